@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything (benchmarks included) and runs every test.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${QUILLMOSS_BUILD_DIR:-$here/build}"
+jobs="$(nproc)"
+
+bash "$here/scripts/install-deps.sh"
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$jobs"
+
+# Tests run against a private D-Bus session with an unlocked keyring, so the
+# secret-store tests use a real Secret Service and nothing touches the user's own.
+exec bash "$here/scripts/with-test-session.sh" ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
