@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// The failures that cross layers. Each what() text starts with a fixed type name,
+// so AppError::from can classify errors that only survive as text.
+class QuillMossError : public std::runtime_error {
+public:
+    QuillMossError(const char *kind, const QString &message)
+        : std::runtime_error(std::string(kind) + ": " + message.toStdString()), _message(message)
+    {
+    }
+    const QString &message() const noexcept { return _message; }
+
+private:
+    QString _message;
+};
+
+// The HTTP client's own failure: no connection, reset, refused, aborted.
+class NetworkError : public QuillMossError {
+public:
+    explicit NetworkError(const QString &message) : QuillMossError("ClientException", message) {}
+};
+
+// A whole-request time-out.
+class TimeoutError : public QuillMossError {
+public:
+    explicit TimeoutError(const QString &message) : QuillMossError("TimeoutException", message) {}
+};
+
+// A reply or stored text that does not parse (JSON or other).
+class FormatError : public QuillMossError {
+public:
+    explicit FormatError(const QString &message) : QuillMossError("FormatException", message) {}
+};
+
+// A request the server rejected; the message is the user text of its status.
+class ApiFailure : public QuillMossError {
+public:
+    ApiFailure(int status, const QString &message) : QuillMossError("ApiFailure", message), _status(status) {}
+    int status() const noexcept { return _status; }
+
+private:
+    int _status;
+};
+
+// A failure of the local SQLite cache.
+class DatabaseError : public QuillMossError {
+public:
+    explicit DatabaseError(const QString &message) : QuillMossError("DatabaseError", message) {}
+};
