@@ -1,0 +1,106 @@
+#include "services/api_client.h"
+
+#include "config/server_config.h"
+#include "utils/app_error.h"
+#include "utils/exceptions.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+namespace {
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+}  // namespace
+
+HttpHeaders ApiClient::headersFor(const std::optional<QString> &token)
+{
+    HttpHeaders headers{{"Content-Type", "application/json"}};
+    if (token)
+        headers.append({"Authorization", "Bearer " + token->toUtf8()});
+    return headers;
+}
+
+QJsonValue ApiClient::parseJson(const QByteArray &text)
+{
+    // QJsonDocument only takes objects and arrays: wrap the text so scalars parse too.
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]", &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        throw FormatError(error.error != QJsonParseError::NoError ? error.errorString()
+                                                                  : QStringLiteral("not one JSON value"));
+    return doc.array().first();
+}
+
+QJsonValue ApiClient::decode(const HttpResponse &response)
+{
+    if (response.status == 401) {
+        if (onUnauthorized)
+            onUnauthorized();
+        throw ApiFailure(401, AppError::httpStatus(401));
+    }
+    if (isSuccess(response.status)) {
+        if (response.body.trimmed().isEmpty())
+            return QJsonValue::Null;
+        return parseJson(response.body);
+    }
+    std::optional<QString> detail;
+    try {
+        detail = AppError::detail(parseJson(response.body));
+    } catch (const FormatError &) {
+        detail.reset();
+    }
+    throw ApiFailure(response.status, AppError::httpStatus(response.status, detail));
+}
+
+QJsonArray ApiClient::decodeList(const HttpResponse &response)
+{
+    if (response.status == 401) {
+        if (onUnauthorized)
+            onUnauthorized();
+        return {};
+    }
+    if (!isSuccess(response.status))
+        return {};
+    const QJsonValue value = parseJson(response.body);
+    if (value.isArray())
+        return value.toArray();
+    if (value.isObject()) {
+        const QJsonValue items = value.toObject().value(QLatin1String("items"));
+        if (items.isArray())
+            return items.toArray();
+    }
+    return {};
+}
+
+QString ApiClient::segment(const QString &id)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+QUrl ApiClient::url(const QString &path, const QList<QueryItem> &query)
+{
+    QByteArray text = ServerConfig::baseUrl().toUtf8() + path.toUtf8();
+    if (!query.isEmpty()) {
+        QByteArrayList parts;
+        for (const QueryItem &item : query) {
+            QByteArray part = QUrl::toPercentEncoding(item.key);
+            if (!item.value.isNull())
+                part += '=' + QUrl::toPercentEncoding(item.value);
+            parts.append(part);
+        }
+        text += '?' + parts.join('&');
+    }
+    return QUrl::fromEncoded(text, QUrl::StrictMode);
+}
+
+QByteArray ApiClient::jsonBody(const QJsonValue &value)
+{
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "services/http_client.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+// One query item. A null value writes a bare key ("status"), an empty one "priority=".
+struct QueryItem {
+    QString key;
+    QString value;
+};
+
+// The conventions every service follows: headers, URLs and how a reply becomes data.
+class ApiClient {
+public:
+    ApiClient() = delete;
+
+    // Called on every status 401 seen by decode/decodeList; set once by the signed-in state.
+    static inline std::function<void()> onUnauthorized;
+
+    static HttpHeaders headersFor(const std::optional<QString> &token);
+
+    // A 2xx body as JSON (null for an empty body); 401 calls the hook and throws ApiFailure;
+    // other statuses throw ApiFailure with the status text. A 2xx body that is not JSON
+    // throws FormatError.
+    static QJsonValue decode(const HttpResponse &response);
+    // A list, or the "items" list of an object; 401 calls the hook and gives []; other
+    // non-2xx statuses give []; a 2xx body that is not JSON throws FormatError.
+    static QJsonArray decodeList(const HttpResponse &response);
+
+    // Parses any JSON text, scalars included; throws FormatError.
+    static QJsonValue parseJson(const QByteArray &text);
+
+    // One path segment with everything but unreserved characters percent-encoded.
+    static QString segment(const QString &id);
+    // base URL + path (already encoded, e.g. "/persons/" + segment(id)) + query.
+    static QUrl url(const QString &path, const QList<QueryItem> &query = {});
+    static QByteArray jsonBody(const QJsonValue &value);
+};

@@ -1,0 +1,121 @@
+#include "config/server_config.h"
+#include "services/api_client.h"
+#include "utils/exceptions.h"
+
+#include "support/async_test.h"
+#include "support/fake_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+
+namespace {
+
+class ApiClientTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ServerConfig::setBaseUrl(server.baseUrl()));
+        ApiClient::onUnauthorized = [this] { ++unauthorized; };
+    }
+    void TearDown() override { ApiClient::onUnauthorized = nullptr; }
+
+    HttpResponse get(const QString &path)
+    {
+        return test::await(HttpClient::send("GET", ApiClient::url(path), ApiClient::headersFor(QStringLiteral("tok"))));
+    }
+
+    FakeServer server;
+    int unauthorized = 0;
+};
+
+}  // namespace
+
+TEST(ApiClientHeaders, BearerOnlyWithAToken)
+{
+    EXPECT_EQ(ApiClient::headersFor(std::nullopt), (HttpHeaders{{"Content-Type", "application/json"}}));
+    EXPECT_EQ(ApiClient::headersFor(QString()),
+              (HttpHeaders{{"Content-Type", "application/json"}, {"Authorization", "Bearer "}}));
+}
+
+TEST_F(ApiClientTest, SendsHeadersAndEncodesIdsAndQueries)
+{
+    server.onJson("GET", "/persons/*", 200, QJsonObject{});
+    const QUrl url = ApiClient::url("/persons/" + ApiClient::segment("a/b c+d#?"),
+                                    {{"q", "1+1 & 2#"}, {"status", QString()}, {"priority", ""}});
+    test::await(HttpClient::send("GET", url, ApiClient::headersFor(QStringLiteral("tok"))));
+    ASSERT_EQ(server.requests().size(), 1);
+    const RestRequest &r = server.requests().first();
+    EXPECT_EQ(r.path, QStringLiteral("/persons/a/b c+d#?"));
+    EXPECT_EQ(r.rawPath, QByteArray("/persons/a%2Fb%20c%2Bd%23%3F"));
+    EXPECT_EQ(r.queryValue("q"), QStringLiteral("1+1 & 2#"));
+    EXPECT_TRUE(r.hasQueryKey("status"));
+    EXPECT_TRUE(r.hasQueryKey("priority"));
+    EXPECT_EQ(r.header("Authorization"), QByteArray("Bearer tok"));
+    EXPECT_EQ(r.header("Content-Type"), QByteArray("application/json"));
+}
+
+TEST_F(ApiClientTest, DecodeSuccessBodies)
+{
+    server.on("DELETE", "/a", RestReply::empty(204));
+    server.on("GET", "/null", RestReply::json(200, "null"));
+    server.on("GET", "/obj", RestReply::json(201, R"({"id":"1"})"));
+    server.on("GET", "/html", RestReply::json(200, "<html>"));
+    EXPECT_TRUE(ApiClient::decode(test::await(HttpClient::send("DELETE", ApiClient::url("/a"), {}))).isNull());
+    EXPECT_TRUE(ApiClient::decode(get("/null")).isNull());
+    EXPECT_EQ(ApiClient::decode(get("/obj")).toObject().value("id").toString(), QStringLiteral("1"));
+    EXPECT_THROW(ApiClient::decode(get("/html")), FormatError);
+}
+
+TEST_F(ApiClientTest, DecodeRejections)
+{
+    server.on("GET", "/detail", RestReply::json(404, R"({"detail":"  不存在的任务  "})"));
+    server.on("GET", "/plain", RestReply::json(404, "not json"));
+    server.on("GET", "/auth", RestReply::json(401, R"({"detail":"ignored"})"));
+    const auto messageOf = [&](const QString &path) {
+        try {
+            ApiClient::decode(get(path));
+        } catch (const ApiFailure &f) {
+            return f.message();
+        }
+        return QStringLiteral("<no failure>");
+    };
+    EXPECT_EQ(messageOf("/detail"), QStringLiteral("不存在的任务"));
+    EXPECT_EQ(messageOf("/plain"), QStringLiteral("请求的资源不存在"));
+    EXPECT_EQ(unauthorized, 0);
+    EXPECT_EQ(messageOf("/auth"), QStringLiteral("登录状态已失效，请重新登录"));
+    EXPECT_EQ(unauthorized, 1);
+}
+
+TEST_F(ApiClientTest, DecodeList)
+{
+    server.on("GET", "/list", RestReply::json(200, R"([{"id":1},{"id":2}])"));
+    server.on("GET", "/items", RestReply::json(200, R"({"items":[{"id":3}],"total":1})"));
+    server.on("GET", "/items-not-list", RestReply::json(200, R"({"items":{"id":3}})"));
+    server.on("GET", "/no-items", RestReply::json(200, R"({"id":3})"));
+    server.on("GET", "/fail", RestReply::json(500, R"({"detail":"x"})"));
+    server.on("GET", "/auth", RestReply::json(401, "{}"));
+    server.on("GET", "/html", RestReply::json(200, "<html>"));
+    EXPECT_EQ(ApiClient::decodeList(get("/list")).size(), 2);
+    EXPECT_EQ(ApiClient::decodeList(get("/items")).first().toObject().value("id").toInt(), 3);
+    EXPECT_TRUE(ApiClient::decodeList(get("/items-not-list")).isEmpty());
+    EXPECT_TRUE(ApiClient::decodeList(get("/no-items")).isEmpty());
+    EXPECT_TRUE(ApiClient::decodeList(get("/fail")).isEmpty());
+    EXPECT_TRUE(ApiClient::decodeList(get("/auth")).isEmpty());
+    EXPECT_EQ(unauthorized, 1);
+    EXPECT_THROW(ApiClient::decodeList(get("/html")), FormatError);
+}
+
+TEST_F(ApiClientTest, TransportFailuresAndTimeOutsAreTheirOwnErrors)
+{
+    RestReply slow = RestReply::json(200, "{}");
+    slow.delayMs = 2000;
+    server.on("GET", "/slow", slow);
+    RestReply drop;
+    drop.drop = true;
+    server.on("GET", "/drop", drop);
+
+    EXPECT_THROW(test::await(HttpClient::send("GET", ApiClient::url("/slow"), {}, {}, 100)), TimeoutError);
+    EXPECT_THROW(test::await(HttpClient::send("GET", ApiClient::url("/drop"), {})), NetworkError);
+    EXPECT_THROW(test::await(HttpClient::send("GET", QUrl("http://example.com/x"), {})), NetworkError);
+}

@@ -1,0 +1,56 @@
+#include "utils/app_error.h"
+#include "utils/exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+TEST(AppErrorDetail, FirstNonBlankTextInKeyOrder)
+{
+    const QJsonObject body{{"detail", 5}, {"error", "  "}, {"message", " 用户名已存在 "}};
+    EXPECT_EQ(AppError::detail(body), QStringLiteral("用户名已存在"));
+    EXPECT_EQ(AppError::detail(QJsonObject{{"detail", "a"}, {"message", "b"}}), QStringLiteral("a"));
+    EXPECT_FALSE(AppError::detail(QJsonArray{"detail"}));
+    EXPECT_FALSE(AppError::detail(QJsonObject{{"other", "x"}}));
+}
+
+TEST(AppErrorHttpStatus, TextsByStatus)
+{
+    const struct {
+        int status;
+        std::optional<QString> detail;
+        const char *expected;
+    } cases[] = {
+        {400, std::nullopt, "输入内容有误，请检查后重试"},
+        {422, std::nullopt, "输入内容有误，请检查后重试"},
+        {400, QStringLiteral("   "), "输入内容有误，请检查后重试"},
+        {401, std::nullopt, "登录状态已失效，请重新登录"},
+        {403, std::nullopt, "没有权限执行该操作"},
+        {404, std::nullopt, "请求的资源不存在"},
+        {500, std::nullopt, "服务暂时不可用，请稍后重试"},
+        {503, std::nullopt, "服务暂时不可用，请稍后重试"},
+        {418, std::nullopt, "操作失败，请稍后重试"},
+        {302, std::nullopt, "操作失败，请稍后重试"},
+        {404, QStringLiteral("  没有这个人 "), "没有这个人"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AppError::httpStatus(c.status, c.detail), QString::fromUtf8(c.expected)) << c.status;
+}
+
+TEST(AppErrorFrom, ClassifiesFailures)
+{
+    const QString fallback = QStringLiteral("更新失败，请稍后重试");
+    EXPECT_EQ(AppError::from(TimeoutError("x"), fallback), QStringLiteral("请求超时，请检查网络后重试"));
+    EXPECT_EQ(AppError::from(NetworkError("x"), fallback), QStringLiteral("网络连接失败，请检查网络后重试"));
+    EXPECT_EQ(AppError::from(FormatError("x"), fallback), QStringLiteral("服务器返回数据异常，请稍后重试"));
+    EXPECT_EQ(AppError::from(ApiFailure(500, "Connection refused by upstream"), fallback), fallback);
+    EXPECT_EQ(AppError::from(std::runtime_error("Failed host lookup: api"), fallback),
+              QStringLiteral("网络连接失败，请检查网络后重试"));
+    EXPECT_EQ(AppError::from(std::runtime_error("TimeoutException after 5s"), fallback),
+              QStringLiteral("请求超时，请检查网络后重试"));
+    EXPECT_EQ(AppError::from(std::runtime_error("FormatException: bad"), fallback),
+              QStringLiteral("服务器返回数据异常，请稍后重试"));
+    EXPECT_EQ(AppError::from(std::runtime_error("something else")), QStringLiteral("操作失败，请稍后重试"));
+    EXPECT_EQ(AppError::from(std::make_exception_ptr(TimeoutError("x"))), QStringLiteral("请求超时，请检查网络后重试"));
+}
