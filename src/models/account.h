@@ -1,0 +1,26 @@
+#pragma once
+
+#include "models/json_model.h"
+
+#include <QDateTime>
+
+#include <optional>
+
+class Account : public JsonModel {
+public:
+    using JsonModel::JsonModel;
+
+    QString id() const;
+    QString name() const;
+    // True unless the record says otherwise.
+    bool isActive() const;
+    // Computed by the server; the cache has no column for it.
+    std::optional<double> balance() const;
+    std::optional<QString> personId() const;
+    // "cash" when absent or null.
+    QString accountType() const;
+    std::optional<QString> icon() const;
+    std::optional<QDateTime> initialDate() const;
+    // 0.0 when absent or unparsable.
+    double initialBalance() const;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+// A record read from the server or the cache: one JSON object, owned by value.
+// Getters of the record types read through the tolerant readers of
+// utils/json_value.h; every other field is read by its key with [].
+class JsonModel {
+public:
+    JsonModel() = default;
+    explicit JsonModel(QJsonObject data) : _data(std::move(data)) {}
+
+    // A top-level copy of a map value; an empty map for anything else.
+    static QJsonObject asMap(const QJsonValue &value);
+    static QJsonObject asMap(const JsonModel &model) { return model._data; }
+
+    // The value under key; null (not undefined) when absent.
+    QJsonValue operator[](const QString &key) const;
+    // Stores the value and yields it. An undefined value is stored as null, so
+    // the key is present afterwards.
+    QJsonValue set(const QString &key, const QJsonValue &value);
+    // Removes the key and yields its old value, null when absent.
+    QJsonValue remove(const QString &key);
+
+    QStringList keys() const { return _data.keys(); }
+    bool contains(const QString &key) const { return _data.contains(key); }
+    qsizetype size() const { return _data.size(); }
+    bool isEmpty() const { return _data.isEmpty(); }
+
+    // The wrapped map itself, not a copy.
+    const QJsonObject &toJson() const { return _data; }
+    QJsonObject &data() { return _data; }
+
+private:
+    QJsonObject _data;
+};

@@ -1,0 +1,29 @@
+#include "models/task_priority.h"
+
+#include "models/enum_lookup.h"
+#include "utils/json_value.h"
+
+namespace TaskPriorities {
+
+const QList<TaskPriorityInfo> &all()
+{
+    static const QList<TaskPriorityInfo> table{
+        {TaskPriority::high, QStringLiteral("high"), QStringLiteral("高优先级"), 0xFFE53935},
+        {TaskPriority::medium, QStringLiteral("medium"), QStringLiteral("中优先级"), 0xFFFFB74D},
+        {TaskPriority::low, QStringLiteral("low"), QStringLiteral("低优先级"), 0xFF4A90D9},
+    };
+    return table;
+}
+
+TaskPriority fromValue(const QJsonValue &value)
+{
+    const TaskPriorityInfo *found = enum_lookup::byWire(all(), jsonTextForm(value));
+    return found ? found->value : TaskPriority::medium;
+}
+
+const TaskPriorityInfo &info(TaskPriority priority) { return enum_lookup::byValue(all(), priority); }
+QString wire(TaskPriority priority) { return info(priority).wire; }
+QString label(TaskPriority priority) { return info(priority).label; }
+QRgb color(TaskPriority priority) { return info(priority).color; }
+
+}  // namespace TaskPriorities

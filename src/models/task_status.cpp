@@ -1,0 +1,30 @@
+#include "models/task_status.h"
+
+#include "models/enum_lookup.h"
+#include "utils/json_value.h"
+
+namespace TaskStatuses {
+
+const QList<TaskStatusInfo> &all()
+{
+    static const QList<TaskStatusInfo> table{
+        {TaskStatus::pending, QStringLiteral("pending"), QStringLiteral("待办"), 0xFFFFB74D},
+        {TaskStatus::inProgress, QStringLiteral("in_progress"), QStringLiteral("进行中"), 0xFF4A90D9},
+        {TaskStatus::completed, QStringLiteral("completed"), QStringLiteral("已完成"), 0xFF6ECB62},
+        {TaskStatus::cancelled, QStringLiteral("cancelled"), QStringLiteral("已取消"), 0xFF9E9E9E},
+    };
+    return table;
+}
+
+TaskStatus fromValue(const QJsonValue &value)
+{
+    const TaskStatusInfo *found = enum_lookup::byWire(all(), jsonTextForm(value));
+    return found ? found->value : TaskStatus::pending;
+}
+
+const TaskStatusInfo &info(TaskStatus status) { return enum_lookup::byValue(all(), status); }
+QString wire(TaskStatus status) { return info(status).wire; }
+QString label(TaskStatus status) { return info(status).label; }
+QRgb color(TaskStatus status) { return info(status).color; }
+
+}  // namespace TaskStatuses

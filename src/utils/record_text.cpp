@@ -1,0 +1,73 @@
+#include "utils/record_text.h"
+
+#include "utils/json_value.h"
+
+#include <QJsonArray>
+#include <QStringList>
+
+#include <array>
+
+QJsonObject normalizeEnumFields(const QJsonObject &record)
+{
+    static const std::array<QString, 8> keys{
+        QStringLiteral("status"), QStringLiteral("priority"), QStringLiteral("importance"),
+        QStringLiteral("direction"), QStringLiteral("type"), QStringLiteral("category"),
+        QStringLiteral("period"), QStringLiteral("recurrence_pattern"),
+    };
+    QJsonObject out = record;
+    for (const QString &key : keys) {
+        const auto it = out.constFind(key);
+        if (it == out.constEnd() || !it->isString())
+            continue;
+        const QString text = it->toString();
+        if (!text.isEmpty())
+            out.insert(key, text.toLower());
+    }
+    return out;
+}
+
+QString enumToValue(const QJsonValue &value, const QString &fallback)
+{
+    if (value.isNull() || value.isUndefined())
+        return fallback;
+    const QString text = jsonTextForm(value).toLower();
+    return text.isEmpty() ? fallback : text;
+}
+
+QString fieldAsString(const QJsonValue &value, const QString &fallback)
+{
+    if (value.isNull() || value.isUndefined())
+        return fallback;
+    if (value.isArray()) {
+        QStringList kept;
+        for (const QJsonValue &item : value.toArray()) {
+            QString text = jsonTextForm(item);
+            if (!text.trimmed().isEmpty())
+                kept.append(std::move(text));
+        }
+        return kept.isEmpty() ? fallback : kept.join(QStringLiteral(", "));
+    }
+    const QString text = jsonTextForm(value);
+    return text.isEmpty() ? fallback : text;
+}
+
+QString zhDateHeader(const QDate &date)
+{
+    static const std::array<QString, 7> weekdays{
+        QStringLiteral("周一"), QStringLiteral("周二"), QStringLiteral("周三"), QStringLiteral("周四"),
+        QStringLiteral("周五"), QStringLiteral("周六"), QStringLiteral("周日"),
+    };
+    if (!date.isValid())
+        return QString();
+    // By hand: the year stays unpadded, which a "yyyy" pattern would not keep.
+    return QStringLiteral("%1-%2-%3 %4")
+        .arg(date.year())
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(weekdays[date.dayOfWeek() - 1]);
+}
+
+QString zhDateHeader(const QDateTime &dateTime)
+{
+    return zhDateHeader(dateTime.date());
+}

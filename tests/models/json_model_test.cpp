@@ -1,0 +1,73 @@
+#include "models/json_model.h"
+#include "models/task.h"
+
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+TEST(JsonModelAsMap, NonMapsGiveAnEmptyMap)
+{
+    for (const QJsonValue &value : {QJsonValue(QJsonArray{1, 2}), QJsonValue(3), QJsonValue("text"), QJsonValue(true),
+                                    QJsonValue(QJsonValue::Null), QJsonValue(QJsonValue::Undefined)})
+        EXPECT_TRUE(JsonModel::asMap(value).isEmpty()) << value.type();
+}
+
+TEST(JsonModelAsMap, MapGivesAnIndependentTopLevelCopy)
+{
+    const QJsonObject source{{"id", "p1"}, {"tags", QJsonArray{"a"}}};
+    QJsonObject copy = JsonModel::asMap(source);
+    EXPECT_EQ(copy, source);
+
+    copy.insert("id", "changed");
+    copy.insert("extra", 1);
+    copy.remove("tags");
+    EXPECT_EQ(source, (QJsonObject{{"id", "p1"}, {"tags", QJsonArray{"a"}}}));
+
+    // A model counts as a map.
+    Task task(source);
+    QJsonObject fromModel = JsonModel::asMap(task);
+    fromModel.insert("title", "new");
+    EXPECT_FALSE(task.contains("title"));
+}
+
+TEST(JsonModel, MapOperationsActOnTheWrappedObject)
+{
+    JsonModel model(QJsonObject{{"a", 1}, {"b", QJsonValue()}});
+
+    EXPECT_EQ(model["a"], QJsonValue(1));
+    EXPECT_TRUE(model["b"].isNull());
+    EXPECT_TRUE(model["missing"].isNull());  // absent reads as null, not undefined
+    EXPECT_FALSE(model["missing"].isUndefined());
+    EXPECT_TRUE(model.contains("b"));
+    EXPECT_FALSE(model.contains("missing"));
+
+    EXPECT_EQ(model.set("c", "x"), QJsonValue("x"));
+    EXPECT_EQ(model.set("d", QJsonValue(QJsonValue::Undefined)), QJsonValue(QJsonValue::Null));
+    EXPECT_TRUE(model.contains("d"));  // assigning keeps the key present
+    EXPECT_EQ(model.keys(), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(model.size(), 4);
+
+    EXPECT_EQ(model.remove("a"), QJsonValue(1));
+    EXPECT_TRUE(model.remove("a").isNull());
+    EXPECT_FALSE(model.remove("nope").isUndefined());
+    EXPECT_EQ(model.toJson(), (QJsonObject{{"b", QJsonValue()}, {"c", "x"}, {"d", QJsonValue()}}));
+
+    model.data() = QJsonObject();
+    EXPECT_TRUE(model.isEmpty());
+}
+
+TEST(JsonModel, ToJsonIsTheWrappedMapAndCopiesAreValues)
+{
+    Task task(QJsonObject{{"title", "a"}});
+    const QJsonObject *wrapped = &task.toJson();
+    task.data().insert("title", "b");
+    EXPECT_EQ(wrapped, &task.toJson());
+    EXPECT_EQ((*wrapped)["title"], QJsonValue("b"));
+
+    Task copy = task;
+    copy.set("title", "c");
+    EXPECT_EQ(task.title(), "b");
+    EXPECT_EQ(copy.title(), "c");
+}
