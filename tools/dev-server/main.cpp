@@ -1,14 +1,42 @@
-#include "rest_server.h"
+#include "dev_server.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
+
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    RestServer server;
-    if (server.start(8765) == 0)
+    QCoreApplication::setApplicationName(QStringLiteral("quillmoss-dev-server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("QuillMoss development server: the app's REST API on 127.0.0.1 with in-memory data."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (default 8765)."),
+                                        QStringLiteral("N"), QStringLiteral("8765"));
+    const QCommandLineOption testModeOption(
+        QStringLiteral("test-mode"), QStringLiteral("Echo verification codes in replies (for automated tests only)."));
+    parser.addOption(portOption);
+    parser.addOption(testModeOption);
+    parser.process(app);
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535) {
+        std::fprintf(stderr, "quillmoss-dev-server: invalid port \"%s\"\n", qPrintable(parser.value(portOption)));
+        return 2;
+    }
+
+    DevServer server(DevServer::Options{.testMode = parser.isSet(testModeOption)});
+    if (server.start(static_cast<quint16>(port)) == 0) {
+        std::fprintf(stderr, "quillmoss-dev-server: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
+    }
+    if (server.testMode())
+        std::fprintf(stderr, "quillmoss-dev-server: test mode, verification codes are echoed in replies\n");
     std::printf("%s\n", qPrintable(server.baseUrl()));
+    std::fflush(stdout);
     return app.exec();
 }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "rest_server.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class DevStore;
+
+// What a route handler gets: the request, the signed-in user (empty on public
+// routes) and the values of the pattern's "{name}" segments.
+struct DevContext {
+    const RestRequest &request;
+    QString userId;
+    QString token;
+    QHash<QString, QString> params;
+
+    QString param(const QString &name) const { return params.value(name); }
+};
+
+// Routes by method and path pattern ("/persons/{id}"; a trailing slash does not
+// matter). The most literal pattern wins, so "/tasks/quadrants" beats
+// "/tasks/{id}" whatever the order of registration. Signed routes need
+// "Authorization: Bearer <token>" of a live session.
+class DevRouter {
+public:
+    using Handler = std::function<RestReply(const DevContext &)>;
+    enum class Access { Public, Signed };
+
+    explicit DevRouter(DevStore &store) : _store(store) {}
+
+    void add(const QByteArray &method, const QString &pattern, Handler handler, Access access = Access::Signed);
+    RestReply dispatch(const RestRequest &request) const;
+
+private:
+    struct Route {
+        QByteArray method;
+        QStringList segments;
+        int literals = 0;
+        Handler handler;
+        Access access;
+    };
+    static QStringList splitPath(const QByteArray &rawPath);
+    static bool match(const Route &route, const QStringList &segments, QHash<QString, QString> &params);
+
+    DevStore &_store;
+    QList<Route> _routes;
+};
+
+// Reply helpers shared by the API classes.
+namespace devapi {
+
+RestReply json(int status, const QJsonValue &body);
+// An error reply {"detail": text}.
+RestReply error(int status, const QString &detail);
+// Parses the body as a JSON object; false for anything else (an empty body too).
+bool readObject(const RestRequest &request, QJsonObject &out);
+// The value as text, "" for anything that is not a string.
+QString text(const QJsonObject &object, const QString &key);
+
+}  // namespace devapi

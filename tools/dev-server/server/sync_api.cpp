@@ -1,0 +1,96 @@
+#include "sync_api.h"
+
+#include "dev_store.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+using devapi::error;
+using devapi::json;
+using devapi::readObject;
+using devapi::text;
+
+void SyncApi::addRoutes(DevRouter &router)
+{
+    router.add("POST", "/sync/pull", [this](const DevContext &c) { return pull(c); });
+    router.add("POST", "/sync/push", [this](const DevContext &c) { return push(c); });
+}
+
+// Records come newest first. "since" is the oldest "updated_at" the client saw
+// on its last page; the next page starts at that stamp (inclusive, so records
+// sharing it are not lost; the client drops ids it has seen).
+RestReply SyncApi::pull(const DevContext &c)
+{
+    QJsonObject body;
+    if (!readObject(c.request, body))
+        return error(400, QStringLiteral("请求内容格式错误"));
+    const QString table = text(body, QStringLiteral("table_name"));
+    if (!DevStore::isRecordTable(table))
+        return error(400, QStringLiteral("未知的数据表：%1").arg(table));
+    int limit = kDefaultLimit;
+    if (body.contains(QStringLiteral("limit"))) {
+        const QJsonValue v = body.value(QStringLiteral("limit"));
+        if (!v.isDouble() || v.toDouble() < 1)
+            return error(422, QStringLiteral("limit 必须是正整数"));
+        limit = static_cast<int>(std::min<double>(v.toDouble(), kMaxLimit));
+    }
+    const QString since = text(body, QStringLiteral("since"));
+
+    QList<QJsonObject> rows = _store.records(c.userId, table);
+    auto stamp = [](const QJsonObject &r) { return r.value(QStringLiteral("updated_at")).toString(); };
+    if (!since.isEmpty())
+        rows.removeIf([&](const QJsonObject &r) { return stamp(r) > since; });
+    std::sort(rows.begin(), rows.end(), [&](const QJsonObject &a, const QJsonObject &b) {
+        const QString sa = stamp(a), sb = stamp(b);
+        if (sa != sb)
+            return sa > sb;
+        return a.value(QStringLiteral("id")).toString() > b.value(QStringLiteral("id")).toString();
+    });
+    QJsonArray records;
+    for (qsizetype i = 0; i < rows.size() && i < limit; ++i)
+        records.append(rows[i]);
+    return json(200, QJsonObject{{QStringLiteral("records"), records},
+                                 {QStringLiteral("has_more"), rows.size() > limit},
+                                 {QStringLiteral("table_name"), table}});
+}
+
+// Last writer wins. A row whose id belongs to another user is not applied and
+// counts as a conflict.
+RestReply SyncApi::push(const DevContext &c)
+{
+    QJsonObject body;
+    if (!readObject(c.request, body) || !body.value(QStringLiteral("records")).isArray())
+        return error(400, QStringLiteral("请求内容格式错误"));
+    const QJsonArray rows = body.value(QStringLiteral("records")).toArray();
+    for (const QJsonValue &v : rows) {
+        const QJsonObject row = v.toObject();
+        if (!v.isObject() || !DevStore::isRecordTable(text(row, QStringLiteral("table_name")))
+            || text(row, QStringLiteral("id")).isEmpty())
+            return error(422, QStringLiteral("每条记录需要有效的 table_name 和 id"));
+    }
+    int pushed = 0;
+    int conflicts = 0;
+    for (const QJsonValue &v : rows) {
+        QJsonObject row = v.toObject();
+        const QString table = text(row, QStringLiteral("table_name"));
+        const QString id = text(row, QStringLiteral("id"));
+        const bool remove = text(row, QStringLiteral("operation")) == QLatin1String("delete");
+        row.remove(QStringLiteral("table_name"));
+        row.remove(QStringLiteral("operation"));
+        row.remove(QStringLiteral("reminder_notified_at"));
+        const QJsonObject *existing = _store.record(table, id);
+        if (existing && existing->value(QStringLiteral("user_id")).toString() != c.userId) {
+            ++conflicts;
+            continue;
+        }
+        if (!existing)
+            _store.insertRecord(c.userId, table, row, id);
+        else
+            _store.updateRecord(table, id, row);
+        // Pulls carry deletions as inactive records.
+        _store.setRecordActive(table, id, !remove);
+        ++pushed;
+    }
+    return json(200, QJsonObject{{QStringLiteral("pushed"), pushed}, {QStringLiteral("conflicts"), conflicts}});
+}
