@@ -1,0 +1,522 @@
+#include "providers/auth_provider.h"
+
+#include "platform/platform.h"
+#include "services/api_client.h"
+#include "services/auth_service.h"
+#include "services/preferences.h"
+#include "utils/app_error.h"
+#include "utils/detached_task.h"
+#include "utils/device_identity.h"
+#include "utils/exceptions.h"
+#include "utils/json_value.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+
+namespace {
+
+// The instance whose stores the static 401 handler clears.
+Preferences *g_preferences = nullptr;
+
+const QStringList kOfflineVerifierKeys = {QStringLiteral("offline_verifier_user"), QStringLiteral("offline_verifier_salt"),
+                                          QStringLiteral("offline_verifier_hash")};
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+HttpHeaders deviceHeaders(Preferences &preferences)
+{
+    return {{"Content-Type", "application/json"},
+            {"X-Device-Id", stableDeviceId(preferences).toUtf8()},
+            {"X-Device-Type", "windows"},
+            {"X-Device-Name", getDeviceNameHeader().toUtf8()}};
+}
+
+HttpHeaders verifiedHeaders(const QString &token, const std::optional<QString> &code)
+{
+    HttpHeaders headers = ApiClient::headersFor(token);
+    if (code && !code->isEmpty())
+        headers.append({"X-Verification-Code", code->toUtf8()});
+    return headers;
+}
+
+QJsonObject replyObject(const HttpResponse &response)
+{
+    const QJsonValue value = ApiClient::parseJson(response.body);
+    if (!value.isObject())
+        throw FormatError(QStringLiteral("reply is not an object"));
+    return value.toObject();
+}
+
+// The status text of a rejection, with the server's detail; a body that is not JSON throws.
+QString rejectionText(const HttpResponse &response)
+{
+    return AppError::httpStatus(response.status, AppError::detail(ApiClient::parseJson(response.body)));
+}
+
+template <typename Fn>
+void quietly(const char *what, Fn fn)
+{
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QString::fromUtf8(what) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    }
+}
+
+}  // namespace
+
+AuthProvider::AuthProvider(Preferences &preferences, QObject *parent) : QObject(parent), _preferences(preferences)
+{
+    g_preferences = &_preferences;
+    ApiClient::onUnauthorized = [] { handleAuthError(); };
+}
+
+AuthProvider::~AuthProvider()
+{
+    if (g_preferences == &_preferences) {
+        g_preferences = nullptr;
+        ApiClient::onUnauthorized = nullptr;
+    }
+}
+
+std::optional<QString> AuthProvider::userId() const
+{
+    if (!_user || !_user->contains(QLatin1String("id")))
+        return std::nullopt;
+    return jStrOrNull(_user->value(QLatin1String("id")));
+}
+
+void AuthProvider::setError()
+{
+    _error.reset();
+    notify();
+}
+
+void AuthProvider::setFailure(const QString &text)
+{
+    _error = text;
+}
+
+void AuthProvider::addSignOutHook(std::function<QCoro::Task<void>()> hook)
+{
+    _signOutHooks.append(std::move(hook));
+}
+
+void AuthProvider::removeOfflineVerifier()
+{
+    for (const QString &key : kOfflineVerifierKeys)
+        _preferences.remove(key);
+}
+
+void AuthProvider::storeUser()
+{
+    if (_user)
+        _preferences.setString(userKey, QString::fromUtf8(QJsonDocument(*_user).toJson(QJsonDocument::Compact)));
+}
+
+QCoro::Task<void> AuthProvider::storeToken(const QString &token)
+{
+    const bool kept = co_await Platform::secretStore().write(tokenKey, token);
+    if (!kept)
+        qWarning().noquote() << "AuthProvider: the secret store did not keep the sign-in; it lasts for this session only";
+}
+
+QCoro::Task<void> AuthProvider::loadToken()
+{
+    notify();
+    initDeviceInfo();
+    try {
+        removeOfflineVerifier();
+        const std::optional<QString> stored = co_await Platform::secretStore().read(tokenKey);
+        _token = stored;
+        _deviceId = _preferences.getString(deviceIdKey);
+        if (_token && !_token->isEmpty()) {
+            if (const auto userText = _preferences.getString(userKey)) {
+                QJsonParseError parseError{};
+                const QJsonDocument doc = QJsonDocument::fromJson(userText->toUtf8(), &parseError);
+                if (doc.isObject())
+                    _user = doc.object();
+                else
+                    qWarning().noquote() << "loadToken: failed to decode user JSON:"
+                                         << (parseError.error ? parseError.errorString() : QStringLiteral("not an object"));
+            }
+            co_await fetchUser();
+            if (_token)
+                co_await registerDeviceAtRestore();
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "loadToken error:" << e.what();
+        _token.reset();
+        _user.reset();
+    }
+    _isInitialized = true;
+    notify();
+}
+
+QCoro::Task<void> AuthProvider::registerDeviceAtRestore()
+{
+    try {
+        AuthService &service = AuthService::instance();
+        service.token = _token;
+        const auto reply = co_await service.registerDevice(stableDeviceId(_preferences), getDeviceDisplayName());
+        if (!reply)
+            co_return;
+        if (const auto id = jStrOrNull(reply->value(QLatin1String("id")))) {
+            _deviceId = id;
+            _preferences.setString(deviceIdKey, *id);
+        }
+        const QJsonValue active = reply->value(QLatin1String("is_active"));
+        if (active.isBool() && !active.toBool())
+            co_await logout();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Device registration failed:" << e.what();
+    }
+}
+
+QCoro::Task<void> AuthProvider::storeSignIn(const QJsonObject &reply, bool isNewUser)
+{
+    const QJsonValue tokenValue = reply.value(QLatin1String("token"));
+    if (!tokenValue.isString())
+        throw FormatError(QStringLiteral("token is not text"));
+    const QJsonValue userValue = reply.value(QLatin1String("user"));
+    const QJsonValue device = reply.value(QLatin1String("device"));
+    const QString token = tokenValue.toString();
+
+    _token = token;
+    _user = userValue.isObject() ? userValue.toObject() : reply;
+    _deviceId = device.isObject() ? jStrOrNull(device.toObject().value(QLatin1String("id"))) : std::nullopt;
+    _isNewUser = isNewUser;
+    _error.reset();
+    storeUser();
+    if (_deviceId)
+        _preferences.setString(deviceIdKey, *_deviceId);
+    co_await storeToken(token);
+}
+
+QCoro::Task<void> AuthProvider::login(QString username, QString password)
+{
+    if (_signingIn)
+        co_return;
+    _signingIn = true;
+    co_await passwordSignIn(std::move(username), std::move(password));
+    _signingIn = false;
+    notify();
+}
+
+QCoro::Task<void> AuthProvider::passwordSignIn(QString username, QString password)
+{
+    _error.reset();
+    notify();
+    try {
+        const QByteArray body = ApiClient::jsonBody(QJsonObject{{"username", username}, {"password", password}});
+        const HttpHeaders headers = deviceHeaders(_preferences);
+        const HttpResponse response =
+            co_await HttpClient::send("POST", ApiClient::url("/auth/login"), headers, body, signInTimeoutMs);
+        if (isSuccess(response.status)) {
+            const QJsonObject reply = replyObject(response);
+            if (reply.contains(QLatin1String("token")))
+                co_await storeSignIn(reply, false);
+            else
+                setFailure(AppError::detail(reply).value_or(QStringLiteral("登录失败")));
+            co_return;
+        }
+        if (response.status != 401) {
+            setFailure(rejectionText(response));
+            co_return;
+        }
+        // Unknown user name: register it with the same credentials.
+        const HttpResponse registered =
+            co_await HttpClient::send("POST", ApiClient::url("/auth/register"), headers, body, signInTimeoutMs);
+        if (isSuccess(registered.status)) {
+            const QJsonObject reply = replyObject(registered);
+            if (reply.contains(QLatin1String("token")))
+                co_await storeSignIn(reply, true);
+            else
+                setFailure(AppError::detail(reply).value_or(QStringLiteral("注册失败")));
+            co_return;
+        }
+        const QString detail = AppError::detail(ApiClient::parseJson(registered.body)).value_or(QString());
+        if (detail.contains(QLatin1String("already exists")) || detail.contains(QStringLiteral("已存在")))
+            setFailure(QStringLiteral("用户名或密码错误"));
+        else
+            setFailure(AppError::httpStatus(registered.status, detail));
+    } catch (const std::exception &e) {
+        setFailure(AppError::from(e));
+    }
+}
+
+QCoro::Task<std::optional<QString>> AuthProvider::sendSmsCode(QString phone, QString purpose)
+{
+    _error.reset();
+    notify();
+    try {
+        const QByteArray body = ApiClient::jsonBody(QJsonObject{{"phone", phone}, {"purpose", purpose}});
+        const HttpResponse response =
+            co_await HttpClient::send("POST", ApiClient::url("/auth/sms/send"), ApiClient::headersFor(std::nullopt), body);
+        if (isSuccess(response.status)) {
+            const QJsonValue code = replyObject(response).value(QLatin1String("code"));
+            co_return code.isString() ? std::optional<QString>(code.toString()) : std::nullopt;
+        }
+        setFailure(rejectionText(response));
+    } catch (const std::exception &e) {
+        setFailure(AppError::from(e));
+    }
+    notify();
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> AuthProvider::loginByPhone(QString phone, QString code)
+{
+    if (_signingIn)
+        co_return;
+    _signingIn = true;
+    _error.reset();
+    notify();
+    try {
+        const QByteArray body = ApiClient::jsonBody(QJsonObject{{"phone", phone}, {"code", code}});
+        const HttpResponse response =
+            co_await HttpClient::send("POST", ApiClient::url("/auth/sms/login"), deviceHeaders(_preferences), body);
+        if (!isSuccess(response.status)) {
+            setFailure(rejectionText(response));
+        } else {
+            const QJsonObject reply = replyObject(response);
+            if (reply.contains(QLatin1String("token"))) {
+                const QJsonValue isNew = reply.value(QLatin1String("is_new_user"));
+                co_await storeSignIn(reply, isNew.isBool() && isNew.toBool());
+            } else {
+                setFailure(AppError::detail(reply).value_or(QStringLiteral("登录失败")));
+            }
+        }
+    } catch (const std::exception &e) {
+        setFailure(AppError::from(e));
+    }
+    _signingIn = false;
+    notify();
+}
+
+QCoro::Task<void> AuthProvider::refreshToken()
+{
+    if (!_token)
+        co_return;
+    try {
+        const HttpResponse response =
+            co_await HttpClient::send("POST", ApiClient::url("/auth/refresh"), ApiClient::headersFor(_token));
+        if (response.status != 200)
+            co_return;
+        const QJsonValue token = replyObject(response).value(QLatin1String("token"));
+        if (!token.isString() || token.toString().isEmpty())
+            co_return;
+        _token = token.toString();
+        co_await storeToken(*_token);
+        notify();
+    } catch (const std::exception &) {
+        // A failed refresh keeps the current token.
+    }
+}
+
+QCoro::Task<void> AuthProvider::fetchUser()
+{
+    if (!_token)
+        co_return;
+    try {
+        const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/auth/me"), ApiClient::headersFor(_token));
+        if (response.status == 200) {
+            const QJsonObject user = replyObject(response);
+            if (user.contains(QLatin1String("username"))) {
+                _user = user;
+                storeUser();
+                notify();
+            }
+        } else if (response.status == 401) {
+            qWarning().noquote() << "fetchUser: token invalid (401), clearing";
+            _token.reset();
+            _user.reset();
+            _preferences.remove(userKey);
+            co_await Platform::secretStore().remove(tokenKey);
+            notify();
+        } else {
+            qWarning().noquote() << "fetchUser: unexpected status" << response.status;
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "fetchUser error:" << e.what();
+    }
+}
+
+QCoro::Task<std::optional<QJsonObject>> AuthProvider::getCurrentUser()
+{
+    co_await fetchUser();
+    co_return _user;
+}
+
+QCoro::Task<bool> AuthProvider::updateProfile(ProfileChanges changes)
+{
+    if (!_token)
+        co_return false;
+    _error.reset();
+    notify();
+    bool ok = false;
+    try {
+        QJsonObject body;
+        if (changes.nickname)
+            body.insert(QLatin1String("nickname"), *changes.nickname);
+        if (changes.username)
+            body.insert(QLatin1String("username"), *changes.username);
+        if (changes.phone)
+            body.insert(QLatin1String("phone"), *changes.phone);
+        if (changes.bio)
+            body.insert(QLatin1String("bio"), *changes.bio);
+        const HttpResponse response = co_await HttpClient::send(
+            "PATCH", ApiClient::url("/auth/me"), verifiedHeaders(*_token, changes.verificationCode), ApiClient::jsonBody(body));
+        if (isSuccess(response.status)) {
+            const QJsonObject reply = replyObject(response);
+            const QJsonValue userValue = reply.value(QLatin1String("user"));
+            const QJsonValue user = (userValue.isUndefined() || userValue.isNull()) ? QJsonValue(reply) : userValue;
+            if (user.isObject()) {
+                _user = user.toObject();
+                const QJsonValue token = reply.value(QLatin1String("token"));
+                if (token.isString() && !token.toString().isEmpty()) {
+                    _token = token.toString();
+                    co_await storeToken(*_token);
+                }
+                storeUser();
+                ok = true;
+            }
+        } else {
+            setFailure(rejectionText(response));
+        }
+    } catch (const std::exception &e) {
+        setFailure(AppError::from(e));
+    }
+    notify();
+    co_return ok;
+}
+
+QCoro::Task<bool> AuthProvider::changePassword(QString newPassword, QString oldPassword,
+                                               std::optional<QString> verificationCode)
+{
+    if (!_token)
+        co_return false;
+    _error.reset();
+    notify();
+    bool ok = false;
+    try {
+        const QByteArray body =
+            ApiClient::jsonBody(QJsonObject{{"old_password", oldPassword}, {"new_password", newPassword}});
+        const HttpResponse response = co_await HttpClient::send("PATCH", ApiClient::url("/auth/password"),
+                                                                verifiedHeaders(*_token, verificationCode), body);
+        if (isSuccess(response.status))
+            ok = true;
+        else
+            setFailure(rejectionText(response));
+    } catch (const std::exception &e) {
+        setFailure(AppError::from(e));
+    }
+    notify();
+    co_return ok;
+}
+
+QCoro::Task<bool> AuthProvider::deleteAccount(std::optional<QString> verificationCode)
+{
+    if (!_token)
+        co_return false;
+    _error.reset();
+    notify();
+    bool ok = false;
+    try {
+        const HttpResponse response =
+            co_await HttpClient::send("DELETE", ApiClient::url("/auth/me"), verifiedHeaders(*_token, verificationCode));
+        if (isSuccess(response.status)) {
+            _token.reset();
+            _user.reset();
+            _isNewUser = false;
+            _error.reset();
+            startDetached([this]() { return logout(); }, QStringLiteral("deleteAccount: logout"));
+            ok = true;
+        } else {
+            setFailure(rejectionText(response));
+        }
+    } catch (const std::exception &e) {
+        setFailure(AppError::from(e));
+    }
+    notify();
+    co_return ok;
+}
+
+QCoro::Task<void> AuthProvider::logout()
+{
+    _token.reset();
+    _user.reset();
+    for (const auto &hook : _signOutHooks) {
+        try {
+            co_await hook();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "logout: sign-out step failed:" << e.what();
+        }
+    }
+    try {
+        _preferences.remove(userKey);
+        removeOfflineVerifier();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "logout: failed to clear prefs:" << e.what();
+    }
+    const bool removed = co_await Platform::secretStore().remove(tokenKey);
+    if (!removed)
+        qWarning().noquote() << "logout: failed to clear prefs: the secret store kept the token";
+    notify();
+}
+
+bool AuthProvider::handleAuthError()
+{
+    if (g_preferences) {
+        quietly("handleAuthError", [] {
+            g_preferences->remove(userKey);
+            g_preferences->remove(deviceIdKey);
+        });
+    }
+    startDetached([]() -> QCoro::Task<void> { co_await Platform::secretStore().remove(tokenKey); },
+                  QStringLiteral("handleAuthError"));
+    return true;
+}
+
+QCoro::Task<void> AuthProvider::saveRememberedCredentials(QString username, QString password)
+{
+    try {
+        const bool kept = co_await Platform::secretStore().write(rememberPasswordKey, password);
+        if (!kept)
+            throw QuillMossError("SecretStoreError", QStringLiteral("the secret store did not keep the password"));
+        _preferences.setString(rememberUsernameKey, username);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "saveRememberedCredentials error:" << e.what();
+    }
+}
+
+QCoro::Task<std::optional<std::pair<QString, QString>>> AuthProvider::getRememberedCredentials()
+{
+    try {
+        const auto username = _preferences.getString(rememberUsernameKey);
+        if (!username)
+            co_return std::nullopt;
+        const auto password = co_await Platform::secretStore().read(rememberPasswordKey);
+        if (!password)
+            co_return std::nullopt;
+        co_return std::make_pair(*password, *username);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "getRememberedCredentials error:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> AuthProvider::clearRememberedCredentials()
+{
+    try {
+        _preferences.remove(rememberUsernameKey);
+        // A password left by an older build under the preference key is dropped too.
+        _preferences.remove(rememberPasswordKey);
+        co_await Platform::secretStore().remove(rememberPasswordKey);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "clearRememberedCredentials error:" << e.what();
+    }
+}

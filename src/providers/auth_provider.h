@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class Preferences;
+
+// The signed-in state: token, user, this device's registration id and the last
+// user-facing error. Operations never throw; outcomes are in the fields.
+// The token and the remembered password live in the platform's secret store;
+// the preference file holds no secret.
+class AuthProvider : public QObject {
+    Q_OBJECT
+public:
+    explicit AuthProvider(Preferences &preferences, QObject *parent = nullptr);
+    ~AuthProvider() override;
+
+    const std::optional<QString> &token() const { return _token; }
+    const std::optional<QJsonObject> &user() const { return _user; }
+    // The text of the user's "id"; none without a user or an id.
+    std::optional<QString> userId() const;
+    bool isInitialized() const { return _isInitialized; }
+    const std::optional<QString> &error() const { return _error; }
+    const std::optional<QString> &deviceId() const { return _deviceId; }
+    bool isNewUser() const { return _isNewUser; }
+    bool isSignedIn() const { return _token.has_value() && _user.has_value(); }
+    // A password or SMS sign-in is running; further presses are ignored.
+    bool isSigningIn() const { return _signingIn; }
+
+    QCoro::Task<void> loadToken();
+    QCoro::Task<void> login(QString username, QString password);
+    QCoro::Task<void> loginByPhone(QString phone, QString code);
+    QCoro::Task<std::optional<QString>> sendSmsCode(QString phone, QString purpose = QStringLiteral("login"));
+    void setError();
+    QCoro::Task<void> refreshToken();
+    QCoro::Task<void> fetchUser();
+    QCoro::Task<std::optional<QJsonObject>> getCurrentUser();
+
+    struct ProfileChanges {
+        std::optional<QString> bio;
+        std::optional<QString> nickname;
+        std::optional<QString> phone;
+        std::optional<QString> username;
+        std::optional<QString> verificationCode;
+    };
+    QCoro::Task<bool> updateProfile(ProfileChanges changes);
+    QCoro::Task<bool> changePassword(QString newPassword, QString oldPassword,
+                                     std::optional<QString> verificationCode = std::nullopt);
+    QCoro::Task<bool> deleteAccount(std::optional<QString> verificationCode = std::nullopt);
+    QCoro::Task<void> logout();
+
+    // The reaction to status 401 anywhere: drops the stored sign-in (token, user,
+    // device id); the state in memory stays until the next start.
+    static bool handleAuthError();
+
+    QCoro::Task<void> saveRememberedCredentials(QString username, QString password);
+    // (password, username), or none.
+    QCoro::Task<std::optional<std::pair<QString, QString>>> getRememberedCredentials();
+    QCoro::Task<void> clearRememberedCredentials();
+
+    // Work that sign-out awaits before it clears the stored keys (stopping reminders,
+    // cancelling notifications). Failures are ignored.
+    void addSignOutHook(std::function<QCoro::Task<void>()> hook);
+
+    // Each of the two password requests is abandoned after this long.
+    static inline int signInTimeoutMs = 10000;
+
+    static inline const QString tokenKey = QStringLiteral("auth_token");
+    static inline const QString userKey = QStringLiteral("auth_user");
+    static inline const QString deviceIdKey = QStringLiteral("current_device_id");
+    static inline const QString rememberUsernameKey = QStringLiteral("remember_username");
+    static inline const QString rememberPasswordKey = QStringLiteral("remember_password");
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<void> passwordSignIn(QString username, QString password);
+    QCoro::Task<void> registerDeviceAtRestore();
+    QCoro::Task<void> storeSignIn(const QJsonObject &reply, bool isNewUser);
+    QCoro::Task<void> storeToken(const QString &token);
+    void storeUser();
+    void removeOfflineVerifier();
+    void setFailure(const QString &text);
+    void notify() { Q_EMIT changed(); }
+
+    Preferences &_preferences;
+    std::optional<QString> _token;
+    std::optional<QJsonObject> _user;
+    bool _isInitialized = false;
+    std::optional<QString> _error;
+    std::optional<QString> _deviceId;
+    bool _isNewUser = false;
+    bool _signingIn = false;
+    QList<std::function<QCoro::Task<void>()>> _signOutHooks;
+};

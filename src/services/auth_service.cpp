@@ -1,0 +1,52 @@
+#include "services/auth_service.h"
+
+#include "services/api_client.h"
+#include "utils/app_error.h"
+#include "utils/exceptions.h"
+
+AuthService &AuthService::instance()
+{
+    static AuthService service;
+    return service;
+}
+
+QCoro::Task<std::optional<QJsonObject>> AuthService::registerDevice(QString deviceId, QString deviceName)
+{
+    const QJsonObject body{{"device_id", deviceId}, {"device_type", "windows"}, {"device_name", deviceName}};
+    const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url("/auth/devices/register"),
+                                                            ApiClient::headersFor(token), ApiClient::jsonBody(body));
+    if (response.status != 200)
+        co_return std::nullopt;
+    const QJsonValue value = ApiClient::parseJson(response.body);
+    if (!value.isObject())
+        throw FormatError(QStringLiteral("device registration reply is not an object"));
+    co_return value.toObject();
+}
+
+QCoro::Task<bool> AuthService::deactivateDevice(QString registrationId)
+{
+    const QUrl url = ApiClient::url("/auth/devices/" + ApiClient::segment(registrationId) + "/deactivate");
+    const HttpResponse response = co_await HttpClient::send("POST", url, ApiClient::headersFor(token));
+    co_return response.status == 200;
+}
+
+QCoro::Task<QJsonObject> AuthService::submitFeedback(QString category, QString contact, QString content)
+{
+    const QJsonObject body{{"content", content}, {"category", category}, {"subject", ""}, {"contact", contact}};
+    const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url("/feedback"),
+                                                            ApiClient::headersFor(token), ApiClient::jsonBody(body));
+    if (response.status == 401) {
+        if (ApiClient::onUnauthorized)
+            ApiClient::onUnauthorized();
+        co_return QJsonObject{{"error", "session_expired"}};
+    }
+    QJsonValue value;
+    try {
+        value = ApiClient::parseJson(response.body);
+    } catch (const FormatError &e) {
+        co_return QJsonObject{{"error", AppError::from(e)}};
+    }
+    if (!value.isObject())
+        throw FormatError(QStringLiteral("feedback reply is not an object"));
+    co_return value.toObject();
+}
