@@ -1,0 +1,100 @@
+#include "platform/platform.h"
+
+#include "platform/keychain_secret_store.h"
+#include "platform/linux_device_info.h"
+#include "platform/memory_secret_store.h"
+#include "platform/network_information_connectivity.h"
+#include "platform/system_clock.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+namespace {
+
+struct Instances {
+    std::unique_ptr<SecretStore> secretStore;
+    std::unique_ptr<DeviceInfo> deviceInfo;
+    std::unique_ptr<Connectivity> connectivity;
+    std::unique_ptr<Clock> clock;
+};
+
+Instances &instances()
+{
+    static Instances all;
+    static const bool cleanupRegistered = [] {
+        // QObjects and D-Bus users should not outlive the application object.
+        qAddPostRoutine(&Platform::reset);
+        return true;
+    }();
+    Q_UNUSED(cleanupRegistered);
+    return all;
+}
+
+template <typename T, typename Default>
+T &lazy(std::unique_ptr<T> &slot)
+{
+    if (!slot)
+        slot = std::make_unique<Default>();
+    return *slot;
+}
+
+}  // namespace
+
+SecretStore &Platform::secretStore()
+{
+    return lazy<SecretStore, KeychainSecretStore>(instances().secretStore);
+}
+
+DeviceInfo &Platform::deviceInfo()
+{
+    return lazy<DeviceInfo, LinuxDeviceInfo>(instances().deviceInfo);
+}
+
+Connectivity &Platform::connectivity()
+{
+    return lazy<Connectivity, NetworkInformationConnectivity>(instances().connectivity);
+}
+
+Clock &Platform::clock()
+{
+    return lazy<Clock, SystemClock>(instances().clock);
+}
+
+void Platform::setSecretStore(std::unique_ptr<SecretStore> store)
+{
+    instances().secretStore = std::move(store);
+}
+
+void Platform::setDeviceInfo(std::unique_ptr<DeviceInfo> info)
+{
+    instances().deviceInfo = std::move(info);
+}
+
+void Platform::setConnectivity(std::unique_ptr<Connectivity> connectivity)
+{
+    instances().connectivity = std::move(connectivity);
+}
+
+void Platform::setClock(std::unique_ptr<Clock> clock)
+{
+    instances().clock = std::move(clock);
+}
+
+QCoro::Task<bool> Platform::ensureWorkingSecretStore()
+{
+    const bool works = co_await secretStore().probe();
+    if (works)
+        co_return true;
+    qWarning().noquote() << "Platform: the system's secret store is not usable; sign-in will last for this session only";
+    setSecretStore(std::make_unique<MemorySecretStore>());
+    co_return false;
+}
+
+void Platform::reset()
+{
+    Instances &all = instances();
+    all.secretStore.reset();
+    all.deviceInfo.reset();
+    all.connectivity.reset();
+    all.clock.reset();
+}

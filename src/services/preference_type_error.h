@@ -1,0 +1,9 @@
+#pragma once
+
+#include "utils/exceptions.h"
+
+// A preference read as a type other than the one it was stored with.
+class PreferenceTypeError : public QuillMossError {
+public:
+    explicit PreferenceTypeError(const QString &message) : QuillMossError("PreferenceTypeError", message) {}
+};

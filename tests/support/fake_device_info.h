@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/device_info.h"
+
+// Device information with fields that tests set directly.
+class FakeDeviceInfo : public DeviceInfo {
+public:
+    QString name = QStringLiteral("TEST-PC");
+    int major = 10;
+    int minor = 0;
+    int build = 19045;
+    std::optional<QString> machine;
+    std::optional<QString> hostname = QStringLiteral("test-pc");
+
+    QString computerName() const override { return name; }
+    int osMajorVersion() const override { return major; }
+    int osMinorVersion() const override { return minor; }
+    int osBuildNumber() const override { return build; }
+    std::optional<QString> machineId() const override { return machine; }
+    std::optional<QString> hostnameCommandOutput() const override { return hostname; }
+};
