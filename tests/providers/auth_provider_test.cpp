@@ -1,0 +1,324 @@
+#include "providers/auth_provider.h"
+#include "services/api_client.h"
+#include "services/preferences.h"
+
+#include "support/async_test.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+QJsonObject user(const QString &id = QStringLiteral("7"))
+{
+    return QJsonObject{{"id", id}, {"username", "alice"}};
+}
+
+class AuthProviderTest : public testing::Test {
+protected:
+    AuthProvider &auth()
+    {
+        if (!_auth)
+            _auth = std::make_unique<AuthProvider>(*ctx.preferences);
+        return *_auth;
+    }
+    // A stored sign-in, as a previous run left it.
+    void storeSignIn(const QString &token = QStringLiteral("stored-token"))
+    {
+        ctx.secrets->put(AuthProvider::tokenKey, token);
+        ctx.preferences->setString(AuthProvider::userKey, QString::fromUtf8(QJsonDocument(user()).toJson()));
+        ctx.preferences->setString(AuthProvider::deviceIdKey, QStringLiteral("dev-1"));
+    }
+
+    TestContext ctx;
+    std::unique_ptr<AuthProvider> _auth;
+};
+
+}  // namespace
+
+TEST_F(AuthProviderTest, UnknownUserIsRegisteredWithTheSameCredentials)
+{
+    ctx.device->machine = QStringLiteral("m-1");
+    ctx.server.onJson("POST", "/auth/login", 401, QJsonObject{{"detail", "unknown"}});
+    ctx.server.onJson("POST", "/auth/register", 201,
+                      QJsonObject{{"token", "t-new"}, {"user", user()}, {"device", QJsonObject{{"id", 42}}}});
+
+    test::await(auth().login(QStringLiteral("alice"), QStringLiteral("pw123456")));
+
+    EXPECT_TRUE(auth().isSignedIn());
+    EXPECT_TRUE(auth().isNewUser());
+    EXPECT_EQ(auth().token(), QStringLiteral("t-new"));
+    EXPECT_EQ(auth().userId(), QStringLiteral("7"));
+    EXPECT_EQ(auth().deviceId(), QStringLiteral("42"));
+    EXPECT_FALSE(auth().error());
+    ASSERT_EQ(ctx.server.count("POST", "/auth/register"), 1);
+    const RestRequest reg = ctx.server.requestsTo("POST", "/auth/register").first();
+    EXPECT_EQ(FakeServer::jsonBody(reg), (QJsonObject{{"username", "alice"}, {"password", "pw123456"}}));
+    EXPECT_EQ(reg.header("X-Device-Id"), QByteArray("windows_m-1"));
+    EXPECT_EQ(reg.header("X-Device-Type"), QByteArray("windows"));
+    // Before the restore has read the device information, the host name stands in.
+    EXPECT_EQ(reg.header("X-Device-Name"), QByteArray("test-pc"));
+    EXPECT_TRUE(reg.header("Authorization").isEmpty());
+
+    // The token is a secret: it lives in the secret store, never in the preference file.
+    EXPECT_EQ(ctx.secrets->stored(AuthProvider::tokenKey), QStringLiteral("t-new"));
+    EXPECT_EQ(ctx.preferences->getString(AuthProvider::deviceIdKey), QStringLiteral("42"));
+    EXPECT_FALSE(ctx.preferenceFileText().contains("t-new"));
+    EXPECT_FALSE(ctx.preferenceFileText().contains("pw123456"));
+}
+
+TEST_F(AuthProviderTest, SignInFailureTexts)
+{
+    const struct {
+        const char *name;
+        RestReply login;
+        RestReply reg;
+        const char *error;
+    } cases[] = {
+        {"wrong password", RestReply::json(401, "{}"), RestReply::json(400, R"({"detail":"用户名已存在"})"), "用户名或密码错误"},
+        {"exists (en)", RestReply::json(401, "{}"), RestReply::json(409, R"({"detail":"user already exists"})"), "用户名或密码错误"},
+        {"422 no detail", RestReply::json(401, "{}"), RestReply::json(422, R"({"x":1})"), "输入内容有误，请检查后重试"},
+        {"register not json", RestReply::json(401, "{}"), RestReply::json(500, "<html>"), "服务器返回数据异常，请稍后重试"},
+        {"register without token", RestReply::json(401, "{}"), RestReply::json(200, R"({"user":{}})"), "注册失败"},
+        {"login 403 detail", RestReply::json(403, R"({"message":"账号已冻结"})"), RestReply::json(200, "{}"), "账号已冻结"},
+        {"login without token", RestReply::json(200, R"({"ok":true})"), RestReply::json(200, "{}"), "登录失败"},
+        {"login not object", RestReply::json(200, "[1]"), RestReply::json(200, "{}"), "服务器返回数据异常，请稍后重试"},
+        {"token not text", RestReply::json(200, R"({"token":5})"), RestReply::json(200, "{}"), "服务器返回数据异常，请稍后重试"},
+    };
+    for (const auto &c : cases) {
+        ctx.server.on("POST", "/auth/login", c.login);
+        ctx.server.on("POST", "/auth/register", c.reg);
+        test::await(auth().login(QStringLiteral("alice"), QStringLiteral("bad")));
+        EXPECT_EQ(auth().error(), QString::fromUtf8(c.error)) << c.name;
+        EXPECT_FALSE(auth().token()) << c.name;
+        EXPECT_FALSE(ctx.secrets->stored(AuthProvider::tokenKey)) << c.name;
+    }
+}
+
+TEST_F(AuthProviderTest, SignInGivesUpAfterTheTimeLimit)
+{
+    AuthProvider::signInTimeoutMs = 150;
+    RestReply slow = RestReply::json(200, R"({"token":"late"})");
+    slow.delayMs = 1500;
+    ctx.server.on("POST", "/auth/login", slow);
+    test::await(auth().login(QStringLiteral("alice"), QStringLiteral("pw")));
+    AuthProvider::signInTimeoutMs = 10000;
+    EXPECT_EQ(auth().error(), QStringLiteral("请求超时，请检查网络后重试"));
+    EXPECT_FALSE(auth().token());
+}
+
+TEST_F(AuthProviderTest, ReplyWithoutUserIsTheUserAndSecondPressIsIgnored)
+{
+    RestReply reply = RestReply::json(200, R"({"token":"t","id":"9","username":"bob"})");
+    reply.delayMs = 100;
+    ctx.server.on("POST", "/auth/login", reply);
+    auto first = auth().login(QStringLiteral("bob"), QStringLiteral("pw"));
+    EXPECT_TRUE(auth().isSigningIn());
+    test::await(auth().login(QStringLiteral("bob"), QStringLiteral("pw")));
+    test::await(std::move(first));
+    EXPECT_EQ(ctx.server.count("POST", "/auth/login"), 1);
+    EXPECT_EQ(auth().userId(), QStringLiteral("9"));
+    EXPECT_EQ(auth().user()->value("token").toString(), QStringLiteral("t"));
+    EXPECT_FALSE(auth().isNewUser());
+}
+
+TEST_F(AuthProviderTest, SmsCodeAndSmsSignIn)
+{
+    ctx.server.enqueueJson("POST", "/auth/sms/send", 200, QJsonObject{{"code", "123456"}});
+    ctx.server.enqueueJson("POST", "/auth/sms/send", 200, QJsonObject{});
+    ctx.server.enqueueJson("POST", "/auth/sms/send", 429, QJsonObject{{"detail", "发送太频繁"}});
+    EXPECT_EQ(test::await(auth().sendSmsCode(QStringLiteral("13800000000"))), QStringLiteral("123456"));
+    EXPECT_EQ(test::await(auth().sendSmsCode(QStringLiteral("13800000000"))), std::nullopt);
+    EXPECT_FALSE(auth().error());
+    EXPECT_EQ(test::await(auth().sendSmsCode(QStringLiteral("13800000000"), QStringLiteral("bind"))), std::nullopt);
+    EXPECT_EQ(auth().error(), QStringLiteral("发送太频繁"));
+    const auto sent = ctx.server.requestsTo("POST", "/auth/sms/send");
+    EXPECT_EQ(FakeServer::jsonBody(sent.last()), (QJsonObject{{"phone", "13800000000"}, {"purpose", "bind"}}));
+    EXPECT_TRUE(sent.last().header("X-Device-Id").isEmpty());
+
+    ctx.server.enqueueJson("POST", "/auth/sms/login", 400, QJsonObject{{"detail", "验证码错误"}});
+    test::await(auth().loginByPhone(QStringLiteral("13800000000"), QStringLiteral("000000")));
+    EXPECT_EQ(auth().error(), QStringLiteral("验证码错误"));
+
+    ctx.server.enqueueJson("POST", "/auth/sms/login", 200, QJsonObject{{"token", "t-sms"}, {"user", user()}, {"is_new_user", true}});
+    test::await(auth().loginByPhone(QStringLiteral("13800000000"), QStringLiteral("123456")));
+    EXPECT_TRUE(auth().isSignedIn());
+    EXPECT_TRUE(auth().isNewUser());
+    EXPECT_FALSE(auth().error());
+    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("POST", "/auth/sms/login").last()),
+              (QJsonObject{{"phone", "13800000000"}, {"code", "123456"}}));
+}
+
+TEST_F(AuthProviderTest, RestoreRefreshesTheUserThenRegistersTheDevice)
+{
+    storeSignIn();
+    ctx.preferences->setString(QStringLiteral("offline_verifier_hash"), QStringLiteral("x"));
+    ctx.server.onJson("GET", "/auth/me", 200, QJsonObject{{"id", "7"}, {"username", "alice2"}});
+    ctx.server.onJson("POST", "/auth/devices/register", 200, QJsonObject{{"id", "dev-2"}, {"is_active", QJsonValue()}});
+
+    test::await(auth().loadToken());
+
+    EXPECT_TRUE(auth().isInitialized());
+    EXPECT_TRUE(auth().isSignedIn());
+    EXPECT_EQ(auth().user()->value("username").toString(), QStringLiteral("alice2"));
+    EXPECT_EQ(auth().deviceId(), QStringLiteral("dev-2"));
+    EXPECT_FALSE(ctx.preferences->contains(QStringLiteral("offline_verifier_hash")));
+    ASSERT_EQ(ctx.server.requests().size(), 2);
+    EXPECT_EQ(ctx.server.requests()[0].path, QStringLiteral("/auth/me"));
+    EXPECT_EQ(ctx.server.requests()[0].header("Authorization"), QByteArray("Bearer stored-token"));
+    const RestRequest reg = ctx.server.requests()[1];
+    EXPECT_EQ(reg.path, QStringLiteral("/auth/devices/register"));
+    const QJsonObject body = FakeServer::jsonBody(reg);
+    EXPECT_TRUE(body.value("device_id").toString().startsWith("native_"));
+    EXPECT_EQ(body.value("device_type").toString(), QStringLiteral("windows"));
+    EXPECT_EQ(body.value("device_name").toString(), QStringLiteral("TEST-PC - Windows 10.0.19045"));
+    // The generated id is kept and reused.
+    EXPECT_EQ(ctx.preferences->getString(QStringLiteral("stable_device_id")), body.value("device_id").toString());
+}
+
+TEST_F(AuthProviderTest, RestoreWithInactiveDeviceSignsOut)
+{
+    storeSignIn();
+    ctx.server.onJson("GET", "/auth/me", 200, user());
+    ctx.server.onJson("POST", "/auth/devices/register", 200, QJsonObject{{"id", "dev-1"}, {"is_active", false}});
+    test::await(auth().loadToken());
+    EXPECT_TRUE(auth().isInitialized());
+    EXPECT_FALSE(auth().isSignedIn());
+    EXPECT_FALSE(ctx.secrets->stored(AuthProvider::tokenKey));
+    EXPECT_FALSE(ctx.preferences->contains(AuthProvider::userKey));
+    EXPECT_EQ(ctx.preferences->getString(AuthProvider::deviceIdKey), QStringLiteral("dev-1"));
+}
+
+TEST_F(AuthProviderTest, RestoreMeets401FromMe)
+{
+    storeSignIn();
+    ctx.server.onJson("GET", "/auth/me", 401, QJsonObject{});
+    test::await(auth().loadToken());
+    EXPECT_TRUE(auth().isInitialized());
+    EXPECT_FALSE(auth().token());
+    EXPECT_FALSE(auth().user());
+    EXPECT_EQ(ctx.server.count("POST", "/auth/devices/register"), 0);
+    EXPECT_FALSE(ctx.secrets->stored(AuthProvider::tokenKey));
+    EXPECT_FALSE(ctx.preferences->contains(AuthProvider::userKey));
+    EXPECT_TRUE(ctx.preferences->contains(AuthProvider::deviceIdKey));
+}
+
+TEST_F(AuthProviderTest, RestoreTokenWithoutStoredUserAndWithoutAnyToken)
+{
+    ctx.secrets->put(AuthProvider::tokenKey, QStringLiteral("tok"));
+    ctx.server.onJson("GET", "/auth/me", 200, user());
+    ctx.server.onJson("POST", "/auth/devices/register", 500, QJsonObject{});
+    test::await(auth().loadToken());
+    EXPECT_TRUE(auth().isSignedIn());
+
+    TestContext empty;
+    AuthProvider fresh(*empty.preferences);
+    test::await(fresh.loadToken());
+    EXPECT_TRUE(fresh.isInitialized());
+    EXPECT_FALSE(fresh.isSignedIn());
+    EXPECT_TRUE(empty.server.requests().isEmpty());
+}
+
+TEST_F(AuthProviderTest, RefreshReplacesTheTokenOnlyOnSuccess)
+{
+    auto signedIn = ctx.signedIn();
+    ctx.server.enqueueJson("POST", "/auth/refresh", 200, QJsonObject{{"token", "t2"}});
+    ctx.server.enqueueJson("POST", "/auth/refresh", 401, QJsonObject{});
+    ctx.server.enqueueJson("POST", "/auth/refresh", 200, QJsonObject{{"token", ""}});
+    test::await(signedIn->refreshToken());
+    EXPECT_EQ(signedIn->token(), QStringLiteral("t2"));
+    EXPECT_EQ(ctx.secrets->stored(AuthProvider::tokenKey), QStringLiteral("t2"));
+    test::await(signedIn->refreshToken());
+    test::await(signedIn->refreshToken());
+    EXPECT_EQ(signedIn->token(), QStringLiteral("t2"));
+    EXPECT_EQ(ctx.server.requestsTo("POST", "/auth/refresh").first().header("Authorization"), QByteArray("Bearer tok"));
+}
+
+TEST_F(AuthProviderTest, UnauthorizedHookDropsStoredKeysButKeepsTheSession)
+{
+    auto signedIn = ctx.signedIn();
+    ctx.preferences->setString(AuthProvider::deviceIdKey, QStringLiteral("d"));
+    ASSERT_TRUE(ApiClient::onUnauthorized);
+    ApiClient::onUnauthorized();
+    test::spinUntil([&] { return !ctx.secrets->stored(AuthProvider::tokenKey); });
+    EXPECT_FALSE(ctx.secrets->stored(AuthProvider::tokenKey));
+    EXPECT_FALSE(ctx.preferences->contains(AuthProvider::userKey));
+    EXPECT_FALSE(ctx.preferences->contains(AuthProvider::deviceIdKey));
+    EXPECT_TRUE(signedIn->isSignedIn());
+}
+
+TEST_F(AuthProviderTest, LogoutRunsHooksAndKeepsTheDeviceId)
+{
+    auto signedIn = ctx.signedIn();
+    ctx.preferences->setString(AuthProvider::deviceIdKey, QStringLiteral("d"));
+    int hooks = 0;
+    signedIn->addSignOutHook([&hooks]() -> QCoro::Task<void> {
+        ++hooks;
+        co_return;
+    });
+    signedIn->addSignOutHook([]() -> QCoro::Task<void> {
+        throw std::runtime_error("notifications unavailable");
+        co_return;
+    });
+    test::await(signedIn->logout());
+    EXPECT_EQ(hooks, 1);
+    EXPECT_FALSE(signedIn->isSignedIn());
+    EXPECT_FALSE(ctx.secrets->stored(AuthProvider::tokenKey));
+    EXPECT_FALSE(ctx.preferences->contains(AuthProvider::userKey));
+    EXPECT_TRUE(ctx.preferences->contains(AuthProvider::deviceIdKey));
+}
+
+TEST_F(AuthProviderTest, ProfilePasswordAndAccountDeletion)
+{
+    auto signedIn = ctx.signedIn();
+    ctx.server.enqueueJson("PATCH", "/auth/me", 200, QJsonObject{{"user", QJsonObject{{"id", "u1"}, {"username", "tester"}, {"nickname", "小明"}}}, {"token", "t3"}});
+    AuthProvider::ProfileChanges changes;
+    changes.nickname = QStringLiteral("小明");
+    changes.verificationCode = QString();
+    EXPECT_TRUE(test::await(signedIn->updateProfile(changes)));
+    const RestRequest patch = ctx.server.requestsTo("PATCH", "/auth/me").last();
+    EXPECT_EQ(FakeServer::jsonBody(patch), (QJsonObject{{"nickname", "小明"}}));
+    EXPECT_TRUE(patch.header("X-Verification-Code").isEmpty());
+    EXPECT_EQ(signedIn->token(), QStringLiteral("t3"));
+    EXPECT_EQ(signedIn->user()->value("nickname").toString(), QStringLiteral("小明"));
+
+    ctx.server.enqueueJson("PATCH", "/auth/password", 400, QJsonObject{{"detail", "原密码错误"}});
+    EXPECT_FALSE(test::await(signedIn->changePassword(QStringLiteral("n"), QStringLiteral("o"), QStringLiteral("654321"))));
+    EXPECT_EQ(signedIn->error(), QStringLiteral("原密码错误"));
+    const RestRequest pw = ctx.server.requestsTo("PATCH", "/auth/password").last();
+    EXPECT_EQ(pw.header("X-Verification-Code"), QByteArray("654321"));
+    EXPECT_EQ(FakeServer::jsonBody(pw), (QJsonObject{{"old_password", "o"}, {"new_password", "n"}}));
+
+    ctx.server.enqueue("DELETE", "/auth/me", RestReply::empty(204));
+    EXPECT_TRUE(test::await(signedIn->deleteAccount()));
+    EXPECT_FALSE(signedIn->isSignedIn());
+    test::spinUntil([&] { return !ctx.secrets->stored(AuthProvider::tokenKey); });
+    EXPECT_FALSE(ctx.secrets->stored(AuthProvider::tokenKey));
+    // Signed out now: account operations send nothing.
+    ctx.server.clearRequests();
+    EXPECT_FALSE(test::await(signedIn->changePassword(QStringLiteral("a"), QStringLiteral("b"))));
+    EXPECT_TRUE(ctx.server.requests().isEmpty());
+}
+
+TEST_F(AuthProviderTest, RememberedCredentialsKeepThePasswordSecret)
+{
+    test::await(auth().saveRememberedCredentials(QStringLiteral("alice"), QStringLiteral("s3cret-pw")));
+    const auto remembered = test::await(auth().getRememberedCredentials());
+    ASSERT_TRUE(remembered);
+    EXPECT_EQ(remembered->first, QStringLiteral("s3cret-pw"));
+    EXPECT_EQ(remembered->second, QStringLiteral("alice"));
+    EXPECT_FALSE(ctx.preferenceFileText().contains("s3cret-pw"));
+    EXPECT_TRUE(ctx.preferenceFileText().contains("alice"));
+
+    // A password the secret store cannot give back reads as nothing remembered.
+    ctx.secrets->setFailing(true);
+    EXPECT_FALSE(test::await(auth().getRememberedCredentials()));
+    ctx.secrets->setFailing(false);
+
+    test::await(auth().clearRememberedCredentials());
+    EXPECT_FALSE(test::await(auth().getRememberedCredentials()));
+    EXPECT_FALSE(ctx.secrets->stored(AuthProvider::rememberPasswordKey));
+}
