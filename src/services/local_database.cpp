@@ -29,6 +29,13 @@ const Table &tableNamed(QStringView name)
 std::optional<QJsonValue> decodeJson(const QString &text)
 {
     QJsonParseError error{};
+    // Lists and maps, the usual case, parse as they are.
+    if (text.startsWith(QLatin1Char('[')) || text.startsWith(QLatin1Char('{'))) {
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError)
+            return std::nullopt;
+        return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    }
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray("[" + text.toUtf8() + "]"), &error);
     if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
         return std::nullopt;
@@ -273,13 +280,17 @@ void LocalDatabase::cacheRecords(const Table &table, const QList<QJsonObject> &r
     const WriteRules rules = writeRulesFor(table);
     const qsizetype columnCount = names.size();
     QList<QJsonValue> values(columnCount);
+    // Latin-1 keys compare against the stored keys without converting them.
+    QList<QLatin1StringView> keys;
+    for (const CacheSchema::Column &column : table.columns)
+        keys.append(QLatin1StringView(column.name));
 
     SqliteConnection::Transaction transaction(db);
     SqliteStatement statement = db.prepare(sql);
     for (qsizetype r = 0; r < records.size(); ++r) {
         const QJsonObject &record = records[r];
         for (qsizetype c = 0; c < columnCount; ++c)
-            values[c] = record.value(names[c]);
+            values[c] = record.value(keys[c]);
 
         for (int column : rules.wrapped) {
             if (column >= 0)
@@ -345,14 +356,22 @@ QList<QJsonObject> LocalDatabase::readRows(const QString &sql, const QStringList
     SqliteStatement statement = database().prepare(sql);
     for (qsizetype i = 0; i < arguments.size(); ++i)
         statement.bind(int(i + 1), arguments[i]);
-    QStringList names;
+    // Every row starts as a copy of one all-null row: the keys are laid out
+    // once, and each row only fills in its non-null values by position.
+    QJsonObject blank;
     for (int c = 0; c < statement.columnCount(); ++c)
-        names.append(statement.columnName(c));
+        blank.insert(statement.columnName(c), QJsonValue(QJsonValue::Null));
+    QList<qsizetype> positions;
+    for (int c = 0; c < statement.columnCount(); ++c)
+        positions.append(std::distance(blank.constBegin(), blank.constFind(statement.columnName(c))));
+
     QList<QJsonObject> rows;
     while (statement.step()) {
-        QJsonObject row;
-        for (int c = 0; c < names.size(); ++c)
-            row.insert(names[c], statement.columnValue(c));
+        QJsonObject row = blank;
+        for (int c = 0; c < positions.size(); ++c) {
+            if (!statement.columnIsNull(c))
+                (row.begin() + positions[c]).value() = statement.columnValue(c);
+        }
         rows.append(std::move(row));
     }
     return rows;
