@@ -1,0 +1,512 @@
+#include "services/local_database.h"
+
+#include "services/cache_schema.h"
+#include "utils/exceptions.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QStandardPaths>
+
+#include <utility>
+
+using CacheSchema::Table;
+
+namespace {
+
+const Table &tableNamed(QStringView name)
+{
+    const Table *table = CacheSchema::findTable(name);
+    if (!table)
+        throw DatabaseError(QStringLiteral("unknown table: %1").arg(name));
+    return *table;
+}
+
+// Decodes any JSON text, scalars included (QJsonDocument alone takes only arrays and objects).
+std::optional<QJsonValue> decodeJson(const QString &text)
+{
+    QJsonParseError error{};
+    // Lists and maps, the usual case, parse as they are.
+    if (text.startsWith(QLatin1Char('[')) || text.startsWith(QLatin1Char('{'))) {
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError)
+            return std::nullopt;
+        return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray("[" + text.toUtf8() + "]"), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
+        return std::nullopt;
+    return document.array().at(0);
+}
+
+// --- Schema steps -----------------------------------------------------------
+
+bool hasColumn(SqliteConnection &db, const Table &table, const char *column)
+{
+    SqliteStatement info = db.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(table.tableName()));
+    const QLatin1String wanted(column);
+    int nameColumn = -1;
+    for (int c = 0; c < info.columnCount(); ++c) {
+        if (info.columnName(c) == QLatin1String("name"))
+            nameColumn = c;
+    }
+    while (info.step()) {
+        if (info.columnText(nameColumn) == wanted)
+            return true;
+    }
+    return false;
+}
+
+void addColumn(SqliteConnection &db, const Table &table, const char *column)
+{
+    const CacheSchema::Column *definition = table.column(QString::fromLatin1(column));
+    Q_ASSERT(definition);
+    db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table.tableName(), CacheSchema::columnDefinition(*definition)));
+}
+
+void addColumnIfMissing(SqliteConnection &db, const Table &table, const char *column)
+{
+    if (!hasColumn(db, table, column))
+        addColumn(db, table, column);
+}
+
+void createSchema(SqliteConnection &db)
+{
+    for (const Table &table : CacheSchema::dataTables())
+        db.exec(table.createStatement());
+    db.exec(CacheSchema::syncLogTable().createStatement());
+}
+
+// Accounts as version 8 made them: without person_id, which version 13 adds.
+QString createVersion8Accounts(const Table &accounts)
+{
+    QStringList definitions;
+    for (const CacheSchema::Column &column : accounts.columns) {
+        if (QLatin1String(column.name) != QLatin1String("person_id"))
+            definitions.append(CacheSchema::columnDefinition(column));
+    }
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(accounts.tableName(), definitions.join(QStringLiteral(", ")));
+}
+
+void upgradeSchema(SqliteConnection &db, int from)
+{
+    const Table &persons = tableNamed(u"persons");
+    const Table &relations = tableNamed(u"person_relation");
+    const Table &transactions = tableNamed(u"transactions");
+    const Table &tasks = tableNamed(u"tasks");
+    const Table &categories = tableNamed(u"transaction_categories");
+    const Table &accounts = tableNamed(u"accounts");
+
+    if (from < 2) {
+        addColumn(db, tasks, "importance");
+        addColumn(db, tasks, "urgency");
+    }
+    if (from < 3) {
+        addColumn(db, tasks, "person_ids");
+        addColumn(db, tasks, "budget_amount");
+    }
+    if (from < 4) {
+        for (const char *column : {"start_time", "end_time", "is_all_day", "reminder"})
+            addColumn(db, tasks, column);
+    }
+    if (from < 5) {
+        for (const char *column : {"recurrence_interval", "calendar_type", "lunar_month", "lunar_day"})
+            addColumn(db, tasks, column);
+    }
+    if (from < 6)
+        addColumn(db, persons, "contacts");
+    if (from < 7) {
+        addColumn(db, persons, "introduced_by");
+        db.exec(relations.createStatement());
+    }
+    if (from < 8) {
+        addColumn(db, transactions, "account_id");
+        addColumn(db, transactions, "category_id");
+        db.exec(categories.createStatement());
+        db.exec(createVersion8Accounts(accounts));
+    }
+    if (from < 9)
+        addColumn(db, transactions, "target_account_id");
+    if (from < 10)
+        addColumn(db, persons, "my_relation_type");
+    if (from < 11) {
+        addColumnIfMissing(db, persons, "my_relation_type");
+        addColumnIfMissing(db, accounts, "initial_date");
+        addColumnIfMissing(db, tasks, "reminder_notified_at");
+    }
+    if (from < 12)
+        addColumnIfMissing(db, transactions, "person_ids");
+    if (from < 13)
+        addColumnIfMissing(db, accounts, "person_id");
+}
+
+// --- Write conversions ------------------------------------------------------
+
+// contacts / person_ids: a list or a text stays (the list is bound as JSON
+// text); any other value becomes a one-element list.
+void wrapSingleValue(QJsonValue &value)
+{
+    if (value.isUndefined() || value.isNull() || value.isString() || value.isArray())
+        return;
+    value = QJsonArray{value};
+}
+
+struct WriteRules {
+    int wrapped[2] = {-1, -1};  // columns holding a list that may arrive as one value
+    int systemUserId = -1;       // user_id that falls back to "system"
+    int locallyUpdated = -1;
+};
+
+WriteRules writeRulesFor(const Table &table)
+{
+    WriteRules rules;
+    rules.locallyUpdated = table.indexOf(u"locally_updated");
+    const QLatin1String name(table.name);
+    if (name == QLatin1String("persons")) {
+        rules.wrapped[0] = table.indexOf(u"contacts");
+    } else if (name == QLatin1String("transactions") || name == QLatin1String("tasks")) {
+        rules.wrapped[0] = table.indexOf(u"person_ids");
+    } else if (name == QLatin1String("transaction_categories")) {
+        rules.systemUserId = table.indexOf(u"user_id");
+    }
+    // Lists and maps that are not wrapped (tags, reminder, anything else) are
+    // bound as their JSON text, booleans as 1 and 0 (SqliteStatement::bind).
+    return rules;
+}
+
+// --- Read conversions -------------------------------------------------------
+
+enum class OnBadJson { Null, KeepText, EmptyList };
+
+// A non-empty text is decoded; what does not decode, and any other value
+// that is not null, becomes the fallback.
+void decodeColumn(QJsonObject &row, const QString &key, OnBadJson fallback)
+{
+    const auto it = row.find(key);
+    if (it == row.end()) {
+        if (fallback == OnBadJson::EmptyList)
+            row.insert(key, QJsonArray());
+        return;
+    }
+    const QJsonValue value = it.value();
+    if (value.isString() && !value.toString().isEmpty()) {
+        if (const auto decoded = decodeJson(value.toString())) {
+            it.value() = *decoded;
+            return;
+        }
+        if (fallback == OnBadJson::KeepText)
+            return;
+    } else if (fallback == OnBadJson::KeepText || (value.isNull() && fallback == OnBadJson::Null)) {
+        return;
+    }
+    it.value() = fallback == OnBadJson::EmptyList ? QJsonValue(QJsonArray()) : QJsonValue(QJsonValue::Null);
+}
+
+}  // namespace
+
+LocalDatabase::LocalDatabase(QString path) : _path(std::move(path)) {}
+
+LocalDatabase &LocalDatabase::instance()
+{
+    static LocalDatabase database;
+    return database;
+}
+
+QString LocalDatabase::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/databases/quillmoss.db");
+}
+
+QString LocalDatabase::localTimestamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+}
+
+SqliteConnection &LocalDatabase::database()
+{
+    if (!_db.isOpen())
+        openAndMigrate();
+    return _db;
+}
+
+void LocalDatabase::openAndMigrate()
+{
+    const QString folder = QFileInfo(_path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw DatabaseError(QStringLiteral("cannot create the database folder %1").arg(folder));
+
+    // A local connection: any failure below closes it and leaves this cache closed.
+    SqliteConnection db;
+    db.open(_path);
+    if (db.userVersion() < CacheSchema::version) {
+        SqliteConnection::Transaction transaction(db, SqliteConnection::TransactionMode::Exclusive);
+        const int version = db.userVersion();  // again, now that no one else can change it
+        if (version < CacheSchema::version) {
+            if (version == 0)
+                createSchema(db);
+            else
+                upgradeSchema(db, version);
+            db.setUserVersion(CacheSchema::version);
+        }
+        transaction.commit();
+    }
+    // A later version's database is used as it is and keeps its version.
+    _db = std::move(db);
+}
+
+void LocalDatabase::cacheRecords(const Table &table, const QList<QJsonObject> &records)
+{
+    if (records.isEmpty())
+        return;
+    SqliteConnection &db = database();
+
+    const QStringList names = table.columnNames();
+    const QString tableName = table.tableName();
+    QStringList placeholders;
+    QStringList assignments;
+    for (const QString &name : names) {
+        placeholders.append(QStringLiteral("?"));
+        if (name != QLatin1String("id"))
+            assignments.append(QStringLiteral("%1 = excluded.%1").arg(name));
+    }
+    // A row flagged locally_updated = 1 holds an unpushed change: keep it.
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4 WHERE %1.locally_updated IS NOT 1")
+                            .arg(tableName, names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")),
+                                 assignments.join(QStringLiteral(", ")));
+
+    const WriteRules rules = writeRulesFor(table);
+    const qsizetype columnCount = names.size();
+    QList<QJsonValue> values(columnCount);
+    // Latin-1 keys compare against the stored keys without converting them.
+    QList<QLatin1StringView> keys;
+    for (const CacheSchema::Column &column : table.columns)
+        keys.append(QLatin1StringView(column.name));
+
+    SqliteConnection::Transaction transaction(db);
+    SqliteStatement statement = db.prepare(sql);
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        const QJsonObject &record = records[r];
+        for (qsizetype c = 0; c < columnCount; ++c)
+            values[c] = record.value(keys[c]);
+
+        for (int column : rules.wrapped) {
+            if (column >= 0)
+                wrapSingleValue(values[column]);
+        }
+        if (rules.systemUserId >= 0) {
+            QJsonValue &owner = values[rules.systemUserId];
+            if (owner.isUndefined() || owner.isNull() || (owner.isString() && owner.toString().isEmpty()))
+                owner = QStringLiteral("system");
+        }
+        if (values[rules.locallyUpdated].isUndefined())
+            values[rules.locallyUpdated] = 0;
+
+        try {
+            for (qsizetype c = 0; c < columnCount; ++c)
+                statement.bind(int(c + 1), values[c]);
+            statement.execute();
+        } catch (const DatabaseError &error) {
+            throw DatabaseError(QStringLiteral("%1 record %2: %3").arg(tableName).arg(r).arg(error.message()));
+        }
+        statement.reset();
+    }
+    transaction.commit();
+}
+
+void LocalDatabase::cachePersons(const QList<QJsonObject> &records)
+{
+    cacheRecords(tableNamed(u"persons"), records);
+}
+
+void LocalDatabase::cachePersonRelations(const QList<QJsonObject> &records)
+{
+    cacheRecords(tableNamed(u"person_relation"), records);
+}
+
+void LocalDatabase::cacheTransactions(const QList<QJsonObject> &records)
+{
+    cacheRecords(tableNamed(u"transactions"), records);
+}
+
+void LocalDatabase::cacheTasks(const QList<QJsonObject> &records)
+{
+    cacheRecords(tableNamed(u"tasks"), records);
+}
+
+void LocalDatabase::cacheAccounts(const QList<QJsonObject> &records)
+{
+    cacheRecords(tableNamed(u"accounts"), records);
+}
+
+void LocalDatabase::cacheTransactionCategories(const QList<QJsonObject> &records)
+{
+    cacheRecords(tableNamed(u"transaction_categories"), records);
+}
+
+void LocalDatabase::cacheBudgets(const QList<QJsonObject> &records)
+{
+    cacheRecords(tableNamed(u"budgets"), records);
+}
+
+QList<QJsonObject> LocalDatabase::readRows(const QString &sql, const QStringList &arguments)
+{
+    SqliteStatement statement = database().prepare(sql);
+    for (qsizetype i = 0; i < arguments.size(); ++i)
+        statement.bind(int(i + 1), arguments[i]);
+    // Every row starts as a copy of one all-null row: the keys are laid out
+    // once, and each row only fills in its non-null values by position.
+    QJsonObject blank;
+    for (int c = 0; c < statement.columnCount(); ++c)
+        blank.insert(statement.columnName(c), QJsonValue(QJsonValue::Null));
+    QList<qsizetype> positions;
+    for (int c = 0; c < statement.columnCount(); ++c)
+        positions.append(std::distance(blank.constBegin(), blank.constFind(statement.columnName(c))));
+
+    QList<QJsonObject> rows;
+    while (statement.step()) {
+        QJsonObject row = blank;
+        for (int c = 0; c < positions.size(); ++c) {
+            if (!statement.columnIsNull(c))
+                (row.begin() + positions[c]).value() = statement.columnValue(c);
+        }
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+QList<QJsonObject> LocalDatabase::getCachedPersons(const std::optional<QString> &userId)
+{
+    // Without a user there are no rows that may be shown.
+    if (!userId)
+        return {};
+    QList<QJsonObject> rows = readRows(QStringLiteral("SELECT * FROM persons WHERE is_active = 1 AND user_id = ?"), {*userId});
+    const QString contacts = QStringLiteral("contacts");
+    const QString tags = QStringLiteral("tags");
+    for (QJsonObject &row : rows) {
+        decodeColumn(row, contacts, OnBadJson::Null);
+        decodeColumn(row, tags, OnBadJson::KeepText);
+    }
+    return rows;
+}
+
+QList<QJsonObject> LocalDatabase::getCachedTransactions(const QString &userId)
+{
+    QList<QJsonObject> rows =
+        readRows(QStringLiteral("SELECT * FROM transactions WHERE is_active = 1 AND user_id = ? ORDER BY date DESC"), {userId});
+    const QString personIds = QStringLiteral("person_ids");
+    for (QJsonObject &row : rows)
+        decodeColumn(row, personIds, OnBadJson::EmptyList);
+    return rows;
+}
+
+QList<QJsonObject> LocalDatabase::getCachedTasks(const QString &userId)
+{
+    QList<QJsonObject> rows =
+        readRows(QStringLiteral("SELECT * FROM tasks WHERE is_active = 1 AND user_id = ? ORDER BY end_date ASC"), {userId});
+    const QString personIds = QStringLiteral("person_ids");
+    const QString reminder = QStringLiteral("reminder");
+    for (QJsonObject &row : rows) {
+        decodeColumn(row, personIds, OnBadJson::Null);
+        decodeColumn(row, reminder, OnBadJson::Null);
+    }
+    return rows;
+}
+
+QList<QJsonObject> LocalDatabase::getCachedAccounts(const QString &userId)
+{
+    return readRows(QStringLiteral("SELECT * FROM accounts WHERE is_active = 1 AND user_id = ? ORDER BY sort_order ASC"), {userId});
+}
+
+QList<QJsonObject> LocalDatabase::getCachedTransactionCategories(const QString &userId)
+{
+    return readRows(QStringLiteral("SELECT * FROM transaction_categories WHERE is_active = 1 AND (user_id = ? OR user_id = 'system') "
+                                   "ORDER BY sort_order ASC"),
+                    {userId});
+}
+
+void LocalDatabase::markRecordSyncNeeded(const QString &table, const QString &id, const std::optional<QString> &action)
+{
+    const Table &target = tableNamed(table);
+    const bool deleting = action && *action == QLatin1String("delete");
+    SqliteStatement statement = database().prepare(
+        QStringLiteral("UPDATE %1 SET locally_updated = 1, updated_at = ?%2 WHERE id = ?")
+            .arg(target.tableName(), deleting ? QStringLiteral(", is_active = 0") : QString()));
+    statement.bind(1, localTimestamp());
+    statement.bind(2, id);
+    statement.execute();
+}
+
+void LocalDatabase::updateRecordLocally(const QString &table, const QString &id, const QJsonObject &fields)
+{
+    const Table &target = tableNamed(table);
+    QStringList columns;
+    QList<QJsonValue> values;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const CacheSchema::Column *column = target.column(it.key());
+        // The id argument names the row; the flag and the time stamp are set below.
+        if (!column || it.key() == QLatin1String("id") || it.key() == QLatin1String("locally_updated")
+            || it.key() == QLatin1String("updated_at"))
+            continue;
+        columns.append(QString::fromLatin1(column->name));
+        values.append(it.value());
+    }
+    columns.append(QStringLiteral("locally_updated"));
+    values.append(1);
+    columns.append(QStringLiteral("updated_at"));
+    values.append(localTimestamp());
+
+    SqliteConnection &db = database();
+    SqliteConnection::Transaction transaction(db);
+
+    QStringList assignments;
+    for (const QString &column : columns)
+        assignments.append(column + QStringLiteral(" = ?"));
+    SqliteStatement update =
+        db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(target.tableName(), assignments.join(QStringLiteral(", "))));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        update.bind(int(i + 1), values[i]);
+    update.bind(int(values.size() + 1), id);
+    update.execute();
+
+    if (db.changes() == 0) {
+        columns.append(QStringLiteral("id"));
+        values.append(id);
+        QStringList placeholders(columns.size(), QStringLiteral("?"));
+        SqliteStatement insert = db.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+                                                .arg(target.tableName(), columns.join(QStringLiteral(", ")),
+                                                     placeholders.join(QStringLiteral(", "))));
+        for (qsizetype i = 0; i < values.size(); ++i)
+            insert.bind(int(i + 1), values[i]);
+        insert.execute();
+    }
+    transaction.commit();
+}
+
+void LocalDatabase::clearRecordUpdated(const QString &table, const QString &id)
+{
+    const Table &target = tableNamed(table);
+    SqliteStatement statement = database().prepare(QStringLiteral("UPDATE %1 SET locally_updated = 0 WHERE id = ?").arg(target.tableName()));
+    statement.bind(1, id);
+    statement.execute();
+}
+
+QList<QJsonObject> LocalDatabase::getPendingSync(const QString &userId, const QString &table)
+{
+    const Table &target = tableNamed(table);
+    return readRows(QStringLiteral("SELECT * FROM %1 WHERE locally_updated = 1 AND user_id = ?").arg(target.tableName()), {userId});
+}
+
+QSet<QString> LocalDatabase::getLocallyUpdatedIds(const QString &table)
+{
+    const Table &target = tableNamed(table);
+    SqliteStatement statement = database().prepare(QStringLiteral("SELECT id FROM %1 WHERE locally_updated = 1").arg(target.tableName()));
+    QSet<QString> ids;
+    while (statement.step()) {
+        if (!statement.columnIsNull(0))
+            ids.insert(statement.columnText(0));
+    }
+    return ids;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "services/sqlite_connection.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace CacheSchema {
+struct Table;
+}
+
+// The local SQLite cache of the server's records and of the changes made on
+// this device that still wait for a push. Synchronous: every call runs on the
+// caller's thread and throws DatabaseError on any SQLite failure. The file is
+// opened on first use; a failed open is retried by the next call.
+class LocalDatabase {
+public:
+    explicit LocalDatabase(QString path = defaultPath());
+    LocalDatabase(const LocalDatabase &) = delete;
+    LocalDatabase &operator=(const LocalDatabase &) = delete;
+
+    // The process-wide cache at defaultPath().
+    static LocalDatabase &instance();
+    // <per-user app data>/databases/quillmoss.db
+    static QString defaultPath();
+
+    const QString &path() const noexcept { return _path; }
+
+    // Each call writes its records in one transaction: all of them or, when one
+    // fails, none. Keys that are not columns of the table are dropped. A row
+    // flagged locally_updated = 1 is kept as it is; any other row is replaced whole.
+    void cachePersons(const QList<QJsonObject> &records);
+    void cachePersonRelations(const QList<QJsonObject> &records);
+    void cacheTransactions(const QList<QJsonObject> &records);
+    void cacheTasks(const QList<QJsonObject> &records);
+    void cacheAccounts(const QList<QJsonObject> &records);
+    void cacheTransactionCategories(const QList<QJsonObject> &records);
+    void cacheBudgets(const QList<QJsonObject> &records);
+
+    // Live rows of one user. Without a user id there is no one to read for.
+    QList<QJsonObject> getCachedPersons(const std::optional<QString> &userId);
+    QList<QJsonObject> getCachedTransactions(const QString &userId);  // newest date first
+    QList<QJsonObject> getCachedTasks(const QString &userId);         // by end_date
+    QList<QJsonObject> getCachedAccounts(const QString &userId);      // by sort_order
+    // The user's categories and the shared "system" ones, by sort_order.
+    QList<QJsonObject> getCachedTransactionCategories(const QString &userId);
+
+    // Sync flags. `table` must be one of the seven data tables.
+    // Flags the row (and with action "delete" marks it deleted); a missing row is left alone.
+    void markRecordSyncNeeded(const QString &table, const QString &id, const std::optional<QString> &action = {});
+    // Writes the known fields into the row and flags it; inserts the row when it is missing.
+    void updateRecordLocally(const QString &table, const QString &id, const QJsonObject &fields);
+    void clearRecordUpdated(const QString &table, const QString &id);
+    // The user's flagged rows as stored (JSON columns as text).
+    QList<QJsonObject> getPendingSync(const QString &userId, const QString &table);
+    // Flagged ids of every user.
+    QSet<QString> getLocallyUpdatedIds(const QString &table);
+
+    // Local time stamp as written into updated_at: ISO 8601 without zone, with milliseconds.
+    static QString localTimestamp();
+
+private:
+    SqliteConnection &database();
+    void openAndMigrate();
+    void cacheRecords(const CacheSchema::Table &table, const QList<QJsonObject> &records);
+    QList<QJsonObject> readRows(const QString &sql, const QStringList &arguments);
+
+    QString _path;
+    SqliteConnection _db;
+};

@@ -1,0 +1,111 @@
+#include "services/sqlite_connection.h"
+
+#include "utils/exceptions.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+SqliteConnection::SqliteConnection(SqliteConnection &&other) noexcept : _db(std::exchange(other._db, nullptr)) {}
+
+SqliteConnection &SqliteConnection::operator=(SqliteConnection &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        _db = std::exchange(other._db, nullptr);
+    }
+    return *this;
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    close();
+}
+
+void SqliteConnection::open(const QString &path)
+{
+    close();
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw DatabaseError(QStringLiteral("open %1: %2").arg(path, message));
+    }
+    _db = db;
+}
+
+void SqliteConnection::close() noexcept
+{
+    // Statements are owned by their SqliteStatement objects; close_v2 defers until they finalize.
+    sqlite3_close_v2(std::exchange(_db, nullptr));
+}
+
+sqlite3 *SqliteConnection::handle() const
+{
+    if (!_db)
+        throw DatabaseError(QStringLiteral("database is not open"));
+    return _db;
+}
+
+void SqliteConnection::exec(const QString &sql)
+{
+    sqlite3 *db = handle();
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+        sqlite3_free(error);
+        throw DatabaseError(QStringLiteral("exec: %1").arg(message));
+    }
+}
+
+SqliteStatement SqliteConnection::prepare(const QString &sql)
+{
+    sqlite3 *db = handle();
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &statement, nullptr) != SQLITE_OK)
+        throw DatabaseError(QStringLiteral("prepare: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    if (!statement)
+        throw DatabaseError(QStringLiteral("prepare: empty statement"));
+    return SqliteStatement(statement);
+}
+
+int SqliteConnection::userVersion()
+{
+    SqliteStatement statement = prepare(QStringLiteral("PRAGMA user_version"));
+    return statement.step() ? int(statement.columnInt(0)) : 0;
+}
+
+void SqliteConnection::setUserVersion(int version)
+{
+    // PRAGMA takes no bound parameters; the value is an int, never outside text.
+    exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+int SqliteConnection::changes() const
+{
+    return sqlite3_changes(handle());
+}
+
+SqliteConnection::Transaction::Transaction(SqliteConnection &connection, TransactionMode mode) : _connection(connection)
+{
+    _connection.exec(mode == TransactionMode::Exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+SqliteConnection::Transaction::~Transaction()
+{
+    if (!_open)
+        return;
+    try {
+        _connection.exec(QStringLiteral("ROLLBACK"));
+    } catch (const DatabaseError &) {
+        // SQLite may already have rolled back on its own (e.g. after SQLITE_FULL).
+    }
+}
+
+void SqliteConnection::Transaction::commit()
+{
+    _connection.exec(QStringLiteral("COMMIT"));
+    _open = false;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "services/sqlite_statement.h"
+
+#include <QString>
+
+struct sqlite3;
+
+// One open SQLite database file. Move-only; closed on destruction. Every
+// failure throws DatabaseError with SQLite's own message.
+class SqliteConnection {
+public:
+    SqliteConnection() = default;
+    SqliteConnection(SqliteConnection &&other) noexcept;
+    SqliteConnection &operator=(SqliteConnection &&other) noexcept;
+    SqliteConnection(const SqliteConnection &) = delete;
+    SqliteConnection &operator=(const SqliteConnection &) = delete;
+    ~SqliteConnection();
+
+    // Opens (creating when missing) the file read-write; closes any file open before.
+    void open(const QString &path);
+    void close() noexcept;
+    bool isOpen() const noexcept { return _db != nullptr; }
+
+    // Runs one or more statements that take no parameters.
+    void exec(const QString &sql);
+    SqliteStatement prepare(const QString &sql);
+
+    int userVersion();
+    void setUserVersion(int version);
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    int changes() const;
+
+    enum class TransactionMode { Immediate, Exclusive };
+
+    // Begins on construction; rolls back on destruction unless committed.
+    class Transaction {
+    public:
+        explicit Transaction(SqliteConnection &connection, TransactionMode mode = TransactionMode::Immediate);
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+        ~Transaction();
+        void commit();
+
+    private:
+        SqliteConnection &_connection;
+        bool _open = true;
+    };
+
+private:
+    sqlite3 *handle() const;
+
+    sqlite3 *_db = nullptr;
+};
