@@ -13,6 +13,7 @@ TextPromptDialog::TextPromptDialog(QWidget *context, const QString &title, const
 {
     _field = new QLineEdit(initial, panel());
     _field->setPlaceholderText(hint);
+    _field->setMinimumWidth(280);
     body()->addWidget(_field);
 
     _cancel = new QPushButton(QStringLiteral("取消"), panel());

@@ -122,16 +122,15 @@ QPainterPath pathFor(Icon icon)
     }
     case Icon::Person:
         return person({12, 8}, 1.0);
-    case Icon::People:
-        return person({9, 8.5}, 0.9).united(polyline({{16, 4.8}, {16.5, 4.7}})).united([] {
-            QPainterPath p;
-            p.moveTo(15.5, 5);
-            p.arcTo(QRectF(13.2, 5, 6.4, 6.4), 120, -250);
-            QPainterPath s;
-            s.moveTo(17, 14);
-            s.cubicTo(20, 14.5, 22, 16.5, 22, 19.5);
-            return stroke(p).united(stroke(s));
-        }());
+    case Icon::People: {
+        QPainterPath backHead;
+        backHead.arcMoveTo(QRectF(13, 4.5, 6, 6), 110);
+        backHead.arcTo(QRectF(13, 4.5, 6, 6), 110, -250);
+        QPainterPath backShoulder;
+        backShoulder.moveTo(17, 13.2);
+        backShoulder.cubicTo(20, 13.6, 22, 15.8, 22, 18.4);
+        return person({9, 8.5}, 0.9).united(stroke(backHead)).united(stroke(backShoulder));
+    }
     case Icon::Lock: {
         QPainterPath shackle;
         shackle.moveTo(8, 10.5);
@@ -255,26 +254,22 @@ QPainterPath pathFor(Icon icon)
             .united(polyline({{12, 7.5}, {12, 12}, {15, 14}}));
     }
     case Icon::Handshake: {
-        QPainterPath h;
-        h.moveTo(2, 11);
-        h.lineTo(6, 7);
-        h.lineTo(10, 8.5);
-        h.lineTo(13, 6.5);
-        h.lineTo(18, 7);
-        h.lineTo(22, 11);
-        QPainterPath hand;
-        hand.moveTo(6, 12.5);
-        hand.lineTo(11, 17.5);
-        hand.cubicTo(12, 18.5, 13.5, 17.5, 12.5, 16.5);
-        hand.moveTo(9.5, 14);
-        hand.lineTo(13.5, 18);
-        hand.cubicTo(14.5, 19, 16, 17.5, 15, 16.5);
-        hand.lineTo(11, 12.5);
-        hand.moveTo(13, 14.5);
-        hand.lineTo(15.5, 17);
-        hand.cubicTo(16.5, 18, 18, 16.5, 17, 15.5);
-        hand.lineTo(10, 8.5);
-        return stroke(h, 1.8).united(stroke(hand, 1.8)).united(line({17, 15.5}, {19.5, 13}, 1.8));
+        QPainterPath hands;
+        hands.moveTo(5.5, 7.5);
+        hands.lineTo(9.5, 6);
+        hands.lineTo(12, 7.5);
+        hands.lineTo(14.5, 6);
+        hands.lineTo(18.5, 7.5);
+        hands.lineTo(19, 12);
+        hands.lineTo(13.2, 17.8);
+        hands.cubicTo(12.5, 18.5, 11.5, 18.5, 10.8, 17.8);
+        hands.lineTo(5, 12);
+        hands.closeSubpath();
+        return stroke(hands, 1.8)
+            .united(line({2, 9.5}, {5.5, 7.5}, 1.8))
+            .united(line({22, 9.5}, {18.5, 7.5}, 1.8))
+            .united(line({8.5, 11.5}, {12, 15}, 1.6))
+            .united(line({11, 9.5}, {14.5, 13}, 1.6));
     }
     }
     return {};
@@ -328,6 +323,7 @@ private:
 
 QIcon glyph(Icon which)
 {
+    // Black is only a mask here; tinted() repaints it.
     return icon(which, Qt::black);
 }
 
