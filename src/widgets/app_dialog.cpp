@@ -63,7 +63,6 @@ AppDialog::AppDialog(QWidget *context, const QString &title, const theme::Dialog
     : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), _st(st)
 {
     _cover = parentWidget();
-    setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(title);
 
     auto *outer = new QVBoxLayout(this);
@@ -114,10 +113,15 @@ QCoro::Task<int> AppDialog::run(AppDialog *dialog)
 
 void AppDialog::cover()
 {
-    if (_cover)
+    if (_cover) {
+        // An opaque window over a picture of the one below: translucent windows
+        // need a compositor, which not every desktop runs.
+        _backdrop = _cover->grab();
         setGeometry(_cover->geometry());
-    else
+    } else {
         resize(sizeHint());
+    }
+    update();
 }
 
 void AppDialog::showEvent(QShowEvent *event)
@@ -135,9 +139,12 @@ bool AppDialog::eventFilter(QObject *watched, QEvent *event)
 
 void AppDialog::paintEvent(QPaintEvent *)
 {
-    if (!_cover)
-        return;
     QPainter p(this);
+    if (!_cover) {
+        p.fillRect(rect(), _st.background.color());
+        return;
+    }
+    p.drawPixmap(0, 0, _backdrop);
     p.fillRect(rect(), _st.scrim.color());
 }
 

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
+#include <QPixmap>
 #include <QPointer>
 
 class QHBoxLayout;
@@ -40,6 +41,7 @@ private:
 
     const theme::DialogStyle &_st;
     QPointer<QWidget> _cover;
+    QPixmap _backdrop;
     QWidget *_panel = nullptr;
     QVBoxLayout *_body = nullptr;
     QHBoxLayout *_actions = nullptr;
