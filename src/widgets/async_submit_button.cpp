@@ -44,11 +44,14 @@ void AsyncSubmitButton::press()
 QCoro::Task<void> AsyncSubmitButton::runAction()
 {
     QPointer<AsyncSubmitButton> self(this);
+    // A coroutine lambda keeps its captures in the lambda object, not in its
+    // frame: run a copy owned by this frame, so the work survives the button.
+    const Action action = _action;
     const bool was = isLoading();
     _running = true;
     refresh(was);
     try {
-        co_await _action();
+        co_await action();
     } catch (const std::exception &e) {
         qWarning().noquote() << "AsyncSubmitButton: action failed:" << e.what();
     } catch (...) {

@@ -133,8 +133,8 @@ TEST_F(ToastHostTest, AnInvisibleBarDelaysTheNextOne)
     showAppToast(child, QStringLiteral("用户名或密码错误"), {.error = true});
     EXPECT_TRUE(host->current()->invisible);
     EXPECT_EQ(host->queuedCount(), 1);
-    ASSERT_TRUE(test::spinUntil([&] { return host->isShowing() && !host->current()->invisible; }));
-    EXPECT_EQ(host->current()->message, QStringLiteral("用户名或密码错误"));
+    ASSERT_TRUE(test::spinUntil([&] { return !host->isShowing(); }));
+    EXPECT_EQ(events, QStringList({"show  ", "hide  ", "show 用户名或密码错误", "hide 用户名或密码错误"}));
 }
 
 TEST(ToastHostLifetime, ClosingTheWindowWithBarsQueuedIsSafe)
