@@ -24,7 +24,11 @@ namespace {
 // Collects console lines while alive.
 class LogCapture {
 public:
-    LogCapture() { _previous = qInstallMessageHandler(&LogCapture::handle); }
+    LogCapture()
+    {
+        lines().clear();
+        _previous = qInstallMessageHandler(&LogCapture::handle);
+    }
     ~LogCapture() { qInstallMessageHandler(_previous); }
 
     static bool contains(const QString &part)
