@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "services/sync_manager.h"
 #include "utils/detached_task.h"
 
 #include <QDebug>
@@ -30,8 +31,19 @@ QCoro::Task<void> StartUp::run()
     AuthProvider *authPtr = auth.get();
     startDetached([authPtr]() { return authPtr->refreshToken(); }, QStringLiteral("refreshToken"));
 
+    SyncManager::instance().init(authPtr);
+    const auto startSync = [authPtr] {
+        startDetached(
+            [authPtr]() -> QCoro::Task<void> {
+                co_await SyncManager::instance().sync(authPtr);
+            },
+            QStringLiteral("sync"));
+    };
+    startSync();
+
     _stores = std::make_unique<AppStores>(_preferences, std::move(auth));
     _window = std::make_unique<QuillMossApp>(*_stores);
+    _window->setSyncStarter(startSync);
     if (showWindow) {
         _window->resize(1280, 800);
         _window->show();
