@@ -2,7 +2,7 @@
 
 #include "config/app_version.h"
 #include "utils/json_value.h"
-#include "utils/version_compare.h"
+#include "utils/version.h"
 
 #include <cmath>
 

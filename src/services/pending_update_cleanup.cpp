@@ -2,7 +2,7 @@
 
 #include "config/app_version.h"
 #include "services/download_service.h"
-#include "utils/version_compare.h"
+#include "utils/version.h"
 
 #include <QDebug>
 
