@@ -12,11 +12,13 @@ DevServer::DevServer(Options options, QObject *parent)
       _router(_store),
       _auth(_store, options.testMode),
       _sync(_store),
+      _tasks(_store),
       _collections(_store)
 {
     _app.addRoutes(_router);
     _auth.addRoutes(_router);
     _sync.addRoutes(_router);
+    _tasks.addRoutes(_router);  // before the collections: its /tasks routes win
     _collections.addRoutes(_router);
     _http.setHandler([this](const RestRequest &r) { return handle(r); });
 }

@@ -7,6 +7,7 @@
 #include "dev_store.h"
 #include "rest_server.h"
 #include "sync_api.h"
+#include "tasks_api.h"
 
 #include <QJsonArray>
 #include <QList>
@@ -78,6 +79,7 @@ private:
     AppApi _app;
     AuthApi _auth;
     SyncApi _sync;
+    TasksApi _tasks;
     CollectionApi _collections;
     QList<Script> _scripts;
     QList<RestRequest> _requests;
