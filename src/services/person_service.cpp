@@ -250,6 +250,14 @@ QCoro::Task<PersonWrite> PersonService::updatePerson(QString id, std::optional<Q
             const QJsonValue reply = ApiClient::decode(response);
             if (!reply.isObject())
                 co_return PersonWrite{reply, false};
+            // The server's record gives a row the cache may not hold yet (a person
+            // created online is not cached); a reply that is no whole row is skipped.
+            QJsonObject fresh = JsonModel::asMap(reply);
+            fresh.insert("locally_updated", 1);
+            try {
+                database().cachePersons({fresh});
+            } catch (const DatabaseError &) {
+            }
             database().updateRecordLocally(kPersons, id, body);
             co_return PersonWrite{JsonModel::asMap(reply), false};
         } catch (const std::exception &e) {

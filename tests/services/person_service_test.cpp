@@ -418,6 +418,12 @@ TEST_F(PersonServiceTest, OnlineUpdateWritesTheSentFieldsIntoTheFlaggedRow)
     EXPECT_EQ(row["name"], QJsonValue("新名"));
     EXPECT_EQ(row["my_relation_type"], QJsonValue("客户"));
     EXPECT_EQ(row["locally_updated"], QJsonValue(1));
+
+    // A person the cache does not hold yet gets the server's record as its row.
+    ctx.server.onJson("PUT", "/persons/p7", 200, person("p7", "u1", QStringLiteral("七")));
+    EXPECT_FALSE(test::await(service().updatePerson(QStringLiteral("p7"), std::nullopt, changes)).local);
+    EXPECT_EQ(rawRow("p7")["name"], QJsonValue("新名"));
+    EXPECT_EQ(rawRow("p7")["company"], QJsonValue("Moss"));
 }
 
 TEST_F(PersonServiceTest, OfflineUpdateReturnsTheSentFieldsAndFlagsTheRow)
