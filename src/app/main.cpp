@@ -1,10 +1,29 @@
+#include "app/start_up.h"
+#include "config/server_config.h"
+#include "services/preferences.h"
+#include "widgets/theme/theme.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QWidget window;
-    window.show();
+    QCoreApplication::setApplicationName(QStringLiteral("QuillMoss"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLMOSS_VERSION));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("QuillMoss"));
+
+    // Qt's own dialogs and context menus in Chinese.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator);
+
+    theme::apply(app);
+    ServerConfig::load();
+
+    StartUp startUp(Preferences::instance());
+    auto running = startUp.run();
     return app.exec();
 }

@@ -32,6 +32,8 @@ public:
     bool isSignedIn() const { return _token.has_value() && _user.has_value(); }
     // A password or SMS sign-in is running; further presses are ignored.
     bool isSigningIn() const { return _signingIn; }
+    // The preference store this state lives in (the sync reads the stable device id from it).
+    Preferences &preferences() const { return _preferences; }
 
     QCoro::Task<void> loadToken();
     QCoro::Task<void> login(QString username, QString password);

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
+#include <QtGlobal>
 #include <QTimer>
 
 #include <cstdio>
@@ -12,12 +13,20 @@
 
 namespace test {
 
+// Longer waits under valgrind, where everything runs many times slower.
+inline int scaledWait(int ms)
+{
+    return qEnvironmentVariableIsSet("QUILLMOSS_SLOW_TIMERS") ? ms * 8 : ms;
+}
+
+
 // Runs the event loop until the task finishes and returns its value, or rethrows
 // its exception. A task still running after `timeoutMs` aborts the process: its
 // frame points into this function, so there is no safe way to carry on.
 template <typename T>
 T await(QCoro::Task<T> task, int timeoutMs = 15000)
 {
+    timeoutMs = scaledWait(timeoutMs);
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     std::exception_ptr error;
     bool done = false;
@@ -61,6 +70,7 @@ void spin(int ms);
 template <typename Pred>
 bool spinUntil(Pred pred, int timeoutMs = 5000)
 {
+    timeoutMs = scaledWait(timeoutMs);
     QEventLoop loop;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {

@@ -13,6 +13,6 @@ int main(int argc, char **argv)
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("QuillMossTests"));
-    startTestWatchdog(60);
+    startTestWatchdog(qEnvironmentVariableIsSet("QUILLMOSS_SLOW_TIMERS") ? 300 : 60);
     return RUN_ALL_TESTS();
 }

@@ -15,6 +15,7 @@ DevServer::DevServer(Options options, QObject *parent)
       _sync(_store),
       _collections(_store)
 {
+    _app.addRoutes(_router);
     _auth.addRoutes(_router);
     _sync.addRoutes(_router);
     PeopleApi::addRoutes(_router, _store);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_api.h"
 #include "auth_api.h"
 #include "collection_api.h"
 #include "dev_router.h"
@@ -74,6 +75,7 @@ private:
     RestServer _http;
     DevStore _store;
     DevRouter _router;
+    AppApi _app;
     AuthApi _auth;
     SyncApi _sync;
     CollectionApi _collections;

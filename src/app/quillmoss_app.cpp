@@ -1,0 +1,91 @@
+#include "app/quillmoss_app.h"
+
+#include "app/auth_guard.h"
+#include "app/navigator.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "screens/login_screen.h"
+#include "screens/main_screen.h"
+#include "utils/detached_task.h"
+#include "widgets/keyboard_done_bar.h"
+#include "widgets/layer_stack.h"
+#include "widgets/onboarding_host.h"
+#include "widgets/ui_error_view.h"
+#include "widgets/update_progress_banner.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+QuillMossApp::QuillMossApp(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
+{
+    setObjectName(QStringLiteral("QuillMossApp"));
+    setWindowTitle(QStringLiteral("QuillMoss"));
+    _navigator = new Navigator([this](const QString &name) { return buildRoute(name); },
+                               [this](QWidget *page) { return frame(page); }, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_navigator);
+    _navigator->pushNamed(initialRoute());
+
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &QuillMossApp::onApplicationStateChanged);
+}
+
+QString QuillMossApp::initialRoute() const
+{
+    return _stores.auth().isSignedIn() ? QStringLiteral("/home") : QStringLiteral("/");
+}
+
+QWidget *QuillMossApp::buildRoute(const QString &name)
+{
+    try {
+        if (name == QLatin1String("/"))
+            return new LoginScreen(_stores.auth(), [this] {
+                if (_startSync)
+                    _startSync();
+            });
+        // "/home" and every other name ("/login" after a sign-out) end at the guard.
+        return new AuthGuard(_stores.auth(), [this] { return new MainScreen(_stores); });
+    } catch (const std::exception &e) {
+        return new UiErrorView(QString::fromUtf8(e.what()), QString());
+    }
+}
+
+QWidget *QuillMossApp::frame(QWidget *page)
+{
+    auto *stack = new LayerStack;
+    stack->addLayer(page ? page : new QWidget);
+    stack->addTopBar(new UpdateProgressBanner);
+    stack->addLayer(new OnboardingHost(_navigator));
+    return new KeyboardDoneBar(stack);
+}
+
+void QuillMossApp::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_shownOnce)
+        return;
+    _shownOnce = true;
+    QPointer<QuillMossApp> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->checkForUpdate();
+    });
+}
+
+void QuillMossApp::checkForUpdate()
+{
+}
+
+void QuillMossApp::onApplicationStateChanged(Qt::ApplicationState state)
+{
+    const bool resumed = state == Qt::ApplicationActive && _lastState != Qt::ApplicationActive;
+    _lastState = state;
+    if (!resumed)
+        return;
+    AuthProvider *auth = &_stores.auth();
+    startDetached([auth]() { return auth->refreshToken(); }, QStringLiteral("refreshToken"));
+    if (_startSync)
+        _startSync();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class AppStores;
+class Navigator;
+
+// The application window: named routes ("/" sign-in, "/home" the shell behind the
+// guard), every page framed by the layers that stand above it, the update check
+// after the first frame and the refresh on return to the foreground.
+class QuillMossApp : public QWidget {
+    Q_OBJECT
+public:
+    explicit QuillMossApp(AppStores &stores, QWidget *parent = nullptr);
+
+    Navigator *navigator() const { return _navigator; }
+    // The route the window opens with: "/home" when signed in, else "/".
+    QString initialRoute() const;
+
+    // Called after a sign-in and on return to the foreground (tests replace it).
+    void setSyncStarter(std::function<void()> start) { _startSync = std::move(start); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *buildRoute(const QString &name);
+    QWidget *frame(QWidget *page);
+    void onApplicationStateChanged(Qt::ApplicationState state);
+    void checkForUpdate();
+
+    AppStores &_stores;
+    Navigator *_navigator;
+    std::function<void()> _startSync;
+    bool _shownOnce = false;
+    Qt::ApplicationState _lastState = Qt::ApplicationActive;
+};

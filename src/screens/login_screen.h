@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AsyncSubmitButton;
+class AuthProvider;
+class ProgressSpinner;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class TextFormField;
+
+// The sign-in page: user name and password (unknown names are registered on the
+// spot) or phone and SMS code, with remembered credentials.
+class LoginScreen : public QWidget {
+    Q_OBJECT
+public:
+    // `startSync` runs after a successful sign-in, not awaited.
+    LoginScreen(AuthProvider &auth, std::function<void()> startSync, QWidget *parent = nullptr);
+
+    // Timings, shortened by tests.
+    static inline int countdownTickMs = 1000;
+    static inline int homeDelayMs = 500;
+
+    int tab() const { return _tab; }
+    int countdown() const { return _countdown; }
+    std::optional<QString> debugCode() const { return _debugCode; }
+    bool isSendingCode() const { return _sendingCode; }
+
+    void selectTab(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *buildCard();
+    QWidget *buildTabBar();
+    QWidget *buildAccountForm();
+    QWidget *buildPhoneForm();
+    void refreshCentre();
+    void refreshTabBar();
+    void refreshCodeButton();
+
+    QCoro::Task<void> submit();
+    QCoro::Task<void> sendCode();
+    void toggleRememberMe(bool ticked);
+    QCoro::Task<void> loadRememberedCredentials();
+    void tick();
+
+    void showSuccess(const QString &text);
+    void showError(const QString &text);
+    void shakeForm();
+
+    AuthProvider &_auth;
+    std::function<void()> _startSync;
+
+    int _tab = 0;
+    bool _rememberMe = false;
+    bool _sendingCode = false;
+    int _countdown = 0;
+    std::optional<QString> _debugCode;
+    QTimer _ticker;
+
+    QStackedWidget *_centre = nullptr;
+    QWidget *_spinnerPage = nullptr;
+    QScrollArea *_cardScroll = nullptr;
+    QStackedWidget *_forms = nullptr;
+    QList<QPushButton *> _tabItems;
+    TextFormField *_username = nullptr;
+    TextFormField *_password = nullptr;
+    TextFormField *_phone = nullptr;
+    TextFormField *_code = nullptr;
+    QCheckBox *_remember = nullptr;
+    AsyncSubmitButton *_accountSubmit = nullptr;
+    AsyncSubmitButton *_phoneSubmit = nullptr;
+    QPushButton *_codeButton = nullptr;
+    ProgressSpinner *_codeSpinner = nullptr;
+    QWidget *_notice = nullptr;
+    QLabel *_noticeText = nullptr;
+};

@@ -1,0 +1,356 @@
+#include "services/sync_manager.h"
+
+#include "platform/platform.h"
+#include "providers/auth_provider.h"
+#include "services/api_client.h"
+#include "services/auth_service.h"
+#include "services/http_client.h"
+#include "services/local_database.h"
+#include "services/sync_tables.h"
+#include "utils/detached_task.h"
+#include "utils/device_identity.h"
+#include "utils/exceptions.h"
+#include "utils/json_value.h"
+#include "utils/record_text.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QJsonArray>
+#include <QSet>
+
+#include <optional>
+
+namespace {
+
+bool hasToken(const AuthProvider *provider)
+{
+    return provider && provider->token() && !provider->token()->isEmpty();
+}
+
+bool isPresent(const QJsonValue &value)
+{
+    return !value.isUndefined() && !value.isNull();
+}
+
+// A stored person_ids text as the list the server expects; text that is no JSON is
+// taken as a single id.
+QJsonValue decodePersonIds(const QString &text)
+{
+    try {
+        return ApiClient::parseJson(text.toUtf8());
+    } catch (const FormatError &) {
+        return text.isEmpty() ? QJsonValue(QJsonArray()) : QJsonValue(QJsonArray{text});
+    }
+}
+
+QJsonValue decodeOrNull(const QString &text)
+{
+    try {
+        return ApiClient::parseJson(text.toUtf8());
+    } catch (const FormatError &) {
+        return QJsonValue(QJsonValue::Null);
+    }
+}
+
+// A whole number taken from the push reply; absent counts as 0.
+std::optional<int> countField(const QJsonObject &reply, const QString &key)
+{
+    const QJsonValue value = reply.value(key);
+    if (value.isUndefined())
+        return 0;
+    if (!value.isDouble())
+        return std::nullopt;
+    return static_cast<int>(value.toDouble());
+}
+
+}  // namespace
+
+SyncManager &SyncManager::instance()
+{
+    static SyncManager manager;
+    return manager;
+}
+
+LocalDatabase &SyncManager::database()
+{
+    return _database ? *_database : LocalDatabase::instance();
+}
+
+void SyncManager::init(AuthProvider *authProvider)
+{
+    _authProvider = authProvider;
+    QObject::disconnect(_connectivityConnection);
+    Connectivity &connectivity = Platform::connectivity();
+    _connectivityConnection = QObject::connect(&connectivity, &Connectivity::onlineChanged, &connectivity,
+                                               [](bool online) {
+                                                   if (online)
+                                                       SyncManager::instance()._triggerAutoSync();
+                                               });
+}
+
+void SyncManager::resetForTesting()
+{
+    QObject::disconnect(_connectivityConnection);
+    _connectivityConnection = {};
+    _authProvider = nullptr;
+    _database = nullptr;
+    _status = SyncStatus::idle;
+}
+
+void SyncManager::_triggerAutoSync()
+{
+    startDetached(
+        []() -> QCoro::Task<void> {
+            const SyncResult result = co_await SyncManager::instance().sync();
+            Q_UNUSED(result)
+        },
+        QStringLiteral("SyncManager auto sync"));
+}
+
+QCoro::Task<SyncResult> SyncManager::sync(AuthProvider *authProvider)
+{
+    // The provider may go away while the sync waits for the server.
+    QPointer<AuthProvider> provider = authProvider ? authProvider : _authProvider.data();
+    if (_status == SyncStatus::syncing)
+        co_return SyncResult{};
+    _status = SyncStatus::syncing;
+    bool failed = false;
+    try {
+        if (!Platform::connectivity().isOnline()) {
+            _status = SyncStatus::idle;
+            co_return SyncResult{};
+        }
+        if (provider)
+            co_await _registerDevice(provider.data());
+        const SyncPullResult pulled = co_await pullFromCloud(provider.data());
+        Q_UNUSED(pulled)
+        const SyncPushResult pushed = co_await pushToCloud(provider.data());
+        failed = !pushed.success;
+    } catch (...) {
+        failed = true;
+    }
+    if (failed)
+        _status = SyncStatus::error;
+    _status = SyncStatus::idle;
+    co_return SyncResult{};
+}
+
+QCoro::Task<void> SyncManager::_registerDevice(AuthProvider *authProvider)
+{
+    if (!hasToken(authProvider))
+        co_return;
+    try {
+        const QString deviceId = stableDeviceId(authProvider->preferences());
+        QString deviceName = getDeviceDisplayName();
+        if (deviceName.isEmpty())
+            deviceName = QStringLiteral("Web Browser");
+        AuthService::instance().token = authProvider->token();
+        const auto reply = co_await AuthService::instance().registerDevice(deviceId, deviceName);
+        Q_UNUSED(reply)
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Device registration failed:" << e.what();
+    }
+}
+
+QCoro::Task<SyncPullResult> SyncManager::pullFromCloud(AuthProvider *authProvider)
+{
+    if (!hasToken(authProvider))
+        co_return SyncPullResult{true, 0};
+    const QString token = *authProvider->token();
+    int pulled = 0;
+    for (const QString &table : SyncTables::tables()) {
+        try {
+            const QList<QJsonObject> records = co_await _fetchAllFromCloud(token, table);
+            if (records.isEmpty())
+                continue;
+            _cacheCloudRecords(table, records);
+            pulled += int(records.size());
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("Sync pull %1 error:").arg(table) << e.what();
+        }
+    }
+    co_return SyncPullResult{true, pulled};
+}
+
+QCoro::Task<QList<QJsonObject>> SyncManager::_fetchAllFromCloud(QString token, QString table)
+{
+    QList<QJsonObject> result;
+    QSet<QString> seen;
+    std::optional<QString> cursor;
+    const QString idKey = QStringLiteral("id");
+    const QString stampKey = QStringLiteral("updated_at");
+    for (;;) {
+        QJsonObject body{{QStringLiteral("table_name"), table}, {QStringLiteral("limit"), pageLimit}};
+        if (cursor)
+            body.insert(QStringLiteral("since"), *cursor);
+        const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/sync/pull")),
+                                                                ApiClient::headersFor(token), ApiClient::jsonBody(body));
+        if (response.status == 401) {
+            AuthProvider::handleAuthError();
+            break;
+        }
+        if (response.status != 200)
+            break;
+        const QJsonValue reply = ApiClient::parseJson(response.body);
+        if (!reply.isObject())
+            throw FormatError(QStringLiteral("sync pull reply is not an object"));
+        const QJsonValue records = reply.toObject().value(QStringLiteral("records"));
+        if (!isPresent(records))
+            break;
+        if (!records.isArray())
+            throw FormatError(QStringLiteral("sync pull records are not a list"));
+        const QJsonArray list = records.toArray();
+        if (list.isEmpty())
+            break;
+
+        std::optional<QString> candidate;
+        for (const QJsonValue &element : list) {
+            if (!element.isObject())
+                continue;
+            const QJsonObject record = element.toObject();
+            const QJsonValue id = record.value(idKey);
+            if (isPresent(id)) {
+                const QString idText = jStr(id);
+                if (!seen.contains(idText)) {
+                    seen.insert(idText);
+                    result.append(record);
+                }
+            }
+            const QJsonValue stamp = record.value(stampKey);
+            if (isPresent(stamp)) {
+                const QString text = jStr(stamp);
+                if (!candidate || text < *candidate)
+                    candidate = text;
+            }
+        }
+
+        const bool hasMore = reply.toObject().value(QStringLiteral("has_more")) == QJsonValue(true);
+        if (!hasMore || !candidate || candidate == cursor)
+            break;
+        cursor = candidate;
+    }
+    co_return result;
+}
+
+void SyncManager::_cacheCloudRecords(const QString &table, QList<QJsonObject> records)
+{
+    LocalDatabase &db = database();
+    // Read just before writing: a row flagged while the pages came in is kept too.
+    const QSet<QString> flagged = db.getLocallyUpdatedIds(table);
+    QList<QJsonObject> rows;
+    rows.reserve(records.size());
+    for (const QJsonObject &record : records) {
+        if (flagged.contains(jStr(record.value(QStringLiteral("id")))))
+            continue;
+        rows.append(normalizeEnumFields(record));
+    }
+    if (rows.isEmpty())
+        return;
+    using CacheWrite = void (LocalDatabase::*)(const QList<QJsonObject> &);
+    static const QHash<QString, CacheWrite> writers{
+        {QStringLiteral("persons"), &LocalDatabase::cachePersons},
+        {QStringLiteral("person_relation"), &LocalDatabase::cachePersonRelations},
+        {QStringLiteral("accounts"), &LocalDatabase::cacheAccounts},
+        {QStringLiteral("transaction_categories"), &LocalDatabase::cacheTransactionCategories},
+        {QStringLiteral("transactions"), &LocalDatabase::cacheTransactions},
+        {QStringLiteral("tasks"), &LocalDatabase::cacheTasks},
+        {QStringLiteral("budgets"), &LocalDatabase::cacheBudgets},
+    };
+    const CacheWrite write = writers.value(table);
+    if (write)
+        (db.*write)(rows);
+}
+
+QCoro::Task<SyncPushResult> SyncManager::pushToCloud(AuthProvider *authProvider)
+{
+    if (!hasToken(authProvider))
+        co_return SyncPushResult{true, 0};
+    // The text of the user's id, numbers included ("7" for 7).
+    const std::optional<QString> userId = authProvider->userId();
+    if (!userId)
+        co_return SyncPushResult{true, 0};
+    const QString token = *authProvider->token();
+
+    int pushed = 0;
+    bool failed = false;
+    try {
+        QJsonArray records;
+        QHash<QString, QList<QJsonObject>> sent;
+        for (const QString &table : SyncTables::tables()) {
+            const QList<QJsonObject> rows = database().getPendingSync(*userId, table);
+            for (const QJsonObject &row : rows)
+                records.append(_buildPushRecord(table, row));
+            if (!rows.isEmpty())
+                sent.insert(table, rows);
+        }
+        if (records.isEmpty())
+            co_return SyncPushResult{true, 0};
+
+        const QJsonObject body{{QStringLiteral("records"), records}};
+        const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/sync/push")),
+                                                                ApiClient::headersFor(token), ApiClient::jsonBody(body));
+        if (response.status == 401) {
+            AuthProvider::handleAuthError();
+            co_return SyncPushResult{false, 0};
+        }
+        if (response.status != 200)
+            co_return SyncPushResult{false, 0};
+        const QJsonValue reply = ApiClient::parseJson(response.body);
+        if (!reply.isObject())
+            co_return SyncPushResult{false, 0};
+        const std::optional<int> pushedCount = countField(reply.toObject(), QStringLiteral("pushed"));
+        if (!pushedCount)
+            co_return SyncPushResult{false, 0};
+        pushed = *pushedCount;
+        const std::optional<int> conflicts = countField(reply.toObject(), QStringLiteral("conflicts"));
+        if (!conflicts)
+            co_return SyncPushResult{false, pushed};
+
+        if (*conflicts == 0) {
+            // Only rows exactly as they were sent lose their flag: one edited while the
+            // push was under way goes again with the next sync.
+            for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
+                QHash<QString, QJsonObject> current;
+                for (const QJsonObject &row : database().getPendingSync(*userId, it.key()))
+                    current.insert(jStr(row.value(QStringLiteral("id"))), row);
+                for (const QJsonObject &row : it.value()) {
+                    const QString id = jStr(row.value(QStringLiteral("id")));
+                    const auto now = current.constFind(id);
+                    if (now != current.cend() && *now == row)
+                        database().clearRecordUpdated(it.key(), id);
+                }
+            }
+        }
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    co_return SyncPushResult{!failed, pushed};
+}
+
+QJsonObject SyncManager::_buildPushRecord(const QString &table, const QJsonObject &row)
+{
+    const QJsonObject r = normalizeEnumFields(row);
+    const QJsonValue active = r.value(QStringLiteral("is_active"));
+    const bool deleted = (active.isDouble() && active.toDouble() == 0) || (active.isBool() && !active.toBool())
+                         || (active.isString() && active.toString() == QLatin1String("0"));
+    auto orNull = [](const QJsonValue &v) { return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v; };
+
+    QJsonObject record{
+        {QStringLiteral("table_name"), table},
+        {QStringLiteral("id"), orNull(r.value(QStringLiteral("id")))},
+        {QStringLiteral("operation"), deleted ? QStringLiteral("delete") : QStringLiteral("update")},
+        {QStringLiteral("updated_at"), orNull(r.value(QStringLiteral("updated_at")))},
+    };
+    for (const QString &field : SyncTables::fieldsFor(table)) {
+        const QJsonValue value = r.value(field);
+        if (!isPresent(value))
+            continue;
+        if (field == QLatin1String("person_ids") && value.isString())
+            record.insert(field, decodePersonIds(value.toString()));
+        else if (field == QLatin1String("reminder") && value.isString())
+            record.insert(field, decodeOrNull(value.toString()));
+        else
+            record.insert(field, value);
+    }
+    return record;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "widgets/theme/styles.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QPixmap>
+#include <QPointer>
+
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+// A modal dialog in the Material look: it covers its window with a scrim and
+// shows a rounded panel in the middle. A press on the scrim or Escape rejects.
+// Subclasses fill `body()` and `actions()`.
+class AppDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit AppDialog(QWidget *context, const QString &title, const theme::DialogStyle &st = st::dialog);
+
+    // Opens the dialog and resumes with its result code once it has closed by
+    // any path (accepted, rejected, or destroyed with its window: Rejected).
+    // The dialog is deleted afterwards.
+    static QCoro::Task<int> run(AppDialog *dialog);
+
+    QWidget *panel() const { return _panel; }
+
+protected:
+    QVBoxLayout *body() const { return _body; }
+    QHBoxLayout *actions() const { return _actions; }
+    const theme::DialogStyle &style() const { return _st; }
+
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void cover();
+
+    const theme::DialogStyle &_st;
+    QPointer<QWidget> _cover;
+    QPixmap _backdrop;
+    QWidget *_panel = nullptr;
+    QVBoxLayout *_body = nullptr;
+    QHBoxLayout *_actions = nullptr;
+};

@@ -1,0 +1,114 @@
+#include "widgets/async_submit_button.h"
+
+#include "widgets/progress_spinner.h"
+#include "widgets/theme/theme.h"
+
+#include <QDebug>
+#include <QPainter>
+#include <QPointer>
+#include <QStyleOptionButton>
+
+#include <exception>
+
+AsyncSubmitButton::AsyncSubmitButton(const QString &label, QWidget *parent, const theme::SubmitButtonStyle &st)
+    : QPushButton(label, parent), _st(st)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFont(theme::font(st.label));
+    setCursor(Qt::PointingHandCursor);
+    setAutoDefault(false);
+    _spinner = new ProgressSpinner(st.spinnerSize, st.spinnerStroke, st.foreground, this);
+    _spinner->hide();
+    connect(this, &QPushButton::clicked, this, &AsyncSubmitButton::press);
+}
+
+void AsyncSubmitButton::setOnPressed(Action action)
+{
+    _action = std::move(action);
+}
+
+void AsyncSubmitButton::setLoading(bool loading)
+{
+    const bool was = isLoading();
+    _external = loading;
+    refresh(was);
+}
+
+void AsyncSubmitButton::press()
+{
+    if (isLoading() || !_action)
+        return;
+    runAction();
+}
+
+QCoro::Task<void> AsyncSubmitButton::runAction()
+{
+    QPointer<AsyncSubmitButton> self(this);
+    // A coroutine lambda keeps its captures in the lambda object, not in its
+    // frame: run a copy owned by this frame, so the work survives the button.
+    const Action action = _action;
+    const bool was = isLoading();
+    _running = true;
+    refresh(was);
+    try {
+        co_await action();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "AsyncSubmitButton: action failed:" << e.what();
+    } catch (...) {
+        qWarning() << "AsyncSubmitButton: action failed";
+    }
+    if (!self)
+        co_return;
+    _running = false;
+    refresh(true);
+}
+
+void AsyncSubmitButton::refresh(bool wasLoading)
+{
+    const bool now = isLoading();
+    setEnabled(!now);
+    _spinner->setVisible(now);
+    _spinner->move((width() - _spinner->width()) / 2, (height() - _spinner->height()) / 2);
+    update();
+    if (now != wasLoading)
+        emit loadingChanged(now);
+}
+
+QSize AsyncSubmitButton::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    const int content = qMax(fm.height(), _st.spinnerSize);
+    return {fm.horizontalAdvance(text()) + 48, content + 2 * _st.verticalPadding};
+}
+
+QSize AsyncSubmitButton::minimumSizeHint() const
+{
+    return {64, sizeHint().height()};
+}
+
+void AsyncSubmitButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QColor fill = _st.background.color();
+    if (!isEnabled())
+        fill = _st.background.withOpacity(_st.busyOpacity);
+    else if (isDown())
+        fill = fill.darker(115);
+    else if (underMouse())
+        fill = fill.darker(107);
+    p.setBrush(fill);
+    p.drawRoundedRect(rect(), _st.radius, _st.radius);
+    if (hasFocus() && isEnabled()) {
+        p.setPen(QPen(_st.foreground.withOpacity(0.6), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), _st.radius - 2, _st.radius - 2);
+    }
+    _spinner->move((width() - _spinner->width()) / 2, (height() - _spinner->height()) / 2);
+    if (isLoading())
+        return;
+    p.setPen(_st.foreground.color());
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, width() - 24));
+}

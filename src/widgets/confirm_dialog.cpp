@@ -1,0 +1,40 @@
+#include "widgets/confirm_dialog.h"
+
+#include "widgets/theme/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, const QString &content)
+    : AppDialog(context, title)
+{
+    auto *text = new QLabel(content, panel());
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setFont(theme::font(style().content));
+    QPalette pal = text->palette();
+    pal.setColor(QPalette::WindowText, style().content.color);
+    text->setPalette(pal);
+    body()->addWidget(text);
+
+    _cancel = new QPushButton(QStringLiteral("取消"), panel());
+    theme::setButtonVariant(_cancel, theme::ButtonVariant::Text);
+    _confirm = new QPushButton(QStringLiteral("删除"), panel());
+    theme::setButtonVariant(_confirm, theme::ButtonVariant::Danger);
+    for (QPushButton *b : {_cancel, _confirm}) {
+        b->setAutoDefault(false);
+        b->setFont(theme::font(theme::metrics::fontBody, QFont::Medium));
+        actions()->addWidget(b);
+    }
+    connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_confirm, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QCoro::Task<bool> showConfirm(QWidget *context, QString title, QString content)
+{
+    auto *dialog = new ConfirmDialog(context, title, content);
+    const int code = co_await AppDialog::run(dialog);
+    co_return code == QDialog::Accepted;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "widgets/theme/styles.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// The full-width notice that a list shows cached data, with a "刷新" button.
+class OfflineBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit OfflineBanner(const QString &message = QStringLiteral("离线模式 - 显示缓存数据"), QWidget *parent = nullptr,
+                           const theme::OfflineBannerStyle &st = st::offlineBanner);
+
+    QString message() const;
+    QPushButton *refreshButton() const { return _refresh; }
+
+signals:
+    void refreshRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyFontScale();
+
+    const theme::OfflineBannerStyle &_st;
+    QLabel *_message;
+    QPushButton *_refresh;
+    double _appliedScale = 0;
+};

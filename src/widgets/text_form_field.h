@@ -1,0 +1,42 @@
+#pragma once
+
+#include "widgets/theme/icons.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+
+// An outlined single-line field with a label, a leading icon, an optional trailing
+// action and a validation message under it.
+class TextFormField : public QWidget {
+    Q_OBJECT
+public:
+    using Validator = std::function<std::optional<QString>(const QString &text)>;
+
+    TextFormField(const QString &label, icons::Icon icon, QWidget *parent = nullptr);
+
+    QLineEdit *edit() const { return _edit; }
+    QString text() const;
+    void setText(const QString &text);
+    void setMaxLength(int length);
+    void setPassword(bool hidden);
+    void setValidator(Validator validator) { _validator = std::move(validator); }
+    // Runs the validator and shows or clears its message; true when valid.
+    bool validate();
+    QString errorText() const;
+    void clearError();
+
+Q_SIGNALS:
+    void submitted();
+
+private:
+    void showError(const std::optional<QString> &message);
+
+    QLineEdit *_edit;
+    QLabel *_error;
+    Validator _validator;
+};

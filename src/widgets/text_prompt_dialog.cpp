@@ -1,0 +1,62 @@
+#include "widgets/text_prompt_dialog.h"
+
+#include "widgets/theme/theme.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TextPromptDialog::TextPromptDialog(QWidget *context, const QString &title, const QString &hint,
+                                   const QString &confirmLabel, const QString &initial)
+    : AppDialog(context, title)
+{
+    _field = new QLineEdit(initial, panel());
+    _field->setPlaceholderText(hint);
+    _field->setMinimumWidth(280);
+    body()->addWidget(_field);
+
+    _cancel = new QPushButton(QStringLiteral("取消"), panel());
+    theme::setButtonVariant(_cancel, theme::ButtonVariant::Text);
+    _confirm = new QPushButton(confirmLabel, panel());
+    theme::setButtonVariant(_confirm, theme::ButtonVariant::Filled);
+    for (QPushButton *b : {_cancel, _confirm}) {
+        // Enter belongs to the field; no button is a default.
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->setFont(theme::font(theme::metrics::fontBody, QFont::Medium));
+        actions()->addWidget(b);
+    }
+    connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_confirm, &QPushButton::clicked, this, &TextPromptDialog::submit);
+    connect(_field, &QLineEdit::returnPressed, this, &TextPromptDialog::submit);
+}
+
+void TextPromptDialog::submit()
+{
+    const QString text = _field->text().trimmed();
+    if (text.isEmpty())
+        return;
+    _result = text;
+    accept();
+}
+
+void TextPromptDialog::showEvent(QShowEvent *event)
+{
+    AppDialog::showEvent(event);
+    _field->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<std::optional<QString>> showTextPrompt(QWidget *context, QString title, QString hint,
+                                                   QString confirmLabel, QString initial)
+{
+    auto *dialog = new TextPromptDialog(context, title, hint, confirmLabel, initial);
+    // Take the answer as the dialog closes: run() deletes it afterwards.
+    std::optional<QString> answer;
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, &answer](int code) {
+        if (code == QDialog::Accepted)
+            answer = dialog->result();
+    });
+    co_await AppDialog::run(dialog);
+    co_return answer;
+}

@@ -1,0 +1,350 @@
+#include "widgets/theme/icons.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+
+#include <cmath>
+
+namespace icons {
+
+namespace {
+
+// Glyphs are filled paths on a 24 x 24 grid. Line work is turned into outline
+// areas with a stroker, so one fill paints every icon.
+QPainterPath stroke(const QPainterPath &path, qreal width = 2.0)
+{
+    QPainterPathStroker s;
+    s.setWidth(width);
+    s.setCapStyle(Qt::RoundCap);
+    s.setJoinStyle(Qt::RoundJoin);
+    return s.createStroke(path).simplified();
+}
+
+QPainterPath line(QPointF a, QPointF b, qreal width = 2.0)
+{
+    QPainterPath p(a);
+    p.lineTo(b);
+    return stroke(p, width);
+}
+
+QPainterPath polyline(std::initializer_list<QPointF> pts, qreal width = 2.0)
+{
+    QPainterPath p;
+    bool first = true;
+    for (const QPointF &pt : pts) {
+        if (first)
+            p.moveTo(pt);
+        else
+            p.lineTo(pt);
+        first = false;
+    }
+    return stroke(p, width);
+}
+
+QPainterPath disc(QPointF c, qreal r)
+{
+    QPainterPath p;
+    p.addEllipse(c, r, r);
+    return p;
+}
+
+QPainterPath ring(QPointF c, qreal r, qreal width = 2.0)
+{
+    return stroke(disc(c, r), width);
+}
+
+QPainterPath roundedRect(QRectF r, qreal radius)
+{
+    QPainterPath p;
+    p.addRoundedRect(r, radius, radius);
+    return p;
+}
+
+QPainterPath slashed(const QPainterPath &base)
+{
+    // A diagonal bar with a clear gap on either side of it.
+    const QPainterPath gap = line({3, 3}, {21, 21}, 5.0);
+    return base.subtracted(gap).united(line({3.5, 3.5}, {20.5, 20.5}));
+}
+
+QPainterPath cloud()
+{
+    QPainterPath body;
+    body.addRoundedRect(QRectF(3, 12, 18, 7), 3.5, 3.5);
+    body = body.united(disc({8, 13.5}, 4)).united(disc({13, 10.5}, 5.5)).united(disc({17.5, 14.5}, 3.5));
+    return stroke(body.simplified());
+}
+
+QPainterPath eye()
+{
+    QPainterPath almond;
+    almond.moveTo(2, 12);
+    almond.cubicTo(5, 6, 19, 6, 22, 12);
+    almond.cubicTo(19, 18, 5, 18, 2, 12);
+    return stroke(almond).united(ring({12, 12}, 3));
+}
+
+QPainterPath person(QPointF head, qreal scale)
+{
+    QPainterPath shoulders;
+    const qreal y = head.y() + 11 * scale;
+    shoulders.moveTo(head.x() - 7 * scale, y);
+    shoulders.cubicTo(head.x() - 7 * scale, y - 6 * scale, head.x() + 7 * scale, y - 6 * scale, head.x() + 7 * scale, y);
+    return ring(head, 3.6 * scale).united(stroke(shoulders));
+}
+
+QPainterPath magnifier()
+{
+    return ring({10.5, 10.5}, 6).united(line({15, 15}, {20, 20}, 2.4));
+}
+
+QPainterPath pathFor(Icon icon)
+{
+    switch (icon) {
+    case Icon::CheckCircle:
+        return disc({12, 12}, 10).subtracted(polyline({{7, 12.3}, {10.5, 15.8}, {17, 9}}, 2.2));
+    case Icon::Check:
+        return polyline({{5, 12.5}, {10, 17.5}, {19.5, 7}});
+    case Icon::ErrorOutline:
+        return ring({12, 12}, 9).united(line({12, 7.5}, {12, 13})).united(disc({12, 16.5}, 1.2));
+    case Icon::InfoOutline:
+        return ring({12, 12}, 9).united(line({12, 11}, {12, 16.5})).united(disc({12, 7.5}, 1.2));
+    case Icon::CloudOff:
+        return slashed(cloud());
+    case Icon::KeyboardHide: {
+        QPainterPath keys = stroke(roundedRect(QRectF(3, 3, 18, 11), 2));
+        for (int i = 0; i < 4; ++i)
+            keys = keys.united(disc({6.5 + i * 3.7, 6.8}, 0.9));
+        keys = keys.united(line({8, 10.5}, {16, 10.5}, 1.6));
+        return keys.united(polyline({{8.5, 17.5}, {12, 21}, {15.5, 17.5}}));
+    }
+    case Icon::Person:
+        return person({12, 8}, 1.0);
+    case Icon::People: {
+        QPainterPath backHead;
+        backHead.arcMoveTo(QRectF(13, 4.5, 6, 6), 110);
+        backHead.arcTo(QRectF(13, 4.5, 6, 6), 110, -250);
+        QPainterPath backShoulder;
+        backShoulder.moveTo(17, 13.2);
+        backShoulder.cubicTo(20, 13.6, 22, 15.8, 22, 18.4);
+        return person({9, 8.5}, 0.9).united(stroke(backHead)).united(stroke(backShoulder));
+    }
+    case Icon::Lock: {
+        QPainterPath shackle;
+        shackle.moveTo(8, 10.5);
+        shackle.lineTo(8, 7.5);
+        shackle.arcTo(QRectF(8, 3, 8, 8), 180, -180);
+        shackle.lineTo(16, 10.5);
+        return stroke(roundedRect(QRectF(5, 10.5, 14, 10.5), 2))
+            .united(stroke(shackle))
+            .united(disc({12, 15.7}, 1.4));
+    }
+    case Icon::Key:
+        return ring({7.5, 15.5}, 4)
+            .united(line({10.5, 12.5}, {20, 3}))
+            .united(line({17, 6}, {19.5, 8.5}))
+            .united(line({14.5, 8.5}, {16.5, 10.5}));
+    case Icon::Phone:
+        return stroke(roundedRect(QRectF(6.5, 2, 11, 20), 2.5)).united(line({10.5, 18.5}, {13.5, 18.5}, 1.6));
+    case Icon::Shield: {
+        QPainterPath s;
+        s.moveTo(12, 2.5);
+        s.lineTo(19.5, 5.5);
+        s.lineTo(19.5, 11);
+        s.cubicTo(19.5, 16, 16, 19.5, 12, 21.5);
+        s.cubicTo(8, 19.5, 4.5, 16, 4.5, 11);
+        s.lineTo(4.5, 5.5);
+        s.closeSubpath();
+        return stroke(s).united(polyline({{8.7, 12}, {11, 14.3}, {15.5, 9.8}}));
+    }
+    case Icon::Visibility:
+        return eye().united(disc({12, 12}, 1.5));
+    case Icon::VisibilityOff:
+        return slashed(eye());
+    case Icon::BugReport: {
+        QPainterPath b = stroke(roundedRect(QRectF(7, 7.5, 10, 13.5), 5));
+        b = b.united(line({7.5, 12.5}, {16.5, 12.5}, 1.6)).united(line({12, 12.5}, {12, 20.5}, 1.6));
+        b = b.united(line({3.5, 10}, {7, 11})).united(line({20.5, 10}, {17, 11}));
+        b = b.united(line({3.5, 15.5}, {7, 15.5})).united(line({20.5, 15.5}, {17, 15.5}));
+        b = b.united(line({4.5, 20.5}, {7.5, 18.5})).united(line({19.5, 20.5}, {16.5, 18.5}));
+        return b.united(line({9, 4}, {10, 7})).united(line({15, 4}, {14, 7}));
+    }
+    case Icon::Pets: {
+        QPainterPath pad;
+        pad.moveTo(12, 12);
+        pad.cubicTo(15.5, 12, 19, 16.5, 18.5, 19);
+        pad.cubicTo(18, 21.5, 14.5, 20, 12, 20);
+        pad.cubicTo(9.5, 20, 6, 21.5, 5.5, 19);
+        pad.cubicTo(5, 16.5, 8.5, 12, 12, 12);
+        QPainterPath toes;
+        toes.addEllipse(QPointF(4.5, 10.5), 2.1, 2.6);
+        toes.addEllipse(QPointF(9, 5.8), 2.1, 2.7);
+        toes.addEllipse(QPointF(15, 5.8), 2.1, 2.7);
+        toes.addEllipse(QPointF(19.5, 10.5), 2.1, 2.6);
+        return pad.united(toes);
+    }
+    case Icon::Close:
+        return line({6, 6}, {18, 18}).united(line({18, 6}, {6, 18}));
+    case Icon::Add:
+        return line({12, 5}, {12, 19}).united(line({5, 12}, {19, 12}));
+    case Icon::Search:
+        return magnifier();
+    case Icon::SearchOff:
+        return magnifier().united(line({8, 8.5}, {13, 12.5}, 1.8)).united(line({13, 8.5}, {8, 12.5}, 1.8));
+    case Icon::Refresh: {
+        QPainterPath arc;
+        arc.arcMoveTo(QRectF(4.5, 4.5, 15, 15), 60);
+        arc.arcTo(QRectF(4.5, 4.5, 15, 15), 60, 300);
+        const QPointF tip(15.75, 5.5);
+        return stroke(arc).united(polyline({{tip.x() - 4.5, tip.y() - 2.5}, tip, {tip.x() - 1.5, tip.y() + 4.5}}));
+    }
+    case Icon::Edit: {
+        QPainterPath pencil;
+        pencil.moveTo(4, 20);
+        pencil.lineTo(4.8, 16);
+        pencil.lineTo(15.5, 5.3);
+        pencil.lineTo(18.7, 8.5);
+        pencil.lineTo(8, 19.2);
+        pencil.closeSubpath();
+        return stroke(pencil).united(line({13.5, 7.3}, {16.7, 10.5})).united(line({17.5, 3.3}, {20.7, 6.5}));
+    }
+    case Icon::Delete: {
+        QPainterPath can;
+        can.moveTo(6, 7);
+        can.lineTo(7, 20.5);
+        can.lineTo(17, 20.5);
+        can.lineTo(18, 7);
+        return stroke(can)
+            .united(line({4, 6.5}, {20, 6.5}))
+            .united(polyline({{9.5, 6}, {9.5, 3.5}, {14.5, 3.5}, {14.5, 6}}))
+            .united(line({10, 10.5}, {10, 16.5}, 1.6))
+            .united(line({14, 10.5}, {14, 16.5}, 1.6));
+    }
+    case Icon::ChevronRight:
+        return polyline({{9.5, 6}, {15.5, 12}, {9.5, 18}});
+    case Icon::ArrowDropDown: {
+        QPainterPath tri;
+        tri.moveTo(7, 10);
+        tri.lineTo(17, 10);
+        tri.lineTo(12, 15);
+        tri.closeSubpath();
+        return tri;
+    }
+    case Icon::ArrowBack:
+        return line({20, 12}, {4.5, 12}).united(polyline({{11, 5.5}, {4.5, 12}, {11, 18.5}}));
+    case Icon::Today:
+        return stroke(roundedRect(QRectF(3.5, 5, 17, 16), 2.5))
+            .united(line({3.5, 10}, {20.5, 10}))
+            .united(line({8, 3}, {8, 6.5}))
+            .united(line({16, 3}, {16, 6.5}))
+            .united(roundedRect(QRectF(7, 13, 4, 4), 0.8));
+    case Icon::Wallet:
+        return stroke(roundedRect(QRectF(3, 6, 18, 14), 2.5))
+            .united(stroke(roundedRect(QRectF(14, 10.5, 7, 5), 1.5)))
+            .united(polyline({{5, 6}, {16, 3}, {17, 6}}))
+            .united(disc({17, 13}, 1));
+    case Icon::History: {
+        QPainterPath arc;
+        arc.arcMoveTo(QRectF(3.5, 3.5, 17, 17), 200);
+        arc.arcTo(QRectF(3.5, 3.5, 17, 17), 200, -340);
+        return stroke(arc)
+            .united(polyline({{1.8, 8.8}, {4.2, 11.6}, {7.2, 9.6}}))
+            .united(polyline({{12, 7.5}, {12, 12}, {15, 14}}));
+    }
+    case Icon::Handshake: {
+        QPainterPath hands;
+        hands.moveTo(5.5, 7.5);
+        hands.lineTo(9.5, 6);
+        hands.lineTo(12, 7.5);
+        hands.lineTo(14.5, 6);
+        hands.lineTo(18.5, 7.5);
+        hands.lineTo(19, 12);
+        hands.lineTo(13.2, 17.8);
+        hands.cubicTo(12.5, 18.5, 11.5, 18.5, 10.8, 17.8);
+        hands.lineTo(5, 12);
+        hands.closeSubpath();
+        return stroke(hands, 1.8)
+            .united(line({2, 9.5}, {5.5, 7.5}, 1.8))
+            .united(line({22, 9.5}, {18.5, 7.5}, 1.8))
+            .united(line({8.5, 11.5}, {12, 15}, 1.6))
+            .united(line({11, 9.5}, {14.5, 13}, 1.6));
+    }
+    }
+    return {};
+}
+
+class GlyphEngine : public QIconEngine {
+public:
+    GlyphEngine(QPainterPath path, QColor color) : _path(std::move(path)), _color(std::move(color)) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        QColor c = _color;
+        if (mode == QIcon::Disabled)
+            c.setAlphaF(c.alphaF() * 0.38);
+        const qreal side = qMin(rect.width(), rect.height());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0);
+        painter->scale(side / 24.0, side / 24.0);
+        painter->fillPath(_path, c);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        QPixmap pm(size * scale);
+        pm.fill(Qt::transparent);
+        {
+            QPainter p(&pm);
+            paint(&p, QRect(QPoint(0, 0), pm.size()), mode, state);
+        }
+        pm.setDevicePixelRatio(scale);
+        return pm;
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine *clone() const override { return new GlyphEngine(_path, _color); }
+    QString key() const override { return QStringLiteral("quillmoss-glyph"); }
+
+private:
+    QPainterPath _path;
+    QColor _color;
+};
+
+}  // namespace
+
+QIcon glyph(Icon which)
+{
+    // Black is only a mask here; tinted() repaints it.
+    return icon(which, Qt::black);
+}
+
+QIcon icon(Icon which, const QColor &color)
+{
+    return QIcon(new GlyphEngine(pathFor(which), color));
+}
+
+QPixmap tinted(const QIcon &source, const QColor &color, int px, qreal devicePixelRatio)
+{
+    const int device = qMax(1, qRound(px * devicePixelRatio));
+    QPixmap pm(device, device);
+    pm.fill(Qt::transparent);
+    if (!source.isNull()) {
+        QPainter p(&pm);
+        source.paint(&p, QRect(0, 0, device, device));
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(pm.rect(), color);
+    }
+    pm.setDevicePixelRatio(devicePixelRatio);
+    return pm;
+}
+
+}  // namespace icons

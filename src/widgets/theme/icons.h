@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+// The application's own line icons, drawn from vector paths on a 24-unit grid,
+// so they stay sharp at every size and take any colour.
+namespace icons {
+
+enum class Icon {
+    CheckCircle,   // filled disc with a check mark cut out
+    Check,
+    ErrorOutline,
+    InfoOutline,
+    CloudOff,
+    KeyboardHide,
+    Person,
+    People,
+    Lock,
+    Key,
+    Phone,
+    Shield,
+    Visibility,
+    VisibilityOff,
+    BugReport,
+    Pets,
+    Close,
+    Add,
+    Search,
+    SearchOff,
+    Refresh,
+    Edit,
+    Delete,
+    ChevronRight,
+    ArrowDropDown,
+    ArrowBack,
+    Today,
+    Wallet,
+    History,
+    Handshake,
+};
+
+// The glyph in black; widgets that colour their icons themselves take this.
+QIcon glyph(Icon icon);
+
+// The glyph in a colour (disabled mode at 38 % of it), for buttons and labels.
+QIcon icon(Icon icon, const QColor &color);
+
+// Any monochrome icon repainted in one colour at `px` logical pixels.
+QPixmap tinted(const QIcon &icon, const QColor &color, int px, qreal devicePixelRatio = 1.0);
+
+}  // namespace icons

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "widgets/theme/styles.h"
+
+#include <QFont>
+#include <QPalette>
+#include <QString>
+#include <QStringList>
+
+class QAbstractButton;
+class QApplication;
+
+namespace theme {
+
+// The font families, in order of preference: the first one that exists draws
+// Chinese with simplified glyph shapes on Linux, the second on Windows.
+QStringList fontFamilies();
+
+// A font of the theme's families at a pixel size (times `scale`).
+QFont font(int pixelSize, QFont::Weight weight = QFont::Normal, qreal scale = 1.0);
+QFont font(const TextStyle &style, qreal scale = 1.0);
+
+QPalette applicationPalette();
+QString applicationStyleSheet();
+
+// Installs the look on the application: style, font, palette and style sheet.
+void apply(QApplication &app);
+
+// Button looks of the style sheet (Material 3 button kinds).
+enum class ButtonVariant {
+    Filled,     // filled primary
+    Tonal,      // light primary tint
+    Outlined,   // outline, primary text
+    Text,       // no container, primary text
+    Danger,     // filled error red
+    DangerText, // no container, red text
+    Icon,       // round icon button
+};
+void setButtonVariant(QAbstractButton *button, ButtonVariant variant);
+
+}  // namespace theme

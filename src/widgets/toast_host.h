@@ -1,0 +1,57 @@
+#pragma once
+
+#include "widgets/snack_bar.h"
+#include "widgets/theme/styles.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <deque>
+#include <optional>
+
+class SnackBarView;
+
+// The one snack-bar host of a window. Bars are shown one at a time at the
+// bottom of the window, each for its duration; a bar asked for while another
+// is visible waits its turn.
+class ToastHost : public QObject {
+    Q_OBJECT
+public:
+    // The host of the outermost window that `context` stands in (a dialog's
+    // bars show on the window below it), created on first use.
+    static ToastHost *of(QWidget *context);
+
+    void show(SnackBar bar);
+
+    bool isShowing() const { return _current.has_value(); }
+    // The bar on screen, if any.
+    std::optional<SnackBar> current() const { return _current; }
+    // Bars waiting behind the visible one.
+    int queuedCount() const { return int(_queue.size()); }
+    QWidget *currentView() const;
+
+    // Stretches or shrinks every duration (tests run bars in milliseconds).
+    void setTimeScale(double scale) { _timeScale = scale; }
+
+signals:
+    void barShown(const QString &message);
+    void barHidden(const QString &message);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit ToastHost(QWidget *window);
+    void showNext();
+    void finishCurrent();
+    void place();
+
+    QWidget *_window;
+    const theme::SnackBarStyle &_st;
+    std::deque<SnackBar> _queue;
+    std::optional<SnackBar> _current;
+    QPointer<SnackBarView> _view;
+    QTimer _timer;
+    double _timeScale = 1.0;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QWidget>
+
+// Stands in for a part of the screen that failed to build.
+class UiErrorView : public QWidget {
+    Q_OBJECT
+public:
+    UiErrorView(const QString &description, const QString &stack, QWidget *parent = nullptr);
+    QString text() const { return _text; }
+
+private:
+    QString _text;
+};

@@ -1,0 +1,516 @@
+#include "services/sync_manager.h"
+
+#include "platform/platform.h"
+#include "providers/auth_provider.h"
+#include "services/local_database.h"
+#include "services/preferences.h"
+#include "services/sync_tables.h"
+#include "utils/device_identity.h"
+
+#include "support/async_test.h"
+#include "support/fake_connectivity.h"
+#include "support/qt_printers.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+namespace {
+
+// Collects console lines while alive.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        lines().clear();
+        _previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(_previous); }
+
+    static bool contains(const QString &part)
+    {
+        for (const QString &line : lines())
+            if (line.contains(part))
+                return true;
+        return false;
+    }
+    static QStringList &lines()
+    {
+        static QStringList all;
+        return all;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &message) { lines().append(message); }
+    QtMessageHandler _previous = nullptr;
+};
+
+QJsonObject rec(const QString &id, const QString &updatedAt, QJsonObject fields = {})
+{
+    fields.insert("id", id);
+    if (!updatedAt.isEmpty())
+        fields.insert("updated_at", updatedAt);
+    return fields;
+}
+
+QJsonObject person(const QString &id, const QString &updatedAt, const QString &name = QStringLiteral("张三"))
+{
+    return rec(id, updatedAt, {{"user_id", "u1"}, {"name", name}, {"is_active", 1}});
+}
+
+QJsonObject task(const QString &id, const QString &updatedAt, const QString &title = QStringLiteral("买菜"))
+{
+    return rec(id, updatedAt, {{"user_id", "u1"}, {"title", title}, {"is_active", 1}});
+}
+
+RestReply page(const QList<QJsonObject> &records, const QJsonValue &hasMore = false)
+{
+    QJsonArray list;
+    for (const QJsonObject &r : records)
+        list.append(r);
+    return RestReply::json(200, toJsonBytes(QJsonObject{{"records", list}, {"has_more", hasMore}}));
+}
+
+QStringList ids(const QList<QJsonObject> &rows)
+{
+    QStringList out;
+    for (const QJsonObject &r : rows)
+        out.append(r.value("id").toString());
+    out.sort();
+    return out;
+}
+
+class SyncManagerTest : public testing::Test {
+protected:
+    SyncManagerTest() : db(ctx.path("cache.db"))
+    {
+        manager().resetForTesting();
+        manager().setDatabase(&db);
+        ctx.server.onJson("POST", "/auth/devices/register", 200, QJsonObject{{"id", "reg-1"}, {"is_active", true}});
+        ctx.server.onHandler("POST", "/sync/pull", [this](const RestRequest &request) {
+            const QString table = FakeServer::jsonBody(request).value("table_name").toString();
+            QList<RestReply> &replies = pages[table];
+            return replies.isEmpty() ? page({}) : replies.takeFirst();
+        });
+        ctx.server.onJson("POST", "/sync/push", 200, QJsonObject{{"pushed", 0}, {"conflicts", 0}});
+    }
+    ~SyncManagerTest() override { manager().resetForTesting(); }
+
+    static SyncManager &manager() { return SyncManager::instance(); }
+
+    QList<QJsonObject> pullBodies(const QString &table) const
+    {
+        QList<QJsonObject> out;
+        for (const RestRequest &r : ctx.server.requestsTo("POST", "/sync/pull")) {
+            const QJsonObject body = FakeServer::jsonBody(r);
+            if (body.value("table_name") == table)
+                out.append(body);
+        }
+        return out;
+    }
+    QJsonArray pushedRecords() const
+    {
+        const auto pushes = ctx.server.requestsTo("POST", "/sync/push");
+        return pushes.isEmpty() ? QJsonArray() : FakeServer::jsonBody(pushes.last()).value("records").toArray();
+    }
+    QJsonObject pushedRecord(const QString &id) const
+    {
+        for (const QJsonValue &v : pushedRecords())
+            if (v.toObject().value("id") == id)
+                return v.toObject();
+        return {};
+    }
+    // A row edited on this device and not pushed yet.
+    void localEdit(const QString &table, const QString &id, QJsonObject fields)
+    {
+        if (!fields.contains("user_id"))
+            fields.insert("user_id", "u1");
+        db.updateRecordLocally(table, id, fields);
+    }
+
+    TestContext ctx;
+    LocalDatabase db;
+    QHash<QString, QList<RestReply>> pages;
+};
+
+}  // namespace
+
+TEST_F(SyncManagerTest, PullFollowsTheCursorAndStoresRepeatedIdsOnce)
+{
+    pages["tasks"] = {page({task("a", "2024-03-02T10:00:00"), task("b", "2024-03-01T09:00:00")}, true),
+                      page({task("b", "2024-03-01T09:00:00"), task("c", "2024-02-01T08:00:00")}, false)};
+    auto auth = ctx.signedIn();
+
+    const SyncPullResult result = test::await(manager().pullFromCloud(auth.get()));
+
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.pulled, 3);
+    const auto bodies = pullBodies("tasks");
+    ASSERT_EQ(bodies.size(), 2);
+    EXPECT_EQ(bodies[0], (QJsonObject{{"table_name", "tasks"}, {"limit", 500}}));
+    EXPECT_EQ(bodies[1], (QJsonObject{{"table_name", "tasks"}, {"limit", 500}, {"since", "2024-03-01T09:00:00"}}));
+    EXPECT_EQ(ids(db.getCachedTasks("u1")), (QStringList{"a", "b", "c"}));
+    // Every table is asked, in the sync order, with the bearer token.
+    QStringList asked;
+    for (const RestRequest &r : ctx.server.requestsTo("POST", "/sync/pull")) {
+        const QString table = FakeServer::jsonBody(r).value("table_name").toString();
+        if (asked.isEmpty() || asked.last() != table)
+            asked.append(table);
+        EXPECT_EQ(r.header("Authorization"), QByteArray("Bearer tok"));
+        EXPECT_EQ(r.header("Content-Type"), QByteArray("application/json"));
+    }
+    EXPECT_EQ(asked, SyncTables::tables());
+}
+
+TEST_F(SyncManagerTest, PullStopRules)
+{
+    struct Case {
+        const char *name;
+        QList<RestReply> replies;
+        int requests;
+        QStringList cached;
+        bool signInDropped = false;
+    };
+    const QList<Case> cases{
+        {"has_more false", {page({person("a", "5")}, false), page({person("b", "4")})}, 1, {"a"}},
+        {"has_more not exactly true", {page({person("a", "5")}, "true"), page({person("b", "4")})}, 1, {"a"}},
+        {"no updated_at on the page", {page({person("a", "")}, true), page({person("b", "4")})}, 1, {"a"}},
+        {"candidate equals the cursor",
+         {page({person("a", "5")}, true), page({person("b", "5")}, true), page({person("c", "4")})},
+         2,
+         {"a", "b"}},
+        {"empty page", {page({}, true), page({person("b", "4")})}, 1, {}},
+        {"401", {page({person("a", "5")}, true), RestReply::json(401, "{}"), page({person("c", "4")})}, 2, {"a"}, true},
+        {"500", {page({person("a", "5")}, true), RestReply::json(500, "{}"), page({person("c", "4")})}, 2, {"a"}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalDatabase cache(ctx.path(QStringLiteral("stop%1.db").arg(++n)));
+        manager().setDatabase(&cache);
+        pages.clear();
+        pages["persons"] = c.replies;
+        auto auth = ctx.signedIn();
+
+        test::await(manager().pullFromCloud(auth.get()));
+
+        EXPECT_EQ(pullBodies("persons").size(), c.requests);
+        EXPECT_EQ(ids(cache.getCachedPersons("u1")), c.cached);
+        EXPECT_EQ(ctx.preferences->contains(AuthProvider::userKey), !c.signInDropped);
+        // A 401 on one table does not stop the next ones.
+        EXPECT_EQ(ctx.server.count("POST", "/sync/pull") - c.requests, SyncTables::tables().size() - 1);
+    }
+}
+
+TEST_F(SyncManagerTest, AFailingTableIsLoggedAndTheOthersStillArrive)
+{
+    LogCapture log;
+    pages["persons"] = {RestReply::json(200, "[1, 2]")};
+    pages["accounts"] = {RestReply::json(200, "not json")};
+    // A category without its required columns cannot be stored: the whole table is dropped.
+    pages["transaction_categories"] = {page({rec("cat", "1", {{"user_id", "u1"}})})};
+    pages["tasks"] = {page({task("t1", "2024-01-01")})};
+    auto auth = ctx.signedIn();
+
+    const SyncPullResult result = test::await(manager().pullFromCloud(auth.get()));
+
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.pulled, 1);
+    EXPECT_EQ(ids(db.getCachedTasks("u1")), QStringList{"t1"});
+    EXPECT_TRUE(LogCapture::contains("Sync pull persons error: "));
+    EXPECT_TRUE(LogCapture::contains("Sync pull accounts error: "));
+    EXPECT_TRUE(LogCapture::contains("Sync pull transaction_categories error: "));
+    EXPECT_FALSE(LogCapture::contains("Sync pull tasks error"));
+}
+
+TEST_F(SyncManagerTest, FlaggedRowSurvivesThePullAndIsPushedInTheSameSync)
+{
+    db.cacheTasks({task("t1", "2024-01-01", "旧标题")});
+    localEdit("tasks", "t1", {{"title", "本地修改"}});
+    pages["tasks"] = {page({task("t1", "2024-05-01", "服务器标题"), task("t2", "2024-04-01", "新任务")})};
+    ctx.server.onJson("POST", "/sync/push", 200, QJsonObject{{"pushed", 1}, {"conflicts", 0}});
+    auto auth = ctx.signedIn();
+
+    test::await(manager().sync(auth.get()));
+
+    QHash<QString, QString> titles;
+    for (const QJsonObject &row : db.getCachedTasks("u1"))
+        titles.insert(row.value("id").toString(), row.value("title").toString());
+    EXPECT_EQ(titles.value("t1"), "本地修改");
+    EXPECT_EQ(titles.value("t2"), "新任务");
+    ASSERT_EQ(pushedRecords().size(), 1);
+    EXPECT_EQ(pushedRecord("t1").value("title"), "本地修改");
+    EXPECT_TRUE(db.getLocallyUpdatedIds("tasks").isEmpty());
+    // Register, then all pulls, then the push.
+    const auto &all = ctx.server.requests();
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_EQ(all.first().path, "/auth/devices/register");
+    EXPECT_EQ(all.last().path, "/sync/push");
+    EXPECT_EQ(ctx.server.count("POST", "/sync/push"), 1);
+}
+
+TEST_F(SyncManagerTest, PushRecordsCarryTheTablesFieldsAndDecodedLists)
+{
+    localEdit("tasks", "del", {{"title", "删掉的"}, {"is_active", 1}});
+    db.markRecordSyncNeeded("tasks", "del", QStringLiteral("delete"));
+    localEdit("tasks", "two", {{"title", "两人"}, {"person_ids", "[\"p1\",\"p2\"]"}, {"status", "IN_PROGRESS"},
+                               {"reminder", "{\"minutes_before\":15}"}, {"reminder_notified_at", "2024-01-01T08:00:00"},
+                               {"created_at", "2024-01-01T00:00:00"}, {"is_active", 1}, {"notes", QJsonValue()}});
+    localEdit("tasks", "none", {{"title", "无人"}, {"person_ids", ""}, {"reminder", "not json"}, {"is_active", "0"}});
+    localEdit("tasks", "odd", {{"title", "一人"}, {"person_ids", "p9"}, {"is_active", 1}});
+    localEdit("persons", "pp", {{"name", "李四"}, {"contacts", QJsonArray{QJsonObject{{"type", "qq"}}}},
+                                {"tags", QJsonArray{"同事"}}, {"category", "VIP"}, {"is_active", 1}});
+    auto auth = ctx.signedIn();
+
+    const SyncPushResult result = test::await(manager().pushToCloud(auth.get()));
+
+    EXPECT_TRUE(result.success);
+    ASSERT_EQ(pushedRecords().size(), 5);
+    // Tables go in the sync order: persons before tasks.
+    EXPECT_EQ(pushedRecords().first().toObject().value("table_name"), "persons");
+
+    const QJsonObject del = pushedRecord("del");
+    EXPECT_EQ(del.value("operation"), "delete");
+    EXPECT_EQ(del.value("title"), "删掉的");
+    EXPECT_EQ(del.value("table_name"), "tasks");
+    EXPECT_TRUE(del.value("updated_at").isString());
+
+    const QJsonObject two = pushedRecord("two");
+    EXPECT_EQ(two.value("operation"), "update");
+    EXPECT_EQ(two.value("person_ids"), (QJsonArray{"p1", "p2"}));
+    EXPECT_EQ(two.value("reminder"), (QJsonObject{{"minutes_before", 15}}));
+    EXPECT_EQ(two.value("status"), "in_progress");
+    QStringList keys = two.keys();
+    keys.sort();
+    QStringList expected{"table_name", "id", "operation", "updated_at", "title", "person_ids", "status", "reminder"};
+    expected.sort();
+    EXPECT_EQ(keys, expected);  // no nulls, nothing the server owns
+
+    const QJsonObject none = pushedRecord("none");
+    EXPECT_EQ(none.value("operation"), "delete");
+    EXPECT_EQ(none.value("person_ids"), QJsonArray());
+    ASSERT_TRUE(none.contains("reminder"));
+    EXPECT_TRUE(none.value("reminder").isNull());
+
+    EXPECT_EQ(pushedRecord("odd").value("person_ids"), QJsonArray{"p9"});
+
+    const QJsonObject pp = pushedRecord("pp");
+    EXPECT_EQ(pp.value("contacts"), "[{\"type\":\"qq\"}]");
+    EXPECT_EQ(pp.value("tags"), "[\"同事\"]");
+    EXPECT_EQ(pp.value("category"), "vip");
+
+    for (const QJsonValue &v : pushedRecords())
+        for (const char *owned : {"user_id", "is_active", "created_at", "locally_updated", "reminder_notified_at"})
+            EXPECT_FALSE(v.toObject().contains(owned)) << owned;
+}
+
+TEST_F(SyncManagerTest, EveryTablesPushedFieldsLeaveOutWhatTheServerOwns)
+{
+    for (const QString &table : SyncTables::tables()) {
+        const QStringList fields = SyncTables::fieldsFor(table);
+        EXPECT_FALSE(fields.isEmpty()) << table.toStdString();
+        for (const char *owned : {"id", "user_id", "is_active", "created_at", "updated_at", "locally_updated",
+                                  "reminder_notified_at"})
+            EXPECT_FALSE(fields.contains(owned)) << table.toStdString() << " " << owned;
+    }
+    EXPECT_TRUE(SyncTables::fieldsFor("sync_log").isEmpty());
+    EXPECT_EQ(SyncTables::fieldsFor("budgets"), (QStringList{"name", "category", "amount", "period", "start_date", "end_date"}));
+}
+
+TEST_F(SyncManagerTest, PushRepliesDecideWhichFlagsAreCleared)
+{
+    struct Case {
+        const char *name;
+        RestReply reply;
+        bool success;
+        int pushed;
+        bool cleared;
+        bool signInDropped = false;
+    };
+    const QList<Case> cases{
+        {"no conflicts", RestReply::json(200, R"({"pushed":2,"conflicts":0})"), true, 2, true},
+        {"conflicts absent", RestReply::json(200, R"({"pushed":2})"), true, 2, true},
+        {"conflicts", RestReply::json(200, R"({"pushed":0,"conflicts":2})"), true, 0, false},
+        {"conflicts not a number", RestReply::json(200, R"({"pushed":1,"conflicts":"x"})"), false, 1, false},
+        {"not an object", RestReply::json(200, "[]"), false, 0, false},
+        {"500", RestReply::json(500, "{}"), false, 0, false},
+        {"401", RestReply::json(401, "{}"), false, 0, false, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalDatabase cache(ctx.path(QStringLiteral("push%1.db").arg(++n)));
+        manager().setDatabase(&cache);
+        cache.updateRecordLocally("tasks", "a", {{"user_id", "u1"}, {"title", "甲"}});
+        cache.updateRecordLocally("persons", "b", {{"user_id", "u1"}, {"name", "乙"}});
+        ctx.server.on("POST", "/sync/push", c.reply);
+        auto auth = ctx.signedIn();
+
+        const SyncPushResult result = test::await(manager().pushToCloud(auth.get()));
+
+        EXPECT_EQ(result.success, c.success);
+        EXPECT_EQ(result.pushed, c.pushed);
+        EXPECT_EQ(cache.getLocallyUpdatedIds("tasks").isEmpty(), c.cleared);
+        EXPECT_EQ(cache.getLocallyUpdatedIds("persons").isEmpty(), c.cleared);
+        EXPECT_EQ(ctx.preferences->contains(AuthProvider::userKey), !c.signInDropped);
+    }
+}
+
+TEST_F(SyncManagerTest, ARowEditedDuringThePushKeepsItsFlag)
+{
+    localEdit("tasks", "a", {{"title", "甲"}});
+    localEdit("tasks", "b", {{"title", "乙"}});
+    ctx.server.onHandler("POST", "/sync/push", [this](const RestRequest &) {
+        localEdit("tasks", "a", {{"title", "甲（又改了）"}});
+        return RestReply::json(200, R"({"pushed":2,"conflicts":0})");
+    });
+    auto auth = ctx.signedIn();
+
+    test::await(manager().pushToCloud(auth.get()));
+
+    EXPECT_EQ(db.getLocallyUpdatedIds("tasks"), QSet<QString>{"a"});
+    // The next push sends the newer edit.
+    ctx.server.onJson("POST", "/sync/push", 200, QJsonObject{{"pushed", 1}, {"conflicts", 0}});
+    test::await(manager().pushToCloud(auth.get()));
+    ASSERT_EQ(pushedRecords().size(), 1);
+    EXPECT_EQ(pushedRecord("a").value("title"), "甲（又改了）");
+    EXPECT_TRUE(db.getLocallyUpdatedIds("tasks").isEmpty());
+}
+
+TEST_F(SyncManagerTest, OfflineSendsNothing)
+{
+    localEdit("tasks", "a", {{"title", "甲"}});
+    auto auth = ctx.signedIn();
+    ctx.connectivity->setOnline(false);
+
+    test::await(manager().sync(auth.get()));
+
+    EXPECT_TRUE(ctx.server.requests().isEmpty());
+    EXPECT_EQ(manager().status(), SyncStatus::idle);
+    EXPECT_EQ(db.getLocallyUpdatedIds("tasks"), QSet<QString>{"a"});
+}
+
+TEST_F(SyncManagerTest, ASecondSyncWhileOneRunsIsDropped)
+{
+    auto auth = ctx.signedIn();
+
+    auto first = manager().sync(auth.get());
+    EXPECT_EQ(manager().status(), SyncStatus::syncing);
+    auto second = manager().sync(auth.get());
+    test::await(std::move(second));
+    test::await(std::move(first));
+
+    EXPECT_EQ(manager().status(), SyncStatus::idle);
+    EXPECT_EQ(ctx.server.count("POST", "/auth/devices/register"), 1);
+    EXPECT_EQ(ctx.server.count("POST", "/sync/pull"), SyncTables::tables().size());
+}
+
+TEST_F(SyncManagerTest, WithoutASignedInUserOrUserIdNothingIsSent)
+{
+    localEdit("tasks", "a", {{"title", "甲"}});
+    EXPECT_TRUE(test::await(manager().pullFromCloud(nullptr)).success);
+    EXPECT_TRUE(test::await(manager().pushToCloud(nullptr)).success);
+    test::await(manager().sync());
+    EXPECT_TRUE(ctx.server.requests().isEmpty());
+
+    AuthProvider noId(*ctx.preferences);
+    ctx.server.enqueueJson("POST", "/auth/login", 200, QJsonObject{{"token", "tok"}, {"user", QJsonObject{{"username", "x"}}}});
+    test::await(noId.login("x", "secret1"));
+    ctx.server.clearRequests();
+    const SyncPushResult pushed = test::await(manager().pushToCloud(&noId));
+
+    EXPECT_TRUE(pushed.success);
+    EXPECT_EQ(pushed.pushed, 0);
+    EXPECT_TRUE(ctx.server.requests().isEmpty());
+}
+
+TEST_F(SyncManagerTest, ANumericUserIdPushesTheUsersRows)
+{
+    AuthProvider auth(*ctx.preferences);
+    ctx.server.enqueueJson("POST", "/auth/login", 200,
+                           QJsonObject{{"token", "tok"}, {"user", QJsonObject{{"id", 7}, {"username", "seven"}}}});
+    test::await(auth.login("seven", "secret1"));
+    localEdit("tasks", "mine", {{"title", "我的"}, {"user_id", "7"}});
+    localEdit("tasks", "theirs", {{"title", "别人的"}, {"user_id", "8"}});
+    ctx.server.onJson("POST", "/sync/push", 200, QJsonObject{{"pushed", 1}, {"conflicts", 0}});
+
+    const SyncPushResult result = test::await(manager().pushToCloud(&auth));
+
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.pushed, 1);
+    ASSERT_EQ(pushedRecords().size(), 1);
+    EXPECT_EQ(pushedRecord("mine").value("title"), "我的");
+    EXPECT_EQ(db.getLocallyUpdatedIds("tasks"), QSet<QString>{"theirs"});
+}
+
+TEST_F(SyncManagerTest, TheDeviceIsRegisteredBeforeTheSync)
+{
+    struct Case {
+        std::optional<QString> hostname;
+        QString expectedName;
+    };
+    for (const Case &c : {Case{QString(), "Web Browser"}, Case{std::nullopt, "Web Browser"}, Case{"desk-7", "desk-7"}}) {
+        SCOPED_TRACE(c.expectedName.toStdString());
+        ctx.device->hostname = c.hostname;
+        auto auth = ctx.signedIn();
+
+        test::await(manager().sync(auth.get()));
+
+        const auto regs = ctx.server.requestsTo("POST", "/auth/devices/register");
+        ASSERT_EQ(regs.size(), 1);
+        EXPECT_EQ(FakeServer::jsonBody(regs.first()),
+                  (QJsonObject{{"device_id", stableDeviceId(*ctx.preferences)},
+                               {"device_type", "windows"},
+                               {"device_name", c.expectedName}}));
+        EXPECT_EQ(regs.first().header("Authorization"), QByteArray("Bearer tok"));
+    }
+}
+
+TEST_F(SyncManagerTest, AFailedRegistrationIsLoggedAndTheSyncGoesOn)
+{
+    LogCapture log;
+    ctx.server.on("POST", "/auth/devices/register", RestReply::json(200, "[]"));
+    localEdit("tasks", "a", {{"title", "甲"}});
+    ctx.server.onJson("POST", "/sync/push", 200, QJsonObject{{"pushed", 1}, {"conflicts", 0}});
+    auto auth = ctx.signedIn();
+
+    test::await(manager().sync(auth.get()));
+
+    EXPECT_TRUE(LogCapture::contains("Device registration failed: "));
+    EXPECT_EQ(ctx.server.count("POST", "/sync/pull"), SyncTables::tables().size());
+    EXPECT_EQ(ctx.server.count("POST", "/sync/push"), 1);
+}
+
+TEST_F(SyncManagerTest, ComingBackOnlineStartsASyncWithTheStoredProvider)
+{
+    auto auth = ctx.signedIn();
+    manager().init(auth.get());
+
+    ctx.connectivity->setOnline(false);
+    test::spin(50);
+    EXPECT_TRUE(ctx.server.requests().isEmpty());
+
+    ctx.connectivity->setOnline(true);
+    ASSERT_TRUE(test::spinUntil([&] {
+        return ctx.server.count("POST", "/sync/pull") == SyncTables::tables().size()
+               && manager().status() == SyncStatus::idle;
+    }));
+    EXPECT_EQ(ctx.server.count("POST", "/auth/devices/register"), 1);
+
+    // A connectivity service put in place later is followed after the next init.
+    auto replacement = std::make_unique<FakeConnectivity>(false);
+    FakeConnectivity *net = replacement.get();
+    Platform::setConnectivity(std::move(replacement));
+    manager().init(auth.get());
+    ctx.server.clearRequests();
+    net->setOnline(true);
+    EXPECT_TRUE(test::spinUntil([&] {
+        return ctx.server.count("POST", "/sync/pull") == SyncTables::tables().size()
+               && manager().status() == SyncStatus::idle;
+    }));
+    ctx.connectivity = nullptr;  // destroyed by the replacement
+}
