@@ -1,4 +1,5 @@
 #include "dev_server.h"
+#include "people_api.h"
 
 #include <algorithm>
 
@@ -19,6 +20,7 @@ DevServer::DevServer(Options options, QObject *parent)
     _auth.addRoutes(_router);
     _sync.addRoutes(_router);
     _tasks.addRoutes(_router);  // before the collections: its /tasks routes win
+    PeopleApi::addRoutes(_router, _store);
     _collections.addRoutes(_router);
     _http.setHandler([this](const RestRequest &r) { return handle(r); });
 }
