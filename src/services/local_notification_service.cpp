@@ -40,9 +40,12 @@ QCoro::Task<void> LocalNotificationService::init()
     _started = true;
     try {
         _localZone = QTimeZone::utc();
+        // Not isTimeZoneIdAvailable(): its list comes from zone.tab, which leaves
+        // out valid names such as "Etc/UTC".
         const QByteArray zoneId = Platform::timeZoneSource().localZoneId();
-        if (!zoneId.isEmpty() && QTimeZone::isTimeZoneIdAvailable(zoneId))
-            _localZone = QTimeZone(zoneId);
+        const QTimeZone zone = zoneId.isEmpty() ? QTimeZone() : QTimeZone(zoneId);
+        if (zone.isValid())
+            _localZone = zone;
         _isReady = Platform::notificationBackend().initialize(NotificationConfig::registration());
     } catch (...) {
         _isReady = false;
