@@ -43,7 +43,9 @@ private:
     uint _lastId = 40;
 };
 
-class FreedesktopNotificationBackendTest : public testing::Test {
+// Runs its own dbus-daemon. Kept out of the valgrind run: QProcess reaps the child
+// with a waitid() call that valgrind misreads as a bad pointer.
+class FreedesktopNotificationBusNoValgrind : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -89,7 +91,7 @@ TEST(FreedesktopNotificationMarkup, EscapesAmpersandAndAngleBrackets)
     EXPECT_EQ(FreedesktopNotificationBackend::escapeMarkup(QStringLiteral("&amp;")), QStringLiteral("&amp;amp;"));
 }
 
-TEST_F(FreedesktopNotificationBackendTest, NotifiesReplacesAndCloses)
+TEST_F(FreedesktopNotificationBusNoValgrind, NotifiesReplacesAndCloses)
 {
     initialize();
     client->show(1, QStringLiteral("<b>A & B</b>"), QStringLiteral("任务提醒 <i>&"), QStringLiteral("t1"));
@@ -120,7 +122,7 @@ TEST_F(FreedesktopNotificationBackendTest, NotifiesReplacesAndCloses)
     EXPECT_EQ(service.closed.at(1), 42u);
 }
 
-TEST_F(FreedesktopNotificationBackendTest, ABodyIsPlainForAServiceWithoutMarkup)
+TEST_F(FreedesktopNotificationBusNoValgrind, ABodyIsPlainForAServiceWithoutMarkup)
 {
     service.capabilities = {QStringLiteral("body")};
     initialize();
@@ -129,7 +131,7 @@ TEST_F(FreedesktopNotificationBackendTest, ABodyIsPlainForAServiceWithoutMarkup)
     EXPECT_EQ(service.notified.first().at(4).toString(), QStringLiteral("a < b"));
 }
 
-TEST_F(FreedesktopNotificationBackendTest, ANotificationCancelledBeforeTheServiceAnsweredIsClosed)
+TEST_F(FreedesktopNotificationBusNoValgrind, ANotificationCancelledBeforeTheServiceAnsweredIsClosed)
 {
     initialize();
     client->show(1, QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("t1"));
