@@ -39,6 +39,8 @@ enum class Icon {
     Wallet,
     History,
     Handshake,
+    ChevronLeft,
+    Schedule,   // clock face
 };
 
 // The glyph in black; widgets that colour their icons themselves take this.
