@@ -1,4 +1,5 @@
 #include "dev_server.h"
+#include "money_api.h"
 #include "people_api.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@ DevServer::DevServer(Options options, QObject *parent)
     _sync.addRoutes(_router);
     _tasks.addRoutes(_router);  // before the collections: its /tasks routes win
     PeopleApi::addRoutes(_router, _store);
+    MoneyApi::addRoutes(_router, _store);  // before the collections: its routes win
     _collections.addRoutes(_router);
     _http.setHandler([this](const RestRequest &r) { return handle(r); });
 }
