@@ -324,17 +324,25 @@ QCoro::Task<QJsonValue> TransactionService::updateTransaction(QString id, Transa
     const std::optional<QString> tok = token;
     const QJsonObject fields = changes.toJson();
     if (tok) {
+        std::optional<QJsonValue> reply;
         try {
             const HttpResponse response =
                 co_await HttpClient::send("PUT", ApiClient::url("/transactions/" + ApiClient::segment(id)),
                                           ApiClient::headersFor(tok), ApiClient::jsonBody(fields));
-            const QJsonValue reply = ApiClient::decode(response);
-            if (!reply.isObject())
-                co_return reply;
-            database().updateRecordLocally(kTransactions, id, fields);
-            co_return reply;
+            reply = ApiClient::decode(response);
         } catch (const std::exception &) {
-            // Kept on this device until the next push.
+            reply.reset();  // kept on this device until the next push
+        }
+        if (reply) {
+            if (reply->isObject()) {
+                // The server holds the change: a cache that cannot take it (a row
+                // it never had) does not make the saved edit a failure.
+                try {
+                    database().updateRecordLocally(kTransactions, id, fields);
+                } catch (const std::exception &) {
+                }
+            }
+            co_return *reply;
         }
     }
     co_return updateLocally(id, fields);
