@@ -147,6 +147,11 @@ struct ListCase {
     int unauthorizedCalls;
 };
 
+void PrintTo(const ListCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class TransactionListFallbackTest : public TransactionServiceTest, public testing::WithParamInterface<ListCase> {};
 
 TEST_P(TransactionListFallbackTest, AnswersFromTheCacheOnlyWhenTheServerCannotBeRead)
