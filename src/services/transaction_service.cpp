@@ -27,16 +27,18 @@ QJsonValue listOrNull(const std::optional<QStringList> &list)
 }
 
 // A given field as the body sends it: a cleared text as null, a cleared list as [].
-void putText(QJsonObject &body, const QString &key, const FieldChange<QString> &change)
+void putText(QJsonObject &body, const QString &key, const FieldEdit<QString> &change)
 {
-    if (change.isGiven())
-        body.insert(key, textOrNull(change.value()));
+    if (change.isCleared())
+        body.insert(key, QJsonValue::Null);
+    else if (change.isSet())
+        body.insert(key, change.value());
 }
 
-void putList(QJsonObject &body, const QString &key, const FieldChange<QStringList> &change)
+void putList(QJsonObject &body, const QString &key, const FieldEdit<QStringList> &change)
 {
     if (change.isGiven())
-        body.insert(key, QJsonArray::fromStringList(change.value().value_or(QStringList())));
+        body.insert(key, QJsonArray::fromStringList(change.isSet() ? change.value() : QStringList()));
 }
 
 std::optional<QString> effectivePersonId(const std::optional<QString> &personId,
@@ -82,12 +84,12 @@ TransactionChanges TransactionChanges::replacing(const TransactionFields &fields
     changes.type = fields.type;
     changes.description = fields.description;
     changes.date = fields.date;
-    changes.personId = FieldChange<QString>::from(effectivePersonId(fields.personId, fields.personIds));
-    changes.personIds = FieldChange<QStringList>::from(fields.personIds);
-    changes.accountId = FieldChange<QString>::from(fields.accountId);
-    changes.targetAccountId = FieldChange<QString>::from(fields.targetAccountId);
-    changes.categoryId = FieldChange<QString>::from(fields.categoryId);
-    changes.tags = FieldChange<QStringList>::from(fields.tags);
+    changes.personId = FieldEdit<QString>::fromOptional(effectivePersonId(fields.personId, fields.personIds));
+    changes.personIds = FieldEdit<QStringList>::fromOptional(fields.personIds);
+    changes.accountId = FieldEdit<QString>::fromOptional(fields.accountId);
+    changes.targetAccountId = FieldEdit<QString>::fromOptional(fields.targetAccountId);
+    changes.categoryId = FieldEdit<QString>::fromOptional(fields.categoryId);
+    changes.tags = FieldEdit<QStringList>::fromOptional(fields.tags);
     return changes;
 }
 
@@ -405,10 +407,10 @@ QCoro::Task<QJsonValue> TransactionService::updateAccount(QString accountId, Acc
     QJsonObject body{{"name", changes.name}, {"account_type", changes.accountType}};
     if (changes.personId.isCleared())
         body.insert("person_id", QJsonValue::Null);
-    else if (changes.personId.isGiven() && !changes.personId.value()->isEmpty())
-        body.insert("person_id", *changes.personId.value());
+    else if (changes.personId.isSet() && !changes.personId.value().isEmpty())
+        body.insert("person_id", changes.personId.value());
     if (changes.initialBalance.isGiven())
-        body.insert("initial_balance", changes.initialBalance.value() ? QJsonValue(*changes.initialBalance.value())
+        body.insert("initial_balance", changes.initialBalance.isSet() ? QJsonValue(changes.initialBalance.value())
                                                                       : QJsonValue(QJsonValue::Null));
     putText(body, "initial_date", changes.initialDate);
     const HttpResponse response =

@@ -3,6 +3,7 @@
 #include "models/account.h"
 #include "models/transaction.h"
 #include "models/transaction_category.h"
+#include "utils/field_edit.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -17,31 +18,6 @@
 #include <utility>
 
 class LocalDatabase;
-
-// One field of an edit: not given (the stored value stays), cleared (sent as
-// null, or [] for a list, so the server and the cache lose the old value), or set.
-template <typename T>
-class FieldChange {
-public:
-    FieldChange() = default;
-    FieldChange(T value) : _given(true), _value(std::move(value)) {}  // NOLINT: implicit on purpose
-    static FieldChange cleared()
-    {
-        FieldChange change;
-        change._given = true;
-        return change;
-    }
-    // Set for a value, cleared for none.
-    static FieldChange from(std::optional<T> value) { return value ? FieldChange(std::move(*value)) : cleared(); }
-
-    bool isGiven() const { return _given; }
-    bool isCleared() const { return _given && !_value; }
-    const std::optional<T> &value() const { return _value; }
-
-private:
-    bool _given = false;
-    std::optional<T> _value;
-};
 
 // The eleven fields of a new transaction. None is sent as JSON null.
 struct TransactionFields {
@@ -63,14 +39,14 @@ struct TransactionChanges {
     std::optional<double> amount;
     std::optional<QString> direction;
     std::optional<QString> type;
-    FieldChange<QString> description;
+    FieldEdit<QString> description;
     std::optional<QDateTime> date;
-    FieldChange<QString> personId;
-    FieldChange<QStringList> personIds;
-    FieldChange<QString> accountId;
-    FieldChange<QString> targetAccountId;
-    FieldChange<QString> categoryId;
-    FieldChange<QStringList> tags;
+    FieldEdit<QString> personId;
+    FieldEdit<QStringList> personIds;
+    FieldEdit<QString> accountId;
+    FieldEdit<QString> targetAccountId;
+    FieldEdit<QString> categoryId;
+    FieldEdit<QStringList> tags;
 
     // Every field of a form's state; a none clears that field. A missing
     // person id becomes the first of the person ids.
@@ -92,9 +68,9 @@ struct TransactionQuery {
 struct AccountChanges {
     QString name;
     QString accountType;
-    FieldChange<QString> personId;  // cleared unlinks the person
-    FieldChange<double> initialBalance;
-    FieldChange<QString> initialDate;  // "yyyy-MM-dd"
+    FieldEdit<QString> personId;  // cleared unlinks the person
+    FieldEdit<double> initialBalance;
+    FieldEdit<QString> initialDate;  // "yyyy-MM-dd"
 };
 
 // The client of the server's money endpoints. Transactions, accounts and

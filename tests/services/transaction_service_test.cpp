@@ -344,8 +344,8 @@ TEST_F(TransactionServiceTest, UpdateSendsGivenFieldsAndClearedOnesAsNull)
     ctx.server.onJson("PUT", "/transactions/*", 200, txRow("a/b", "u1", "2024-03-05"));
     TransactionChanges changes;
     changes.amount = 8.5;
-    changes.description = FieldChange<QString>::cleared();
-    changes.personIds = FieldChange<QStringList>::cleared();
+    changes.description = FieldEdit<QString>::cleared();
+    changes.personIds = FieldEdit<QStringList>::cleared();
     changes.categoryId = QStringLiteral("c2");
 
     test::await(service().updateTransaction(QStringLiteral("a/b"), changes));
@@ -405,7 +405,7 @@ TEST_F(TransactionServiceTest, UpdateWritesTheCacheOnlineAndOffline)
             service().token.reset();
         TransactionChanges changes;
         changes.amount = 7;
-        changes.tags = FieldChange<QStringList>::cleared();
+        changes.tags = FieldEdit<QStringList>::cleared();
 
         const QJsonObject result = test::await(service().updateTransaction(QStringLiteral("t1"), changes)).toObject();
 
@@ -504,8 +504,8 @@ TEST_F(TransactionServiceTest, AccountUpdateTellsNotGivenFromCleared)
     };
     AccountChanges base{.name = "钱包", .accountType = "wallet"};
     AccountChanges unlink = base;
-    unlink.personId = FieldChange<QString>::cleared();
-    unlink.initialDate = FieldChange<QString>::cleared();
+    unlink.personId = FieldEdit<QString>::cleared();
+    unlink.initialDate = FieldEdit<QString>::cleared();
     AccountChanges set = base;
     set.personId = QStringLiteral("p1");
     set.initialBalance = 20.0;

@@ -171,7 +171,7 @@ TEST_F(DevServerMoneyTest, AccountEditsKeepTheComputedBalanceAndCanUnlinkThePers
     const QString id =
         test::await(service().createAccount("张三往来", "iou", 8, QStringLiteral("p1"))).toObject().value("id").toString();
     AccountChanges changes{.name = "往来", .accountType = "bank"};
-    changes.personId = FieldChange<QString>::cleared();
+    changes.personId = FieldEdit<QString>::cleared();
     const QJsonObject updated = test::await(service().updateAccount(id, changes)).toObject();
     EXPECT_TRUE(updated.value("person_id").isNull());
     EXPECT_EQ(updated.value("balance").toDouble(), 8.0);
@@ -215,7 +215,7 @@ TEST_F(DevServerMoneyTest, TransactionListAnswersTheServicesQueries)
 
     TransactionChanges changes;
     changes.amount = 1.5;
-    changes.description = FieldChange<QString>::cleared();
+    changes.description = FieldEdit<QString>::cleared();
     test::await(service().updateTransaction(jan, changes));
     test::await(service().deleteTransaction(feb));
     const QList<Transaction> all = test::await(service().getTransactions({.userId = userId}));
