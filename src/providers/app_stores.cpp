@@ -1,8 +1,10 @@
 #include "providers/app_stores.h"
 
 #include "providers/auth_provider.h"
+#include "providers/budget_provider.h"
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
+#include "providers/transaction_provider.h"
 
 AppStores::AppStores(Preferences &preferences, std::unique_ptr<AuthProvider> auth, QObject *parent)
     : QObject(parent), _preferences(preferences), _auth(std::move(auth))
@@ -25,4 +27,18 @@ TaskProvider &AppStores::tasks()
         Q_EMIT taskStoreCreated(_tasks.get());
     }
     return *_tasks;
+}
+
+TransactionProvider &AppStores::transactions()
+{
+    if (!_transactions)
+        _transactions = std::make_unique<TransactionProvider>();
+    return *_transactions;
+}
+
+BudgetProvider &AppStores::budgets()
+{
+    if (!_budgets)
+        _budgets = std::make_unique<BudgetProvider>();
+    return *_budgets;
 }

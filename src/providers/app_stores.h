@@ -5,9 +5,11 @@
 #include <memory>
 
 class AuthProvider;
+class BudgetProvider;
 class PersonProvider;
 class Preferences;
 class TaskProvider;
+class TransactionProvider;
 
 // The shared stores every screen reads, one each for the process. The signed-in
 // state is made by start-up; the others on their first lookup.
@@ -21,6 +23,8 @@ public:
     AuthProvider &auth() const { return *_auth; }
     PersonProvider &persons();
     TaskProvider &tasks();
+    TransactionProvider &transactions();
+    BudgetProvider &budgets();
 
 Q_SIGNALS:
     // A store was made (start-up wires the task store to the reminder services).
@@ -31,4 +35,6 @@ private:
     std::unique_ptr<AuthProvider> _auth;
     std::unique_ptr<PersonProvider> _persons;
     std::unique_ptr<TaskProvider> _tasks;
+    std::unique_ptr<TransactionProvider> _transactions;
+    std::unique_ptr<BudgetProvider> _budgets;
 };

@@ -175,8 +175,9 @@ TEST_P(TransactionListFallbackTest, AnswersFromTheCacheOnlyWhenTheServerCannotBe
     EXPECT_EQ(ids(result), c.fromCache ? QStringList({"new", "old"}) : QStringList());
     EXPECT_EQ(unauthorized, c.unauthorizedCalls);
     EXPECT_EQ(ids(db.getCachedTransactions("u1")), QStringList({"new", "old"}));  // untouched
-    if (!c.reply)
+    if (!c.reply) {
         EXPECT_TRUE(ctx.server.requests().isEmpty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
