@@ -3,13 +3,15 @@
 #include "services/preferences.h"
 #include "widgets/theme/theme.h"
 
+#include "app/quillmoss_application.h"
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QuillMossApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("QuillMoss"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLMOSS_VERSION));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("QuillMoss"));

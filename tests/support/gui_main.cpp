@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "app/quillmoss_application.h"
 
 int main(int argc, char **argv)
 {
@@ -11,7 +11,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     isolateUserFolders();
     testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    QuillMossApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("QuillMossTests"));
     startTestWatchdog(qEnvironmentVariableIsSet("QUILLMOSS_SLOW_TIMERS") ? 300 : 60);
     return RUN_ALL_TESTS();

@@ -1,0 +1,17 @@
+#include "app/quillmoss_application.h"
+
+#include "utils/error_log.h"
+
+QuillMossApplication::QuillMossApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool QuillMossApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        ErrorLog::capturePlatform(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ErrorLog::capturePlatform(QStringLiteral("unknown exception"));
+    }
+    return true;
+}

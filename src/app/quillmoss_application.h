@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object: an exception that escapes an event handler is recorded
+// in the error log as a platform error and the event counts as handled, instead of
+// ending the process.
+class QuillMossApplication : public QApplication {
+    Q_OBJECT
+public:
+    QuillMossApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};

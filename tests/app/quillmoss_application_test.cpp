@@ -1,0 +1,32 @@
+#include "app/quillmoss_application.h"
+#include "utils/error_log.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace {
+
+class Throwing : public QObject {
+public:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User)
+            throw std::runtime_error("handler failed");
+        return QObject::event(e);
+    }
+};
+
+}  // namespace
+
+TEST(QuillMossApplication, ExceptionFromAHandlerIsLoggedAsPlatformError)
+{
+    ASSERT_NE(qobject_cast<QuillMossApplication *>(QCoreApplication::instance()), nullptr);
+    Throwing target;
+    QEvent event(QEvent::User);
+    const auto before = ErrorLog::logs().size();
+    EXPECT_TRUE(QCoreApplication::instance()->notify(&target, &event));
+    ASSERT_EQ(ErrorLog::logs().size(), before + 1);
+    EXPECT_TRUE(ErrorLog::logs().last().startsWith(QStringLiteral("[platform] handler failed")));
+}
