@@ -345,6 +345,9 @@ private:
                 content()->addWidget(_buildTile(person));
         }
         content()->addStretch(1);
+        for (int i = 0; i < content()->count(); ++i)
+            if (QWidget *w = content()->itemAt(i)->widget())
+                w->show();
     }
 
     QList<QJsonObject> _candidates;
