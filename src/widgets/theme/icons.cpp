@@ -257,6 +257,45 @@ QPainterPath pathFor(Icon icon)
             .united(polyline({{1.8, 8.8}, {4.2, 11.6}, {7.2, 9.6}}))
             .united(polyline({{12, 7.5}, {12, 12}, {15, 14}}));
     }
+    case Icon::Flame: {
+        QPainterPath f;
+        f.moveTo(12, 2.5);
+        f.cubicTo(13, 6.5, 18.5, 9, 18.5, 14.5);
+        f.cubicTo(18.5, 18.5, 15.5, 21.5, 12, 21.5);
+        f.cubicTo(8.5, 21.5, 5.5, 18.5, 5.5, 14.5);
+        f.cubicTo(5.5, 11.5, 7.5, 9.5, 8.5, 8);
+        f.cubicTo(9, 10, 10, 11, 11, 11.5);
+        f.cubicTo(10.5, 8, 11, 5, 12, 2.5);
+        f.closeSubpath();
+        return f;
+    }
+    case Icon::Bolt: {
+        QPainterPath b;
+        b.moveTo(13.5, 2);
+        b.lineTo(5, 13.5);
+        b.lineTo(11, 13.5);
+        b.lineTo(10, 22);
+        b.lineTo(19, 10);
+        b.lineTo(13, 10);
+        b.closeSubpath();
+        return b;
+    }
+    case Icon::Inbox:
+        return stroke(roundedRect(QRectF(3.5, 3.5, 17, 17), 2.5))
+            .united(polyline({{3.5, 14}, {8.5, 14}, {9.5, 16.5}, {14.5, 16.5}, {15.5, 14}, {20.5, 14}}));
+    case Icon::Bell: {
+        QPainterPath b;
+        b.moveTo(6, 17);
+        b.lineTo(6, 11);
+        b.cubicTo(6, 7.5, 8.5, 5, 12, 5);
+        b.cubicTo(15.5, 5, 18, 7.5, 18, 11);
+        b.lineTo(18, 17);
+        return stroke(b).united(line({4, 17}, {20, 17})).united(disc({12, 20}, 1.8)).united(line({12, 2.5}, {12, 4.5}));
+    }
+    case Icon::Block:
+        return ring({12, 12}, 9).united(line({5.8, 5.8}, {18.2, 18.2}));
+    case Icon::Notes:
+        return line({4, 6}, {20, 6}).united(line({4, 10}, {20, 10})).united(line({4, 14}, {20, 14})).united(line({4, 18}, {14, 18}));
     case Icon::Handshake: {
         QPainterPath hands;
         hands.moveTo(5.5, 7.5);

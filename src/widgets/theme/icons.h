@@ -41,6 +41,12 @@ enum class Icon {
     Handshake,
     ChevronLeft,
     Schedule,   // clock face
+    Flame,
+    Bolt,       // lightning bolt
+    Inbox,      // in-tray
+    Bell,
+    Block,      // circle with a bar
+    Notes,      // lines of text
 };
 
 // The glyph in black; widgets that colour their icons themselves take this.

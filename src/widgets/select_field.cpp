@@ -1,0 +1,144 @@
+#include "widgets/select_field.h"
+
+#include "widgets/icon_view.h"
+#include "widgets/theme/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kHeight = 48;  // a dense field
+constexpr int kIconSize = 20;
+
+void setTextColor(QLabel *label, const QColor &color)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+}
+
+}  // namespace
+
+SelectField::SelectField(const QString &label, QWidget *parent)
+    : QAbstractButton(parent),
+      _icon(new IconView(QIcon(), kIconSize, theme::palette::textSecondary, this)),
+      _label(new QLabel(this)),
+      _valueLabel(new QLabel(this)),
+      _arrow(new IconView(icons::glyph(icons::Icon::ArrowDropDown), kIconSize, theme::palette::textSecondary, this))
+{
+    using namespace theme;
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    _row = new QHBoxLayout(this);
+    _row->setContentsMargins(12, 4, 8, 4);
+    _row->setSpacing(metrics::space12);
+    _icon->hide();
+    _row->addWidget(_icon, 0, Qt::AlignVCenter);
+
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _label->setFont(theme::font(metrics::fontSmall));
+    _label->setTextFormat(Qt::PlainText);
+    setTextColor(_label, palette::textSecondary);
+    _valueLabel->setFont(theme::font(15));
+    _valueLabel->setTextFormat(Qt::PlainText);
+    _valueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addStretch(1);
+    column->addWidget(_label);
+    column->addWidget(_valueLabel);
+    column->addStretch(1);
+    _row->addLayout(column, 1);
+    _row->addWidget(_arrow, 0, Qt::AlignVCenter);
+
+    for (QWidget *w : {static_cast<QWidget *>(_icon), static_cast<QWidget *>(_label),
+                       static_cast<QWidget *>(_valueLabel), static_cast<QWidget *>(_arrow)})
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    setLabel(label);
+    refreshValue();
+}
+
+void SelectField::setLabel(const QString &label)
+{
+    _label->setText(label);
+    setAccessibleName(label);
+}
+
+QString SelectField::label() const
+{
+    return _label->text();
+}
+
+void SelectField::setValue(const QString &value)
+{
+    _value = value;
+    refreshValue();
+}
+
+QString SelectField::shownText() const
+{
+    return _value.trimmed().isEmpty() ? QStringLiteral("请选择") : _value;
+}
+
+void SelectField::setLeadingIcon(std::optional<icons::Icon> icon)
+{
+    _icon->setIcon(icon ? icons::glyph(*icon) : QIcon());
+    _icon->setVisible(icon.has_value());
+}
+
+void SelectField::setTrailing(QWidget *trailing)
+{
+    if (_trailing)
+        _trailing->deleteLater();
+    _trailing = trailing;
+    _arrow->setVisible(trailing == nullptr);
+    if (trailing) {
+        trailing->setParent(this);
+        _row->addWidget(trailing, 0, Qt::AlignVCenter);
+        trailing->show();
+    }
+}
+
+void SelectField::refreshValue()
+{
+    const bool blank = _value.trimmed().isEmpty();
+    setTextColor(_valueLabel, blank ? theme::palette::textHint : theme::palette::text);
+    _valueLabel->setToolTip(blank ? QString() : _value);
+    resizeEvent(nullptr);
+}
+
+QSize SelectField::sizeHint() const
+{
+    return {160, kHeight};
+}
+
+QSize SelectField::minimumSizeHint() const
+{
+    return {72, kHeight};
+}
+
+void SelectField::resizeEvent(QResizeEvent *)
+{
+    // One line, cut with an ellipsis.
+    const int width = qMax(0, _valueLabel->width());
+    _valueLabel->setText(_valueLabel->fontMetrics().elidedText(shownText(), Qt::ElideRight, width > 0 ? width : 400));
+}
+
+void SelectField::paintEvent(QPaintEvent *)
+{
+    using namespace theme;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool focused = hasFocus();
+    const qreal w = focused ? 2.0 : 1.0;
+    p.setPen(QPen(focused ? palette::primary.color() : palette::inputBorder.color(), w));
+    p.setBrush(isDown() ? palette::text.withOpacity(0.04) : palette::surface.color());
+    p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), metrics::radiusMedium,
+                      metrics::radiusMedium);
+}

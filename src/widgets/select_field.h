@@ -1,0 +1,50 @@
+#pragma once
+
+#include "widgets/theme/icons.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+
+#include <optional>
+
+class IconView;
+class QHBoxLayout;
+class QLabel;
+
+// A read-only form field that opens a picker when tapped: an outlined dense
+// frame with its label, the value on one line (grey "请选择" while blank) and a
+// drop-down arrow, or a control of the caller's at its end.
+class SelectField : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SelectField(const QString &label, QWidget *parent = nullptr);
+
+    void setLabel(const QString &label);
+    QString label() const;
+    void setValue(const QString &value);
+    QString value() const { return _value; }
+    // The text the field shows (the value, or the blank hint).
+    QString shownText() const;
+    void setLeadingIcon(std::optional<icons::Icon> icon);
+    // Replaces the drop-down arrow; the field owns it.
+    void setTrailing(QWidget *trailing);
+    QWidget *trailing() const { return _trailing; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refreshValue();
+
+    QString _value;
+    IconView *_icon;
+    QLabel *_label;
+    QLabel *_valueLabel;
+    IconView *_arrow;
+    QPointer<QWidget> _trailing;
+    QHBoxLayout *_row;
+};

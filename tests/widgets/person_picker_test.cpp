@@ -1,0 +1,223 @@
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "services/local_database.h"
+#include "services/person_service.h"
+#include "widgets/bottom_sheet.h"
+#include "widgets/person_picker.h"
+#include "widgets/person_select_field.h"
+
+#include "support/async_test.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+class PersonPickerTest : public testing::Test {
+protected:
+    PersonPickerTest() : db(ctx.path(QStringLiteral("cache.db")))
+    {
+        PersonPicker::debounceMs = 40;
+        PersonService::instance().setDatabase(&db);
+        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
+        stores->persons().setDatabase(&db);
+        stores->persons().setAll({
+            QJsonObject{{"id", "a"}, {"name", "Alice"}, {"company", "Acme"}, {"title", "CEO"}},
+            QJsonObject{{"id", "b"}, {"name", "Bob"}, {"phone", "138 0000"}},
+            QJsonObject{{"id", "c"}, {"name", ""}, {"company", "Zeta"}},
+        });
+        window.resize(480, 800);
+        window.show();
+    }
+    ~PersonPickerTest() override
+    {
+        PersonPicker::debounceMs = 300;
+        PersonService::instance().setDatabase(nullptr);
+    }
+
+    BottomSheet *sheet()
+    {
+        BottomSheet *found = nullptr;
+        test::spinUntil([&] {
+            for (BottomSheet *s : window.findChildren<BottomSheet *>())
+                if (s->isVisible())
+                    found = s;
+            return found != nullptr;
+        });
+        return found;
+    }
+    // The person rows shown, by id, in order.
+    QStringList rowIds(BottomSheet *s)
+    {
+        QStringList ids;
+        for (QAbstractButton *row : s->findChildren<QAbstractButton *>(QStringLiteral("personRow")))
+            if (!row->isHidden())
+                ids << row->property("personId").toString();
+        return ids;
+    }
+    QAbstractButton *row(BottomSheet *s, const QString &id)
+    {
+        for (QAbstractButton *r : s->findChildren<QAbstractButton *>(QStringLiteral("personRow")))
+            if (!r->isHidden() && r->property("personId").toString() == id)
+                return r;
+        return nullptr;
+    }
+    void tap(QAbstractButton *button)
+    {
+        ASSERT_NE(button, nullptr);
+        button->click();
+        test::spin(2);
+    }
+    QLineEdit *search(BottomSheet *s) { return s->findChild<QLineEdit *>(QStringLiteral("personSearch")); }
+
+    TestContext ctx;
+    LocalDatabase db;
+    std::unique_ptr<AppStores> stores;
+    QWidget window;
+};
+
+TEST_F(PersonPickerTest, MultiKeepsTheOrderOfTickingAndUnknownIds)
+{
+    auto task = PersonPicker::pickMulti(&window, *stores, {"b", "a", "ghost"}, QStringLiteral("选择关联人脉"));
+    BottomSheet *s = sheet();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->title(), QStringLiteral("选择关联人脉"));
+    EXPECT_EQ(rowIds(s), (QStringList{"a", "b", "c"}));
+    tap(row(s, "b"));  // untick
+    tap(row(s, "b"));  // tick again: now last
+    tap(s->findChild<QAbstractButton *>(QStringLiteral("confirmButton")));
+    EXPECT_EQ(test::await(std::move(task)), std::optional<QStringList>({"a", "ghost", "b"}));
+    EXPECT_TRUE(ctx.server.requests().isEmpty());
+
+    // Dismissing gives none.
+    auto dismissed = PersonPicker::pickMulti(&window, *stores, {}, QStringLiteral("选择关联人"));
+    s = sheet();
+    tap(row(s, "a"));
+    s->dismiss();
+    EXPECT_EQ(test::await(std::move(dismissed)), std::nullopt);
+}
+
+TEST_F(PersonPickerTest, SingleOffersNoneAndClosesWithTheTappedPerson)
+{
+    auto none = PersonPicker::pickSingle(&window, *stores, QString());
+    BottomSheet *s = sheet();
+    EXPECT_EQ(s->title(), QStringLiteral("关联联系人（可选）"));
+    QAbstractButton *noneRow = s->findChild<QAbstractButton *>(QStringLiteral("noneRow"));
+    ASSERT_NE(noneRow, nullptr);
+    EXPECT_EQ(noneRow->text(), QStringLiteral("不关联"));
+    tap(noneRow);
+    EXPECT_EQ(test::await(std::move(none)), std::optional<QString>(QString()));
+
+    auto chosen = PersonPicker::pickSingle(&window, *stores, QStringLiteral("a"));
+    tap(row(sheet(), "b"));
+    EXPECT_EQ(test::await(std::move(chosen)), std::optional<QString>(QStringLiteral("b")));
+
+    auto closed = PersonPicker::pickSingle(&window, *stores, QStringLiteral("a"));
+    tap(sheet()->findChild<QAbstractButton *>(QStringLiteral("closeButton")));
+    EXPECT_EQ(test::await(std::move(closed)), std::nullopt);
+}
+
+TEST_F(PersonPickerTest, TypingFiltersLocallyAndAsksTheServerOnceAfterAPause)
+{
+    RestReply reply = RestReply::json(200, R"([{"id":"z","name":"Zed","company":"Remote"},{"id":"a","name":"Alice"}])");
+    reply.delayMs = 60;
+    ctx.server.on("GET", "/persons/search", reply);
+    auto task = PersonPicker::pickMulti(&window, *stores, {}, QStringLiteral("选择关联人脉"));
+    BottomSheet *s = sheet();
+    QWidget *spinner = s->findChild<QWidget *>(QStringLiteral("searchSpinner"));
+
+    search(s)->setText(QStringLiteral("A"));
+    search(s)->setText(QStringLiteral("AC"));
+    search(s)->setText(QStringLiteral("ACM"));
+    // Local, case-insensitive over name, company, title and phone.
+    EXPECT_EQ(rowIds(s), (QStringList{"a"}));
+    EXPECT_TRUE(spinner->isVisible());
+    ASSERT_TRUE(test::spinUntil([&] { return !spinner->isVisible(); }));
+    ASSERT_EQ(ctx.server.count("GET", "/persons/search"), 1);
+    EXPECT_EQ(ctx.server.requestsTo("GET", "/persons/search").first().queryValue("q"), QStringLiteral("ACM"));
+    // The server's answer in its order, unfiltered.
+    EXPECT_EQ(rowIds(s), (QStringList{"z", "a"}));
+
+    // Choosing a person only the server knew puts them into the store.
+    tap(row(s, "z"));
+    tap(s->findChild<QAbstractButton *>(QStringLiteral("confirmButton")));
+    EXPECT_EQ(test::await(std::move(task)), std::optional<QStringList>(QStringList{"z"}));
+    EXPECT_EQ(stores->persons().loadedPersons().first()["name"], QJsonValue("Zed"));
+}
+
+TEST_F(PersonPickerTest, AnOvertakenOrClearedSearchIsDropped)
+{
+    RestReply slow = RestReply::json(200, R"([{"id":"old","name":"Old"}])");
+    slow.delayMs = 200;
+    ctx.server.enqueue("GET", "/persons/search", slow);
+    ctx.server.enqueueJson("GET", "/persons/search", 200, QJsonArray{QJsonObject{{"id", "new"}, {"name", "New"}}});
+    auto task = PersonPicker::pickMulti(&window, *stores, {}, QStringLiteral("t"));
+    BottomSheet *s = sheet();
+
+    search(s)->setText(QStringLiteral("o"));
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/persons/search") == 1; }));
+    search(s)->setText(QStringLiteral("ne"));
+    ASSERT_TRUE(test::spinUntil([&] { return rowIds(s) == QStringList{"new"}; }));
+    test::spin(300);  // the first answer arrives now and is dropped
+    EXPECT_EQ(rowIds(s), (QStringList{"new"}));
+
+    // Clearing shows every candidate at once and cancels the pending search.
+    search(s)->setText(QStringLiteral("x"));
+    search(s)->clear();
+    EXPECT_EQ(rowIds(s), (QStringList{"a", "b", "c"}));
+    test::spin(100);
+    EXPECT_EQ(ctx.server.count("GET", "/persons/search"), 2);
+    EXPECT_EQ(rowIds(s), (QStringList{"a", "b", "c"}));
+    s->dismiss();
+    test::await(std::move(task));
+}
+
+TEST_F(PersonPickerTest, WithoutATokenOnlyLocalFilteringRuns)
+{
+    AppStores signedOut(*ctx.preferences, std::make_unique<AuthProvider>(*ctx.preferences));
+    signedOut.persons().setAll({QJsonObject{{"id", "a"}, {"name", "Alice"}}});
+    auto task = PersonPicker::pickMulti(&window, signedOut, {}, QStringLiteral("t"));
+    BottomSheet *s = sheet();
+    search(s)->setText(QStringLiteral("nobody"));
+    test::spin(100);
+    EXPECT_TRUE(ctx.server.requests().isEmpty());
+    EXPECT_TRUE(rowIds(s).isEmpty());
+    EXPECT_NE(s->findChild<QWidget *>(QStringLiteral("emptyLabel")), nullptr);
+    s->dismiss();
+    test::await(std::move(task));
+}
+
+TEST_F(PersonPickerTest, SelectFieldShowsTheNameAndPassesTheChoiceOn)
+{
+    PersonSelectField field(*stores, &window);
+    field.setHelperText(QStringLiteral("关联后该账户即此人的往来账本"));
+    field.show();
+    QStringList reported;
+    QObject::connect(&field, &PersonSelectField::changed, [&](const QString &id) { reported << id; });
+
+    EXPECT_EQ(field.label(), QStringLiteral("关联联系人（可选）"));
+    EXPECT_EQ(field.shownText(), QStringLiteral("不关联"));
+    field.setValue(QStringLiteral("ghost"));
+    EXPECT_EQ(field.shownText(), QStringLiteral("不关联"));
+    field.setValue(QStringLiteral("a"));
+    EXPECT_EQ(field.shownText(), QStringLiteral("Alice"));
+
+    field.button()->click();
+    tap(sheet()->findChild<QAbstractButton *>(QStringLiteral("noneRow")));
+    ASSERT_TRUE(test::spinUntil([&] { return reported.size() == 1; }));
+    EXPECT_EQ(reported, QStringList{QString()});
+
+    // Closing leaves the value alone.
+    field.button()->click();
+    tap(sheet()->findChild<QAbstractButton *>(QStringLiteral("closeButton")));
+    test::spin(50);
+    EXPECT_EQ(reported.size(), 1);
+}
+
+}  // namespace
