@@ -1,5 +1,7 @@
 #include "dev_server.h"
 
+#include "ai_api.h"
+
 #include <algorithm>
 
 namespace {
@@ -15,6 +17,7 @@ DevServer::DevServer(Options options, QObject *parent)
       _collections(_store)
 {
     _auth.addRoutes(_router);
+    AiApi::addRoutes(_router, _store);
     _sync.addRoutes(_router);
     _collections.addRoutes(_router);
     _http.setHandler([this](const RestRequest &r) { return handle(r); });
