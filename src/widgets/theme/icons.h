@@ -39,6 +39,13 @@ enum class Icon {
     Wallet,
     History,
     Handshake,
+    Timer,
+    Flag,
+    Article,
+    Analytics,
+    Sparkle,       // three stars: something made by AI
+    Globe,
+    Psychology,    // head in profile with a thought
 };
 
 // The glyph in black; widgets that colour their icons themselves take this.
