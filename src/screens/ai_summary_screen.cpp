@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -66,13 +67,19 @@ QFrame *divider()
 }
 
 // The tip box: light blue with a thin accent border.
-class TipBox : public QFrame {
+class TipBox : public QWidget {
 public:
-    TipBox()
+    TipBox() { setObjectName(QStringLiteral("aiTip")); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
     {
-        setObjectName(QStringLiteral("aiTip"));
-        setStyleSheet(QStringLiteral("#aiTip { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                          .arg(pal::primaryTint.css(), pal::primary.css(0.3)));
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(pal::primary.withOpacity(0.3), 1));
+        p.setBrush(pal::primaryTint.color());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme::metrics::radiusMedium,
+                          theme::metrics::radiusMedium);
     }
 };
 
@@ -281,7 +288,10 @@ void AISummaryScreen::rebuildBody()
     _builtScale = scale;
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("aiPage"));
-    page->setStyleSheet(QStringLiteral("#aiPage { background: %1; }").arg(pal::page.css()));
+    page->setAutoFillBackground(true);
+    QPalette bg = page->palette();
+    bg.setColor(QPalette::Window, pal::page.color());
+    page->setPalette(bg);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     column->setSpacing(0);
