@@ -6,11 +6,13 @@
 #include "providers/auth_provider.h"
 #include "screens/login_screen.h"
 #include "screens/main_screen.h"
+#include "services/update_service.h"
 #include "utils/detached_task.h"
 #include "widgets/keyboard_done_bar.h"
 #include "widgets/layer_stack.h"
 #include "widgets/onboarding_host.h"
 #include "widgets/ui_error_view.h"
+#include "widgets/update_notice_dialog.h"
 #include "widgets/update_progress_banner.h"
 
 #include <QGuiApplication>
@@ -76,6 +78,22 @@ void QuillMossApp::showEvent(QShowEvent *event)
 
 void QuillMossApp::checkForUpdate()
 {
+    QPointer<QuillMossApp> self(this);
+    startDetached(
+        [self]() -> QCoro::Task<void> {
+            try {
+                const std::optional<UpdateInfo> info = co_await UpdateService::check();
+                if (!self || !info || !(info->hasUpdate() || info->isForced()))
+                    co_return;
+                QWidget *context = self->_navigator->currentWidget();
+                if (!context)
+                    co_return;
+                co_await showUpdateDialog(context, *info, info->isForced());
+            } catch (...) {
+                // The update check never troubles the user.
+            }
+        },
+        QStringLiteral("update check"));
 }
 
 void QuillMossApp::onApplicationStateChanged(Qt::ApplicationState state)

@@ -1,10 +1,12 @@
 #include "platform/platform.h"
 
+#include "platform/freedesktop_notification_backend.h"
 #include "platform/keychain_secret_store.h"
 #include "platform/linux_device_info.h"
 #include "platform/memory_secret_store.h"
 #include "platform/network_information_connectivity.h"
 #include "platform/system_clock.h"
+#include "platform/system_time_zone_source.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -16,6 +18,8 @@ struct Instances {
     std::unique_ptr<DeviceInfo> deviceInfo;
     std::unique_ptr<Connectivity> connectivity;
     std::unique_ptr<Clock> clock;
+    std::unique_ptr<NotificationBackend> notificationBackend;
+    std::unique_ptr<TimeZoneSource> timeZoneSource;
 };
 
 Instances &instances()
@@ -60,6 +64,16 @@ Clock &Platform::clock()
     return lazy<Clock, SystemClock>(instances().clock);
 }
 
+NotificationBackend &Platform::notificationBackend()
+{
+    return lazy<NotificationBackend, FreedesktopNotificationBackend>(instances().notificationBackend);
+}
+
+TimeZoneSource &Platform::timeZoneSource()
+{
+    return lazy<TimeZoneSource, SystemTimeZoneSource>(instances().timeZoneSource);
+}
+
 void Platform::setSecretStore(std::unique_ptr<SecretStore> store)
 {
     instances().secretStore = std::move(store);
@@ -80,6 +94,16 @@ void Platform::setClock(std::unique_ptr<Clock> clock)
     instances().clock = std::move(clock);
 }
 
+void Platform::setNotificationBackend(std::unique_ptr<NotificationBackend> backend)
+{
+    instances().notificationBackend = std::move(backend);
+}
+
+void Platform::setTimeZoneSource(std::unique_ptr<TimeZoneSource> source)
+{
+    instances().timeZoneSource = std::move(source);
+}
+
 QCoro::Task<bool> Platform::ensureWorkingSecretStore()
 {
     const bool works = co_await secretStore().probe();
@@ -97,4 +121,6 @@ void Platform::reset()
     all.deviceInfo.reset();
     all.connectivity.reset();
     all.clock.reset();
+    all.notificationBackend.reset();
+    all.timeZoneSource.reset();
 }

@@ -3,7 +3,9 @@
 #include "platform/clock.h"
 #include "platform/connectivity.h"
 #include "platform/device_info.h"
+#include "platform/notification_backend.h"
 #include "platform/secret_store.h"
+#include "platform/time_zone_source.h"
 
 #include <QCoro/QCoroTask>
 
@@ -11,7 +13,7 @@
 
 // The process's platform services. Each is created on first use as the Linux one
 // (KeychainSecretStore, LinuxDeviceInfo, NetworkInformationConnectivity,
-// SystemClock); start-up and tests may install others with the setters. Replacing
+// SystemClock, FreedesktopNotificationBackend, SystemTimeZoneSource); start-up and tests may install others with the setters. Replacing
 // a service destroys the old one: do it before anyone holds a reference.
 // The instances are dropped when the application object goes away.
 class Platform {
@@ -20,11 +22,15 @@ public:
     static DeviceInfo &deviceInfo();
     static Connectivity &connectivity();
     static Clock &clock();
+    static NotificationBackend &notificationBackend();
+    static TimeZoneSource &timeZoneSource();
 
     static void setSecretStore(std::unique_ptr<SecretStore> store);
     static void setDeviceInfo(std::unique_ptr<DeviceInfo> info);
     static void setConnectivity(std::unique_ptr<Connectivity> connectivity);
     static void setClock(std::unique_ptr<Clock> clock);
+    static void setNotificationBackend(std::unique_ptr<NotificationBackend> backend);
+    static void setTimeZoneSource(std::unique_ptr<TimeZoneSource> source);
 
     // Probes the current secret store; when it does not work, logs why and installs a
     // MemorySecretStore, so a sign-in lasts for this session and nothing is kept in

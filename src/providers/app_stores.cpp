@@ -1,6 +1,8 @@
 #include "providers/app_stores.h"
 
 #include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "providers/task_provider.h"
 
 AppStores::AppStores(Preferences &preferences, std::unique_ptr<AuthProvider> auth, QObject *parent)
     : QObject(parent), _preferences(preferences), _auth(std::move(auth))
@@ -8,3 +10,19 @@ AppStores::AppStores(Preferences &preferences, std::unique_ptr<AuthProvider> aut
 }
 
 AppStores::~AppStores() = default;
+
+PersonProvider &AppStores::persons()
+{
+    if (!_persons)
+        _persons = std::make_unique<PersonProvider>();
+    return *_persons;
+}
+
+TaskProvider &AppStores::tasks()
+{
+    if (!_tasks) {
+        _tasks = std::make_unique<TaskProvider>();
+        Q_EMIT taskStoreCreated(_tasks.get());
+    }
+    return *_tasks;
+}

@@ -5,10 +5,12 @@
 #include <memory>
 
 class AuthProvider;
+class PersonProvider;
 class Preferences;
+class TaskProvider;
 
-// The shared stores every screen reads, created once for the process. The signed-in
-// state is made by start-up; the others on first lookup.
+// The shared stores every screen reads, one each for the process. The signed-in
+// state is made by start-up; the others on their first lookup.
 class AppStores : public QObject {
     Q_OBJECT
 public:
@@ -17,8 +19,16 @@ public:
 
     Preferences &preferences() const { return _preferences; }
     AuthProvider &auth() const { return *_auth; }
+    PersonProvider &persons();
+    TaskProvider &tasks();
+
+Q_SIGNALS:
+    // A store was made (start-up wires the task store to the reminder services).
+    void taskStoreCreated(TaskProvider *tasks);
 
 private:
     Preferences &_preferences;
     std::unique_ptr<AuthProvider> _auth;
+    std::unique_ptr<PersonProvider> _persons;
+    std::unique_ptr<TaskProvider> _tasks;
 };

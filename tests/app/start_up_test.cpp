@@ -3,6 +3,8 @@
 #include "app/start_up.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "models/pending_update.h"
+#include "services/download_service.h"
 #include "services/local_database.h"
 #include "services/preferences.h"
 #include "services/sync_manager.h"
@@ -13,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 
 namespace {
@@ -77,4 +81,43 @@ TEST_F(StartUpTest, GuardSendsASignedOutUserToTheSignInPage)
     // The route the profile pages use after a sign-out.
     startUp.window()->navigator()->pushReplacementNamed(QStringLiteral("/login"));
     ASSERT_TRUE(test::spinUntil([&] { return startUp.window()->navigator()->currentRouteName() == QLatin1String("/"); }));
+}
+
+namespace {
+
+void writePendingUpdate(const QString &folder, const QString &version)
+{
+    QDir().mkpath(folder);
+    PendingUpdate record;
+    record.version = version;
+    record.platform = QStringLiteral("windows");
+    record.installPath = folder + QStringLiteral("/setup.exe");
+    QFile installer(record.installPath);
+    installer.open(QIODevice::WriteOnly);
+    installer.write("MZ");
+    installer.close();
+    QFile file(folder + QStringLiteral("/pending-update.json"));
+    file.open(QIODevice::WriteOnly);
+    file.write(QJsonDocument(record.toJson()).toJson());
+}
+
+}  // namespace
+
+TEST_F(StartUpTest, StalePendingUpdateIsClearedAndANewerOneStays)
+{
+    const struct {
+        const char *version;
+        bool kept;
+    } cases[] = {{"0.6.8", false}, {"0.6.7", false}, {"0.6.9", true}};
+    for (const auto &c : cases) {
+        const QString folder = ctx.path(QStringLiteral("updates-") + QString::fromLatin1(c.version));
+        DownloadService::setUpdateFolderForTests(folder);
+        writePendingUpdate(folder, QString::fromLatin1(c.version));
+        StartUp startUp(*ctx.preferences);
+        startUp.showWindow = false;
+        test::await(startUp.run());
+        EXPECT_EQ(QFile::exists(folder + "/pending-update.json"), c.kept) << c.version;
+        EXPECT_EQ(QFile::exists(folder + "/setup.exe"), c.kept) << c.version;
+    }
+    DownloadService::setUpdateFolderForTests(QString());
 }

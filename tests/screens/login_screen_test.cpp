@@ -45,6 +45,11 @@ protected:
     TextFormField *field(const char *name) { return screen->findChild<TextFormField *>(QString::fromLatin1(name)); }
     template <typename T = QPushButton>
     T *button(const char *name) { return screen->findChild<T *>(QString::fromLatin1(name)); }
+    // Requests other than the window's update check.
+    int signInRequests() const
+    {
+        return int(ctx.server.requests().size()) - ctx.server.count("GET", "/app/version");
+    }
     // The messages the window's bars showed, in order.
     QStringList barsShown()
     {
@@ -93,7 +98,7 @@ TEST_F(LoginScreenTest, ValidationTextsBlockTheRequest)
         EXPECT_EQ(field(c.fieldA)->errorText(), QString::fromUtf8(c.errorA)) << c.a;
         EXPECT_EQ(field(c.fieldB)->errorText(), QString::fromUtf8(c.errorB)) << c.b;
     }
-    EXPECT_TRUE(ctx.server.requests().isEmpty());
+    EXPECT_EQ(signInRequests(), 0);
 }
 
 TEST_F(LoginScreenTest, CodeButtonCountsDownAndShowsTheEchoedCode)
@@ -105,7 +110,7 @@ TEST_F(LoginScreenTest, CodeButtonCountsDownAndShowsTheEchoedCode)
     field("phoneField")->setText(QStringLiteral("1380000000 "));
     code->click();
     test::spin(5);
-    EXPECT_TRUE(ctx.server.requests().isEmpty());
+    EXPECT_EQ(signInRequests(), 0);
 
     // The code button checks the length only; the leading "1" is the form's rule.
     ctx.server.onJson("POST", "/auth/sms/send", 200, QJsonObject{{"code", "246810"}});

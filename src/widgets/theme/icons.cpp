@@ -224,6 +224,10 @@ QPainterPath pathFor(Icon icon)
     }
     case Icon::ChevronRight:
         return polyline({{9.5, 6}, {15.5, 12}, {9.5, 18}});
+    case Icon::ChevronLeft:
+        return polyline({{14.5, 6}, {8.5, 12}, {14.5, 18}});
+    case Icon::Schedule:
+        return ring({12, 12}, 9).united(polyline({{12, 7}, {12, 12}, {15.5, 14}}));
     case Icon::ArrowDropDown: {
         QPainterPath tri;
         tri.moveTo(7, 10);

@@ -39,6 +39,8 @@ enum class Icon {
     Wallet,
     History,
     Handshake,
+    ChevronLeft,
+    Schedule,   // clock face
     Timer,
     Flag,
     Article,

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QMargins>
+#include <QSize>
 
 // Style records for the shared widgets. A widget takes one by reference (the
 // default instance below unless a caller needs a variant) and reads every size
@@ -140,6 +141,142 @@ struct TypeFieldStyle {
     ColorToken actionIconColor = palette::primary;
 };
 
+struct BottomSheetStyle {
+    ColorToken scrim = palette::scrim;
+    ColorToken background = palette::surface;
+    int radius = 16;           // top corners
+    int maxWidth = 640;
+    qreal maxHeightFraction = 9.0 / 16.0;  // of the window, unless full height
+    int fullHeightTopGap = metrics::space48;
+    int handleWidth = 32;
+    int handleHeight = 4;
+    ColorToken handleColor = palette::textSecondary;
+    qreal handleOpacity = 0.4;
+    int handleTop = metrics::space16;
+    int handleBottom = metrics::space8;
+    QMargins padding{16, 0, 16, 16};
+    TextStyle title{metrics::fontTitle, QFont::Bold, palette::text};
+    int titleGap = metrics::space8;
+    int actionsGap = metrics::space16;
+    int actionSpacing = metrics::space8;
+    int slideMs = 220;
+    qreal dismissDragFraction = 0.3;  // of the sheet's height
+};
+
+struct OptionSheetStyle {
+    int rowHeight = 48;
+    QMargins rowPadding{8, 0, 8, 0};
+    int rowRadius = metrics::radiusSmall;
+    int iconSize = 20;
+    ColorToken iconColor = palette::textSecondary;
+    int iconGap = metrics::space16;
+    TextStyle label{metrics::fontBody, QFont::Normal, palette::text};
+    TextStyle selectedLabel{metrics::fontBody, QFont::Medium, palette::primary};
+    int checkSize = 20;
+    ColorToken check = palette::primary;
+    ColorToken hover = palette::text;
+    qreal hoverOpacity = 0.06;
+    ColorToken selectedFill = palette::primaryTint;
+};
+
+struct SwipeRowStyle {
+    qreal paneFraction = 0.35;  // of the row's width
+    int iconSize = 20;
+    TextStyle label{metrics::fontSmall, QFont::Medium, palette::onPrimary};
+    ColorToken foreground = palette::onPrimary;
+    int iconGap = metrics::space4;
+    int dragThreshold = 8;  // px before a press becomes a swipe
+    int slideMs = 160;
+};
+
+struct SegmentedStyle {
+    int height = metrics::buttonHeight;
+    ColorToken border = palette::inputBorder;
+    ColorToken selectedFill = palette::primaryTint;
+    ColorToken selectedText = palette::primary;
+    ColorToken text = palette::text;
+    ColorToken hover = palette::text;
+    qreal hoverOpacity = 0.06;
+    TextStyle label{metrics::fontBody, QFont::Medium, palette::text};
+    int checkSize = 18;
+    int checkGap = metrics::space8;
+    int horizontalPadding = metrics::space12;
+};
+
+struct DatePickerStyle {
+    DialogStyle dialog{palette::scrim, palette::surface, metrics::radiusDialog, metrics::space24, 328, 400,
+                       TextStyle{metrics::fontBody, QFont::Medium, palette::textSecondary}};
+    TextStyle headline{28, QFont::Normal, palette::text};
+    int headlineGap = metrics::space12;
+    ColorToken divider = palette::divider;
+    TextStyle monthLabel{metrics::fontBody, QFont::Medium, palette::text};
+    TextStyle weekday{metrics::fontSmall, QFont::Normal, palette::textSecondary};
+    TextStyle day{metrics::fontBody, QFont::Normal, palette::text};
+    int cell = 44;
+    int disc = 40;
+    ColorToken selectedFill = palette::primary;
+    ColorToken selectedText = palette::onPrimary;
+    ColorToken today = palette::primary;
+    ColorToken hover = palette::text;
+    qreal hoverOpacity = 0.08;
+    qreal disabledOpacity = 0.38;
+    int yearCellHeight = 40;
+    int yearCellWidth = 88;
+};
+
+struct TimePickerStyle {
+    DialogStyle dialog{palette::scrim, palette::surface, metrics::radiusDialog, metrics::space24, 280, 400,
+                       TextStyle{metrics::fontBody, QFont::Medium, palette::textSecondary}};
+    QSize field{96, 72};
+    int fieldRadius = metrics::radiusSmall;
+    ColorToken fieldFill = palette::inputFill;
+    ColorToken focusFill = palette::primaryTint;
+    ColorToken focusText = palette::primary;
+    ColorToken focusBorder = palette::primary;
+    TextStyle digits{44, QFont::Normal, palette::text};
+    TextStyle separator{44, QFont::Normal, palette::text};
+    TextStyle caption{metrics::fontSmall, QFont::Normal, palette::textSecondary};
+    int captionGap = metrics::space8;
+};
+
+struct ChipStyle {
+    int height = 32;
+    int radius = metrics::radiusSmall;
+    int horizontalPadding = metrics::space12;
+    int iconSize = 18;
+    int iconGap = metrics::space8;
+    int deleteSize = 18;
+    ColorToken border = palette::inputBorder;
+    ColorToken background = palette::surface;
+    ColorToken text = palette::text;
+    ColorToken icon = palette::primary;
+    ColorToken deleteColor = palette::textSecondary;
+    ColorToken hover = palette::text;
+    qreal hoverOpacity = 0.08;
+    ColorToken selectedFill = palette::primary;
+    qreal selectedOpacity = 0.15;
+    ColorToken selectedText = palette::primary;
+    TextStyle label{13, QFont::Medium, palette::text};
+};
+
+struct ChipRowStyle {
+    int spacing = metrics::space8;
+    int lineSpacing = metrics::space4;
+};
+
+struct FabStyle {
+    int size = 56;
+    int iconSize = metrics::iconSize;
+    ColorToken background = palette::primary;
+    ColorToken foreground = palette::onPrimary;
+    ColorToken pressedOverlay = palette::onPrimary;
+    qreal hoverOpacity = 0.08;
+    qreal pressedOpacity = 0.12;
+    ColorToken shadow = palette::shadow;
+    int shadowDepth = 4;
+    int margin = metrics::space16;
+};
+
 }  // namespace theme
 
 // Default instances.
@@ -155,4 +292,14 @@ inline const theme::SnackBarStyle snackBar{};
 inline const theme::DialogStyle dialog{};
 inline const theme::DoneBarStyle doneBar{};
 inline const theme::TypeFieldStyle typeField{};
+inline const theme::BottomSheetStyle bottomSheet{};
+inline const theme::OptionSheetStyle optionSheet{};
+inline const theme::SwipeRowStyle swipeRow{};
+inline const theme::SegmentedStyle segmented{};
+inline const theme::DatePickerStyle datePicker{};
+inline const theme::TimePickerStyle timePicker{};
+inline const theme::ChipStyle chip{};
+inline const theme::ChipStyle chipRedDelete{.deleteColor = theme::palette::error};
+inline const theme::ChipRowStyle chipRow{};
+inline const theme::FabStyle fab{};
 }  // namespace st

@@ -193,4 +193,9 @@ void setButtonVariant(QAbstractButton *button, ButtonVariant variant)
     button->update();
 }
 
+bool hasKeyboardFocus(const QWidget *widget)
+{
+    return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 }  // namespace theme

@@ -38,4 +38,8 @@ enum class ButtonVariant {
 };
 void setButtonVariant(QAbstractButton *button, ButtonVariant variant);
 
+// True while `widget` holds the focus and its window got it from the keyboard:
+// custom-painted controls show their focus layer only then.
+bool hasKeyboardFocus(const QWidget *widget);
+
 }  // namespace theme

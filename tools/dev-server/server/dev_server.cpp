@@ -1,6 +1,7 @@
 #include "dev_server.h"
-
 #include "ai_api.h"
+#include "money_api.h"
+#include "people_api.h"
 
 #include <algorithm>
 
@@ -14,11 +15,16 @@ DevServer::DevServer(Options options, QObject *parent)
       _router(_store),
       _auth(_store, options.testMode),
       _sync(_store),
+      _tasks(_store),
       _collections(_store)
 {
+    _app.addRoutes(_router);
     _auth.addRoutes(_router);
     AiApi::addRoutes(_router, _store);
     _sync.addRoutes(_router);
+    _tasks.addRoutes(_router);  // before the collections: its /tasks routes win
+    PeopleApi::addRoutes(_router, _store);
+    MoneyApi::addRoutes(_router, _store);  // before the collections: its routes win
     _collections.addRoutes(_router);
     _http.setHandler([this](const RestRequest &r) { return handle(r); });
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app_api.h"
 #include "auth_api.h"
 #include "collection_api.h"
 #include "dev_router.h"
 #include "dev_store.h"
 #include "rest_server.h"
 #include "sync_api.h"
+#include "tasks_api.h"
 
 #include <QJsonArray>
 #include <QList>
@@ -74,8 +76,10 @@ private:
     RestServer _http;
     DevStore _store;
     DevRouter _router;
+    AppApi _app;
     AuthApi _auth;
     SyncApi _sync;
+    TasksApi _tasks;
     CollectionApi _collections;
     QList<Script> _scripts;
     QList<RestRequest> _requests;

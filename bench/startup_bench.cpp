@@ -1,0 +1,94 @@
+// Process start to first painted frame: the sign-in page and the restored shell
+// (10,000 cached rows) against a bare Qt window started the same way.
+#include "services/local_database.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <map>
+
+namespace {
+
+struct Profile {
+    QTemporaryDir dir;
+
+    QString data() const { return dir.filePath(QStringLiteral("data")); }
+    QString config() const { return dir.filePath(QStringLiteral("config")); }
+};
+
+Profile &profile(const QString &mode)
+{
+    static std::map<QString, std::unique_ptr<Profile>> profiles;
+    auto &slot = profiles[mode];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<Profile>();
+    Profile &p = *slot;
+    QDir().mkpath(p.data() + QStringLiteral("/QuillMoss/databases"));
+    QDir().mkpath(p.config() + QStringLiteral("/QuillMoss"));
+    // A loopback port nobody listens on: requests fail at once, as offline.
+    QFile settings(p.config() + QStringLiteral("/QuillMoss/settings.json"));
+    settings.open(QIODevice::WriteOnly);
+    settings.write(R"({"server_base_url": "http://127.0.0.1:9"})");
+    settings.close();
+    if (mode == QLatin1String("shell")) {
+        QFile prefs(p.data() + QStringLiteral("/QuillMoss/preferences.json"));
+        prefs.open(QIODevice::WriteOnly);
+        prefs.write(R"({"auth_user": "{\"id\":\"u1\",\"username\":\"bench\"}"})");
+        prefs.close();
+        LocalDatabase db(p.data() + QStringLiteral("/QuillMoss/databases/quillmoss.db"));
+        QList<QJsonObject> rows;
+        for (int i = 0; i < 10000; ++i)
+            rows.append(QJsonObject{{"id", QStringLiteral("t%1").arg(i)}, {"user_id", "u1"}, {"title", QStringLiteral("任务 %1").arg(i)},
+                                    {"status", "pending"}, {"is_active", 1}, {"end_date", "2026-12-20T10:00:00"}});
+        db.cacheTasks(rows);
+    }
+    return p;
+}
+
+void runProbe(benchmark::State &state, const QString &mode)
+{
+    Profile &p = profile(mode);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), p.data());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), p.config());
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    for (auto _ : state) {
+        QProcess probe;
+        probe.setProcessEnvironment(env);
+        QElapsedTimer timer;
+        timer.start();
+        probe.start(QStringLiteral(FIRST_FRAME_PROBE), {mode});
+        probe.waitForFinished(30000);
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        if (probe.exitCode() != 0)
+            state.SkipWithError("probe failed");
+    }
+}
+
+void BM_BareWindow(benchmark::State &state) { runProbe(state, QStringLiteral("bare")); }
+void BM_SignInPage(benchmark::State &state) { runProbe(state, QStringLiteral("login")); }
+void BM_RestoredShell10kRows(benchmark::State &state) { runProbe(state, QStringLiteral("shell")); }
+
+}  // namespace
+
+BENCHMARK(BM_BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SignInPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RestoredShell10kRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

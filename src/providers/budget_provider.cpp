@@ -1,0 +1,3 @@
+#include "providers/budget_provider.h"
+
+BudgetProvider::BudgetProvider(QObject *parent) : QObject(parent) {}

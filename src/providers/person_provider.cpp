@@ -1,0 +1,315 @@
+#include "providers/person_provider.h"
+
+#include "services/local_database.h"
+#include "utils/app_error.h"
+#include "utils/exceptions.h"
+#include "utils/record_text.h"
+
+#include <QDebug>
+#include <QSet>
+
+#include <exception>
+
+namespace {
+
+const QString kLoadFailed = QStringLiteral("加载失败，请稍后重试");
+const QString kSearchFailed = QStringLiteral("搜索失败，请稍后重试");
+const QString kAddFailed = QStringLiteral("添加失败，请稍后重试");
+const QString kUpdateFailed = QStringLiteral("更新失败，请稍后重试");
+const QString kDeleteFailed = QStringLiteral("删除失败，请稍后重试");
+const QString kOfflineText = QStringLiteral("离线模式 - 显示缓存数据");
+
+Person copyOf(const Person &person)
+{
+    return Person(JsonModel::asMap(person));
+}
+
+qsizetype indexOfId(const QList<Person> &people, const QString &id)
+{
+    for (qsizetype i = 0; i < people.size(); ++i) {
+        if (people[i].id() == id)
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+PersonProvider::PersonProvider(QObject *parent) : QObject(parent) {}
+
+LocalDatabase &PersonProvider::database()
+{
+    return _database ? *_database : LocalDatabase::instance();
+}
+
+QCoro::Task<void> PersonProvider::loadPersons(std::optional<QString> token, std::optional<QString> userId, bool reset)
+{
+    co_await loadPage(std::move(token), std::move(userId), reset, false);
+}
+
+QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> token, std::optional<QString> userId, bool reset,
+                                           bool nextPage)
+{
+    if (reset) {
+        _page = 1;
+        _loadedPersons.clear();
+        _searchResults.clear();
+        _isSearching = false;
+        ++_listGeneration;
+        ++_searchGeneration;  // a search reply still on its way belongs to the ended search
+    }
+    const quint64 generation = _listGeneration;
+    // A next-page load shows as isLoadingMore, not as isLoading.
+    const bool counted = !nextPage;
+    if (counted)
+        ++_busy;
+    _isOffline = false;
+    notify();
+
+    try {
+        PersonService &service = PersonService::instance();
+        service.token = token;
+        const QList<Person> people = co_await service.getPersons(_page, _pageSize, userId);
+        if (generation == _listGeneration) {
+            if (reset) {
+                QList<Person> copies;
+                copies.reserve(people.size());
+                for (const Person &p : people)
+                    copies.append(copyOf(p));
+                _loadedPersons = std::move(copies);
+            } else {
+                QSet<QString> known;
+                for (const Person &p : _loadedPersons) {
+                    const QString id = p.id();
+                    if (!id.isEmpty())
+                        known.insert(id);
+                }
+                for (const Person &p : people) {
+                    const QString id = p.id();
+                    if (id.isEmpty() || !known.contains(id))
+                        _loadedPersons.append(copyOf(p));
+                }
+            }
+            _hasMore = people.size() >= _pageSize;
+            _isOffline = false;
+        }
+    } catch (const std::exception &e) {
+        if (generation == _listGeneration) {
+            _error = AppError::from(e, kLoadFailed);
+            if (reset)
+                loadFromCache(userId);
+        }
+    }
+
+    if (counted)
+        --_busy;
+    notify();
+}
+
+QCoro::Task<void> PersonProvider::loadMore(std::optional<QString> token, std::optional<QString> userId)
+{
+    if (!_hasMore || isLoading() || _isLoadingMore)
+        co_return;
+    ++_page;
+    _isLoadingMore = true;
+    notify();
+    co_await loadPage(std::move(token), std::move(userId), false, true);
+    _isLoadingMore = false;
+    notify();
+}
+
+void PersonProvider::loadFromCache(const std::optional<QString> &userId)
+{
+    try {
+        const QList<QJsonObject> rows = database().getCachedPersons(userId);
+        if (rows.isEmpty())
+            return;
+        QList<Person> people;
+        people.reserve(rows.size());
+        for (const QJsonObject &row : rows)
+            people.append(Person(normalizeEnumFields(row)));
+        _loadedPersons = std::move(people);
+        _isOffline = true;
+        _error = kOfflineText;
+        qInfo().noquote() << QStringLiteral("PersonProvider: loaded %1 records from cache").arg(rows.size());
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "PersonProvider: cache load error:" << e.what();
+    }
+}
+
+QCoro::Task<void> PersonProvider::refreshFromCache(std::optional<QString> userId)
+{
+    ++_busy;
+    notify();
+    loadFromCache(userId);
+    --_busy;
+    notify();
+    co_return;
+}
+
+QCoro::Task<void> PersonProvider::searchPersons(QString query, std::optional<QString> token)
+{
+    const quint64 generation = ++_searchGeneration;
+    if (query.trimmed().isEmpty()) {
+        _searchResults.clear();
+        _isSearching = false;
+        notify();
+        co_return;
+    }
+    _isSearching = true;
+    ++_busy;
+    notify();
+    try {
+        PersonService &service = PersonService::instance();
+        service.token = token;
+        const QList<Person> people = co_await service.searchPersons(query);
+        // A later search (or its end) has the word now.
+        if (generation == _searchGeneration) {
+            QList<Person> copies;
+            copies.reserve(people.size());
+            for (const Person &p : people)
+                copies.append(copyOf(p));
+            _searchResults = std::move(copies);
+        }
+    } catch (const std::exception &e) {
+        if (generation == _searchGeneration) {
+            _error = AppError::from(e, kSearchFailed);
+            _searchResults.clear();
+        }
+    }
+    --_busy;
+    notify();
+}
+
+QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson fields, std::optional<QString> token,
+                                                                 std::optional<QString> userId)
+{
+    ++_busy;
+    notify();
+    std::optional<QJsonValue> result;
+    try {
+        PersonService &service = PersonService::instance();
+        service.token = token;
+        const PersonWrite written = co_await service.createPerson(std::move(fields), userId);
+        if (written.isPerson()) {
+            const QJsonObject record = written.value.toObject();
+            _loadedPersons.prepend(Person(record));
+            _isOffline = !record.contains(QLatin1String("id"));
+            ++_dataVersion;
+        }
+        result = written.value;
+    } catch (const std::exception &e) {
+        _error = AppError::from(e, kAddFailed);
+        _isOffline = true;
+        result.reset();
+    }
+    --_busy;
+    notify();
+    co_return result;
+}
+
+std::optional<QJsonObject> PersonProvider::heldRecord(const QString &id) const
+{
+    for (const QList<Person> *list : {&_loadedPersons, &_searchResults}) {
+        const qsizetype i = indexOfId(*list, id);
+        if (i >= 0)
+            return JsonModel::asMap((*list)[i]);
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString> myRelationType, PersonChanges changes,
+                                               std::optional<QString> token)
+{
+    ++_busy;
+    notify();
+    bool ok = false;
+    try {
+        PersonService &service = PersonService::instance();
+        service.token = token;
+        changes.category = QStringLiteral("other");
+        const PersonWrite written = co_await service.updatePerson(id, myRelationType, std::move(changes), heldRecord(id));
+        const QJsonObject record = written.value.toObject();
+        if (written.isPerson() && record.contains(QLatin1String("id"))) {
+            const qsizetype i = indexOfId(_loadedPersons, id);
+            if (i >= 0) {
+                if (written.local) {
+                    // The local result holds only the sent fields: the rest of the person stays.
+                    QJsonObject merged = JsonModel::asMap(_loadedPersons[i]);
+                    for (auto it = record.begin(); it != record.end(); ++it)
+                        merged.insert(it.key(), it.value());
+                    _loadedPersons[i] = Person(merged);
+                } else {
+                    _loadedPersons[i] = Person(record);
+                }
+            }
+            _isOffline = false;
+        }
+        ok = true;
+    } catch (const std::exception &e) {
+        _error = AppError::from(e, kUpdateFailed);
+    }
+    --_busy;
+    notify();
+    co_return ok;
+}
+
+QCoro::Task<bool> PersonProvider::deletePerson(QString id, std::optional<QString> token)
+{
+    ++_busy;
+    notify();
+    bool ok = false;
+    try {
+        PersonService &service = PersonService::instance();
+        service.token = token;
+        const std::optional<QJsonValue> reply = co_await service.deletePerson(id);
+        if (reply) {
+            _loadedPersons.removeIf([&](const Person &p) { return p.id() == id; });
+            _searchResults.removeIf([&](const Person &p) { return p.id() == id; });
+            _isOffline = false;
+            ok = true;
+        } else {
+            // Status 401: nothing was deleted anywhere, so the person stays in view.
+            _error = kDeleteFailed;
+        }
+    } catch (const std::exception &e) {
+        _error = AppError::from(e, kDeleteFailed);
+        _isOffline = true;
+    }
+    --_busy;
+    notify();
+    co_return ok;
+}
+
+void PersonProvider::setAll(const QList<QJsonObject> &people)
+{
+    QList<Person> copies;
+    copies.reserve(people.size());
+    for (const QJsonObject &p : people)
+        copies.append(Person(p));
+    _loadedPersons = std::move(copies);
+    notify();
+}
+
+void PersonProvider::upsertPersons(const QList<QJsonObject> &people)
+{
+    if (people.isEmpty())
+        return;
+    QSet<QString> known;
+    for (const Person &p : _loadedPersons)
+        known.insert(p.id());
+    QList<Person> added;
+    for (const QJsonObject &map : people) {
+        Person person(map);
+        const QString id = person.id();
+        if (id.isEmpty() || known.contains(id))
+            continue;
+        known.insert(id);
+        added.append(std::move(person));
+    }
+    if (added.isEmpty())
+        return;
+    added.append(_loadedPersons);
+    _loadedPersons = std::move(added);
+    notify();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "models/person.h"
+#include "services/person_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class LocalDatabase;
+
+// The signed-in user's people: the list loaded page by page, the last server
+// search, and the loading, offline and error state the screens show. No
+// operation throws; failures end in error(). Emits changed() after every
+// change a reader can see.
+class PersonProvider : public QObject {
+    Q_OBJECT
+public:
+    explicit PersonProvider(QObject *parent = nullptr);
+
+    // Tests read the cache fallback from a database of their own; null restores the singleton's.
+    void setDatabase(LocalDatabase *database) { _database = database; }
+
+    // The search results while a search is active, else the loaded people.
+    const QList<Person> &persons() const { return _isSearching ? _searchResults : _loadedPersons; }
+    const QList<Person> &loadedPersons() const { return _loadedPersons; }
+    const QList<Person> &searchResults() const { return _searchResults; }
+
+    // A first-page load, a cache read, a search or a write is running.
+    bool isLoading() const { return _busy > 0; }
+    const std::optional<QString> &error() const { return _error; }
+    bool isOffline() const { return _isOffline; }
+    int page() const { return _page; }
+    int pageSize() const { return _pageSize; }
+    bool hasMore() const { return _hasMore; }
+    bool isLoadingMore() const { return _isLoadingMore; }
+    bool isSearching() const { return _isSearching; }
+    // People added in this run; only grows.
+    int dataVersion() const { return _dataVersion; }
+
+    // Loads page `page()`; a reset starts over at page 1 and ends any search.
+    // A reply of a load that a later reset superseded is dropped.
+    QCoro::Task<void> loadPersons(std::optional<QString> token, std::optional<QString> userId, bool reset = false);
+    // The next page, when the last one was full and nothing else is loading.
+    QCoro::Task<void> loadMore(std::optional<QString> token, std::optional<QString> userId);
+    QCoro::Task<void> refreshFromCache(std::optional<QString> userId);
+    // A blank query ends the search. Only the latest search's reply is applied.
+    QCoro::Task<void> searchPersons(QString query, std::optional<QString> token);
+
+    // The service's reply (an object is the new person), or none on failure.
+    QCoro::Task<std::optional<QJsonValue>> addPerson(NewPerson fields, std::optional<QString> token,
+                                                     std::optional<QString> userId);
+    // True when the change was kept, on the server or in the cache.
+    QCoro::Task<bool> updatePerson(QString id, std::optional<QString> myRelationType, PersonChanges changes,
+                                   std::optional<QString> token);
+    // True when the person was deleted, on the server or in the cache.
+    QCoro::Task<bool> deletePerson(QString id, std::optional<QString> token);
+
+    // Replaces the loaded people (paging and search untouched).
+    void setAll(const QList<QJsonObject> &people);
+    // Puts the people whose ids are not loaded yet in front of the loaded list.
+    void upsertPersons(const QList<QJsonObject> &people);
+
+    static constexpr int kPageSize = 50;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<void> loadPage(std::optional<QString> token, std::optional<QString> userId, bool reset, bool nextPage);
+    void loadFromCache(const std::optional<QString> &userId);
+    LocalDatabase &database();
+    std::optional<QJsonObject> heldRecord(const QString &id) const;
+    void notify() { Q_EMIT changed(); }
+
+    LocalDatabase *_database = nullptr;
+    QList<Person> _loadedPersons;
+    int _busy = 0;
+    std::optional<QString> _error;
+    bool _isOffline = false;
+    int _page = 1;
+    int _pageSize = kPageSize;
+    bool _hasMore = false;
+    bool _isLoadingMore = false;
+    QList<Person> _searchResults;
+    bool _isSearching = false;
+    int _dataVersion = 0;
+    // Raised by every reset load and every search: a reply started under an
+    // older value is stale.
+    quint64 _listGeneration = 0;
+    quint64 _searchGeneration = 0;
+};

@@ -1,0 +1,186 @@
+#include "providers/task_provider.h"
+
+#include "services/local_database.h"
+#include "utils/app_error.h"
+#include "utils/record_text.h"
+
+#include <QtDebug>
+
+namespace {
+
+Task wrapped(const QJsonObject &record)
+{
+    return Task(JsonModel::asMap(QJsonValue(normalizeEnumFields(record))));
+}
+
+}  // namespace
+
+TaskProvider::TaskProvider(QObject *parent) : QObject(parent) {}
+
+void TaskProvider::begin()
+{
+    _isLoading = true;
+    _error.reset();
+    Q_EMIT changed();
+}
+
+void TaskProvider::finish()
+{
+    _isLoading = false;
+    Q_EMIT changed();
+    _rescheduleNotifications();
+}
+
+void TaskProvider::_rescheduleNotifications()
+{
+    if (_listCarriesReminders)
+        Q_EMIT remindersSourceChanged(_tasks);
+}
+
+void TaskProvider::fail(const std::exception_ptr &error, const QString &fallback)
+{
+    _isOffline = true;
+    _error = AppError::from(error, fallback);
+}
+
+qsizetype TaskProvider::indexOf(const QString &id) const
+{
+    for (qsizetype i = 0; i < _tasks.size(); ++i) {
+        if (_tasks[i].id() == id)
+            return i;
+    }
+    return -1;
+}
+
+void TaskProvider::_loadFromCache(const std::optional<QString> &userId)
+{
+    if (!userId)
+        return;
+    try {
+        const QList<QJsonObject> rows = TaskService::instance().database().getCachedTasks(*userId);
+        if (rows.isEmpty())
+            return;
+        QList<Task> tasks;
+        for (const QJsonObject &row : rows)
+            tasks.append(wrapped(row));
+        _tasks = std::move(tasks);
+        _isOffline = true;
+        _listCarriesReminders = false;
+        qInfo().noquote() << QStringLiteral("TaskProvider: loaded %1 records from cache").arg(_tasks.size());
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("TaskProvider: cache load error: ") + QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> token, std::optional<QString> userId,
+                                          std::optional<QString> status)
+{
+    const quint64 sequence = ++_loadSequence;
+    _isLoading = true;
+    _isOffline = false;
+    _error.reset();
+    Q_EMIT changed();
+
+    TaskService &service = TaskService::instance();
+    service.token = std::move(token);
+    const bool filtered = status && !status->isEmpty();
+    try {
+        TaskList list = co_await service.fetchTasks(userId, status);
+        if (sequence != _loadSequence)
+            co_return;  // a newer load owns the list now
+        QList<Task> tasks;
+        for (const Task &task : list.tasks)
+            tasks.append(wrapped(task.toJson()));
+        _tasks = std::move(tasks);
+        _isOffline = false;
+        _userId = userId;
+        _listCarriesReminders = list.source == TaskListSource::Server && !filtered;
+    } catch (...) {
+        if (sequence != _loadSequence)
+            co_return;
+        _userId = userId;
+        _loadFromCache(userId);
+    }
+    finish();
+}
+
+QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> token, std::optional<QString> userId, NewTask task)
+{
+    begin();
+    TaskService &service = TaskService::instance();
+    service.token = std::move(token);
+    task.userId = std::move(userId);
+    bool ok = false;
+    try {
+        const QJsonValue result = co_await service.createTask(std::move(task));
+        if (result.isObject()) {
+            const QJsonObject record = result.toObject();
+            _tasks.prepend(Task(record));
+            ++_dataVersion;
+            _isOffline = !record.contains(QStringLiteral("id"));
+            Q_EMIT changed();
+        }
+        ok = true;
+    } catch (...) {
+        fail(std::current_exception(), addFailedText);
+    }
+    finish();
+    co_return ok;
+}
+
+QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> status, std::optional<QString> token,
+                                           TaskChanges changes)
+{
+    begin();
+    TaskService &service = TaskService::instance();
+    service.token = std::move(token);
+    if (status)
+        changes.status = QJsonValue(*status);
+
+    // What the store holds of the task fills the cache when the task is not there.
+    std::optional<QJsonObject> known;
+    if (const qsizetype i = indexOf(id); i >= 0) {
+        known = _tasks[i].toJson();
+        if (_userId && (!known->contains(QStringLiteral("user_id")) || known->value(QStringLiteral("user_id")).isNull()))
+            known->insert(QStringLiteral("user_id"), *_userId);
+    }
+
+    bool ok = false;
+    try {
+        const QJsonValue result = co_await service.updateTask(id, std::move(changes), known);
+        if (result.isObject() && result.toObject().contains(QStringLiteral("id"))) {
+            const QJsonObject record = result.toObject();
+            // Found again: the list may have been replaced while the request ran.
+            if (const qsizetype i = indexOf(id); i >= 0) {
+                QJsonObject merged = _tasks[i].toJson();
+                for (auto it = record.begin(); it != record.end(); ++it)
+                    merged.insert(it.key(), it.value());
+                _tasks[i] = Task(merged);
+            }
+            _isOffline = false;
+        }
+        ok = true;
+    } catch (...) {
+        fail(std::current_exception(), updateFailedText);
+    }
+    finish();
+    co_return ok;
+}
+
+QCoro::Task<bool> TaskProvider::deleteTask(QString id, std::optional<QString> token)
+{
+    begin();
+    TaskService &service = TaskService::instance();
+    service.token = std::move(token);
+    bool ok = false;
+    try {
+        co_await service.deleteTask(id);
+        _tasks.removeIf([&](const Task &task) { return task.id() == id; });
+        _isOffline = false;
+        ok = true;
+    } catch (...) {
+        fail(std::current_exception(), deleteFailedText);
+    }
+    finish();
+    co_return ok;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "models/task.h"
+#include "services/task_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The signed-in user's tasks as the screens show them. Operations never throw:
+// they report through their result, `isOffline()` and `error()`.
+//
+// Reminder scheduling: after every operation the store emits
+// remindersSourceChanged(tasks) so the reminder services can rebuild their
+// schedule, but only while the list came from the server by an unfiltered
+// load. A status-filtered list or one read from the cache carries no
+// "next_reminder_at" for the other tasks, so the schedule is left as it is.
+class TaskProvider : public QObject {
+    Q_OBJECT
+public:
+    explicit TaskProvider(QObject *parent = nullptr);
+
+    const QList<Task> &tasks() const { return _tasks; }
+    bool isLoading() const { return _isLoading; }
+    bool isOffline() const { return _isOffline; }
+    // Raised by one for every task added in this run; never lowered.
+    int dataVersion() const { return _dataVersion; }
+    // The user text of the last failed operation; none after a success.
+    const std::optional<QString> &error() const { return _error; }
+
+    // Replaces the list with the user's tasks (of one status when given). A
+    // load overtaken by a newer one drops its result.
+    QCoro::Task<void> loadTasks(std::optional<QString> token, std::optional<QString> userId,
+                                std::optional<QString> status = std::nullopt);
+    // Creates a task and puts it first. True when the task was created (on
+    // the server or, offline, in the cache).
+    QCoro::Task<bool> addTask(std::optional<QString> token, std::optional<QString> userId, NewTask task);
+    // Changes a task and lays the result over its entry. `status`, when given,
+    // is the new status. True when the change was taken (server or cache).
+    QCoro::Task<bool> updateTask(QString id, std::optional<QString> status, std::optional<QString> token,
+                                 TaskChanges changes = {});
+    // Deletes a task and removes it from the list. True when it was deleted
+    // (server or cache).
+    QCoro::Task<bool> deleteTask(QString id, std::optional<QString> token);
+
+    static inline const QString addFailedText = QStringLiteral("添加失败，请稍后重试");
+    static inline const QString updateFailedText = QStringLiteral("更新失败，请稍后重试");
+    static inline const QString deleteFailedText = QStringLiteral("删除失败，请稍后重试");
+    static inline const QString loadFailedText = QStringLiteral("加载失败，请稍后重试");
+
+Q_SIGNALS:
+    void changed();
+    // The tasks whose "next_reminder_at" the reminder services schedule from.
+    void remindersSourceChanged(const QList<Task> &tasks);
+
+private:
+    void begin();
+    void finish();
+    void _loadFromCache(const std::optional<QString> &userId);
+    void _rescheduleNotifications();
+    void fail(const std::exception_ptr &error, const QString &fallback);
+    qsizetype indexOf(const QString &id) const;
+
+    QList<Task> _tasks;
+    bool _isLoading = false;
+    bool _isOffline = false;
+    int _dataVersion = 0;
+    std::optional<QString> _error;
+    std::optional<QString> _userId;  // of the last load
+    bool _listCarriesReminders = false;
+    quint64 _loadSequence = 0;
+};

@@ -1,0 +1,287 @@
+#include "providers/transaction_provider.h"
+
+#include "utils/app_error.h"
+
+#include <QDebug>
+
+#include <exception>
+
+namespace {
+
+bool isRecord(const QJsonValue &value)
+{
+    return value.isObject() && value.toObject().contains(QStringLiteral("id"));
+}
+
+}  // namespace
+
+TransactionProvider::TransactionProvider(QObject *parent) : QObject(parent) {}
+
+void TransactionProvider::setTokenIfGiven(const std::optional<QString> &token)
+{
+    if (token)
+        TransactionService::instance().token = token;
+}
+
+void TransactionProvider::setLoading(bool loading)
+{
+    _isLoading = loading;
+    emit changed();
+}
+
+QList<TransactionCategory> TransactionProvider::incomeCategories() const
+{
+    QList<TransactionCategory> out;
+    for (const TransactionCategory &c : _categories)
+        if (!c.parentId() && c.direction() == QLatin1String("income"))
+            out.append(c);
+    return out;
+}
+
+QList<TransactionCategory> TransactionProvider::expenseCategories() const
+{
+    QList<TransactionCategory> out;
+    for (const TransactionCategory &c : _categories)
+        if (!c.parentId() && c.direction() == QLatin1String("expense"))
+            out.append(c);
+    return out;
+}
+
+QList<TransactionCategory> TransactionProvider::childrenOf(const QString &categoryId) const
+{
+    QList<TransactionCategory> out;
+    for (const TransactionCategory &c : _categories)
+        if (c.parentId() == categoryId)
+            out.append(c);
+    return out;
+}
+
+// --- Transactions ---------------------------------------------------------------
+
+QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> token, std::optional<QString> userId,
+                                                        std::optional<QDate> startDate, std::optional<QDate> endDate)
+{
+    const quint64 load = ++_transactionLoads;
+    _isOffline = false;
+    setLoading(true);
+    TransactionService::instance().token = token;
+    TransactionQuery query;
+    query.userId = userId;
+    query.startDate = startDate;
+    query.endDate = endDate;
+    QList<Transaction> result = co_await TransactionService::instance().getTransactions(query);
+    if (load != _transactionLoads)
+        co_return;  // a later load owns the list and the flag
+    _transactions.clear();
+    for (const Transaction &t : result)
+        _transactions.append(Transaction(JsonModel::asMap(t)));
+    setLoading(false);
+}
+
+QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields fields, std::optional<QString> token,
+                                                         std::optional<QString> userId)
+{
+    _error.reset();
+    setLoading(true);
+    TransactionService::instance().token = token;
+    bool saved = false;
+    try {
+        const QJsonValue result = co_await TransactionService::instance().createTransaction(fields, userId);
+        if (isRecord(result)) {
+            _transactions.prepend(Transaction(result.toObject()));
+            _isOffline = false;
+            ++_dataVersion;
+            saved = true;
+        } else {
+            _error = notSyncedText;
+            _isOffline = true;
+        }
+    } catch (const std::exception &e) {
+        _error = AppError::from(e, QStringLiteral("创建失败，请稍后重试"));
+        _isOffline = true;
+    }
+    setLoading(false);
+    co_return saved;
+}
+
+QCoro::Task<bool> TransactionProvider::updateTransaction(QString id, TransactionChanges changes,
+                                                         std::optional<QString> token)
+{
+    _error.reset();
+    setLoading(true);
+    TransactionService::instance().token = token;
+    bool saved = false;
+    try {
+        const QJsonValue result = co_await TransactionService::instance().updateTransaction(id, changes);
+        if (isRecord(result)) {
+            for (Transaction &t : _transactions) {
+                if (t.id() == id) {
+                    // A local update answers with the sent fields only: keep the rest on show.
+                    QJsonObject merged = JsonModel::asMap(t);
+                    const QJsonObject reply = result.toObject();
+                    for (auto it = reply.begin(); it != reply.end(); ++it)
+                        merged.insert(it.key(), it.value());
+                    t = Transaction(merged);
+                    break;
+                }
+            }
+            _isOffline = false;
+            saved = true;
+        } else {
+            _error = notSyncedText;
+            _isOffline = true;
+        }
+    } catch (const std::exception &e) {
+        _error = AppError::from(e, QStringLiteral("更新失败，请稍后重试"));
+        _isOffline = true;
+    }
+    setLoading(false);
+    co_return saved;
+}
+
+QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id, std::optional<QString> token)
+{
+    setLoading(true);
+    TransactionService::instance().token = token;
+    bool deleted = false;
+    try {
+        co_await TransactionService::instance().deleteTransaction(id);
+        _transactions.removeIf([&](const Transaction &t) { return t.id() == id; });
+        _isOffline = false;
+        deleted = true;
+    } catch (const std::exception &e) {
+        _error = AppError::from(e, QStringLiteral("删除失败，请稍后重试"));
+        _isOffline = true;
+    }
+    setLoading(false);
+    co_return deleted;
+}
+
+// --- Categories and accounts ------------------------------------------------------
+
+QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> token, std::optional<QString> userId)
+{
+    const quint64 load = ++_categoryLoads;
+    setTokenIfGiven(token);
+    QList<TransactionCategory> result = co_await TransactionService::instance().getTransactionCategories(userId);
+    if (load != _categoryLoads)
+        co_return;
+    _categories.clear();
+    for (const TransactionCategory &c : result)
+        _categories.append(TransactionCategory(JsonModel::asMap(c)));
+    emit changed();
+}
+
+QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> token, std::optional<QString> userId)
+{
+    const quint64 load = ++_accountLoads;
+    setTokenIfGiven(token);
+    QList<Account> result = co_await TransactionService::instance().getAccounts(userId);
+    if (load != _accountLoads)
+        co_return;
+    _accounts.clear();
+    for (const Account &a : result)
+        _accounts.append(Account(JsonModel::asMap(a)));
+    emit changed();
+}
+
+QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString direction, QString name,
+                                                                       std::optional<QString> token)
+{
+    setTokenIfGiven(token);
+    QJsonValue result;
+    try {
+        auto reply = co_await TransactionService::instance().createTransactionCategory(name, direction);
+        result = std::move(reply);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "TransactionProvider: create category error:" << e.what();
+        throw;
+    }
+    if (isRecord(result)) {
+        _categories.append(TransactionCategory(result.toObject()));
+        emit changed();
+    }
+    co_return result;
+}
+
+QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, QString name,
+                                                           std::optional<QString> personId,
+                                                           std::optional<QString> token,
+                                                           std::optional<double> initialBalance,
+                                                           std::optional<QString> initialDate)
+{
+    setTokenIfGiven(token);
+    QJsonValue result;
+    try {
+        auto reply = co_await TransactionService::instance().createAccount(name, accountType, initialBalance, personId,
+                                                                           initialDate);
+        result = std::move(reply);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "TransactionProvider: create account error:" << e.what();
+        throw;
+    }
+    if (isRecord(result)) {
+        _accounts.append(Account(result.toObject()));
+        emit changed();
+    }
+    co_return result;
+}
+
+QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, AccountChanges changes,
+                                                           std::optional<QString> token)
+{
+    setTokenIfGiven(token);
+    QJsonValue result;
+    try {
+        auto reply = co_await TransactionService::instance().updateAccount(accountId, changes);
+        result = std::move(reply);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "TransactionProvider: update account error:" << e.what();
+        throw;
+    }
+    if (isRecord(result)) {
+        for (Account &a : _accounts) {
+            if (a.id() == accountId) {
+                a = Account(result.toObject());
+                break;
+            }
+        }
+        emit changed();
+    }
+    co_return result;
+}
+
+QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId, std::optional<QString> token)
+{
+    setTokenIfGiven(token);
+    try {
+        co_await TransactionService::instance().deleteAccount(accountId);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "TransactionProvider: delete account error:" << e.what();
+        throw;
+    }
+    _accounts.removeIf([&](const Account &a) { return a.id() == accountId; });
+    emit changed();
+}
+
+// --- Pass-through reads -----------------------------------------------------------
+
+QCoro::Task<int> TransactionProvider::getAccountTransactionCount(QString accountId, std::optional<QString> token)
+{
+    setTokenIfGiven(token);
+    co_return co_await TransactionService::instance().getAccountTransactionCount(accountId);
+}
+
+QCoro::Task<std::optional<QJsonObject>> TransactionProvider::loadAccountStatement(QString accountId, QDate startDate,
+                                                                                  QDate endDate,
+                                                                                  std::optional<QString> token)
+{
+    TransactionService::instance().token = token;
+    co_return co_await TransactionService::instance().getAccountStatement(accountId, startDate, endDate);
+}
+
+QCoro::Task<QJsonObject> TransactionProvider::parseTransaction(QString text, std::optional<QString> token)
+{
+    TransactionService::instance().token = token;
+    co_return co_await TransactionService::instance().parseTransaction(text);
+}

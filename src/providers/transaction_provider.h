@@ -1,0 +1,90 @@
+#pragma once
+
+#include "models/account.h"
+#include "models/transaction.h"
+#include "models/transaction_category.h"
+#include "services/transaction_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The signed-in user's money data: the transactions on show, the categories and
+// the accounts. Transaction loads and writes never throw: they report through
+// isOffline(), error() and their result. Account and category writes log and
+// pass their failure on; the screens show it.
+class TransactionProvider : public QObject {
+    Q_OBJECT
+public:
+    explicit TransactionProvider(QObject *parent = nullptr);
+
+    const QList<Transaction> &transactions() const { return _transactions; }
+    const QList<TransactionCategory> &categories() const { return _categories; }
+    const QList<Account> &accounts() const { return _accounts; }
+    bool isLoading() const { return _isLoading; }
+    const std::optional<QString> &error() const { return _error; }
+    bool isOffline() const { return _isOffline; }
+    // Raised by one per transaction created through this store.
+    int dataVersion() const { return _dataVersion; }
+
+    // Top-level categories whose direction is exactly "income" / "expense".
+    QList<TransactionCategory> incomeCategories() const;
+    QList<TransactionCategory> expenseCategories() const;
+    QList<TransactionCategory> childrenOf(const QString &categoryId) const;
+
+    // A load that is overtaken by a later one drops its result.
+    QCoro::Task<void> loadTransactions(std::optional<QString> token, std::optional<QString> userId,
+                                       std::optional<QDate> startDate = std::nullopt,
+                                       std::optional<QDate> endDate = std::nullopt);
+    // True when the record was saved (on the server, or on this device without a connection).
+    QCoro::Task<bool> createTransaction(TransactionFields fields, std::optional<QString> token,
+                                        std::optional<QString> userId);
+    QCoro::Task<bool> updateTransaction(QString id, TransactionChanges changes, std::optional<QString> token);
+    // True when the delete was taken (by the server or the cache).
+    QCoro::Task<bool> deleteTransaction(QString id, std::optional<QString> token);
+
+    // A token of none leaves the service's token as the last caller set it.
+    QCoro::Task<void> loadCategories(std::optional<QString> token, std::optional<QString> userId = std::nullopt);
+    QCoro::Task<void> loadAccounts(std::optional<QString> token, std::optional<QString> userId = std::nullopt);
+    // The service's reply; throws what the service throws.
+    QCoro::Task<QJsonValue> createTransactionCategory(QString direction, QString name, std::optional<QString> token);
+    QCoro::Task<QJsonValue> createAccount(QString accountType, QString name, std::optional<QString> personId,
+                                          std::optional<QString> token,
+                                          std::optional<double> initialBalance = std::nullopt,
+                                          std::optional<QString> initialDate = std::nullopt);
+    QCoro::Task<QJsonValue> updateAccount(QString accountId, AccountChanges changes, std::optional<QString> token);
+    QCoro::Task<void> deleteAccount(QString accountId, std::optional<QString> token);
+
+    // 0 and none stand for any failure; these never notify.
+    QCoro::Task<int> getAccountTransactionCount(QString accountId, std::optional<QString> token);
+    QCoro::Task<std::optional<QJsonObject>> loadAccountStatement(QString accountId, QDate startDate, QDate endDate,
+                                                                 std::optional<QString> token);
+    // Throws on any failure, unlogged.
+    QCoro::Task<QJsonObject> parseTransaction(QString text, std::optional<QString> token);
+
+    static inline const QString notSyncedText = QStringLiteral("保存失败：未同步到服务器，请检查网络");
+
+signals:
+    void changed();
+
+private:
+    static void setTokenIfGiven(const std::optional<QString> &token);
+    void setLoading(bool loading);
+
+    QList<Transaction> _transactions;
+    QList<TransactionCategory> _categories;
+    QList<Account> _accounts;
+    bool _isLoading = false;
+    std::optional<QString> _error;
+    bool _isOffline = false;
+    int _dataVersion = 0;
+    quint64 _transactionLoads = 0;
+    quint64 _categoryLoads = 0;
+    quint64 _accountLoads = 0;
+};

@@ -1,0 +1,18 @@
+#include "services/download_state.h"
+
+void DownloadState::setActiveProgress(std::optional<DownloadProgress> progress)
+{
+    // Every published value notifies, even one equal to the last.
+    if (!progress && !_activeProgress)
+        return;
+    _activeProgress = std::move(progress);
+    emit activeProgressChanged();
+}
+
+void DownloadState::setDialogVisible(bool visible)
+{
+    if (visible == _dialogVisible)
+        return;
+    _dialogVisible = visible;
+    emit dialogVisibleChanged(visible);
+}

@@ -1,0 +1,438 @@
+#include "services/person_service.h"
+
+#include "providers/auth_provider.h"
+#include "services/api_client.h"
+#include "services/http_client.h"
+#include "services/local_database.h"
+#include "utils/exceptions.h"
+#include "utils/json_value.h"
+#include "utils/record_text.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+const QString kPersons = QStringLiteral("persons");
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+// Every element must be an object: anything else means the reply is not what we asked for.
+QList<Person> toPersons(const QJsonArray &items)
+{
+    QList<Person> people;
+    people.reserve(items.size());
+    for (const QJsonValue &item : items) {
+        if (!item.isObject())
+            throw FormatError(QStringLiteral("a person entry is not an object"));
+        people.append(Person(normalizeEnumFields(item.toObject())));
+    }
+    return people;
+}
+
+QJsonValue textOrNull(const std::optional<QString> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue tagList(const QString &text)
+{
+    return QJsonArray::fromStringList(PersonService::parseTags(text));
+}
+
+template <typename T, typename Convert>
+void putEdit(QJsonObject &body, const char *key, const FieldEdit<T> &edit, const QJsonValue &clearedValue, Convert convert)
+{
+    if (!edit.isGiven())
+        return;
+    body.insert(QLatin1String(key), edit.isCleared() ? clearedValue : convert(edit.value()));
+}
+
+void putText(QJsonObject &body, const char *key, const FieldEdit<QString> &edit)
+{
+    putEdit(body, key, edit, QJsonValue::Null, [](const QString &v) { return QJsonValue(v); });
+}
+
+// "HTTP <status>: <body>", the text the relation requests fail with.
+[[noreturn]] void throwRejected(const HttpResponse &response)
+{
+    throw ApiFailure(response.status,
+                     QStringLiteral("HTTP %1: %2").arg(response.status).arg(QString::fromUtf8(response.body)));
+}
+
+}  // namespace
+
+PersonService &PersonService::instance()
+{
+    static PersonService service;
+    return service;
+}
+
+LocalDatabase &PersonService::database()
+{
+    return _database ? *_database : LocalDatabase::instance();
+}
+
+QList<Person> PersonService::cachedPersons(const std::optional<QString> &userId)
+{
+    try {
+        QList<Person> people;
+        for (const QJsonObject &row : database().getCachedPersons(userId))
+            people.append(Person(normalizeEnumFields(row)));
+        return people;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "PersonService.getPersons cache error:" << e.what();
+        return {};
+    }
+}
+
+QCoro::Task<QList<Person>> PersonService::getPersons(int page, int pageSize, std::optional<QString> userId)
+{
+    if (!token)
+        co_return cachedPersons(userId);
+    try {
+        const QUrl url = ApiClient::url(QStringLiteral("/persons/"), {{QStringLiteral("page"), QString::number(page)},
+                                                                      {QStringLiteral("page_size"), QString::number(pageSize)},
+                                                                      {QStringLiteral("client"), QStringLiteral("web")}});
+        const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token));
+        if (response.status == 401) {
+            AuthProvider::handleAuthError();
+            co_return QList<Person>{};
+        }
+        // A rejection is an answer: the server has nothing to show, and the cache is not a stand-in for it.
+        if (!isSuccess(response.status))
+            co_return QList<Person>{};
+        const QJsonValue body = ApiClient::parseJson(response.body);
+        const QJsonValue items = body.toObject().value(QLatin1String("items"));
+        if (body.isObject() && items.isArray()) {
+            QList<Person> people = toPersons(items.toArray());
+            try {
+                QList<QJsonObject> rows;
+                rows.reserve(people.size());
+                for (const Person &p : people)
+                    rows.append(p.toJson());
+                database().cachePersons(rows);
+            } catch (const std::exception &e) {
+                qWarning().noquote() << "PersonService.getPersons cache write error:" << e.what();
+            }
+            co_return people;
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "PersonService.getPersons network error:" << e.what();
+    }
+    co_return cachedPersons(userId);
+}
+
+QCoro::Task<std::optional<Person>> PersonService::getPerson(QString id)
+{
+    const HttpResponse response =
+        co_await HttpClient::send("GET", ApiClient::url("/persons/" + ApiClient::segment(id)), ApiClient::headersFor(token));
+    if (response.status == 401) {
+        AuthProvider::handleAuthError();
+        co_return std::nullopt;
+    }
+    // An error body (such as {"detail": ...}) is never a person.
+    if (response.status != 200)
+        co_return std::nullopt;
+    QJsonValue body;
+    try {
+        body = ApiClient::parseJson(response.body);
+    } catch (const FormatError &) {
+        co_return std::nullopt;
+    }
+    if (!body.isObject())
+        co_return std::nullopt;
+    co_return Person(normalizeEnumFields(body.toObject()));
+}
+
+QCoro::Task<QList<Person>> PersonService::searchPersons(QString query)
+{
+    const QString trimmed = query.trimmed();
+    if (!token || trimmed.isEmpty())
+        co_return QList<Person>{};
+    try {
+        const QUrl url = ApiClient::url(QStringLiteral("/persons/search"), {{QStringLiteral("q"), trimmed}});
+        const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token));
+        if (response.status == 401) {
+            AuthProvider::handleAuthError();
+            co_return QList<Person>{};
+        }
+        if (response.status != 200)
+            co_return QList<Person>{};
+        const QJsonValue body = ApiClient::parseJson(response.body);
+        if (!body.isArray())
+            co_return QList<Person>{};
+        co_return toPersons(body.toArray());
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "PersonService.searchPersons error:" << e.what();
+    }
+    co_return QList<Person>{};
+}
+
+QCoro::Task<PersonWrite> PersonService::createPerson(NewPerson fields, std::optional<QString> userId)
+{
+    const QString timestamp = LocalDatabase::localTimestamp();
+    const QJsonValue relation = textOrNull(fields.myRelationType);
+    const QJsonValue score = fields.valueScore ? QJsonValue(*fields.valueScore) : QJsonValue(QJsonValue::Null);
+    const QJsonValue contacts = fields.contacts ? QJsonValue(*fields.contacts) : QJsonValue(QJsonValue::Null);
+
+    QJsonObject common{
+        {"name", fields.name},
+        {"phone", textOrNull(fields.phone)},
+        {"email", textOrNull(fields.email)},
+        {"company", textOrNull(fields.company)},
+        {"title", textOrNull(fields.title)},
+        {"wechat", textOrNull(fields.wechat)},
+        {"address", textOrNull(fields.address)},
+        {"contacts", contacts},
+        {"notes", textOrNull(fields.notes)},
+        {"category", "other"},
+        {"my_relation_type", relation},
+        {"value_score", score},
+    };
+
+    // The client record keeps the tag text as typed; the server gets the list.
+    QJsonObject local = common;
+    local.insert("id", QUuid::createUuid().toString(QUuid::WithoutBraces));
+    local.insert("tags", textOrNull(fields.tags));
+    local.insert("user_id", userId.value_or(QStringLiteral("unknown")));
+    local.insert("created_at", timestamp);
+    local.insert("updated_at", timestamp);
+    local.insert("is_active", 1);
+    local.insert("locally_updated", 1);
+
+    if (token) {
+        QJsonObject body = common;
+        body.insert("tags", fields.tags ? tagList(*fields.tags) : QJsonValue(QJsonValue::Null));
+        try {
+            const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/persons/")),
+                                                                    ApiClient::headersFor(token), ApiClient::jsonBody(body));
+            const QJsonValue reply = ApiClient::decode(response);
+            co_return PersonWrite{reply.isObject() ? QJsonValue(JsonModel::asMap(reply)) : reply, false};
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "PersonService.createPerson network error:" << e.what();
+        }
+    }
+    database().cachePersons({local});
+    co_return PersonWrite{local, true};
+}
+
+QCoro::Task<PersonWrite> PersonService::updatePerson(QString id, std::optional<QString> myRelationType,
+                                                     PersonChanges changes, std::optional<QJsonObject> current)
+{
+    const auto asText = [](const QString &v) { return QJsonValue(v); };
+    QJsonObject body;
+    putText(body, "name", changes.name);
+    putText(body, "phone", changes.phone);
+    putText(body, "email", changes.email);
+    putText(body, "company", changes.company);
+    putText(body, "title", changes.title);
+    putText(body, "wechat", changes.wechat);
+    putText(body, "address", changes.address);
+    putEdit(body, "contacts", changes.contacts, QJsonArray(), [](const QJsonArray &v) { return QJsonValue(v); });
+    putEdit(body, "tags", changes.tags, QJsonArray(), [](const QString &v) { return tagList(v); });
+    putEdit(body, "notes", changes.notes, QJsonValue::Null, asText);
+    putEdit(body, "category", changes.category, QJsonValue::Null, asText);
+    body.insert("my_relation_type", textOrNull(myRelationType));
+    putEdit(body, "value_score", changes.valueScore, QJsonValue::Null, [](qint64 v) { return QJsonValue(v); });
+
+    if (token) {
+        try {
+            const HttpResponse response =
+                co_await HttpClient::send("PUT", ApiClient::url("/persons/" + ApiClient::segment(id)),
+                                          ApiClient::headersFor(token), ApiClient::jsonBody(body));
+            const QJsonValue reply = ApiClient::decode(response);
+            if (!reply.isObject())
+                co_return PersonWrite{reply, false};
+            // The server's record gives a row the cache may not hold yet (a person
+            // created online is not cached); a reply that is no whole row is skipped.
+            QJsonObject fresh = JsonModel::asMap(reply);
+            fresh.insert("locally_updated", 1);
+            try {
+                database().cachePersons({fresh});
+            } catch (const DatabaseError &) {
+            }
+            database().updateRecordLocally(kPersons, id, body);
+            co_return PersonWrite{JsonModel::asMap(reply), false};
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "PersonService.updatePerson network error:" << e.what();
+        }
+    }
+
+    // A row missing from the cache gets the caller's whole copy first: the sent
+    // fields alone are no record the cache can show or push. Rows holding an
+    // unpushed change keep it (cachePersons skips them); the fields go on top.
+    if (current && !current->isEmpty()) {
+        QJsonObject whole = *current;
+        for (auto it = body.begin(); it != body.end(); ++it)
+            whole.insert(it.key(), it.value());
+        whole.insert("id", id);
+        whole.insert("locally_updated", 1);
+        database().cachePersons({whole});
+    }
+    // Without such a copy a missing row cannot be inserted (it lacks the user and
+    // the name), so this throws rather than report a change that was not kept.
+    database().updateRecordLocally(kPersons, id, body);
+
+    QJsonObject local{{"id", id}};
+    for (auto it = body.begin(); it != body.end(); ++it)
+        local.insert(it.key(), it.value());
+    co_return PersonWrite{local, true};
+}
+
+QCoro::Task<std::optional<QJsonValue>> PersonService::deletePerson(QString id)
+{
+    if (token) {
+        try {
+            const HttpResponse response = co_await HttpClient::send(
+                "DELETE", ApiClient::url("/persons/" + ApiClient::segment(id)), ApiClient::headersFor(token));
+            if (response.status == 401) {
+                AuthProvider::handleAuthError();
+                co_return std::nullopt;
+            }
+            // Accepted, or already gone on the server: the cached row must not come back offline.
+            if (isSuccess(response.status) || response.status == 404) {
+                QJsonValue reply = QJsonValue::Null;
+                try {
+                    reply = ApiClient::parseJson(response.body);
+                } catch (const FormatError &) {
+                    reply = QJsonValue::Null;
+                }
+                database().markRecordSyncNeeded(kPersons, id, QStringLiteral("delete"));
+                database().clearRecordUpdated(kPersons, id);
+                co_return reply;
+            }
+            qWarning().noquote() << "PersonService.deletePerson rejected:" << response.status;
+        } catch (const DatabaseError &) {
+            throw;
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "PersonService.deletePerson network error:" << e.what();
+        }
+    }
+    // Any other outcome: delete in the cache and let the sync push it. A person
+    // the cache never held cannot be deleted there: that is a failure, not a
+    // deletion that the sync would silently never send.
+    database().markRecordSyncNeeded(kPersons, id, QStringLiteral("delete"));
+    if (!database().getLocallyUpdatedIds(kPersons).contains(id))
+        throw DatabaseError(QStringLiteral("person %1 is not in the cache").arg(id));
+    co_return QJsonValue(QJsonObject{{"id", id}, {"status", "deleted_locally"}});
+}
+
+QJsonArray PersonService::dedupeRelations(const QJsonArray &relations)
+{
+    QList<QJsonObject> kept;
+    QHash<QString, qsizetype> indexByKey;
+    for (const QJsonValue &value : relations) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject record = value.toObject();
+        QString a = jStr(record.value(QLatin1String("person_id")));
+        QString b = jStr(record.value(QLatin1String("related_person_id")));
+        if (b < a)
+            std::swap(a, b);
+        const QString key = a + QLatin1Char('|') + b + QLatin1Char('|') + jStr(record.value(QLatin1String("relation_type")));
+        const auto found = indexByKey.constFind(key);
+        if (found == indexByKey.constEnd()) {
+            indexByKey.insert(key, kept.size());
+            kept.append(record);
+            continue;
+        }
+        // A one-way record is more specific than a mutual one and takes its place.
+        const bool heldMutual = kept[*found].value(QLatin1String("is_mutual")) == QJsonValue(true);
+        const bool newMutual = record.value(QLatin1String("is_mutual")) == QJsonValue(true);
+        if (heldMutual && !newMutual)
+            kept[*found] = record;
+    }
+    QJsonArray out;
+    for (const QJsonObject &record : kept)
+        out.append(record);
+    return out;
+}
+
+QCoro::Task<QList<PersonRelation>> PersonService::getPersonRelations(QString personId)
+{
+    if (!token)
+        co_return QList<PersonRelation>{};
+    const QUrl url = ApiClient::url(QStringLiteral("/person-relations/"), {{QStringLiteral("person_id"), personId}});
+    const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token));
+    if (response.status != 200)
+        co_return QList<PersonRelation>{};
+    const QJsonValue body = ApiClient::parseJson(response.body);
+    if (!body.isArray())
+        co_return QList<PersonRelation>{};
+    QList<PersonRelation> relations;
+    for (const QJsonValue &record : dedupeRelations(body.toArray()))
+        relations.append(PersonRelation(record.toObject()));
+    co_return relations;
+}
+
+QCoro::Task<std::optional<QJsonValue>> PersonService::createRelation(QString personId, QString relatedPersonId,
+                                                                    QString label, QString relationType)
+{
+    if (!token)
+        co_return std::nullopt;
+    const QJsonObject body{
+        {"person_id", personId},       {"related_person_id", relatedPersonId}, {"relation_type", relationType},
+        {"relation_label", label},     {"importance", 0},
+    };
+    const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/person-relations/")),
+                                                            ApiClient::headersFor(token), ApiClient::jsonBody(body));
+    if (!isSuccess(response.status))
+        throwRejected(response);
+    // An empty body still means the relation was made.
+    if (response.body.trimmed().isEmpty())
+        co_return QJsonValue(QJsonValue::Null);
+    co_return ApiClient::parseJson(response.body);
+}
+
+QCoro::Task<bool> PersonService::deleteRelation(QString relationId)
+{
+    if (!token)
+        co_return false;
+    const HttpResponse response = co_await HttpClient::send(
+        "DELETE", ApiClient::url("/person-relations/" + ApiClient::segment(relationId)), ApiClient::headersFor(token));
+    if (!isSuccess(response.status))
+        throwRejected(response);
+    co_return true;
+}
+
+QCoro::Task<std::optional<QJsonValue>> PersonService::getPersonNetwork(QString personId, int depth)
+{
+    if (!token)
+        co_return std::nullopt;
+    const QUrl url = ApiClient::url("/person-relations/network/" + ApiClient::segment(personId),
+                                    {{QStringLiteral("depth"), QString::number(depth)}});
+    const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token));
+    if (response.status != 200)
+        co_return std::nullopt;
+    co_return ApiClient::parseJson(response.body);
+}
+
+QCoro::Task<std::optional<QJsonValue>> PersonService::getPersonPath(QString fromId, QString toId)
+{
+    if (!token)
+        co_return std::nullopt;
+    const QUrl url =
+        ApiClient::url("/person-relations/path/" + ApiClient::segment(fromId) + "/" + ApiClient::segment(toId));
+    const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token));
+    if (response.status != 200)
+        co_return std::nullopt;
+    co_return ApiClient::parseJson(response.body);
+}
+
+QStringList PersonService::parseTags(const QString &text)
+{
+    QStringList tags;
+    for (const QString &piece : text.split(QLatin1Char(','))) {
+        const QString tag = piece.trimmed();
+        if (!tag.isEmpty())
+            tags.append(tag);
+    }
+    return tags;
+}

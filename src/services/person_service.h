@@ -1,0 +1,127 @@
+#pragma once
+
+#include "models/person.h"
+#include "models/person_relation.h"
+#include "utils/field_edit.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class LocalDatabase;
+
+// The fields of a new person. Absent values travel as JSON null.
+struct NewPerson {
+    QString name;
+    std::optional<QString> phone;
+    std::optional<QString> email;
+    std::optional<QString> company;
+    std::optional<QString> title;  // job title
+    std::optional<QString> wechat;
+    std::optional<QString> address;
+    std::optional<QJsonArray> contacts;  // [{"type", "value"}, ...]
+    std::optional<QString> tags;         // "a, b, c"
+    std::optional<QString> notes;
+    std::optional<QString> myRelationType;
+    std::optional<qint64> valueScore;
+};
+
+// The fields an edit changes. A cleared text or number is sent as null, a
+// cleared contact or tag list as [].
+struct PersonChanges {
+    FieldEdit<QString> name;
+    FieldEdit<QString> phone;
+    FieldEdit<QString> email;
+    FieldEdit<QString> company;
+    FieldEdit<QString> title;
+    FieldEdit<QString> wechat;
+    FieldEdit<QString> address;
+    FieldEdit<QJsonArray> contacts;
+    FieldEdit<QString> tags;  // "a, b, c"
+    FieldEdit<QString> notes;
+    FieldEdit<QString> category;
+    FieldEdit<qint64> valueScore;
+};
+
+// What a create or update gave: the server's decoded reply (an object is the
+// person), or, when it was made in the cache alone, the local record.
+struct PersonWrite {
+    QJsonValue value;
+    bool local = false;
+
+    bool isPerson() const { return value.isObject(); }
+    Person person() const { return Person(value.toObject()); }
+};
+
+// Every request about people and the relations between them, and the people
+// cache kept in step with them. Callers set `token` right before each call.
+class PersonService {
+public:
+    static PersonService &instance();
+
+    std::optional<QString> token;
+
+    // Tests point the service at a cache of their own; null restores the singleton's.
+    void setDatabase(LocalDatabase *database) { _database = database; }
+
+    // One page of people. The user's cached people (all of them) when the server
+    // cannot be reached or answers something that is not a page; empty when it
+    // rejects the request. Never fails.
+    QCoro::Task<QList<Person>> getPersons(int page = 1, int pageSize = 50, std::optional<QString> userId = std::nullopt);
+    // The person on status 200; none for any other reply (401 also drops the
+    // stored sign-in). Fails only when the server cannot be reached.
+    QCoro::Task<std::optional<Person>> getPerson(QString id);
+    // People matching the trimmed query; empty without a token, for a blank
+    // query and on any failure. Never fails.
+    QCoro::Task<QList<Person>> searchPersons(QString query);
+
+    // Creates on the server, or, without a token or when that fails, in the
+    // cache (flagged for the next push). Fails only when that cache write fails.
+    QCoro::Task<PersonWrite> createPerson(NewPerson fields, std::optional<QString> userId = std::nullopt);
+    // Sends the given fields and "my_relation_type" (always). Without a token or
+    // when the request fails the cached row takes them; a row missing from the
+    // cache is first written whole from `current` (the caller's copy of the
+    // person), and without one the update fails rather than store a fragment.
+    // An offline result holds "id" and the sent fields only. Fails only when the
+    // cache write fails.
+    QCoro::Task<PersonWrite> updatePerson(QString id, std::optional<QString> myRelationType, PersonChanges changes,
+                                          std::optional<QJsonObject> current = std::nullopt);
+    // Deletes on the server; an accepted delete (2xx or 404) marks the cached row
+    // inactive and clears its flag. Without a token or on any other outcome the
+    // row is marked deleted and flagged, and the result is
+    // {"id": id, "status": "deleted_locally"}. None after status 401 (cache
+    // untouched). Fails only when the cache write fails or the cache does not
+    // hold the person (so no deletion could be kept for the sync).
+    QCoro::Task<std::optional<QJsonValue>> deletePerson(QString id);
+
+    // The person's relations, one per unordered pair and type. Empty without a
+    // token or for a reply that is not a list; transport and format failures throw.
+    QCoro::Task<QList<PersonRelation>> getPersonRelations(QString personId);
+    // None without a token; a rejection throws ApiFailure "HTTP <status>: <body>".
+    QCoro::Task<std::optional<QJsonValue>> createRelation(QString personId, QString relatedPersonId, QString label,
+                                                         QString relationType);
+    // False without a token (nothing sent); a rejection throws like createRelation.
+    QCoro::Task<bool> deleteRelation(QString relationId);
+    // The graph ({"nodes", "edges"}) around a person on status 200, else none.
+    QCoro::Task<std::optional<QJsonValue>> getPersonNetwork(QString personId, int depth);
+    // The chain between two people on status 200, else none.
+    QCoro::Task<std::optional<QJsonValue>> getPersonPath(QString fromId, QString toId);
+
+    // "a, ,b" -> ["a", "b"].
+    static QStringList parseTags(const QString &text);
+    // One relation per unordered pair of people and relation type.
+    static QJsonArray dedupeRelations(const QJsonArray &relations);
+
+private:
+    PersonService() = default;
+    LocalDatabase &database();
+    QList<Person> cachedPersons(const std::optional<QString> &userId);
+
+    LocalDatabase *_database = nullptr;
+};

@@ -1,0 +1,377 @@
+#include "services/task_service.h"
+
+#include "services/api_client.h"
+#include "services/local_database.h"
+#include "utils/exceptions.h"
+#include "utils/json_value.h"
+#include "utils/record_text.h"
+
+#include <QJsonArray>
+#include <QUuid>
+#include <QtDebug>
+
+namespace {
+
+const QString kTable = QStringLiteral("tasks");
+
+QJsonValue orNull(const std::optional<QString> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+template <typename T>
+QJsonValue orNull(const std::optional<T> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue dateOrNull(const std::optional<QDateTime> &date)
+{
+    return orNull(TaskService::_fmtDate(date));
+}
+
+// A date field of an edit: text becomes year-month-day, null stays null.
+QJsonValue editedDate(const QJsonValue &value)
+{
+    if (value.isString()) {
+        if (const auto parsed = parseIsoDateTime(value.toString()))
+            return dateOrNull(*parsed);
+    }
+    return value;
+}
+
+Task taskFrom(const QJsonObject &record)
+{
+    return Task(JsonModel::asMap(QJsonValue(normalizeEnumFields(record))));
+}
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+}  // namespace
+
+QJsonObject TaskChanges::toFields() const
+{
+    QJsonObject fields;
+    const auto put = [&](const char *key, const std::optional<QJsonValue> &value) {
+        if (value && !value->isUndefined())
+            fields.insert(QLatin1String(key), *value);
+    };
+    put("title", title);
+    put("description", description);
+    put("status", status);
+    put("priority", priority);
+    put("importance", importance);
+    put("urgency", urgency);
+    put("person_id", personId);
+    if (personIds)
+        // A list that is cleared is an empty list, so readers never meet null.
+        fields.insert(QStringLiteral("person_ids"), personIds->isNull() ? QJsonValue(QJsonArray()) : *personIds);
+    put("budget_amount", budgetAmount);
+    if (startDate)
+        fields.insert(QStringLiteral("start_date"), editedDate(*startDate));
+    if (endDate)
+        fields.insert(QStringLiteral("end_date"), editedDate(*endDate));
+    put("is_all_day", isAllDay);
+    put("reminder", reminder);
+    put("is_recurring", isRecurring);
+    put("recurrence_pattern", recurrencePattern);
+    put("recurrence_interval", recurrenceInterval);
+    put("calendar_type", calendarType);
+    put("lunar_month", lunarMonth);
+    put("lunar_day", lunarDay);
+    put("notes", notes);
+    return fields;
+}
+
+TaskService &TaskService::instance()
+{
+    static TaskService service;
+    return service;
+}
+
+LocalDatabase &TaskService::database() const
+{
+    return _database ? *_database : LocalDatabase::instance();
+}
+
+HttpHeaders TaskService::_headers() const
+{
+    return ApiClient::headersFor(hasToken() ? token : std::nullopt);
+}
+
+std::optional<QString> TaskService::_fmtDate(const std::optional<QDateTime> &date)
+{
+    if (!date || !date->isValid())
+        return std::nullopt;
+    const QDate day = date->date();
+    return QStringLiteral("%1-%2-%3")
+        .arg(day.year())
+        .arg(day.month(), 2, 10, QLatin1Char('0'))
+        .arg(day.day(), 2, 10, QLatin1Char('0'));
+}
+
+QList<Task> TaskService::cachedTasks(const std::optional<QString> &userId)
+{
+    if (!userId)
+        return {};
+    QList<Task> tasks;
+    try {
+        for (const QJsonObject &row : database().getCachedTasks(*userId))
+            tasks.append(taskFrom(row));
+    } catch (const std::exception &) {
+        return {};
+    }
+    return tasks;
+}
+
+QCoro::Task<QList<Task>> TaskService::getTasks(std::optional<QString> userId, std::optional<QString> status,
+                                               std::optional<QString> personId)
+{
+    TaskList list = co_await fetchTasks(std::move(userId), std::move(status), std::move(personId));
+    co_return std::move(list.tasks);
+}
+
+QCoro::Task<TaskList> TaskService::fetchTasks(std::optional<QString> userId, std::optional<QString> status,
+                                              std::optional<QString> personId)
+{
+    if (hasToken()) {
+        // Empty filters travel as bare keys.
+        const auto valueOf = [](const std::optional<QString> &v) { return v && !v->isEmpty() ? *v : QString(); };
+        const QList<QueryItem> query{
+            {QStringLiteral("status"), valueOf(status)},
+            {QStringLiteral("priority"), QString()},
+            {QStringLiteral("person_id"), valueOf(personId)},
+            {QStringLiteral("start_date"), QString()},
+            {QStringLiteral("end_date"), QString()},
+            {QStringLiteral("skip"), QStringLiteral("0")},
+            {QStringLiteral("limit"), QStringLiteral("200")},
+        };
+        std::optional<TaskList> fromServer;
+        try {
+            const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/tasks/", query), _headers());
+            const QJsonArray items = ApiClient::decodeList(response);
+            TaskList list;
+            list.source = isSuccess(response.status) ? TaskListSource::Server : TaskListSource::Rejected;
+            QList<QJsonObject> records;
+            for (const QJsonValue &item : items) {
+                if (!item.isObject())
+                    throw FormatError(QStringLiteral("a task is not an object"));
+                const Task task = taskFrom(item.toObject());
+                records.append(task.toJson());
+                list.tasks.append(task);
+            }
+            try {
+                database().cacheTasks(records);
+            } catch (const std::exception &) {
+                // The list stands without its cached copy.
+            }
+            fromServer = std::move(list);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("TaskService.getTasks network error: ") + QString::fromUtf8(e.what());
+        }
+        if (fromServer)
+            co_return std::move(*fromServer);
+    }
+    co_return TaskList{cachedTasks(userId), TaskListSource::Cache};
+}
+
+QCoro::Task<QJsonValue> TaskService::getQuadrants()
+{
+    const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/tasks/quadrants"), _headers());
+    QJsonValue reply = ApiClient::decode(response);
+    if (!reply.isObject() || !reply.toObject().value(QStringLiteral("quadrants")).isObject())
+        co_return reply;
+    QJsonObject root = reply.toObject();
+    QJsonObject quadrants = root.value(QStringLiteral("quadrants")).toObject();
+    for (auto it = quadrants.begin(); it != quadrants.end(); ++it) {
+        if (!it.value().isObject())
+            continue;
+        QJsonObject entry = it.value().toObject();
+        const QJsonValue tasks = entry.value(QStringLiteral("tasks"));
+        if (!tasks.isArray())
+            continue;
+        QJsonArray records;
+        for (const QJsonValue &task : tasks.toArray())
+            records.append(Task(JsonModel::asMap(task)).toJson());
+        entry.insert(QStringLiteral("tasks"), records);
+        it.value() = entry;
+    }
+    root.insert(QStringLiteral("quadrants"), quadrants);
+    co_return QJsonValue(root);
+}
+
+QCoro::Task<QJsonValue> TaskService::createTask(NewTask task)
+{
+    const QString userId = task.userId.value_or(QStringLiteral("unknown"));
+    QJsonArray personIds;
+    if (task.personIds) {
+        for (const QString &id : *task.personIds)
+            personIds.append(id);
+    } else if (task.personId) {
+        personIds.append(*task.personId);
+    }
+
+    QJsonObject body{
+        {"title", task.title},
+        {"description", orNull(task.description)},
+        {"status", orNull(task.status)},
+        {"priority", orNull(task.priority)},
+        {"importance", orNull(task.importance)},
+        {"urgency", orNull(task.urgency)},
+        {"person_id", orNull(task.personId)},
+        {"person_ids", personIds},
+        {"budget_amount", orNull(task.budgetAmount)},
+        {"start_date", dateOrNull(task.startDate)},
+        {"end_date", dateOrNull(task.endDate)},
+        {"start_time", QJsonValue::Null},
+        {"end_time", QJsonValue::Null},
+        {"is_all_day", true},
+        {"reminder", task.reminder ? QJsonValue(*task.reminder) : QJsonValue(QJsonValue::Null)},
+        {"is_recurring", orNull(task.isRecurring)},
+        {"recurrence_pattern", orNull(task.recurrencePattern)},
+        {"recurrence_interval", task.recurrenceInterval.value_or(1)},
+        {"calendar_type", task.calendarType.value_or(QStringLiteral("solar"))},
+        {"lunar_month", orNull(task.lunarMonth)},
+        {"lunar_day", orNull(task.lunarDay)},
+        {"notes", orNull(task.notes)},
+    };
+
+    // The client-made record exists before any request, for the offline path.
+    QJsonObject local = body;
+    local.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    local.insert(QStringLiteral("user_id"), userId);
+    local.insert(QStringLiteral("is_active"), 1);
+    local.insert(QStringLiteral("created_at"), LocalDatabase::localTimestamp());
+    local.insert(QStringLiteral("updated_at"), LocalDatabase::localTimestamp());
+    local.insert(QStringLiteral("locally_updated"), 1);
+
+    if (hasToken()) {
+        std::optional<QJsonValue> accepted;
+        try {
+            const HttpResponse response =
+                co_await HttpClient::send("POST", ApiClient::url("/tasks/"), _headers(), ApiClient::jsonBody(body));
+            accepted = ApiClient::decode(response);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("TaskService.createTask network error: ") + QString::fromUtf8(e.what());
+        }
+        if (accepted) {
+            if (accepted->isObject() && accepted->toObject().contains(QStringLiteral("id"))) {
+                QJsonObject cached = accepted->toObject();
+                cached.insert(QStringLiteral("user_id"), userId);
+                cached.insert(QStringLiteral("locally_updated"), 1);
+                try {
+                    database().cacheTasks({cached});
+                } catch (const std::exception &) {
+                    // The server holds the task; the next pull brings it into the cache.
+                }
+            }
+            if (accepted->isObject())
+                co_return QJsonValue(Task(accepted->toObject()).toJson());
+            co_return *accepted;
+        }
+    }
+    database().cacheTasks({local});
+    co_return QJsonValue(local);
+}
+
+void TaskService::writeLocally(const QString &id, const QJsonObject &fields, const std::optional<QJsonObject> &base)
+{
+    try {
+        database().updateRecordLocally(kTable, id, fields);
+        return;
+    } catch (const DatabaseError &) {
+        // A task missing from the cache cannot be inserted from a few fields
+        // (user_id and title are required): write it whole when we know it.
+        if (!base)
+            throw;
+    }
+    QJsonObject row = *base;
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        row.insert(it.key(), it.value());
+    row.insert(QStringLiteral("id"), id);
+    if (!row.contains(QStringLiteral("is_active")) || row.value(QStringLiteral("is_active")).isNull())
+        row.insert(QStringLiteral("is_active"), 1);
+    database().updateRecordLocally(kTable, id, row);
+}
+
+QCoro::Task<QJsonValue> TaskService::updateTask(QString id, TaskChanges changes, std::optional<QJsonObject> knownRecord)
+{
+    const QJsonObject fields = changes.toFields();
+
+    if (hasToken()) {
+        std::optional<QJsonValue> accepted;
+        try {
+            const HttpResponse response = co_await HttpClient::send("PUT", ApiClient::url("/tasks/" + ApiClient::segment(id)),
+                                                                    _headers(), ApiClient::jsonBody(fields));
+            accepted = ApiClient::decode(response);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("TaskService.updateTask network error: ") + QString::fromUtf8(e.what());
+        }
+        if (accepted) {
+            if (!accepted->isObject())
+                co_return *accepted;
+            const QJsonObject record = accepted->toObject();
+            try {
+                writeLocally(id, fields, record.contains(QStringLiteral("user_id")) ? record : knownRecord.value_or(record));
+            } catch (const std::exception &e) {
+                // The server took the change; the next pull brings it into the cache.
+                qWarning().noquote() << QStringLiteral("TaskService.updateTask cache error: ") + QString::fromUtf8(e.what());
+            }
+            co_return QJsonValue(Task(record).toJson());
+        }
+    }
+
+    writeLocally(id, fields, knownRecord);
+    QJsonObject result{{QStringLiteral("id"), id}};
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        result.insert(it.key(), it.value());
+    co_return QJsonValue(result);
+}
+
+QCoro::Task<QJsonValue> TaskService::deleteTask(QString id)
+{
+    if (hasToken()) {
+        std::optional<QJsonValue> accepted;
+        try {
+            const HttpResponse response =
+                co_await HttpClient::send("DELETE", ApiClient::url("/tasks/" + ApiClient::segment(id)), _headers());
+            accepted = ApiClient::decode(response);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("TaskService.deleteTask network error: ") + QString::fromUtf8(e.what());
+        }
+        if (accepted) {
+            // Gone on the server: the cached row goes inactive and needs no push.
+            try {
+                database().markRecordSyncNeeded(kTable, id, QStringLiteral("delete"));
+                database().clearRecordUpdated(kTable, id);
+            } catch (const std::exception &e) {
+                qWarning().noquote() << QStringLiteral("TaskService.deleteTask cache error: ") + QString::fromUtf8(e.what());
+            }
+            co_return *accepted;
+        }
+    }
+    database().markRecordSyncNeeded(kTable, id, QStringLiteral("delete"));
+    co_return QJsonValue(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("status"), QStringLiteral("deleted_locally")}});
+}
+
+QCoro::Task<QJsonValue> TaskService::repeatTask(QString id)
+{
+    const HttpResponse response =
+        co_await HttpClient::send("POST", ApiClient::url("/tasks/" + ApiClient::segment(id) + "/repeat"), _headers());
+    co_return ApiClient::decode(response);
+}
+
+QCoro::Task<QJsonValue> TaskService::lunarToSolar(int year, int month, int day, std::optional<QString> bearer)
+{
+    const QList<QueryItem> query{{QStringLiteral("year"), QString::number(year)},
+                                 {QStringLiteral("month"), QString::number(month)},
+                                 {QStringLiteral("day"), QString::number(day)}};
+    HttpHeaders headers{{"Content-Type", "application/json"}};
+    if (bearer)
+        headers.append({"Authorization", "Bearer " + bearer->toUtf8()});
+    const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/tasks/lunar-to-solar", query), headers);
+    co_return ApiClient::decode(response);
+}

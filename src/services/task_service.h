@@ -1,0 +1,149 @@
+#pragma once
+
+#include "models/task.h"
+#include "services/http_client.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class LocalDatabase;
+
+// The fields of a new task. What is not given travels as JSON null, except
+// the defaults: recurrence interval 1, calendar "solar", all-day.
+struct NewTask {
+    QString title;
+    std::optional<QString> description;
+    std::optional<QString> status;
+    std::optional<QString> priority;
+    std::optional<QString> importance;
+    std::optional<QString> urgency;
+    std::optional<QString> personId;
+    std::optional<QStringList> personIds;
+    std::optional<double> budgetAmount;
+    std::optional<QDateTime> startDate;
+    std::optional<QDateTime> endDate;
+    std::optional<QJsonObject> reminder;
+    std::optional<bool> isRecurring;
+    std::optional<QString> recurrencePattern;
+    std::optional<int> recurrenceInterval;
+    std::optional<QString> calendarType;
+    std::optional<int> lunarMonth;
+    std::optional<int> lunarDay;
+    std::optional<QString> notes;
+    std::optional<QString> userId;
+};
+
+// An edit of a task. A field left as std::nullopt is not sent and keeps its
+// stored value; a field set to a JSON null is sent as null and clears it (a
+// cleared personIds travels as []). startDate/endDate take a date or date-time
+// text, written as year-month-day.
+struct TaskChanges {
+    std::optional<QJsonValue> title;
+    std::optional<QJsonValue> description;
+    std::optional<QJsonValue> status;
+    std::optional<QJsonValue> priority;
+    std::optional<QJsonValue> importance;
+    std::optional<QJsonValue> urgency;
+    std::optional<QJsonValue> personId;
+    std::optional<QJsonValue> personIds;
+    std::optional<QJsonValue> budgetAmount;
+    std::optional<QJsonValue> startDate;
+    std::optional<QJsonValue> endDate;
+    std::optional<QJsonValue> isAllDay;
+    std::optional<QJsonValue> reminder;
+    std::optional<QJsonValue> isRecurring;
+    std::optional<QJsonValue> recurrencePattern;
+    std::optional<QJsonValue> recurrenceInterval;
+    std::optional<QJsonValue> calendarType;
+    std::optional<QJsonValue> lunarMonth;
+    std::optional<QJsonValue> lunarDay;
+    std::optional<QJsonValue> notes;
+
+    // The given fields as the request body carries them, in request order.
+    QJsonObject toFields() const;
+};
+
+// Where a task list came from.
+enum class TaskListSource {
+    Server,    // a 2xx reply
+    Rejected,  // the server refused (any other status): empty, the cache unread
+    Cache,     // no token, no connection or an unreadable reply
+};
+
+struct TaskList {
+    QList<Task> tasks;
+    TaskListSource source = TaskListSource::Cache;
+};
+
+// Task requests, with the local task cache kept in step. Creates, updates and
+// deletes that cannot reach the server are made in the cache and flagged for
+// the next push. Callers set `token` right before each call.
+class TaskService {
+public:
+    static TaskService &instance();
+
+    std::optional<QString> token;
+
+    // Tests point the service at a cache of their own; nullptr restores the shared one.
+    void setDatabase(LocalDatabase *database) { _database = database; }
+    LocalDatabase &database() const;
+
+    // The user's tasks; never fails. A reply that cannot be had falls back to
+    // the user's cached tasks (no filter applied); a rejection gives [].
+    QCoro::Task<QList<Task>> getTasks(std::optional<QString> userId = std::nullopt,
+                                      std::optional<QString> status = std::nullopt,
+                                      std::optional<QString> personId = std::nullopt);
+    // The same, telling where the list came from.
+    QCoro::Task<TaskList> fetchTasks(std::optional<QString> userId = std::nullopt,
+                                     std::optional<QString> status = std::nullopt,
+                                     std::optional<QString> personId = std::nullopt);
+
+    // The decoded "/tasks/quadrants" reply; every failure reaches the caller.
+    // Each quadrant object's "tasks" list holds task records (Task(object)).
+    QCoro::Task<QJsonValue> getQuadrants();
+
+    // The created task record (an object), or the decoded reply when it is
+    // not one (null for an empty body). Without a token or when the request
+    // fails, the task is made in the cache; only that write can throw.
+    QCoro::Task<QJsonValue> createTask(NewTask task);
+
+    // The updated task record, or the decoded reply when it is not an object.
+    // Offline the result is {"id", <sent fields>}. `knownRecord` is what the
+    // caller holds of the task (with user_id and title): it fills the cached
+    // row when the task is not in the cache. Throws when the offline write fails.
+    QCoro::Task<QJsonValue> updateTask(QString id, TaskChanges changes,
+                                       std::optional<QJsonObject> knownRecord = std::nullopt);
+
+    // The decoded reply, or {"id", "status": "deleted_locally"} when the
+    // delete was made in the cache. Throws when that write fails.
+    QCoro::Task<QJsonValue> deleteTask(QString id);
+
+    // The server makes the next occurrence of a recurring task. Failures reach the caller.
+    QCoro::Task<QJsonValue> repeatTask(QString id);
+
+    // This solar date of a lunar date (the reply's "solar_date"). Failures reach the caller.
+    QCoro::Task<QJsonValue> lunarToSolar(int year, int month, int day, std::optional<QString> token);
+
+    HttpHeaders _headers() const;
+    // "2026-03-07"; the year unpadded ("987-11-12").
+    static std::optional<QString> _fmtDate(const std::optional<QDateTime> &date);
+
+private:
+    TaskService() = default;
+
+    QList<Task> cachedTasks(const std::optional<QString> &userId);
+    // Writes the fields into the cached row and flags it. A task missing from
+    // the cache gets a whole row from `base` overlaid with the fields. Throws
+    // when neither write works.
+    void writeLocally(const QString &id, const QJsonObject &fields, const std::optional<QJsonObject> &base);
+    bool hasToken() const { return token && !token->isEmpty(); }
+
+    LocalDatabase *_database = nullptr;
+};

@@ -1,0 +1,494 @@
+#include "services/transaction_service.h"
+
+#include "services/api_client.h"
+#include "services/http_client.h"
+#include "services/local_database.h"
+#include "utils/exceptions.h"
+#include "utils/record_text.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QUuid>
+
+#include <cmath>
+
+namespace {
+
+const QString kTransactions = QStringLiteral("transactions");
+
+QJsonValue textOrNull(const std::optional<QString> &text)
+{
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue listOrNull(const std::optional<QStringList> &list)
+{
+    return list ? QJsonValue(QJsonArray::fromStringList(*list)) : QJsonValue(QJsonValue::Null);
+}
+
+// A given field as the body sends it: a cleared text as null, a cleared list as [].
+void putText(QJsonObject &body, const QString &key, const FieldEdit<QString> &change)
+{
+    if (change.isCleared())
+        body.insert(key, QJsonValue::Null);
+    else if (change.isSet())
+        body.insert(key, change.value());
+}
+
+void putList(QJsonObject &body, const QString &key, const FieldEdit<QStringList> &change)
+{
+    if (change.isGiven())
+        body.insert(key, QJsonArray::fromStringList(change.isSet() ? change.value() : QStringList()));
+}
+
+std::optional<QString> effectivePersonId(const std::optional<QString> &personId,
+                                         const std::optional<QStringList> &personIds)
+{
+    if (personId)
+        return personId;
+    if (personIds && !personIds->isEmpty())
+        return personIds->first();
+    return std::nullopt;
+}
+
+QJsonObject transactionBody(const TransactionFields &f)
+{
+    return QJsonObject{
+        {"amount", f.amount},
+        {"direction", f.direction},
+        {"type", f.type},
+        {"description", f.description},
+        {"date", TransactionService::_fmtDate(f.date.date())},
+        {"person_id", textOrNull(effectivePersonId(f.personId, f.personIds))},
+        {"person_ids", listOrNull(f.personIds)},
+        {"account_id", textOrNull(f.accountId)},
+        {"target_account_id", textOrNull(f.targetAccountId)},
+        {"category_id", textOrNull(f.categoryId)},
+        {"tags", listOrNull(f.tags)},
+    };
+}
+
+void logNetworkError(const char *operation, const std::exception &error)
+{
+    qWarning().noquote() << QStringLiteral("TransactionService.%1 network error:").arg(QLatin1String(operation))
+                         << error.what();
+}
+
+}  // namespace
+
+TransactionChanges TransactionChanges::replacing(const TransactionFields &fields)
+{
+    TransactionChanges changes;
+    changes.amount = fields.amount;
+    changes.direction = fields.direction;
+    changes.type = fields.type;
+    changes.description = fields.description;
+    changes.date = fields.date;
+    changes.personId = FieldEdit<QString>::fromOptional(effectivePersonId(fields.personId, fields.personIds));
+    changes.personIds = FieldEdit<QStringList>::fromOptional(fields.personIds);
+    changes.accountId = FieldEdit<QString>::fromOptional(fields.accountId);
+    changes.targetAccountId = FieldEdit<QString>::fromOptional(fields.targetAccountId);
+    changes.categoryId = FieldEdit<QString>::fromOptional(fields.categoryId);
+    changes.tags = FieldEdit<QStringList>::fromOptional(fields.tags);
+    return changes;
+}
+
+QJsonObject TransactionChanges::toJson() const
+{
+    QJsonObject body;
+    if (amount)
+        body.insert("amount", *amount);
+    if (direction)
+        body.insert("direction", *direction);
+    if (type)
+        body.insert("type", *type);
+    putText(body, "description", description);
+    if (date)
+        body.insert("date", TransactionService::_fmtDate(date->date()));
+    putText(body, "person_id", personId);
+    putList(body, "person_ids", personIds);
+    putText(body, "account_id", accountId);
+    putText(body, "target_account_id", targetAccountId);
+    putText(body, "category_id", categoryId);
+    putList(body, "tags", tags);
+    return body;
+}
+
+TransactionService &TransactionService::instance()
+{
+    static TransactionService service;
+    return service;
+}
+
+LocalDatabase &TransactionService::database()
+{
+    return _database ? *_database : LocalDatabase::instance();
+}
+
+QString TransactionService::_fmtDate(const QDate &date)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year())
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+// --- List reads ---------------------------------------------------------------
+
+QCoro::Task<QList<Transaction>> TransactionService::getTransactions(TransactionQuery query)
+{
+    const std::optional<QString> tok = token;
+    if (tok) {
+        try {
+            QList<QueryItem> items{{"skip", "0"}, {"limit", QString::number(query.limit)}};
+            if (query.personId)
+                items.append({"person_id", *query.personId});
+            if (query.startDate)
+                items.append({"start_date", _fmtDate(*query.startDate)});
+            if (query.endDate)
+                items.append({"end_date", _fmtDate(*query.endDate)});
+            const HttpResponse response =
+                co_await HttpClient::send("GET", ApiClient::url("/transactions/", items), ApiClient::headersFor(tok));
+            const QJsonArray list = ApiClient::decodeList(response);
+            QList<Transaction> result;
+            QList<QJsonObject> rows;
+            for (const QJsonValue &value : list) {
+                const QJsonObject row = normalizeEnumFields(JsonModel::asMap(value));
+                result.append(Transaction(row));
+                if (value.isObject())
+                    rows.append(row);
+            }
+            try {
+                database().cacheTransactions(rows);
+            } catch (const std::exception &) {
+                // The list stands without its copy in the cache.
+            }
+            co_return result;
+        } catch (const std::exception &e) {
+            logNetworkError("getTransactions", e);
+        }
+    }
+    // The cache cannot filter by person or period: it holds what it holds.
+    QList<Transaction> cached;
+    if (!query.userId)
+        co_return cached;
+    try {
+        for (const QJsonObject &row : database().getCachedTransactions(*query.userId))
+            cached.append(Transaction(normalizeEnumFields(row)));
+    } catch (const std::exception &) {
+        cached.clear();
+    }
+    co_return cached;
+}
+
+QCoro::Task<QList<Account>> TransactionService::getAccounts(std::optional<QString> userId)
+{
+    const std::optional<QString> tok = token;
+    if (tok) {
+        try {
+            const HttpResponse response =
+                co_await HttpClient::send("GET", ApiClient::url("/accounts/"), ApiClient::headersFor(tok));
+            const QJsonArray list = ApiClient::decodeList(response);
+            QList<Account> result;
+            QList<QJsonObject> rows;
+            for (const QJsonValue &value : list) {
+                result.append(Account(JsonModel::asMap(value)));
+                if (value.isObject())
+                    rows.append(value.toObject());
+            }
+            try {
+                database().cacheAccounts(rows);
+            } catch (const std::exception &) {
+            }
+            co_return result;
+        } catch (const std::exception &e) {
+            logNetworkError("getAccounts", e);
+        }
+    }
+    QList<Account> cached;
+    if (!userId)
+        co_return cached;
+    try {
+        for (const QJsonObject &row : database().getCachedAccounts(*userId))
+            cached.append(Account(row));
+    } catch (const std::exception &) {
+        cached.clear();
+    }
+    co_return cached;
+}
+
+QCoro::Task<QList<TransactionCategory>> TransactionService::getTransactionCategories(std::optional<QString> userId)
+{
+    const std::optional<QString> tok = token;
+    if (tok) {
+        try {
+            // The server is asked with an empty query: the URL ends in "?".
+            const HttpResponse response = co_await HttpClient::send(
+                "GET", ApiClient::url("/transaction-categories/?"), ApiClient::headersFor(tok));
+            const QJsonArray list = ApiClient::decodeList(response);
+            QList<TransactionCategory> result;
+            QList<QJsonObject> rows;
+            for (const QJsonValue &value : list) {
+                result.append(TransactionCategory(JsonModel::asMap(value)));
+                if (value.isObject())
+                    rows.append(value.toObject());
+            }
+            try {
+                database().cacheTransactionCategories(rows);
+            } catch (const std::exception &) {
+            }
+            co_return result;
+        } catch (const std::exception &e) {
+            logNetworkError("getTransactionCategories", e);
+        }
+    }
+    // Without a user only the shared categories may be shown.
+    QList<TransactionCategory> cached;
+    try {
+        for (const QJsonObject &row : database().getCachedTransactionCategories(userId.value_or(QStringLiteral("system"))))
+            cached.append(TransactionCategory(row));
+    } catch (const std::exception &) {
+        cached.clear();
+    }
+    co_return cached;
+}
+
+QCoro::Task<QJsonValue> TransactionService::getSummary(QDate startDate, QDate endDate)
+{
+    const std::optional<QString> tok = token;
+    const QUrl url = ApiClient::url("/transactions/summary",
+                                    {{"start_date", _fmtDate(startDate)}, {"end_date", _fmtDate(endDate)}});
+    const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(tok));
+    // Any status: a rejection answers with the server's error body.
+    co_return ApiClient::parseJson(response.body);
+}
+
+// --- Transaction writes -------------------------------------------------------
+
+QJsonObject TransactionService::localRecord(const TransactionFields &fields, const std::optional<QString> &userId) const
+{
+    QJsonObject record = transactionBody(fields);
+    const QString now = LocalDatabase::localTimestamp();
+    record.insert("id", QUuid::createUuid().toString(QUuid::WithoutBraces));
+    record.insert("receipt_image", QJsonValue::Null);
+    record.insert("user_id", userId.value_or(QStringLiteral("unknown")));
+    record.insert("created_at", now);
+    record.insert("updated_at", now);
+    record.insert("is_active", 1);
+    record.insert("locally_updated", 1);
+    return record;
+}
+
+QCoro::Task<QJsonValue> TransactionService::createTransaction(TransactionFields fields, std::optional<QString> userId)
+{
+    const std::optional<QString> tok = token;
+    const QJsonObject record = localRecord(fields, userId);
+    if (tok) {
+        std::optional<HttpResponse> response;
+        try {
+            auto sent = co_await HttpClient::send("POST", ApiClient::url("/transactions/"), ApiClient::headersFor(tok),
+                                                  ApiClient::jsonBody(transactionBody(fields)));
+            response = std::move(sent);
+        } catch (const NetworkError &) {
+            response.reset();
+        } catch (const TimeoutError &) {
+            response.reset();
+        }
+        if (response) {
+            const QJsonValue reply = ApiClient::decode(*response);
+            if (reply.isObject() && reply.toObject().contains("id")) {
+                // The server's record, flagged so the next push confirms it.
+                QJsonObject copy = reply.toObject();
+                copy.insert("user_id", userId.value_or(QStringLiteral("unknown")));
+                copy.insert("locally_updated", 1);
+                try {
+                    database().cacheTransactions({copy});
+                } catch (const std::exception &) {
+                }
+            }
+            co_return reply;
+        }
+    }
+    database().cacheTransactions({record});
+    co_return record;
+}
+
+QJsonValue TransactionService::updateLocally(const QString &id, const QJsonObject &fields)
+{
+    database().updateRecordLocally(kTransactions, id, fields);
+    QJsonObject result = fields;
+    result.insert("id", id);
+    return result;
+}
+
+QCoro::Task<QJsonValue> TransactionService::updateTransaction(QString id, TransactionChanges changes)
+{
+    const std::optional<QString> tok = token;
+    const QJsonObject fields = changes.toJson();
+    if (tok) {
+        std::optional<QJsonValue> reply;
+        try {
+            const HttpResponse response =
+                co_await HttpClient::send("PUT", ApiClient::url("/transactions/" + ApiClient::segment(id)),
+                                          ApiClient::headersFor(tok), ApiClient::jsonBody(fields));
+            reply = ApiClient::decode(response);
+        } catch (const std::exception &) {
+            reply.reset();  // kept on this device until the next push
+        }
+        if (reply) {
+            if (reply->isObject()) {
+                // The server holds the change: a cache that cannot take it (a row
+                // it never had) does not make the saved edit a failure.
+                try {
+                    database().updateRecordLocally(kTransactions, id, fields);
+                } catch (const std::exception &) {
+                }
+            }
+            co_return *reply;
+        }
+    }
+    co_return updateLocally(id, fields);
+}
+
+QJsonValue TransactionService::deleteLocally(const QString &id)
+{
+    database().markRecordSyncNeeded(kTransactions, id, QStringLiteral("delete"));
+    return QJsonObject{{"id", id}, {"status", "deleted_locally"}};
+}
+
+QCoro::Task<QJsonValue> TransactionService::deleteTransaction(QString id)
+{
+    const std::optional<QString> tok = token;
+    if (tok) {
+        std::optional<QJsonValue> reply;
+        try {
+            const HttpResponse response = co_await HttpClient::send(
+                "DELETE", ApiClient::url("/transactions/" + ApiClient::segment(id)), ApiClient::headersFor(tok));
+            reply = ApiClient::decode(response);
+        } catch (const std::exception &) {
+            reply.reset();
+        }
+        if (reply) {
+            // Gone on the server: gone here too, with nothing left to push.
+            try {
+                database().markRecordSyncNeeded(kTransactions, id, QStringLiteral("delete"));
+                database().clearRecordUpdated(kTransactions, id);
+            } catch (const std::exception &) {
+            }
+            co_return *reply;
+        }
+    }
+    co_return deleteLocally(id);
+}
+
+// --- Accounts and categories -----------------------------------------------------
+
+QCoro::Task<QJsonValue> TransactionService::createAccount(QString name, QString accountType,
+                                                          std::optional<double> initialBalance,
+                                                          std::optional<QString> personId,
+                                                          std::optional<QString> initialDate)
+{
+    const std::optional<QString> tok = token;
+    QJsonObject body{{"name", name},
+                     {"account_type", accountType},
+                     {"initial_balance", initialBalance ? QJsonValue(*initialBalance) : QJsonValue(QJsonValue::Null)}};
+    if (personId)
+        body.insert("person_id", *personId);
+    if (initialDate)
+        body.insert("initial_date", *initialDate);
+    const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url("/accounts/"),
+                                                            ApiClient::headersFor(tok), ApiClient::jsonBody(body));
+    co_return ApiClient::decode(response);
+}
+
+QCoro::Task<QJsonValue> TransactionService::updateAccount(QString accountId, AccountChanges changes)
+{
+    const std::optional<QString> tok = token;
+    QJsonObject body{{"name", changes.name}, {"account_type", changes.accountType}};
+    if (changes.personId.isCleared())
+        body.insert("person_id", QJsonValue::Null);
+    else if (changes.personId.isSet() && !changes.personId.value().isEmpty())
+        body.insert("person_id", changes.personId.value());
+    if (changes.initialBalance.isGiven())
+        body.insert("initial_balance", changes.initialBalance.isSet() ? QJsonValue(changes.initialBalance.value())
+                                                                      : QJsonValue(QJsonValue::Null));
+    putText(body, "initial_date", changes.initialDate);
+    const HttpResponse response =
+        co_await HttpClient::send("PUT", ApiClient::url("/accounts/" + ApiClient::segment(accountId)),
+                                  ApiClient::headersFor(tok), ApiClient::jsonBody(body));
+    co_return ApiClient::decode(response);
+}
+
+QCoro::Task<void> TransactionService::deleteAccount(QString accountId)
+{
+    const std::optional<QString> tok = token;
+    const HttpResponse response = co_await HttpClient::send(
+        "DELETE", ApiClient::url("/accounts/" + ApiClient::segment(accountId)), ApiClient::headersFor(tok));
+    ApiClient::decode(response);
+}
+
+QCoro::Task<QJsonValue> TransactionService::createTransactionCategory(QString name, QString direction)
+{
+    const std::optional<QString> tok = token;
+    // Categories made here are always top-level.
+    const QJsonObject body{{"name", name},
+                           {"direction", direction},
+                           {"parent_id", QJsonValue::Null},
+                           {"icon", QJsonValue::Null},
+                           {"color", QJsonValue::Null}};
+    const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url("/transaction-categories/"),
+                                                            ApiClient::headersFor(tok), ApiClient::jsonBody(body));
+    co_return ApiClient::decode(response);
+}
+
+// --- Reads without a local path ----------------------------------------------------
+
+QCoro::Task<int> TransactionService::getAccountTransactionCount(QString accountId)
+{
+    const std::optional<QString> tok = token;
+    if (!tok)
+        co_return 0;
+    try {
+        const HttpResponse response = co_await HttpClient::send(
+            "GET", ApiClient::url("/accounts/" + ApiClient::segment(accountId) + "/transaction-count"),
+            ApiClient::headersFor(tok));
+        const QJsonValue reply = ApiClient::decode(response);
+        const QJsonValue count = reply.toObject().value("count");
+        if (count.isDouble() && std::isfinite(count.toDouble()))
+            co_return static_cast<int>(std::trunc(count.toDouble()));
+    } catch (const std::exception &) {
+    }
+    co_return 0;
+}
+
+QCoro::Task<std::optional<QJsonObject>> TransactionService::getAccountStatement(QString accountId, QDate startDate,
+                                                                                QDate endDate)
+{
+    const std::optional<QString> tok = token;
+    if (!tok)
+        co_return std::nullopt;
+    try {
+        const QUrl url = ApiClient::url("/accounts/" + ApiClient::segment(accountId) + "/statement",
+                                        {{"start_date", _fmtDate(startDate)}, {"end_date", _fmtDate(endDate)}});
+        const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(tok));
+        const QJsonValue reply = ApiClient::decode(response);
+        if (!reply.isObject())
+            throw FormatError(QStringLiteral("statement reply is not an object"));
+        co_return reply.toObject();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "TransactionService.getAccountStatement error:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QJsonObject> TransactionService::parseTransaction(QString text)
+{
+    const std::optional<QString> tok = token;
+    const QJsonObject body{{"text", text}};
+    const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url("/ai/parse-transaction"),
+                                                            ApiClient::headersFor(tok), ApiClient::jsonBody(body));
+    const QJsonValue reply = ApiClient::decode(response);
+    if (!reply.isObject())
+        throw FormatError(QStringLiteral("parse reply is not an object"));
+    co_return reply.toObject();
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "models/account.h"
+#include "models/transaction.h"
+#include "models/transaction_category.h"
+#include "utils/field_edit.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+class LocalDatabase;
+
+// The eleven fields of a new transaction. None is sent as JSON null.
+struct TransactionFields {
+    double amount = 0.0;  // as the user typed it; never rounded here
+    QString direction;    // "expense", "income" or "transfer"
+    QString type;         // business, social, daily, gift, other, transfer
+    QString description;
+    QDateTime date;       // only its day is sent
+    std::optional<QString> personId;  // none: the first of personIds
+    std::optional<QStringList> personIds;
+    std::optional<QString> accountId;
+    std::optional<QString> targetAccountId;
+    std::optional<QString> categoryId;
+    std::optional<QStringList> tags;
+};
+
+// The fields an edit sends; fields not given are left out of the request.
+struct TransactionChanges {
+    std::optional<double> amount;
+    std::optional<QString> direction;
+    std::optional<QString> type;
+    FieldEdit<QString> description;
+    std::optional<QDateTime> date;
+    FieldEdit<QString> personId;
+    FieldEdit<QStringList> personIds;
+    FieldEdit<QString> accountId;
+    FieldEdit<QString> targetAccountId;
+    FieldEdit<QString> categoryId;
+    FieldEdit<QStringList> tags;
+
+    // Every field of a form's state; a none clears that field. A missing
+    // person id becomes the first of the person ids.
+    static TransactionChanges replacing(const TransactionFields &fields);
+    // The request body: given fields only, in the order of the eleven.
+    QJsonObject toJson() const;
+};
+
+// The filters of a transaction list read.
+struct TransactionQuery {
+    std::optional<QString> userId;  // whose cached rows answer when the server cannot
+    std::optional<QString> personId;
+    std::optional<QDate> startDate;
+    std::optional<QDate> endDate;
+    int limit = 100;
+};
+
+// What an account edit sends: the name and the type always, the rest when given.
+struct AccountChanges {
+    QString name;
+    QString accountType;
+    FieldEdit<QString> personId;  // cleared unlinks the person
+    FieldEdit<double> initialBalance;
+    FieldEdit<QString> initialDate;  // "yyyy-MM-dd"
+};
+
+// The client of the server's money endpoints. Transactions, accounts and
+// categories are mirrored into the local cache; list reads and transaction
+// writes fall back to it when the server cannot be reached. Callers set `token`
+// right before each call; every operation reads it before its first wait.
+class TransactionService {
+public:
+    static TransactionService &instance();
+
+    TransactionService(const TransactionService &) = delete;
+    TransactionService &operator=(const TransactionService &) = delete;
+
+    std::optional<QString> token;
+
+    // The cache to use; nullptr means LocalDatabase::instance(). For tests.
+    void setDatabase(LocalDatabase *database) { _database = database; }
+
+    // List reads never throw. Without a token, or when the server cannot be
+    // reached or sends no JSON, they answer from the cache; a rejected request
+    // gives an empty list (401 also calls the unauthorized hook).
+    QCoro::Task<QList<Transaction>> getTransactions(TransactionQuery query = {});
+    QCoro::Task<QList<Account>> getAccounts(std::optional<QString> userId = std::nullopt);
+    // The cache answers with the user's categories and the shared ones.
+    QCoro::Task<QList<TransactionCategory>> getTransactionCategories(std::optional<QString> userId = std::nullopt);
+
+    // The decoded reply of any status (a rejection gives the server's error body).
+    QCoro::Task<QJsonValue> getSummary(QDate startDate, QDate endDate);
+
+    // The server's reply (a map, or null for an empty body), or without a
+    // connection the local record. A rejected request throws ApiFailure.
+    QCoro::Task<QJsonValue> createTransaction(TransactionFields fields, std::optional<QString> userId);
+    // The server's record, or when the server cannot take it the id and the sent
+    // fields (written to the cache and flagged). A reply that is no map comes back as it is.
+    QCoro::Task<QJsonValue> updateTransaction(QString id, TransactionChanges changes);
+    // The decoded reply, or {"id", "status": "deleted_locally"} when the server
+    // cannot take it. Throws only when the cache fails on the local path.
+    QCoro::Task<QJsonValue> deleteTransaction(QString id);
+
+    // A map reply is the record; any other decoded value comes back as it is.
+    // These throw on every failure and never touch the cache.
+    QCoro::Task<QJsonValue> createAccount(QString name, QString accountType, std::optional<double> initialBalance,
+                                          std::optional<QString> personId = std::nullopt,
+                                          std::optional<QString> initialDate = std::nullopt);
+    QCoro::Task<QJsonValue> updateAccount(QString accountId, AccountChanges changes);
+    QCoro::Task<void> deleteAccount(QString accountId);
+    QCoro::Task<QJsonValue> createTransactionCategory(QString name, QString direction);
+
+    // 0 without a token and on any failure.
+    QCoro::Task<int> getAccountTransactionCount(QString accountId);
+    // None without a token and on any failure.
+    QCoro::Task<std::optional<QJsonObject>> getAccountStatement(QString accountId, QDate startDate, QDate endDate);
+    // The reply map; throws on any failure, a reply that is no map included.
+    QCoro::Task<QJsonObject> parseTransaction(QString text);
+
+    // "2024-03-05": the day of a date, as the server expects it.
+    static QString _fmtDate(const QDate &date);
+
+private:
+    TransactionService() = default;
+
+    LocalDatabase &database();
+    QJsonObject localRecord(const TransactionFields &fields, const std::optional<QString> &userId) const;
+    QJsonValue updateLocally(const QString &id, const QJsonObject &fields);
+    QJsonValue deleteLocally(const QString &id);
+
+    LocalDatabase *_database = nullptr;
+};

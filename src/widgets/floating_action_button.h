@@ -1,0 +1,36 @@
+#pragma once
+
+#include "widgets/theme/icons.h"
+#include "widgets/theme/styles.h"
+
+#include <QAbstractButton>
+
+// The round primary floating button. It stands over its parent's content at the
+// bottom right, its margins from the right and bottom edges, and keeps that
+// place when the parent is resized.
+class FloatingActionButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    FloatingActionButton(icons::Icon icon, QWidget *parent, const theme::FabStyle &st = st::fab);
+
+    // Distance from the parent's right and bottom edges (the style's margin
+    // unless set); a screen that lets the button be dragged moves it here.
+    void setMargins(int right, int bottom);
+    int rightMargin() const { return _right; }
+    int bottomMargin() const { return _bottom; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void place();
+
+    const theme::FabStyle &_st;
+    icons::Icon _icon;
+    int _right;
+    int _bottom;
+};

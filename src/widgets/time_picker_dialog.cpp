@@ -1,0 +1,126 @@
+#include "widgets/time_picker_dialog.h"
+
+#include "widgets/theme/theme.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *styledLabel(const QString &text, const theme::TextStyle &style, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(theme::font(style));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, style.color);
+    label->setPalette(pal);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+}  // namespace
+
+TimeDigitField::TimeDigitField(int maximum, QWidget *parent, const theme::TimePickerStyle &st)
+    : QSpinBox(parent), _st(st)
+{
+    setRange(0, maximum);
+    setWrapping(true);
+    setButtonSymbols(QAbstractSpinBox::NoButtons);
+    setAlignment(Qt::AlignCenter);
+    setFixedSize(st.field);
+    setFont(theme::font(st.digits));
+    setAccelerated(true);
+    restyle(false);
+}
+
+QString TimeDigitField::textFromValue(int value) const
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+void TimeDigitField::focusInEvent(QFocusEvent *event)
+{
+    QSpinBox::focusInEvent(event);
+    restyle(true);
+    selectAll();
+}
+
+void TimeDigitField::focusOutEvent(QFocusEvent *event)
+{
+    QSpinBox::focusOutEvent(event);
+    restyle(false);
+}
+
+void TimeDigitField::restyle(bool focused)
+{
+    setStyleSheet(QStringLiteral("QSpinBox { background: %1; color: %2; border: %3; border-radius: %4px; "
+                                 "padding: 0; min-height: 0; selection-background-color: transparent; "
+                                 "selection-color: %2; }")
+                      .arg((focused ? _st.focusFill : _st.fieldFill).css(),
+                           (focused ? _st.focusText : _st.digits.color).css(),
+                           focused ? QStringLiteral("2px solid %1").arg(_st.focusBorder.css()) : QStringLiteral("none"))
+                      .arg(_st.fieldRadius));
+}
+
+TimePickerDialog::TimePickerDialog(QWidget *context, QTime initial, const theme::TimePickerStyle &st)
+    : AppDialog(context, QStringLiteral("选择时间"), st.dialog)
+{
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(theme::metrics::space4);
+    grid->setVerticalSpacing(st.captionGap);
+    _hour = new TimeDigitField(23, panel(), st);
+    _hour->setAccessibleName(QStringLiteral("小时"));
+    _minute = new TimeDigitField(59, panel(), st);
+    _minute->setAccessibleName(QStringLiteral("分钟"));
+    grid->addWidget(_hour, 0, 0);
+    grid->addWidget(styledLabel(QStringLiteral(":"), st.separator, panel()), 0, 1);
+    grid->addWidget(_minute, 0, 2);
+    grid->addWidget(styledLabel(QStringLiteral("小时"), st.caption, panel()), 1, 0);
+    grid->addWidget(styledLabel(QStringLiteral("分钟"), st.caption, panel()), 1, 2);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addLayout(grid);
+    row->addStretch(1);
+    body()->addLayout(row);
+
+    _cancel = new QPushButton(QStringLiteral("取消"), panel());
+    _confirm = new QPushButton(QStringLiteral("确定"), panel());
+    for (QPushButton *b : {_cancel, _confirm}) {
+        theme::setButtonVariant(b, theme::ButtonVariant::Text);
+        b->setAutoDefault(false);
+        b->setFont(theme::font(theme::metrics::fontBody, QFont::Medium));
+        actions()->addWidget(b);
+    }
+    connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_confirm, &QPushButton::clicked, this, &QDialog::accept);
+    setSelectedTime(initial.isValid() ? initial : QTime(0, 0));
+    _hour->setFocus();
+}
+
+QTime TimePickerDialog::selectedTime() const
+{
+    return QTime(_hour->value(), _minute->value());
+}
+
+void TimePickerDialog::setSelectedTime(QTime time)
+{
+    _hour->setValue(time.hour());
+    _minute->setValue(time.minute());
+}
+
+QCoro::Task<std::optional<QTime>> showTimePicker(QWidget *context, QTime initial)
+{
+    auto *dialog = new TimePickerDialog(context, initial);
+    QTime chosen;
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, &chosen] {
+        dialog->hourField()->interpretText();
+        dialog->minuteField()->interpretText();
+        chosen = dialog->selectedTime();
+    });
+    const int code = co_await AppDialog::run(dialog);
+    if (code != QDialog::Accepted || !chosen.isValid())
+        co_return std::nullopt;
+    co_return chosen;
+}

@@ -1,0 +1,68 @@
+#include "widgets/update_notice_dialog.h"
+
+#include "config/app_version.h"
+#include "widgets/theme/palette.h"
+#include "widgets/theme/theme.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *line(QWidget *parent, const QString &text, int px, QFont::Weight weight, const theme::ColorToken &color)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(theme::font(px, weight));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.css()));
+    return label;
+}
+
+}  // namespace
+
+UpdateNoticeDialog::UpdateNoticeDialog(QWidget *context, const UpdateInfo &info, bool forced)
+    : AppDialog(context, forced ? QStringLiteral("需要更新") : QStringLiteral("发现新版本")), _forced(forced)
+{
+    namespace pal = theme::palette;
+    setObjectName(QStringLiteral("UpdateNoticeDialog"));
+    body()->addWidget(line(panel(), QStringLiteral("最新版本：v") + info.latest, 14, QFont::Normal, pal::text));
+    body()->addWidget(line(panel(), QStringLiteral("当前版本：v") + appVersion, 13, QFont::Normal, pal::textSecondary));
+    const QString notes = info.notes.trimmed();
+    if (!notes.isEmpty()) {
+        body()->addSpacing(8);
+        body()->addWidget(line(panel(), QStringLiteral("更新内容："), 13, QFont::DemiBold, pal::text));
+        body()->addWidget(line(panel(), notes, 13, QFont::Normal, pal::text));
+    }
+    if (!info.urlFor()) {
+        body()->addSpacing(8);
+        body()->addWidget(line(panel(), QStringLiteral("暂未配置下载地址，请联系管理员获取安装包。"), 13, QFont::Normal, pal::error));
+    }
+
+    if (!forced) {
+        auto *later = new QPushButton(QStringLiteral("稍后"), panel());
+        later->setObjectName(QStringLiteral("laterButton"));
+        theme::setButtonVariant(later, theme::ButtonVariant::Text);
+        connect(later, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+        actions()->addWidget(later);
+    }
+    auto *close = new QPushButton(forced ? QStringLiteral("关闭") : QStringLiteral("知道了"), panel());
+    close->setObjectName(QStringLiteral("closeButton"));
+    theme::setButtonVariant(close, theme::ButtonVariant::Filled);
+    connect(close, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    actions()->addWidget(close);
+}
+
+void UpdateNoticeDialog::reject()
+{
+    // Escape and the backdrop close only a notice that is not forced.
+    if (!_forced)
+        AppDialog::reject();
+}
+
+QCoro::Task<void> showUpdateDialog(QWidget *context, UpdateInfo info, bool forced)
+{
+    auto *dialog = new UpdateNoticeDialog(context, info, forced);
+    co_await AppDialog::run(dialog);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "models/update_info.h"
+#include "widgets/app_dialog.h"
+
+#include <QCoro/QCoroTask>
+
+// The plain update prompt: versions, notes and, without a download address, a
+// warning. A forced notice cannot be dismissed, only closed with its button.
+class UpdateNoticeDialog : public AppDialog {
+    Q_OBJECT
+public:
+    UpdateNoticeDialog(QWidget *context, const UpdateInfo &info, bool forced);
+
+public Q_SLOTS:
+    void reject() override;
+
+private:
+    bool _forced;
+};
+
+// Opens the update prompt for `info` and completes when it is closed.
+QCoro::Task<void> showUpdateDialog(QWidget *context, UpdateInfo info, bool forced);

@@ -1,0 +1,438 @@
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "services/local_database.h"
+#include "services/person_service.h"
+
+#include "support/async_test.h"
+#include "support/qt_printers.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+
+namespace {
+
+const QString kToken = QStringLiteral("tok");
+const QString kUser = QStringLiteral("u1");
+
+QJsonObject person(const QString &id, const QString &name = {})
+{
+    return QJsonObject{{"id", id}, {"user_id", "u1"}, {"name", name.isEmpty() ? QStringLiteral("人") + id : name},
+                       {"company", "Moss"}, {"is_active", true}};
+}
+
+// People "<prefix>1" .. "<prefix>n".
+QJsonArray people(int n, const QString &prefix = QStringLiteral("p"))
+{
+    QJsonArray out;
+    for (int i = 1; i <= n; ++i)
+        out.append(person(prefix + QString::number(i)));
+    return out;
+}
+
+RestReply pageReply(const QJsonArray &items, int delayMs = 0)
+{
+    RestReply reply = RestReply::json(200, toJsonBytes(QJsonObject{{"items", items}}));
+    reply.delayMs = delayMs;
+    return reply;
+}
+
+RestReply listReply(const QJsonArray &items, int delayMs = 0)
+{
+    RestReply reply = RestReply::json(200, toJsonBytes(items));
+    reply.delayMs = delayMs;
+    return reply;
+}
+
+RestReply dropped()
+{
+    RestReply reply;
+    reply.drop = true;
+    return reply;
+}
+
+QStringList idsOf(const QList<Person> &list)
+{
+    QStringList ids;
+    for (const Person &p : list)
+        ids.append(p.id());
+    return ids;
+}
+
+class PersonProviderTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("db/quillmoss.db")));
+        PersonService::instance().setDatabase(db.get());
+        store.setDatabase(db.get());
+        QObject::connect(&store, &PersonProvider::changed, [this] { ++notifications; });
+    }
+    void TearDown() override
+    {
+        PersonService::instance().setDatabase(nullptr);
+        PersonService::instance().token.reset();
+    }
+
+    void load(bool reset = true) { test::await(store.loadPersons(kToken, kUser, reset)); }
+
+    TestContext ctx;
+    std::unique_ptr<LocalDatabase> db;
+    PersonProvider store;
+    int notifications = 0;
+};
+
+}  // namespace
+
+TEST_F(PersonProviderTest, FreshStore)
+{
+    EXPECT_TRUE(store.persons().isEmpty());
+    EXPECT_FALSE(store.isLoading());
+    EXPECT_FALSE(store.isOffline());
+    EXPECT_EQ(store.page(), 1);
+    EXPECT_EQ(store.pageSize(), 50);
+    EXPECT_FALSE(store.hasMore());
+    EXPECT_FALSE(store.isLoadingMore());
+    EXPECT_FALSE(store.isSearching());
+    EXPECT_EQ(store.dataVersion(), 0);
+    EXPECT_FALSE(store.error());
+
+    test::await(store.loadMore(kToken, kUser));
+    EXPECT_TRUE(ctx.server.requests().isEmpty());
+    EXPECT_EQ(notifications, 0);
+}
+
+TEST_F(PersonProviderTest, AFullPageMeansMore)
+{
+    for (const int size : {50, 49}) {
+        SCOPED_TRACE(size);
+        ctx.server.on("GET", "/persons/", pageReply(people(size)));
+        load();
+        EXPECT_EQ(store.loadedPersons().size(), size);
+        EXPECT_EQ(store.hasMore(), size == 50);
+        EXPECT_FALSE(store.isLoading());
+    }
+}
+
+TEST_F(PersonProviderTest, LoadMorePagesForwardOnce)
+{
+    ctx.server.on("GET", "/persons/", pageReply(people(50)));
+    load();
+    ctx.server.clearRequests();
+    ctx.server.on("GET", "/persons/", pageReply(people(20, QStringLiteral("q")), 100));
+
+    QList<bool> loadingMore;
+    QObject::connect(&store, &PersonProvider::changed, [&] { loadingMore.append(store.isLoadingMore()); });
+    auto first = store.loadMore(kToken, kUser);
+    ASSERT_TRUE(store.isLoadingMore());
+    EXPECT_FALSE(store.isLoading());
+    test::await(store.loadMore(kToken, kUser));  // runs while the first waits: does nothing
+    test::await(std::move(first));
+
+    ASSERT_EQ(ctx.server.requests().size(), 1);
+    EXPECT_EQ(ctx.server.requests().first().queryValue("page"), QStringLiteral("2"));
+    EXPECT_EQ(store.page(), 2);
+    EXPECT_EQ(store.loadedPersons().size(), 70);
+    EXPECT_FALSE(store.hasMore());
+    EXPECT_EQ(loadingMore.first(), true);
+    EXPECT_EQ(loadingMore.last(), false);
+
+    test::await(store.loadMore(kToken, kUser));
+    EXPECT_EQ(ctx.server.requests().size(), 1);
+}
+
+TEST_F(PersonProviderTest, PageWithoutResetAppendsOnlyNewPeopleAndRefreshesNobody)
+{
+    ctx.server.on("GET", "/persons/", pageReply(people(3)));
+    load();
+    QJsonArray next{person("p1", QStringLiteral("改过的名字")), person("n1"), person("n1"), QJsonObject{{"name", "无id"}}};
+    ctx.server.on("GET", "/persons/", pageReply(next));
+
+    load(false);
+
+    EXPECT_EQ(idsOf(store.loadedPersons()), (QStringList{"p1", "p2", "p3", "n1", "n1", ""}));
+    EXPECT_EQ(store.loadedPersons().first().name(), QStringLiteral("人p1"));
+}
+
+TEST_F(PersonProviderTest, ResetLoadOfflineShowsTheCachedPeople)
+{
+    QList<QJsonObject> cached;
+    for (const QJsonValue &p : people(60, QStringLiteral("c")))
+        cached.append(p.toObject());
+    db->cachePersons(cached);
+    ctx.server.on("GET", "/persons/", dropped());
+
+    load();
+
+    EXPECT_EQ(store.loadedPersons().size(), 60);
+    EXPECT_FALSE(store.isOffline());
+    EXPECT_TRUE(store.hasMore());
+}
+
+TEST_F(PersonProviderTest, ResetLoadEndsASearch)
+{
+    ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("s1")}));
+    test::await(store.searchPersons(QStringLiteral("张"), kToken));
+    ASSERT_TRUE(store.isSearching());
+    EXPECT_EQ(idsOf(store.persons()), QStringList{"s1"});
+
+    ctx.server.on("GET", "/persons/", pageReply(people(2)));
+    load();
+
+    EXPECT_FALSE(store.isSearching());
+    EXPECT_TRUE(store.searchResults().isEmpty());
+    EXPECT_EQ(idsOf(store.persons()), (QStringList{"p1", "p2"}));
+}
+
+TEST_F(PersonProviderTest, BlankSearchEndsTheSearchWithoutARequest)
+{
+    ctx.server.on("GET", "/persons/", pageReply(people(2)));
+    load();
+    ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("s1")}));
+    test::await(store.searchPersons(QStringLiteral("x"), kToken));
+    ctx.server.clearRequests();
+
+    test::await(store.searchPersons(QStringLiteral("   "), kToken));
+
+    EXPECT_TRUE(ctx.server.requests().isEmpty());
+    EXPECT_FALSE(store.isSearching());
+    EXPECT_EQ(idsOf(store.persons()), (QStringList{"p1", "p2"}));
+}
+
+TEST_F(PersonProviderTest, AnOlderSearchReplyNeverReplacesANewerOne)
+{
+    ctx.server.enqueue("GET", "/persons/search", listReply(QJsonArray{person("old")}, 300));
+    ctx.server.enqueue("GET", "/persons/search", listReply(QJsonArray{person("new")}));
+
+    auto slow = store.searchPersons(QStringLiteral("张"), kToken);
+    test::spinUntil([&] { return ctx.server.requests().size() == 1; });
+    test::await(store.searchPersons(QStringLiteral("张三"), kToken));
+    EXPECT_EQ(idsOf(store.persons()), QStringList{"new"});
+    test::await(std::move(slow));
+
+    EXPECT_EQ(idsOf(store.persons()), QStringList{"new"});
+    EXPECT_FALSE(store.isLoading());
+}
+
+TEST_F(PersonProviderTest, ALateSearchReplyDoesNotReviveAnEndedSearch)
+{
+    ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("late")}, 300));
+
+    auto slow = store.searchPersons(QStringLiteral("张"), kToken);
+    test::spinUntil([&] { return ctx.server.requests().size() == 1; });
+    test::await(store.searchPersons(QString(), kToken));
+    test::await(std::move(slow));
+
+    EXPECT_FALSE(store.isSearching());
+    EXPECT_TRUE(store.searchResults().isEmpty());
+    EXPECT_FALSE(store.isLoading());
+}
+
+TEST_F(PersonProviderTest, ALoadSupersededByAResetIsDropped)
+{
+    ctx.server.enqueue("GET", "/persons/", pageReply(people(3, QStringLiteral("old")), 300));
+    ctx.server.enqueue("GET", "/persons/", pageReply(people(2, QStringLiteral("new"))));
+
+    auto slow = store.loadPersons(kToken, kUser, true);
+    test::spinUntil([&] { return ctx.server.requests().size() == 1; });
+    test::await(store.loadPersons(kToken, kUser, true));
+    test::await(std::move(slow));
+
+    EXPECT_EQ(idsOf(store.loadedPersons()), (QStringList{"new1", "new2"}));
+    EXPECT_FALSE(store.isLoading());
+}
+
+TEST_F(PersonProviderTest, AddCountsEveryRecordReply)
+{
+    ctx.server.onJson("POST", "/persons/", 201, person("srv"));
+    NewPerson fields;
+    fields.name = QStringLiteral("新人");
+
+    const auto online = test::await(store.addPerson(fields, kToken, kUser));
+    ASSERT_TRUE(online);
+    EXPECT_EQ(idsOf(store.loadedPersons()), QStringList{"srv"});
+    EXPECT_EQ(store.dataVersion(), 1);
+    EXPECT_FALSE(store.isOffline());
+
+    // Offline the client record counts the same.
+    const auto offline = test::await(store.addPerson(fields, std::nullopt, kUser));
+    ASSERT_TRUE(offline && offline->isObject());
+    EXPECT_EQ(store.loadedPersons().first().id(), offline->toObject()["id"].toString());
+    EXPECT_EQ(store.loadedPersons().size(), 2);
+    EXPECT_EQ(store.dataVersion(), 2);
+    EXPECT_FALSE(store.isOffline());
+    EXPECT_FALSE(store.isLoading());
+
+    // A reply that is no record adds nobody and does not count.
+    ctx.server.on("POST", "/persons/", RestReply::empty(201));
+    EXPECT_TRUE(test::await(store.addPerson(fields, kToken, kUser)));
+    EXPECT_EQ(store.dataVersion(), 2);
+}
+
+TEST_F(PersonProviderTest, AddWhoseCacheWriteFailsReportsIt)
+{
+    QFile blocker(ctx.path(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    LocalDatabase broken(ctx.path(QStringLiteral("blocker/db/quillmoss.db")));
+    PersonService::instance().setDatabase(&broken);
+    NewPerson fields;
+    fields.name = QStringLiteral("新人");
+
+    EXPECT_FALSE(test::await(store.addPerson(fields, std::nullopt, kUser)));
+
+    EXPECT_TRUE(store.isOffline());
+    EXPECT_EQ(store.error(), QStringLiteral("添加失败，请稍后重试"));
+    EXPECT_EQ(store.dataVersion(), 0);
+    EXPECT_TRUE(store.loadedPersons().isEmpty());
+}
+
+TEST_F(PersonProviderTest, OnlineUpdateReplacesOfflineUpdateMerges)
+{
+    ctx.server.on("GET", "/persons/", pageReply(people(2)));
+    load();
+    QJsonObject reply = person("p1", QStringLiteral("新名"));
+    reply.insert("relation_count", 4);
+    ctx.server.onJson("PUT", "/persons/p1", 200, reply);
+    PersonChanges rename;
+    rename.name = QStringLiteral("新名");
+
+    EXPECT_TRUE(test::await(store.updatePerson(QStringLiteral("p1"), QStringLiteral("朋友"), rename, kToken)));
+    EXPECT_EQ(store.loadedPersons().first().toJson(), reply);
+    // The store always sends "other" as the category.
+    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/persons/p1").first())["category"], QJsonValue("other"));
+
+    PersonChanges phone;
+    phone.phone = QStringLiteral("139");
+    EXPECT_TRUE(test::await(store.updatePerson(QStringLiteral("p2"), std::nullopt, phone, std::nullopt)));
+    const Person &merged = store.loadedPersons()[1];
+    EXPECT_EQ(merged["phone"], QJsonValue("139"));
+    EXPECT_EQ(merged.name(), QStringLiteral("人p2"));
+    EXPECT_EQ(merged.company(), QStringLiteral("Moss"));
+    EXPECT_FALSE(store.isLoading());
+}
+
+TEST_F(PersonProviderTest, OfflineUpdateOfAnUncachedShownPersonStoresTheWholeRecord)
+{
+    ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("s1")}));
+    test::await(store.searchPersons(QStringLiteral("张"), kToken));  // search results are not cached
+    PersonChanges phone;
+    phone.phone = QStringLiteral("139");
+
+    EXPECT_TRUE(test::await(store.updatePerson(QStringLiteral("s1"), std::nullopt, phone, std::nullopt)));
+
+    // Neither list changes for a person only among the search results.
+    EXPECT_FALSE(store.searchResults().first().contains(QStringLiteral("phone")));
+    const QList<QJsonObject> cached = db->getCachedPersons(kUser);
+    ASSERT_EQ(cached.size(), 1);
+    EXPECT_EQ(cached[0]["name"], QJsonValue("人s1"));
+    EXPECT_EQ(cached[0]["phone"], QJsonValue("139"));
+}
+
+TEST_F(PersonProviderTest, UpdateThatCannotBeKeptIsAFailure)
+{
+    PersonChanges phone;
+    phone.phone = QStringLiteral("139");
+
+    EXPECT_FALSE(test::await(store.updatePerson(QStringLiteral("ghost"), std::nullopt, phone, std::nullopt)));
+
+    EXPECT_EQ(store.error(), QStringLiteral("更新失败，请稍后重试"));
+    EXPECT_TRUE(db->getPendingSync(kUser, QStringLiteral("persons")).isEmpty());
+}
+
+TEST_F(PersonProviderTest, DeleteRemovesFromBothListsAlsoWhenOnlyCached)
+{
+    ctx.server.on("GET", "/persons/", pageReply(people(2)));
+    load();
+    ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("p1")}));
+    test::await(store.searchPersons(QStringLiteral("人"), kToken));
+
+    ctx.server.on("DELETE", "/persons/p1", dropped());
+    EXPECT_TRUE(test::await(store.deletePerson(QStringLiteral("p1"), kToken)));
+
+    EXPECT_EQ(idsOf(store.loadedPersons()), QStringList{"p2"});
+    EXPECT_TRUE(store.searchResults().isEmpty());
+    EXPECT_FALSE(store.isOffline());
+    EXPECT_EQ(db->getPendingSync(kUser, QStringLiteral("persons")).size(), 1);
+}
+
+TEST_F(PersonProviderTest, DeleteFailuresKeepThePerson)
+{
+    auto auth = ctx.signedIn();
+    ctx.server.on("GET", "/persons/", pageReply(people(2)));
+    load();
+
+    // 401: nothing was deleted anywhere.
+    ctx.server.onJson("DELETE", "/persons/p1", 401, QJsonObject{});
+    EXPECT_FALSE(test::await(store.deletePerson(QStringLiteral("p1"), kToken)));
+    EXPECT_EQ(idsOf(store.loadedPersons()), (QStringList{"p1", "p2"}));
+    EXPECT_EQ(store.error(), QStringLiteral("删除失败，请稍后重试"));
+
+    // A person the cache never held cannot be deleted offline.
+    EXPECT_FALSE(test::await(store.deletePerson(QStringLiteral("ghost"), std::nullopt)));
+    EXPECT_TRUE(store.isOffline());
+    EXPECT_FALSE(store.isLoading());
+}
+
+TEST_F(PersonProviderTest, SetAllReplacesTheLoadedPeopleOnly)
+{
+    ctx.server.on("GET", "/persons/", pageReply(people(50)));
+    load();
+    QList<QJsonObject> all;
+    for (const QJsonValue &p : people(500, QStringLiteral("a")))
+        all.append(p.toObject());
+    notifications = 0;
+
+    store.setAll(all);
+
+    EXPECT_EQ(store.loadedPersons().size(), 500);
+    EXPECT_TRUE(store.hasMore());
+    EXPECT_EQ(store.page(), 1);
+    EXPECT_EQ(notifications, 1);
+}
+
+TEST_F(PersonProviderTest, UpsertMergesPickedPeopleInFront)
+{
+    ctx.server.on("GET", "/persons/", pageReply(QJsonArray{person("B"), person("C")}));
+    load();
+    notifications = 0;
+
+    store.upsertPersons({});
+    store.upsertPersons({person("B"), person("C", QStringLiteral("新名字"))});
+    store.upsertPersons({QJsonObject{{"name", "无id"}}, QJsonObject{{"id", ""}}, QJsonObject{}});
+    EXPECT_EQ(notifications, 0);
+
+    store.upsertPersons({person("A"), person("B", QStringLiteral("改名")), person("A", QStringLiteral("重复")), person("D")});
+
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(idsOf(store.loadedPersons()), (QStringList{"A", "D", "B", "C"}));
+    EXPECT_EQ(store.loadedPersons()[0].name(), QStringLiteral("人A"));
+    EXPECT_EQ(store.loadedPersons()[2].name(), QStringLiteral("人B"));
+    EXPECT_EQ(store.dataVersion(), 0);
+    EXPECT_TRUE(db->getPendingSync(kUser, QStringLiteral("persons")).isEmpty());
+}
+
+TEST_F(PersonProviderTest, UpsertDuringASearchLeavesTheShownResults)
+{
+    ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("s1")}));
+    test::await(store.searchPersons(QStringLiteral("张"), kToken));
+
+    store.upsertPersons({person("A")});
+
+    EXPECT_EQ(idsOf(store.persons()), QStringList{"s1"});
+    EXPECT_EQ(idsOf(store.loadedPersons()), QStringList{"A"});
+}
+
+TEST_F(PersonProviderTest, RefreshFromCacheMarksTheListOffline)
+{
+    db->cachePersons({person("c1"), person("c2")});
+
+    test::await(store.refreshFromCache(kUser));
+
+    EXPECT_EQ(idsOf(store.loadedPersons()).size(), 2);
+    EXPECT_TRUE(store.isOffline());
+    EXPECT_EQ(store.error(), QStringLiteral("离线模式 - 显示缓存数据"));
+    EXPECT_FALSE(store.isLoading());
+}

@@ -1,0 +1,245 @@
+#include "providers/task_provider.h"
+
+#include "services/local_database.h"
+#include "services/task_service.h"
+#include "utils/task_meta.h"
+
+#include "support/async_test.h"
+#include "support/qt_printers.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QSignalSpy>
+
+namespace {
+
+QJsonObject serverTask(const QString &id, const QString &title, const QString &status = QStringLiteral("pending"))
+{
+    return QJsonObject{{"id", id},           {"user_id", "u1"}, {"title", title}, {"status", status},
+                       {"next_reminder_at", "2030-01-01T09:00:00Z"}, {"is_active", true}};
+}
+
+QStringList idsOf(const QList<Task> &tasks)
+{
+    QStringList ids;
+    for (const Task &t : tasks)
+        ids.append(t.id());
+    return ids;
+}
+
+NewTask newTask(const QString &title)
+{
+    NewTask task;
+    task.title = title;
+    return task;
+}
+
+class TaskProviderTest : public testing::Test {
+protected:
+    TaskProviderTest() : db(ctx.path(QStringLiteral("cache.db"))) { TaskService::instance().setDatabase(&db); }
+    ~TaskProviderTest() override
+    {
+        TaskService::instance().setDatabase(nullptr);
+        TaskService::instance().token.reset();
+    }
+    void serveList(const QJsonArray &tasks) { ctx.server.onJson("GET", "/tasks/", 200, tasks); }
+    void loadFromServer()
+    {
+        serveList({serverTask("t1", "First"), serverTask("t2", "Second")});
+        test::await(store.loadTasks(QStringLiteral("tok"), QStringLiteral("u1")));
+    }
+
+    TestContext ctx;
+    LocalDatabase db;
+    TaskProvider store;
+};
+
+}  // namespace
+
+TEST_F(TaskProviderTest, UnfilteredServerLoadFeedsTheReminderSchedule)
+{
+    QSignalSpy reminders(&store, &TaskProvider::remindersSourceChanged);
+    loadFromServer();
+
+    EXPECT_EQ(idsOf(store.tasks()), (QStringList{"t1", "t2"}));
+    EXPECT_FALSE(store.isLoading());
+    EXPECT_FALSE(store.isOffline());
+    ASSERT_EQ(reminders.size(), 1);
+    EXPECT_EQ(idsOf(reminders.at(0).at(0).value<QList<Task>>()), (QStringList{"t1", "t2"}));
+
+    // Changes to a list that carries the reminders reschedule as well.
+    ctx.server.onJson("POST", "/tasks/", 201, serverTask("t3", "Third"));
+    EXPECT_TRUE(test::await(store.addTask(QStringLiteral("tok"), QStringLiteral("u1"), newTask("Third"))));
+    ASSERT_EQ(reminders.size(), 2);
+    EXPECT_EQ(idsOf(reminders.at(1).at(0).value<QList<Task>>()), (QStringList{"t3", "t1", "t2"}));
+}
+
+TEST_F(TaskProviderTest, FilteredCachedOrRejectedListsLeaveTheScheduleAlone)
+{
+    db.cacheTasks({serverTask("c1", "Cached")});
+    const struct {
+        const char *name;
+        std::optional<QString> token;
+        std::optional<QString> status;
+        int replyStatus;
+    } cases[] = {
+        {"status filter", QStringLiteral("tok"), QStringLiteral("completed"), 200},
+        {"cache", std::nullopt, std::nullopt, 200},
+        {"rejected", QStringLiteral("tok"), std::nullopt, 500},
+    };
+    for (const auto &c : cases) {
+        loadFromServer();
+        QSignalSpy reminders(&store, &TaskProvider::remindersSourceChanged);
+        ctx.server.onJson("GET", "/tasks/", c.replyStatus, QJsonArray{serverTask("d1", "Done", "completed")});
+        test::await(store.loadTasks(c.token, QStringLiteral("u1"), c.status));
+        ctx.server.onJson("POST", "/tasks/", 201, serverTask("n1", "New"));
+        test::await(store.addTask(c.token, QStringLiteral("u1"), newTask("New")));
+        EXPECT_EQ(reminders.size(), 0) << c.name;
+    }
+}
+
+TEST_F(TaskProviderTest, OfflineAddPutsTheClientTaskFirstAndCountsIt)
+{
+    loadFromServer();
+    ctx.server.on("POST", "/tasks/", RestReply{.drop = true});
+    QSignalSpy changed(&store, &TaskProvider::changed);
+
+    EXPECT_TRUE(test::await(store.addTask(QStringLiteral("tok"), QStringLiteral("u1"), newTask("Offline"))));
+
+    EXPECT_EQ(store.dataVersion(), 1);
+    EXPECT_EQ(store.tasks().size(), 3);
+    EXPECT_EQ(store.tasks().first().title(), QStringLiteral("Offline"));
+    EXPECT_EQ(store.tasks().first()["user_id"], QJsonValue("u1"));
+    EXPECT_FALSE(store.isOffline());
+    EXPECT_FALSE(store.error());
+    EXPECT_GE(changed.size(), 2);
+
+    EXPECT_TRUE(test::await(store.addTask(std::nullopt, QStringLiteral("u1"), newTask("Another"))));
+    EXPECT_EQ(store.dataVersion(), 2);
+}
+
+TEST_F(TaskProviderTest, AddWithEmptyReplyAddsNothing)
+{
+    ctx.server.on("POST", "/tasks/", RestReply::empty(201));
+    EXPECT_TRUE(test::await(store.addTask(QStringLiteral("tok"), QStringLiteral("u1"), newTask("x"))));
+    EXPECT_TRUE(store.tasks().isEmpty());
+    EXPECT_EQ(store.dataVersion(), 0);
+}
+
+TEST_F(TaskProviderTest, FailedWritesReportFailureWithTheirTexts)
+{
+    loadFromServer();
+    // A cache that cannot be opened: its folder is a file.
+    QFile blocker(ctx.path(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    LocalDatabase broken(ctx.path(QStringLiteral("blocked/cache.db")));
+    TaskService::instance().setDatabase(&broken);
+
+    EXPECT_FALSE(test::await(store.addTask(std::nullopt, QStringLiteral("u1"), newTask("x"))));
+    EXPECT_EQ(store.error(), TaskProvider::addFailedText);
+    EXPECT_TRUE(store.isOffline());
+    EXPECT_EQ(store.dataVersion(), 0);
+
+    EXPECT_FALSE(test::await(store.updateTask(QStringLiteral("t1"), QStringLiteral("completed"), std::nullopt)));
+    EXPECT_EQ(store.error(), TaskProvider::updateFailedText);
+    EXPECT_EQ(store.tasks().first()["status"], QJsonValue("pending"));
+
+    EXPECT_FALSE(test::await(store.deleteTask(QStringLiteral("t1"), std::nullopt)));
+    EXPECT_EQ(store.error(), TaskProvider::deleteFailedText);
+    EXPECT_EQ(store.tasks().size(), 2);
+    EXPECT_FALSE(store.isLoading());
+}
+
+TEST_F(TaskProviderTest, OfflineUpdateIsLaidOverTheShownTask)
+{
+    loadFromServer();
+    ctx.server.on("PUT", "/tasks/t1", RestReply{.drop = true});
+
+    EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("t1"), QStringLiteral("completed"), QStringLiteral("tok"))));
+
+    const Task shown = store.tasks().first();
+    EXPECT_EQ(shown.title(), QStringLiteral("First"));
+    EXPECT_EQ(shown["status"], QJsonValue("completed"));
+    EXPECT_EQ(shown["next_reminder_at"], QJsonValue("2030-01-01T09:00:00Z"));
+    EXPECT_FALSE(store.isOffline());
+}
+
+TEST_F(TaskProviderTest, OfflineUpdateOfATaskMissingFromTheCacheStoresItWhole)
+{
+    loadFromServer();
+    // The list came from the server but the cache has lost the task.
+    LocalDatabase fresh(ctx.path(QStringLiteral("fresh.db")));
+    TaskService::instance().setDatabase(&fresh);
+
+    TaskChanges changes;
+    changes.description = QJsonValue(QJsonValue::Null);
+    EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("t2"), QStringLiteral("in_progress"), std::nullopt, changes)));
+
+    const auto pending = fresh.getPendingSync(QStringLiteral("u1"), QStringLiteral("tasks"));
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0].value("title"), QJsonValue("Second"));
+    EXPECT_EQ(pending[0].value("status"), QJsonValue("in_progress"));
+    EXPECT_EQ(fresh.getCachedTasks(QStringLiteral("u1")).size(), 1) << "active, so it shows offline";
+}
+
+TEST_F(TaskProviderTest, UpdateSendsClearedFieldsAndUnknownIdChangesNothing)
+{
+    loadFromServer();
+    ctx.server.onHandler("PUT", "/tasks/*", [](const RestRequest &r) {
+        QJsonObject reply = FakeServer::jsonBody(r);
+        reply.insert("id", r.path.section('/', 2, 2));
+        return RestReply::json(200, toJsonBytes(reply));
+    });
+    TaskChanges changes;
+    changes.reminder = QJsonValue(QJsonValue::Null);
+    changes.personIds = QJsonValue(QJsonValue::Null);
+
+    EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("t2"), std::nullopt, QStringLiteral("tok"), changes)));
+    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/tasks/t2").first()),
+              (QJsonObject{{"reminder", QJsonValue::Null}, {"person_ids", QJsonArray()}}));
+    EXPECT_TRUE(store.tasks()[1]["reminder"].isNull());
+
+    const QList<Task> before = store.tasks();
+    EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("zz"), QStringLiteral("completed"), QStringLiteral("tok"))));
+    EXPECT_EQ(idsOf(store.tasks()), idsOf(before));
+    EXPECT_FALSE(store.isOffline());
+}
+
+TEST_F(TaskProviderTest, OfflineDeleteRemovesTheTask)
+{
+    loadFromServer();
+    db.cacheTasks({serverTask("t1", "First")});
+    EXPECT_TRUE(test::await(store.deleteTask(QStringLiteral("t1"), std::nullopt)));
+    EXPECT_EQ(idsOf(store.tasks()), (QStringList{"t2"}));
+    EXPECT_FALSE(store.isOffline());
+}
+
+TEST_F(TaskProviderTest, AnOvertakenLoadDropsItsResult)
+{
+    ctx.server.enqueue("GET", "/tasks/", RestReply{.status = 200, .body = toJsonBytes(QJsonArray{serverTask("old", "Old")}), .delayMs = 300});
+    ctx.server.enqueueJson("GET", "/tasks/", 200, QJsonArray{serverTask("new", "New")});
+
+    QCoro::Task<void> slow = store.loadTasks(QStringLiteral("tok"), QStringLiteral("u1"));
+    test::spinUntil([&] { return ctx.server.count("GET", "/tasks/") == 1; });
+    test::await(store.loadTasks(QStringLiteral("tok"), QStringLiteral("u1")));
+    test::await(std::move(slow));
+
+    EXPECT_EQ(idsOf(store.tasks()), (QStringList{"new"}));
+}
+
+TEST(TaskMeta, StatusAndPriorityDisplay)
+{
+    EXPECT_EQ(kTaskStatusOrder, (QStringList{"pending", "in_progress", "completed", "cancelled"}));
+    ASSERT_EQ(kTaskStatusLabels.size(), 4);
+    EXPECT_EQ(kTaskStatusLabels[1], (QPair<QString, QString>{"in_progress", "进行中"}));
+    EXPECT_EQ(taskStatusLabel(QStringLiteral("completed")), QStringLiteral("已完成"));
+    EXPECT_EQ(taskStatusLabel(QStringLiteral("done")), QStringLiteral("待办"));
+    EXPECT_EQ(taskStatusColor(QStringLiteral("cancelled")), 0xFF9E9E9Eu);
+    EXPECT_EQ(taskStatusColor(QJsonValue()), 0xFFFFB74Du);
+    EXPECT_EQ(taskPriorityColor(QJsonValue()), taskPriorityColor(QStringLiteral("medium")));
+    EXPECT_NE(taskPriorityColor(QStringLiteral("high")), taskPriorityColor(QStringLiteral("medium")));
+}

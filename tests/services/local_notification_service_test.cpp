@@ -1,0 +1,285 @@
+#include "services/local_notification_service.h"
+
+#include "config/notification_config.h"
+#include "platform/platform.h"
+#include "providers/auth_provider.h"
+#include "services/reminder_service.h"
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+#include "support/fake_notification_backend.h"
+#include "support/fake_time_zone_source.h"
+#include "support/qt_printers.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+namespace {
+
+const QDateTime kNow = QDateTime(QDate(2024, 3, 5), QTime(9, 30), Qt::UTC).toLocalTime();
+
+Task task(const QJsonObject &fields)
+{
+    return Task(fields);
+}
+
+class LocalNotificationServiceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto fakeClock = std::make_unique<FakeClock>(kNow);
+        clock = fakeClock.get();
+        Platform::setClock(std::move(fakeClock));
+        auto fakeBackend = std::make_unique<FakeNotificationBackend>();
+        backend = fakeBackend.get();
+        Platform::setNotificationBackend(std::move(fakeBackend));
+        auto zones = std::make_unique<FakeTimeZoneSource>();
+        zoneSource = zones.get();
+        Platform::setTimeZoneSource(std::move(zones));
+    }
+    void init() { test::await(service.init()); }
+    void sync(const QList<Task> &tasks) { test::await(service.syncFromTasks(tasks)); }
+    QStringList scheduledPayloads() const
+    {
+        QStringList out;
+        for (const ScheduledNotification &n : service.scheduled())
+            out.append(n.payload);
+        return out;
+    }
+
+    TestContext ctx;
+    FakeClock *clock = nullptr;
+    FakeNotificationBackend *backend = nullptr;
+    FakeTimeZoneSource *zoneSource = nullptr;
+    LocalNotificationService service;
+};
+
+}  // namespace
+
+TEST_F(LocalNotificationServiceTest, StableIdIsTheMaskedStringHash)
+{
+    const struct {
+        QString text;
+        int id;
+    } cases[] = {
+        {"", 0}, {"a", 97}, {"abc", 96354}, {"hello", 99162322}, {"Hello World", 1284938372},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LocalNotificationService::_stableId(c.text), c.id) << c.text.toStdString();
+    const int longId = LocalNotificationService::_stableId(QStringLiteral("3f2b8c1e-9d7a-4e6b-b5c4-1a2d3e4f5a6b任务"));
+    EXPECT_GE(longId, 0);
+}
+
+TEST_F(LocalNotificationServiceTest, InitRegistersTheApplicationAndTakesTheSystemZone)
+{
+    init();
+    EXPECT_TRUE(service.isReady());
+    EXPECT_EQ(service.localZone().id(), QByteArray("Asia/Shanghai"));
+    ASSERT_TRUE(backend->registration);
+    EXPECT_EQ(backend->registration->appName, QStringLiteral("QuillMoss"));
+    EXPECT_EQ(backend->registration->appUserModelId, QStringLiteral("com.quillmoss.app"));
+    EXPECT_EQ(backend->registration->activatorGuid, NotificationConfig::defaultActivatorGuid);
+
+    zoneSource->zoneId = "Europe/Berlin";
+    init();  // once per process
+    EXPECT_EQ(service.localZone().id(), QByteArray("Asia/Shanghai"));
+}
+
+TEST_F(LocalNotificationServiceTest, AnyZoneOfTheDatabaseIsTaken)
+{
+    zoneSource->zoneId = "Etc/GMT-8";  // valid, though not listed in zone.tab
+    init();
+    EXPECT_EQ(service.localZone().id(), QByteArray("Etc/GMT-8"));
+}
+
+TEST_F(LocalNotificationServiceTest, AnUnknownZoneLeavesUtc)
+{
+    for (const QByteArray &zone : {QByteArray(), QByteArray("Nowhere/Land")}) {
+        LocalNotificationService fresh;
+        zoneSource->zoneId = zone;
+        test::await(fresh.init());
+        EXPECT_TRUE(fresh.isReady());
+        EXPECT_EQ(fresh.localZone(), QTimeZone::utc()) << zone.constData();
+    }
+}
+
+TEST_F(LocalNotificationServiceTest, WithoutANotificationServiceItStaysInert)
+{
+    backend->available = false;
+    init();
+    EXPECT_FALSE(service.isReady());
+    sync({task({{"id", "t1"}, {"next_reminder_at", "2026-05-01T09:00:00Z"}})});
+    test::await(service.scheduleReminder("t1", "x", kNow.addSecs(60)));
+    test::await(service.cancelAll());
+    EXPECT_TRUE(service.scheduled().isEmpty());
+    EXPECT_EQ(backend->cancelAllCount, 0);
+    backend->available = true;
+    init();  // not retried
+    EXPECT_FALSE(service.isReady());
+}
+
+TEST_F(LocalNotificationServiceTest, RebuildSchedulesOneToastPerTaskAhead)
+{
+    init();
+    const QDateTime localNoon(QDate(2026, 5, 2), QTime(12, 0));
+    sync({
+        task({{"id", "t1"}, {"title", "周报"}, {"next_reminder_at", "2026-05-01T09:00:00Z"}}),
+        task({{"id", "t2"}, {"next_reminder_at", localNoon.toString(Qt::ISODate)}}),
+        task({{"id", 7}, {"title", QJsonValue::Null}, {"next_reminder_at", "2026-05-03T01:02:03.750+08:00"}}),
+        task({{"id", "past"}, {"title", "x"}, {"next_reminder_at", kNow.addSecs(-1).toUTC().toString(Qt::ISODate)}}),
+        task({{"id", "now"}, {"title", "x"}, {"next_reminder_at", kNow.toUTC().toString(Qt::ISODateWithMs)}}),
+        task({{"id", "bad"}, {"title", "x"}, {"next_reminder_at", "next tuesday"}}),
+        task({{"id", "none"}, {"title", "x"}}),
+        task({{"title", "no id"}, {"next_reminder_at", "2026-05-01T09:00:00Z"}}),
+        task({{"id", "empty title"}, {"title", ""}, {"next_reminder_at", "2026-05-04T00:00:00Z"}}),
+    });
+
+    EXPECT_EQ(backend->cancelAllCount, 1);
+    const QList<ScheduledNotification> all = service.scheduled();
+    ASSERT_EQ(scheduledPayloads(), (QStringList{"t1", "t2", "7", "empty title"}));
+
+    const ScheduledNotification &first = all.at(0);
+    EXPECT_EQ(first.id, LocalNotificationService::_stableId("t1"));
+    EXPECT_EQ(first.title, QStringLiteral("周报"));
+    EXPECT_EQ(first.body, QStringLiteral("任务提醒"));
+    // The instant, expressed in the system's zone.
+    EXPECT_EQ(first.at.timeZone().id(), QByteArray("Asia/Shanghai"));
+    EXPECT_EQ(first.at.date(), QDate(2026, 5, 1));
+    EXPECT_EQ(first.at.time(), QTime(17, 0));
+
+    EXPECT_EQ(all.at(1).at, localNoon);  // no designator: local time
+    EXPECT_EQ(all.at(1).title, QStringLiteral("任务提醒"));
+    EXPECT_EQ(all.at(2).title, QStringLiteral("任务提醒"));
+    EXPECT_EQ(all.at(2).at.time(), QTime(1, 2, 3));  // whole seconds
+    EXPECT_EQ(all.at(3).title, QString(""));
+    for (const ScheduledNotification &n : all)
+        EXPECT_TRUE(backend->cancelled.contains(n.id));  // each toast withdrawn before it is scheduled
+    EXPECT_TRUE(backend->shown.isEmpty());
+}
+
+TEST_F(LocalNotificationServiceTest, EachRebuildReplacesTheSchedule)
+{
+    init();
+    sync({task({{"id", "a"}, {"next_reminder_at", "2026-05-01T09:00:00Z"}}),
+          task({{"id", "b"}, {"next_reminder_at", "2026-05-02T09:00:00Z"}})});
+    sync({task({{"id", "b"}, {"next_reminder_at", "2026-05-03T09:00:00Z"}})});
+    ASSERT_EQ(scheduledPayloads(), (QStringList{"b"}));
+    EXPECT_EQ(service.scheduled().first().at, QDateTime(QDate(2026, 5, 3), QTime(9, 0), Qt::UTC));
+    EXPECT_EQ(backend->cancelAllCount, 2);
+}
+
+TEST_F(LocalNotificationServiceTest, DueToastsAreShownAndTheTimerWaitsForTheNext)
+{
+    init();
+    sync({task({{"id", "a"}, {"title", "<b>A & B</b>"}, {"next_reminder_at", kNow.addSecs(30).toUTC().toString(Qt::ISODate)}}),
+          task({{"id", "b"}, {"title", "later"}, {"next_reminder_at", kNow.addSecs(90).toUTC().toString(Qt::ISODate)}})});
+    EXPECT_EQ(service.nextWakeUpMs(), 30'000);
+
+    service.deliverDue();  // early: nothing yet
+    EXPECT_TRUE(backend->shown.isEmpty());
+
+    clock->advance(30'000);
+    service.deliverDue();
+    ASSERT_EQ(backend->shown.size(), 1);
+    const FakeNotificationBackend::Shown &shown = backend->shown.first();
+    EXPECT_EQ(shown.id, LocalNotificationService::_stableId("a"));
+    EXPECT_EQ(shown.title, QStringLiteral("<b>A & B</b>"));  // plain text; the back end escapes for its markup
+    EXPECT_EQ(shown.body, QStringLiteral("任务提醒"));
+    EXPECT_EQ(shown.payload, QStringLiteral("a"));
+    EXPECT_EQ(scheduledPayloads(), (QStringList{"b"}));
+    EXPECT_EQ(service.nextWakeUpMs(), 60'000);
+}
+
+TEST_F(LocalNotificationServiceTest, TheRealTimerShowsAToastWhenItsTimeComes)
+{
+    init();
+    test::await(service.scheduleReminder("a", "soon", kNow.addMSecs(1500)));
+    ASSERT_EQ(service.scheduled().size(), 1);
+    EXPECT_EQ(service.scheduled().first().at, kNow.addSecs(1));  // whole seconds
+    clock->advance(1500);
+    ASSERT_TRUE(test::spinUntil([&] { return backend->shown.size() == 1; }));
+    EXPECT_FALSE(service.nextWakeUpMs());
+}
+
+TEST_F(LocalNotificationServiceTest, AFarToastIsWaitedForInSlices)
+{
+    init();
+    const QDateTime far = kNow.addDays(40);  // beyond INT_MAX ms
+    test::await(service.scheduleReminder("a", "far", far));
+    EXPECT_EQ(service.nextWakeUpMs(), LocalNotificationService::maxTimerSliceMs);
+    clock->advance(qint64(39) * 24 * 3600 * 1000);
+    service.deliverDue();
+    EXPECT_TRUE(backend->shown.isEmpty());
+    EXPECT_EQ(service.nextWakeUpMs(), LocalNotificationService::maxTimerSliceMs);
+    clock->setNow(far);
+    service.deliverDue();
+    EXPECT_EQ(backend->shown.size(), 1);
+}
+
+TEST_F(LocalNotificationServiceTest, SchedulingATimeNotAheadDoesNothing)
+{
+    init();
+    test::await(service.scheduleReminder("a", "x", kNow));
+    test::await(service.scheduleReminder("b", "x", kNow.addSecs(-5)));
+    test::await(service.scheduleReminder("c", "x", QDateTime()));
+    EXPECT_TRUE(service.scheduled().isEmpty());
+    EXPECT_TRUE(backend->cancelled.isEmpty());
+}
+
+TEST_F(LocalNotificationServiceTest, ARebuildOvertakenBySignOutOrANewerRebuildSchedulesNothingMore)
+{
+    init();
+    const QList<Task> old{task({{"id", "a"}, {"next_reminder_at", "2026-05-01T09:00:00Z"}}),
+                          task({{"id", "b"}, {"next_reminder_at", "2026-05-02T09:00:00Z"}})};
+
+    // Sign-out while the rebuild is withdrawing the old toast of its first task.
+    backend->cancelAllCount = 0;
+    bool cancelAllSeen = false;
+    backend->duringCancel = [&] {
+        backend->duringCancel = [&] {
+            cancelAllSeen = true;
+            test::await(service.cancelAll());
+        };
+    };
+    sync(old);
+    EXPECT_TRUE(cancelAllSeen);
+    EXPECT_TRUE(service.scheduled().isEmpty());
+
+    // A newer rebuild starting inside an older one wins.
+    backend->duringCancel = [&] {
+        backend->duringCancel = [&] { sync({task({{"id", "c"}, {"next_reminder_at", "2026-06-01T09:00:00Z"}})}); };
+    };
+    sync(old);
+    EXPECT_EQ(scheduledPayloads(), (QStringList{"c"}));
+}
+
+TEST_F(LocalNotificationServiceTest, SignOutStopsThePollAndLeavesNoToast)
+{
+    init();
+    ReminderService reminders;
+    auto auth = ctx.signedIn();
+    auth->addSignOutHook([&reminders]() -> QCoro::Task<void> {
+        reminders.stop();
+        co_return;
+    });
+    auth->addSignOutHook([this]() { return service.cancelAll(); });
+
+    ctx.server.onJson("GET", "/tasks/reminders", 200, QJsonArray());
+    reminders.start(*auth->token());
+    const QList<Task> tasks{task({{"id", "a"}, {"next_reminder_at", "2026-05-01T09:00:00Z"}})};
+    reminders.scheduleFromTasks(tasks);
+    sync(tasks);
+    ASSERT_EQ(service.scheduled().size(), 1);
+    ASSERT_TRUE(reminders.timerTarget());
+    const int cancelAllBefore = backend->cancelAllCount;
+
+    test::await(auth->logout());
+
+    EXPECT_FALSE(auth->isSignedIn());
+    EXPECT_FALSE(reminders.token());
+    EXPECT_FALSE(reminders.timerTarget());
+    EXPECT_TRUE(service.scheduled().isEmpty());
+    EXPECT_FALSE(service.nextWakeUpMs());
+    EXPECT_EQ(backend->cancelAllCount, cancelAllBefore + 1);
+}

@@ -1,0 +1,658 @@
+#include "providers/auth_provider.h"
+#include "services/local_database.h"
+#include "services/person_service.h"
+#include "services/preferences.h"
+#include "services/sqlite_connection.h"
+#include "utils/exceptions.h"
+
+#include "support/async_test.h"
+#include "support/qt_printers.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+
+namespace {
+
+QJsonObject person(const QString &id, const QString &userId = QStringLiteral("u1"), const QString &name = {})
+{
+    return QJsonObject{{"id", id},
+                       {"user_id", userId},
+                       {"name", name.isEmpty() ? QStringLiteral("人") + id : name},
+                       {"company", "Moss"},
+                       {"is_active", true}};
+}
+
+QJsonObject page(const QJsonArray &items)
+{
+    return QJsonObject{{"items", items}, {"total", items.size()}};
+}
+
+RestReply text(int status, const QByteArray &body)
+{
+    RestReply reply;
+    reply.status = status;
+    reply.body = body;
+    reply.contentType = "text/plain";
+    return reply;
+}
+
+RestReply dropped()
+{
+    RestReply reply;
+    reply.drop = true;
+    return reply;
+}
+
+class PersonServiceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("db/quillmoss.db")));
+        service().setDatabase(db.get());
+        service().token = QStringLiteral("tok");
+    }
+    void TearDown() override
+    {
+        service().setDatabase(nullptr);
+        service().token.reset();
+    }
+
+    static PersonService &service() { return PersonService::instance(); }
+
+    // The stored row, whatever its flags (empty when missing).
+    QJsonObject rawRow(const QString &id)
+    {
+        if (!QFile::exists(db->path()))
+            return {};
+        SqliteConnection raw;
+        raw.open(db->path());
+        SqliteStatement statement = raw.prepare(QStringLiteral("SELECT * FROM persons WHERE id = ?"));
+        statement.bind(1, id);
+        QJsonObject row;
+        if (statement.step()) {
+            for (int c = 0; c < statement.columnCount(); ++c)
+                row.insert(statement.columnName(c), statement.columnValue(c));
+        }
+        return row;
+    }
+
+    QStringList idsOf(const QList<Person> &people)
+    {
+        QStringList ids;
+        for (const Person &p : people)
+            ids.append(p.id());
+        return ids;
+    }
+
+    // Two cached people of u1 and one of another user.
+    void seedCache()
+    {
+        db->cachePersons({person("c1"), person("c2"), person("x1", "u2")});
+    }
+
+    TestContext ctx;
+    std::unique_ptr<LocalDatabase> db;
+};
+
+}  // namespace
+
+TEST_F(PersonServiceTest, PageRequestNormalisesAndCachesTheItems)
+{
+    QJsonObject first = person("p1");
+    first.insert("category", "FRIEND");
+    first.insert("relation_count", 3);
+    ctx.server.onJson("GET", "/persons/", 200, page({first, person("p2")}));
+
+    const QList<Person> people = test::await(service().getPersons(2, 50, QStringLiteral("u1")));
+
+    ASSERT_EQ(ctx.server.requests().size(), 1);
+    const RestRequest &r = ctx.server.requests().first();
+    EXPECT_EQ(r.query.query(QUrl::FullyEncoded), QStringLiteral("page=2&page_size=50&client=web"));
+    EXPECT_EQ(r.header("Authorization"), QByteArray("Bearer tok"));
+    EXPECT_EQ(idsOf(people), (QStringList{"p1", "p2"}));
+    EXPECT_EQ(people[0]["category"], QJsonValue("friend"));
+    EXPECT_EQ(people[0]["relation_count"], QJsonValue(3));
+    EXPECT_EQ(idsOf([&] {
+                  QList<Person> cached;
+                  for (const QJsonObject &row : db->getCachedPersons(QStringLiteral("u1")))
+                      cached.append(Person(row));
+                  return cached;
+              }()),
+              (QStringList{"p1", "p2"}));
+}
+
+TEST_F(PersonServiceTest, PageReadFallsBackToTheCacheOnlyWithoutAnAnswer)
+{
+    const struct {
+        const char *name;
+        RestReply reply;
+        bool cached;  // true: the user's cached people; false: an empty list
+    } cases[] = {
+        {"bare array", RestReply::json(200, toJsonBytes(QJsonArray{person("s1")})), true},
+        {"not JSON", text(200, "<html>"), true},
+        {"item not an object", RestReply::json(200, toJsonBytes(page({person("s1"), 5}))), true},
+        {"no connection", dropped(), true},
+        {"server error", RestReply::json(500, R"({"detail":"boom"})"), false},
+        {"not found", RestReply::json(404, R"({"detail":"no"})"), false},
+    };
+    seedCache();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx.server.on("GET", "/persons/", c.reply);
+        const QList<Person> people = test::await(service().getPersons(1, 50, QStringLiteral("u1")));
+        const QStringList expected = c.cached ? QStringList{"c1", "c2"} : QStringList{};
+        EXPECT_EQ(idsOf(people), expected);
+        // Nothing of a reply that is not a page reaches the cache.
+        EXPECT_TRUE(rawRow("s1").isEmpty());
+    }
+
+    service().token.reset();
+    ctx.server.clearRequests();
+    EXPECT_EQ(idsOf(test::await(service().getPersons(7, 50, QStringLiteral("u1")))), (QStringList{"c1", "c2"}));
+    EXPECT_TRUE(test::await(service().getPersons(1, 50, std::nullopt)).isEmpty());
+    EXPECT_TRUE(ctx.server.requests().isEmpty());
+}
+
+TEST_F(PersonServiceTest, UnauthorizedPageReadDropsTheSignInAndReadsNoCache)
+{
+    auto auth = ctx.signedIn();
+    ASSERT_TRUE(ctx.preferences->contains(AuthProvider::userKey));
+    seedCache();
+    ctx.server.onJson("GET", "/persons/", 401, QJsonObject{{"detail", "expired"}});
+
+    EXPECT_TRUE(test::await(service().getPersons(1, 50, QStringLiteral("u1"))).isEmpty());
+    EXPECT_FALSE(ctx.preferences->contains(AuthProvider::userKey));
+}
+
+TEST_F(PersonServiceTest, SinglePersonOnlyFromASuccessfulObject)
+{
+    auto auth = ctx.signedIn();
+    QJsonObject record = person("a/b c");
+    record.insert("status", "ACTIVE");
+    const struct {
+        const char *name;
+        RestReply reply;
+        bool found;
+    } cases[] = {
+        {"object", RestReply::json(200, toJsonBytes(record)), true},
+        {"error body", RestReply::json(404, R"({"detail":"记录不存在"})"), false},
+        {"error object on 500", RestReply::json(500, toJsonBytes(record)), false},
+        {"array", RestReply::json(200, "[1]"), false},
+        {"not JSON", text(200, "oops"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx.server.clearRequests();
+        ctx.server.on("GET", "/persons/*", c.reply);
+        const std::optional<Person> got = test::await(service().getPerson(QStringLiteral("a/b c")));
+        ASSERT_EQ(got.has_value(), c.found);
+        if (got) {
+            EXPECT_EQ(got->id(), QStringLiteral("a/b c"));
+            EXPECT_EQ((*got)["status"], QJsonValue("active"));
+        }
+        ASSERT_EQ(ctx.server.requests().size(), 1);
+        EXPECT_EQ(ctx.server.requests().first().rawPath, QByteArray("/persons/a%2Fb%20c"));
+    }
+
+    ctx.server.on("GET", "/persons/*", RestReply::json(401, R"({"detail":"expired"})"));
+    EXPECT_FALSE(test::await(service().getPerson(QStringLiteral("p1"))));
+    EXPECT_FALSE(ctx.preferences->contains(AuthProvider::userKey));
+
+    ctx.server.on("GET", "/persons/*", dropped());
+    EXPECT_THROW(test::await(service().getPerson(QStringLiteral("p1"))), NetworkError);
+}
+
+TEST_F(PersonServiceTest, SearchSendsTheTrimmedQueryEncoded)
+{
+    ctx.server.onJson("GET", "/persons/search", 200, QJsonArray{person("s1")});
+
+    const QList<Person> found = test::await(service().searchPersons(QStringLiteral("  张 三+1&x  ")));
+
+    EXPECT_EQ(idsOf(found), QStringList{"s1"});
+    ASSERT_EQ(ctx.server.requests().size(), 1);
+    const RestRequest &r = ctx.server.requests().first();
+    EXPECT_EQ(r.queryValue("q"), QStringLiteral("张 三+1&x"));
+    EXPECT_TRUE(r.query.query(QUrl::FullyEncoded).contains("%2B1%26x"));
+
+    ctx.server.clearRequests();
+    EXPECT_TRUE(test::await(service().searchPersons(QStringLiteral("   "))).isEmpty());
+    service().token.reset();
+    EXPECT_TRUE(test::await(service().searchPersons(QStringLiteral("张"))).isEmpty());
+    EXPECT_TRUE(ctx.server.requests().isEmpty());
+}
+
+TEST_F(PersonServiceTest, SearchFailuresGiveAnEmptyList)
+{
+    auto auth = ctx.signedIn();
+    const struct {
+        const char *name;
+        RestReply reply;
+    } cases[] = {
+        {"server error", RestReply::json(500, toJsonBytes(QJsonArray{person("s1")}))},
+        {"page object", RestReply::json(200, toJsonBytes(page({person("s1")})))},
+        {"entry not an object", RestReply::json(200, R"([{"id":"s1"}, 3])")},
+        {"not JSON", text(200, "nope")},
+        {"no connection", dropped()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx.server.on("GET", "/persons/search", c.reply);
+        EXPECT_TRUE(test::await(service().searchPersons(QStringLiteral("x"))).isEmpty());
+    }
+    EXPECT_TRUE(ctx.preferences->contains(AuthProvider::userKey));
+    ctx.server.on("GET", "/persons/search", RestReply::json(401, "{}"));
+    EXPECT_TRUE(test::await(service().searchPersons(QStringLiteral("x"))).isEmpty());
+    EXPECT_FALSE(ctx.preferences->contains(AuthProvider::userKey));
+}
+
+TEST_F(PersonServiceTest, CreateSendsEveryFieldWithTagsAsAList)
+{
+    ctx.server.onJson("POST", "/persons/", 201, QJsonObject{{"id", "srv-1"}, {"name", "王五"}, {"category", "OTHER"}});
+    NewPerson fields;
+    fields.name = QStringLiteral("王五");
+    fields.phone = QStringLiteral("+86 138");
+    fields.contacts = QJsonArray{QJsonObject{{"type", "wechat"}, {"value", "ww"}}};
+    fields.tags = QStringLiteral("球友, 校友,,同乡");
+    fields.myRelationType = QStringLiteral("朋友");
+    fields.valueScore = 7;
+
+    const PersonWrite written = test::await(service().createPerson(fields, QStringLiteral("u1")));
+
+    ASSERT_EQ(ctx.server.requests().size(), 1);
+    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requests().first()),
+              (QJsonObject{{"name", "王五"},
+                           {"phone", "+86 138"},
+                           {"email", QJsonValue::Null},
+                           {"company", QJsonValue::Null},
+                           {"title", QJsonValue::Null},
+                           {"wechat", QJsonValue::Null},
+                           {"address", QJsonValue::Null},
+                           {"contacts", QJsonArray{QJsonObject{{"type", "wechat"}, {"value", "ww"}}}},
+                           {"tags", QJsonArray{"球友", "校友", "同乡"}},
+                           {"notes", QJsonValue::Null},
+                           {"category", "other"},
+                           {"my_relation_type", "朋友"},
+                           {"value_score", 7}}));
+    EXPECT_FALSE(written.local);
+    ASSERT_TRUE(written.isPerson());
+    // The server's record as it came, and not cached.
+    EXPECT_EQ(written.person()["category"], QJsonValue("OTHER"));
+    EXPECT_TRUE(rawRow("srv-1").isEmpty());
+}
+
+TEST_F(PersonServiceTest, CreateFallsBackToAFlaggedClientRecord)
+{
+    const struct {
+        const char *name;
+        bool token;
+        RestReply reply;
+    } cases[] = {
+        {"no token", false, {}},
+        {"rejected", true, RestReply::json(422, R"({"detail":"invalid"})")},
+        {"no connection", true, dropped()},
+        {"not JSON", true, text(201, "created")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx.server.clearRequests();
+        ctx.server.on("POST", "/persons/", c.reply);
+        if (c.token)
+            service().token = QStringLiteral("tok");
+        else
+            service().token.reset();
+        NewPerson fields;
+        fields.name = QStringLiteral("赵六");
+        fields.tags = QStringLiteral("a, b");
+
+        const PersonWrite written = test::await(service().createPerson(fields, QStringLiteral("u1")));
+
+        EXPECT_EQ(ctx.server.requests().isEmpty(), !c.token);
+        ASSERT_TRUE(written.local);
+        const Person p = written.person();
+        EXPECT_FALSE(QUuid::fromString(p.id()).isNull());
+        EXPECT_EQ(QUuid::fromString(p.id()).version(), QUuid::Random);
+        EXPECT_EQ(p["user_id"], QJsonValue("u1"));
+        EXPECT_EQ(p["category"], QJsonValue("other"));
+        EXPECT_EQ(p["is_active"], QJsonValue(1));
+        EXPECT_EQ(p["locally_updated"], QJsonValue(1));
+        EXPECT_EQ(p["tags"], QJsonValue("a, b"));
+        EXPECT_FALSE(p["created_at"].toString().isEmpty());
+        const QJsonObject row = rawRow(p.id());
+        EXPECT_EQ(row["name"], QJsonValue("赵六"));
+        EXPECT_EQ(row["locally_updated"], QJsonValue(1));
+        EXPECT_EQ(row["tags"], QJsonValue("a, b"));
+    }
+
+    service().token.reset();
+    NewPerson nobody;
+    nobody.name = QStringLiteral("无主");
+    EXPECT_EQ(test::await(service().createPerson(nobody)).person()["user_id"], QJsonValue("unknown"));
+}
+
+TEST_F(PersonServiceTest, CreateReportsAFailedCacheWrite)
+{
+    QFile blocker(ctx.path(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    LocalDatabase broken(ctx.path(QStringLiteral("blocker/db/quillmoss.db")));
+    service().setDatabase(&broken);
+    service().token.reset();
+    NewPerson fields;
+    fields.name = QStringLiteral("赵六");
+    EXPECT_THROW(test::await(service().createPerson(fields, QStringLiteral("u1"))), DatabaseError);
+}
+
+TEST_F(PersonServiceTest, UpdateSendsGivenAndClearedFieldsOnly)
+{
+    const auto changesWith = [](auto edit) {
+        PersonChanges changes;
+        edit(changes);
+        return changes;
+    };
+    const struct {
+        const char *name;
+        std::optional<QString> label;
+        PersonChanges changes;
+        QJsonObject body;
+    } cases[] = {
+        {"label only", QStringLiteral("同事"), {}, {{"my_relation_type", "同事"}}},
+        {"no label", std::nullopt, {}, {{"my_relation_type", QJsonValue::Null}}},
+        {"set fields", std::nullopt, changesWith([](PersonChanges &c) {
+             c.name = QStringLiteral("新名");
+             c.tags = QStringLiteral(" x ,y");
+             c.contacts = QJsonArray{QJsonObject{{"type", "phone"}, {"value", "1"}}};
+             c.valueScore = 0;
+         }),
+         {{"name", "新名"},
+          {"contacts", QJsonArray{QJsonObject{{"type", "phone"}, {"value", "1"}}}},
+          {"tags", QJsonArray{"x", "y"}},
+          {"my_relation_type", QJsonValue::Null},
+          {"value_score", 0}}},
+        {"cleared fields", QStringLiteral("朋友"), changesWith([](PersonChanges &c) {
+             c.notes = FieldEdit<QString>::cleared();
+             c.company = FieldEdit<QString>::cleared();
+             c.contacts = FieldEdit<QJsonArray>::cleared();
+             c.tags = FieldEdit<QString>::cleared();
+             c.valueScore = FieldEdit<qint64>::cleared();
+         }),
+         {{"company", QJsonValue::Null},
+          {"contacts", QJsonArray()},
+          {"tags", QJsonArray()},
+          {"notes", QJsonValue::Null},
+          {"my_relation_type", "朋友"},
+          {"value_score", QJsonValue::Null}}},
+        {"emptied note", std::nullopt, changesWith([](PersonChanges &c) { c.notes = QString(""); }),
+         {{"notes", ""}, {"my_relation_type", QJsonValue::Null}}},
+    };
+    db->cachePersons({person("p1")});
+    ctx.server.onJson("PUT", "/persons/p1", 200, person("p1"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx.server.clearRequests();
+        test::await(service().updatePerson(QStringLiteral("p1"), c.label, c.changes));
+        ASSERT_EQ(ctx.server.requests().size(), 1);
+        EXPECT_EQ(FakeServer::jsonBody(ctx.server.requests().first()), c.body);
+    }
+}
+
+TEST_F(PersonServiceTest, OnlineUpdateWritesTheSentFieldsIntoTheFlaggedRow)
+{
+    db->cachePersons({person("p1")});
+    QJsonObject reply = person("p1", "u1", QStringLiteral("新名"));
+    reply.insert("relation_count", 2);
+    ctx.server.onJson("PUT", "/persons/p1", 200, reply);
+    PersonChanges changes;
+    changes.name = QStringLiteral("新名");
+    changes.notes = FieldEdit<QString>::cleared();
+
+    const PersonWrite written = test::await(service().updatePerson(QStringLiteral("p1"), QStringLiteral("客户"), changes));
+
+    EXPECT_FALSE(written.local);
+    EXPECT_EQ(written.person()["relation_count"], QJsonValue(2));
+    const QJsonObject row = rawRow("p1");
+    EXPECT_EQ(row["name"], QJsonValue("新名"));
+    EXPECT_EQ(row["my_relation_type"], QJsonValue("客户"));
+    EXPECT_EQ(row["locally_updated"], QJsonValue(1));
+
+    // A person the cache does not hold yet gets the server's record as its row.
+    ctx.server.onJson("PUT", "/persons/p7", 200, person("p7", "u1", QStringLiteral("七")));
+    EXPECT_FALSE(test::await(service().updatePerson(QStringLiteral("p7"), std::nullopt, changes)).local);
+    EXPECT_EQ(rawRow("p7")["name"], QJsonValue("新名"));
+    EXPECT_EQ(rawRow("p7")["company"], QJsonValue("Moss"));
+}
+
+TEST_F(PersonServiceTest, OfflineUpdateReturnsTheSentFieldsAndFlagsTheRow)
+{
+    db->cachePersons({person("p1")});
+    ctx.server.onJson("PUT", "/persons/p1", 503, QJsonObject{{"detail", "down"}});
+    PersonChanges changes;
+    changes.phone = QStringLiteral("139");
+
+    const PersonWrite written = test::await(service().updatePerson(QStringLiteral("p1"), std::nullopt, changes));
+
+    EXPECT_TRUE(written.local);
+    EXPECT_EQ(written.value.toObject(), (QJsonObject{{"id", "p1"}, {"phone", "139"}, {"my_relation_type", QJsonValue::Null}}));
+    const QJsonObject row = rawRow("p1");
+    EXPECT_EQ(row["phone"], QJsonValue("139"));
+    EXPECT_EQ(row["company"], QJsonValue("Moss"));
+    EXPECT_EQ(row["locally_updated"], QJsonValue(1));
+}
+
+TEST_F(PersonServiceTest, OfflineUpdateOfAnUncachedPersonNeedsTheWholeRecord)
+{
+    service().token.reset();
+    PersonChanges changes;
+    changes.phone = QStringLiteral("139");
+
+    // Nothing to build a row from: a failure, and nothing stored.
+    EXPECT_THROW(test::await(service().updatePerson(QStringLiteral("p9"), std::nullopt, changes)), DatabaseError);
+    EXPECT_TRUE(rawRow("p9").isEmpty());
+
+    // With the caller's copy the row is whole: it shows offline and is pushed later.
+    const PersonWrite written =
+        test::await(service().updatePerson(QStringLiteral("p9"), QStringLiteral("朋友"), changes, person("p9")));
+    EXPECT_TRUE(written.local);
+    const QList<QJsonObject> cached = db->getCachedPersons(QStringLiteral("u1"));
+    ASSERT_EQ(cached.size(), 1);
+    EXPECT_EQ(cached[0]["name"], QJsonValue("人p9"));
+    EXPECT_EQ(cached[0]["phone"], QJsonValue("139"));
+    EXPECT_EQ(cached[0]["my_relation_type"], QJsonValue("朋友"));
+    EXPECT_EQ(db->getPendingSync(QStringLiteral("u1"), QStringLiteral("persons")).size(), 1);
+}
+
+TEST_F(PersonServiceTest, DeleteOutcomes)
+{
+    const struct {
+        const char *name;
+        bool token;
+        RestReply reply;
+        QJsonValue result;
+        int flag;  // locally_updated afterwards
+    } cases[] = {
+        {"accepted", true, RestReply::json(200, R"({"id":"p1","status":"deleted"})"),
+         QJsonObject{{"id", "p1"}, {"status", "deleted"}}, 0},
+        {"already gone", true, RestReply::json(404, R"({"detail":"记录不存在"})"), QJsonObject{{"detail", "记录不存在"}}, 0},
+        {"accepted without a body", true, RestReply::empty(204), QJsonValue::Null, 0},
+        {"rejected", true, RestReply::json(500, R"({"detail":"boom"})"),
+         QJsonObject{{"id", "p1"}, {"status", "deleted_locally"}}, 1},
+        {"forbidden", true, RestReply::json(403, R"({"detail":"no"})"),
+         QJsonObject{{"id", "p1"}, {"status", "deleted_locally"}}, 1},
+        {"no connection", true, dropped(), QJsonObject{{"id", "p1"}, {"status", "deleted_locally"}}, 1},
+        {"no token", false, {}, QJsonObject{{"id", "p1"}, {"status", "deleted_locally"}}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db->clearRecordUpdated("persons", "p1");
+        db->cachePersons({person("p1")});
+        ASSERT_EQ(rawRow("p1")["is_active"], QJsonValue(1));
+        ctx.server.clearRequests();
+        ctx.server.on("DELETE", "/persons/p1", c.reply);
+        if (c.token)
+            service().token = QStringLiteral("tok");
+        else
+            service().token.reset();
+
+        const std::optional<QJsonValue> result = test::await(service().deletePerson(QStringLiteral("p1")));
+
+        EXPECT_EQ(ctx.server.requests().isEmpty(), !c.token);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(*result, c.result);
+        const QJsonObject row = rawRow("p1");
+        EXPECT_EQ(row["is_active"], QJsonValue(0));
+        EXPECT_EQ(row["locally_updated"], QJsonValue(c.flag));
+    }
+}
+
+TEST_F(PersonServiceTest, UnauthorizedDeleteLeavesTheCache)
+{
+    auto auth = ctx.signedIn();
+    db->cachePersons({person("p1")});
+    ctx.server.onJson("DELETE", "/persons/p1", 401, QJsonObject{{"detail", "expired"}});
+
+    EXPECT_FALSE(test::await(service().deletePerson(QStringLiteral("p1"))));
+
+    EXPECT_FALSE(ctx.preferences->contains(AuthProvider::userKey));
+    EXPECT_EQ(rawRow("p1")["is_active"], QJsonValue(1));
+    EXPECT_EQ(rawRow("p1")["locally_updated"], QJsonValue(0));
+}
+
+TEST_F(PersonServiceTest, OfflineDeleteOfAnUncachedPersonFails)
+{
+    service().token.reset();
+    EXPECT_THROW(test::await(service().deletePerson(QStringLiteral("nowhere"))), DatabaseError);
+}
+
+TEST_F(PersonServiceTest, RelationsAreOnePerPairAndType)
+{
+    const auto rel = [](const char *id, const char *a, const char *b, const char *type, QJsonValue mutual) {
+        return QJsonObject{{"id", id}, {"person_id", a}, {"related_person_id", b}, {"relation_type", type}, {"is_mutual", mutual}};
+    };
+    const struct {
+        const char *name;
+        QJsonArray input;
+        QStringList kept;
+    } cases[] = {
+        {"first one-way wins", {rel("1", "A", "B", "friend", false), rel("2", "B", "A", "friend", true)}, {"1"}},
+        {"one-way replaces mutual in place",
+         {rel("1", "A", "B", "friend", true), rel("x", "A", "C", "friend", false), rel("2", "B", "A", "friend", false)},
+         {"2", "x"}},
+        {"both mutual: first", {rel("1", "A", "B", "friend", true), rel("2", "B", "A", "friend", true)}, {"1"}},
+        {"mutual as text is not mutual", {rel("1", "A", "B", "friend", "true"), rel("2", "B", "A", "friend", false)}, {"1"}},
+        {"types apart", {rel("1", "A", "B", "friend", false), rel("2", "A", "B", "colleague", false)}, {"1", "2"}},
+        {"non-objects skipped", {7, rel("1", "A", "B", "friend", false), "x"}, {"1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList ids;
+        for (const QJsonValue &r : PersonService::dedupeRelations(c.input))
+            ids.append(r.toObject()["id"].toString());
+        EXPECT_EQ(ids, c.kept);
+    }
+}
+
+TEST_F(PersonServiceTest, RelationListRequest)
+{
+    ctx.server.onJson("GET", "/person-relations/", 200,
+                      QJsonArray{QJsonObject{{"id", "r1"}, {"person_id", "a&b"}, {"related_person_id", "z"}, {"relation_type", "friend"}}});
+
+    const QList<PersonRelation> relations = test::await(service().getPersonRelations(QStringLiteral("a&b")));
+
+    ASSERT_EQ(relations.size(), 1);
+    EXPECT_EQ(relations[0].id(), QStringLiteral("r1"));
+    const RestRequest &r = ctx.server.requests().first();
+    EXPECT_EQ(r.query.query(QUrl::FullyEncoded), QStringLiteral("person_id=a%26b"));
+
+    ctx.server.onJson("GET", "/person-relations/", 401, QJsonObject{});
+    EXPECT_TRUE(test::await(service().getPersonRelations(QStringLiteral("a"))).isEmpty());
+    ctx.server.onJson("GET", "/person-relations/", 200, QJsonObject{{"items", QJsonArray{}}});
+    EXPECT_TRUE(test::await(service().getPersonRelations(QStringLiteral("a"))).isEmpty());
+    ctx.server.on("GET", "/person-relations/", text(200, "nope"));
+    EXPECT_THROW(test::await(service().getPersonRelations(QStringLiteral("a"))), FormatError);
+
+    service().token.reset();
+    ctx.server.clearRequests();
+    EXPECT_TRUE(test::await(service().getPersonRelations(QStringLiteral("a"))).isEmpty());
+    EXPECT_TRUE(ctx.server.requests().isEmpty());
+}
+
+TEST_F(PersonServiceTest, RelationWritesFailWithTheStatusAndBody)
+{
+    ctx.server.onJson("POST", "/person-relations/", 201, QJsonObject{{"id", "r9"}});
+    const auto created = test::await(service().createRelation(QStringLiteral("a"), QStringLiteral("b"),
+                                                              QStringLiteral("老同学"), QStringLiteral("classmate")));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->toObject()["id"], QJsonValue("r9"));
+    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requests().first()),
+              (QJsonObject{{"person_id", "a"},
+                           {"related_person_id", "b"},
+                           {"relation_type", "classmate"},
+                           {"relation_label", "老同学"},
+                           {"importance", 0}}));
+
+    ctx.server.on("POST", "/person-relations/", text(400, "bad pair \"a\""));
+    try {
+        test::await(service().createRelation("a", "b", "x", "friend"));
+        ADD_FAILURE() << "no failure";
+    } catch (const ApiFailure &e) {
+        EXPECT_EQ(e.status(), 400);
+        EXPECT_EQ(e.message(), QStringLiteral("HTTP 400: bad pair \"a\""));
+    }
+    ctx.server.on("POST", "/person-relations/", RestReply::json(401, "{}"));
+    EXPECT_THROW(test::await(service().createRelation("a", "b", "x", "friend")), ApiFailure);
+
+    ctx.server.on("DELETE", "/person-relations/*", RestReply::empty(204));
+    EXPECT_TRUE(test::await(service().deleteRelation(QStringLiteral("r 1"))));
+    EXPECT_EQ(ctx.server.requests().last().rawPath, QByteArray("/person-relations/r%201"));
+    ctx.server.on("DELETE", "/person-relations/*", text(403, "no"));
+    try {
+        test::await(service().deleteRelation(QStringLiteral("r1")));
+        ADD_FAILURE() << "no failure";
+    } catch (const ApiFailure &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("HTTP 403: no"));
+    }
+
+    service().token.reset();
+    ctx.server.clearRequests();
+    EXPECT_FALSE(test::await(service().createRelation("a", "b", "x", "friend")));
+    EXPECT_FALSE(test::await(service().deleteRelation(QStringLiteral("r1"))));
+    EXPECT_TRUE(ctx.server.requests().isEmpty());
+}
+
+TEST_F(PersonServiceTest, NetworkAndPathReadsGiveTheBodyOnlyOn200)
+{
+    const QJsonObject graph{{"nodes", QJsonArray{}}, {"edges", QJsonArray{}}};
+    ctx.server.onJson("GET", "/person-relations/network/*", 200, graph);
+    EXPECT_EQ(test::await(service().getPersonNetwork(QStringLiteral("p 1"), 3)), QJsonValue(graph));
+    const RestRequest &n = ctx.server.requests().last();
+    EXPECT_EQ(n.rawPath, QByteArray("/person-relations/network/p%201"));
+    EXPECT_EQ(n.query.query(QUrl::FullyEncoded), QStringLiteral("depth=3"));
+    ctx.server.onJson("GET", "/person-relations/network/*", 500, graph);
+    EXPECT_FALSE(test::await(service().getPersonNetwork(QStringLiteral("p1"), 2)));
+
+    const QJsonObject chain{{"path", QJsonValue::Null}};
+    ctx.server.onJson("GET", "/person-relations/path/*", 200, chain);
+    EXPECT_EQ(test::await(service().getPersonPath(QStringLiteral("a/1"), QStringLiteral("b"))), QJsonValue(chain));
+    EXPECT_EQ(ctx.server.requests().last().rawPath, QByteArray("/person-relations/path/a%2F1/b"));
+    ctx.server.onJson("GET", "/person-relations/path/*", 404, QJsonObject{});
+    EXPECT_FALSE(test::await(service().getPersonPath(QStringLiteral("a"), QStringLiteral("b"))));
+    ctx.server.on("GET", "/person-relations/path/*", dropped());
+    EXPECT_THROW(test::await(service().getPersonPath(QStringLiteral("a"), QStringLiteral("b"))), NetworkError);
+
+    service().token.reset();
+    ctx.server.clearRequests();
+    EXPECT_FALSE(test::await(service().getPersonNetwork(QStringLiteral("p1"), 2)));
+    EXPECT_FALSE(test::await(service().getPersonPath(QStringLiteral("a"), QStringLiteral("b"))));
+    EXPECT_TRUE(ctx.server.requests().isEmpty());
+}
+
+TEST(PersonServiceTags, SplitTrimAndDropEmptyPieces)
+{
+    EXPECT_EQ(PersonService::parseTags(QStringLiteral("a, b,,  c ,")), (QStringList{"a", "b", "c"}));
+    EXPECT_TRUE(PersonService::parseTags(QStringLiteral("   ")).isEmpty());
+    EXPECT_TRUE(PersonService::parseTags(QString()).isEmpty());
+}

@@ -1,0 +1,445 @@
+#include "services/task_service.h"
+
+#include "services/api_client.h"
+#include "services/local_database.h"
+#include "utils/exceptions.h"
+
+#include "support/async_test.h"
+#include "support/qt_printers.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kUuidPattern = QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+
+QJsonObject row(const QString &id, const QString &endDate, const QString &status = QStringLiteral("pending"),
+                const QString &userId = QStringLiteral("u1"))
+{
+    return QJsonObject{{"id", id},         {"user_id", userId},  {"title", "task " + id},
+                       {"status", status}, {"end_date", endDate}, {"is_active", 1}};
+}
+
+QStringList idsOf(const QList<Task> &tasks)
+{
+    QStringList ids;
+    for (const Task &t : tasks)
+        ids.append(t.id());
+    return ids;
+}
+
+class TaskServiceTest : public testing::Test {
+protected:
+    TaskServiceTest() : db(ctx.path(QStringLiteral("cache.db")))
+    {
+        service().setDatabase(&db);
+        service().token = QStringLiteral("tok");
+    }
+    ~TaskServiceTest() override
+    {
+        service().setDatabase(nullptr);
+        service().token.reset();
+    }
+    static TaskService &service() { return TaskService::instance(); }
+
+    // Two cached tasks of u1 (a completed one due first) and one of another user.
+    void seedCache()
+    {
+        db.cacheTasks({row("b", "2026-05-02"), row("a", "2026-05-01", "completed"), row("x", "2026-01-01", "pending", "u2")});
+    }
+    QJsonObject pendingRow(const QString &id)
+    {
+        for (const QJsonObject &r : db.getPendingSync(QStringLiteral("u1"), QStringLiteral("tasks"))) {
+            if (r.value("id").toString() == id)
+                return r;
+        }
+        return {};
+    }
+    QJsonObject cachedRow(const QString &id)
+    {
+        for (const QJsonObject &r : db.getCachedTasks(QStringLiteral("u1"))) {
+            if (r.value("id").toString() == id)
+                return r;
+        }
+        return {};
+    }
+
+    TestContext ctx;
+    LocalDatabase db;
+};
+
+}  // namespace
+
+TEST_F(TaskServiceTest, ListQueryNamesEveryFilterAndBareKeysForEmptyOnes)
+{
+    const struct {
+        std::optional<QString> status;
+        std::optional<QString> personId;
+        const char *query;
+    } cases[] = {
+        {{}, {}, "status&priority&person_id&start_date&end_date&skip=0&limit=200"},
+        {QStringLiteral("pending"), {}, "status=pending&priority&person_id&start_date&end_date&skip=0&limit=200"},
+        {QStringLiteral(""), QStringLiteral("p 1+&2"),
+         "status&priority&person_id=p%201%2B%262&start_date&end_date&skip=0&limit=200"},
+    };
+    ctx.server.onJson("GET", "/tasks/", 200, QJsonArray());
+    for (const auto &c : cases) {
+        ctx.server.clearRequests();
+        test::await(service().getTasks(QStringLiteral("u1"), c.status, c.personId));
+        ASSERT_EQ(ctx.server.count("GET", "/tasks/"), 1) << c.query;
+        const RestRequest request = ctx.server.requests().first();
+        EXPECT_EQ(request.query.toString(QUrl::FullyEncoded), QString::fromLatin1(c.query));
+        EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer tok"));
+        EXPECT_EQ(request.header("Content-Type"), QByteArray("application/json"));
+    }
+}
+
+TEST_F(TaskServiceTest, ServerListIsNormalisedAndCached)
+{
+    ctx.server.onJson("GET", "/tasks/", 200,
+                      QJsonArray{QJsonObject{{"id", "t1"}, {"user_id", "u1"}, {"title", "Plan"}, {"status", "COMPLETED"},
+                                             {"is_active", true}, {"next_reminder_at", "2026-05-01T09:00:00Z"}}});
+
+    const TaskList list = test::await(service().fetchTasks(QStringLiteral("u1")));
+
+    EXPECT_EQ(list.source, TaskListSource::Server);
+    ASSERT_EQ(list.tasks.size(), 1);
+    EXPECT_EQ(list.tasks[0]["status"], QJsonValue("completed"));
+    EXPECT_EQ(list.tasks[0]["next_reminder_at"], QJsonValue("2026-05-01T09:00:00Z"));
+    EXPECT_EQ(cachedRow("t1").value("title"), QJsonValue("Plan"));
+}
+
+TEST_F(TaskServiceTest, UnreachableServerGivesAllCachedTasksOfTheUser)
+{
+    seedCache();
+    const struct {
+        const char *name;
+        bool token;
+        RestReply reply;
+    } cases[] = {
+        {"no token", false, RestReply::json(200, "[]")},
+        {"connection dropped", true, RestReply{.drop = true}},
+        {"not JSON", true, RestReply{.status = 200, .body = "<html>", .contentType = "text/html"}},
+        {"element not a map", true, RestReply::json(200, "[1]")},
+    };
+    for (const auto &c : cases) {
+        ctx.server.on("GET", "/tasks/", c.reply);
+        if (c.token)
+            service().token = QStringLiteral("tok");
+        else
+            service().token.reset();
+        // The filters do not apply to cached rows.
+        const TaskList list = test::await(service().fetchTasks(QStringLiteral("u1"), QStringLiteral("pending"), QStringLiteral("p9")));
+        EXPECT_EQ(list.source, TaskListSource::Cache) << c.name;
+        EXPECT_EQ(idsOf(list.tasks), (QStringList{"a", "b"})) << c.name;
+    }
+    service().token.reset();
+    EXPECT_TRUE(test::await(service().getTasks()).isEmpty()) << "no user to read for";
+}
+
+TEST_F(TaskServiceTest, RejectedListIsEmptyAndLeavesTheCache)
+{
+    seedCache();
+    for (int status : {500, 401, 404}) {
+        ctx.server.onJson("GET", "/tasks/", status, QJsonObject{{"detail", "no"}});
+        const TaskList list = test::await(service().fetchTasks(QStringLiteral("u1")));
+        EXPECT_EQ(list.source, TaskListSource::Rejected) << status;
+        EXPECT_TRUE(list.tasks.isEmpty()) << status;
+    }
+    EXPECT_EQ(db.getCachedTasks(QStringLiteral("u1")).size(), 2);
+}
+
+TEST_F(TaskServiceTest, QuadrantsKeepTheirShapeAndFailuresReachTheCaller)
+{
+    const QJsonObject reply{
+        {"quadrants",
+         QJsonObject{{"important_urgent", QJsonObject{{"tasks", QJsonArray{QJsonObject{{"id", "t1"}, {"status", "PENDING"}}}},
+                                                      {"count", 1}}},
+                     {"unimportant_urgent", QJsonArray{QJsonObject{{"id", "t2"}}}}}},
+        {"total", 2}};
+    ctx.server.onJson("GET", "/tasks/quadrants", 200, reply);
+
+    // Not normalised: the Today screen does that for itself.
+    EXPECT_EQ(test::await(service().getQuadrants()), QJsonValue(reply));
+
+    ctx.server.onJson("GET", "/tasks/quadrants", 500, QJsonObject{{"detail", "down"}});
+    EXPECT_THROW(test::await(service().getQuadrants()), ApiFailure);
+}
+
+TEST_F(TaskServiceTest, CreateSendsTheWholeBodyAndCachesTheServerRecordFlagged)
+{
+    ctx.server.onHandler("POST", "/tasks/", [](const RestRequest &r) {
+        QJsonObject created = FakeServer::jsonBody(r);
+        created.insert("id", "srv-1");
+        created.insert("user_id", "u1");
+        created.insert("is_active", true);
+        return RestReply::json(201, toJsonBytes(created));
+    });
+    NewTask task;
+    task.title = QStringLiteral("Call mum");
+    task.description = QStringLiteral("Sunday");
+    task.status = QStringLiteral("pending");
+    task.priority = QStringLiteral("high");
+    task.importance = QStringLiteral("important");
+    task.urgency = QStringLiteral("urgent");
+    task.budgetAmount = 12.5;
+    task.startDate = QDateTime(QDate(2026, 3, 7), QTime(15, 30));
+    task.endDate = QDateTime(QDate(2026, 3, 8), QTime(0, 0));
+    task.reminder = QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", "2026-03-08"}};
+    task.isRecurring = true;
+    task.recurrencePattern = QStringLiteral("daily");
+    task.recurrenceInterval = 3;
+    task.notes = QStringLiteral("n");
+    task.userId = QStringLiteral("u1");
+
+    const QJsonValue result = test::await(service().createTask(task));
+
+    const QJsonObject body = FakeServer::jsonBody(ctx.server.requestsTo("POST", "/tasks/").first());
+    EXPECT_EQ(body, (QJsonObject{{"title", "Call mum"},
+                                 {"description", "Sunday"},
+                                 {"status", "pending"},
+                                 {"priority", "high"},
+                                 {"importance", "important"},
+                                 {"urgency", "urgent"},
+                                 {"person_id", QJsonValue::Null},
+                                 {"person_ids", QJsonArray()},
+                                 {"budget_amount", 12.5},
+                                 {"start_date", "2026-03-07"},
+                                 {"end_date", "2026-03-08"},
+                                 {"start_time", QJsonValue::Null},
+                                 {"end_time", QJsonValue::Null},
+                                 {"is_all_day", true},
+                                 {"reminder", QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", "2026-03-08"}}},
+                                 {"is_recurring", true},
+                                 {"recurrence_pattern", "daily"},
+                                 {"recurrence_interval", 3},
+                                 {"calendar_type", "solar"},
+                                 {"lunar_month", QJsonValue::Null},
+                                 {"lunar_day", QJsonValue::Null},
+                                 {"notes", "n"}}));
+    EXPECT_EQ(result.toObject().value("id"), QJsonValue("srv-1"));
+    const QJsonObject cached = pendingRow(QStringLiteral("srv-1"));
+    EXPECT_EQ(cached.value("title"), QJsonValue("Call mum"));
+    EXPECT_EQ(cached.value("locally_updated"), QJsonValue(1));
+}
+
+TEST_F(TaskServiceTest, CreatePersonIdsRule)
+{
+    ctx.server.onJson("POST", "/tasks/", 201, QJsonObject{{"id", "s"}});
+    const struct {
+        std::optional<QString> personId;
+        std::optional<QStringList> personIds;
+        QJsonArray sent;
+    } cases[] = {
+        {QStringLiteral("p1"), QStringList{"p2", "p3"}, QJsonArray{"p2", "p3"}},
+        {QStringLiteral("p1"), {}, QJsonArray{"p1"}},
+        {{}, {}, QJsonArray()},
+    };
+    for (const auto &c : cases) {
+        ctx.server.clearRequests();
+        NewTask task;
+        task.title = QStringLiteral("t");
+        task.personId = c.personId;
+        task.personIds = c.personIds;
+        test::await(service().createTask(task));
+        const QJsonObject body = FakeServer::jsonBody(ctx.server.requests().first());
+        EXPECT_EQ(body.value("person_ids"), QJsonValue(c.sent));
+        EXPECT_EQ(body.value("person_id"), c.personId ? QJsonValue(*c.personId) : QJsonValue(QJsonValue::Null));
+    }
+}
+
+TEST_F(TaskServiceTest, CreateOfflineMakesAClientRecordInTheCache)
+{
+    const struct {
+        const char *name;
+        bool token;
+        std::optional<QString> userId;
+        const char *owner;
+    } cases[] = {
+        {"no token", false, QStringLiteral("u1"), "u1"},
+        {"rejected", true, QStringLiteral("u1"), "u1"},
+        {"no user", false, {}, "unknown"},
+    };
+    ctx.server.onJson("POST", "/tasks/", 500, QJsonObject{{"detail", "down"}});
+    for (const auto &c : cases) {
+        if (c.token)
+            service().token = QStringLiteral("tok");
+        else
+            service().token.reset();
+        NewTask task;
+        task.title = QStringLiteral("offline");
+        task.userId = c.userId;
+        const QJsonObject record = test::await(service().createTask(task)).toObject();
+
+        EXPECT_TRUE(QRegularExpression(kUuidPattern).match(record.value("id").toString()).hasMatch()) << c.name;
+        EXPECT_EQ(record.value("user_id"), QJsonValue(c.owner)) << c.name;
+        EXPECT_EQ(record.value("locally_updated"), QJsonValue(1));
+        EXPECT_EQ(record.value("is_active"), QJsonValue(1));
+        EXPECT_EQ(record.value("is_all_day"), QJsonValue(true));
+        EXPECT_EQ(record.value("calendar_type"), QJsonValue("solar"));
+        EXPECT_EQ(record.value("recurrence_interval"), QJsonValue(1));
+        EXPECT_FALSE(record.value("created_at").toString().isEmpty());
+        EXPECT_FALSE(record.value("created_at").toString().endsWith('Z'));
+
+        const auto pending = db.getPendingSync(QString::fromLatin1(c.owner), QStringLiteral("tasks"));
+        const bool cached = std::any_of(pending.begin(), pending.end(), [&](const QJsonObject &r) {
+            return r.value("id") == record.value("id") && r.value("title") == QJsonValue("offline");
+        });
+        EXPECT_TRUE(cached) << c.name;
+    }
+}
+
+TEST_F(TaskServiceTest, CreateWithEmptyReplyGivesNoneAndCachesNothing)
+{
+    ctx.server.on("POST", "/tasks/", RestReply::empty(201));
+    NewTask task;
+    task.title = QStringLiteral("t");
+    task.userId = QStringLiteral("u1");
+    EXPECT_TRUE(test::await(service().createTask(task)).isNull());
+    EXPECT_TRUE(db.getPendingSync(QStringLiteral("u1"), QStringLiteral("tasks")).isEmpty());
+}
+
+TEST_F(TaskServiceTest, UpdateSendsOnlyGivenFieldsAndOfflineGivesThemBack)
+{
+    db.cacheTasks({row("t1", "2026-05-01")});
+    ctx.server.onJson("PUT", "/tasks/t1", 200, QJsonObject{{"id", "t1"}, {"user_id", "u1"}, {"title", "task t1"}, {"status", "completed"}});
+    TaskChanges changes;
+    changes.status = QJsonValue("completed");
+
+    const QJsonObject online = test::await(service().updateTask(QStringLiteral("t1"), changes)).toObject();
+    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/tasks/t1").first()), (QJsonObject{{"status", "completed"}}));
+    EXPECT_EQ(online.value("title"), QJsonValue("task t1"));
+    EXPECT_EQ(pendingRow("t1").value("status"), QJsonValue("completed"));
+
+    service().token.reset();
+    changes.status = QJsonValue("in_progress");
+    const QJsonObject offline = test::await(service().updateTask(QStringLiteral("t1"), changes)).toObject();
+    EXPECT_EQ(offline, (QJsonObject{{"id", "t1"}, {"status", "in_progress"}}));
+    EXPECT_EQ(pendingRow("t1").value("status"), QJsonValue("in_progress"));
+    EXPECT_EQ(pendingRow("t1").value("title"), QJsonValue("task t1"));
+}
+
+TEST_F(TaskServiceTest, ClearedFieldsTravelAsNullOrEmptyListAndLeaveTheCache)
+{
+    QJsonObject stored = row("t1", "2026-05-01");
+    stored.insert("description", "old note");
+    stored.insert("person_ids", QJsonArray{"p1"});
+    stored.insert("budget_amount", 30.0);
+    stored.insert("reminder", QJsonObject{{"type", "time"}, {"time", "09:00"}});
+    db.cacheTasks({stored});
+    ctx.server.onHandler("PUT", "/tasks/t1", [](const RestRequest &r) {
+        QJsonObject reply = FakeServer::jsonBody(r);
+        reply.insert("id", "t1");
+        return RestReply::json(200, toJsonBytes(reply));
+    });
+    TaskChanges changes;
+    changes.description = QJsonValue(QJsonValue::Null);
+    changes.personIds = QJsonValue(QJsonValue::Null);
+    changes.budgetAmount = QJsonValue(QJsonValue::Null);
+    changes.reminder = QJsonValue(QJsonValue::Null);
+    changes.endDate = QJsonValue("2026-06-09T18:00:00");
+
+    for (bool online : {true, false}) {
+        if (online)
+            service().token = QStringLiteral("tok");
+        else
+            service().token.reset();
+        test::await(service().updateTask(QStringLiteral("t1"), changes));
+        const QJsonObject cached = cachedRow(QStringLiteral("t1"));
+        EXPECT_TRUE(cached.value("description").isNull()) << online;
+        EXPECT_TRUE(cached.value("budget_amount").isNull()) << online;
+        EXPECT_TRUE(cached.value("reminder").isNull()) << online;
+        EXPECT_EQ(cached.value("person_ids"), QJsonValue(QJsonArray())) << online;
+        EXPECT_EQ(cached.value("end_date"), QJsonValue("2026-06-09")) << online;
+    }
+    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/tasks/t1").first()),
+              (QJsonObject{{"description", QJsonValue::Null},
+                           {"person_ids", QJsonArray()},
+                           {"budget_amount", QJsonValue::Null},
+                           {"end_date", "2026-06-09"},
+                           {"reminder", QJsonValue::Null}}));
+}
+
+TEST_F(TaskServiceTest, OfflineUpdateOfAnUncachedTaskWritesTheKnownRecordOrFails)
+{
+    service().token.reset();
+    TaskChanges changes;
+    changes.status = QJsonValue("completed");
+
+    EXPECT_THROW(test::await(service().updateTask(QStringLiteral("new"), changes)), DatabaseError);
+    EXPECT_TRUE(db.getPendingSync(QStringLiteral("u1"), QStringLiteral("tasks")).isEmpty());
+
+    const QJsonObject known{{"id", "new"}, {"user_id", "u1"}, {"title", "Shown"}, {"next_reminder_at", "2026-01-01T00:00:00Z"}};
+    const QJsonObject result = test::await(service().updateTask(QStringLiteral("new"), changes, known)).toObject();
+    EXPECT_EQ(result, (QJsonObject{{"id", "new"}, {"status", "completed"}}));
+    const QJsonObject cached = cachedRow(QStringLiteral("new"));
+    EXPECT_EQ(cached.value("title"), QJsonValue("Shown"));
+    EXPECT_EQ(cached.value("status"), QJsonValue("completed"));
+    EXPECT_EQ(cached.value("locally_updated"), QJsonValue(1));
+}
+
+TEST_F(TaskServiceTest, DeleteOfflineFlagsAndOnlineAcceptedDeactivatesWithoutFlag)
+{
+    db.cacheTasks({row("off", "2026-05-01"), row("on", "2026-05-02")});
+
+    service().token.reset();
+    EXPECT_EQ(test::await(service().deleteTask(QStringLiteral("off"))),
+              QJsonValue(QJsonObject{{"id", "off"}, {"status", "deleted_locally"}}));
+    EXPECT_EQ(pendingRow("off").value("is_active"), QJsonValue(0));
+
+    service().token = QStringLiteral("tok");
+    ctx.server.onJson("DELETE", "/tasks/on", 200, QJsonObject{{"id", "on"}, {"status", "deleted"}});
+    EXPECT_EQ(test::await(service().deleteTask(QStringLiteral("on"))).toObject().value("status"), QJsonValue("deleted"));
+    EXPECT_TRUE(cachedRow("on").isEmpty()) << "the deleted task must not come back offline";
+    EXPECT_TRUE(pendingRow("on").isEmpty()) << "nothing left to push";
+
+    // A rejected delete is made in the cache.
+    db.cacheTasks({row("rej", "2026-05-03")});
+    ctx.server.onJson("DELETE", "/tasks/rej", 500, QJsonObject{{"detail", "x"}});
+    EXPECT_EQ(test::await(service().deleteTask(QStringLiteral("rej"))).toObject().value("status"), QJsonValue("deleted_locally"));
+    EXPECT_EQ(pendingRow("rej").value("is_active"), QJsonValue(0));
+}
+
+TEST_F(TaskServiceTest, RepeatPostsWithoutBodyAndPassesFailures)
+{
+    ctx.server.onJson("POST", "/tasks/a/b/repeat", 200, QJsonObject{{"id", "next"}});
+    EXPECT_EQ(test::await(service().repeatTask(QStringLiteral("a/b"))).toObject().value("id"), QJsonValue("next"));
+    const RestRequest request = ctx.server.requests().first();
+    EXPECT_EQ(request.rawPath, QByteArray("/tasks/a%2Fb/repeat"));
+    EXPECT_TRUE(request.body.isEmpty());
+    EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer tok"));
+
+    ctx.server.onJson("POST", "/tasks/x/repeat", 400, QJsonObject{{"detail", "not recurring"}});
+    EXPECT_THROW(test::await(service().repeatTask(QStringLiteral("x"))), ApiFailure);
+}
+
+TEST_F(TaskServiceTest, LunarToSolarSendsTheDateAndItsOwnToken)
+{
+    ctx.server.onJson("GET", "/tasks/lunar-to-solar", 200, QJsonObject{{"solar_date", "2026-09-25"}});
+    service().token.reset();
+
+    EXPECT_EQ(test::await(service().lunarToSolar(2026, 8, 15, QStringLiteral("own"))).toObject().value("solar_date"),
+              QJsonValue("2026-09-25"));
+    test::await(service().lunarToSolar(2026, 1, 1, std::nullopt));
+
+    const auto requests = ctx.server.requestsTo("GET", "/tasks/lunar-to-solar");
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].query.toString(), QStringLiteral("year=2026&month=8&day=15"));
+    EXPECT_EQ(requests[0].header("Authorization"), QByteArray("Bearer own"));
+    EXPECT_EQ(requests[0].header("Content-Type"), QByteArray("application/json"));
+    EXPECT_TRUE(requests[1].header("Authorization").isEmpty());
+
+    ctx.server.onJson("GET", "/tasks/lunar-to-solar", 404, QJsonObject{{"detail", "unknown"}});
+    EXPECT_THROW(test::await(service().lunarToSolar(2030, 2, 2, std::nullopt)), ApiFailure);
+}
+
+TEST(TaskServiceDates, FormatsYearMonthDay)
+{
+    EXPECT_EQ(TaskService::_fmtDate(QDateTime(QDate(2026, 3, 7), QTime(23, 59))), QStringLiteral("2026-03-07"));
+    EXPECT_EQ(TaskService::_fmtDate(QDateTime(QDate(987, 11, 12), QTime(0, 0))), QStringLiteral("987-11-12"));
+    EXPECT_EQ(TaskService::_fmtDate(std::nullopt), std::nullopt);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "dev_router.h"
+
+class DevStore;
+
+// Money routes beyond the generic collections: server-computed account
+// balances, statements and transaction counts, period summaries, the shared
+// ("system") categories, and a small rule-based reader of one line of text.
+// Registered before the collections so its "/accounts" and
+// "/transaction-categories" routes win.
+class MoneyApi {
+public:
+    MoneyApi() = delete;
+
+    // Seeds the shared categories into the store (once) and adds the routes.
+    static void addRoutes(DevRouter &router, DevStore &store);
+
+    // Ids of the seeded categories the line reader answers with.
+    static inline const QString foodCategoryId = QStringLiteral("sys-food");
+    static inline const QString salaryCategoryId = QStringLiteral("sys-salary");
+};
