@@ -5,16 +5,26 @@
 #include <QEvent>
 #include <QWidget>
 
+namespace {
+constexpr const char *kKeepsBars = "quillmossKeepsBars";
+}
+
 ToastHost *ToastHost::of(QWidget *context)
 {
     if (!context)
         return nullptr;
     QWidget *window = context->window();
-    while (window->parentWidget())
+    while (window->parentWidget() && !window->property(kKeepsBars).toBool())
         window = window->parentWidget()->window();
     if (auto *host = window->findChild<ToastHost *>(QString(), Qt::FindDirectChildrenOnly))
         return host;
     return new ToastHost(window);
+}
+
+void ToastHost::keepBarsIn(QWidget *window)
+{
+    if (window)
+        window->window()->setProperty(kKeepsBars, true);
 }
 
 ToastHost::ToastHost(QWidget *window) : QObject(window), _window(window), _st(st::snackBar)

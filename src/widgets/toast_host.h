@@ -21,6 +21,9 @@ public:
     // The host of the outermost window that `context` stands in (a dialog's
     // bars show on the window below it), created on first use.
     static ToastHost *of(QWidget *context);
+    // Bars asked for inside `window` show on it instead of the window below: for
+    // a modal sheet that stays open while its own messages show.
+    static void keepBarsIn(QWidget *window);
 
     void show(SnackBar bar);
 

@@ -314,6 +314,66 @@ QPainterPath pathFor(Icon icon)
             .united(line({8.5, 11.5}, {12, 15}, 1.6))
             .united(line({11, 9.5}, {14.5, 13}, 1.6));
     }
+    case Icon::Timer:
+        return ring({12, 13.5}, 7.5)
+            .united(line({9.5, 2.5}, {14.5, 2.5}))
+            .united(line({12, 13.5}, {12, 9}))
+            .united(line({18.2, 5.8}, {19.6, 7.2}));
+    case Icon::Flag: {
+        QPainterPath banner;
+        banner.moveTo(5.5, 4);
+        banner.lineTo(19, 4);
+        banner.lineTo(15.5, 8.75);
+        banner.lineTo(19, 13.5);
+        banner.lineTo(5.5, 13.5);
+        return line({5.5, 3}, {5.5, 21}).united(stroke(banner));
+    }
+    case Icon::Article:
+        return stroke(roundedRect(QRectF(4, 3, 16, 18), 2))
+            .united(line({8, 8}, {16, 8}, 1.8))
+            .united(line({8, 12}, {16, 12}, 1.8))
+            .united(line({8, 16}, {13, 16}, 1.8));
+    case Icon::Analytics:
+        return stroke(roundedRect(QRectF(3, 3, 18, 18), 2))
+            .united(line({8, 16.5}, {8, 12}))
+            .united(line({12, 16.5}, {12, 7.5}))
+            .united(line({16, 16.5}, {16, 10.5}));
+    case Icon::Sparkle: {
+        auto star = [](QPointF c, qreal r) {
+            QPainterPath s;
+            s.moveTo(c.x(), c.y() - r);
+            s.quadTo(c, QPointF(c.x() + r, c.y()));
+            s.quadTo(c, QPointF(c.x(), c.y() + r));
+            s.quadTo(c, QPointF(c.x() - r, c.y()));
+            s.quadTo(c, QPointF(c.x(), c.y() - r));
+            return s;
+        };
+        return star({9.5, 13.5}, 7.5).united(star({18, 5.5}, 3.5)).united(star({18.5, 17.5}, 2.5));
+    }
+    case Icon::Globe: {
+        QPainterPath meridian;
+        meridian.addEllipse(QRectF(8, 3, 8, 18));
+        return ring({12, 12}, 9)
+            .united(stroke(meridian, 1.6))
+            .united(line({3.5, 12}, {20.5, 12}, 1.6))
+            .united(line({5, 7.5}, {19, 7.5}, 1.4))
+            .united(line({5, 16.5}, {19, 16.5}, 1.4));
+    }
+    case Icon::Psychology: {
+        QPainterPath head;
+        head.moveTo(7.5, 21);
+        head.lineTo(7.5, 16.5);
+        head.cubicTo(5, 15, 4, 12.5, 4.3, 10);
+        head.cubicTo(4.9, 5.5, 8.5, 3, 12.5, 3);
+        head.cubicTo(16.8, 3, 19.8, 6.3, 19.8, 10.3);
+        head.lineTo(21.3, 13.8);
+        head.lineTo(19.6, 13.8);
+        head.lineTo(19.6, 16.5);
+        head.cubicTo(19.6, 17.6, 18.7, 18.5, 17.6, 18.5);
+        head.lineTo(15.5, 18.5);
+        head.lineTo(15.5, 21);
+        return stroke(head).united(ring({12, 10}, 2.6, 1.6)).united(line({12, 12.6}, {12, 14.5}, 1.6));
+    }
     }
     return {};
 }

@@ -47,6 +47,13 @@ enum class Icon {
     Bell,
     Block,      // circle with a bar
     Notes,      // lines of text
+    Timer,
+    Flag,
+    Article,
+    Analytics,
+    Sparkle,       // three stars: something made by AI
+    Globe,
+    Psychology,    // head in profile with a thought
 };
 
 // The glyph in black; widgets that colour their icons themselves take this.

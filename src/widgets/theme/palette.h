@@ -51,6 +51,7 @@ inline constexpr ColorToken error{0xFFE53935};        // errors, delete, expense
 inline constexpr ColorToken text{0xFF212121};          // body text
 inline constexpr ColorToken textSecondary{0xFF757575}; // secondary text, small icons
 inline constexpr ColorToken textHint{0xFF9E9E9E};      // hints, footnotes
+inline constexpr ColorToken textDarkGrey{0xFF616161};  // explanation lines in tinted boxes
 inline constexpr ColorToken textMuted{0xFF546E7A};     // unselected labels
 inline constexpr ColorToken iconMuted{0xFF78909C};     // unselected icons
 inline constexpr ColorToken nearBlack{0xFF1C1B1F};     // empty-state titles
@@ -64,6 +65,7 @@ inline constexpr ColorToken inputFill{0xFFF6F6F2};    // filled input fields
 inline constexpr ColorToken inputBorder{0xFFE2E2DA};  // input outline at rest
 inline constexpr ColorToken fieldBorder{0xFFE0E0E0};  // outlined fields of the sign-in form
 inline constexpr ColorToken barGrey{0xFFF2F2F2};      // the keyboard "done" bar
+inline constexpr ColorToken trackGrey{0xFFEEEEEE};    // the empty part of progress rings
 inline constexpr ColorToken snackBar{0xFF313033};     // default snack bar (inverse surface)
 inline constexpr ColorToken scrim{0x66000000};        // behind modal dialogs
 inline constexpr ColorToken shadow{0x1A000000};       // soft elevation shadow

@@ -1,4 +1,5 @@
 #include "dev_server.h"
+#include "ai_api.h"
 #include "money_api.h"
 #include "people_api.h"
 
@@ -19,6 +20,7 @@ DevServer::DevServer(Options options, QObject *parent)
 {
     _app.addRoutes(_router);
     _auth.addRoutes(_router);
+    AiApi::addRoutes(_router, _store);
     _sync.addRoutes(_router);
     _tasks.addRoutes(_router);  // before the collections: its /tasks routes win
     PeopleApi::addRoutes(_router, _store);

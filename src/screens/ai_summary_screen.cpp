@@ -1,0 +1,410 @@
+#include "screens/ai_summary_screen.h"
+
+#include "app/navigator.h"
+#include "platform/platform.h"
+#include "providers/auth_provider.h"
+#include "services/ai_summary_service.h"
+#include "utils/app_error.h"
+#include "utils/exceptions.h"
+#include "widgets/app_card.h"
+#include "widgets/app_toast.h"
+#include "widgets/icon_view.h"
+#include "widgets/progress_spinner.h"
+#include "widgets/theme/icons.h"
+#include "widgets/theme/palette.h"
+#include "widgets/theme/theme.h"
+#include "widgets/ui_context.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace pal = theme::palette;
+using icons::Icon;
+
+namespace {
+
+constexpr int kAppBarHeight = 56;
+constexpr int kTabBandHeight = 40;
+constexpr int kMargin = 16;
+constexpr int kTipGap = 40;
+
+const QString kTimeoutText = QStringLiteral("AI 生成超时（模型繁忙），请稍后重试");
+const QString kFailurePrefix = QStringLiteral("获取 AI 总结失败：");
+
+QLabel *textLabel(const QString &text, int px, QFont::Weight weight, const QColor &color, qreal scale,
+                  const char *name = nullptr)
+{
+    auto *l = new QLabel(text);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setFont(theme::font(px, weight, scale));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::ColorToken::cssOf(color)));
+    return l;
+}
+
+Icon tabIcon(int index)
+{
+    static const Icon icons[] = {Icon::Article, Icon::Analytics, Icon::Sparkle};
+    return icons[index];
+}
+
+QFrame *divider()
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(pal::divider.css()));
+    return line;
+}
+
+// The tip box: light blue with a thin accent border.
+class TipBox : public QWidget {
+public:
+    TipBox() { setObjectName(QStringLiteral("aiTip")); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(pal::primary.withOpacity(0.3), 1));
+        p.setBrush(pal::primaryTint.color());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme::metrics::radiusMedium,
+                          theme::metrics::radiusMedium);
+    }
+};
+
+}  // namespace
+
+const QStringList &AISummaryScreen::tabs()
+{
+    static const QStringList labels{QStringLiteral("日省"), QStringLiteral("月省"), QStringLiteral("年省")};
+    return labels;
+}
+
+AISummaryScreen::AISummaryScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent), _auth(auth)
+{
+    setObjectName(QStringLiteral("AISummaryScreen"));
+    setAutoFillBackground(true);
+    QPalette bg = palette();
+    bg.setColor(QPalette::Window, pal::page.color());
+    setPalette(bg);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(buildAppBar());
+    root->addWidget(buildTabBand());
+
+    _stack = new QStackedWidget(this);
+    auto *spinnerPage = new QWidget;
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    _spinner = new ProgressSpinner(36, 4, pal::primary.color(), spinnerPage);
+    _spinner->setObjectName(QStringLiteral("aiSpinner"));
+    spinnerLayout->addWidget(_spinner, 0, Qt::AlignCenter);
+    _stack->addWidget(spinnerPage);
+    _scroll = new QScrollArea;
+    _scroll->setObjectName(QStringLiteral("aiBody"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _stack->addWidget(_scroll);
+    root->addWidget(_stack, 1);
+
+    refresh();
+}
+
+QWidget *AISummaryScreen::buildAppBar()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("aiAppBar"));
+    bar->setFixedHeight(kAppBarHeight);
+    bar->setAutoFillBackground(true);
+    QPalette p = bar->palette();
+    p.setColor(QPalette::Window, pal::surface.color());
+    bar->setPalette(p);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 0, 16, 0);
+    row->setSpacing(4);
+    auto *back = new QPushButton(bar);
+    back->setObjectName(QStringLiteral("aiBack"));
+    back->setToolTip(QStringLiteral("返回"));
+    back->setIcon(icons::icon(Icon::ArrowBack, pal::text));
+    back->setIconSize(QSize(theme::metrics::iconSize, theme::metrics::iconSize));
+    theme::setButtonVariant(back, theme::ButtonVariant::Icon);
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this))
+            nav->pop();
+    });
+    row->addWidget(back);
+    _title = textLabel(QStringLiteral("AI 总结"), 20, QFont::Medium, pal::text, 1.0, "aiTitle");
+    _title->setWordWrap(false);
+    row->addWidget(_title, 1);
+    return bar;
+}
+
+QWidget *AISummaryScreen::buildTabBand()
+{
+    auto *band = new QWidget(this);
+    band->setObjectName(QStringLiteral("aiTabBand"));
+    band->setFixedHeight(kTabBandHeight);
+    band->setAutoFillBackground(true);
+    QPalette p = band->palette();
+    p.setColor(QPalette::Window, pal::primary.color());
+    band->setPalette(p);
+    auto *row = new QHBoxLayout(band);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (int i = 0; i < tabs().size(); ++i) {
+        auto *b = new QPushButton(tabs()[i], band);
+        b->setObjectName(QStringLiteral("aiTab%1").arg(i));
+        b->setCursor(Qt::PointingHandCursor);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        connect(b, &QPushButton::clicked, this, [this, i] { tapTab(i); });
+        row->addWidget(b, 1);
+        _tabButtons.append(b);
+    }
+    return band;
+}
+
+QString AISummaryScreen::currentDate() const
+{
+    const QDate today = Platform::clock().now().date();
+    switch (_selectedIndex) {
+    case 1:
+        return QStringLiteral("月度：") + today.toString(QStringLiteral("yyyy-MM"));
+    case 2:
+        return QStringLiteral("年度：") + QString::number(today.year());
+    default:
+        return QStringLiteral("今日：") + today.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+}
+
+void AISummaryScreen::tapTab(int index)
+{
+    if (index < 0 || index >= tabs().size())
+        return;
+    // While a review is being written the tabs stay put: its text belongs to the
+    // tab it was asked for.
+    if (_loading)
+        return;
+    _selectedIndex = index;
+    refresh();
+    fetchAI(tabs()[index]);
+}
+
+QCoro::Task<void> AISummaryScreen::fetchAI(QString label)
+{
+    if (_loading)
+        co_return;
+    _loading = true;
+    _content.clear();
+    refresh();
+
+    QPointer<AISummaryScreen> self(this);
+    const std::optional<QString> token = _auth.token();
+    const int index = tabs().indexOf(label);
+    if (token && index >= 0) {
+        const QDate today = Platform::clock().now().date();
+        AiSummaryService &service = AiSummaryService::instance();
+        service.token = token;
+        try {
+            QString text;
+            if (index == 0) {
+                text = co_await service.dailySummary();
+            } else if (index == 1) {
+                text = co_await service.monthlyAnalysis(today.month());
+            } else {
+                text = co_await service.yearlyReport(today.year());
+            }
+            if (!self)
+                co_return;
+            _content = text;
+        } catch (const TimeoutError &) {
+            if (!self)
+                co_return;
+            showMessage(kTimeoutText);
+        } catch (const std::exception &e) {
+            if (!self)
+                co_return;
+            showMessage(kFailurePrefix + AppError::from(e));
+        }
+    }
+    _loading = false;
+    refresh();
+}
+
+void AISummaryScreen::showMessage(const QString &text)
+{
+    if (isVisible())
+        showSnackBar(this, text);
+}
+
+void AISummaryScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (ui::fontScale(this) != _builtScale)
+        refresh();
+}
+
+void AISummaryScreen::refresh()
+{
+    refreshTabs();
+    if (_loading) {
+        _stack->setCurrentIndex(0);
+        return;
+    }
+    rebuildBody();
+    _stack->setCurrentIndex(1);
+}
+
+void AISummaryScreen::refreshTabs()
+{
+    const qreal scale = ui::fontScale(this);
+    _title->setFont(theme::font(20, QFont::Medium, scale));
+    for (int i = 0; i < _tabButtons.size(); ++i) {
+        QPushButton *b = _tabButtons[i];
+        const QString color = i == _selectedIndex ? pal::onPrimary.css() : pal::onPrimary.css(0.54);
+        b->setFont(theme::font(15, QFont::Medium, scale));
+        b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; "
+                                        "border-radius: 0; min-height: 0; padding: 0; }"
+                                        "QPushButton:hover { background: %2; }")
+                             .arg(color, pal::onPrimary.css(0.08)));
+    }
+}
+
+void AISummaryScreen::rebuildBody()
+{
+    const qreal scale = ui::fontScale(this);
+    _builtScale = scale;
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("aiPage"));
+    page->setAutoFillBackground(true);
+    QPalette bg = page->palette();
+    bg.setColor(QPalette::Window, pal::page.color());
+    page->setPalette(bg);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    column->setSpacing(0);
+    column->addWidget(buildHeaderCard(scale));
+    column->addSpacing(kMargin);
+    column->addWidget(buildResultCard(scale));
+    column->addSpacing(kTipGap);
+    column->addWidget(buildTip(scale));
+    column->addStretch(1);
+    // The old page goes with the call; its buttons may be the sender of this update.
+    if (QWidget *old = _scroll->takeWidget())
+        old->deleteLater();
+    _scroll->setWidget(page);
+}
+
+QWidget *AISummaryScreen::buildHeaderCard(qreal scale)
+{
+    auto *inner = new QWidget;
+    auto *row = new QHBoxLayout(inner);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(theme::metrics::space16);
+    row->addWidget(new IconView(icons::glyph(tabIcon(_selectedIndex)), 32, pal::primary, inner));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(theme::metrics::space4);
+    texts->addWidget(textLabel(tabs()[_selectedIndex], 22, QFont::Bold, pal::text, scale, "aiTabLabel"));
+    texts->addWidget(textLabel(currentDate(), 14, QFont::Normal, pal::textSecondary, scale, "aiDateLine"));
+    row->addLayout(texts, 1);
+    return new AppCard(inner);
+}
+
+QWidget *AISummaryScreen::buildResultCard(qreal scale)
+{
+    auto *inner = new QWidget;
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const QString label = tabs()[_selectedIndex];
+
+    if (!_content.isEmpty()) {
+        auto *heading = new QHBoxLayout;
+        heading->setSpacing(theme::metrics::space8);
+        heading->addWidget(new IconView(icons::glyph(Icon::Globe), 20, pal::primary, inner));
+        heading->addWidget(textLabel(QStringLiteral("AI 智慧分析"), 16, QFont::Bold, pal::text, scale, "aiResultHeading"),
+                           1);
+        column->addLayout(heading);
+        column->addSpacing(theme::metrics::space12);
+        column->addWidget(divider());
+        column->addSpacing(theme::metrics::space12);
+
+        auto *text = new QLabel;
+        text->setObjectName(QStringLiteral("aiContent"));
+        text->setTextFormat(Qt::RichText);
+        text->setWordWrap(true);
+        QFont f = theme::font(16, QFont::Normal, scale);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+        text->setFont(f);
+        text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(pal::text.css()));
+        text->setText(QStringLiteral("<p style=\"line-height:160%; white-space:pre-wrap; margin:0;\">%1</p>")
+                          .arg(_content.toHtmlEscaped()));
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        text->setCursor(Qt::IBeamCursor);
+        column->addWidget(text);
+        column->addSpacing(theme::metrics::space8);
+
+        auto *again = new QPushButton(QStringLiteral("重新生成"), inner);
+        again->setObjectName(QStringLiteral("aiRegenerate"));
+        again->setIcon(icons::icon(Icon::Refresh, pal::primary));
+        again->setFont(theme::font(14, QFont::Medium, scale));
+        theme::setButtonVariant(again, theme::ButtonVariant::Text);
+        connect(again, &QPushButton::clicked, this, [this] { fetchAI(tabs()[_selectedIndex]); });
+        column->addWidget(again, 0, Qt::AlignRight);
+    } else {
+        column->addSpacing(theme::metrics::space16);
+        column->addWidget(new IconView(icons::glyph(Icon::Psychology), 64, pal::textHint, inner), 0, Qt::AlignHCenter);
+        column->addSpacing(theme::metrics::space16);
+        auto *hint = textLabel(QStringLiteral("点击下方按钮生成") + label, 16, QFont::Normal, pal::textSecondary, scale,
+                               "aiEmptyHint");
+        hint->setAlignment(Qt::AlignHCenter);
+        column->addWidget(hint);
+        column->addSpacing(theme::metrics::space16);
+        auto *generate = new QPushButton(QStringLiteral("生成 AI 总结"), inner);
+        generate->setObjectName(QStringLiteral("aiGenerate"));
+        generate->setIcon(icons::icon(Icon::Sparkle, pal::onPrimary));
+        generate->setFont(theme::font(15, QFont::Medium, scale));
+        theme::setButtonVariant(generate, theme::ButtonVariant::Filled);
+        connect(generate, &QPushButton::clicked, this, [this] { fetchAI(tabs()[_selectedIndex]); });
+        column->addWidget(generate, 0, Qt::AlignHCenter);
+        column->addSpacing(theme::metrics::space16);
+    }
+    return new AppCard(inner);
+}
+
+QWidget *AISummaryScreen::buildTip(qreal scale)
+{
+    auto *box = new TipBox;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    column->setSpacing(theme::metrics::space4);
+    auto *heading = new QHBoxLayout;
+    heading->setSpacing(theme::metrics::space8);
+    heading->addWidget(new IconView(icons::glyph(Icon::InfoOutline), 20, pal::primary, box));
+    heading->addWidget(textLabel(QStringLiteral("AI 功能说明"), 14, QFont::Bold, pal::primary, scale, "aiTipHeading"), 1);
+    column->addLayout(heading);
+    column->addSpacing(theme::metrics::space8);
+    for (const QString &line : {QStringLiteral("• 日省：每日回顾生活状态"), QStringLiteral("• 月省：月度生活模式分析"),
+                                QStringLiteral("• 年省：年度成长历程回顾")})
+        column->addWidget(textLabel(line, 13, QFont::Normal, pal::textDarkGrey, scale, "aiTipLine"));
+    column->addSpacing(theme::metrics::space8);
+    auto *note = textLabel(QStringLiteral("AI 生成的内容仅供您参考，不代表最终结论。"), 10, QFont::Normal, pal::primary,
+                           scale, "aiTipNote");
+    QFont f = note->font();
+    f.setItalic(true);
+    note->setFont(f);
+    column->addWidget(note);
+    return box;
+}

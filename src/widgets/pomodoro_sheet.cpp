@@ -1,0 +1,345 @@
+#include "widgets/pomodoro_sheet.h"
+
+#include "widgets/icon_view.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme/icons.h"
+#include "widgets/theme/palette.h"
+#include "widgets/theme/theme.h"
+#include "widgets/toast_host.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace pal = theme::palette;
+
+namespace {
+
+constexpr int kRadius = 16;  // top corners of the sheet
+constexpr int kRingSize = 180;
+constexpr int kRingStroke = 8;
+constexpr int kMainWidth = 160;
+constexpr int kMainHeight = 56;
+constexpr int kSideButton = 48;
+
+const QString kFocusDone = QStringLiteral("恭喜完成 1 个番茄钟，休息一下吧");
+const QString kBreakDone = QStringLiteral("休息结束，开始新的一轮专注！");
+
+QLabel *textLabel(const QString &text, int px, QFont::Weight weight, const theme::ColorToken &color,
+                  const char *name)
+{
+    auto *l = new QLabel(text);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(theme::font(px, weight));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.css()));
+    return l;
+}
+
+QPushButton *tonalIconButton(icons::Icon icon, const QString &tooltip, const char *name)
+{
+    auto *b = new QPushButton;
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(tooltip);
+    b->setAccessibleName(tooltip);
+    b->setIcon(icons::icon(icon, pal::primary));
+    b->setIconSize(QSize(theme::metrics::iconSize, theme::metrics::iconSize));
+    b->setFixedSize(kSideButton, kSideButton);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; padding: 0; "
+                                    "min-width: %3px; max-width: %3px; min-height: %3px; max-height: %3px; }"
+                                    "QPushButton:hover { background: %4; }")
+                         .arg(pal::primaryTint.css())
+                         .arg(kSideButton / 2)
+                         .arg(kSideButton)
+                         .arg(pal::primary.css(0.16)));
+    return b;
+}
+
+}  // namespace
+
+namespace pomodoro_detail {
+
+// The phase ring with the time left inside it. Digits are laid out in cells of
+// one width, so the time does not jitter as it counts down.
+class Ring : public QWidget {
+public:
+    explicit Ring(QWidget *parent) : QWidget(parent) { setFixedSize(kRingSize, kRingSize); }
+
+    void set(double progress, const QColor &color, const QString &time, const QString &caption)
+    {
+        _progress = std::clamp(progress, 0.0, 1.0);
+        _color = color;
+        _time = time;
+        _caption = caption;
+        update();
+    }
+
+    double progress() const { return _progress; }
+    QColor color() const { return _color; }
+    QString time() const { return _time; }
+    QString caption() const { return _caption; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal inset = kRingStroke / 2.0;
+        const QRectF arcRect = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+        p.setPen(QPen(pal::trackGrey.color(), kRingStroke));
+        p.drawEllipse(arcRect);
+        if (_progress > 0) {
+            p.setPen(QPen(_color, kRingStroke, Qt::SolidLine, Qt::FlatCap));
+            // From twelve o'clock, clockwise.
+            p.drawArc(arcRect, 90 * 16, -qRound(_progress * 360 * 16));
+        }
+
+        const QFont timeFont = theme::font(44, QFont::Bold);
+        const QFont captionFont = theme::font(13, QFont::Normal);
+        const QFontMetricsF tm(timeFont);
+        const QFontMetricsF cm(captionFont);
+        qreal cell = 0;
+        for (QChar d = u'0'; d <= u'9'; d = QChar(d.unicode() + 1))
+            cell = std::max(cell, tm.horizontalAdvance(d));
+        qreal width = 0;
+        for (QChar c : _time)
+            width += c.isDigit() ? cell : tm.horizontalAdvance(c);
+        const qreal gap = 2;
+        const qreal blockHeight = tm.height() + gap + cm.height();
+        qreal y = (height() - blockHeight) / 2;
+
+        p.setFont(timeFont);
+        p.setPen(pal::text.color());
+        qreal x = (this->width() - width) / 2;
+        for (QChar c : _time) {
+            const qreal w = c.isDigit() ? cell : tm.horizontalAdvance(c);
+            p.drawText(QRectF(x, y, w, tm.height()), Qt::AlignCenter, QString(c));
+            x += w;
+        }
+        y += tm.height() + gap;
+        p.setFont(captionFont);
+        p.setPen(pal::textSecondary.color());
+        p.drawText(QRectF(0, y, this->width(), cm.height()), Qt::AlignHCenter | Qt::AlignTop, _caption);
+    }
+
+private:
+    double _progress = 0;
+    QColor _color;
+    QString _time;
+    QString _caption;
+};
+
+}  // namespace pomodoro_detail
+
+PomodoroSheet::PomodoroSheet(QString taskTitle, QWidget *parent) : QWidget(parent), _taskTitle(std::move(taskTitle))
+{
+    setObjectName(QStringLiteral("PomodoroSheet"));
+    connect(&_timer, &QTimer::timeout, this, &PomodoroSheet::tick);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 16, 24, 24);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(theme::metrics::space8);
+    _headerIcon = new IconView(icons::glyph(icons::Icon::Timer), theme::metrics::iconSize, pal::primary, this);
+    header->addWidget(_headerIcon);
+    _title = textLabel(QString(), 17, QFont::Bold, pal::text, "pomodoroTitle");
+    header->addWidget(_title, 1);
+    _close = new QPushButton(this);
+    _close->setObjectName(QStringLiteral("pomodoroClose"));
+    _close->setIcon(icons::icon(icons::Icon::Close, pal::textSecondary));
+    _close->setIconSize(QSize(theme::metrics::iconSize, theme::metrics::iconSize));
+    _close->setToolTip(QStringLiteral("关闭"));
+    theme::setButtonVariant(_close, theme::ButtonVariant::Icon);
+    header->addWidget(_close);
+    column->addLayout(header);
+
+    column->addSpacing(theme::metrics::space4);
+    _task = textLabel(QStringLiteral("当前任务：") + _taskTitle, 12, QFont::Normal, pal::textSecondary,
+                      "pomodoroTask");
+    _task->setWordWrap(true);
+    column->addWidget(_task);
+
+    column->addSpacing(theme::metrics::space24);
+    _ring = new pomodoro_detail::Ring(this);
+    column->addWidget(_ring, 0, Qt::AlignHCenter);
+
+    column->addSpacing(theme::metrics::space16);
+    _count = textLabel(QString(), 12, QFont::Normal, pal::textSecondary, "pomodoroCount");
+    column->addWidget(_count, 0, Qt::AlignHCenter);
+
+    column->addSpacing(theme::metrics::space24);
+    auto *controls = new QHBoxLayout;
+    controls->setSpacing(theme::metrics::space16);
+    controls->addStretch(1);
+    _resetButton = tonalIconButton(icons::Icon::Refresh, QStringLiteral("重置"), "pomodoroReset");
+    controls->addWidget(_resetButton);
+    _main = new QPushButton(this);
+    _main->setObjectName(QStringLiteral("pomodoroMain"));
+    _main->setFixedSize(kMainWidth, kMainHeight);
+    _main->setCursor(Qt::PointingHandCursor);
+    _main->setFont(theme::font(18, QFont::Bold));
+    controls->addWidget(_main);
+    _finish = tonalIconButton(icons::Icon::Flag, QStringLiteral("结束本轮"), "pomodoroFinish");
+    controls->addWidget(_finish);
+    controls->addStretch(1);
+    column->addLayout(controls);
+
+    connect(_resetButton, &QPushButton::clicked, this, &PomodoroSheet::reset);
+    connect(_main, &QPushButton::clicked, this, &PomodoroSheet::toggle);
+    connect(_finish, &QPushButton::clicked, this, &PomodoroSheet::closeRequested);
+    connect(_close, &QPushButton::clicked, this, &PomodoroSheet::closeRequested);
+    refresh();
+}
+
+PomodoroSheet::~PomodoroSheet()
+{
+    _timer.stop();
+}
+
+QString PomodoroSheet::fmt(int seconds)
+{
+    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+double PomodoroSheet::progress() const
+{
+    const int total = _isBreak ? breakSeconds : focusSeconds;
+    return double(total - _remainingSeconds) / total;
+}
+
+QColor PomodoroSheet::phaseColor() const
+{
+    return _isBreak ? pal::success.color() : pal::primary.color();
+}
+
+QString PomodoroSheet::ringTime() const
+{
+    return _ring->time();
+}
+
+QString PomodoroSheet::ringCaption() const
+{
+    return _ring->caption();
+}
+
+double PomodoroSheet::ringProgress() const
+{
+    return _ring->progress();
+}
+
+QColor PomodoroSheet::ringColor() const
+{
+    return _ring->color();
+}
+
+void PomodoroSheet::toggle()
+{
+    _running = !_running;
+    if (_running) {
+        _timer.start(tickIntervalMs);
+    } else {
+        _timer.stop();
+    }
+    refresh();
+}
+
+void PomodoroSheet::tick()
+{
+    if (_remainingSeconds > 0)
+        --_remainingSeconds;
+    if (_remainingSeconds == 0)
+        onPhaseEnd();
+    else
+        refresh();
+}
+
+void PomodoroSheet::onPhaseEnd()
+{
+    _timer.stop();
+    _running = false;
+    QString message;
+    if (_isBreak) {
+        _isBreak = false;
+        _remainingSeconds = focusSeconds;
+        message = kBreakDone;
+    } else {
+        ++_completedCount;
+        _isBreak = true;
+        _remainingSeconds = breakSeconds;
+        message = kFocusDone;
+    }
+    refresh();
+    showPhaseMessage(message);
+}
+
+void PomodoroSheet::showPhaseMessage(const QString &text)
+{
+    Q_EMIT phaseMessage(text);
+    if (!isVisible())
+        return;
+    if (ToastHost *host = ToastHost::of(this)) {
+        SnackBar bar;
+        bar.message = text;
+        bar.background = pal::primary.color();
+        bar.floating = true;
+        host->show(std::move(bar));
+    }
+}
+
+void PomodoroSheet::reset()
+{
+    _timer.stop();
+    _running = false;
+    _isBreak = false;
+    _remainingSeconds = focusSeconds;
+    refresh();
+}
+
+void PomodoroSheet::stop()
+{
+    _timer.stop();
+    _running = false;
+    refresh();
+}
+
+void PomodoroSheet::refresh()
+{
+    const QColor color = phaseColor();
+    _title->setText(_isBreak ? QStringLiteral("休息时间") : QStringLiteral("专注番茄钟"));
+    _headerIcon->setColor(color);
+    _count->setText(QStringLiteral("本轮完成 %1 个番茄钟").arg(_completedCount));
+    _ring->set(progress(), color, fmt(_remainingSeconds), _isBreak ? QStringLiteral("休息") : QStringLiteral("专注"));
+    _main->setText(_running ? QStringLiteral("暂停") : QStringLiteral("开始"));
+    _main->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; "
+                                        "padding: 0; min-width: %4px; max-width: %4px; min-height: %5px; "
+                                        "max-height: %5px; }"
+                                        "QPushButton:pressed { background: %6; }")
+                             .arg(theme::ColorToken::cssOf(color), pal::onPrimary.css())
+                             .arg(kMainHeight / 2)
+                             .arg(kMainWidth)
+                             .arg(kMainHeight)
+                             .arg(theme::ColorToken::cssOf(color.darker(110))));
+}
+
+void PomodoroSheet::paintEvent(QPaintEvent *)
+{
+    // White, with rounded top corners only: the sheet rises from the bottom edge.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    const QRectF r = rect();
+    shape.moveTo(r.left(), r.bottom() + 1);
+    shape.lineTo(r.left(), r.top() + kRadius);
+    shape.arcTo(QRectF(r.left(), r.top(), 2 * kRadius, 2 * kRadius), 180, -90);
+    shape.lineTo(r.right() + 1 - kRadius, r.top());
+    shape.arcTo(QRectF(r.right() + 1 - 2 * kRadius, r.top(), 2 * kRadius, 2 * kRadius), 90, -90);
+    shape.lineTo(r.right() + 1, r.bottom() + 1);
+    shape.closeSubpath();
+    p.fillPath(shape, pal::surface.color());
+}
