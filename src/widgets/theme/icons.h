@@ -41,6 +41,7 @@ enum class Icon {
     Handshake,
     ChevronLeft,
     Schedule,   // clock face
+    Repeat,     // two arrows around a loop
 };
 
 // The glyph in black; widgets that colour their icons themselves take this.
