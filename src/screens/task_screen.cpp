@@ -238,11 +238,7 @@ QWidget *TaskScreen::buildAppBar()
     searchLayout->addWidget(_searchController);
     column->addWidget(searchRow);
 
-    // The back button only shows while there is a page to go back to.
-    QTimer::singleShot(0, back, [this, back] {
-        const Navigator *nav = Navigator::of(this);
-        back->setVisible(nav && nav->depth() > 1);
-    });
+    _back = back;
     return bar;
 }
 
@@ -587,6 +583,9 @@ void TaskScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     applyPadding();
+    // Back only while there is a page to go back to.
+    const Navigator *nav = Navigator::of(this);
+    _back->setVisible(nav && nav->depth() > 1);
     if (_started)
         return;
     _started = true;

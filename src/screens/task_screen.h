@@ -96,6 +96,7 @@ private:
     // Ids whose completion is under way: a second tick waits for the first.
     QSet<QString> _completing;
 
+    QWidget *_back = nullptr;
     QLineEdit *_searchController = nullptr;
     QStackedWidget *_body = nullptr;
     ProgressSpinner *_spinner = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
@@ -87,6 +88,12 @@ protected:
     ~TaskScreenTest() override
     {
         delete nav;
+        // The stores outlive every screen in the app; here they go with the
+        // test, so nothing of theirs may still be waiting for a reply.
+        if (stores) {
+            test::spinUntil([&] { return !stores->tasks().isLoading() && !stores->persons().isLoading(); });
+            test::spin(10);
+        }
         TaskService::instance().setDatabase(nullptr);
         TaskService::instance().token.reset();
         PersonService::instance().setDatabase(nullptr);
@@ -201,8 +208,9 @@ TEST_F(TaskScreenTest, StatusSegmentsReloadTheStoreWithTheirStatus)
         segment(c.segment)->click();
         EXPECT_EQ(screen->statusFilter(), c.filter);
         // From the full list, the shown tasks narrow at once, before the store has reloaded.
-        if (loads == 1)
+        if (loads == 1) {
             EXPECT_EQ(titlesOf(screen->shownTasks()), c.shown) << c.query;
+        }
         waitForLoads(++loads);
         EXPECT_EQ(lastTaskQuery(), QString::fromLatin1(c.query));
         EXPECT_EQ(titlesOf(screen->shownTasks()), c.shown) << c.query;
@@ -282,11 +290,13 @@ TEST_F(TaskScreenTest, DueLinesColoursAndOverduePills)
         ASSERT_NE(card, nullptr) << c.id;
         EXPECT_EQ(card->data().dueText, c.due) << c.id;
         EXPECT_EQ(card->showsDueLine(), !c.due.isEmpty()) << c.id;
-        if (!c.due.isEmpty())
+        if (!c.due.isEmpty()) {
             EXPECT_EQ(card->dueLineColor(), c.colour) << c.id;
+        }
         EXPECT_EQ(card->showsOverduePill(), !c.pill.isEmpty()) << c.id;
-        if (!c.pill.isEmpty())
+        if (!c.pill.isEmpty()) {
             EXPECT_EQ(card->data().overdueLabel, c.pill) << c.id;
+        }
     }
     EXPECT_EQ(TaskScreen::_dueColor(std::nullopt), std::nullopt);
     EXPECT_EQ(TaskScreen::_dueColor(1), std::nullopt);
@@ -478,6 +488,7 @@ TEST_F(TaskScreenTest, AFailedCompletionShowsTheStoreText)
     screen->cardFor(QStringLiteral("t1"))->tickBox()->click();
     ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
     EXPECT_EQ(bars, (QStringList{TaskProvider::updateFailedText}));
+    waitForLoads(2);  // the list reloads all the same
 }
 
 TEST_F(TaskScreenTest, TheEditorOpensThroughTheFactoryAndANewTaskReloadsOnClose)
