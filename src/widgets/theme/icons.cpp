@@ -228,6 +228,11 @@ QPainterPath pathFor(Icon icon)
         return polyline({{14.5, 6}, {8.5, 12}, {14.5, 18}});
     case Icon::Schedule:
         return ring({12, 12}, 9).united(polyline({{12, 7}, {12, 12}, {15.5, 14}}));
+    case Icon::Repeat:
+        return polyline({{3, 11}, {3, 9}, {6, 6}, {20, 6}})
+            .united(polyline({{17, 2.5}, {20.5, 6}, {17, 9.5}}))
+            .united(polyline({{21, 13}, {21, 15}, {18, 18}, {4, 18}}))
+            .united(polyline({{7, 14.5}, {3.5, 18}, {7, 21.5}}));
     case Icon::ArrowDropDown: {
         QPainterPath tri;
         tri.moveTo(7, 10);

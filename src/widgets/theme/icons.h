@@ -54,6 +54,7 @@ enum class Icon {
     Sparkle,       // three stars: something made by AI
     Globe,
     Psychology,    // head in profile with a thought
+    Repeat,     // two arrows around a loop
 };
 
 // The glyph in black; widgets that colour their icons themselves take this.

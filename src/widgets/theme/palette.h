@@ -77,6 +77,10 @@ inline constexpr ColorToken warning{0xFFFB8C00};      // orange icon
 inline constexpr ColorToken warningDark{0xFFE65100};  // dark orange text
 inline constexpr ColorToken noticeFill{0xFFFFF8E1};   // pale yellow notice box
 inline constexpr ColorToken noticeBorder{0xFFFFB74D}; // its border
+inline constexpr ColorToken amber{0xFFFFB74D};        // pending tasks, due today
+
+// Neutral greys.
+inline constexpr ColorToken greyLight{0xFFE0E0E0};    // finished stripes, progress tracks
 
 // Task quadrants.
 inline constexpr ColorToken quadrantUrgentImportant{0xFFE53935};

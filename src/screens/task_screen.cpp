@@ -1,0 +1,606 @@
+#include "screens/task_screen.h"
+
+#include "app/navigator.h"
+#include "platform/platform.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "providers/task_provider.h"
+#include "services/task_service.h"
+#include "utils/detached_task.h"
+#include "utils/task_due.h"
+#include "utils/task_list_view.h"
+#include "utils/task_meta.h"
+#include "widgets/app_toast.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/floating_action_button.h"
+#include "widgets/offline_banner.h"
+#include "widgets/progress_spinner.h"
+#include "widgets/pull_refresh_area.h"
+#include "widgets/segmented_choice.h"
+#include "widgets/stat_chip.h"
+#include "widgets/swipe_group.h"
+#include "widgets/swipe_row.h"
+#include "widgets/task_card.h"
+#include "widgets/theme/icons.h"
+#include "widgets/theme/theme.h"
+#include "widgets/ui_context.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+namespace pal = theme::palette;
+
+const QString kAll = QStringLiteral("all");
+const QString kEditAction = QStringLiteral("edit");
+const QString kDeleteAction = QStringLiteral("delete");
+
+constexpr int kAppBarHeight = 56;
+constexpr int kSearchBarHeight = 56;
+constexpr int kSearchFieldHeight = 48;
+constexpr int kSearchRadius = 24;
+constexpr int kRateBarHeight = 4;
+constexpr int kRowSpacing = 8;
+constexpr int kEmptyGap = 48;
+
+// The completion rate as a thin rounded bar on a light grey track.
+class RateBar : public QWidget {
+public:
+    explicit RateBar(QWidget *parent) : QWidget(parent)
+    {
+        setFixedHeight(kRateBarHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void setRate(double rate)
+    {
+        _rate = qBound(0.0, rate, 1.0);
+        update();
+    }
+    double rate() const { return _rate; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const qreal r = kRateBarHeight / 2.0;
+        p.setBrush(pal::greyLight.color());
+        p.drawRoundedRect(QRectF(rect()), r, r);
+        if (_rate > 0) {
+            p.setBrush(pal::primary.color());
+            p.drawRoundedRect(QRectF(0, 0, width() * _rate, height()), r, r);
+        }
+    }
+
+private:
+    double _rate = 0;
+};
+
+QLabel *textLabel(const QString &text, int px, QFont::Weight weight, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(theme::font(px, weight));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+QString rowKey(const Task &task, int index)
+{
+    const QString id = task.id();
+    return id.isEmpty() ? QStringLiteral("#%1").arg(index) : id;
+}
+
+}  // namespace
+
+TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
+{
+    setObjectName(QStringLiteral("TaskScreen"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(buildAppBar());
+
+    _body = new QStackedWidget(this);
+    root->addWidget(_body, 1);
+
+    auto *spinnerPage = new QWidget(_body);
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    _spinner = new ProgressSpinner(36, 3, pal::primary, spinnerPage);
+    spinnerLayout->addWidget(_spinner, 0, Qt::AlignCenter);
+    _body->addWidget(spinnerPage);
+
+    auto *content = new QWidget(_body);
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    contentLayout->addWidget(_buildOverviewBar());
+
+    _scroll = new PullRefreshArea(content);
+    _scroll->setObjectName(QStringLiteral("taskList"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->viewport()->setAutoFillBackground(false);
+    _listHost = new QWidget;
+    _listHost->setAutoFillBackground(false);
+    _list = new QVBoxLayout(_listHost);
+    _list->setSpacing(kRowSpacing);
+    _offline = new OfflineBanner(QStringLiteral("离线模式 - 显示缓存数据"), _listHost);
+    _offline->setObjectName(QStringLiteral("offlineBanner"));
+    _list->addWidget(_offline);
+    _emptyText = textLabel(QString(), 14, QFont::Normal, pal::textHint, _listHost);
+    _emptyText->setObjectName(QStringLiteral("emptyText"));
+    _emptyText->setAlignment(Qt::AlignCenter);
+    _emptyText->setContentsMargins(0, kEmptyGap, 0, kEmptyGap);
+    _list->addWidget(_emptyText);
+    _list->addStretch(1);
+    _scroll->setWidget(_listHost);
+    contentLayout->addWidget(_scroll, 1);
+    _body->addWidget(content);
+
+    _swipeGroup = new SwipeGroup(this);
+    _swipeGroup->closeOnScroll(_scroll);
+
+    _fab = new FloatingActionButton(icons::Icon::Add, this);
+    _fab->setObjectName(QStringLiteral("addTaskButton"));
+    _fab->setAccessibleName(QStringLiteral("新建任务"));
+
+    connect(_offline, &OfflineBanner::refreshRequested, this, &TaskScreen::_loadTasks);
+    connect(_scroll, &PullRefreshArea::refreshRequested, this, &TaskScreen::_refreshFromPull);
+    connect(_fab, &QAbstractButton::clicked, this, &TaskScreen::_openCreateSheet);
+    // The search filters as the user types; nothing goes to the server.
+    connect(_searchController, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    connect(&_stores.tasks(), &TaskProvider::changed, this, &TaskScreen::rebuild);
+
+    applyPadding();
+    rebuild();
+}
+
+TaskScreen::~TaskScreen() = default;
+
+QWidget *TaskScreen::buildAppBar()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setAutoFillBackground(true);
+    QPalette p = bar->palette();
+    p.setColor(QPalette::Window, pal::surface.color());
+    bar->setPalette(p);
+    auto *column = new QVBoxLayout(bar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *titleRow = new QWidget(bar);
+    titleRow->setFixedHeight(kAppBarHeight);
+    auto *row = new QHBoxLayout(titleRow);
+    row->setContentsMargins(4, 0, 16, 0);
+    row->setSpacing(4);
+    // A page pushed over another can go back to it.
+    auto *back = new QPushButton(titleRow);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setIcon(icons::icon(icons::Icon::ArrowBack, pal::text));
+    back->setIconSize(QSize(theme::metrics::iconSize, theme::metrics::iconSize));
+    back->setAccessibleName(QStringLiteral("返回"));
+    theme::setButtonVariant(back, theme::ButtonVariant::Icon);
+    back->setFixedSize(theme::metrics::iconButton + 8, theme::metrics::iconButton + 8);
+    back->hide();
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this))
+            nav->pop();
+    });
+    row->addWidget(back);
+    auto *title = textLabel(QStringLiteral("任务管理"), 20, QFont::Medium, pal::text, titleRow);
+    title->setObjectName(QStringLiteral("title"));
+    row->addSpacing(12);
+    row->addWidget(title, 1);
+    column->addWidget(titleRow);
+
+    auto *searchRow = new QWidget(bar);
+    searchRow->setFixedHeight(kSearchBarHeight);
+    auto *searchLayout = new QHBoxLayout(searchRow);
+    searchLayout->setContentsMargins(16, 0, 16, kSearchBarHeight - kSearchFieldHeight);
+    _searchController = new QLineEdit(searchRow);
+    _searchController->setObjectName(QStringLiteral("searchField"));
+    _searchController->setPlaceholderText(QStringLiteral("搜索标题、描述、关联人脉..."));
+    _searchController->setFixedHeight(kSearchFieldHeight);
+    _searchController->setFont(theme::font(theme::metrics::fontBody));
+    _searchController->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: %3px; padding: 0 12px;"
+                       " color: %4; }"
+                       "QLineEdit:focus { border: 1px solid %5; }")
+            .arg(pal::inputFill.css(), pal::inputBorder.css())
+            .arg(kSearchRadius)
+            .arg(pal::text.css(), pal::primary.css()));
+    _searchController->addAction(icons::icon(icons::Icon::Search, pal::textSecondary), QLineEdit::LeadingPosition);
+    QAction *clear = _searchController->addAction(icons::icon(icons::Icon::Close, pal::textSecondary),
+                                                  QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("clearSearch"));
+    clear->setToolTip(QStringLiteral("清除"));
+    clear->setVisible(false);
+    connect(clear, &QAction::triggered, this, &TaskScreen::_resetSearch);
+    connect(_searchController, &QLineEdit::textChanged, clear,
+            [clear](const QString &text) { clear->setVisible(!text.isEmpty()); });
+    searchLayout->addWidget(_searchController);
+    column->addWidget(searchRow);
+
+    _back = back;
+    return bar;
+}
+
+QWidget *TaskScreen::_buildOverviewBar()
+{
+    _overview = new QWidget(this);
+    _overview->setObjectName(QStringLiteral("overviewBar"));
+    auto *column = new QVBoxLayout(_overview);
+    column->setSpacing(8);
+
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(16);
+    _pendingChip = new StatChip(QStringLiteral("待办"), pal::amber, _overview);
+    _inProgressChip = new StatChip(QStringLiteral("进行中"), pal::primary, _overview);
+    _completedChip = new StatChip(QStringLiteral("已完成"), pal::success, _overview);
+    for (StatChip *chip : {_pendingChip, _inProgressChip, _completedChip})
+        chips->addWidget(chip);
+    chips->addStretch(1);
+    _rateText = textLabel(QString(), 13, QFont::Medium, pal::textSecondary, _overview);
+    _rateText->setObjectName(QStringLiteral("rateText"));
+    chips->addWidget(_rateText);
+    column->addLayout(chips);
+
+    _rateBar = new RateBar(_overview);
+    _rateBar->setObjectName(QStringLiteral("rateBar"));
+    column->addWidget(_rateBar);
+
+    _segments = new SegmentedChoice(_overview);
+    _segments->setObjectName(QStringLiteral("statusSegments"));
+    _segments->setShowCheck(false);
+    _segments->setSegments({{kAll, QStringLiteral("全部")},
+                            {QStringLiteral("pending"), QStringLiteral("待办")},
+                            {QStringLiteral("in_progress"), QStringLiteral("进行中")},
+                            {QStringLiteral("completed"), QStringLiteral("已完成")}});
+    _segments->setValue(kAll);
+    connect(_segments, &SegmentedChoice::changed, this, &TaskScreen::selectStatus);
+    column->addWidget(_segments);
+    return _overview;
+}
+
+void TaskScreen::setEditorFactory(EditorFactory factory)
+{
+    _editorFactory = std::move(factory);
+}
+
+QString TaskScreen::searchText() const
+{
+    return _searchController->text();
+}
+
+void TaskScreen::setSearchText(const QString &text)
+{
+    _searchController->setText(text);
+}
+
+void TaskScreen::selectStatus(const QString &segmentValue)
+{
+    if (segmentValue == kAll || segmentValue.isEmpty())
+        _statusFilter.reset();
+    else
+        _statusFilter = segmentValue;
+    _segments->setValue(_statusFilter.value_or(kAll));
+    rebuild();
+    _loadTasks();
+}
+
+QDateTime TaskScreen::_today()
+{
+    return Platform::clock().now();
+}
+
+std::optional<QColor> TaskScreen::_dueColor(std::optional<int> daysUntilEnd)
+{
+    if (!daysUntilEnd)
+        return std::nullopt;
+    if (*daysUntilEnd < 0)
+        return pal::error.color();
+    if (*daysUntilEnd == 0)
+        return pal::amber.color();
+    return std::nullopt;
+}
+
+void TaskScreen::_loadTasks()
+{
+    const AuthProvider &auth = _stores.auth();
+    const std::optional<QString> token = auth.token();
+    if (!token || !auth.user())
+        return;
+    const std::optional<QString> userId = auth.userId();
+
+    PersonProvider &persons = _stores.persons();
+    if (persons.persons().isEmpty()) {
+        startDetached([&persons, token, userId] { return persons.loadPersons(token, userId); },
+                      QStringLiteral("TaskScreen.loadPersons"));
+    }
+    TaskProvider &tasks = _stores.tasks();
+    startDetached([&tasks, token, userId, status = _statusFilter] { return tasks.loadTasks(token, userId, status); },
+                  QStringLiteral("TaskScreen.loadTasks"));
+}
+
+void TaskScreen::_resetSearch()
+{
+    _searchController->clear();
+}
+
+void TaskScreen::_refreshFromPull()
+{
+    _loadTasks();
+    _resetSearch();
+}
+
+void TaskScreen::_openCreateSheet()
+{
+    pushEditor(std::nullopt, true);
+}
+
+void TaskScreen::_openEditSheet(const Task &task)
+{
+    // The store's update replaces the task in its list; nothing to reload.
+    pushEditor(task, false);
+}
+
+void TaskScreen::pushEditor(std::optional<Task> task, bool reloadOnClose)
+{
+    if (!_editorFactory)
+        return;
+    Navigator *nav = Navigator::of(this);
+    if (!nav)
+        return;
+    QWidget *page = _editorFactory(std::move(task));
+    if (!page)
+        return;
+    if (reloadOnClose) {
+        // Tied to this screen: a screen that is gone reloads nothing.
+        connect(page, &QObject::destroyed, this, &TaskScreen::_loadTasks);
+    }
+    nav->push(page);
+}
+
+QCoro::Task<void> TaskScreen::_completeTask(Task task)
+{
+    QPointer<TaskScreen> self(this);
+    AppStores &stores = _stores;
+    const std::optional<QString> token = stores.auth().token();
+    if (!token || !stores.auth().user())
+        co_return;
+    const QString id = task.id();
+    if (id.isEmpty() || _completing.contains(id))
+        co_return;
+    _completing.insert(id);
+    co_await completeOnce(task, id, token);
+    if (self)
+        _completing.remove(id);
+}
+
+QCoro::Task<void> TaskScreen::completeOnce(Task task, QString id, std::optional<QString> token)
+{
+    QPointer<TaskScreen> self(this);
+    AppStores &stores = _stores;
+    if (task.isRecurring()) {
+        TaskService &service = TaskService::instance();
+        service.token = token;
+        bool repeated = false;
+        try {
+            co_await service.repeatTask(id);
+            repeated = true;
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("TaskScreen: repeat failed: ") + QString::fromUtf8(e.what());
+        }
+        if (!self)
+            co_return;
+        if (repeated) {
+            _loadTasks();
+            co_return;
+        }
+    }
+
+    const QString next = task.status() == TaskStatus::completed ? QStringLiteral("pending")
+                                                                 : QStringLiteral("completed");
+    const bool ok = co_await stores.tasks().updateTask(id, next, token);
+    if (!self)
+        co_return;
+    if (!ok)
+        showAppToast(this, stores.tasks().error().value_or(TaskProvider::updateFailedText), {.error = true});
+    _loadTasks();
+}
+
+QCoro::Task<void> TaskScreen::_deleteTask(Task task)
+{
+    QPointer<TaskScreen> self(this);
+    AppStores &stores = _stores;
+    const std::optional<QString> token = stores.auth().token();
+    if (!token || !stores.auth().user())
+        co_return;
+
+    const bool confirmed =
+        co_await showConfirm(this, QStringLiteral("删除任务"), QStringLiteral("确定删除「%1」吗？").arg(task.title()));
+    if (!confirmed || !self)
+        co_return;
+    const QString id = task.id();
+    if (id.isEmpty())
+        co_return;
+
+    const bool ok = co_await stores.tasks().deleteTask(id, token);
+    if (!self)
+        co_return;
+    if (ok)
+        showSnackBar(this, QStringLiteral("删除成功"));
+    else
+        showAppToast(this, stores.tasks().error().value_or(TaskProvider::deleteFailedText), {.error = true});
+    _loadTasks();
+}
+
+SwipeRow *TaskScreen::rowFor(const QString &taskId) const
+{
+    return _rows.value(taskId, nullptr);
+}
+
+TaskCard *TaskScreen::cardFor(const QString &taskId) const
+{
+    SwipeRow *row = rowFor(taskId);
+    return row ? qobject_cast<TaskCard *>(row->content()) : nullptr;
+}
+
+SwipeRow *TaskScreen::makeRow(const QString &key)
+{
+    auto *card = new TaskCard;
+    auto *row = new SwipeRow(card, _listHost);
+    row->setObjectName(QStringLiteral("taskRow"));
+    row->addAction(kEditAction, icons::Icon::Edit, QStringLiteral("修改"), pal::primary);
+    row->addAction(kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), pal::error);
+    row->setGroup(_swipeGroup);
+
+    // A row is kept across rebuilds; it acts on the task it shows now.
+    auto current = [this, key]() -> std::optional<Task> {
+        for (int i = 0; i < _shown.size(); ++i) {
+            if (rowKey(_shown[i], i) == key)
+                return _shown[i];
+        }
+        return std::nullopt;
+    };
+    connect(row, &SwipeRow::activated, this, [this, current] {
+        if (const std::optional<Task> task = current())
+            _openEditSheet(*task);
+    });
+    connect(card, &TaskCard::toggleRequested, this, [this, current] {
+        if (const std::optional<Task> task = current())
+            startDetached([this, task = *task] { return _completeTask(task); },
+                          QStringLiteral("TaskScreen.completeTask"));
+    });
+    connect(row, &SwipeRow::actionTriggered, this, [this, current](const QString &action) {
+        const std::optional<Task> task = current();
+        if (!task)
+            return;
+        if (action == kEditAction)
+            _openEditSheet(*task);
+        else if (action == kDeleteAction)
+            startDetached([this, task = *task] { return _deleteTask(task); }, QStringLiteral("TaskScreen.deleteTask"));
+    });
+    return row;
+}
+
+void TaskScreen::rebuild()
+{
+    const TaskProvider &store = _stores.tasks();
+    const bool spinnerOnly = store.isLoading() && store.tasks().isEmpty();
+    _body->setCurrentIndex(spinnerOnly ? 0 : 1);
+    updateOverview();
+    updateList();
+}
+
+void TaskScreen::updateOverview()
+{
+    const TaskOverview overview = taskOverviewStats(_stores.tasks().tasks());
+    _pendingChip->setCount(overview.pending);
+    _inProgressChip->setCount(overview.inProgress);
+    _completedChip->setCount(overview.completed);
+    _rateText->setText(QStringLiteral("完成率 %1%").arg(overview.ratePercent()));
+    static_cast<RateBar *>(_rateBar)->setRate(overview.rate);
+}
+
+void TaskScreen::updateList()
+{
+    const TaskProvider &store = _stores.tasks();
+    const QList<Person> &persons = _stores.persons().persons();
+    const QDateTime now = _today();
+    _shown = visibleTasks(store.tasks(), _statusFilter, _searchController->text(), persons, now);
+
+    _offline->setVisible(store.isOffline());
+    _emptyText->setVisible(_shown.isEmpty());
+    _emptyText->setText(store.tasks().isEmpty() ? QStringLiteral("暂无任务，点击右下角 + 新建")
+                                                : QStringLiteral("没有匹配的任务"));
+
+    QHash<QString, SwipeRow *> rows;
+    QList<SwipeRow *> ordered;
+    for (int i = 0; i < _shown.size(); ++i) {
+        const Task &task = _shown[i];
+        const QString key = rowKey(task, i);
+        SwipeRow *row = _rows.take(key);
+        if (!row)
+            row = makeRow(key);
+        rows.insert(key, row);
+        ordered << row;
+
+        const std::optional<int> days = taskDaysUntilEnd(task, now);
+        TaskCardData data;
+        data.title = task.title();
+        data.recurring = task.isRecurring();
+        data.completed = task.status() == TaskStatus::completed;
+        data.priorityColor = QColor::fromRgba(taskPriorityColor(task["priority"]));
+        data.dueText = taskDueText(task);
+        data.dueColor = _dueColor(days);
+        data.overdueLabel = taskOverdueLabel(days);
+        data.personNames = taskPersonNames(task, persons);
+        qobject_cast<TaskCard *>(row->content())->setData(data);
+    }
+    // Rows of tasks no longer shown go; deleted later, as one may be sending its signal.
+    for (SwipeRow *gone : std::as_const(_rows)) {
+        _list->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    _rows = std::move(rows);
+
+    // Banner, empty text, the rows in order, then the stretch.
+    for (SwipeRow *row : ordered)
+        _list->removeWidget(row);
+    for (int i = 0; i < ordered.size(); ++i) {
+        _list->insertWidget(2 + i, ordered[i]);
+        ordered[i]->show();
+    }
+}
+
+void TaskScreen::applyPadding()
+{
+    const int pad = ui::padding(this);
+    _overview->layout()->setContentsMargins(pad, 8, pad, 0);
+    _list->setContentsMargins(pad, pad, pad, pad);
+}
+
+void TaskScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    applyPadding();
+    // Back only while there is a page to go back to.
+    const Navigator *nav = Navigator::of(this);
+    _back->setVisible(nav && nav->depth() > 1);
+    if (_started)
+        return;
+    _started = true;
+    // After the first frame.
+    QTimer::singleShot(0, this, &TaskScreen::_loadTasks);
+}
+
+void TaskScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyPadding();
+}
+
+void TaskScreen::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), pal::page.color());
+}

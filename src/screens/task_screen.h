@@ -1,0 +1,118 @@
+#pragma once
+
+#include "models/task.h"
+
+#include <QCoro/QCoroTask>
+#include <QColor>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppStores;
+class FloatingActionButton;
+class OfflineBanner;
+class ProgressSpinner;
+class PullRefreshArea;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QVBoxLayout;
+class SegmentedChoice;
+class StatChip;
+class SwipeGroup;
+class SwipeRow;
+class TaskCard;
+
+// The task management page: overview counts, a status filter that reloads the
+// shared task store, a local search, and the tasks as swipeable cards ranked
+// by urgency. Ticking a card completes it (a recurring task asks the server
+// for its next occurrence instead); a row's pane edits or deletes it.
+class TaskScreen : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the task editor page: empty for a new task, else for the task.
+    using EditorFactory = std::function<QWidget *(std::optional<Task> task)>;
+
+    explicit TaskScreen(AppStores &stores, QWidget *parent = nullptr);
+    ~TaskScreen() override;
+
+    // Without a factory the floating button and 修改 do nothing.
+    void setEditorFactory(EditorFactory factory);
+
+    // The chosen status segment's wire value; none for 全部.
+    const std::optional<QString> &statusFilter() const { return _statusFilter; }
+    // As a segment press does: narrows the list at once, then reloads the store.
+    void selectStatus(const QString &segmentValue);
+    QString searchText() const;
+    void setSearchText(const QString &text);
+
+    // The tasks as shown, in order.
+    const QList<Task> &shownTasks() const { return _shown; }
+    // The row of a shown task, by its id.
+    SwipeRow *rowFor(const QString &taskId) const;
+    TaskCard *cardFor(const QString &taskId) const;
+
+    void _loadTasks();
+    void _openCreateSheet();
+    void _openEditSheet(const Task &task);
+    QCoro::Task<void> _completeTask(Task task);
+    QCoro::Task<void> _deleteTask(Task task);
+    void _resetSearch();
+    // Reload and clear the search, as a pull on the list does.
+    void _refreshFromPull();
+
+    // Red when overdue, amber when due today, none otherwise.
+    static std::optional<QColor> _dueColor(std::optional<int> daysUntilEnd);
+
+    // "Today" of the page, from the platform clock.
+    static QDateTime _today();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *buildAppBar();
+    QWidget *_buildOverviewBar();
+    void rebuild();
+    void updateOverview();
+    void updateList();
+    void applyPadding();
+    void pushEditor(std::optional<Task> task, bool reloadOnClose);
+    SwipeRow *makeRow(const QString &key);
+    QCoro::Task<void> completeOnce(Task task, QString id, std::optional<QString> token);
+
+    AppStores &_stores;
+    EditorFactory _editorFactory;
+    std::optional<QString> _statusFilter;
+    QList<Task> _shown;
+    bool _started = false;
+    // Ids whose completion is under way: a second tick waits for the first.
+    QSet<QString> _completing;
+
+    QWidget *_back = nullptr;
+    QLineEdit *_searchController = nullptr;
+    QStackedWidget *_body = nullptr;
+    ProgressSpinner *_spinner = nullptr;
+    QWidget *_overview = nullptr;
+    StatChip *_pendingChip = nullptr;
+    StatChip *_inProgressChip = nullptr;
+    StatChip *_completedChip = nullptr;
+    QLabel *_rateText = nullptr;
+    QWidget *_rateBar = nullptr;
+    SegmentedChoice *_segments = nullptr;
+    PullRefreshArea *_scroll = nullptr;
+    QWidget *_listHost = nullptr;
+    QVBoxLayout *_list = nullptr;
+    OfflineBanner *_offline = nullptr;
+    QLabel *_emptyText = nullptr;
+    SwipeGroup *_swipeGroup = nullptr;
+    QHash<QString, SwipeRow *> _rows;
+    FloatingActionButton *_fab = nullptr;
+};

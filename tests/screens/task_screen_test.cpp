@@ -1,0 +1,547 @@
+#include "screens/task_screen.h"
+
+#include "app/navigator.h"
+#include "platform/platform.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "providers/task_provider.h"
+#include "services/local_database.h"
+#include "services/person_service.h"
+#include "services/task_service.h"
+#include "utils/detached_task.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/floating_action_button.h"
+#include "widgets/offline_banner.h"
+#include "widgets/pull_refresh_area.h"
+#include "widgets/segmented_choice.h"
+#include "widgets/swipe_row.h"
+#include "widgets/task_card.h"
+#include "widgets/theme/palette.h"
+#include "widgets/toast_host.h"
+
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+#include "support/qt_printers.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+namespace pal = theme::palette;
+
+const QDateTime kNow(QDate(2026, 3, 10), QTime(10, 0));
+const QString kAllTasksQuery = QStringLiteral("status&priority&person_id&start_date&end_date&skip=0&limit=200");
+
+QString day(int offset)
+{
+    return kNow.date().addDays(offset).toString(Qt::ISODate);
+}
+
+QJsonObject record(const QString &id, const QString &title, QJsonObject fields = {})
+{
+    fields.insert("id", id);
+    fields.insert("title", title);
+    fields.insert("user_id", "u1");
+    if (!fields.contains("status"))
+        fields.insert("status", "pending");
+    return fields;
+}
+
+QStringList titlesOf(const QList<Task> &tasks)
+{
+    QStringList titles;
+    for (const Task &t : tasks)
+        titles << t.title();
+    return titles;
+}
+
+class TaskScreenTest : public testing::Test {
+protected:
+    TaskScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
+    {
+        TaskService::instance().setDatabase(&db);
+        PersonService::instance().setDatabase(&db);
+        Platform::setClock(std::make_unique<FakeClock>(kNow));
+        ctx.server.onJson("GET", "/persons/", 200,
+                          QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}}}}});
+        // The task list answers by the asked status, as the server filters.
+        ctx.server.onHandler("GET", "/tasks/", [this](const RestRequest &request) {
+            const QString status = request.queryValue(QStringLiteral("status"));
+            QJsonArray list;
+            for (const QJsonValue &t : serverTasks)
+                if (status.isEmpty() || t.toObject().value("status").toString() == status)
+                    list.append(t);
+            return RestReply::json(200, toJsonBytes(list));
+        });
+    }
+    ~TaskScreenTest() override
+    {
+        delete nav;
+        // The stores outlive every screen in the app; here they go with the
+        // test, so nothing of theirs may still be waiting for a reply.
+        if (stores) {
+            test::spinUntil([&] { return !stores->tasks().isLoading() && !stores->persons().isLoading(); });
+            test::spin(10);
+        }
+        TaskService::instance().setDatabase(nullptr);
+        TaskService::instance().token.reset();
+        PersonService::instance().setDatabase(nullptr);
+    }
+
+    void open(bool signedIn = true, int width = 1280)
+    {
+        std::unique_ptr<AuthProvider> auth;
+        if (signedIn) {
+            auth = ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok"));
+        } else {
+            auth = std::make_unique<AuthProvider>(*ctx.preferences);
+            test::await(auth->loadToken());
+        }
+        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+        nav = new Navigator([](const QString &) { return new QWidget; });
+        nav->push(new QLabel(QStringLiteral("today")));
+        screen = new TaskScreen(*stores);
+        nav->push(screen);
+        nav->resize(width, 800);
+        nav->show();
+        ToastHost::of(nav)->setTimeScale(0.01);
+        QObject::connect(ToastHost::of(nav), &ToastHost::barShown, [this](const QString &m) { bars << m; });
+        if (signedIn)
+            waitForLoads(1);
+    }
+
+    int taskLoads() const { return ctx.server.count("GET", "/tasks/"); }
+    // Waits until `n` task lists have been asked for and the store is idle.
+    void waitForLoads(int n)
+    {
+        ASSERT_TRUE(test::spinUntil([&] { return taskLoads() >= n && !stores->tasks().isLoading(); }))
+            << taskLoads() << " loads";
+        test::spin(5);
+    }
+    QString lastTaskQuery() const
+    {
+        return ctx.server.requestsTo("GET", "/tasks/").last().query.toString(QUrl::FullyEncoded);
+    }
+    QAbstractButton *segment(int index)
+    {
+        return screen->findChild<SegmentedChoice *>(QStringLiteral("statusSegments"))->buttons().at(index);
+    }
+    ConfirmDialog *openConfirm()
+    {
+        for (ConfirmDialog *dialog : nav->findChildren<ConfirmDialog *>())
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+    QAbstractButton *paneButton(SwipeRow *row, const QString &label)
+    {
+        for (QWidget *b : row->actionButtons())
+            if (static_cast<QAbstractButton *>(b)->text() == label)
+                return static_cast<QAbstractButton *>(b);
+        return nullptr;
+    }
+    QString emptyText() const
+    {
+        auto *label = screen->findChild<QLabel *>(QStringLiteral("emptyText"));
+        return label->isVisible() ? label->text() : QString();
+    }
+    OfflineBanner *banner() const { return screen->findChild<OfflineBanner *>(QStringLiteral("offlineBanner")); }
+    // A cache that cannot be opened, so every offline write fails.
+    void breakTheCache()
+    {
+        QFile blocker(ctx.path(QStringLiteral("blocked")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        broken = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("blocked/cache.db")));
+        TaskService::instance().setDatabase(broken.get());
+    }
+
+    TestContext ctx;
+    LocalDatabase db;
+    std::unique_ptr<LocalDatabase> broken;
+    QJsonArray serverTasks;
+    std::unique_ptr<AppStores> stores;
+    Navigator *nav = nullptr;
+    TaskScreen *screen = nullptr;
+    QStringList bars;
+};
+
+}  // namespace
+
+TEST_F(TaskScreenTest, StatusSegmentsReloadTheStoreWithTheirStatus)
+{
+    serverTasks = {record("a", "Pending one"), record("b", "Busy", {{"status", "in_progress"}}),
+                   record("c", "Done", {{"status", "completed"}})};
+    open();
+    EXPECT_EQ(lastTaskQuery(), kAllTasksQuery);
+    EXPECT_EQ(ctx.server.count("GET", "/persons/"), 1);  // the people were not loaded yet
+    EXPECT_EQ(titlesOf(screen->shownTasks()), (QStringList{"Pending one", "Busy", "Done"}));
+
+    const struct {
+        int segment;
+        std::optional<QString> filter;
+        const char *query;
+        QStringList shown;
+    } cases[] = {
+        {3, QStringLiteral("completed"), "status=completed&priority&person_id&start_date&end_date&skip=0&limit=200",
+         {"Done"}},
+        {1, QStringLiteral("pending"), "status=pending&priority&person_id&start_date&end_date&skip=0&limit=200",
+         {"Pending one"}},
+        {2, QStringLiteral("in_progress"),
+         "status=in_progress&priority&person_id&start_date&end_date&skip=0&limit=200", {"Busy"}},
+        {0, std::nullopt, "status&priority&person_id&start_date&end_date&skip=0&limit=200",
+         {"Pending one", "Busy", "Done"}},
+    };
+    int loads = taskLoads();
+    for (const auto &c : cases) {
+        segment(c.segment)->click();
+        EXPECT_EQ(screen->statusFilter(), c.filter);
+        // From the full list, the shown tasks narrow at once, before the store has reloaded.
+        if (loads == 1) {
+            EXPECT_EQ(titlesOf(screen->shownTasks()), c.shown) << c.query;
+        }
+        waitForLoads(++loads);
+        EXPECT_EQ(lastTaskQuery(), QString::fromLatin1(c.query));
+        EXPECT_EQ(titlesOf(screen->shownTasks()), c.shown) << c.query;
+    }
+    // The store keeps the list of the last load: with a filter, the other counts read 0.
+    segment(3)->click();
+    waitForLoads(++loads);
+    EXPECT_EQ(stores->tasks().tasks().size(), 1);
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("rateText"))->text(), QStringLiteral("完成率 100%"));
+    EXPECT_EQ(ctx.server.count("GET", "/persons/"), 1);  // people already there
+}
+
+TEST_F(TaskScreenTest, RowsStandInOrderOfUrgency)
+{
+    // Given out of order; each title names its score.
+    serverTasks = {
+        record("s50", "50", {{"priority", "medium"}}),
+        record("s1024", "1024", {{"priority", "low"}, {"end_date", day(3)}}),
+        record("sdone", "-1000", {{"priority", "high"}, {"status", "completed"}, {"end_date", day(-1)}}),
+        record("s2099", "2099", {{"priority", "high"}, {"end_date", day(-1)}}),
+        record("s600", "600", {{"priority", "high"}, {"end_date", day(30)}}),
+        record("s1420", "1420", {{"priority", "low"}, {"end_date", day(-600)}}),
+        record("s1100", "1100", {{"priority", "high"}, {"end_date", day(7)}}),
+        record("s1550", "1550", {{"priority", "medium"}, {"end_date", day(0)}}),
+        record("scancel", "-1000", {{"priority", "low"}, {"status", "cancelled"}}),
+    };
+    open();
+    const QStringList expected{"2099", "1550", "1420", "1100", "1024", "600", "50", "-1000", "-1000"};
+    EXPECT_EQ(titlesOf(screen->shownTasks()), expected);
+
+    // The rows stand on screen in that order.
+    QList<QPair<int, QString>> byPosition;
+    for (const Task &task : screen->shownTasks()) {
+        SwipeRow *row = screen->rowFor(task.id());
+        ASSERT_NE(row, nullptr);
+        byPosition.append({row->y(), qobject_cast<TaskCard *>(row->content())->titleText()});
+    }
+    std::sort(byPosition.begin(), byPosition.end());
+    QStringList onScreen;
+    for (const auto &p : byPosition)
+        onScreen << p.second;
+    EXPECT_EQ(onScreen, expected);
+}
+
+TEST_F(TaskScreenTest, DueLinesColoursAndOverduePills)
+{
+    serverTasks = {
+        record("over", "Overdue", {{"end_date", day(-3)}, {"is_all_day", true}}),
+        record("overDone", "Overdue done", {{"end_date", day(-3)}, {"status", "completed"}, {"is_all_day", true}}),
+        record("overCancelled", "Overdue cancelled",
+               {{"end_date", day(-3)}, {"status", "cancelled"}, {"is_all_day", true}}),
+        record("today", "Today", {{"end_date", day(0)}, {"is_all_day", true}}),
+        record("lastEvening", "Yesterday evening", {{"end_date", day(-1) + "T18:00:00"}, {"is_all_day", true}}),
+        record("timed", "Timed", {{"end_date", day(2)}, {"is_all_day", false}, {"end_time", "18:30"}}),
+        record("start", "Start only", {{"start_date", day(5)}, {"is_all_day", true}}),
+        record("none", "No date", {{"is_all_day", true}}),
+    };
+    open();
+    const QColor grey = pal::textHint.color();
+    const struct {
+        const char *id;
+        QString due;
+        QColor colour;
+        QString pill;
+    } cases[] = {
+        {"over", day(-3), pal::error.color(), QStringLiteral("逾期 3 天")},
+        {"overDone", day(-3), pal::error.color(), QString()},
+        {"overCancelled", day(-3), pal::error.color(), QStringLiteral("逾期 3 天")},
+        {"today", day(0), pal::amber.color(), QString()},
+        {"lastEvening", day(-1), pal::amber.color(), QString()},
+        {"timed", day(2) + " 18:30", grey, QString()},
+        {"start", day(5), grey, QString()},
+        {"none", QString(), grey, QString()},
+    };
+    for (const auto &c : cases) {
+        TaskCard *card = screen->cardFor(QString::fromLatin1(c.id));
+        ASSERT_NE(card, nullptr) << c.id;
+        EXPECT_EQ(card->data().dueText, c.due) << c.id;
+        EXPECT_EQ(card->showsDueLine(), !c.due.isEmpty()) << c.id;
+        if (!c.due.isEmpty()) {
+            EXPECT_EQ(card->dueLineColor(), c.colour) << c.id;
+        }
+        EXPECT_EQ(card->showsOverduePill(), !c.pill.isEmpty()) << c.id;
+        if (!c.pill.isEmpty()) {
+            EXPECT_EQ(card->data().overdueLabel, c.pill) << c.id;
+        }
+    }
+    EXPECT_EQ(TaskScreen::_dueColor(std::nullopt), std::nullopt);
+    EXPECT_EQ(TaskScreen::_dueColor(1), std::nullopt);
+    EXPECT_EQ(TaskScreen::_dueColor(0), pal::amber.color());
+    EXPECT_EQ(TaskScreen::_dueColor(-1), pal::error.color());
+}
+
+TEST_F(TaskScreenTest, SearchFiltersLocallyAndAPullClearsIt)
+{
+    serverTasks = {
+        record("a", "Weekly report"),
+        record("b", "Call", {{"description", "Ask about the CONTRACT"}}),
+        record("c", "Dinner", {{"person_ids", QJsonArray{"p1"}}}),
+        record("d", "Gift", {{"person_ids", QJsonArray{"gone"}}}),
+    };
+    open();
+    const int requests = ctx.server.requests().size();
+    auto *field = screen->findChild<QLineEdit *>(QStringLiteral("searchField"));
+    auto *clear = field->findChild<QAction *>(QStringLiteral("clearSearch"));
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("搜索标题、描述、关联人脉..."));
+    EXPECT_FALSE(clear->isVisible());
+
+    const struct {
+        const char *query;
+        QStringList shown;
+    } cases[] = {
+        {" contract ", {"Call"}},
+        {"张三", {"Dinner"}},
+        {"已删除联系人", {"Gift"}},
+        {"WEEKLY", {"Weekly report"}},
+    };
+    for (const auto &c : cases) {
+        field->setText(QString::fromUtf8(c.query));
+        EXPECT_EQ(titlesOf(screen->shownTasks()), c.shown) << c.query;
+        EXPECT_TRUE(clear->isVisible());
+        clear->trigger();
+        EXPECT_EQ(screen->searchText(), QString());
+        EXPECT_EQ(screen->shownTasks().size(), 4);
+    }
+    screen->setSearchText(QStringLiteral("nothing like it"));
+    EXPECT_TRUE(screen->shownTasks().isEmpty());
+    EXPECT_EQ(emptyText(), QStringLiteral("没有匹配的任务"));
+    EXPECT_EQ(ctx.server.requests().size(), requests);  // nothing was sent
+
+    // A pull past the top of the list reloads and clears the search.
+    auto *list = screen->findChild<PullRefreshArea *>(QStringLiteral("taskList"));
+    const int loads = taskLoads();
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent wheel(QPointF(50, 50), list->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list->viewport(), &wheel);
+    }
+    EXPECT_EQ(screen->searchText(), QString());
+    waitForLoads(loads + 1);
+    EXPECT_EQ(screen->shownTasks().size(), 4);
+    EXPECT_EQ(emptyText(), QString());
+}
+
+TEST_F(TaskScreenTest, EmptyStoreInvitesToCreate)
+{
+    open();
+    EXPECT_EQ(emptyText(), QStringLiteral("暂无任务，点击右下角 + 新建"));
+    EXPECT_FALSE(banner()->isVisible());
+}
+
+TEST_F(TaskScreenTest, SwipeDeleteAsksAndCancelChangesNothing)
+{
+    serverTasks = {record("t1", "周报"), record("t2", "Other")};
+    ctx.server.on("DELETE", "/tasks/*", RestReply::empty(204));
+    open();
+    SwipeRow *row = screen->rowFor(QStringLiteral("t1"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(paneButton(row, QStringLiteral("修改")) != nullptr, true);
+
+    // Cancel first, then confirm.
+    for (const bool confirm : {false, true}) {
+        row->open();
+        paneButton(row, QStringLiteral("删除"))->click();
+        EXPECT_FALSE(row->isOpen());  // pressing a button closes the pane
+        ConfirmDialog *dialog = openConfirm();
+        ASSERT_NE(dialog, nullptr);
+        QStringList texts;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(QStringLiteral("删除任务")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("确定删除「周报」吗？")));
+        const int loads = taskLoads();
+        (confirm ? dialog->confirmButton() : dialog->cancelButton())->click();
+        if (!confirm) {
+            test::spin(20);
+            EXPECT_EQ(ctx.server.count("DELETE", "/tasks/t1"), 0);
+            EXPECT_EQ(titlesOf(screen->shownTasks()), (QStringList{"周报", "Other"}));
+            continue;
+        }
+        serverTasks = {record("t2", "Other")};
+        waitForLoads(loads + 1);
+    }
+    EXPECT_EQ(ctx.server.count("DELETE", "/tasks/t1"), 1);
+    EXPECT_EQ(titlesOf(screen->shownTasks()), (QStringList{"Other"}));
+    EXPECT_EQ(bars, (QStringList{"删除成功"}));
+}
+
+TEST_F(TaskScreenTest, AFailedDeleteShowsTheStoreTextNotSuccess)
+{
+    serverTasks = {record("t1", "周报")};
+    ctx.server.onJson("DELETE", "/tasks/*", 500, QJsonObject{{"detail", "boom"}});
+    open();
+    breakTheCache();  // the offline delete cannot be written either
+
+    startDetached([this] { return screen->_deleteTask(stores->tasks().tasks().first()); }, QStringLiteral("test"));
+    ConfirmDialog *dialog = openConfirm();
+    ASSERT_NE(dialog, nullptr);
+    dialog->confirmButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars, (QStringList{TaskProvider::deleteFailedText}));
+
+    // The list reloads all the same; the task is still there.
+    waitForLoads(2);
+    EXPECT_EQ(titlesOf(screen->shownTasks()), (QStringList{"周报"}));
+}
+
+TEST_F(TaskScreenTest, OfflineBannerShowsWhileTheStoreIsOffline)
+{
+    serverTasks = {record("t1", "周报")};
+    ctx.server.onJson("PUT", "/tasks/*", 500, QJsonObject{});
+    open();
+    breakTheCache();
+    // A write that fails on the server and in the cache leaves the store offline.
+    EXPECT_FALSE(test::await(stores->tasks().updateTask(QStringLiteral("t1"), QStringLiteral("completed"),
+                                                        QStringLiteral("tok"))));
+    ASSERT_TRUE(stores->tasks().isOffline());
+    test::spin(5);
+    ASSERT_TRUE(banner()->isVisible());
+    EXPECT_EQ(banner()->message(), QStringLiteral("离线模式 - 显示缓存数据"));
+    EXPECT_LT(banner()->y(), screen->rowFor(QStringLiteral("t1"))->y());
+
+    const int loads = taskLoads();
+    banner()->refreshButton()->click();
+    waitForLoads(loads + 1);
+    EXPECT_FALSE(banner()->isVisible());
+}
+
+TEST_F(TaskScreenTest, TickingARecurringTaskAsksForItsNextOccurrence)
+{
+    serverTasks = {record("r1", "Water plants", {{"is_recurring", true}}), record("t2", "Report"),
+                   record("t3", "Done", {{"status", "completed"}})};
+    ctx.server.onHandler("PUT", "/tasks/*", [](const RestRequest &r) {
+        QJsonObject reply = FakeServer::jsonBody(r);
+        reply.insert("id", r.path.section('/', 2, 2));
+        return RestReply::json(200, toJsonBytes(reply));
+    });
+    ctx.server.onJson("POST", "/tasks/r1/repeat", 200, QJsonObject{{"id", "r2"}});
+    open();
+
+    int loads = taskLoads();
+    screen->cardFor(QStringLiteral("r1"))->tickBox()->click();
+    waitForLoads(++loads);
+    EXPECT_EQ(ctx.server.count("POST", "/tasks/r1/repeat"), 1);
+    EXPECT_EQ(ctx.server.requestsTo("POST", "/tasks/r1/repeat").first().header("Authorization"), "Bearer tok");
+    EXPECT_EQ(ctx.server.count("PUT", "/tasks/r1"), 0);
+
+    // When the repeat fails, the status flips like any other task's.
+    ctx.server.onJson("POST", "/tasks/r1/repeat", 500, QJsonObject{{"detail", "no"}});
+    screen->cardFor(QStringLiteral("r1"))->tickBox()->click();
+    waitForLoads(++loads);
+    ASSERT_EQ(ctx.server.count("PUT", "/tasks/r1"), 1);
+    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/tasks/r1").first()),
+              (QJsonObject{{"status", "completed"}}));
+
+    // A finished task goes back to pending; an ordinary one is completed.
+    screen->cardFor(QStringLiteral("t3"))->tickBox()->click();
+    waitForLoads(++loads);
+    screen->cardFor(QStringLiteral("t2"))->tickBox()->click();
+    waitForLoads(++loads);
+    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/tasks/t3").first()),
+              (QJsonObject{{"status", "pending"}}));
+    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/tasks/t2").first()),
+              (QJsonObject{{"status", "completed"}}));
+    EXPECT_EQ(ctx.server.count("POST", "/tasks/t2/repeat"), 0);
+    EXPECT_TRUE(bars.isEmpty());  // no message for a completion
+}
+
+TEST_F(TaskScreenTest, AFailedCompletionShowsTheStoreText)
+{
+    serverTasks = {record("t1", "Report")};
+    ctx.server.onJson("PUT", "/tasks/*", 500, QJsonObject{});
+    open();
+    breakTheCache();
+    screen->cardFor(QStringLiteral("t1"))->tickBox()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars, (QStringList{TaskProvider::updateFailedText}));
+    waitForLoads(2);  // the list reloads all the same
+}
+
+TEST_F(TaskScreenTest, TheEditorOpensThroughTheFactoryAndANewTaskReloadsOnClose)
+{
+    serverTasks = {record("t1", "Report")};
+    open();
+    auto *fab = screen->findChild<FloatingActionButton *>(QStringLiteral("addTaskButton"));
+    ASSERT_NE(fab, nullptr);
+
+    // Without an editor the button does nothing.
+    fab->click();
+    EXPECT_EQ(nav->depth(), 2);
+
+    QList<std::optional<Task>> asked;
+    screen->setEditorFactory([&](std::optional<Task> task) {
+        asked << task;
+        return new QLabel(QStringLiteral("editor"));
+    });
+    int loads = taskLoads();
+    fab->click();
+    ASSERT_EQ(nav->depth(), 3);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(asked[0].has_value());
+    nav->pop();
+    waitForLoads(++loads);
+
+    // Editing a task: a click on its row; closing reloads nothing.
+    SwipeRow *row = screen->rowFor(QStringLiteral("t1"));
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 8));
+    ASSERT_EQ(nav->depth(), 3);
+    ASSERT_EQ(asked.size(), 2);
+    ASSERT_TRUE(asked[1].has_value());
+    EXPECT_EQ(asked[1]->id(), QStringLiteral("t1"));
+    nav->pop();
+    test::spin(30);
+    EXPECT_EQ(taskLoads(), loads);
+
+    // The pane's 修改 opens it too.
+    row->open();
+    paneButton(row, QStringLiteral("修改"))->click();
+    EXPECT_EQ(asked.size(), 3);
+}
+
+TEST_F(TaskScreenTest, SignedOutNothingLoadsAndTheActionsDoNothing)
+{
+    open(false);
+    test::spin(30);
+    EXPECT_EQ(taskLoads(), 0);
+    EXPECT_EQ(ctx.server.count("GET", "/persons/"), 0);
+
+    const Task task(record("t1", "Report"));
+    test::await(screen->_completeTask(task));
+    test::await(screen->_deleteTask(task));
+    EXPECT_EQ(openConfirm(), nullptr);
+    EXPECT_EQ(ctx.server.requests().size(), 0);
+}
