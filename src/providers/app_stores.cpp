@@ -2,6 +2,7 @@
 
 #include "providers/auth_provider.h"
 #include "providers/budget_provider.h"
+#include "providers/onboarding_provider.h"
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
@@ -41,4 +42,11 @@ BudgetProvider &AppStores::budgets()
     if (!_budgets)
         _budgets = std::make_unique<BudgetProvider>();
     return *_budgets;
+}
+
+OnboardingProvider &AppStores::onboarding()
+{
+    if (!_onboarding)
+        _onboarding = std::make_unique<OnboardingProvider>();
+    return *_onboarding;
 }

@@ -6,6 +6,7 @@
 
 class AuthProvider;
 class BudgetProvider;
+class OnboardingProvider;
 class PersonProvider;
 class Preferences;
 class TaskProvider;
@@ -25,6 +26,7 @@ public:
     TaskProvider &tasks();
     TransactionProvider &transactions();
     BudgetProvider &budgets();
+    OnboardingProvider &onboarding();
 
 Q_SIGNALS:
     // A store was made (start-up wires the task store to the reminder services).
@@ -37,4 +39,5 @@ private:
     std::unique_ptr<TaskProvider> _tasks;
     std::unique_ptr<TransactionProvider> _transactions;
     std::unique_ptr<BudgetProvider> _budgets;
+    std::unique_ptr<OnboardingProvider> _onboarding;
 };

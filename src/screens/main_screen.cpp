@@ -1,8 +1,396 @@
 #include "screens/main_screen.h"
 
 #include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/onboarding_provider.h"
+#include "providers/person_provider.h"
+#include "providers/task_provider.h"
+#include "providers/transaction_provider.h"
+#include "screens/profile_screen.h"
+#include "screens/transaction_screen.h"
+#include "services/onboarding_scenarios.h"
+#include "services/onboarding_service.h"
+#include "services/preference_type_error.h"
+#include "services/preferences.h"
+#include "services/reminder_service.h"
+#include "utils/detached_task.h"
+#include "utils/json_value.h"
+#include "widgets/navigation_bar.h"
+#include "widgets/navigation_rail.h"
+#include "widgets/theme/theme.h"
+#include "widgets/toast_host.h"
 
-MainScreen::MainScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+MainScreen::PageFactory &pageFactory()
+{
+    static MainScreen::PageFactory factory;
+    return factory;
+}
+
+QList<NavigationDestination> destinations()
+{
+    return {{QStringLiteral("今日"), icons::Icon::Today},
+            {QStringLiteral("人脉"), icons::Icon::People},
+            {QStringLiteral("记账"), icons::Icon::Wallet},
+            {QStringLiteral("我"), icons::Icon::Person}};
+}
+
+QWidget *placeholderPage(const QString &name)
+{
+    auto *page = new QWidget;
+    page->setObjectName(name);
+    return page;
+}
+
+// A flag that is absent, or not a boolean, reads as on.
+bool flagOn(const Preferences &preferences, const QString &key)
+{
+    try {
+        return preferences.getBool(key).value_or(true);
+    } catch (const PreferenceTypeError &) {
+        return true;
+    }
+}
+
+}  // namespace
+
+MainScreen::MainScreen(AppStores &stores, QWidget *parent)
+    : QWidget(parent),
+      _stores(stores),
+      _rail(new NavigationRail(destinations(), this)),
+      _divider(new QFrame(this)),
+      _bar(new NavigationBar(destinations(), this)),
+      _pageSlot(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("MainScreen"));
+
+    _divider->setObjectName(QStringLiteral("railDivider"));
+    _divider->setFixedWidth(theme::metrics::hairline);
+    _divider->setAutoFillBackground(true);
+    QPalette dividerPalette = _divider->palette();
+    dividerPalette.setColor(QPalette::Window, theme::palette::divider.color());
+    _divider->setPalette(dividerPalette);
+
+    _pageSlot->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QVBoxLayout;
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    content->addLayout(_pageSlot, 1);
+    content->addWidget(_bar);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(_rail);
+    row->addWidget(_divider);
+    row->addLayout(content, 1);
+
+    connect(_rail, &NavigationRail::destinationSelected, this, &MainScreen::onDestinationSelected);
+    connect(_bar, &NavigationBar::destinationSelected, this, &MainScreen::onDestinationSelected);
+
+    _onboarding = &_stores.onboarding();
+    connect(_onboarding.data(), &OnboardingProvider::changed, this, &MainScreen::_onOnboardingChanged);
+
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &MainScreen::onApplicationStateChanged);
+
+    select(0);
+    applyLayout();
+}
+
+MainScreen::~MainScreen()
+{
+    // The poll belongs to the shell's lifetime; the callback guards itself.
+    ReminderService::instance().stop();
+}
+
+void MainScreen::setPageFactory(PageFactory factory)
+{
+    pageFactory() = std::move(factory);
+}
+
+QWidget *MainScreen::defaultPage(AppStores &stores, int tab)
+{
+    switch (tab) {
+    case 0:
+        return placeholderPage(QStringLiteral("TodayScreen"));
+    case 1:
+        return placeholderPage(QStringLiteral("PersonListScreen"));
+    case 2:
+        return new TransactionScreen(stores);
+    default:
+        return new ProfileScreen(stores);
+    }
+}
+
+bool MainScreen::usesRail() const
+{
+    return window()->width() >= railMinWidth;
+}
+
+void MainScreen::applyLayout()
+{
+    const bool wide = usesRail();
+    _rail->setVisible(wide);
+    _divider->setVisible(wide);
+    _bar->setVisible(!wide);
+    _bar->setLabelPixelSize(window()->width() >= 500 ? 13 : 12);
+}
+
+void MainScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+void MainScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    applyLayout();
+    if (_started)
+        return;
+    _started = true;
+    // After the first frame: the reminder poll, then the guide.
+    QTimer::singleShot(0, this, [this] {
+        _initReminderService();
+        QPointer<MainScreen> self(this);
+        startDetached(
+            [self]() -> QCoro::Task<void> {
+                if (self)
+                    co_await self->_maybeAutoStartOnboarding();
+            },
+            QStringLiteral("MainScreen onboarding auto-start"));
+    });
+}
+
+void MainScreen::select(int tab)
+{
+    _currentIndex = tab;
+    _rail->setSelectedIndex(tab);
+    _bar->setSelectedIndex(tab);
+    buildPage();
+}
+
+void MainScreen::buildPage()
+{
+    // The previous page goes with its state: coming back builds it anew.
+    if (_page) {
+        _pageSlot->removeWidget(_page);
+        _page->hide();
+        _page->deleteLater();
+    }
+    QWidget *page = nullptr;
+    if (pageFactory())
+        page = pageFactory()(_currentIndex);
+    if (!page)
+        page = defaultPage(_stores, _currentIndex);
+    page->setParent(this);
+    _pageSlot->addWidget(page);
+    page->show();
+    _page = page;
+}
+
+void MainScreen::onDestinationSelected(int tab)
+{
+    const int target = _guideLockedTab(tab);
+    select(target);
+    _reloadOnTabSwitch(target);
+}
+
+bool MainScreen::signedIn() const
+{
+    const AuthProvider &auth = _stores.auth();
+    return auth.token().has_value() && auth.user().has_value();
+}
+
+QCoro::Task<void> MainScreen::_reloadTab(int tab)
+{
+    if (!signedIn())
+        co_return;
+    // The stores outlive the shell; nothing here touches the widget after a wait.
+    const auto token = _stores.auth().token();
+    const auto userId = _stores.auth().userId();
+    AppStores &stores = _stores;
+    try {
+        switch (tab) {
+        case 0:
+            co_await stores.tasks().loadTasks(token, userId);
+            co_await stores.transactions().loadTransactions(token, userId);
+            break;
+        case 1:
+            co_await stores.persons().loadPersons(token, userId, true);
+            break;
+        case 2:
+            co_await stores.transactions().loadTransactions(token, userId);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        // The stores show their own offline and error state.
+    }
+}
+
+void MainScreen::_reloadOnTabSwitch(int tab)
+{
+    if (!signedIn())
+        return;
+    const auto token = _stores.auth().token();
+    const auto userId = _stores.auth().userId();
+    AppStores *stores = &_stores;
+    const QString context = QStringLiteral("MainScreen tab reload");
+    switch (tab) {
+    case 0:
+        startDetached([stores, token, userId]() { return stores->tasks().loadTasks(token, userId); }, context);
+        startDetached([stores, token, userId]() { return stores->transactions().loadTransactions(token, userId); },
+                      context);
+        break;
+    case 1:
+        startDetached([stores, token, userId]() { return stores->persons().loadPersons(token, userId, true); },
+                      context);
+        break;
+    case 2:
+        startDetached([stores, token, userId]() { return stores->transactions().loadTransactions(token, userId); },
+                      context);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainScreen::_switchToTab(int tab)
+{
+    if (tab != _currentIndex)
+        select(tab);
+    QPointer<MainScreen> self(this);
+    startDetached(
+        [self, tab]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->_reloadTab(tab);
+        },
+        QStringLiteral("MainScreen tab reload"));
+}
+
+int MainScreen::_guideLockedTab(int tab) const
+{
+    if (!_onboarding || !_onboarding->active())
+        return tab;
+    const auto step = _onboarding->currentStep();
+    return step ? step->tab : tab;
+}
+
+void MainScreen::_onOnboardingChanged()
+{
+    if (!_onboarding)
+        return;
+    const auto step = _onboarding->currentStep();
+    if (!_onboarding->active() || !step) {
+        _lastGuideStep = -1;
+        return;
+    }
+    if (_onboarding->stepIndex() == _lastGuideStep)
+        return;
+    _lastGuideStep = _onboarding->stepIndex();
+    _switchToTab(step->tab);
+}
+
+void MainScreen::_initReminderService()
+{
+    if (!signedIn())
+        return;
+    ReminderService &reminders = ReminderService::instance();
+    QPointer<MainScreen> self(this);
+    reminders.onReminders = [self](const QList<QJsonObject> &batch) {
+        if (self)
+            self->_showReminderDialog(batch);
+    };
+    reminders.start(*_stores.auth().token());
+}
+
+bool MainScreen::isAnniversary(const QJsonObject &reminder)
+{
+    const QJsonValue recurring = reminder.value(QStringLiteral("is_recurring"));
+    const QJsonValue lunarMonth = reminder.value(QStringLiteral("lunar_month"));
+    return (recurring.isBool() && recurring.toBool())
+        || reminder.value(QStringLiteral("calendar_type")) == QJsonValue(QStringLiteral("lunar"))
+        || !(lunarMonth.isNull() || lunarMonth.isUndefined());
+}
+
+QString MainScreen::reminderText(const QJsonObject &reminder)
+{
+    const QString title = jStr(reminder.value(QStringLiteral("title")), QStringLiteral("任务提醒"));
+    QString at = jStr(reminder.value(QStringLiteral("next_reminder_at")));
+    QString time;
+    if (at.size() >= 16) {
+        // A time with a zone designator is an instant: show it on the local clock.
+        const auto parsed = parseIsoDateTime(at);
+        if (parsed && parsed->timeSpec() != Qt::LocalTime) {
+            time = parsed->toLocalTime().toString(QStringLiteral("HH:mm"));
+        } else {
+            const qsizetype t = at.indexOf(QLatin1Char('T'));
+            if (t >= 0)
+                at[t] = QLatin1Char(' ');
+            time = at.mid(11, 5);
+        }
+    }
+    QString text = QStringLiteral("⏰ ") + (isAnniversary(reminder) ? QStringLiteral("纪念日") : QStringLiteral("任务"))
+        + QStringLiteral("提醒：") + title;
+    if (!time.isEmpty())
+        text += QStringLiteral("（") + time + QStringLiteral("）");
+    return text;
+}
+
+void MainScreen::_showReminderDialog(const QList<QJsonObject> &reminders)
+{
+    const Preferences &preferences = _stores.preferences();
+    const bool notifyTask = flagOn(preferences, QStringLiteral("notify_task"));
+    const bool notifyAnniversary = flagOn(preferences, QStringLiteral("notify_anniversary"));
+    ToastHost *host = ToastHost::of(this);
+    for (const QJsonObject &reminder : reminders) {
+        if (!(isAnniversary(reminder) ? notifyAnniversary : notifyTask))
+            continue;
+        SnackBar bar;
+        bar.message = reminderText(reminder);
+        bar.durationMs = reminderMessageMs;
+        bar.floating = true;
+        host->show(bar);
+    }
+}
+
+QCoro::Task<void> MainScreen::_maybeAutoStartOnboarding()
+{
+    const auto userId = _stores.auth().userId();
+    if (!userId)
+        co_return;
+    QPointer<MainScreen> self(this);
+    OnboardingService service(_stores.preferences());
+    const bool done = co_await service.isDone(*userId);
+    if (!self || done)
+        co_return;
+    const auto identity = co_await service.identity(*userId);
+    if (!self)
+        co_return;
+    if (!identity) {
+        // The guide's start page chooses the identity; until it exists nothing is
+        // stored here, so the choice stays open for it.
+        co_return;
+    }
+    const int step = co_await service.step(*userId);
+    if (!self || !_onboarding)
+        co_return;
+    _onboarding->start(scenarioFor(*identity), step);
+}
+
+void MainScreen::onApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (state != Qt::ApplicationActive || !signedIn())
+        return;
+    startDetached([]() { return ReminderService::instance().refresh(); },
+                  QStringLiteral("MainScreen reminder refresh"));
 }

@@ -277,6 +277,22 @@ struct FabStyle {
     int margin = metrics::space16;
 };
 
+// The tab shell's rail and bottom bar.
+struct NavigationStyle {
+    ColorToken background = palette::surface;
+    ColorToken selected = palette::primary;
+    ColorToken unselectedLabel = palette::textMuted;
+    ColorToken unselectedIcon = palette::iconMuted;
+    ColorToken indicator = palette::primaryTint;  // pill behind the selected icon
+    int iconSize = metrics::iconSize;
+    int labelPixelSize = metrics::fontSmall;
+    int railWidth = 80;
+    int railItemHeight = 64;
+    int logoSize = 40;
+    int logoSpacing = metrics::space16;  // above and below the logo
+    int barHeight = 64;
+};
+
 }  // namespace theme
 
 // Default instances.
@@ -302,4 +318,5 @@ inline const theme::ChipStyle chip{};
 inline const theme::ChipStyle chipRedDelete{.deleteColor = theme::palette::error};
 inline const theme::ChipRowStyle chipRow{};
 inline const theme::FabStyle fab{};
+inline const theme::NavigationStyle navigation{};
 }  // namespace st

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "models/onboarding_scenario.h"
+
+#include <QObject>
+
+#include <optional>
+
+// The running guide: which scenario, which step, whether it runs. Emits
+// changed() on every change; the tab shell and the guide host follow it.
+class OnboardingProvider : public QObject {
+    Q_OBJECT
+public:
+    explicit OnboardingProvider(QObject *parent = nullptr);
+
+    // The scenario last started; a stop keeps it.
+    const OnboardingScenario *scenario() const { return _scenario; }
+    int stepIndex() const { return _stepIndex; }
+    bool active() const { return _active; }
+    bool dontShowAgain() const { return _dontShowAgain; }
+    // The step at stepIndex() when it lies within the scenario's steps.
+    std::optional<OnboardingStep> currentStep() const;
+
+    // `scenario` must outlive the provider (the scenario tables are static).
+    void start(const OnboardingScenario &scenario, int fromStep = 0);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    const OnboardingScenario *_scenario = nullptr;
+    int _stepIndex = 0;
+    bool _active = false;
+    bool _dontShowAgain = true;
+};

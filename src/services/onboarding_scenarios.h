@@ -1,0 +1,14 @@
+#pragma once
+
+#include "models/onboarding_scenario.h"
+
+#include <QString>
+
+// The identity scenarios, each built once and shared for the process.
+const OnboardingScenario &businessScenario();
+const OnboardingScenario &officeScenario();
+const OnboardingScenario &familyScenario();
+const OnboardingScenario &genericScenario();
+
+// The scenario of a stored identity; any unknown text gives the generic one.
+const OnboardingScenario &scenarioFor(const QString &identity);

@@ -1,0 +1,44 @@
+#include "providers/onboarding_provider.h"
+#include "services/onboarding_scenarios.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+TEST(OnboardingProvider, StartClampsTheStepAndNotifies)
+{
+    const struct {
+        int from;
+        int index;
+    } cases[] = {{0, 0}, {2, 2}, {3, 3}, {9, 3}, {-4, 0}};
+    for (const auto &c : cases) {
+        OnboardingProvider guide;
+        EXPECT_FALSE(guide.active());
+        EXPECT_FALSE(guide.currentStep().has_value());
+        QSignalSpy spy(&guide, &OnboardingProvider::changed);
+        guide.start(genericScenario(), c.from);
+        EXPECT_EQ(spy.count(), 1);
+        EXPECT_TRUE(guide.active());
+        EXPECT_TRUE(guide.dontShowAgain());
+        EXPECT_EQ(guide.stepIndex(), c.index) << c.from;
+        EXPECT_EQ(guide.currentStep()->tab, genericScenario().steps.at(c.index).tab);
+    }
+}
+
+TEST(OnboardingScenarios, IdentityPicksItsScenario)
+{
+    const struct {
+        const char *identity;
+        const OnboardingScenario *scenario;
+    } cases[] = {{"business", &businessScenario()}, {"lawyer", &businessScenario()},
+                 {"freelancer", &businessScenario()}, {"office", &officeScenario()},
+                 {"family", &familyScenario()},      {"generic", &genericScenario()},
+                 {"Office", &genericScenario()},     {"", &genericScenario()}};
+    for (const auto &c : cases)
+        EXPECT_EQ(&scenarioFor(QString::fromUtf8(c.identity)), c.scenario) << c.identity;
+    for (const auto *s : {&businessScenario(), &officeScenario(), &familyScenario(), &genericScenario()}) {
+        ASSERT_EQ(s->steps.size(), 4);
+        EXPECT_EQ(s->steps.first().kind, OnboardingStepKind::contactEntry);
+        EXPECT_EQ(s->steps.first().tab, 1);
+    }
+}

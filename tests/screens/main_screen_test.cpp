@@ -1,0 +1,278 @@
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/onboarding_provider.h"
+#include "providers/person_provider.h"
+#include "providers/task_provider.h"
+#include "providers/transaction_provider.h"
+#include "screens/main_screen.h"
+#include "services/local_database.h"
+#include "services/onboarding_scenarios.h"
+#include "services/onboarding_service.h"
+#include "services/person_service.h"
+#include "services/preferences.h"
+#include "services/reminder_service.h"
+#include "services/task_service.h"
+#include "services/transaction_service.h"
+#include "widgets/navigation_bar.h"
+#include "widgets/navigation_item.h"
+#include "widgets/navigation_rail.h"
+#include "widgets/toast_host.h"
+
+#include "support/async_test.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QPointer>
+
+namespace {
+
+class MainScreenTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        database = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
+        TaskService::instance().setDatabase(database.get());
+        PersonService::instance().setDatabase(database.get());
+        TransactionService::instance().setDatabase(database.get());
+        ctx.server.onJson("GET", "/tasks/reminders", 200, QJsonArray());
+        ctx.server.onJson("POST", "/tasks/reminders/ack", 200, QJsonObject{{"ok", true}});
+        ctx.server.onJson("GET", "/tasks/", 200, QJsonArray());
+        ctx.server.onJson("GET", "/persons/", 200, QJsonArray());
+        ctx.server.onJson("GET", "/transactions/", 200, QJsonArray());
+        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
+        stores->persons().setDatabase(database.get());
+    }
+
+    void TearDown() override
+    {
+        // Loads the shell started run on in the stores; let them end before the stores go.
+        test::spinUntil([this] {
+            return !stores->tasks().isLoading() && !stores->transactions().isLoading()
+                && !stores->persons().isLoading();
+        });
+        shell.reset();
+        MainScreen::setPageFactory({});
+        ReminderService::instance().stop();
+        ReminderService::instance().onReminders = nullptr;
+        TaskService::instance().setDatabase(nullptr);
+        PersonService::instance().setDatabase(nullptr);
+        TransactionService::instance().setDatabase(nullptr);
+    }
+
+    void open(int width = 1280)
+    {
+        shell = std::make_unique<MainScreen>(*stores);
+        shell->resize(width, 700);
+        ToastHost::of(shell.get())->setTimeScale(0.001);
+        QObject::connect(ToastHost::of(shell.get()), &ToastHost::barShown, [this](const QString &m) { bars << m; });
+        shell->show();
+        // The first poll after the first frame.
+        ASSERT_TRUE(test::spinUntil([this] { return ctx.server.count("GET", "/tasks/reminders") >= 1; }));
+        test::spin(20);
+    }
+
+    void tap(int tab) { shell->rail()->item(tab)->click(); }
+
+    TestContext ctx;
+    std::unique_ptr<LocalDatabase> database;
+    std::unique_ptr<AppStores> stores;
+    std::unique_ptr<MainScreen> shell;
+    QStringList bars;
+};
+
+}  // namespace
+
+TEST_F(MainScreenTest, RailFromSevenHundredSixtyEightPixels)
+{
+    open();
+    const struct {
+        int width;
+        bool rail;
+        int barLabel;
+    } cases[] = {{1280, true, 13}, {768, true, 13}, {767, false, 13}, {500, false, 13}, {499, false, 12}};
+    for (const auto &c : cases) {
+        shell->resize(c.width, 700);
+        test::spin(5);
+        EXPECT_EQ(shell->rail()->isVisible(), c.rail) << c.width;
+        EXPECT_EQ(shell->bar()->isVisible(), !c.rail) << c.width;
+        EXPECT_EQ(shell->bar()->item(0)->labelPixelSize(), c.barLabel) << c.width;
+    }
+}
+
+TEST_F(MainScreenTest, EachTabReloadsItsStores)
+{
+    open(600);
+    const struct {
+        int tab;
+        int tasks, persons, transactions;
+    } cases[] = {{0, 1, 0, 1}, {1, 0, 1, 0}, {2, 0, 0, 1}, {3, 0, 0, 0}};
+    for (const auto &c : cases) {
+        ctx.server.clearRequests();
+        shell->bar()->item(c.tab)->click();
+        EXPECT_EQ(shell->currentIndex(), c.tab);
+        test::spinUntil([&] {
+            return ctx.server.count("GET", "/tasks/") + ctx.server.count("GET", "/persons/")
+                       + ctx.server.count("GET", "/transactions/")
+                >= c.tasks + c.persons + c.transactions;
+        });
+        test::spin(30);
+        EXPECT_EQ(ctx.server.count("GET", "/tasks/"), c.tasks) << c.tab;
+        EXPECT_EQ(ctx.server.count("GET", "/persons/"), c.persons) << c.tab;
+        EXPECT_EQ(ctx.server.count("GET", "/transactions/"), c.transactions) << c.tab;
+        for (const auto &r : ctx.server.requests())
+            EXPECT_EQ(r.header("Authorization"), QByteArray("Bearer tok")) << r.path.toStdString();
+    }
+    // The people reload starts over at the first page.
+    ctx.server.clearRequests();
+    tap(1);
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/persons/") == 1; }));
+    EXPECT_EQ(ctx.server.requestsTo("GET", "/persons/").first().queryValue("page"), QStringLiteral("1"));
+}
+
+TEST_F(MainScreenTest, OnlyTheSelectedPageExistsAndReselectionBuildsItAnew)
+{
+    open();
+    EXPECT_EQ(shell->currentPage()->objectName(), QStringLiteral("TodayScreen"));
+    tap(2);
+    QPointer<QWidget> first = shell->currentPage();
+    EXPECT_EQ(first->objectName(), QStringLiteral("TransactionScreen"));
+    tap(2);
+    QPointer<QWidget> second = shell->currentPage();
+    ASSERT_NE(second, first);
+    test::spin(5);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(second->objectName(), QStringLiteral("TransactionScreen"));
+    tap(3);
+    EXPECT_EQ(shell->currentPage()->objectName(), QStringLiteral("ProfileScreen"));
+    test::spin(5);
+    EXPECT_TRUE(second.isNull());
+}
+
+TEST_F(MainScreenTest, PagesComeFromTheFactory)
+{
+    QList<int> asked;
+    MainScreen::setPageFactory([&](int tab) -> QWidget * {
+        asked << tab;
+        if (tab != 1)
+            return nullptr;
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("PluggedPeople"));
+        return page;
+    });
+    open();
+    tap(1);
+    EXPECT_EQ(shell->currentPage()->objectName(), QStringLiteral("PluggedPeople"));
+    tap(2);
+    EXPECT_EQ(shell->currentPage()->objectName(), QStringLiteral("TransactionScreen"));
+    EXPECT_EQ(asked, (QList<int>{0, 1, 2}));
+}
+
+TEST_F(MainScreenTest, GuideStepLocksItsTab)
+{
+    open();
+    ctx.server.clearRequests();
+    stores->onboarding().start(genericScenario());  // step 0 is on the people tab
+    EXPECT_EQ(shell->currentIndex(), 1);
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/persons/") == 1; }));
+
+    ctx.server.clearRequests();
+    tap(2);
+    EXPECT_EQ(shell->currentIndex(), 1);
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/persons/") == 1; }));
+    test::spin(30);
+    EXPECT_EQ(ctx.server.count("GET", "/transactions/"), 0);
+
+    // A notification without a new step index does nothing.
+    ctx.server.clearRequests();
+    QPointer<QWidget> page = shell->currentPage();
+    Q_EMIT stores->onboarding().changed();
+    test::spin(30);
+    EXPECT_EQ(shell->currentPage(), page.data());
+    EXPECT_EQ(ctx.server.requests().size(), 0);
+}
+
+TEST_F(MainScreenTest, StoredIdentityResumesItsScenarioAtTheSavedStep)
+{
+    ctx.preferences->setString(OnboardingService::identityKey("u1"), "office");
+    ctx.preferences->setInt(OnboardingService::stepKey("u1"), 1);
+    open();
+    ASSERT_TRUE(test::spinUntil([&] { return stores->onboarding().active(); }));
+    EXPECT_EQ(stores->onboarding().scenario(), &officeScenario());
+    EXPECT_EQ(stores->onboarding().stepIndex(), 1);
+    EXPECT_EQ(shell->currentIndex(), 0);
+}
+
+TEST_F(MainScreenTest, FinishedGuideDoesNotStart)
+{
+    ctx.preferences->setString(OnboardingService::identityKey("u1"), "office");
+    ctx.preferences->setBool(OnboardingService::doneKey("u1"), true);
+    open();
+    test::spin(30);
+    EXPECT_FALSE(stores->onboarding().active());
+}
+
+TEST_F(MainScreenTest, PolledReminderIsShownOnceAndAcknowledged)
+{
+    ctx.server.onJson("GET", "/tasks/reminders", 200,
+                      QJsonArray{QJsonObject{{"id", "t1"}, {"title", "周报"}, {"next_reminder_at", "2025-01-06T09:30:00"}}});
+    open();
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("POST", "/tasks/reminders/ack") == 1; }));
+    ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars, QStringList{QStringLiteral("⏰ 任务提醒：周报（09:30）")});
+
+    // A later poll with the same reminder shows nothing new.
+    test::await(ReminderService::instance().refresh());
+    test::spin(30);
+    EXPECT_EQ(bars.size(), 1);
+    EXPECT_EQ(ctx.server.count("POST", "/tasks/reminders/ack"), 1);
+    EXPECT_GE(ctx.server.count("GET", "/tasks/reminders"), 2);
+}
+
+TEST_F(MainScreenTest, PreferenceFlagsSuppressTheirKindOfReminder)
+{
+    const QJsonArray due{QJsonObject{{"id", "t1"}, {"title", "周报"}, {"next_reminder_at", "2025-01-06T09:30:00"}},
+                         QJsonObject{{"id", "t2"}, {"title", "生日"}, {"calendar_type", "lunar"}, {"next_reminder_at", "2025-01-06T08:00:00"}}};
+    const struct {
+        const char *key;
+        QStringList shown;
+    } cases[] = {{"notify_task", {QStringLiteral("⏰ 纪念日提醒：生日（08:00）")}},
+                 {"notify_anniversary", {QStringLiteral("⏰ 任务提醒：周报（09:30）")}}};
+    for (const auto &c : cases) {
+        ctx.preferences->remove("notify_task");
+        ctx.preferences->remove("notify_anniversary");
+        ctx.preferences->setBool(c.key, false);
+        ctx.server.onJson("GET", "/tasks/reminders", 200, due);
+        ctx.server.clearRequests();
+        bars.clear();
+        open();
+        // Both are acknowledged, shown or not.
+        ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("POST", "/tasks/reminders/ack") == 1; })) << c.key;
+        test::spin(50);
+        EXPECT_EQ(bars, c.shown) << c.key;
+        shell.reset();
+    }
+}
+
+TEST(MainScreenReminderText, FormsTheMessage)
+{
+    const QDateTime utc(QDate(2025, 1, 6), QTime(1, 30), Qt::UTC);
+    const QString localZ = utc.toLocalTime().toString(QStringLiteral("HH:mm"));
+    const struct {
+        QJsonObject reminder;
+        QString text;
+    } cases[] = {
+        {{{"title", "周报"}, {"next_reminder_at", "2025-01-06T09:30:00"}}, "⏰ 任务提醒：周报（09:30）"},
+        {{{"title", QJsonValue::Null}, {"next_reminder_at", "2025-01-06 09:30"}}, "⏰ 任务提醒：任务提醒（09:30）"},
+        {{{"title", ""}}, "⏰ 任务提醒："},
+        {{{"title", "短"}, {"next_reminder_at", "2025-01-06T09"}}, "⏰ 任务提醒：短"},
+        {{{"title", "婚"}, {"is_recurring", true}}, "⏰ 纪念日提醒：婚"},
+        {{{"title", "非"}, {"is_recurring", "true"}}, "⏰ 任务提醒：非"},
+        {{{"title", "农"}, {"lunar_month", 3}}, "⏰ 纪念日提醒：农"},
+        {{{"title", "空"}, {"lunar_month", QJsonValue::Null}}, "⏰ 任务提醒：空"},
+        {{{"title", "Z"}, {"next_reminder_at", "2025-01-06T01:30:00Z"}}, "⏰ 任务提醒：Z（" + localZ + "）"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MainScreen::reminderText(c.reminder), c.text) << c.text.toStdString();
+}
