@@ -76,5 +76,11 @@ inline constexpr ColorToken warningDark{0xFFE65100};  // dark orange text
 inline constexpr ColorToken noticeFill{0xFFFFF8E1};   // pale yellow notice box
 inline constexpr ColorToken noticeBorder{0xFFFFB74D}; // its border
 
+// Task quadrants.
+inline constexpr ColorToken quadrantUrgentImportant{0xFFE53935};
+inline constexpr ColorToken quadrantImportant{0xFF4CAF50};
+inline constexpr ColorToken quadrantUrgent{0xFFFF9800};
+inline constexpr ColorToken quadrantNeither{0xFF9E9E9E};
+
 }  // namespace palette
 }  // namespace theme
