@@ -139,7 +139,7 @@ public:
                  QWidget *parent)
         : QFrame(parent), _onAdd(std::move(onAdd))
     {
-        setObjectName(QStringLiteral("today.card.") + q.key);
+        setObjectName(QStringLiteral("todayCard_") + q.key);
         setCursor(Qt::PointingHandCursor);
         setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:1px solid %3;border-radius:14px}")
                           .arg(objectName(), palette::surface.css(), palette::divider.css()));

@@ -68,7 +68,7 @@ protected:
         test::spin(20);
     }
     QWidget *gridState() { return screen->findChild<QWidget *>(QStringLiteral("today.gridHost"))->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).last(); }
-    QWidget *card(const QString &key) { return screen->findChild<QWidget *>(QStringLiteral("today.card.") + key); }
+    QWidget *card(const QString &key) { return screen->findChild<QWidget *>(QStringLiteral("todayCard_") + key); }
     QString countOf(const QString &key) { return card(key)->findChild<QLabel *>(QStringLiteral("today.count"))->text(); }
 
     TestContext ctx;
