@@ -1,0 +1,846 @@
+#include "screens/today_screen.h"
+
+#include "app/navigator.h"
+#include "models/task_status.h"
+#include "platform/platform.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "providers/task_provider.h"
+#include "providers/transaction_provider.h"
+#include "services/task_service.h"
+#include "utils/detached_task.h"
+#include "utils/json_value.h"
+#include "utils/onboarding_targets.h"
+#include "utils/record_text.h"
+#include "widgets/app_toast.h"
+#include "widgets/constrained_content.h"
+#include "widgets/progress_spinner.h"
+#include "widgets/theme/icons.h"
+#include "widgets/theme/palette.h"
+#include "widgets/theme/theme.h"
+#include "widgets/ui_context.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace theme;
+
+namespace {
+
+// A label that reports a click.
+class ClickLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> onClick;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (onClick && rect().contains(event->position().toPoint()))
+            onClick();
+    }
+};
+
+// A label that elides its text to its width.
+class ElidedLabel : public ClickLabel {
+public:
+    explicit ElidedLabel(const QString &text, QWidget *parent = nullptr) : ClickLabel(parent), _full(text)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(text);
+    }
+    QString fullText() const { return _full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
+    }
+
+private:
+    QString _full;
+};
+
+bool isCompleted(const QJsonValue &status)
+{
+    return TaskStatuses::fromValue(status) == TaskStatus::completed;
+}
+
+// One task row of a card: tick box and title.
+class CompactTaskRow : public QWidget {
+public:
+    CompactTaskRow(const Task &task, const QColor &color, std::function<void(QString)> onToggle,
+                   std::function<void(Task)> onOpen, double scale, QWidget *parent)
+        : QWidget(parent)
+    {
+        const QJsonObject record = task.toJson();
+        const bool ticked = isCompleted(record.value(QStringLiteral("status")));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 3, 0, 3);
+        row->setSpacing(8);
+
+        auto *tick = new QToolButton(this);
+        tick->setObjectName(QStringLiteral("today.tick"));
+        tick->setFixedSize(16, 16);
+        tick->setCheckable(true);
+        tick->setChecked(ticked);
+        tick->setCursor(Qt::PointingHandCursor);
+        if (ticked) {
+            tick->setIcon(icons::icon(icons::Icon::Check, palette::onPrimary));
+            tick->setIconSize(QSize(12, 12));
+        }
+        tick->setStyleSheet(QStringLiteral("QToolButton{border:1.2px solid %1;border-radius:3px;background:%2;padding:0}")
+                                .arg(ticked ? ColorToken::cssOf(color) : palette::textHint.css(),
+                                     ticked ? ColorToken::cssOf(color) : palette::surface.css()));
+        const QString id = jsonTextForm(record.value(QStringLiteral("id")));
+        QObject::connect(tick, &QToolButton::clicked, this, [onToggle, id, tick, ticked] {
+            tick->setChecked(ticked);  // the screen redraws the row once the change is taken
+            if (onToggle)
+                onToggle(id);
+        });
+        row->addWidget(tick);
+
+        auto *title = new ElidedLabel(jStr(record.value(QStringLiteral("title"))), this);
+        title->setObjectName(QStringLiteral("today.rowTitle"));
+        QFont f = theme::font(13, ticked ? QFont::Normal : QFont::Medium, scale);
+        f.setStrikeOut(ticked);
+        title->setFont(f);
+        title->setStyleSheet(QStringLiteral("color:%1").arg(ticked ? palette::textHint.css() : palette::text.css()));
+        title->setCursor(Qt::PointingHandCursor);
+        title->onClick = [onOpen, task] {
+            if (onOpen)
+                onOpen(task);
+        };
+        row->addWidget(title, 1);
+    }
+};
+
+// One quadrant card. A click anywhere a row does not take adds a task.
+class QuadrantCard : public QFrame {
+public:
+    QuadrantCard(const TodayScreen::Quadrant &q, const QList<Task> &tasks, std::function<void()> onAdd,
+                 std::function<void(QString)> onToggle, std::function<void(Task)> onOpen, double scale,
+                 QWidget *parent)
+        : QFrame(parent), _onAdd(std::move(onAdd))
+    {
+        setObjectName(QStringLiteral("todayCard_") + q.key);
+        setCursor(Qt::PointingHandCursor);
+        setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:1px solid %3;border-radius:14px}")
+                          .arg(objectName(), palette::surface.css(), palette::divider.css()));
+        auto *box = new QVBoxLayout(this);
+        box->setContentsMargins(12, 10, 12, 4);
+        box->setSpacing(4);
+
+        auto *bar = new QWidget(this);
+        bar->setFixedSize(28, 3);
+        bar->setStyleSheet(QStringLiteral("background:%1;border-radius:1px").arg(ColorToken::cssOf(q.color)));
+        box->addWidget(bar);
+
+        auto *titleRow = new QHBoxLayout;
+        auto *title = new ElidedLabel(q.title, this);
+        title->setFont(theme::font(15, QFont::Bold, scale));
+        title->setStyleSheet(QStringLiteral("color:%1;border:none").arg(palette::text.css()));
+        titleRow->addWidget(title, 1);
+        auto *count = new QLabel(QString::number(tasks.size()), this);
+        count->setObjectName(QStringLiteral("today.count"));
+        count->setFont(theme::font(13, QFont::Medium, scale));
+        count->setStyleSheet(QStringLiteral("color:%1;border:none").arg(ColorToken::cssOf(q.color)));
+        titleRow->addWidget(count);
+        box->addLayout(titleRow);
+
+        auto *hint = new ElidedLabel(q.hint, this);
+        hint->setFont(theme::font(11, QFont::Normal, scale));
+        hint->setStyleSheet(QStringLiteral("color:%1;border:none").arg(palette::textHint.css()));
+        box->addWidget(hint);
+
+        if (tasks.isEmpty()) {
+            auto *empty = new QLabel(QStringLiteral("暂无任务，点击空白处添加"), this);
+            empty->setObjectName(QStringLiteral("today.empty"));
+            empty->setAlignment(Qt::AlignCenter);
+            empty->setWordWrap(true);
+            empty->setFont(theme::font(12, QFont::Normal, scale));
+            empty->setStyleSheet(QStringLiteral("color:%1;border:none").arg(palette::textHint.css()));
+            empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+            box->addWidget(empty, 1);
+            return;
+        }
+
+        _scroll = new QScrollArea(this);
+        _scroll->setObjectName(QStringLiteral("today.list"));
+        _scroll->setFrameShape(QFrame::NoFrame);
+        _scroll->setWidgetResizable(true);
+        _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        _scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none}"));
+        auto *inner = new QWidget;
+        inner->setObjectName(QStringLiteral("today.listInner"));
+        inner->setStyleSheet(QStringLiteral("QWidget#today\\.listInner{background:transparent}"));
+        auto *rows = new QVBoxLayout(inner);
+        rows->setContentsMargins(0, 0, 0, 8);
+        rows->setSpacing(0);
+        for (const Task &task : tasks)
+            rows->addWidget(new CompactTaskRow(task, q.color, onToggle, onOpen, scale, inner));
+        rows->addStretch(1);
+        _scroll->setWidget(inner);
+        _scroll->viewport()->setAutoFillBackground(false);
+        inner->setAutoFillBackground(false);
+        box->addWidget(_scroll, 1);
+
+        _fade = new QLabel(QStringLiteral("▾"), this);
+        _fade->setObjectName(QStringLiteral("today.fade"));
+        _fade->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        _fade->setFont(theme::font(12, QFont::Normal, scale));
+        _fade->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _fade->setStyleSheet(QStringLiteral("color:%1;border:none;background:qlineargradient(x1:0,y1:0,x2:0,y2:1,"
+                                            "stop:0 %2,stop:1 %3)")
+                                 .arg(palette::textHint.css(), palette::surface.css(0), palette::surface.css()));
+        _fade->hide();
+        QScrollBar *bar2 = _scroll->verticalScrollBar();
+        QObject::connect(bar2, &QScrollBar::rangeChanged, this, [this] { _updateFade(); });
+        QObject::connect(bar2, &QScrollBar::valueChanged, this, [this] { _updateFade(); });
+        QTimer::singleShot(0, this, [this] { _updateFade(); });
+    }
+
+    bool showsFade() const { return _showFade; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onAdd)
+            _onAdd();
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QFrame::resizeEvent(event);
+        placeFade();
+        _updateFade();
+    }
+
+private:
+    void placeFade()
+    {
+        if (!_fade || !_scroll)
+            return;
+        const QRect area = _scroll->geometry();
+        _fade->setGeometry(area.left(), area.bottom() - 27, area.width(), 28);
+        _fade->raise();
+    }
+    void _updateFade()
+    {
+        if (!_scroll || !_fade)
+            return;
+        const QScrollBar *bar = _scroll->verticalScrollBar();
+        const bool wanted = bar->maximum() > 1 && bar->value() < bar->maximum() - 1;
+        if (wanted == _showFade)
+            return;
+        _showFade = wanted;
+        placeFade();
+        _fade->setVisible(wanted);
+    }
+
+    std::function<void()> _onAdd;
+    QScrollArea *_scroll = nullptr;
+    QLabel *_fade = nullptr;
+    bool _showFade = false;
+};
+
+// The entries of a quadrant map, both forms, with each record's array.
+QJsonArray recordsOf(const QJsonValue &entry)
+{
+    if (entry.isArray())
+        return entry.toArray();
+    if (entry.isObject()) {
+        const QJsonValue tasks = entry.toObject().value(QStringLiteral("tasks"));
+        if (tasks.isArray())
+            return tasks.toArray();
+    }
+    return {};
+}
+
+}  // namespace
+
+const QList<TodayScreen::Quadrant> &TodayScreen::quadrantTable()
+{
+    static const QList<Quadrant> table{
+        {QStringLiteral("important_urgent"), QStringLiteral("重要且紧急"), QStringLiteral("立刻做"),
+         palette::quadrantUrgentImportant, QStringLiteral("important"), QStringLiteral("high"), QStringLiteral("urgent")},
+        {QStringLiteral("important_not_urgent"), QStringLiteral("重要不紧急"), QStringLiteral("计划做"),
+         palette::quadrantImportant, QStringLiteral("important"), QStringLiteral("medium"), QStringLiteral("not_urgent")},
+        {QStringLiteral("unimportant_urgent"), QStringLiteral("紧急不重要"), QStringLiteral("委托做"),
+         palette::quadrantUrgent, QStringLiteral("unimportant"), QStringLiteral("medium"), QStringLiteral("urgent")},
+        {QStringLiteral("unimportant_not_urgent"), QStringLiteral("不紧急不重要"), QStringLiteral("后做/删除"),
+         palette::quadrantNeither, QStringLiteral("unimportant"), QStringLiteral("low"), QStringLiteral("not_urgent")},
+    };
+    return table;
+}
+
+TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
+{
+    setObjectName(QStringLiteral("TodayScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("TodayScreen{background:%1}").arg(palette::page.css()));
+    const double scale = ui::fontScale(this);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Header: three lines of date with the two page buttons at the right.
+    auto *headerRow = new QHBoxLayout;
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    _greetingLabel = new QLabel(this);
+    _greetingLabel->setObjectName(QStringLiteral("today.greeting"));
+    QFont small = theme::font(13, QFont::Normal, scale);
+    small.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+    _greetingLabel->setFont(small);
+    _greetingLabel->setStyleSheet(QStringLiteral("color:%1").arg(palette::textSecondary.css()));
+    _dateLabel = new QLabel(this);
+    _dateLabel->setObjectName(QStringLiteral("today.date"));
+    _dateLabel->setFont(theme::font(30, QFont::Bold, scale));
+    _dateLabel->setStyleSheet(QStringLiteral("color:%1").arg(palette::text.css()));
+    _yearLabel = new QLabel(this);
+    _yearLabel->setObjectName(QStringLiteral("today.year"));
+    _yearLabel->setFont(theme::font(13, QFont::Normal, scale));
+    _yearLabel->setStyleSheet(QStringLiteral("color:%1").arg(palette::textSecondary.css()));
+    lines->addWidget(_greetingLabel);
+    lines->addWidget(_dateLabel);
+    lines->addWidget(_yearLabel);
+    headerRow->addLayout(lines, 1);
+
+    auto makeHeaderButton = [&](const QString &glyph, const QString &tip, const QString &name) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setText(glyph);
+        b->setToolTip(tip);
+        b->setAccessibleName(tip);
+        b->setFont(theme::font(20, QFont::Normal, scale));
+        b->setFixedSize(40, 40);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:20px;color:%1;background:transparent}"
+                                        "QToolButton:hover{background:%2}")
+                             .arg(palette::text.css(), palette::primary.css(0.08)));
+        headerRow->addWidget(b, 0, Qt::AlignTop);
+        return b;
+    };
+    QToolButton *all = makeHeaderButton(QStringLiteral("☰"), QStringLiteral("全部任务"), QStringLiteral("today.allTasks"));
+    connect(all, &QToolButton::clicked, this, [this] {
+        if (_taskListFactory)
+            pushPage(_taskListFactory(), false);
+    });
+    QToolButton *ai = makeHeaderButton(QStringLiteral("✨"), QStringLiteral("AI 总结"), QStringLiteral("today.aiButton"));
+    OnboardingTargets::tag(ai, QStringLiteral("today.ai"));
+    connect(ai, &QToolButton::clicked, this, [this] {
+        if (_aiReviewFactory)
+            pushPage(_aiReviewFactory(), false);
+    });
+    column->addLayout(headerRow);
+
+    // People line.
+    _personsRow = new QWidget(this);
+    _personsRow->setObjectName(QStringLiteral("today.persons"));
+    auto *personsLayout = new QHBoxLayout(_personsRow);
+    personsLayout->setContentsMargins(0, 6, 0, 0);
+    personsLayout->setSpacing(6);
+    auto *peopleIcon = new QLabel(_personsRow);
+    peopleIcon->setPixmap(icons::icon(icons::Icon::People, palette::primary).pixmap(16, 16));
+    personsLayout->addWidget(peopleIcon);
+    _personsLabel = new ElidedLabel(QString(), _personsRow);
+    _personsLabel->setFont(theme::font(13, QFont::Normal, scale));
+    _personsLabel->setStyleSheet(QStringLiteral("color:%1").arg(palette::textSecondary.css()));
+    personsLayout->addWidget(_personsLabel, 1);
+    _personsRow->hide();
+    column->addWidget(_personsRow);
+    column->addSpacing(12);
+
+    _gridHost = new QWidget(this);
+    _gridHost->setObjectName(QStringLiteral("today.gridHost"));
+    _gridHostLayout = new QVBoxLayout(_gridHost);
+    _gridHostLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_gridHost, 1);
+
+    auto *outer = new QVBoxLayout(this);
+    const int pad = ui::padding(this);
+    outer->setContentsMargins(pad, pad, pad, pad);
+    outer->addWidget(new ConstrainedContent(content, this));
+
+    // Desktop stand-in for pull-to-refresh.
+    _refreshAction = new QAction(QStringLiteral("刷新"), this);
+    _refreshAction->setObjectName(QStringLiteral("today.refresh"));
+    _refreshAction->setShortcuts({QKeySequence::Refresh, QKeySequence(Qt::CTRL | Qt::Key_R)});
+    _refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(_refreshAction);
+    connect(_refreshAction, &QAction::triggered, this, [guard = QPointer<TodayScreen>(this)] {
+        startDetached([guard]() -> QCoro::Task<void> {
+            if (guard)
+                co_await guard->refresh();
+        }, QStringLiteral("TodayScreen.refresh"));
+    });
+
+    _pomodoro = new QPushButton(QStringLiteral("🍅"), this);
+    _pomodoro->setObjectName(QStringLiteral("today.pomodoroButton"));
+    OnboardingTargets::tag(_pomodoro, QStringLiteral("today.pomodoro"));
+    _pomodoro->setFixedSize(56, 56);
+    _pomodoro->setFont(theme::font(24));
+    _pomodoro->setCursor(Qt::PointingHandCursor);
+    _pomodoro->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:28px;color:%2}")
+                                 .arg(palette::primary.css(), palette::onPrimary.css()));
+    auto *shadow = new QGraphicsDropShadowEffect(_pomodoro);
+    shadow->setColor(palette::primary.withOpacity(0.3));
+    shadow->setOffset(0, 2);
+    shadow->setBlurRadius(8);
+    _pomodoro->setGraphicsEffect(shadow);
+    _pomodoro->installEventFilter(this);
+    _pomodoro->raise();
+
+    connect(&_stores.tasks(), &TaskProvider::changed, this, [this] { _buildHeader(); _buildTodayPersons(); });
+    connect(&_stores.transactions(), &TransactionProvider::changed, this, [this] { _buildTodayPersons(); });
+    connect(&_stores.persons(), &PersonProvider::changed, this, [this] { _buildTodayPersons(); });
+
+    _buildHeader();
+    _buildTodayPersons();
+    _buildCompactGrid();
+
+    // After the first frame: the store loads and the quadrant view.
+    QTimer::singleShot(0, this, [guard = QPointer<TodayScreen>(this)] {
+        if (!guard)
+            return;
+        guard->_loadData();
+        startDetached([guard]() -> QCoro::Task<void> {
+            if (guard)
+                co_await guard->_loadQuadrants();
+        }, QStringLiteral("TodayScreen.loadQuadrants"));
+    });
+}
+
+TodayScreen::~TodayScreen() = default;
+
+QString TodayScreen::greetingFor(const QTime &time)
+{
+    const int hour = time.hour();
+    if (hour < 6)
+        return QStringLiteral("夜深了");
+    if (hour < 12)
+        return QStringLiteral("早上好");
+    if (hour < 18)
+        return QStringLiteral("下午好");
+    return QStringLiteral("晚上好");
+}
+
+QString TodayScreen::_greeting() const
+{
+    return greetingFor(Platform::clock().now().time());
+}
+
+void TodayScreen::_buildHeader()
+{
+    const QDateTime now = Platform::clock().now();
+    const QDate today = now.date();
+    _greetingLabel->setText(greetingFor(now.time()));
+    _dateLabel->setText(QStringLiteral("%1月%2日").arg(today.month()).arg(today.day()));
+    const QStringList words = zhDateHeader(now).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    _yearLabel->setText(QStringLiteral("%1 · %2").arg(today.year()).arg(words.isEmpty() ? QString() : words.last()));
+}
+
+QString TodayScreen::todayPersonsText() const
+{
+    const QString today = Platform::clock().now().date().toString(QStringLiteral("yyyy-MM-dd"));
+    QStringList ids;
+    auto addId = [&](const QString &id) {
+        if (!id.isEmpty() && !ids.contains(id))
+            ids << id;
+    };
+    // The date as read, without conversion to local time.
+    auto isToday = [&](const std::optional<QDateTime> &date) {
+        return date && date->toString(Qt::ISODateWithMs).startsWith(today);
+    };
+    for (const Task &task : _stores.tasks().tasks()) {
+        const QJsonObject r = task.toJson();
+        std::optional<QDateTime> date = jDate(r.value(QStringLiteral("end_date")));
+        if (!date)
+            date = jDate(r.value(QStringLiteral("start_date")));
+        if (!isToday(date))
+            continue;
+        for (const QString &id : jStrList(r.value(QStringLiteral("person_ids"))))
+            addId(id);
+        addId(jStr(r.value(QStringLiteral("person_id"))));
+    }
+    for (const Transaction &t : _stores.transactions().transactions()) {
+        const QJsonObject r = t.toJson();
+        if (!isToday(jDate(r.value(QStringLiteral("date")))))
+            continue;
+        for (const QString &id : jStrList(r.value(QStringLiteral("person_ids"))))
+            addId(id);
+        addId(jStr(r.value(QStringLiteral("person_id"))));
+    }
+    if (ids.isEmpty())
+        return {};
+    QStringList names;
+    const QList<Person> &persons = _stores.persons().persons();
+    for (const QString &id : ids) {
+        for (const Person &p : persons) {
+            const QJsonObject r = p.toJson();
+            if (jsonTextForm(r.value(QStringLiteral("id"))) == id) {
+                names << jStr(r.value(QStringLiteral("name")));
+                break;
+            }
+        }
+    }
+    if (names.isEmpty())
+        return {};
+    return QStringLiteral("今天和这 %1 个人有关：%2").arg(names.size()).arg(names.join(QStringLiteral("、")));
+}
+
+void TodayScreen::_buildTodayPersons()
+{
+    const QString text = todayPersonsText();
+    auto *label = static_cast<ElidedLabel *>(_personsLabel);
+    if (label->fullText() != text) {
+        auto *fresh = new ElidedLabel(text, _personsRow);
+        fresh->setFont(label->font());
+        fresh->setStyleSheet(label->styleSheet());
+        _personsRow->layout()->replaceWidget(label, fresh);
+        label->deleteLater();
+        _personsLabel = fresh;
+    }
+    _personsRow->setVisible(!text.isEmpty());
+}
+
+QList<Task> TodayScreen::_tasksOf(const std::optional<QJsonObject> &quadrants, const QString &key)
+{
+    QList<Task> tasks;
+    if (!quadrants || !quadrants->contains(key))
+        return tasks;
+    for (const QJsonValue &element : recordsOf(quadrants->value(key)))
+        tasks << Task(element.isObject() ? element.toObject() : QJsonObject());
+    return tasks;
+}
+
+void TodayScreen::_buildCompactGrid()
+{
+    if (_grid)
+        _grid->deleteLater();
+    _grid = nullptr;
+    const double scale = ui::fontScale(this);
+
+    auto *grid = new QWidget(_gridHost);
+    if (!_quadrants && _loadFailed) {
+        grid->setObjectName(QStringLiteral("today.error"));
+        auto *box = new QVBoxLayout(grid);
+        box->addStretch(1);
+        auto *cloud = new QLabel(grid);
+        cloud->setPixmap(icons::icon(icons::Icon::CloudOff, palette::textHint).pixmap(48, 48));
+        cloud->setAlignment(Qt::AlignCenter);
+        box->addWidget(cloud);
+        auto *text = new QLabel(QStringLiteral("象限加载失败，请检查网络"), grid);
+        text->setAlignment(Qt::AlignCenter);
+        text->setFont(theme::font(14, QFont::Normal, scale));
+        text->setStyleSheet(QStringLiteral("color:%1").arg(palette::textSecondary.css()));
+        box->addWidget(text);
+        auto *retry = new QPushButton(icons::icon(icons::Icon::Refresh, palette::primary), QStringLiteral("重试"), grid);
+        retry->setObjectName(QStringLiteral("today.retry"));
+        setButtonVariant(retry, ButtonVariant::Outlined);
+        connect(retry, &QPushButton::clicked, this, [guard = QPointer<TodayScreen>(this)] {
+            startDetached([guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->_loadQuadrants();
+            }, QStringLiteral("TodayScreen.retry"));
+        });
+        box->addWidget(retry, 0, Qt::AlignHCenter);
+        box->addStretch(1);
+    } else if (!_quadrants && _loading) {
+        grid->setObjectName(QStringLiteral("today.spinner"));
+        auto *box = new QVBoxLayout(grid);
+        box->addWidget(new ProgressSpinner(32, 3, palette::primary, grid), 0, Qt::AlignCenter);
+    } else if (_quadrants) {
+        grid->setObjectName(QStringLiteral("today.grid"));
+        auto *cells = new QGridLayout(grid);
+        cells->setContentsMargins(0, 0, 0, 0);
+        cells->setSpacing(8);
+        const QList<Quadrant> &table = quadrantTable();
+        QPointer<TodayScreen> guard(this);
+        for (int i = 0; i < table.size(); ++i) {
+            auto *card = new QuadrantCard(
+                table[i], _tasksOf(_quadrants, table[i].key), [this, i] { _openCreateTask(i); },
+                [guard](QString id) {
+                    startDetached([guard, id]() -> QCoro::Task<void> {
+                        if (guard)
+                            co_await guard->_toggleQuadrantComplete(id);
+                    }, QStringLiteral("TodayScreen.toggle"));
+                },
+                [this](Task task) { _openEditTask(task); }, scale, grid);
+            if (i == 0)
+                OnboardingTargets::tag(card, QStringLiteral("task.add"));
+            cells->addWidget(card, i / 2, i % 2);
+        }
+        cells->setRowStretch(0, 1);
+        cells->setRowStretch(1, 1);
+        cells->setColumnStretch(0, 1);
+        cells->setColumnStretch(1, 1);
+    } else {
+        grid->setObjectName(QStringLiteral("today.blank"));
+    }
+    _gridHostLayout->addWidget(grid);
+    _grid = grid;
+    _pomodoro->raise();
+    Q_EMIT gridRebuilt();
+}
+
+void TodayScreen::_loadData()
+{
+    AuthProvider &auth = _stores.auth();
+    const std::optional<QString> token = auth.token();
+    const std::optional<QString> userId = auth.userId();
+    if (!token || !auth.user() || !userId)
+        return;
+    QPointer<TaskProvider> tasks(&_stores.tasks());
+    QPointer<TransactionProvider> money(&_stores.transactions());
+    QPointer<PersonProvider> persons(&_stores.persons());
+    startDetached([tasks, token, userId]() -> QCoro::Task<void> {
+        if (tasks)
+            co_await tasks->loadTasks(token, userId);
+    }, QStringLiteral("TodayScreen.loadTasks"));
+    startDetached([money, token, userId]() -> QCoro::Task<void> {
+        if (money)
+            co_await money->loadTransactions(token, userId);
+    }, QStringLiteral("TodayScreen.loadTransactions"));
+    startDetached([persons, token, userId]() -> QCoro::Task<void> {
+        if (persons)
+            co_await persons->loadPersons(token, userId);
+    }, QStringLiteral("TodayScreen.loadPersons"));
+}
+
+QCoro::Task<void> TodayScreen::_loadQuadrants()
+{
+    QPointer<TodayScreen> guard(this);
+    AuthProvider &auth = _stores.auth();
+    const std::optional<QString> token = auth.token();
+    if (!token || !auth.user()) {
+        _loading = false;
+        _buildCompactGrid();
+        co_return;
+    }
+    if (!_quadrants) {
+        _loading = true;
+        _loadFailed = false;
+        _buildCompactGrid();
+    }
+    const quint64 sequence = ++_quadrantSequence;
+    std::optional<QJsonObject> loaded;
+    try {
+        TaskService &service = TaskService::instance();
+        service.token = token;
+        const QJsonValue reply = co_await service.getQuadrants();
+        if (reply.isObject()) {
+            const QJsonValue raw = reply.toObject().value(QStringLiteral("quadrants"));
+            if (raw.isUndefined() || raw.isNull() || raw.isObject()) {
+                QJsonObject map;
+                const QJsonObject source = raw.toObject();
+                for (auto it = source.begin(); it != source.end(); ++it) {
+                    QJsonValue value = it.value();
+                    if (value.isArray()) {
+                        QJsonArray list;
+                        for (const QJsonValue &element : value.toArray())
+                            list.append(element.isObject() ? QJsonValue(normalizeEnumFields(element.toObject())) : element);
+                        value = list;
+                    }
+                    map.insert(it.key(), value);
+                }
+                loaded = map;
+            }
+        }
+    } catch (...) {
+        // A failed load leaves shown data as it is.
+    }
+    if (!guard)
+        co_return;
+    // Loads may overlap; only the latest decides.
+    if (sequence != _quadrantSequence)
+        co_return;
+    _loading = false;
+    if (loaded) {
+        _quadrants = std::move(loaded);
+        _loadFailed = false;
+    } else if (!_quadrants) {
+        _loadFailed = true;
+    }
+    _buildCompactGrid();
+}
+
+QCoro::Task<void> TodayScreen::refresh()
+{
+    QPointer<TodayScreen> guard(this);
+    _loadData();
+    co_await _loadQuadrants();
+    Q_UNUSED(guard);
+}
+
+QCoro::Task<void> TodayScreen::_toggleQuadrantComplete(QString id)
+{
+    QPointer<TodayScreen> guard(this);
+    const std::optional<QString> token = _stores.auth().token();
+    if (!token || !_quadrants)
+        co_return;
+    bool completed = false;
+    for (auto it = _quadrants->begin(); it != _quadrants->end(); ++it) {
+        for (const QJsonValue &r : recordsOf(it.value())) {
+            if (r.isObject() && jsonTextForm(r.toObject().value(QStringLiteral("id"))) == id) {
+                completed = isCompleted(r.toObject().value(QStringLiteral("status")));
+                goto found;
+            }
+        }
+    }
+found:
+    const QString next = completed ? QStringLiteral("pending") : QStringLiteral("completed");
+    TaskProvider *tasks = &_stores.tasks();
+    const bool ok = co_await tasks->updateTask(id, next, token);
+    if (!guard || !_quadrants)
+        co_return;
+    if (!ok) {
+        // The change was not taken: the row keeps its state.
+        showAppToast(this, tasks->error().value_or(TaskProvider::updateFailedText), {.error = true});
+        co_return;
+    }
+    auto patch = [&](QJsonArray list) {
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            QJsonObject r = list[i].toObject();
+            if (list[i].isObject() && jsonTextForm(r.value(QStringLiteral("id"))) == id) {
+                r.insert(QStringLiteral("status"), next);
+                list[i] = r;
+            }
+        }
+        return list;
+    };
+    for (auto it = _quadrants->begin(); it != _quadrants->end(); ++it) {
+        const QJsonValue entry = it.value();
+        if (entry.isArray()) {
+            it.value() = patch(entry.toArray());
+        } else if (entry.isObject() && entry.toObject().value(QStringLiteral("tasks")).isArray()) {
+            QJsonObject object = entry.toObject();
+            object.insert(QStringLiteral("tasks"), patch(object.value(QStringLiteral("tasks")).toArray()));
+            it.value() = object;
+        }
+    }
+    _buildCompactGrid();
+}
+
+void TodayScreen::pushPage(QWidget *page, bool reloadOnClose)
+{
+    if (!page)
+        return;
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) {
+        delete page;
+        return;
+    }
+    if (reloadOnClose) {
+        connect(page, &QObject::destroyed, this, [guard = QPointer<TodayScreen>(this)] {
+            if (!guard)
+                return;
+            guard->_loadData();
+            startDetached([guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->_loadQuadrants();
+            }, QStringLiteral("TodayScreen.reload"));
+        });
+    }
+    navigator->push(page);
+}
+
+void TodayScreen::_openCreateTask(int quadrant)
+{
+    if (_editorFactory)
+        pushPage(_editorFactory(quadrant), true);
+}
+
+void TodayScreen::_openEditTask(const Task &task)
+{
+    if (_editTaskFactory)
+        pushPage(_editTaskFactory(task), true);
+}
+
+void TodayScreen::_showPomodoroTaskPicker()
+{
+    if (!_pomodoroOpener)
+        return;
+    QList<Task> tasks;
+    for (const Quadrant &q : quadrantTable())
+        tasks << _tasksOf(_quadrants, q.key);
+    _pomodoroOpener(this, tasks);
+}
+
+void TodayScreen::placePomodoro()
+{
+    const int x = width() - 12 - int(_pomodoroRight) - _pomodoro->width();
+    const int y = height() - 12 - int(_pomodoroBottom) - _pomodoro->height();
+    _pomodoro->move(x, y);
+    _pomodoro->raise();
+}
+
+void TodayScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placePomodoro();
+}
+
+bool TodayScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != _pomodoro)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (e->button() != Qt::LeftButton)
+            break;
+        _pressed = true;
+        _dragging = false;
+        _dragStart = e->globalPosition().toPoint();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (!_pressed)
+            break;
+        auto *e = static_cast<QMouseEvent *>(event);
+        const QPoint at = e->globalPosition().toPoint();
+        const QPoint delta = at - _dragStart;
+        if (!_dragging && delta.manhattanLength() < 4)
+            return true;
+        _dragging = true;
+        _pomodoroRight -= delta.x();
+        _pomodoroBottom -= delta.y();
+        _dragStart = at;
+        placePomodoro();
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (!_pressed)
+            break;
+        _pressed = false;
+        if (!_dragging)
+            _showPomodoroTaskPicker();
+        _dragging = false;
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "models/task.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QTime>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppStores;
+class QAction;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+class QVBoxLayout;
+
+// The Today tab: greeting and date, the people linked to today, and the four
+// task quadrants of the server's quadrant view. The screen keeps the quadrant
+// data itself; a tick patches it in place.
+class TodayScreen : public QWidget {
+    Q_OBJECT
+public:
+    // One quadrant of the grid, in grid order (top left to bottom right).
+    struct Quadrant {
+        QString key;
+        QString title;
+        QString hint;
+        QColor color;
+        QString importance;
+        QString priority;
+        QString urgency;
+    };
+    static const QList<Quadrant> &quadrantTable();
+
+    explicit TodayScreen(AppStores &stores, QWidget *parent = nullptr);
+    ~TodayScreen() override;
+
+    // Pages the screen opens, each pushed on the navigator. A page made by the
+    // editor factories reloads the screen's data when it closes. Unset: nothing.
+    void setEditorFactory(std::function<QWidget *(int quadrant)> factory) { _editorFactory = std::move(factory); }
+    void setEditTaskFactory(std::function<QWidget *(const Task &task)> factory) { _editTaskFactory = std::move(factory); }
+    void setTaskListFactory(std::function<QWidget *()> factory) { _taskListFactory = std::move(factory); }
+    void setAiReviewFactory(std::function<QWidget *()> factory) { _aiReviewFactory = std::move(factory); }
+    // Opens the pomodoro flow with the tasks shown in the quadrants.
+    void setPomodoroOpener(std::function<void(QWidget *context, QList<Task> tasks)> opener) { _pomodoroOpener = std::move(opener); }
+
+    static QString greetingFor(const QTime &time);
+    QString _greeting() const;
+
+    const std::optional<QJsonObject> &quadrants() const { return _quadrants; }
+    bool isLoading() const { return _loading; }
+    bool loadFailed() const { return _loadFailed; }
+    // Fresh task copies of one quadrant, in the reply's order.
+    static QList<Task> _tasksOf(const std::optional<QJsonObject> &quadrants, const QString &key);
+
+    // Starts the store loads (tasks, money, people) without waiting.
+    void _loadData();
+    QCoro::Task<void> _loadQuadrants();
+    // Pull-to-refresh: starts the store loads, ends with the quadrant load.
+    QCoro::Task<void> refresh();
+    QCoro::Task<void> _toggleQuadrantComplete(QString id);
+
+    void _openCreateTask(int quadrant);
+    void _openEditTask(const Task &task);
+    void _showPomodoroTaskPicker();
+
+    // The people line's text; empty when it is hidden.
+    QString todayPersonsText() const;
+    QPushButton *pomodoroButton() const { return _pomodoro; }
+    QPointF pomodoroOffset() const { return {_pomodoroRight, _pomodoroBottom}; }
+
+Q_SIGNALS:
+    // The grid was rebuilt (after a load, a failure or a tick).
+    void gridRebuilt();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void _buildHeader();
+    void _buildTodayPersons();
+    void _buildCompactGrid();
+    void placePomodoro();
+    void pushPage(QWidget *page, bool reloadOnClose);
+
+    AppStores &_stores;
+    std::optional<QJsonObject> _quadrants;
+    bool _loading = true;
+    bool _loadFailed = false;
+    double _pomodoroRight = 0;
+    double _pomodoroBottom = 0;
+    quint64 _quadrantSequence = 0;
+
+    std::function<QWidget *(int)> _editorFactory;
+    std::function<QWidget *(const Task &)> _editTaskFactory;
+    std::function<QWidget *()> _taskListFactory;
+    std::function<QWidget *()> _aiReviewFactory;
+    std::function<void(QWidget *, QList<Task>)> _pomodoroOpener;
+
+    QLabel *_greetingLabel = nullptr;
+    QLabel *_dateLabel = nullptr;
+    QLabel *_yearLabel = nullptr;
+    QWidget *_personsRow = nullptr;
+    QLabel *_personsLabel = nullptr;
+    QWidget *_gridHost = nullptr;
+    QVBoxLayout *_gridHostLayout = nullptr;
+    QPointer<QWidget> _grid;
+    QPushButton *_pomodoro = nullptr;
+    QAction *_refreshAction = nullptr;
+    QPoint _dragStart;
+    bool _dragging = false;
+    bool _pressed = false;
+};

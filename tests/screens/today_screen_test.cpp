@@ -1,0 +1,215 @@
+#include "screens/today_screen.h"
+
+#include "platform/platform.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "providers/task_provider.h"
+#include "services/local_database.h"
+#include "services/person_service.h"
+#include "services/task_service.h"
+#include "services/transaction_service.h"
+#include "utils/onboarding_targets.h"
+
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+QJsonObject task(const QString &id, const QString &status, const QString &title = QStringLiteral("任务"))
+{
+    return {{"id", id}, {"title", title}, {"status", status}, {"user_id", "u1"}};
+}
+
+class TodayScreenTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
+        TaskService::instance().setDatabase(db.get());
+        PersonService::instance().setDatabase(db.get());
+        TransactionService::instance().setDatabase(db.get());
+        auto clock = std::make_unique<FakeClock>(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+        fakeClock = clock.get();
+        Platform::setClock(std::move(clock));
+        ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, QJsonArray());
+        ctx.server.onJson("GET", QStringLiteral("/transactions/*"), 200, QJsonArray());
+        ctx.server.onJson("GET", QStringLiteral("/persons/"), 200, QJsonObject{{"items", QJsonArray()}});
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        stores.reset();
+        TaskService::instance().setDatabase(nullptr);
+        PersonService::instance().setDatabase(nullptr);
+        TransactionService::instance().setDatabase(nullptr);
+        Platform::setClock(nullptr);
+    }
+    void open(bool signedIn = true)
+    {
+        auto auth = signedIn ? ctx.signedIn() : std::make_unique<AuthProvider>(*ctx.preferences);
+        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+        screen = std::make_unique<TodayScreen>(*stores);
+        screen->resize(1000, 700);
+        screen->show();
+    }
+    void waitLoaded()
+    {
+        ASSERT_TRUE(test::spinUntil([&] { return !screen->isLoading(); }));
+        test::spin(20);
+    }
+    QWidget *gridState() { return screen->findChild<QWidget *>(QStringLiteral("today.gridHost"))->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).last(); }
+    QWidget *card(const QString &key) { return screen->findChild<QWidget *>(QStringLiteral("todayCard_") + key); }
+    QString countOf(const QString &key) { return card(key)->findChild<QLabel *>(QStringLiteral("today.count"))->text(); }
+
+    TestContext ctx;
+    std::unique_ptr<LocalDatabase> db;
+    FakeClock *fakeClock = nullptr;
+    std::unique_ptr<AppStores> stores;
+    std::unique_ptr<TodayScreen> screen;
+};
+
+}  // namespace
+
+TEST_F(TodayScreenTest, GreetingByHour)
+{
+    const struct { int h, m; const char *text; } cases[] = {
+        {5, 59, "夜深了"}, {6, 0, "早上好"}, {11, 59, "早上好"}, {12, 0, "下午好"}, {17, 59, "下午好"}, {18, 0, "晚上好"},
+    };
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
+    open();
+    for (const auto &c : cases) {
+        fakeClock->setNow(QDateTime(QDate(2024, 5, 3), QTime(c.h, c.m)));
+        EXPECT_EQ(screen->_greeting(), QString::fromUtf8(c.text)) << c.h << ":" << c.m;
+    }
+}
+
+TEST_F(TodayScreenTest, ReplyWithoutQuadrantsShowsFourEmptyCards)
+{
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
+    open();
+    waitLoaded();
+    ASSERT_TRUE(screen->quadrants().has_value());
+    for (const auto &q : TodayScreen::quadrantTable()) {
+        ASSERT_NE(card(q.key), nullptr) << q.key.toStdString();
+        EXPECT_EQ(countOf(q.key), QStringLiteral("0"));
+        EXPECT_NE(card(q.key)->findChild<QLabel *>(QStringLiteral("today.empty")), nullptr);
+    }
+    EXPECT_EQ(OnboardingTargets::find(screen.get(), QStringLiteral("task.add")), card(QStringLiteral("important_urgent")));
+    EXPECT_NE(OnboardingTargets::find(screen.get(), QStringLiteral("today.ai")), nullptr);
+    EXPECT_EQ(OnboardingTargets::find(screen.get(), QStringLiteral("today.pomodoro")), screen->pomodoroButton());
+}
+
+TEST_F(TodayScreenTest, FailedFirstLoadShowsErrorAndRetryLoads)
+{
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 500, QJsonObject());
+    open();
+    waitLoaded();
+    EXPECT_TRUE(screen->loadFailed());
+    auto *retry = screen->findChild<QPushButton *>(QStringLiteral("today.retry"));
+    ASSERT_NE(retry, nullptr);
+
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200,
+                      QJsonObject{{"quadrants", QJsonObject{{"important_urgent",
+                                                             QJsonArray{task("a", "PENDING"), task("b", "completed"), task("c", "pending")}}}}});
+    retry->click();
+    EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("today.spinner")), nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return screen->quadrants().has_value(); }));
+    test::spin(20);
+    EXPECT_FALSE(screen->loadFailed());
+    EXPECT_EQ(countOf(QStringLiteral("important_urgent")), QStringLiteral("3"));
+    // Enum fields of list entries are normalised.
+    EXPECT_EQ(TodayScreen::_tasksOf(screen->quadrants(), QStringLiteral("important_urgent"))[0].toJson()["status"], "pending");
+
+    // A failed refresh leaves the grid as it was.
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 500, QJsonObject());
+    test::await(screen->refresh());
+    EXPECT_FALSE(screen->loadFailed());
+    ASSERT_NE(card(QStringLiteral("important_urgent")), nullptr);
+    EXPECT_EQ(countOf(QStringLiteral("important_urgent")), QStringLiteral("3"));
+}
+
+TEST_F(TodayScreenTest, NotSignedInSendsNothing)
+{
+    open(false);
+    test::spin(50);
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_FALSE(screen->loadFailed());
+    EXPECT_EQ(ctx.server.count("GET", QStringLiteral("/tasks/quadrants")), 0);
+}
+
+TEST_F(TodayScreenTest, TickSendsOnePutAndPatchesInPlace)
+{
+    const QJsonObject reply{{"quadrants", QJsonObject{
+        {"important_urgent", QJsonArray{task("a", "pending"), task("b", "completed")}},
+        {"important_not_urgent", QJsonObject{{"tasks", QJsonArray{task("c", "in_progress")}}}},
+    }}};
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, reply);
+    ctx.server.onHandler("PUT", QStringLiteral("/tasks/*"), [](const RestRequest &request) {
+        QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        body.insert("id", request.path.section('/', 2, 2));
+        return RestReply::json(200, QJsonDocument(body).toJson());
+    });
+    open();
+    waitLoaded();
+    const int quadrantGets = ctx.server.count("GET", QStringLiteral("/tasks/quadrants"));
+
+    const struct { const char *id; const char *sent; } cases[] = {{"a", "completed"}, {"b", "pending"}, {"c", "completed"}};
+    for (const auto &c : cases) {
+        const int before = ctx.server.count("PUT", QStringLiteral("/tasks/") + QString::fromLatin1(c.id));
+        test::await(screen->_toggleQuadrantComplete(QString::fromLatin1(c.id)));
+        const auto puts = ctx.server.requestsTo("PUT", QStringLiteral("/tasks/") + QString::fromLatin1(c.id));
+        ASSERT_EQ(puts.size(), before + 1) << c.id;
+        EXPECT_EQ(QJsonDocument::fromJson(puts.last().body).object(), (QJsonObject{{"status", c.sent}})) << c.id;
+        QList<Task> all = TodayScreen::_tasksOf(screen->quadrants(), "important_urgent")
+                          + TodayScreen::_tasksOf(screen->quadrants(), "important_not_urgent");
+        for (const Task &t : all)
+            if (t.toJson()["id"] == c.id)
+                EXPECT_EQ(t.toJson()["status"], c.sent) << c.id;
+    }
+    EXPECT_EQ(ctx.server.count("GET", QStringLiteral("/tasks/quadrants")), quadrantGets);
+}
+
+TEST_F(TodayScreenTest, FailedTickLeavesTheRowAsItWas)
+{
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200,
+                      QJsonObject{{"quadrants", QJsonObject{{"important_urgent", QJsonArray{task("zz", "pending")}}}}});
+    // The server refuses and the task is in neither the store nor the cache.
+    ctx.server.onJson("PUT", QStringLiteral("/tasks/*"), 500, QJsonObject());
+    open();
+    waitLoaded();
+    test::await(screen->_toggleQuadrantComplete(QStringLiteral("zz")));
+    EXPECT_EQ(TodayScreen::_tasksOf(screen->quadrants(), "important_urgent")[0].toJson()["status"], "pending");
+    EXPECT_TRUE(stores->tasks().error().has_value());
+}
+
+TEST_F(TodayScreenTest, PeopleLineNamesPeopleOfTodayOnce)
+{
+    fakeClock->setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
+    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, QJsonArray{
+        QJsonObject{{"id", "t1"}, {"title", "x"}, {"end_date", "2024-03-05T10:00:00"}, {"person_ids", QJsonArray{"p2", "p1", "ghost"}}},
+        QJsonObject{{"id", "t2"}, {"title", "y"}, {"start_date", "2024-03-05T08:00:00"}, {"end_date", "2024-03-06T08:00:00"}, {"person_id", "p3"}},
+        QJsonObject{{"id", "t3"}, {"title", "z"}, {"start_date", "2024-03-05T23:30:00Z"}, {"person_id", "p4"}},
+    });
+    ctx.server.onJson("GET", QStringLiteral("/transactions/*"), 200, QJsonArray{
+        QJsonObject{{"id", "m1"}, {"date", "2024-03-05T12:00:00"}, {"person_id", "p1"}, {"amount", 1}},
+    });
+    ctx.server.onJson("GET", QStringLiteral("/persons/"), 200, QJsonObject{{"items", QJsonArray{
+        QJsonObject{{"id", "p1"}, {"name", "张三"}}, QJsonObject{{"id", "p2"}, {"name", "李四"}},
+        QJsonObject{{"id", "p3"}, {"name", "王五"}}, QJsonObject{{"id", "p4"}, {"name", "赵六"}},
+    }}});
+    open();
+    ASSERT_TRUE(test::spinUntil([&] { return stores->persons().persons().size() == 4 && stores->tasks().tasks().size() == 3; }));
+    test::spin(50);
+    EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 3 个人有关：李四、张三、赵六"));
+}
