@@ -1,4 +1,5 @@
 #include "screens/main_screen.h"
+#include "screens/today_page.h"
 
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -119,7 +120,7 @@ QWidget *MainScreen::defaultPage(AppStores &stores, int tab)
 {
     switch (tab) {
     case 0:
-        return placeholderPage(QStringLiteral("TodayScreen"));
+        return buildTodayPage(stores);
     case 1:
         return placeholderPage(QStringLiteral("PersonListScreen"));
     case 2:

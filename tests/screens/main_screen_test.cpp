@@ -47,6 +47,7 @@ protected:
 
     void TearDown() override
     {
+        MainScreen::setPageFactory({});
         // Loads the shell started run on in the stores; let them end before the stores go.
         test::spinUntil([this] {
             return !stores->tasks().isLoading() && !stores->transactions().isLoading()
@@ -103,6 +104,8 @@ TEST_F(MainScreenTest, RailFromSevenHundredSixtyEightPixels)
 
 TEST_F(MainScreenTest, EachTabReloadsItsStores)
 {
+    // Bare pages: only the shell's own reloads are counted (real pages load on their own).
+    MainScreen::setPageFactory([](int) { return new QWidget; });
     open(600);
     const struct {
         int tab;

@@ -172,9 +172,11 @@ TEST_F(TodayScreenTest, TickSendsOnePutAndPatchesInPlace)
         EXPECT_EQ(QJsonDocument::fromJson(puts.last().body).object(), (QJsonObject{{"status", c.sent}})) << c.id;
         QList<Task> all = TodayScreen::_tasksOf(screen->quadrants(), "important_urgent")
                           + TodayScreen::_tasksOf(screen->quadrants(), "important_not_urgent");
-        for (const Task &t : all)
-            if (t.toJson()["id"] == c.id)
+        for (const Task &t : all) {
+            if (t.toJson()["id"] == c.id) {
                 EXPECT_EQ(t.toJson()["status"], c.sent) << c.id;
+            }
+        }
     }
     EXPECT_EQ(ctx.server.count("GET", QStringLiteral("/tasks/quadrants")), quadrantGets);
 }

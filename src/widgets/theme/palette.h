@@ -88,11 +88,5 @@ inline constexpr ColorToken quadrantImportant{0xFF4CAF50};
 inline constexpr ColorToken quadrantUrgent{0xFFFF9800};
 inline constexpr ColorToken quadrantNeither{0xFF9E9E9E};
 
-// Task quadrants.
-inline constexpr ColorToken quadrantUrgentImportant{0xFFE53935};
-inline constexpr ColorToken quadrantImportant{0xFF4CAF50};
-inline constexpr ColorToken quadrantUrgent{0xFFFF9800};
-inline constexpr ColorToken quadrantNeither{0xFF9E9E9E};
-
 }  // namespace palette
 }  // namespace theme
