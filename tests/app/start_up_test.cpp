@@ -3,6 +3,7 @@
 #include "app/start_up.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "screens/main_screen.h"
 #include "models/pending_update.h"
 #include "services/download_service.h"
 #include "services/local_database.h"
@@ -23,8 +24,17 @@ namespace {
 
 class StartUpTest : public testing::Test {
 protected:
-    void SetUp() override { SyncManager::instance().setDatabase(&db); }
-    void TearDown() override { SyncManager::instance().resetForTesting(); }
+    void SetUp() override
+    {
+        SyncManager::instance().setDatabase(&db);
+        // The shell's real pages start loads that would outlive this test's stores.
+        MainScreen::setPageFactory([](int) { return new QWidget; });
+    }
+    void TearDown() override
+    {
+        MainScreen::setPageFactory({});
+        SyncManager::instance().resetForTesting();
+    }
 
     TestContext ctx;
     LocalDatabase db{ctx.path(QStringLiteral("cache.db"))};

@@ -3,6 +3,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/login_screen.h"
+#include "screens/main_screen.h"
 #include "services/preferences.h"
 #include "widgets/async_submit_button.h"
 #include "widgets/text_form_field.h"
@@ -23,6 +24,8 @@ class LoginScreenTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // The shell's real pages start loads that would outlive this test's stores.
+        MainScreen::setPageFactory([](int) { return new QWidget; });
         LoginScreen::countdownTickMs = 2;
         LoginScreen::homeDelayMs = 20;
         auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
@@ -38,6 +41,7 @@ protected:
     }
     void TearDown() override
     {
+        MainScreen::setPageFactory({});
         LoginScreen::countdownTickMs = 1000;
         LoginScreen::homeDelayMs = 500;
     }
