@@ -20,3 +20,28 @@ void OnboardingProvider::start(const OnboardingScenario &scenario, int fromStep)
     _dontShowAgain = true;
     Q_EMIT changed();
 }
+
+void OnboardingProvider::advance()
+{
+    if (!_scenario)
+        return;
+    if (_stepIndex < int(_scenario->steps.size()) - 1)
+        ++_stepIndex;
+    else
+        _active = false;
+    Q_EMIT changed();
+}
+
+void OnboardingProvider::stop()
+{
+    _active = false;
+    Q_EMIT changed();
+}
+
+void OnboardingProvider::setDontShowAgain(bool value)
+{
+    if (value == _dontShowAgain)
+        return;
+    _dontShowAgain = value;
+    Q_EMIT changed();
+}

@@ -23,6 +23,11 @@ public:
 
     // `scenario` must outlive the provider (the scenario tables are static).
     void start(const OnboardingScenario &scenario, int fromStep = 0);
+    // The next step, or the end after the last one. Without a scenario nothing happens.
+    void advance();
+    // Ends the scenario; it and its index are kept.
+    void stop();
+    void setDontShowAgain(bool value);
 
 Q_SIGNALS:
     void changed();

@@ -88,3 +88,49 @@ const OnboardingScenario &scenarioFor(const QString &identity)
         return familyScenario();
     return genericScenario();
 }
+
+const OnboardingScenario &personModuleScenario()
+{
+    static const OnboardingScenario scenario{
+        QStringLiteral("人脉：把关系管起来"),
+        {contactEntry(),
+         step(1, "person.profile.money", "点开一个人的档案", "在列表点任意联系人 → 这里看他和你的往来（应收 / 应付）。",
+              OnboardingCheck::none),
+         step(1, "person.network", "看看你的人脉网", "回到人脉页，点右上方「图谱」图标，看你和谁最近、谁和谁相连。",
+              OnboardingCheck::none)},
+        true};
+    return scenario;
+}
+
+const OnboardingScenario &taskModuleScenario()
+{
+    static const OnboardingScenario scenario{
+        QStringLiteral("日程：任务与提醒"),
+        {step(0, "task.add", "新建一个任务", "点「重要且紧急」象限卡的「+」，写下待办、时间与提醒。", OnboardingCheck::task),
+         step(0, "today.ai", "让 AI 帮你总结", "点顶部 ✨，一键看今日重点与建议。", OnboardingCheck::none),
+         step(0, "today.pomodoro", "番茄钟专注", "点右下角 🍅，选一个任务开始专注计时。", OnboardingCheck::none)},
+        true};
+    return scenario;
+}
+
+const OnboardingScenario &transactionModuleScenario()
+{
+    static const OnboardingScenario scenario{
+        QStringLiteral("记账：钱和人都记清"),
+        {step(2, "transaction.add", "记第一笔账", "点右下角「+」记一笔收支；可一句话输入，如「请张三吃饭300」。",
+              OnboardingCheck::transaction),
+         step(2, "transaction.stats", "看收支统计", "点顶部柱状图，按月看你的收支结构与趋势。", OnboardingCheck::none),
+         step(2, "transaction.accounts", "看账户明细", "点顶部钱包，管理现金/银行卡/往来账户与实时余额。",
+              OnboardingCheck::none)},
+        true};
+    return scenario;
+}
+
+const OnboardingScenario &moduleScenarioFor(const QString &moduleId)
+{
+    if (moduleId == QLatin1String("transaction"))
+        return transactionModuleScenario();
+    if (moduleId == QLatin1String("task"))
+        return taskModuleScenario();
+    return personModuleScenario();
+}

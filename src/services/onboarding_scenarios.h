@@ -12,3 +12,11 @@ const OnboardingScenario &genericScenario();
 
 // The scenario of a stored identity; any unknown text gives the generic one.
 const OnboardingScenario &scenarioFor(const QString &identity);
+
+// The module tours: they store no progress.
+const OnboardingScenario &personModuleScenario();
+const OnboardingScenario &transactionModuleScenario();
+const OnboardingScenario &taskModuleScenario();
+
+// "transaction" and "task" give their tours; any other text the people tour.
+const OnboardingScenario &moduleScenarioFor(const QString &moduleId);

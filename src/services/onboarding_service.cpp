@@ -26,3 +26,15 @@ QCoro::Task<void> OnboardingService::setIdentity(QString userId, QString identit
     _preferences.setString(identityKey(userId), identity);
     co_return;
 }
+
+QCoro::Task<void> OnboardingService::setStep(QString userId, int step)
+{
+    _preferences.setInt(stepKey(userId), step);
+    co_return;
+}
+
+QCoro::Task<void> OnboardingService::setDone(QString userId, bool done)
+{
+    _preferences.setBool(doneKey(userId), done);
+    co_return;
+}

@@ -18,6 +18,8 @@ public:
     QCoro::Task<std::optional<QString>> identity(QString userId);
     QCoro::Task<int> step(QString userId);
     QCoro::Task<void> setIdentity(QString userId, QString identity);
+    QCoro::Task<void> setStep(QString userId, int step);
+    QCoro::Task<void> setDone(QString userId, bool done);
 
     static QString doneKey(const QString &userId) { return QStringLiteral("onboarding_done_") + userId; }
     static QString identityKey(const QString &userId) { return QStringLiteral("onboarding_identity_") + userId; }

@@ -42,3 +42,51 @@ TEST(OnboardingScenarios, IdentityPicksItsScenario)
         EXPECT_EQ(s->steps.first().tab, 1);
     }
 }
+
+TEST(OnboardingProvider, AdvanceStopAndToggle)
+{
+    OnboardingProvider guide;
+    QSignalSpy spy(&guide, &OnboardingProvider::changed);
+    guide.advance();  // nothing started: nobody hears of it
+    guide.stop();
+    EXPECT_EQ(spy.count(), 1);
+    spy.clear();
+
+    guide.start(taskModuleScenario());
+    guide.setDontShowAgain(true);  // already on
+    EXPECT_EQ(spy.count(), 1);
+    guide.setDontShowAgain(false);
+    EXPECT_FALSE(guide.dontShowAgain());
+    EXPECT_EQ(spy.count(), 2);
+
+    guide.advance();
+    guide.advance();
+    EXPECT_EQ(guide.stepIndex(), 2);
+    EXPECT_TRUE(guide.active());
+    spy.clear();
+    guide.advance();  // past the last step: ends, index stays
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_FALSE(guide.active());
+    EXPECT_EQ(guide.stepIndex(), 2);
+    EXPECT_EQ(guide.scenario(), &taskModuleScenario());
+
+    guide.start(genericScenario(), 2);
+    guide.stop();
+    EXPECT_FALSE(guide.active());
+    EXPECT_EQ(guide.stepIndex(), 2);
+    EXPECT_EQ(guide.scenario(), &genericScenario());
+}
+
+TEST(OnboardingScenarios, ModulePicksItsTour)
+{
+    EXPECT_EQ(&moduleScenarioFor("transaction"), &transactionModuleScenario());
+    EXPECT_EQ(&moduleScenarioFor("task"), &taskModuleScenario());
+    for (const char *other : {"person", "", "Task", "money"})
+        EXPECT_EQ(&moduleScenarioFor(QString::fromUtf8(other)), &personModuleScenario()) << other;
+    for (const auto *s : {&personModuleScenario(), &transactionModuleScenario(), &taskModuleScenario()}) {
+        EXPECT_TRUE(s->isModule);
+        EXPECT_EQ(s->steps.size(), 3);
+    }
+    EXPECT_FALSE(genericScenario().isModule);
+    EXPECT_EQ(personModuleScenario().steps.at(1).targetId, "person.profile.money");
+}
