@@ -26,9 +26,14 @@ QuillMossApp::QuillMossApp(AppStores &stores, QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("QuillMoss"));
     _navigator = new Navigator([this](const QString &name) { return buildRoute(name); },
                                [this](QWidget *page) { return frame(page); }, this);
+    // One guide host for the window, above every page.
+    auto *layers = new LayerStack(this);
+    layers->addLayer(_navigator);
+    _onboardingHost = new OnboardingHost(_stores, _navigator, layers);
+    layers->addLayer(_onboardingHost);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_navigator);
+    layout->addWidget(layers);
     _navigator->pushNamed(initialRoute());
 
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &QuillMossApp::onApplicationStateChanged);
@@ -59,7 +64,6 @@ QWidget *QuillMossApp::frame(QWidget *page)
     auto *stack = new LayerStack;
     stack->addLayer(page ? page : new QWidget);
     stack->addTopBar(new UpdateProgressBanner);
-    stack->addLayer(new OnboardingHost(_navigator));
     return new KeyboardDoneBar(stack);
 }
 

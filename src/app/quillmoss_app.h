@@ -6,16 +6,19 @@
 
 class AppStores;
 class Navigator;
+class OnboardingHost;
 
 // The application window: named routes ("/" sign-in, "/home" the shell behind the
-// guard), every page framed by the layers that stand above it, the update check
-// after the first frame and the refresh on return to the foreground.
+// guard), every page framed by the layers that stand above it, the guide host
+// above all pages, the update check after the first frame and the refresh on
+// return to the foreground.
 class QuillMossApp : public QWidget {
     Q_OBJECT
 public:
     explicit QuillMossApp(AppStores &stores, QWidget *parent = nullptr);
 
     Navigator *navigator() const { return _navigator; }
+    OnboardingHost *onboardingHost() const { return _onboardingHost; }
     // The route the window opens with: "/home" when signed in, else "/".
     QString initialRoute() const;
 
@@ -33,6 +36,7 @@ private:
 
     AppStores &_stores;
     Navigator *_navigator;
+    OnboardingHost *_onboardingHost;
     std::function<void()> _startSync;
     bool _shownOnce = false;
     Qt::ApplicationState _lastState = Qt::ApplicationActive;

@@ -379,6 +379,18 @@ QPainterPath pathFor(Icon icon)
         head.lineTo(15.5, 21);
         return stroke(head).united(ring({12, 10}, 2.6, 1.6)).united(line({12, 12.6}, {12, 14.5}, 1.6));
     }
+    case Icon::LightbulbOutline: {
+        const QRectF globe(5.8, 3.2, 12.4, 12.4);
+        QPainterPath bulb;
+        bulb.arcMoveTo(globe, 235);
+        bulb.arcTo(globe, 235, -290);
+        bulb.lineTo(15, 17.2);
+        bulb.lineTo(9, 17.2);
+        bulb.closeSubpath();
+        return stroke(bulb).united(line({9.5, 20.5}, {14.5, 20.5}));
+    }
+    case Icon::CircleOutline:
+        return ring({12, 12}, 9);
     }
     return {};
 }

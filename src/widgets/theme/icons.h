@@ -55,6 +55,9 @@ enum class Icon {
     Globe,
     Psychology,    // head in profile with a thought
     Repeat,     // two arrows around a loop
+    // Guide card.
+    LightbulbOutline,
+    CircleOutline,  // empty ring (an unticked choice)
 };
 
 // The glyph in black; widgets that colour their icons themselves take this.

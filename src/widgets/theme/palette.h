@@ -69,6 +69,8 @@ inline constexpr ColorToken trackGrey{0xFFEEEEEE};    // the empty part of progr
 inline constexpr ColorToken snackBar{0xFF313033};     // default snack bar (inverse surface)
 inline constexpr ColorToken scrim{0x66000000};        // behind modal dialogs
 inline constexpr ColorToken shadow{0x1A000000};       // soft elevation shadow
+inline constexpr ColorToken spotlightScrim{0x8C000000}; // black at 55 %: the guide's dimming around its hole
+inline constexpr ColorToken guideShadow{0x14000000};  // black at 8 %: the guide card's shadow
 inline constexpr ColorToken transparent{0x00000000};
 
 // Warnings (offline banner, debug notice).
