@@ -1,6 +1,7 @@
 #include "widgets/onboarding_host.h"
 
 #include "app/navigator.h"
+#include "app/quillmoss_app.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/onboarding_provider.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -268,4 +270,26 @@ TEST_F(OnboardingHostTest, StartingOnTheIndexAlreadyEnteredIsNoNewEntry)
     guide().stop();
     EXPECT_EQ(host->overlay(), nullptr);
     EXPECT_FALSE(host->stepCompleted());
+}
+
+TEST(OnboardingHostWindow, OneHostAboveEveryPage)
+{
+    TestContext ctx;
+    ctx.server.onJson("GET", "/app/version", 200, QJsonObject{{"latest", "0.6.8"}});
+    AppStores stores(*ctx.preferences, std::make_unique<AuthProvider>(*ctx.preferences));
+    QuillMossApp app(stores);
+    app.resize(800, 600);
+    app.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+    app.navigator()->push(new QWidget, QStringLiteral("/other"));
+    EXPECT_EQ(app.findChildren<OnboardingHost *>().size(), 1);
+    OnboardingHost *host = app.onboardingHost();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->parentWidget(), app.navigator()->parentWidget());
+    EXPECT_EQ(host->geometry(), app.navigator()->geometry());
+    // Above the navigator, and no obstacle to a click anywhere.
+    const QObjectList &layers = host->parentWidget()->children();
+    EXPECT_GT(layers.indexOf(host), layers.indexOf(app.navigator()));
+    EXPECT_NE(app.childAt(QPoint(400, 300)), host);
+    test::spinUntil([&] { return ctx.server.count("GET", "/app/version") >= 1; });
 }
