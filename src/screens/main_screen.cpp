@@ -225,7 +225,7 @@ QCoro::Task<void> MainScreen::_reloadTab(int tab)
             co_await stores.transactions().loadTransactions(token, userId);
             break;
         case 1:
-            co_await stores.persons().loadPersons(token, userId, true);
+            co_await stores.persons().loadPersons(token, userId);
             break;
         case 2:
             co_await stores.transactions().loadTransactions(token, userId);
@@ -253,7 +253,7 @@ void MainScreen::_reloadOnTabSwitch(int tab)
                       context);
         break;
     case 1:
-        startDetached([stores, token, userId]() { return stores->persons().loadPersons(token, userId, true); },
+        startDetached([stores, token, userId]() { return stores->persons().loadPersons(token, userId); },
                       context);
         break;
     case 2:

@@ -4,9 +4,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
-#include <QPixmap>
-#include <QPointer>
 
+class DialogBackdrop;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
@@ -34,14 +33,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void cover();
 
     const theme::DialogStyle &_st;
-    QPointer<QWidget> _cover;
-    QPixmap _backdrop;
+    DialogBackdrop *_backdrop = nullptr;
     QWidget *_panel = nullptr;
     QVBoxLayout *_body = nullptr;
     QHBoxLayout *_actions = nullptr;
