@@ -16,6 +16,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/constrained_content.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/theme/emoji_icon.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
 #include "widgets/theme/theme.h"
@@ -395,11 +396,13 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
         }, QStringLiteral("TodayScreen.refresh"));
     });
 
-    _pomodoro = new QPushButton(QStringLiteral("🍅"), this);
+    _pomodoro = new QPushButton(this);
     _pomodoro->setObjectName(QStringLiteral("today.pomodoroButton"));
+    _pomodoro->setAccessibleName(QStringLiteral("🍅"));
     OnboardingTargets::tag(_pomodoro, QStringLiteral("today.pomodoro"));
     _pomodoro->setFixedSize(56, 56);
-    _pomodoro->setFont(theme::font(24));
+    _pomodoro->setIcon(icons::emoji(QStringLiteral("🍅"), 28));
+    _pomodoro->setIconSize(QSize(28, 28));
     _pomodoro->setCursor(Qt::PointingHandCursor);
     _pomodoro->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:28px;color:%2}")
                                  .arg(palette::primary.css(), palette::onPrimary.css()));
