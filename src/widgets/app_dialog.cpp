@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -116,3 +117,13 @@ void AppDialog::mousePressEvent(QMouseEvent *event)
         QDialog::mousePressEvent(event);
 }
 
+
+QPushButton *AppDialog::addAction(const QString &label, theme::ButtonVariant variant)
+{
+    auto *button = new QPushButton(label, _panel);
+    theme::setButtonVariant(button, variant);
+    button->setAutoDefault(false);
+    button->setFont(theme::font(theme::metrics::fontBody, QFont::Medium));
+    _actions->addWidget(button);
+    return button;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/theme/styles.h"
+#include "widgets/theme/theme.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -8,6 +9,7 @@
 class DialogBackdrop;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 // A modal dialog in the Material look: it covers its window with a scrim and
@@ -28,6 +30,9 @@ public:
 protected:
     QVBoxLayout *body() const { return _body; }
     QHBoxLayout *actions() const { return _actions; }
+    // A button at the end of the action row. No action button is a default:
+    // Enter belongs to the dialog's fields.
+    QPushButton *addAction(const QString &label, theme::ButtonVariant variant = theme::ButtonVariant::Text);
     const theme::DialogStyle &style() const { return _st; }
 
     void paintEvent(QPaintEvent *event) override;
