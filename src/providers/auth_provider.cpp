@@ -351,7 +351,9 @@ QCoro::Task<std::optional<QJsonObject>> AuthProvider::getCurrentUser()
     co_return _user;
 }
 
-QCoro::Task<bool> AuthProvider::updateProfile(ProfileChanges changes)
+QCoro::Task<bool> AuthProvider::sendAccountChange(QByteArray method, QString path,
+                                                  std::optional<QString> verificationCode, QByteArray body,
+                                                  std::function<QCoro::Task<bool>(HttpResponse)> accepted)
 {
     if (!_token)
         co_return false;
@@ -359,56 +361,10 @@ QCoro::Task<bool> AuthProvider::updateProfile(ProfileChanges changes)
     notify();
     bool ok = false;
     try {
-        QJsonObject body;
-        if (changes.nickname)
-            body.insert(QLatin1String("nickname"), *changes.nickname);
-        if (changes.username)
-            body.insert(QLatin1String("username"), *changes.username);
-        if (changes.phone)
-            body.insert(QLatin1String("phone"), *changes.phone);
-        if (changes.bio)
-            body.insert(QLatin1String("bio"), *changes.bio);
-        const HttpResponse response = co_await HttpClient::send(
-            "PATCH", ApiClient::url("/auth/me"), verifiedHeaders(*_token, changes.verificationCode), ApiClient::jsonBody(body));
-        if (isSuccess(response.status)) {
-            const QJsonObject reply = replyObject(response);
-            const QJsonValue userValue = reply.value(QLatin1String("user"));
-            const QJsonValue user = (userValue.isUndefined() || userValue.isNull()) ? QJsonValue(reply) : userValue;
-            if (user.isObject()) {
-                _user = user.toObject();
-                const QJsonValue token = reply.value(QLatin1String("token"));
-                if (token.isString() && !token.toString().isEmpty()) {
-                    _token = token.toString();
-                    co_await storeToken(*_token);
-                }
-                storeUser();
-                ok = true;
-            }
-        } else {
-            setFailure(rejectionText(response));
-        }
-    } catch (const std::exception &e) {
-        setFailure(AppError::from(e));
-    }
-    notify();
-    co_return ok;
-}
-
-QCoro::Task<bool> AuthProvider::changePassword(QString newPassword, QString oldPassword,
-                                               std::optional<QString> verificationCode)
-{
-    if (!_token)
-        co_return false;
-    _error.reset();
-    notify();
-    bool ok = false;
-    try {
-        const QByteArray body =
-            ApiClient::jsonBody(QJsonObject{{"old_password", oldPassword}, {"new_password", newPassword}});
-        const HttpResponse response = co_await HttpClient::send("PATCH", ApiClient::url("/auth/password"),
-                                                                verifiedHeaders(*_token, verificationCode), body);
+        const HttpResponse response =
+            co_await HttpClient::send(method, ApiClient::url(path), verifiedHeaders(*_token, verificationCode), body);
         if (isSuccess(response.status))
-            ok = true;
+            ok = co_await accepted(response);
         else
             setFailure(rejectionText(response));
     } catch (const std::exception &e) {
@@ -418,31 +374,58 @@ QCoro::Task<bool> AuthProvider::changePassword(QString newPassword, QString oldP
     co_return ok;
 }
 
+QCoro::Task<bool> AuthProvider::updateProfile(ProfileChanges changes)
+{
+    QJsonObject body;
+    if (changes.nickname)
+        body.insert(QLatin1String("nickname"), *changes.nickname);
+    if (changes.username)
+        body.insert(QLatin1String("username"), *changes.username);
+    if (changes.phone)
+        body.insert(QLatin1String("phone"), *changes.phone);
+    if (changes.bio)
+        body.insert(QLatin1String("bio"), *changes.bio);
+    co_return co_await sendAccountChange(
+        "PATCH", QStringLiteral("/auth/me"), changes.verificationCode, ApiClient::jsonBody(body),
+        [this](HttpResponse response) -> QCoro::Task<bool> {
+            const QJsonObject reply = replyObject(response);
+            const QJsonValue userValue = reply.value(QLatin1String("user"));
+            const QJsonValue user =
+                (userValue.isUndefined() || userValue.isNull()) ? QJsonValue(reply) : userValue;
+            if (!user.isObject())
+                co_return false;
+            _user = user.toObject();
+            const QJsonValue token = reply.value(QLatin1String("token"));
+            if (token.isString() && !token.toString().isEmpty()) {
+                _token = token.toString();
+                co_await storeToken(*_token);
+            }
+            storeUser();
+            co_return true;
+        });
+}
+
+QCoro::Task<bool> AuthProvider::changePassword(QString newPassword, QString oldPassword,
+                                               std::optional<QString> verificationCode)
+{
+    const QByteArray body =
+        ApiClient::jsonBody(QJsonObject{{"old_password", oldPassword}, {"new_password", newPassword}});
+    co_return co_await sendAccountChange("PATCH", QStringLiteral("/auth/password"), verificationCode, body,
+                                         [](HttpResponse) -> QCoro::Task<bool> { co_return true; });
+}
+
 QCoro::Task<bool> AuthProvider::deleteAccount(std::optional<QString> verificationCode)
 {
-    if (!_token)
-        co_return false;
-    _error.reset();
-    notify();
-    bool ok = false;
-    try {
-        const HttpResponse response =
-            co_await HttpClient::send("DELETE", ApiClient::url("/auth/me"), verifiedHeaders(*_token, verificationCode));
-        if (isSuccess(response.status)) {
+    co_return co_await sendAccountChange(
+        "DELETE", QStringLiteral("/auth/me"), verificationCode, QByteArray(),
+        [this](HttpResponse) -> QCoro::Task<bool> {
             _token.reset();
             _user.reset();
             _isNewUser = false;
             _error.reset();
             startDetached([this]() { return logout(); }, QStringLiteral("deleteAccount: logout"));
-            ok = true;
-        } else {
-            setFailure(rejectionText(response));
-        }
-    } catch (const std::exception &e) {
-        setFailure(AppError::from(e));
-    }
-    notify();
-    co_return ok;
+            co_return true;
+        });
 }
 
 QCoro::Task<void> AuthProvider::logout()

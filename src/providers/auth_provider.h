@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/http_client.h"
+
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QObject>
@@ -90,6 +92,11 @@ private:
     void storeUser();
     void removeOfflineVerifier();
     void setFailure(const QString &text);
+    // An account change of the signed-in user: clears the error, sends with the
+    // verification headers, turns a rejection into the error text and notifies.
+    // `accepted` reads a 2xx reply and says whether the change took.
+    QCoro::Task<bool> sendAccountChange(QByteArray method, QString path, std::optional<QString> verificationCode,
+                                        QByteArray body, std::function<QCoro::Task<bool>(HttpResponse)> accepted);
     void notify() { Q_EMIT changed(); }
 
     Preferences &_preferences;

@@ -6,6 +6,7 @@
 #include "services/ai_summary_service.h"
 #include "utils/app_error.h"
 #include "utils/exceptions.h"
+#include "widgets/divider.h"
 #include "widgets/app_card.h"
 #include "widgets/app_toast.h"
 #include "widgets/icon_view.h"
@@ -55,15 +56,6 @@ Icon tabIcon(int index)
 {
     static const Icon icons[] = {Icon::Article, Icon::Analytics, Icon::Sparkle};
     return icons[index];
-}
-
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(pal::divider.css()));
-    return line;
 }
 
 // The tip box: light blue with a thin accent border.
@@ -338,7 +330,7 @@ QWidget *AISummaryScreen::buildResultCard(qreal scale)
                            1);
         column->addLayout(heading);
         column->addSpacing(theme::metrics::space12);
-        column->addWidget(divider());
+        column->addWidget(new Divider);
         column->addSpacing(theme::metrics::space12);
 
         auto *text = new QLabel;

@@ -1,4 +1,6 @@
 #include "screens/main_screen.h"
+
+#include "screens/onboarding_center_screen.h"
 #include "screens/today_page.h"
 
 #include "providers/app_stores.h"
@@ -225,7 +227,7 @@ QCoro::Task<void> MainScreen::_reloadTab(int tab)
             co_await stores.transactions().loadTransactions(token, userId);
             break;
         case 1:
-            co_await stores.persons().loadPersons(token, userId, true);
+            co_await stores.persons().loadPersons(token, userId);
             break;
         case 2:
             co_await stores.transactions().loadTransactions(token, userId);
@@ -253,7 +255,7 @@ void MainScreen::_reloadOnTabSwitch(int tab)
                       context);
         break;
     case 1:
-        startDetached([stores, token, userId]() { return stores->persons().loadPersons(token, userId, true); },
+        startDetached([stores, token, userId]() { return stores->persons().loadPersons(token, userId); },
                       context);
         break;
     case 2:
@@ -378,8 +380,17 @@ QCoro::Task<void> MainScreen::_maybeAutoStartOnboarding()
     if (!self)
         co_return;
     if (!identity) {
-        // The guide's start page chooses the identity; until it exists nothing is
-        // stored here, so the choice stays open for it.
+        co_await OnboardingCenterScreen::open(this, _stores, true);
+        if (!self)
+            co_return;
+        // Closed without a choice: the generic walk. A choice, or a module tour,
+        // was started by the page itself.
+        const auto chosen = co_await service.identity(*userId);
+        if (!self || chosen || !_onboarding || _onboarding->active())
+            co_return;
+        co_await service.setIdentity(*userId, QStringLiteral("generic"));
+        if (self && _onboarding)
+            _onboarding->start(genericScenario());
         co_return;
     }
     const int step = co_await service.step(*userId);

@@ -16,6 +16,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/constrained_content.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/theme/emoji_icon.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
 #include "widgets/theme/theme.h"
@@ -326,13 +327,13 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
     lines->addWidget(_yearLabel);
     headerRow->addLayout(lines, 1);
 
-    auto makeHeaderButton = [&](const QString &glyph, const QString &tip, const QString &name) {
+    auto makeHeaderButton = [&](icons::Icon glyph, const QString &tip, const QString &name) {
         auto *b = new QToolButton(this);
         b->setObjectName(name);
-        b->setText(glyph);
+        b->setIcon(icons::icon(glyph, palette::text));
+        b->setIconSize(QSize(22, 22));
         b->setToolTip(tip);
         b->setAccessibleName(tip);
-        b->setFont(theme::font(20, QFont::Normal, scale));
         b->setFixedSize(40, 40);
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:20px;color:%1;background:transparent}"
@@ -341,12 +342,12 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
         headerRow->addWidget(b, 0, Qt::AlignTop);
         return b;
     };
-    QToolButton *all = makeHeaderButton(QStringLiteral("☰"), QStringLiteral("全部任务"), QStringLiteral("today.allTasks"));
+    QToolButton *all = makeHeaderButton(icons::Icon::Notes, QStringLiteral("全部任务"), QStringLiteral("today.allTasks"));
     connect(all, &QToolButton::clicked, this, [this] {
         if (_taskListFactory)
             pushPage(_taskListFactory(), false);
     });
-    QToolButton *ai = makeHeaderButton(QStringLiteral("✨"), QStringLiteral("AI 总结"), QStringLiteral("today.aiButton"));
+    QToolButton *ai = makeHeaderButton(icons::Icon::Sparkle, QStringLiteral("AI 总结"), QStringLiteral("today.aiButton"));
     OnboardingTargets::tag(ai, QStringLiteral("today.ai"));
     connect(ai, &QToolButton::clicked, this, [this] {
         if (_aiReviewFactory)
@@ -395,11 +396,13 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
         }, QStringLiteral("TodayScreen.refresh"));
     });
 
-    _pomodoro = new QPushButton(QStringLiteral("🍅"), this);
+    _pomodoro = new QPushButton(this);
     _pomodoro->setObjectName(QStringLiteral("today.pomodoroButton"));
+    _pomodoro->setAccessibleName(QStringLiteral("🍅"));
     OnboardingTargets::tag(_pomodoro, QStringLiteral("today.pomodoro"));
     _pomodoro->setFixedSize(56, 56);
-    _pomodoro->setFont(theme::font(24));
+    _pomodoro->setIcon(icons::emoji(QStringLiteral("🍅"), 28));
+    _pomodoro->setIconSize(QSize(28, 28));
     _pomodoro->setCursor(Qt::PointingHandCursor);
     _pomodoro->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:28px;color:%2}")
                                  .arg(palette::primary.css(), palette::onPrimary.css()));

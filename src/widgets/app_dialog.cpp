@@ -1,5 +1,7 @@
 #include "widgets/app_dialog.h"
 
+#include "widgets/dialog_backdrop.h"
+#include "widgets/dialog_outcome.h"
 #include "widgets/theme/theme.h"
 
 #include <QCoro/QCoroSignal>
@@ -7,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -33,36 +36,11 @@ private:
 
 }  // namespace
 
-// Turns "the dialog finished" and "the dialog is gone" into one signal, sent
-// from the event loop so that the awaiting code never runs inside a destructor.
-class DialogOutcome : public QObject {
-    Q_OBJECT
-public:
-    explicit DialogOutcome(QDialog *dialog)
-    {
-        connect(dialog, &QDialog::finished, this, &DialogOutcome::finish);
-        connect(dialog, &QObject::destroyed, this, [this] { finish(QDialog::Rejected); });
-    }
-
-    void finish(int code)
-    {
-        if (_sent)
-            return;
-        _sent = true;
-        QMetaObject::invokeMethod(this, [this, code] { emit done(code); }, Qt::QueuedConnection);
-    }
-
-signals:
-    void done(int code);
-
-private:
-    bool _sent = false;
-};
-
 AppDialog::AppDialog(QWidget *context, const QString &title, const theme::DialogStyle &st)
     : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), _st(st)
 {
-    _cover = parentWidget();
+    _backdrop = new DialogBackdrop(this);
+    connect(_backdrop, &DialogBackdrop::coverChanged, this, &AppDialog::cover);
     setWindowTitle(title);
 
     auto *outer = new QVBoxLayout(this);
@@ -95,9 +73,6 @@ AppDialog::AppDialog(QWidget *context, const QString &title, const theme::Dialog
     _actions->setSpacing(st.actionSpacing);
     _actions->addStretch(1);
     column->addLayout(_actions);
-
-    if (_cover)
-        _cover->installEventFilter(this);
 }
 
 QCoro::Task<int> AppDialog::run(AppDialog *dialog)
@@ -113,14 +88,8 @@ QCoro::Task<int> AppDialog::run(AppDialog *dialog)
 
 void AppDialog::cover()
 {
-    if (_cover) {
-        // An opaque window over a picture of the one below: translucent windows
-        // need a compositor, which not every desktop runs.
-        _backdrop = _cover->grab();
-        setGeometry(_cover->geometry());
-    } else {
+    if (!_backdrop->capture())
         resize(sizeHint());
-    }
     update();
 }
 
@@ -130,30 +99,31 @@ void AppDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-bool AppDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == _cover && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        cover();
-    return QDialog::eventFilter(watched, event);
-}
-
 void AppDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (!_cover) {
+    if (!_backdrop->hasCover()) {
         p.fillRect(rect(), _st.background.color());
         return;
     }
-    p.drawPixmap(0, 0, _backdrop);
-    p.fillRect(rect(), _st.scrim.color());
+    _backdrop->paint(p, _st.scrim.color());
 }
 
 void AppDialog::mousePressEvent(QMouseEvent *event)
 {
-    if (_cover && !_panel->geometry().contains(event->position().toPoint()))
+    if (_backdrop->hasCover() && !_panel->geometry().contains(event->position().toPoint()))
         reject();
     else
         QDialog::mousePressEvent(event);
 }
 
-#include "app_dialog.moc"
+
+QPushButton *AppDialog::addAction(const QString &label, theme::ButtonVariant variant)
+{
+    auto *button = new QPushButton(label, _panel);
+    theme::setButtonVariant(button, variant);
+    button->setAutoDefault(false);
+    button->setFont(theme::font(theme::metrics::fontBody, QFont::Medium));
+    _actions->addWidget(button);
+    return button;
+}

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "widgets/theme/styles.h"
+#include "widgets/theme/theme.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
-#include <QPixmap>
-#include <QPointer>
 
+class DialogBackdrop;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 // A modal dialog in the Material look: it covers its window with a scrim and
@@ -29,19 +30,20 @@ public:
 protected:
     QVBoxLayout *body() const { return _body; }
     QHBoxLayout *actions() const { return _actions; }
+    // A button at the end of the action row. No action button is a default:
+    // Enter belongs to the dialog's fields.
+    QPushButton *addAction(const QString &label, theme::ButtonVariant variant = theme::ButtonVariant::Text);
     const theme::DialogStyle &style() const { return _st; }
 
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void cover();
 
     const theme::DialogStyle &_st;
-    QPointer<QWidget> _cover;
-    QPixmap _backdrop;
+    DialogBackdrop *_backdrop = nullptr;
     QWidget *_panel = nullptr;
     QVBoxLayout *_body = nullptr;
     QHBoxLayout *_actions = nullptr;

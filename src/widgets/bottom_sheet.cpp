@@ -1,5 +1,8 @@
 #include "widgets/bottom_sheet.h"
 
+#include "widgets/dialog_backdrop.h"
+#include "widgets/dialog_outcome.h"
+
 #include "widgets/ui_context.h"
 
 #include <QCoro/QCoroSignal>
@@ -88,36 +91,14 @@ public:
 
 }  // namespace
 
-// "Closed" and "gone" as one signal, sent from the event loop so the awaiting
-// code never runs inside a destructor.
-class SheetOutcome : public QObject {
-    Q_OBJECT
-public:
-    explicit SheetOutcome(QDialog *sheet)
-    {
-        connect(sheet, &QDialog::finished, this, &SheetOutcome::finish);
-        connect(sheet, &QObject::destroyed, this, [this] { finish(QDialog::Rejected); });
-    }
-
-    void finish(int code)
-    {
-        if (_sent)
-            return;
-        _sent = true;
-        QMetaObject::invokeMethod(this, [this, code] { emit done(code); }, Qt::QueuedConnection);
-    }
-
-signals:
-    void done(int code);
-
-private:
-    bool _sent = false;
-};
-
 BottomSheet::BottomSheet(QWidget *context, const QString &title, const theme::BottomSheetStyle &st)
     : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), _st(st)
 {
-    _cover = parentWidget();
+    _backdrop = new DialogBackdrop(this);
+    connect(_backdrop, &DialogBackdrop::coverChanged, this, [this] {
+        if (isVisible())
+            cover();
+    });
     setWindowTitle(title);
 
     _panel = new SheetPanel(st, this);
@@ -189,16 +170,14 @@ BottomSheet::BottomSheet(QWidget *context, const QString &title, const theme::Bo
     _panel->installEventFilter(this);
     _contentWidget->installEventFilter(this);
     _handle->installEventFilter(this);
-    if (_cover)
-        _cover->installEventFilter(this);
 }
 
 QCoro::Task<std::optional<QVariant>> BottomSheet::run(BottomSheet *sheet)
 {
     QPointer<BottomSheet> guard(sheet);
-    SheetOutcome outcome(sheet);
+    DialogOutcome outcome(sheet);
     sheet->open();
-    const int code = co_await qCoro(&outcome, &SheetOutcome::done);
+    const int code = co_await qCoro(&outcome, &DialogOutcome::done);
     std::optional<QVariant> value;
     if (guard) {
         if (code == QDialog::Accepted)
@@ -264,14 +243,8 @@ void BottomSheet::dismiss()
 
 void BottomSheet::cover()
 {
-    if (_cover) {
-        // An opaque window over a picture of the one below: translucent windows
-        // need a compositor, which not every desktop runs.
-        _backdrop = _cover->grab();
-        setGeometry(_cover->geometry());
-    } else {
+    if (!_backdrop->capture())
         resize(qMax(360, _panel->sizeHint().width()), qMax(240, panelHeight()));
-    }
     placePanel();
     update();
 }
@@ -321,10 +294,7 @@ bool BottomSheet::event(QEvent *event)
 
 bool BottomSheet::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _cover && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
-        if (isVisible())
-            cover();
-    } else if ((watched == _panel || watched == _contentWidget) && event->type() == QEvent::LayoutRequest) {
+    if ((watched == _panel || watched == _contentWidget) && event->type() == QEvent::LayoutRequest) {
         QMetaObject::invokeMethod(this, &BottomSheet::placePanel, Qt::QueuedConnection);
     } else if (watched == _handle && _dismissible) {
         switch (event->type()) {
@@ -367,9 +337,7 @@ bool BottomSheet::eventFilter(QObject *watched, QEvent *event)
 void BottomSheet::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (_cover)
-        p.drawPixmap(0, 0, _backdrop);
-    p.fillRect(rect(), _st.scrim.color());
+    _backdrop->paint(p, _st.scrim.color());
 }
 
 void BottomSheet::mousePressEvent(QMouseEvent *event)
@@ -383,4 +351,4 @@ void BottomSheet::mousePressEvent(QMouseEvent *event)
     QDialog::mousePressEvent(event);
 }
 
-#include "bottom_sheet.moc"
+

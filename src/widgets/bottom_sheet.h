@@ -5,12 +5,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
-#include <QPixmap>
 #include <QPointer>
 #include <QVariant>
 
 #include <optional>
 
+class DialogBackdrop;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -89,8 +89,7 @@ private:
     int panelHeight() const;
 
     const theme::BottomSheetStyle &_st;
-    QPointer<QWidget> _cover;
-    QPixmap _backdrop;
+    DialogBackdrop *_backdrop = nullptr;
     QWidget *_panel = nullptr;
     QWidget *_handle = nullptr;
     QLabel *_title = nullptr;

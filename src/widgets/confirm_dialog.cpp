@@ -19,15 +19,8 @@ ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, const QStri
     text->setPalette(pal);
     body()->addWidget(text);
 
-    _cancel = new QPushButton(QStringLiteral("取消"), panel());
-    theme::setButtonVariant(_cancel, theme::ButtonVariant::Text);
-    _confirm = new QPushButton(QStringLiteral("删除"), panel());
-    theme::setButtonVariant(_confirm, theme::ButtonVariant::Danger);
-    for (QPushButton *b : {_cancel, _confirm}) {
-        b->setAutoDefault(false);
-        b->setFont(theme::font(theme::metrics::fontBody, QFont::Medium));
-        actions()->addWidget(b);
-    }
+    _cancel = addAction(QStringLiteral("取消"));
+    _confirm = addAction(QStringLiteral("删除"), theme::ButtonVariant::Danger);
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_confirm, &QPushButton::clicked, this, &QDialog::accept);
 }

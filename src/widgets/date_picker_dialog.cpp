@@ -298,14 +298,8 @@ DatePickerDialog::DatePickerDialog(QWidget *context, QDate initial, QDate first,
     _pages->setFixedHeight(_grid->sizeHint().height());
     body()->addWidget(_pages);
 
-    _cancel = new QPushButton(QStringLiteral("取消"), panel());
-    _confirm = new QPushButton(QStringLiteral("确定"), panel());
-    for (QPushButton *b : {_cancel, _confirm}) {
-        theme::setButtonVariant(b, theme::ButtonVariant::Text);
-        b->setAutoDefault(false);
-        b->setFont(theme::font(theme::metrics::fontBody, QFont::Medium));
-        actions()->addWidget(b);
-    }
+    _cancel = addAction(QStringLiteral("取消"));
+    _confirm = addAction(QStringLiteral("确定"));
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_confirm, &QPushButton::clicked, this, &QDialog::accept);
     connect(_previous, &QToolButton::clicked, this, &DatePickerDialog::showPreviousMonth);

@@ -1,3 +1,4 @@
+#include "widgets/divider.h"
 #include "widgets/pomodoro_task_picker.h"
 
 #include "widgets/theme/icons.h"
@@ -31,15 +32,6 @@ QLabel *textLabel(const QString &text, int px, QFont::Weight weight, const theme
     l->setFont(theme::font(px, weight));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.css()));
     return l;
-}
-
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(pal::divider.css()));
-    return line;
 }
 
 // One compact row: the task's title on one line, cut with an ellipsis.
@@ -167,7 +159,7 @@ void PomodoroTaskPicker::buildList(QVBoxLayout *column)
     connect(close, &QPushButton::clicked, this, &PomodoroTaskPicker::closeRequested);
     headerRow->addWidget(close);
     column->addWidget(_header);
-    column->addWidget(divider());
+    column->addWidget(new Divider);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -189,7 +181,7 @@ void PomodoroTaskPicker::buildList(QVBoxLayout *column)
             connect(row, &QAbstractButton::clicked, this, [this, task] { Q_EMIT selected(task); });
             rows->addWidget(row);
         }
-        rows->addWidget(divider());
+        rows->addWidget(new Divider);
     }
     rows->addStretch(1);
     scroll->setWidget(list);

@@ -16,17 +16,8 @@ TextPromptDialog::TextPromptDialog(QWidget *context, const QString &title, const
     _field->setMinimumWidth(280);
     body()->addWidget(_field);
 
-    _cancel = new QPushButton(QStringLiteral("取消"), panel());
-    theme::setButtonVariant(_cancel, theme::ButtonVariant::Text);
-    _confirm = new QPushButton(confirmLabel, panel());
-    theme::setButtonVariant(_confirm, theme::ButtonVariant::Filled);
-    for (QPushButton *b : {_cancel, _confirm}) {
-        // Enter belongs to the field; no button is a default.
-        b->setAutoDefault(false);
-        b->setDefault(false);
-        b->setFont(theme::font(theme::metrics::fontBody, QFont::Medium));
-        actions()->addWidget(b);
-    }
+    _cancel = addAction(QStringLiteral("取消"));
+    _confirm = addAction(confirmLabel, theme::ButtonVariant::Filled);
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_confirm, &QPushButton::clicked, this, &TextPromptDialog::submit);
     connect(_field, &QLineEdit::returnPressed, this, &TextPromptDialog::submit);

@@ -85,14 +85,8 @@ TimePickerDialog::TimePickerDialog(QWidget *context, QTime initial, const theme:
     row->addStretch(1);
     body()->addLayout(row);
 
-    _cancel = new QPushButton(QStringLiteral("取消"), panel());
-    _confirm = new QPushButton(QStringLiteral("确定"), panel());
-    for (QPushButton *b : {_cancel, _confirm}) {
-        theme::setButtonVariant(b, theme::ButtonVariant::Text);
-        b->setAutoDefault(false);
-        b->setFont(theme::font(theme::metrics::fontBody, QFont::Medium));
-        actions()->addWidget(b);
-    }
+    _cancel = addAction(QStringLiteral("取消"));
+    _confirm = addAction(QStringLiteral("确定"));
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_confirm, &QPushButton::clicked, this, &QDialog::accept);
     setSelectedTime(initial.isValid() ? initial : QTime(0, 0));

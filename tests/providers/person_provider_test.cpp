@@ -6,6 +6,7 @@
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
+#include "support/record_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -44,21 +45,6 @@ RestReply listReply(const QJsonArray &items, int delayMs = 0)
     RestReply reply = RestReply::json(200, toJsonBytes(items));
     reply.delayMs = delayMs;
     return reply;
-}
-
-RestReply dropped()
-{
-    RestReply reply;
-    reply.drop = true;
-    return reply;
-}
-
-QStringList idsOf(const QList<Person> &list)
-{
-    QStringList ids;
-    for (const Person &p : list)
-        ids.append(p.id());
-    return ids;
 }
 
 class PersonProviderTest : public testing::Test {
@@ -152,7 +138,7 @@ TEST_F(PersonProviderTest, PageWithoutResetAppendsOnlyNewPeopleAndRefreshesNobod
 
     load(false);
 
-    EXPECT_EQ(idsOf(store.loadedPersons()), (QStringList{"p1", "p2", "p3", "n1", "n1", ""}));
+    EXPECT_EQ(test::idsOf(store.loadedPersons()), (QStringList{"p1", "p2", "p3", "n1", "n1", ""}));
     EXPECT_EQ(store.loadedPersons().first().name(), QStringLiteral("人p1"));
 }
 
@@ -162,7 +148,7 @@ TEST_F(PersonProviderTest, ResetLoadOfflineShowsTheCachedPeople)
     for (const QJsonValue &p : people(60, QStringLiteral("c")))
         cached.append(p.toObject());
     db->cachePersons(cached);
-    ctx.server.on("GET", "/persons/", dropped());
+    ctx.server.on("GET", "/persons/", RestReply{.drop = true});
 
     load();
 
@@ -176,14 +162,14 @@ TEST_F(PersonProviderTest, ResetLoadEndsASearch)
     ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("s1")}));
     test::await(store.searchPersons(QStringLiteral("张"), kToken));
     ASSERT_TRUE(store.isSearching());
-    EXPECT_EQ(idsOf(store.persons()), QStringList{"s1"});
+    EXPECT_EQ(test::idsOf(store.persons()), QStringList{"s1"});
 
     ctx.server.on("GET", "/persons/", pageReply(people(2)));
     load();
 
     EXPECT_FALSE(store.isSearching());
     EXPECT_TRUE(store.searchResults().isEmpty());
-    EXPECT_EQ(idsOf(store.persons()), (QStringList{"p1", "p2"}));
+    EXPECT_EQ(test::idsOf(store.persons()), (QStringList{"p1", "p2"}));
 }
 
 TEST_F(PersonProviderTest, BlankSearchEndsTheSearchWithoutARequest)
@@ -198,7 +184,7 @@ TEST_F(PersonProviderTest, BlankSearchEndsTheSearchWithoutARequest)
 
     EXPECT_TRUE(ctx.server.requests().isEmpty());
     EXPECT_FALSE(store.isSearching());
-    EXPECT_EQ(idsOf(store.persons()), (QStringList{"p1", "p2"}));
+    EXPECT_EQ(test::idsOf(store.persons()), (QStringList{"p1", "p2"}));
 }
 
 TEST_F(PersonProviderTest, AnOlderSearchReplyNeverReplacesANewerOne)
@@ -209,10 +195,10 @@ TEST_F(PersonProviderTest, AnOlderSearchReplyNeverReplacesANewerOne)
     auto slow = store.searchPersons(QStringLiteral("张"), kToken);
     test::spinUntil([&] { return ctx.server.requests().size() == 1; });
     test::await(store.searchPersons(QStringLiteral("张三"), kToken));
-    EXPECT_EQ(idsOf(store.persons()), QStringList{"new"});
+    EXPECT_EQ(test::idsOf(store.persons()), QStringList{"new"});
     test::await(std::move(slow));
 
-    EXPECT_EQ(idsOf(store.persons()), QStringList{"new"});
+    EXPECT_EQ(test::idsOf(store.persons()), QStringList{"new"});
     EXPECT_FALSE(store.isLoading());
 }
 
@@ -240,7 +226,7 @@ TEST_F(PersonProviderTest, ALoadSupersededByAResetIsDropped)
     test::await(store.loadPersons(kToken, kUser, true));
     test::await(std::move(slow));
 
-    EXPECT_EQ(idsOf(store.loadedPersons()), (QStringList{"new1", "new2"}));
+    EXPECT_EQ(test::idsOf(store.loadedPersons()), (QStringList{"new1", "new2"}));
     EXPECT_FALSE(store.isLoading());
 }
 
@@ -252,7 +238,7 @@ TEST_F(PersonProviderTest, AddCountsEveryRecordReply)
 
     const auto online = test::await(store.addPerson(fields, kToken, kUser));
     ASSERT_TRUE(online);
-    EXPECT_EQ(idsOf(store.loadedPersons()), QStringList{"srv"});
+    EXPECT_EQ(test::idsOf(store.loadedPersons()), QStringList{"srv"});
     EXPECT_EQ(store.dataVersion(), 1);
     EXPECT_FALSE(store.isOffline());
 
@@ -349,10 +335,10 @@ TEST_F(PersonProviderTest, DeleteRemovesFromBothListsAlsoWhenOnlyCached)
     ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("p1")}));
     test::await(store.searchPersons(QStringLiteral("人"), kToken));
 
-    ctx.server.on("DELETE", "/persons/p1", dropped());
+    ctx.server.on("DELETE", "/persons/p1", RestReply{.drop = true});
     EXPECT_TRUE(test::await(store.deletePerson(QStringLiteral("p1"), kToken)));
 
-    EXPECT_EQ(idsOf(store.loadedPersons()), QStringList{"p2"});
+    EXPECT_EQ(test::idsOf(store.loadedPersons()), QStringList{"p2"});
     EXPECT_TRUE(store.searchResults().isEmpty());
     EXPECT_FALSE(store.isOffline());
     EXPECT_EQ(db->getPendingSync(kUser, QStringLiteral("persons")).size(), 1);
@@ -367,7 +353,7 @@ TEST_F(PersonProviderTest, DeleteFailuresKeepThePerson)
     // 401: nothing was deleted anywhere.
     ctx.server.onJson("DELETE", "/persons/p1", 401, QJsonObject{});
     EXPECT_FALSE(test::await(store.deletePerson(QStringLiteral("p1"), kToken)));
-    EXPECT_EQ(idsOf(store.loadedPersons()), (QStringList{"p1", "p2"}));
+    EXPECT_EQ(test::idsOf(store.loadedPersons()), (QStringList{"p1", "p2"}));
     EXPECT_EQ(store.error(), QStringLiteral("删除失败，请稍后重试"));
 
     // A person the cache never held cannot be deleted offline.
@@ -407,7 +393,7 @@ TEST_F(PersonProviderTest, UpsertMergesPickedPeopleInFront)
     store.upsertPersons({person("A"), person("B", QStringLiteral("改名")), person("A", QStringLiteral("重复")), person("D")});
 
     EXPECT_EQ(notifications, 1);
-    EXPECT_EQ(idsOf(store.loadedPersons()), (QStringList{"A", "D", "B", "C"}));
+    EXPECT_EQ(test::idsOf(store.loadedPersons()), (QStringList{"A", "D", "B", "C"}));
     EXPECT_EQ(store.loadedPersons()[0].name(), QStringLiteral("人A"));
     EXPECT_EQ(store.loadedPersons()[2].name(), QStringLiteral("人B"));
     EXPECT_EQ(store.dataVersion(), 0);
@@ -421,8 +407,8 @@ TEST_F(PersonProviderTest, UpsertDuringASearchLeavesTheShownResults)
 
     store.upsertPersons({person("A")});
 
-    EXPECT_EQ(idsOf(store.persons()), QStringList{"s1"});
-    EXPECT_EQ(idsOf(store.loadedPersons()), QStringList{"A"});
+    EXPECT_EQ(test::idsOf(store.persons()), QStringList{"s1"});
+    EXPECT_EQ(test::idsOf(store.loadedPersons()), QStringList{"A"});
 }
 
 TEST_F(PersonProviderTest, RefreshFromCacheMarksTheListOffline)
@@ -431,7 +417,7 @@ TEST_F(PersonProviderTest, RefreshFromCacheMarksTheListOffline)
 
     test::await(store.refreshFromCache(kUser));
 
-    EXPECT_EQ(idsOf(store.loadedPersons()).size(), 2);
+    EXPECT_EQ(test::idsOf(store.loadedPersons()).size(), 2);
     EXPECT_TRUE(store.isOffline());
     EXPECT_EQ(store.error(), QStringLiteral("离线模式 - 显示缓存数据"));
     EXPECT_FALSE(store.isLoading());

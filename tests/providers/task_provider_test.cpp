@@ -7,6 +7,7 @@
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
+#include "support/record_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,6 @@ QJsonObject serverTask(const QString &id, const QString &title, const QString &s
 {
     return QJsonObject{{"id", id},           {"user_id", "u1"}, {"title", title}, {"status", status},
                        {"next_reminder_at", "2030-01-01T09:00:00Z"}, {"is_active", true}};
-}
-
-QStringList idsOf(const QList<Task> &tasks)
-{
-    QStringList ids;
-    for (const Task &t : tasks)
-        ids.append(t.id());
-    return ids;
 }
 
 NewTask newTask(const QString &title)
@@ -64,17 +57,17 @@ TEST_F(TaskProviderTest, UnfilteredServerLoadFeedsTheReminderSchedule)
     QSignalSpy reminders(&store, &TaskProvider::remindersSourceChanged);
     loadFromServer();
 
-    EXPECT_EQ(idsOf(store.tasks()), (QStringList{"t1", "t2"}));
+    EXPECT_EQ(test::idsOf(store.tasks()), (QStringList{"t1", "t2"}));
     EXPECT_FALSE(store.isLoading());
     EXPECT_FALSE(store.isOffline());
     ASSERT_EQ(reminders.size(), 1);
-    EXPECT_EQ(idsOf(reminders.at(0).at(0).value<QList<Task>>()), (QStringList{"t1", "t2"}));
+    EXPECT_EQ(test::idsOf(reminders.at(0).at(0).value<QList<Task>>()), (QStringList{"t1", "t2"}));
 
     // Changes to a list that carries the reminders reschedule as well.
     ctx.server.onJson("POST", "/tasks/", 201, serverTask("t3", "Third"));
     EXPECT_TRUE(test::await(store.addTask(QStringLiteral("tok"), QStringLiteral("u1"), newTask("Third"))));
     ASSERT_EQ(reminders.size(), 2);
-    EXPECT_EQ(idsOf(reminders.at(1).at(0).value<QList<Task>>()), (QStringList{"t3", "t1", "t2"}));
+    EXPECT_EQ(test::idsOf(reminders.at(1).at(0).value<QList<Task>>()), (QStringList{"t3", "t1", "t2"}));
 }
 
 TEST_F(TaskProviderTest, FilteredCachedOrRejectedListsLeaveTheScheduleAlone)
@@ -205,7 +198,7 @@ TEST_F(TaskProviderTest, UpdateSendsClearedFieldsAndUnknownIdChangesNothing)
 
     const QList<Task> before = store.tasks();
     EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("zz"), QStringLiteral("completed"), QStringLiteral("tok"))));
-    EXPECT_EQ(idsOf(store.tasks()), idsOf(before));
+    EXPECT_EQ(test::idsOf(store.tasks()), test::idsOf(before));
     EXPECT_FALSE(store.isOffline());
 }
 
@@ -214,7 +207,7 @@ TEST_F(TaskProviderTest, OfflineDeleteRemovesTheTask)
     loadFromServer();
     db.cacheTasks({serverTask("t1", "First")});
     EXPECT_TRUE(test::await(store.deleteTask(QStringLiteral("t1"), std::nullopt)));
-    EXPECT_EQ(idsOf(store.tasks()), (QStringList{"t2"}));
+    EXPECT_EQ(test::idsOf(store.tasks()), (QStringList{"t2"}));
     EXPECT_FALSE(store.isOffline());
 }
 
@@ -228,7 +221,7 @@ TEST_F(TaskProviderTest, AnOvertakenLoadDropsItsResult)
     test::await(store.loadTasks(QStringLiteral("tok"), QStringLiteral("u1")));
     test::await(std::move(slow));
 
-    EXPECT_EQ(idsOf(store.tasks()), (QStringList{"new"}));
+    EXPECT_EQ(test::idsOf(store.tasks()), (QStringList{"new"}));
 }
 
 TEST(TaskMeta, StatusAndPriorityDisplay)

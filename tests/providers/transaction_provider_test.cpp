@@ -7,6 +7,7 @@
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
+#include "support/record_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -20,34 +21,10 @@ TransactionService &service()
     return TransactionService::instance();
 }
 
-RestReply dropped()
-{
-    RestReply reply;
-    reply.drop = true;
-    return reply;
-}
-
 QJsonObject tx(const QString &id, const QString &date = QStringLiteral("2024-03-05"), double amount = 10)
 {
     return {{"id", id},         {"user_id", "u1"}, {"date", date},  {"amount", amount},
             {"direction", "expense"}, {"type", "daily"}, {"is_active", true}};
-}
-
-QStringList ids(const QList<Transaction> &records)
-{
-    QStringList out;
-    for (const Transaction &r : records)
-        out.append(r.id());
-    return out;
-}
-
-template <typename T>
-QStringList ids(const QList<T> &records)
-{
-    QStringList out;
-    for (const T &r : records)
-        out.append(r.id());
-    return out;
 }
 
 TransactionFields coffee()
@@ -120,7 +97,7 @@ TEST_F(TransactionProviderTest, LoadReplacesTheListAndNotifiesAtStartAndEnd)
     test::await(store.loadTransactions(QStringLiteral("tok"), QStringLiteral("u1"), QDate(2024, 3, 1),
                                        QDate(2024, 3, 31)));
 
-    EXPECT_EQ(ids(store.transactions()), QStringList({"t2", "t1"}));
+    EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"t2", "t1"}));
     ASSERT_EQ(snapshots.size(), 2);
     EXPECT_TRUE(snapshots[0].loading);
     EXPECT_FALSE(snapshots[1].loading);
@@ -137,7 +114,7 @@ TEST_F(TransactionProviderTest, LoadWithoutTokenShowsTheUsersCache)
     db.cacheTransactions({tx("cached")});
     service().token = QStringLiteral("left-over");
     test::await(store.loadTransactions(std::nullopt, QStringLiteral("u1")));
-    EXPECT_EQ(ids(store.transactions()), QStringList({"cached"}));
+    EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"cached"}));
     EXPECT_TRUE(ctx.server.requests().isEmpty());
 }
 
@@ -158,14 +135,14 @@ TEST_F(TransactionProviderTest, AnOvertakenLoadDropsItsResult)
     test::await(store.loadTransactions(QStringLiteral("tok"), QStringLiteral("u1"), QDate(2024, 2, 1)));
     ASSERT_TRUE(test::spinUntil([&] { return firstDone; }));
 
-    EXPECT_EQ(ids(store.transactions()), QStringList({"fresh"}));
+    EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"fresh"}));
     EXPECT_FALSE(store.isLoading());
 }
 
 TEST_F(TransactionProviderTest, CreateWithoutConnectionKeepsTheLocalRecordOnShow)
 {
     showRows({tx("t1")});
-    ctx.server.on("POST", "/transactions/", dropped());
+    ctx.server.on("POST", "/transactions/", RestReply{.drop = true});
 
     const bool saved = test::await(store.createTransaction(coffee(), QStringLiteral("tok"), QStringLiteral("u1")));
 
@@ -225,7 +202,7 @@ TEST_F(TransactionProviderTest, OnlineCreatePutsTheServersRecordFirst)
     showRows({tx("t1")});
     ctx.server.onJson("POST", "/transactions/", 201, tx("srv", "2024-03-07", 0.1));
     EXPECT_TRUE(test::await(store.createTransaction(coffee(), QStringLiteral("tok"), QStringLiteral("u1"))));
-    EXPECT_EQ(ids(store.transactions()), QStringList({"srv", "t1"}));
+    EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"srv", "t1"}));
     EXPECT_EQ(store.dataVersion(), 1);
 }
 
@@ -245,7 +222,7 @@ TEST_F(TransactionProviderTest, UpdateReplacesTheRecordOnShowAndKeepsFieldsNotSe
     // A transaction not on show: saved, and the list stays as it was.
     ctx.server.onJson("PUT", "/transactions/elsewhere", 200, tx("elsewhere"));
     EXPECT_TRUE(test::await(store.updateTransaction(QStringLiteral("elsewhere"), changes, QStringLiteral("tok"))));
-    EXPECT_EQ(ids(store.transactions()), QStringList({"t1", "t2"}));
+    EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"t1", "t2"}));
 }
 
 TEST_F(TransactionProviderTest, UpdateAnsweredWithoutARecordIsNotASuccess)
@@ -282,7 +259,7 @@ TEST_F(TransactionProviderTest, WritesThatTheCacheCannotKeepFailWithTheirTexts)
     EXPECT_FALSE(test::await(store.deleteTransaction(QStringLiteral("t1"), std::nullopt)));
     EXPECT_EQ(store.error(), "删除失败，请稍后重试");
     EXPECT_TRUE(store.isOffline());
-    EXPECT_EQ(ids(store.transactions()), QStringList({"t1"}));
+    EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"t1"}));
 
     TransactionChanges changes;
     changes.amount = 1;
@@ -303,10 +280,10 @@ TEST_F(TransactionProviderTest, CategoryListsFollowParentAndExactDirection)
                                  QJsonObject{{"id", "lunch"}, {"name", "午餐"}, {"direction", "expense"}, {"parent_id", "food"}}});
     test::await(store.loadCategories(QStringLiteral("tok")));
 
-    EXPECT_EQ(ids(store.incomeCategories()), QStringList({"salary"}));
-    EXPECT_EQ(ids(store.expenseCategories()), QStringList({"food"}));
-    EXPECT_EQ(ids(store.childrenOf("food")), QStringList({"lunch"}));
-    EXPECT_EQ(ids(store.childrenOf("salary")), QStringList({"bonus"}));
+    EXPECT_EQ(test::idsOf(store.incomeCategories()), QStringList({"salary"}));
+    EXPECT_EQ(test::idsOf(store.expenseCategories()), QStringList({"food"}));
+    EXPECT_EQ(test::idsOf(store.childrenOf("food")), QStringList({"lunch"}));
+    EXPECT_EQ(test::idsOf(store.childrenOf("salary")), QStringList({"bonus"}));
     EXPECT_EQ(snapshots.size(), 1);
 }
 
@@ -315,7 +292,7 @@ TEST_F(TransactionProviderTest, LoadAccountsWithoutTokenUsesTheTokenLeftInTheSer
     service().token = QStringLiteral("earlier");
     ctx.server.onJson("GET", "/accounts/", 200, QJsonArray{QJsonObject{{"id", "a1"}, {"name", "现金"}}});
     test::await(store.loadAccounts(std::nullopt, QStringLiteral("u1")));
-    EXPECT_EQ(ids(store.accounts()), QStringList({"a1"}));
+    EXPECT_EQ(test::idsOf(store.accounts()), QStringList({"a1"}));
     EXPECT_EQ(ctx.server.requests().first().header("Authorization"), QByteArray("Bearer earlier"));
     EXPECT_EQ(snapshots.size(), 1);
 }
@@ -330,7 +307,7 @@ TEST_F(TransactionProviderTest, AccountWritesChangeTheListAndPassFailuresOn)
     const QJsonValue created =
         test::await(store.createAccount("wallet", "钱包", std::nullopt, QStringLiteral("tok"), 5.0));
     EXPECT_EQ(created.toObject().value("id").toString(), "a3");
-    EXPECT_EQ(ids(store.accounts()), QStringList({"a1", "a2", "a3"}));
+    EXPECT_EQ(test::idsOf(store.accounts()), QStringList({"a1", "a2", "a3"}));
 
     ctx.server.onJson("PUT", "/accounts/a2", 200, QJsonObject{{"id", "a2"}, {"name", "工资卡"}});
     AccountChanges changes{.name = "工资卡", .accountType = "bank"};
@@ -339,13 +316,13 @@ TEST_F(TransactionProviderTest, AccountWritesChangeTheListAndPassFailuresOn)
 
     ctx.server.onJson("DELETE", "/accounts/a1", 200, QJsonObject{{"status", "deleted"}});
     test::await(store.deleteAccount(QStringLiteral("a1"), QStringLiteral("tok")));
-    EXPECT_EQ(ids(store.accounts()), QStringList({"a2", "a3"}));
+    EXPECT_EQ(test::idsOf(store.accounts()), QStringList({"a2", "a3"}));
 
     ctx.server.onJson("DELETE", "/accounts/a2", 409, QJsonObject{{"detail", "该账户有 3 条交易记录，无法删除"}});
     ctx.server.onJson("POST", "/transaction-categories/", 500, QJsonObject{});
     EXPECT_THROW(test::await(store.deleteAccount(QStringLiteral("a2"), QStringLiteral("tok"))), ApiFailure);
     EXPECT_THROW(test::await(store.createTransactionCategory("expense", "咖啡", QStringLiteral("tok"))), ApiFailure);
-    EXPECT_EQ(ids(store.accounts()), QStringList({"a2", "a3"}));
+    EXPECT_EQ(test::idsOf(store.accounts()), QStringList({"a2", "a3"}));
     EXPECT_EQ(store.dataVersion(), 0);
 }
 

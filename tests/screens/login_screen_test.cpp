@@ -3,6 +3,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/login_screen.h"
+#include "screens/onboarding_center_screen.h"
 #include "screens/main_screen.h"
 #include "services/preferences.h"
 #include "widgets/async_submit_button.h"
@@ -162,7 +163,9 @@ TEST_F(LoginScreenTest, NewUserIsRegisteredAndReachesHome)
     field("usernameField")->setText(QStringLiteral(" newbie "));
     field("passwordField")->setText(QStringLiteral("secret12"));
     button<AsyncSubmitButton>("submitAccount")->click();
-    ASSERT_TRUE(test::spinUntil([&] { return app->navigator()->currentRouteName() == QLatin1String("/home"); }));
+    // Home opens, and for a new user the guide's start page comes up over it.
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return qobject_cast<OnboardingCenterScreen *>(app->navigator()->currentPage()) != nullptr; }));
     EXPECT_EQ(barsShown().value(0), QStringLiteral("注册成功，已自动登录"));
     EXPECT_EQ(syncs, 1);
     // Typed as is for the request, trimmed for the remembered pair.

@@ -4,7 +4,9 @@
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
+#include "app/navigator.h"
 #include "screens/main_screen.h"
+#include "screens/onboarding_center_screen.h"
 #include "services/local_database.h"
 #include "services/onboarding_scenarios.h"
 #include "services/onboarding_service.h"
@@ -25,6 +27,7 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QPushButton>
 
 namespace {
 
@@ -43,6 +46,8 @@ protected:
         ctx.server.onJson("GET", "/transactions/", 200, QJsonArray());
         stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
         stores->persons().setDatabase(database.get());
+        // A finished guide keeps its start page out of the tests about other things.
+        ctx.preferences->setBool(OnboardingService::doneKey("u1"), true);
     }
 
     void TearDown() override
@@ -198,6 +203,7 @@ TEST_F(MainScreenTest, GuideStepLocksItsTab)
 
 TEST_F(MainScreenTest, StoredIdentityResumesItsScenarioAtTheSavedStep)
 {
+    ctx.preferences->setBool(OnboardingService::doneKey("u1"), false);
     ctx.preferences->setString(OnboardingService::identityKey("u1"), "office");
     ctx.preferences->setInt(OnboardingService::stepKey("u1"), 1);
     open();
@@ -214,6 +220,54 @@ TEST_F(MainScreenTest, FinishedGuideDoesNotStart)
     open();
     test::spin(30);
     EXPECT_FALSE(stores->onboarding().active());
+}
+
+// A user without an identity meets the start page; closing it without a choice
+// gives the generic walk, a choice on the page starts its own walk only.
+TEST_F(MainScreenTest, StartPageForAUserWithoutIdentity)
+{
+    MainScreen::setPageFactory([](int) { return new QWidget; });
+    const struct {
+        const char *button;
+        const char *identity;
+        const OnboardingScenario *scenario;
+        int tab;
+    } cases[] = {{"laterButton", "generic", &genericScenario(), 1},
+                 {"identity.office", "office", &officeScenario(), 1}};
+    for (const auto &c : cases) {
+        ctx.preferences->setBool(OnboardingService::doneKey("u1"), false);
+        ctx.preferences->remove(OnboardingService::identityKey("u1"));
+        Navigator navigator([](const QString &) { return new QWidget; });
+        auto *home = new MainScreen(*stores);
+        navigator.push(home, QStringLiteral("/home"));
+        navigator.resize(1280, 700);
+        navigator.show();
+        OnboardingCenterScreen *start = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] {
+            start = qobject_cast<OnboardingCenterScreen *>(navigator.currentPage());
+            return start != nullptr;
+        })) << c.button;
+        EXPECT_TRUE(start->showLater());
+        EXPECT_FALSE(stores->onboarding().active());
+        auto *button = start->findChild<QAbstractButton *>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr) << c.button;
+        button->click();
+        ASSERT_TRUE(test::spinUntil([&] { return stores->onboarding().active(); })) << c.button;
+        EXPECT_EQ(stores->onboarding().scenario(), c.scenario) << c.button;
+        EXPECT_EQ(stores->onboarding().stepIndex(), 0);
+        EXPECT_EQ(ctx.preferences->getString(OnboardingService::identityKey("u1")),
+                  std::optional<QString>(QString::fromLatin1(c.identity)));
+        ASSERT_TRUE(test::spinUntil([&] { return navigator.currentPage() == home; }));
+        EXPECT_EQ(home->currentIndex(), c.tab);
+        // The shell started nothing more after the page's own start.
+        test::spin(30);
+        EXPECT_EQ(stores->onboarding().scenario(), c.scenario);
+        stores->onboarding().stop();
+        test::spinUntil([this] {
+            return !stores->tasks().isLoading() && !stores->transactions().isLoading()
+                && !stores->persons().isLoading();
+        });
+    }
 }
 
 TEST_F(MainScreenTest, PolledReminderIsShownOnceAndAcknowledged)

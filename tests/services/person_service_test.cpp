@@ -41,13 +41,6 @@ RestReply text(int status, const QByteArray &body)
     return reply;
 }
 
-RestReply dropped()
-{
-    RestReply reply;
-    reply.drop = true;
-    return reply;
-}
-
 class PersonServiceTest : public testing::Test {
 protected:
     void SetUp() override
@@ -136,7 +129,7 @@ TEST_F(PersonServiceTest, PageReadFallsBackToTheCacheOnlyWithoutAnAnswer)
         {"bare array", RestReply::json(200, toJsonBytes(QJsonArray{person("s1")})), true},
         {"not JSON", text(200, "<html>"), true},
         {"item not an object", RestReply::json(200, toJsonBytes(page({person("s1"), 5}))), true},
-        {"no connection", dropped(), true},
+        {"no connection", RestReply{.drop = true}, true},
         {"server error", RestReply::json(500, R"({"detail":"boom"})"), false},
         {"not found", RestReply::json(404, R"({"detail":"no"})"), false},
     };
@@ -203,7 +196,7 @@ TEST_F(PersonServiceTest, SinglePersonOnlyFromASuccessfulObject)
     EXPECT_FALSE(test::await(service().getPerson(QStringLiteral("p1"))));
     EXPECT_FALSE(ctx.preferences->contains(AuthProvider::userKey));
 
-    ctx.server.on("GET", "/persons/*", dropped());
+    ctx.server.on("GET", "/persons/*", RestReply{.drop = true});
     EXPECT_THROW(test::await(service().getPerson(QStringLiteral("p1"))), NetworkError);
 }
 
@@ -237,7 +230,7 @@ TEST_F(PersonServiceTest, SearchFailuresGiveAnEmptyList)
         {"page object", RestReply::json(200, toJsonBytes(page({person("s1")})))},
         {"entry not an object", RestReply::json(200, R"([{"id":"s1"}, 3])")},
         {"not JSON", text(200, "nope")},
-        {"no connection", dropped()},
+        {"no connection", RestReply{.drop = true}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,7 +287,7 @@ TEST_F(PersonServiceTest, CreateFallsBackToAFlaggedClientRecord)
     } cases[] = {
         {"no token", false, {}},
         {"rejected", true, RestReply::json(422, R"({"detail":"invalid"})")},
-        {"no connection", true, dropped()},
+        {"no connection", true, RestReply{.drop = true}},
         {"not JSON", true, text(201, "created")},
     };
     for (const auto &c : cases) {
@@ -482,7 +475,7 @@ TEST_F(PersonServiceTest, DeleteOutcomes)
          QJsonObject{{"id", "p1"}, {"status", "deleted_locally"}}, 1},
         {"forbidden", true, RestReply::json(403, R"({"detail":"no"})"),
          QJsonObject{{"id", "p1"}, {"status", "deleted_locally"}}, 1},
-        {"no connection", true, dropped(), QJsonObject{{"id", "p1"}, {"status", "deleted_locally"}}, 1},
+        {"no connection", true, RestReply{.drop = true}, QJsonObject{{"id", "p1"}, {"status", "deleted_locally"}}, 1},
         {"no token", false, {}, QJsonObject{{"id", "p1"}, {"status", "deleted_locally"}}, 1},
     };
     for (const auto &c : cases) {
@@ -640,7 +633,7 @@ TEST_F(PersonServiceTest, NetworkAndPathReadsGiveTheBodyOnlyOn200)
     EXPECT_EQ(ctx.server.requests().last().rawPath, QByteArray("/person-relations/path/a%2F1/b"));
     ctx.server.onJson("GET", "/person-relations/path/*", 404, QJsonObject{});
     EXPECT_FALSE(test::await(service().getPersonPath(QStringLiteral("a"), QStringLiteral("b"))));
-    ctx.server.on("GET", "/person-relations/path/*", dropped());
+    ctx.server.on("GET", "/person-relations/path/*", RestReply{.drop = true});
     EXPECT_THROW(test::await(service().getPersonPath(QStringLiteral("a"), QStringLiteral("b"))), NetworkError);
 
     service().token.reset();

@@ -11,6 +11,7 @@
 #include "support/fake_connectivity.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
+#include "support/record_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -73,15 +74,6 @@ RestReply page(const QList<QJsonObject> &records, const QJsonValue &hasMore = fa
     for (const QJsonObject &r : records)
         list.append(r);
     return RestReply::json(200, toJsonBytes(QJsonObject{{"records", list}, {"has_more", hasMore}}));
-}
-
-QStringList ids(const QList<QJsonObject> &rows)
-{
-    QStringList out;
-    for (const QJsonObject &r : rows)
-        out.append(r.value("id").toString());
-    out.sort();
-    return out;
 }
 
 class SyncManagerTest : public testing::Test {
@@ -153,7 +145,7 @@ TEST_F(SyncManagerTest, PullFollowsTheCursorAndStoresRepeatedIdsOnce)
     ASSERT_EQ(bodies.size(), 2);
     EXPECT_EQ(bodies[0], (QJsonObject{{"table_name", "tasks"}, {"limit", 500}}));
     EXPECT_EQ(bodies[1], (QJsonObject{{"table_name", "tasks"}, {"limit", 500}, {"since", "2024-03-01T09:00:00"}}));
-    EXPECT_EQ(ids(db.getCachedTasks("u1")), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(test::idsOf(db.getCachedTasks("u1")), (QStringList{"a", "b", "c"}));
     // Every table is asked, in the sync order, with the bearer token.
     QStringList asked;
     for (const RestRequest &r : ctx.server.requestsTo("POST", "/sync/pull")) {
@@ -199,7 +191,7 @@ TEST_F(SyncManagerTest, PullStopRules)
         test::await(manager().pullFromCloud(auth.get()));
 
         EXPECT_EQ(pullBodies("persons").size(), c.requests);
-        EXPECT_EQ(ids(cache.getCachedPersons("u1")), c.cached);
+        EXPECT_EQ(test::idsOf(cache.getCachedPersons("u1")), c.cached);
         EXPECT_EQ(ctx.preferences->contains(AuthProvider::userKey), !c.signInDropped);
         // A 401 on one table does not stop the next ones.
         EXPECT_EQ(ctx.server.count("POST", "/sync/pull") - c.requests, SyncTables::tables().size() - 1);
@@ -220,7 +212,7 @@ TEST_F(SyncManagerTest, AFailingTableIsLoggedAndTheOthersStillArrive)
 
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.pulled, 1);
-    EXPECT_EQ(ids(db.getCachedTasks("u1")), QStringList{"t1"});
+    EXPECT_EQ(test::idsOf(db.getCachedTasks("u1")), QStringList{"t1"});
     EXPECT_TRUE(LogCapture::contains("Sync pull persons error: "));
     EXPECT_TRUE(LogCapture::contains("Sync pull accounts error: "));
     EXPECT_TRUE(LogCapture::contains("Sync pull transaction_categories error: "));

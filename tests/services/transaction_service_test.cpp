@@ -7,6 +7,7 @@
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
+#include "support/record_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,6 @@ TransactionService &service()
     return TransactionService::instance();
 }
 
-RestReply dropped()
-{
-    RestReply reply;
-    reply.drop = true;
-    return reply;
-}
-
 RestReply notJson()
 {
     return RestReply::json(200, "<html>gateway</html>");
@@ -39,23 +33,6 @@ QJsonObject txRow(const QString &id, const QString &userId, const QString &date,
 {
     return {{"id", id},         {"user_id", userId}, {"date", date},  {"amount", amount},
             {"direction", "expense"}, {"type", "daily"}, {"is_active", 1}};
-}
-
-QStringList ids(const QList<QJsonObject> &rows)
-{
-    QStringList out;
-    for (const QJsonObject &r : rows)
-        out.append(r.value("id").toString());
-    return out;
-}
-
-template <typename T>
-QStringList ids(const QList<T> &records)
-{
-    QStringList out;
-    for (const T &r : records)
-        out.append(r.id());
-    return out;
 }
 
 TransactionFields lunch()
@@ -172,9 +149,9 @@ TEST_P(TransactionListFallbackTest, AnswersFromTheCacheOnlyWhenTheServerCannotBe
     const QList<Transaction> result = test::await(service().getTransactions(query));
 
     // The cache ignores person, period and limit; newest date first; only the user's rows.
-    EXPECT_EQ(ids(result), c.fromCache ? QStringList({"new", "old"}) : QStringList());
+    EXPECT_EQ(test::idsOf(result), c.fromCache ? QStringList({"new", "old"}) : QStringList());
     EXPECT_EQ(unauthorized, c.unauthorizedCalls);
-    EXPECT_EQ(ids(db.getCachedTransactions("u1")), QStringList({"new", "old"}));  // untouched
+    EXPECT_EQ(test::idsOf(db.getCachedTransactions("u1")), QStringList({"new", "old"}));  // untouched
     if (!c.reply) {
         EXPECT_TRUE(ctx.server.requests().isEmpty());
     }
@@ -182,7 +159,7 @@ TEST_P(TransactionListFallbackTest, AnswersFromTheCacheOnlyWhenTheServerCannotBe
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TransactionListFallbackTest,
-    testing::Values(ListCase{"NoToken", std::nullopt, true, 0}, ListCase{"NoConnection", dropped(), true, 0},
+    testing::Values(ListCase{"NoToken", std::nullopt, true, 0}, ListCase{"NoConnection", RestReply{.drop = true}, true, 0},
                     ListCase{"NotJson", notJson(), true, 0},
                     ListCase{"Rejected", RestReply::json(500, R"({"detail":"boom"})"), false, 0},
                     ListCase{"Unauthorized", RestReply::json(401, "{}"), false, 1}),
@@ -218,15 +195,15 @@ TEST_F(TransactionServiceTest, AccountsAndCategoriesFallBackToTheUsersCache)
     db.cacheTransactionCategories({{{"id", "c-sys"}, {"name", "餐饮"}, {"direction", "expense"}, {"is_active", 1}},
                                    {{"id", "c1"}, {"user_id", "u1"}, {"name", "咖啡"}, {"direction", "expense"}, {"is_active", 1}},
                                    {{"id", "c2"}, {"user_id", "u2"}, {"name", "别人的"}, {"direction", "expense"}, {"is_active", 1}}});
-    ctx.server.on("GET", "/accounts/", dropped());
+    ctx.server.on("GET", "/accounts/", RestReply{.drop = true});
     ctx.server.on("GET", "/transaction-categories/", notJson());
 
-    EXPECT_EQ(ids(test::await(service().getAccounts("u1"))), QStringList({"a1"}));
-    QStringList categories = ids(test::await(service().getTransactionCategories("u1")));
+    EXPECT_EQ(test::idsOf(test::await(service().getAccounts("u1"))), QStringList({"a1"}));
+    QStringList categories = test::idsOf(test::await(service().getTransactionCategories("u1")));
     categories.sort();
     EXPECT_EQ(categories, QStringList({"c-sys", "c1"}));
     // Without a user only the shared categories.
-    EXPECT_EQ(ids(test::await(service().getTransactionCategories())), QStringList({"c-sys"}));
+    EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories())), QStringList({"c-sys"}));
 }
 
 TEST_F(TransactionServiceTest, RejectedAccountAndCategoryReadsAreEmptyAndReachTheHook)
@@ -275,7 +252,7 @@ TEST_F(TransactionServiceTest, OnlineCreateSendsElevenFieldsAndCachesTheServersR
                                {"tags", QJsonValue::Null}};
     EXPECT_EQ(body, expected);
     EXPECT_EQ(result.toObject(), stored);
-    EXPECT_EQ(ids(db.getCachedTransactions("u1")), QStringList({"srv-1"}));
+    EXPECT_EQ(test::idsOf(db.getCachedTransactions("u1")), QStringList({"srv-1"}));
     EXPECT_TRUE(flagged().contains("srv-1"));
 }
 
@@ -289,7 +266,7 @@ TEST_F(TransactionServiceTest, CreateWithoutConnectionKeepsALocalRecord)
     };
     const QList<Case> cases{
         {"no token", [](FakeServer &) { service().token.reset(); }, std::nullopt, "unknown"},
-        {"no connection", [](FakeServer &server) { server.on("POST", "/transactions/", dropped()); },
+        {"no connection", [](FakeServer &server) { server.on("POST", "/transactions/", RestReply{.drop = true}); },
          QStringLiteral("u1"), "u1"},
     };
     for (const Case &c : cases) {
@@ -309,7 +286,7 @@ TEST_F(TransactionServiceTest, CreateWithoutConnectionKeepsALocalRecord)
         EXPECT_TRUE(record.contains("receipt_image"));
         EXPECT_TRUE(flagged().contains(record.value("id").toString()));
         const QList<QJsonObject> pending = db.getPendingSync(c.expectedOwner, "transactions");
-        EXPECT_TRUE(ids(pending).contains(record.value("id").toString()));
+        EXPECT_TRUE(test::idsOf(pending).contains(record.value("id").toString()));
     }
 }
 
@@ -392,7 +369,7 @@ TEST_F(TransactionServiceTest, UpdateWritesTheCacheOnlineAndOffline)
     const QList<Case> cases{
         {"online", RestReply::json(200, R"({"id":"t1","amount":7,"direction":"expense","type":"daily"})"), true},
         {"no token", std::nullopt, false},
-        {"no connection", dropped(), false},
+        {"no connection", RestReply{.drop = true}, false},
         {"rejected", RestReply::json(404, R"({"detail":"记录不存在"})"), false},
     };
     for (const Case &c : cases) {
@@ -439,7 +416,7 @@ TEST_F(TransactionServiceTest, DeleteThatCannotReachTheServerIsKeptLocally)
 {
     const QList<std::pair<const char *, std::optional<RestReply>>> cases{
         {"no token", std::nullopt},
-        {"no connection", dropped()},
+        {"no connection", RestReply{.drop = true}},
         {"rejected", RestReply::json(500, "{}")},
     };
     for (const auto &[name, reply] : cases) {
@@ -558,7 +535,7 @@ TEST_F(TransactionServiceTest, TransactionCountIsWholeAndZeroOnAnyFailure)
     const QList<std::pair<RestReply, int>> cases{
         {RestReply::json(200, R"({"count":3.7})"), 3}, {RestReply::json(200, "{}"), 0},
         {RestReply::json(200, R"({"count":null})"), 0}, {RestReply::json(200, "[1]"), 0},
-        {RestReply::json(500, "{}"), 0},              {dropped(), 0},
+        {RestReply::json(500, "{}"), 0},              {RestReply{.drop = true}, 0},
     };
     for (const auto &[reply, count] : cases) {
         ctx.server.enqueue("GET", "/accounts/a%2F1/transaction-count", reply);

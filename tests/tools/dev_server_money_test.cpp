@@ -7,6 +7,7 @@
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
+#include "support/record_ids.h"
 
 #include "dev_server.h"
 #include "money_api.h"
@@ -20,15 +21,6 @@ namespace {
 TransactionService &service()
 {
     return TransactionService::instance();
-}
-
-template <typename T>
-QStringList ids(const QList<T> &records)
-{
-    QStringList out;
-    for (const T &r : records)
-        out.append(r.id());
-    return out;
 }
 
 class DevServerMoneyTest : public testing::Test {
@@ -88,8 +80,8 @@ TEST_F(DevServerMoneyTest, SharedCategoriesComeWithTheUsersOwn)
 {
     test::await(service().createTransactionCategory("咖啡", "expense"));
     const QList<TransactionCategory> mine = test::await(service().getTransactionCategories(userId));
-    EXPECT_TRUE(ids(mine).contains(MoneyApi::foodCategoryId));
-    EXPECT_TRUE(ids(mine).contains(MoneyApi::salaryCategoryId));
+    EXPECT_TRUE(test::idsOf(mine).contains(MoneyApi::foodCategoryId));
+    EXPECT_TRUE(test::idsOf(mine).contains(MoneyApi::salaryCategoryId));
     EXPECT_EQ(mine.last().name(), "咖啡");
     const auto food = std::find_if(mine.begin(), mine.end(), [](const auto &c) { return c.name() == "早餐"; });
     ASSERT_NE(food, mine.end());
@@ -163,7 +155,7 @@ TEST_F(DevServerMoneyTest, AnAccountWithTransactionsCannotBeDeleted)
         EXPECT_EQ(e.message(), "该账户有 2 条交易记录，无法删除");
     }
     test::await(service().deleteAccount(unused));
-    EXPECT_EQ(ids(test::await(service().getAccounts(userId))), QStringList({used}));
+    EXPECT_EQ(test::idsOf(test::await(service().getAccounts(userId))), QStringList({used}));
 }
 
 TEST_F(DevServerMoneyTest, AccountEditsKeepTheComputedBalanceAndCanUnlinkThePerson)
@@ -207,10 +199,10 @@ TEST_F(DevServerMoneyTest, TransactionListAnswersTheServicesQueries)
     withPerson.personIds = QStringList{"p1", "p2"};
     const QString gift = test::await(service().createTransaction(withPerson, userId)).toObject().value("id").toString();
 
-    EXPECT_EQ(ids(test::await(service().getTransactions({.userId = userId, .limit = 2}))), QStringList({mar, gift}));
+    EXPECT_EQ(test::idsOf(test::await(service().getTransactions({.userId = userId, .limit = 2}))), QStringList({mar, gift}));
     TransactionQuery february{.userId = userId, .startDate = QDate(2024, 2, 1), .endDate = QDate(2024, 2, 29)};
-    EXPECT_EQ(ids(test::await(service().getTransactions(february))), QStringList({gift, feb}));
-    EXPECT_EQ(ids(test::await(service().getTransactions({.userId = userId, .personId = QStringLiteral("p2")}))),
+    EXPECT_EQ(test::idsOf(test::await(service().getTransactions(february))), QStringList({gift, feb}));
+    EXPECT_EQ(test::idsOf(test::await(service().getTransactions({.userId = userId, .personId = QStringLiteral("p2")}))),
               QStringList({gift}));
 
     TransactionChanges changes;
@@ -219,7 +211,7 @@ TEST_F(DevServerMoneyTest, TransactionListAnswersTheServicesQueries)
     test::await(service().updateTransaction(jan, changes));
     test::await(service().deleteTransaction(feb));
     const QList<Transaction> all = test::await(service().getTransactions({.userId = userId}));
-    EXPECT_EQ(ids(all), QStringList({mar, gift, jan}));
+    EXPECT_EQ(test::idsOf(all), QStringList({mar, gift, jan}));
     EXPECT_EQ(all.last()["amount"].toDouble(), 1.5);
     EXPECT_TRUE(all.last()["description"].isNull());
 }

@@ -2,6 +2,7 @@
 #include "widgets/text_prompt_dialog.h"
 
 #include "support/async_test.h"
+#include "support/dialog_window.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,9 @@ protected:
     void TearDown() override { delete window; }
 
     template <typename D>
-    D *openDialog()
+    D *openDialog() const
     {
-        for (D *dialog : window->findChildren<D *>())
-            if (dialog->isVisible())
-                return dialog;
-        return nullptr;
+        return test::openDialog<D>(window);
     }
 
     QWidget *window = nullptr;

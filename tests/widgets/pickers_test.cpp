@@ -3,6 +3,7 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
+#include "support/dialog_window.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,9 @@ protected:
     void TearDown() override { delete window; }
 
     template <typename D>
-    D *openDialog()
+    D *openDialog() const
     {
-        for (D *dialog : window->findChildren<D *>())
-            if (dialog->isVisible())
-                return dialog;
-        return nullptr;
+        return test::openDialog<D>(window);
     }
 
     static void clickDay(DatePickerDialog *d, QDate date)

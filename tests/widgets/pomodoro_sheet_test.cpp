@@ -7,6 +7,7 @@
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
+#include "support/dialog_window.h"
 
 #include <gtest/gtest.h>
 
@@ -68,12 +69,9 @@ protected:
     }
 
     template <typename D>
-    D *openDialog()
+    D *openDialog() const
     {
-        for (D *dialog : window->findChildren<D *>())
-            if (dialog->isVisible())
-                return dialog;
-        return nullptr;
+        return test::openDialog<D>(window);
     }
 
     QWidget *window = nullptr;

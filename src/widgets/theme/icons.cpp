@@ -379,6 +379,30 @@ QPainterPath pathFor(Icon icon)
         head.lineTo(15.5, 21);
         return stroke(head).united(ring({12, 10}, 2.6, 1.6)).united(line({12, 12.6}, {12, 14.5}, 1.6));
     }
+    case Icon::Badge:
+        return stroke(roundedRect(QRectF(3.5, 7, 17, 14), 2.5))
+            .united(stroke(roundedRect(QRectF(9.5, 3, 5, 6), 1.2), 1.6))
+            .united(ring({8.8, 13.2}, 1.8, 1.6))
+            .united(polyline({{5.8, 18.2}, {6.4, 16.8}, {11.2, 16.8}, {11.8, 18.2}}, 1.6))
+            .united(line({14, 12.8}, {17.5, 12.8}, 1.6))
+            .united(line({14, 16.2}, {17.5, 16.2}, 1.6));
+    case Icon::FavoriteBorder: {
+        QPainterPath heart;
+        heart.moveTo(12, 20);
+        heart.cubicTo(5, 15, 2.5, 12, 2.5, 8.5);
+        heart.cubicTo(2.5, 5.8, 4.6, 3.8, 7.2, 3.8);
+        heart.cubicTo(9.2, 3.8, 11, 5, 12, 6.8);
+        heart.cubicTo(13, 5, 14.8, 3.8, 16.8, 3.8);
+        heart.cubicTo(19.4, 3.8, 21.5, 5.8, 21.5, 8.5);
+        heart.cubicTo(21.5, 12, 19, 15, 12, 20);
+        heart.closeSubpath();
+        return stroke(heart);
+    }
+    case Icon::GridView:
+        return stroke(roundedRect(QRectF(4, 4, 6.5, 6.5), 1.2))
+            .united(stroke(roundedRect(QRectF(13.5, 4, 6.5, 6.5), 1.2)))
+            .united(stroke(roundedRect(QRectF(4, 13.5, 6.5, 6.5), 1.2)))
+            .united(stroke(roundedRect(QRectF(13.5, 13.5, 6.5, 6.5), 1.2)));
     case Icon::LightbulbOutline: {
         const QRectF globe(5.8, 3.2, 12.4, 12.4);
         QPainterPath bulb;

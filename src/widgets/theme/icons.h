@@ -55,6 +55,10 @@ enum class Icon {
     Globe,
     Psychology,    // head in profile with a thought
     Repeat,     // two arrows around a loop
+    // Guide start pages.
+    Badge,          // name badge on a lanyard clip
+    FavoriteBorder, // heart outline
+    GridView,       // four outlined squares
     // Guide card.
     LightbulbOutline,
     CircleOutline,  // empty ring (an unticked choice)

@@ -83,6 +83,7 @@ inline constexpr ColorToken amber{0xFFFFB74D};        // pending tasks, due toda
 
 // Neutral greys.
 inline constexpr ColorToken greyLight{0xFFE0E0E0};    // finished stripes, progress tracks
+inline constexpr ColorToken chevronGrey{0xFFD6D6D6};  // trailing chevrons of tappable cards
 
 // Task quadrants.
 inline constexpr ColorToken quadrantUrgentImportant{0xFFE53935};

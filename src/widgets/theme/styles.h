@@ -293,6 +293,45 @@ struct NavigationStyle {
     int barHeight = 64;
 };
 
+// A page's top bar: back button and title.
+struct PageAppBarStyle {
+    int height = 56;
+    ColorToken background = palette::surface;
+    ColorToken foreground = palette::text;      // title and icons
+    ColorToken divider = palette::divider;      // hairline under the bar; transparent for none
+    QMargins padding{4, 0, 16, 0};
+    int iconSize = metrics::iconSize;
+    int gap = metrics::space4;
+    TextStyle title{20, QFont::Medium, palette::text};
+};
+
+// The tappable choice card of the guide's start pages.
+struct OnboardingCardStyle {
+    ColorToken background = palette::surface;
+    int radius = metrics::radiusCard;
+    int padding = metrics::space16;
+    int borderWidth = metrics::hairline;
+    ColorToken border = palette::divider;
+    ColorToken highlightBorder = palette::primary;
+    qreal highlightBorderOpacity = 0.4;
+    int tileSize = 44;
+    int tileRadius = metrics::radiusMedium;
+    ColorToken tile = palette::primary;
+    qreal tileOpacity = 0.1;
+    int iconSize = 22;
+    ColorToken icon = palette::primary;
+    int iconGap = metrics::space16;
+    TextStyle title{16, QFont::DemiBold, palette::text};  // sizes times the font scale
+    int titleGap = metrics::space4;
+    TextStyle subtitle{13, QFont::Normal, palette::textSecondary};
+    int chevronSize = 22;
+    ColorToken chevron = palette::chevronGrey;
+    ColorToken ink = palette::text;
+    qreal hoverOpacity = 0.04;
+    qreal pressedOpacity = 0.1;
+    qreal focusOpacity = 0.08;
+};
+
 // The guide's spotlight: the dimming with its hole, and the card with its pointer.
 struct OnboardingOverlayStyle {
     ColorToken scrim = palette::spotlightScrim;
@@ -385,5 +424,10 @@ inline const theme::ChipStyle chipRedDelete{.deleteColor = theme::palette::error
 inline const theme::ChipRowStyle chipRow{};
 inline const theme::FabStyle fab{};
 inline const theme::NavigationStyle navigation{};
+inline const theme::PageAppBarStyle pageAppBar{};
+// On the page colour, without the hairline (the guide's pages).
+inline const theme::PageAppBarStyle pageAppBarPlain{.background = theme::palette::page,
+                                                    .divider = theme::palette::transparent};
+inline const theme::OnboardingCardStyle onboardingCard{};
 inline const theme::OnboardingOverlayStyle onboardingOverlay{};
 }  // namespace st

@@ -1,0 +1,125 @@
+#include "screens/onboarding_page_frame.h"
+
+#include "widgets/constrained_content.h"
+#include "widgets/page_app_bar.h"
+#include "widgets/theme/theme.h"
+#include "widgets/ui_context.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kListVerticalPadding = 16;
+constexpr int kExtraSidePadding = 8;
+
+// Line height as a multiple of the font size (not of the font's own line
+// spacing, which for CJK fonts is already tall).
+QString withLineHeight(const QString &text, int linePixels)
+{
+    QString body = text.toHtmlEscaped();
+    body.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return QStringLiteral("<div style=\"line-height:%1px\">%2</div>").arg(linePixels).arg(body);
+}
+
+}  // namespace
+
+OnboardingPageFrame::OnboardingPageFrame(const QString &title, QWidget *parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, theme::palette::page.color());
+    setPalette(pal);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    _appBar = new PageAppBar(title, this, st::pageAppBarPlain);
+    connect(_appBar, &PageAppBar::backRequested, this, &OnboardingPageFrame::backRequested);
+    root->addWidget(_appBar);
+
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(QStringLiteral("guideList"));
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->viewport()->setAutoFillBackground(false);
+
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("guideListContent"));
+    _column = new QVBoxLayout(list);
+    _column->setSpacing(0);
+    auto *constrained = new ConstrainedContent(list);
+    constrained->setAutoFillBackground(false);
+    // The list keeps its natural height at the top of the scrolled area.
+    auto *holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    auto *holderColumn = new QVBoxLayout(holder);
+    holderColumn->setContentsMargins(0, 0, 0, 0);
+    holderColumn->addWidget(constrained);
+    holderColumn->addStretch(1);
+    _scroll->setWidget(holder);
+    root->addWidget(_scroll, 1);
+
+    applyMetrics();
+}
+
+QLabel *OnboardingPageFrame::addText(const QString &text, const theme::TextStyle &style, qreal letterSpacing)
+{
+    auto *label = new QLabel;
+    label->setWordWrap(true);
+    label->setTextFormat(style.lineHeight > 0 ? Qt::RichText : Qt::PlainText);
+    label->setText(text);
+    label->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(style.color.css()));
+    _texts.append({label, style, letterSpacing, text});
+    _column->addWidget(label);
+    _fontScale = 0;  // the new label takes the current scale below
+    applyMetrics();
+    return label;
+}
+
+void OnboardingPageFrame::addWidget(QWidget *widget, Qt::Alignment alignment)
+{
+    _column->addWidget(widget, 0, alignment);
+}
+
+void OnboardingPageFrame::addSpacing(int pixels)
+{
+    _column->addSpacing(pixels);
+}
+
+void OnboardingPageFrame::applyMetrics()
+{
+    const int side = ui::padding(this) + kExtraSidePadding;
+    if (side != _sidePadding) {
+        _sidePadding = side;
+        _column->setContentsMargins(side, kListVerticalPadding, side, kListVerticalPadding);
+    }
+    const double scale = ui::fontScale(this);
+    if (scale == _fontScale)
+        return;
+    _fontScale = scale;
+    for (const ScaledText &text : std::as_const(_texts)) {
+        if (!text.label)
+            continue;
+        QFont font = theme::font(text.style, scale);
+        if (text.letterSpacing != 0)
+            font.setLetterSpacing(QFont::AbsoluteSpacing, text.letterSpacing);
+        text.label->setFont(font);
+        if (text.style.lineHeight > 0)
+            text.label->setText(withLineHeight(text.text, qRound(text.style.pixelSize * scale * text.style.lineHeight)));
+    }
+}
+
+void OnboardingPageFrame::resizeEvent(QResizeEvent *event)
+{
+    applyMetrics();
+    QWidget::resizeEvent(event);
+}
+
+void OnboardingPageFrame::showEvent(QShowEvent *event)
+{
+    applyMetrics();
+    QWidget::showEvent(event);
+}
