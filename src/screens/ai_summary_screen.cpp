@@ -341,8 +341,7 @@ QWidget *AISummaryScreen::buildResultCard(qreal scale)
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
         text->setFont(f);
         text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(pal::text.css()));
-        text->setText(QStringLiteral("<p style=\"line-height:160%; white-space:pre-wrap; margin:0;\">%1</p>")
-                          .arg(_content.toHtmlEscaped()));
+        text->setText(theme::spacedText(_content, qRound(16 * scale), 1.6));
         text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         text->setCursor(Qt::IBeamCursor);
         column->addWidget(text);

@@ -14,15 +14,6 @@ namespace {
 constexpr int kListVerticalPadding = 16;
 constexpr int kExtraSidePadding = 8;
 
-// Line height as a multiple of the font size (not of the font's own line
-// spacing, which for CJK fonts is already tall).
-QString withLineHeight(const QString &text, int linePixels)
-{
-    QString body = text.toHtmlEscaped();
-    body.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    return QStringLiteral("<div style=\"line-height:%1px\">%2</div>").arg(linePixels).arg(body);
-}
-
 }  // namespace
 
 OnboardingPageFrame::OnboardingPageFrame(const QString &title, QWidget *parent) : QWidget(parent)
@@ -108,7 +99,7 @@ void OnboardingPageFrame::applyMetrics()
             font.setLetterSpacing(QFont::AbsoluteSpacing, text.letterSpacing);
         text.label->setFont(font);
         if (text.style.lineHeight > 0)
-            text.label->setText(withLineHeight(text.text, qRound(text.style.pixelSize * scale * text.style.lineHeight)));
+            text.label->setText(theme::spacedText(text.text, qRound(text.style.pixelSize * scale), text.style.lineHeight));
     }
 }
 

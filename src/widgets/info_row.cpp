@@ -23,9 +23,7 @@ InfoRow::InfoRow(const QIcon &icon, const QString &text, QWidget *parent, const 
 
     _label = new QLabel(this);
     _label->setTextFormat(Qt::RichText);
-    _label->setText(QStringLiteral("<div style=\"line-height:%1%\">%2</div>")
-                        .arg(qRound(st.text.lineHeight * 100))
-                        .arg(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
+    _label->setText(theme::spacedText(text, st.text.pixelSize, st.text.lineHeight));
     _label->setWordWrap(true);
     _label->setFont(theme::font(st.text));
     QPalette pal = _label->palette();

@@ -35,13 +35,6 @@ const QString kDontShowAgain = QStringLiteral("下次不再提示");
 // A missing control is looked for again at most this often.
 constexpr int kSearchIntervalMs = 100;
 
-QString spaced(const QString &text, qreal lineHeight)
-{
-    return QStringLiteral("<div style=\"line-height:%1%\">%2</div>")
-        .arg(qRound(lineHeight * 100))
-        .arg(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
-}
-
 void paintText(QWidget *label, const theme::TextStyle &style)
 {
     QPalette pal = label->palette();
@@ -332,8 +325,9 @@ public:
     {
         dots->set(f.count, f.index);
         scenarioTitle->setText(f.scenarioTitle);
-        title->setText(spaced(f.step.title, _st.title.lineHeight));
-        body->setText(spaced(f.step.body, _st.body.lineHeight));
+        _titleText = f.step.title;
+        _bodyText = f.step.body;
+        setTexts();
         toggleBox->setVisible(f.isLast && f.showDontShowAgain);
         toggle->setTicked(f.dontShowAgain);
         skip->setText(f.isLast ? kSkipLast : kSkipStep);
@@ -354,7 +348,16 @@ public:
         toggle->setFont(theme::font(_st.toggleLabel, scale));
         skip->setFont(theme::font(_st.skip, scale));
         next->setFont(theme::font(_st.next, scale));
+        setTexts();
         return true;
+    }
+
+    // Line heights are in pixels of the scaled fonts.
+    void setTexts()
+    {
+        const qreal scale = _scale > 0 ? _scale : 1.0;
+        title->setText(theme::spacedText(_titleText, qRound(_st.title.pixelSize * scale), _st.title.lineHeight));
+        body->setText(theme::spacedText(_bodyText, qRound(_st.body.pixelSize * scale), _st.body.lineHeight));
     }
 
     // The card's height at a width, as its contents ask.
@@ -413,6 +416,8 @@ private:
     QWidget *_card;
     spotlight::Placement _placement;
     qreal _scale = 0;
+    QString _titleText;
+    QString _bodyText;
 };
 
 bool OnboardingOverlayFields::operator==(const OnboardingOverlayFields &o) const

@@ -19,6 +19,7 @@
 #include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QLabel>
+#include <QTextDocument>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -106,8 +107,9 @@ TEST_F(OnboardingCenterScreenTest, ShowsTheTextsAndCardsInOrder)
     open(true);
     EXPECT_EQ(child<PageAppBar>(page, QStringLiteral("pageAppBar"))->title(), QStringLiteral("操作引导"));
     EXPECT_EQ(child<QLabel>(page, QStringLiteral("welcomeTitle"))->text(), QStringLiteral("欢迎使用 QuillMoss"));
-    const QString intro = child<QLabel>(page, QStringLiteral("welcomeIntro"))->text();
-    EXPECT_TRUE(intro.contains(QStringLiteral("先选一个最贴近你的场景，<br>我们用一段真实操作带你快速上手。")));
+    QTextDocument intro;
+    intro.setHtml(child<QLabel>(page, QStringLiteral("welcomeIntro"))->text());
+    EXPECT_EQ(intro.toPlainText(), QStringLiteral("先选一个最贴近你的场景，\n我们用一段真实操作带你快速上手。"));
     EXPECT_EQ(child<QLabel>(page, QStringLiteral("modulesLabel"))->text(), QStringLiteral("分模块了解"));
 
     const QList<OnboardingCard *> cards = page->findChildren<OnboardingCard *>();

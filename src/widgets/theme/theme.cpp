@@ -29,6 +29,14 @@ QFont font(const TextStyle &style, qreal scale)
     return font(style.pixelSize, style.weight, scale);
 }
 
+QString spacedText(const QString &plainText, int fontPixels, qreal factor)
+{
+    // pre-wrap keeps the text's own line breaks and runs of spaces.
+    return QStringLiteral("<div style=\"line-height:%1px; white-space:pre-wrap\">%2</div>")
+        .arg(qRound(fontPixels * factor))
+        .arg(plainText.toHtmlEscaped());
+}
+
 QPalette applicationPalette()
 {
     QPalette pal;

@@ -20,6 +20,11 @@ QStringList fontFamilies();
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal, qreal scale = 1.0);
 QFont font(const TextStyle &style, qreal scale = 1.0);
 
+// Plain text as rich text whose lines stand `factor` times the font's pixel
+// size apart. Proportional line heights would multiply the font's own line
+// spacing, which for CJK fonts is already tall.
+QString spacedText(const QString &plainText, int fontPixels, qreal factor);
+
 QPalette applicationPalette();
 QString applicationStyleSheet();
 
