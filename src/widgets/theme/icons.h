@@ -59,6 +59,9 @@ enum class Icon {
     Badge,          // name badge on a lanyard clip
     FavoriteBorder, // heart outline
     GridView,       // four outlined squares
+    // People list.
+    Hub,            // a node joined to three others
+    FileDownload,   // arrow down onto a tray
 };
 
 // The glyph in black; widgets that colour their icons themselves take this.
