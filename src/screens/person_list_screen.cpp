@@ -394,15 +394,15 @@ QWidget *PersonListScreen::_buildHeader()
     _searchController = new QLineEdit(header);
     _searchController->setObjectName(QStringLiteral("searchField"));
     _searchController->setPlaceholderText(QStringLiteral("搜索姓名、公司、电话..."));
-    _searchController->setFixedHeight(kSearchFieldHeight);
     _searchController->setFont(theme::font(theme::metrics::fontBody));
     _searchController->setStyleSheet(
         QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: %3px; padding: 0 12px;"
-                       " color: %4; }"
+                       " min-height: %6px; max-height: %6px; color: %4; }"
                        "QLineEdit:focus { border: 1px solid %5; }")
             .arg(pal::searchFill.css(), pal::inputBorder.css())
             .arg(kSearchRadius)
-            .arg(pal::text.css(), pal::primary.css()));
+            .arg(pal::text.css(), pal::primary.css())
+            .arg(kSearchFieldHeight - 2));  // inside the 1 px border
     _searchController->addAction(icons::icon(icons::Icon::Search, pal::textSecondary), QLineEdit::LeadingPosition);
     QAction *clear = _searchController->addAction(icons::icon(icons::Icon::Close, pal::textSecondary),
                                                   QLineEdit::TrailingPosition);
