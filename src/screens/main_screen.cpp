@@ -9,6 +9,7 @@
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
+#include "screens/person_list_screen.h"
 #include "screens/profile_screen.h"
 #include "screens/transaction_screen.h"
 #include "services/onboarding_scenarios.h"
@@ -43,13 +44,6 @@ QList<NavigationDestination> destinations()
             {QStringLiteral("人脉"), icons::Icon::People},
             {QStringLiteral("记账"), icons::Icon::Wallet},
             {QStringLiteral("我"), icons::Icon::Person}};
-}
-
-QWidget *placeholderPage(const QString &name)
-{
-    auto *page = new QWidget;
-    page->setObjectName(name);
-    return page;
 }
 
 // A flag that is absent, or not a boolean, reads as on.
@@ -124,7 +118,7 @@ QWidget *MainScreen::defaultPage(AppStores &stores, int tab)
     case 0:
         return buildTodayPage(stores);
     case 1:
-        return placeholderPage(QStringLiteral("PersonListScreen"));
+        return new PersonListScreen(stores);
     case 2:
         return new TransactionScreen(stores);
     default:

@@ -15,6 +15,7 @@
 #include "utils/record_text.h"
 #include "widgets/app_toast.h"
 #include "widgets/constrained_content.h"
+#include "widgets/drag_to_move.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/theme/emoji_icon.h"
 #include "widgets/theme/icons.h"
@@ -411,7 +412,12 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
     shadow->setOffset(0, 2);
     shadow->setBlurRadius(8);
     _pomodoro->setGraphicsEffect(shadow);
-    _pomodoro->installEventFilter(this);
+    new DragToMove(_pomodoro, [this](QPoint delta) {
+        _pomodoroRight -= delta.x();
+        _pomodoroBottom -= delta.y();
+        placePomodoro();
+    });
+    connect(_pomodoro, &QPushButton::clicked, this, &TodayScreen::_showPomodoroTaskPicker);
     _pomodoro->raise();
 
     connect(&_stores.tasks(), &TaskProvider::changed, this, [this] { _buildHeader(); _buildTodayPersons(); });
@@ -802,48 +808,4 @@ void TodayScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placePomodoro();
-}
-
-bool TodayScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != _pomodoro)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto *e = static_cast<QMouseEvent *>(event);
-        if (e->button() != Qt::LeftButton)
-            break;
-        _pressed = true;
-        _dragging = false;
-        _dragStart = e->globalPosition().toPoint();
-        return true;
-    }
-    case QEvent::MouseMove: {
-        if (!_pressed)
-            break;
-        auto *e = static_cast<QMouseEvent *>(event);
-        const QPoint at = e->globalPosition().toPoint();
-        const QPoint delta = at - _dragStart;
-        if (!_dragging && delta.manhattanLength() < 4)
-            return true;
-        _dragging = true;
-        _pomodoroRight -= delta.x();
-        _pomodoroBottom -= delta.y();
-        _dragStart = at;
-        placePomodoro();
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        if (!_pressed)
-            break;
-        _pressed = false;
-        if (!_dragging)
-            _showPomodoroTaskPicker();
-        _dragging = false;
-        return true;
-    }
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -83,7 +83,6 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _buildHeader();
@@ -116,7 +115,4 @@ private:
     QPointer<QWidget> _grid;
     QPushButton *_pomodoro = nullptr;
     QAction *_refreshAction = nullptr;
-    QPoint _dragStart;
-    bool _dragging = false;
-    bool _pressed = false;
 };

@@ -179,6 +179,8 @@ TEST_F(MainScreenTest, PagesComeFromTheFactory)
 
 TEST_F(MainScreenTest, GuideStepLocksItsTab)
 {
+    // Bare pages: only the shell's own reloads are counted.
+    MainScreen::setPageFactory([](int) { return new QWidget; });
     open();
     ctx.server.clearRequests();
     stores->onboarding().start(genericScenario());  // step 0 is on the people tab

@@ -415,6 +415,18 @@ QPainterPath pathFor(Icon icon)
     }
     case Icon::CircleOutline:
         return ring({12, 12}, 9);
+    case Icon::Hub:
+        return ring({12, 12.5}, 2.8, 1.8)
+            .united(ring({12, 3.8}, 2, 1.8))
+            .united(ring({4.6, 18.8}, 2, 1.8))
+            .united(ring({19.4, 18.8}, 2, 1.8))
+            .united(line({12, 5.8}, {12, 9.7}, 1.8))
+            .united(line({6.3, 17.4}, {9.7, 14.3}, 1.8))
+            .united(line({17.7, 17.4}, {14.3, 14.3}, 1.8));
+    case Icon::FileDownload:
+        return line({12, 4}, {12, 14.5})
+            .united(polyline({{7.5, 10.5}, {12, 15}, {16.5, 10.5}}))
+            .united(polyline({{5, 16}, {5, 19.5}, {19, 19.5}, {19, 16}}));
     }
     return {};
 }

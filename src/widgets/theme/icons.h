@@ -62,6 +62,9 @@ enum class Icon {
     // Guide card.
     LightbulbOutline,
     CircleOutline,  // empty ring (an unticked choice)
+    // People list.
+    Hub,            // a node joined to three others
+    FileDownload,   // arrow down onto a tray
 };
 
 // The glyph in black; widgets that colour their icons themselves take this.

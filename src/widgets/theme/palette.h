@@ -91,5 +91,9 @@ inline constexpr ColorToken quadrantImportant{0xFF4CAF50};
 inline constexpr ColorToken quadrantUrgent{0xFFFF9800};
 inline constexpr ColorToken quadrantNeither{0xFF9E9E9E};
 
+// People list.
+inline constexpr ColorToken searchFill{0xFFF5F5F5};   // the people search field
+inline constexpr ColorToken greySoft{0xFFBDBDBD};     // group counts, the small relation icon
+
 }  // namespace palette
 }  // namespace theme

@@ -1,0 +1,43 @@
+#include "widgets/person_avatar.h"
+
+#include "utils/person_visuals.h"
+#include "widgets/theme/theme.h"
+#include "widgets/ui_context.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr qreal kDiscOpacity = 0.12;
+
+}  // namespace
+
+PersonAvatar::PersonAvatar(const QString &name, int size, int letterPx, QWidget *parent)
+    : QWidget(parent), _size(size), _letterPx(letterPx)
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setName(name);
+}
+
+void PersonAvatar::setName(const QString &name)
+{
+    _initials = initialsOf(name);
+    _color = QColor::fromRgba(avatarColorFor(name));
+    setAccessibleName(_initials);
+    update();
+}
+
+void PersonAvatar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QColor fill = _color;
+    fill.setAlphaF(fill.alphaF() * kDiscOpacity);
+    p.setBrush(fill);
+    p.drawEllipse(rect());
+    p.setPen(_color);
+    p.setFont(theme::font(_letterPx, QFont::DemiBold, ui::fontScale(this)));
+    p.drawText(rect(), Qt::AlignCenter, _initials);
+}

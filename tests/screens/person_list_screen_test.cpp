@@ -1,0 +1,667 @@
+#include "screens/person_list_screen.h"
+
+#include "app/navigator.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "screens/main_screen.h"
+#include "services/local_database.h"
+#include "services/person_service.h"
+#include "utils/onboarding_targets.h"
+#include "utils/relation_types.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/empty_state.h"
+#include "widgets/floating_action_button.h"
+#include "widgets/notice_dialog.h"
+#include "widgets/offline_banner.h"
+#include "widgets/person_avatar.h"
+#include "widgets/pull_refresh_area.h"
+#include "widgets/swipe_row.h"
+#include "widgets/toast_host.h"
+
+#include "support/async_test.h"
+#include "support/dialog_window.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+
+namespace {
+
+QJsonObject person(const QString &id, const QString &name, const QJsonValue &relation = QJsonValue::Undefined)
+{
+    QJsonObject record{{"id", id}, {"name", name}, {"user_id", "u1"}, {"is_active", true}};
+    if (!relation.isUndefined())
+        record.insert("my_relation_type", relation);
+    return record;
+}
+
+QJsonArray numbered(int from, int to)
+{
+    QJsonArray people;
+    for (int i = from; i <= to; ++i)
+        people.append(person(QStringLiteral("p%1").arg(i), QStringLiteral("人%1").arg(i), "朋友"));
+    return people;
+}
+
+RestReply jsonReply(const QJsonValue &body, int delayMs = 0)
+{
+    RestReply reply = RestReply::json(200, toJsonBytes(body));
+    reply.delayMs = delayMs;
+    return reply;
+}
+
+QStringList labelsOf(const QList<PersonListScreen::Group> &groups)
+{
+    QStringList labels;
+    for (const auto &group : groups)
+        labels << QStringLiteral("%1:%2").arg(group.label).arg(group.people.size());
+    return labels;
+}
+
+class PersonListScreenTest : public testing::Test {
+protected:
+    PersonListScreenTest() : db(ctx.path(QStringLiteral("cache.db"))) {}
+
+    void SetUp() override
+    {
+        RelationTypes::resetForTesting();
+        PersonService::instance().setDatabase(&db);
+        // Pages of the scripted people, as the server cuts them.
+        ctx.server.onHandler("GET", "/persons/", [this](const RestRequest &request) {
+            const int page = request.queryValue("page").toInt();
+            const int size = request.queryValue("page_size").toInt();
+            QJsonArray items;
+            for (int i = (page - 1) * size; i < serverPeople.size() && i < page * size; ++i)
+                items.append(serverPeople[i]);
+            return jsonReply(QJsonObject{{"items", items}}, page > 1 ? nextPageDelayMs : 0);
+        });
+    }
+    void TearDown() override
+    {
+        delete nav;
+        if (stores) {
+            test::spinUntil([&] { return !stores->persons().isLoading() && !stores->persons().isLoadingMore(); });
+            test::spin(10);
+        }
+        stores.reset();
+        PersonService::instance().setDatabase(nullptr);
+        PersonService::instance().token.reset();
+        RelationTypes::resetForTesting();
+    }
+
+    void open(bool signedIn = true, int width = 1000, int height = 700)
+    {
+        std::unique_ptr<AuthProvider> auth;
+        if (signedIn) {
+            auth = ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok"));
+        } else {
+            auth = std::make_unique<AuthProvider>(*ctx.preferences);
+            test::await(auth->loadToken());
+        }
+        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+        stores->persons().setDatabase(&db);
+        nav = new Navigator([](const QString &) { return new QWidget; });
+        screen = new PersonListScreen(*stores);
+        nav->push(screen);
+        nav->resize(width, height);
+        nav->show();
+        ToastHost::of(nav)->setTimeScale(0.01);
+        QObject::connect(ToastHost::of(nav), &ToastHost::barShown, [this](const QString &m) { bars << m; });
+        if (signedIn)
+            waitForLoads(1);
+        else
+            test::spin(20);
+    }
+
+    int loads() const { return ctx.server.count("GET", "/persons/"); }
+    QStringList searches() const
+    {
+        QStringList queries;
+        for (const RestRequest &r : ctx.server.requestsTo("GET", "/persons/search"))
+            queries << r.queryValue("q");
+        return queries;
+    }
+    void waitIdle()
+    {
+        ASSERT_TRUE(test::spinUntil([&] {
+            return !stores->persons().isLoading() && !stores->persons().isLoadingMore();
+        }));
+        test::spin(5);
+    }
+    void waitForLoads(int n)
+    {
+        ASSERT_TRUE(test::spinUntil([&] { return loads() >= n; })) << loads() << " loads";
+        waitIdle();
+    }
+    QWidget *bodyPage() const { return screen->findChild<QStackedWidget *>("personListBody")->currentWidget(); }
+    QStringList sectionTexts() const
+    {
+        QStringList texts;
+        auto *host = screen->findChild<QWidget *>("personListHost");
+        for (QWidget *section : host->findChildren<QWidget *>("timelineSection", Qt::FindDirectChildrenOnly)) {
+            if (section->isVisible())
+                texts << section->findChild<QLabel *>("sectionLabel")->text() + ":" +
+                             section->findChild<QLabel *>("sectionCount")->text();
+        }
+        return texts;
+    }
+    QWidget *tile(const QString &id) const
+    {
+        SwipeRow *row = screen->rowFor(id);
+        return row ? row->content() : nullptr;
+    }
+    QAbstractButton *paneButton(SwipeRow *row, const QString &label)
+    {
+        for (QWidget *b : row->actionButtons())
+            if (static_cast<QAbstractButton *>(b)->text() == label)
+                return static_cast<QAbstractButton *>(b);
+        return nullptr;
+    }
+    void scrollTo(int fromEnd)
+    {
+        QScrollBar *bar = screen->listArea()->verticalScrollBar();
+        bar->setValue(bar->maximum() - fromEnd);
+    }
+    void layoutList()
+    {
+        test::spin(20);
+        ASSERT_GT(screen->listArea()->verticalScrollBar()->maximum(), 400);
+    }
+
+    TestContext ctx;
+    LocalDatabase db;
+    QJsonArray serverPeople;
+    int nextPageDelayMs = 0;
+    std::unique_ptr<AppStores> stores;
+    Navigator *nav = nullptr;
+    PersonListScreen *screen = nullptr;
+    QStringList bars;
+};
+
+}  // namespace
+
+TEST_F(PersonListScreenTest, GroupsFollowTheRelationTypesWithOthersLast)
+{
+    const struct {
+        const char *name;
+        QList<QJsonObject> people;
+        QStringList groups;
+    } cases[] = {
+        {"blank, missing and spaces are my contacts",
+         {person("a", "A", ""), person("b", "B"), person("c", "C", "   "), person("d", "D", QJsonValue::Null)},
+         {"我的联系人:4"}},
+        {"presets in their order, a made-up label after them",
+         {person("a", "A", "客户"), person("b", "B", "自定义"), person("c", "C", "朋友"), person("d", "D", "客户")},
+         {"朋友:1", "客户:2", "自定义:1"}},
+        {"labels are trimmed; unlisted labels keep the order first met",
+         {person("a", "A", " 乙 "), person("b", "B", "甲"), person("c", "C", "同事 "), person("d", "D", "乙")},
+         {"同事:1", "乙:2", "甲:1"}},
+    };
+    for (const auto &c : cases) {
+        QList<Person> people;
+        for (const QJsonObject &p : c.people)
+            people << Person(p);
+        EXPECT_EQ(labelsOf(PersonListScreen::groupPersons(people)), c.groups) << c.name;
+    }
+
+    // People keep the store's order within a group; colours come from the relation vocabulary.
+    const auto groups = PersonListScreen::groupPersons(
+        {Person(person("x", "X", "客户")), Person(person("y", "Y", "朋友")), Person(person("z", "Z", "客户"))});
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[1].people[0].id(), "x");
+    EXPECT_EQ(groups[1].people[1].id(), "z");
+    EXPECT_EQ(groups[0].color, 0xFF4CAF50u);
+    EXPECT_EQ(groups[1].color, 0xFFF44336u);
+
+    // A renamed list of types decides the order.
+    RelationTypes::save({"客户", "朋友"}, *ctx.preferences);
+    const QList<Person> two{Person(person("y", "Y", "朋友")), Person(person("x", "X", "客户"))};
+    EXPECT_EQ(labelsOf(PersonListScreen::groupPersons(two)), (QStringList{"客户:1", "朋友:1"}));
+}
+
+TEST_F(PersonListScreenTest, FirstPageShowsSectionsAndTiles)
+{
+    QJsonObject full = person("p1", "张三", "朋友");
+    full.insert("company", "星河科技");
+    full.insert("title", "经理");
+    full.insert("relation_count", 3);
+    QJsonObject companyOnly = person("p2", "李四", "朋友");
+    companyOnly.insert("company", "蓝海");
+    companyOnly.insert("relation_count", 0);
+    serverPeople = {full, companyOnly, person("p3", "", "客户"), person("p4", "王五")};
+    open();
+
+    const RestRequest first = ctx.server.requestsTo("GET", "/persons/").first();
+    EXPECT_EQ(first.queryValue("page"), "1");
+    EXPECT_EQ(first.queryValue("page_size"), "50");
+    EXPECT_EQ(bodyPage()->objectName(), "personList");
+    EXPECT_EQ(sectionTexts(), (QStringList{"我的联系人:1", "朋友:2", "客户:1"}));
+
+    const struct {
+        const char *id;
+        const char *name;
+        const char *subtitle;  // null: no second line
+        const char *count;     // null: no relation count
+    } rows[] = {
+        {"p1", "张三", "星河科技 · 经理", "3"},
+        {"p2", "李四", "蓝海", nullptr},
+        {"p3", "", nullptr, nullptr},
+        {"p4", "王五", nullptr, nullptr},
+    };
+    for (const auto &r : rows) {
+        QWidget *t = tile(r.id);
+        ASSERT_NE(t, nullptr) << r.id;
+        auto *subtitle = t->findChild<QLabel *>("tileSubtitle");
+        EXPECT_EQ(subtitle->isVisible(), r.subtitle != nullptr) << r.id;
+        if (r.subtitle) {
+            EXPECT_EQ(subtitle->text(), QString::fromUtf8(r.subtitle)) << r.id;
+        }
+        EXPECT_EQ(t->findChild<QLabel *>("tileHub")->isVisible(), r.count != nullptr) << r.id;
+        EXPECT_EQ(t->findChild<QLabel *>("tileRelationCount")->isVisible(), r.count != nullptr) << r.id;
+        if (r.count) {
+            EXPECT_EQ(t->findChild<QLabel *>("tileRelationCount")->text(), QString::fromUtf8(r.count));
+        }
+    }
+    EXPECT_EQ(tile("p1")->findChild<QLabel *>("tileName")->text(), "张三");
+    // A blank name: "?" in the colour of blank names.
+    auto *blank = tile("p3")->findChild<PersonAvatar *>();
+    EXPECT_EQ(blank->initials(), "?");
+    EXPECT_EQ(blank->color(), QColor::fromRgba(0xFF5C6BC0));
+    EXPECT_EQ(tile("p1")->findChild<PersonAvatar *>()->initials(), "张");
+
+    // The footer exists only while the store reports more pages.
+    EXPECT_FALSE(stores->persons().hasMore());
+    EXPECT_FALSE(screen->findChild<QWidget *>("listFooter")->isVisible());
+
+    EXPECT_EQ(OnboardingTargets::find(screen, "person.add"), screen->addButton());
+    EXPECT_EQ(OnboardingTargets::find(screen, "person.network"), screen->networkButton());
+    EXPECT_EQ(OnboardingTargets::find(screen, "person.import"), screen->importButton());
+    EXPECT_EQ(screen->networkButton()->toolTip(), "我的人脉网络");
+    EXPECT_EQ(screen->importButton()->toolTip(), "导入通讯录");
+    EXPECT_EQ(screen->searchField()->placeholderText(), "搜索姓名、公司、电话...");
+}
+
+TEST_F(PersonListScreenTest, EmptyStatesAndTheirAction)
+{
+    ctx.server.on("GET", "/persons/search", jsonReply(QJsonArray()));
+    open();
+    EXPECT_EQ(bodyPage()->objectName(), "noPeople");
+    auto *empty = screen->findChild<EmptyState *>("noPeople");
+    ASSERT_NE(empty->actionButton(), nullptr);
+    EXPECT_EQ(empty->actionButton()->text(), "添加联系人");
+
+    QList<std::optional<Person>> asked;
+    screen->setOpenEditor([&](std::optional<Person> p) {
+        asked << p;
+        return new QLabel("editor");
+    });
+    empty->actionButton()->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(asked[0].has_value());
+    EXPECT_EQ(nav->depth(), 2);
+    nav->pop();
+    waitForLoads(2);  // the editor closed: a reset load
+
+    QTest::keyClicks(screen->searchField(), "zz");
+    ASSERT_TRUE(test::spinUntil([&] { return searches().size() == 2; }));
+    waitIdle();
+    EXPECT_EQ(bodyPage()->objectName(), "noResults");
+    QStringList texts;
+    for (QLabel *label : bodyPage()->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("未找到联系人"));
+    EXPECT_TRUE(texts.contains("换个关键词试试"));
+
+    // Blanks only count as no search text.
+    screen->searchField()->setText("   ");
+    waitIdle();
+    EXPECT_EQ(bodyPage()->objectName(), "noPeople");
+}
+
+TEST_F(PersonListScreenTest, CachedPeopleShowWithTheOfflineBannerUntilAReload)
+{
+    db.cachePersons({person("c1", "缓存甲", "朋友"), person("c2", "缓存乙")});
+    // No answer from the server: the list read falls back on the cache.
+    RestReply dropped;
+    dropped.drop = true;
+    ctx.server.on("GET", "/persons/", dropped);
+    open();
+    EXPECT_EQ(sectionTexts(), (QStringList{"我的联系人:1", "朋友:1"}));
+
+    auto *banner = screen->findChild<OfflineBanner *>("offlineBanner");
+    test::await(stores->persons().refreshFromCache(QStringLiteral("u1")));
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->message(), "离线模式 - 显示缓存数据");
+
+    // The banner's refresh starts a reset load; a good answer hides it.
+    ctx.server.onJson("GET", "/persons/", 200, QJsonObject{{"items", QJsonArray{person("p1", "在线")}}});
+    const int before = loads();
+    emit banner->refreshRequested();
+    waitForLoads(before + 1);
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_NE(screen->rowFor("p1"), nullptr);
+    EXPECT_EQ(screen->rowFor("c1"), nullptr);
+}
+
+TEST_F(PersonListScreenTest, ScrollingNearTheEndAsksForOneNextPage)
+{
+    serverPeople = numbered(1, 60);
+    nextPageDelayMs = 200;
+    open();
+    ASSERT_TRUE(stores->persons().hasMore());
+    auto *footer = screen->findChild<QWidget *>("listFooter");
+    EXPECT_TRUE(footer->isVisible());
+    EXPECT_FALSE(screen->findChild<QWidget *>("footerSpinner")->isVisible());
+    layoutList();
+
+    // 250 px before the end: too early.
+    scrollTo(250);
+    test::spin(20);
+    EXPECT_EQ(loads(), 1);
+
+    // 150 px before the end: one next page, however often the list scrolls meanwhile.
+    scrollTo(150);
+    ASSERT_TRUE(test::spinUntil([&] { return stores->persons().isLoadingMore(); }));
+    EXPECT_TRUE(screen->findChild<QWidget *>("footerSpinner")->isVisible());
+    for (int fromEnd : {120, 60, 0})
+        scrollTo(fromEnd);
+    waitIdle();
+    EXPECT_EQ(loads(), 2);
+    EXPECT_EQ(ctx.server.requestsTo("GET", "/persons/").last().queryValue("page"), "2");
+    EXPECT_EQ(sectionTexts(), (QStringList{"朋友:60"}));
+    EXPECT_NE(screen->rowFor("p60"), nullptr);
+
+    // The short page ended the list: the footer goes and the end asks for nothing.
+    EXPECT_FALSE(stores->persons().hasMore());
+    EXPECT_FALSE(footer->isVisible());
+    test::spin(20);
+    scrollTo(0);
+    scrollTo(10);
+    test::spin(20);
+    EXPECT_EQ(loads(), 2);
+}
+
+TEST_F(PersonListScreenTest, ScrollingDuringASearchOrFirstLoadAsksForNothing)
+{
+    serverPeople = numbered(1, 50);
+    open();
+    layoutList();
+    ASSERT_TRUE(stores->persons().hasMore());
+    // A first-page load still on its way.
+    ctx.server.enqueue("GET", "/persons/", jsonReply(QJsonObject{{"items", numbered(1, 50)}}, 300));
+    screen->_loadPersons();
+    ASSERT_TRUE(stores->persons().isLoading());
+    scrollTo(0);
+    test::spin(30);
+    waitIdle();
+    EXPECT_EQ(loads(), 2);
+    EXPECT_EQ(ctx.server.requestsTo("GET", "/persons/").last().queryValue("page"), "1");
+}
+
+TEST_F(PersonListScreenTest, EveryChangeOfTheFieldSearchesAndTheLatestAnswerWins)
+{
+    serverPeople = {person("p1", "甲", "朋友"), person("p2", "乙", "客户")};
+    ctx.server.onHandler("GET", "/persons/search", [](const RestRequest &r) {
+        const QString q = r.queryValue("q");
+        // The first word's answer comes last.
+        return jsonReply(QJsonArray{person("s-" + q, "结果" + q, "同事")}, q == "a" ? 300 : 0);
+    });
+    open();
+
+    QTest::keyClicks(screen->searchField(), "abc");
+    ASSERT_TRUE(test::spinUntil([&] { return searches().size() >= 3; }));
+    EXPECT_EQ(searches(), (QStringList{"a", "ab", "abc"}));
+    test::spin(400);  // the answer for "a" has come and gone
+    waitIdle();
+    EXPECT_EQ(sectionTexts(), (QStringList{"同事:1"}));
+    EXPECT_NE(screen->rowFor("s-abc"), nullptr);
+    EXPECT_EQ(screen->rowFor("s-a"), nullptr);
+
+    // Moving the cursor, text unchanged, sends the same search again.
+    QTest::keyClick(screen->searchField(), Qt::Key_Home);
+    ASSERT_TRUE(test::spinUntil([&] { return searches().size() == 4; }));
+    EXPECT_EQ(searches().last(), "abc");
+    waitIdle();
+
+    // The clear button empties the field: the search ends and the loaded people are back.
+    QAction *clear = screen->searchField()->findChild<QAction *>("clearSearch");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_TRUE(clear->isVisible());
+    clear->trigger();
+    waitIdle();
+    EXPECT_FALSE(stores->persons().isSearching());
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_EQ(sectionTexts(), (QStringList{"朋友:1", "客户:1"}));
+    EXPECT_EQ(searches().size(), 4);  // a blank text asks the server nothing
+}
+
+TEST_F(PersonListScreenTest, PullToRefreshReloadsPageOneAndEndsTheSearch)
+{
+    serverPeople = {person("p1", "甲")};
+    ctx.server.on("GET", "/persons/search", jsonReply(QJsonArray{person("s1", "搜")}));
+    open();
+    QTest::keyClicks(screen->searchField(), "x");
+    ASSERT_TRUE(test::spinUntil([&] { return searches().size() == 1; }));
+    waitIdle();
+    ASSERT_TRUE(stores->persons().isSearching());
+
+    const struct {
+        const char *how;
+        std::function<void()> pull;
+    } pulls[] = {
+        {"pulled list", [&] { emit screen->listArea()->refreshRequested(); }},
+        {"refresh key", [&] { screen->findChild<QAction *>("personList.refresh")->trigger(); }},
+    };
+    int expected = loads();
+    for (const auto &p : pulls) {
+        screen->searchField()->setText("x");
+        waitIdle();
+        p.pull();
+        waitForLoads(++expected);
+        EXPECT_EQ(ctx.server.requestsTo("GET", "/persons/").last().queryValue("page"), "1") << p.how;
+        EXPECT_TRUE(screen->searchField()->text().isEmpty()) << p.how;
+        EXPECT_FALSE(stores->persons().isSearching()) << p.how;
+        EXPECT_NE(screen->rowFor("p1"), nullptr) << p.how;
+    }
+}
+
+TEST_F(PersonListScreenTest, SignedOutNothingLoadsSearchesOrPages)
+{
+    db.cachePersons({person("c1", "缓存")});
+    open(false);
+    EXPECT_EQ(loads(), 0);
+    QTest::keyClicks(screen->searchField(), "ab");
+    test::spin(30);
+    EXPECT_TRUE(searches().isEmpty());
+
+    // The import button does nothing; the network button still answers.
+    screen->importButton()->click();
+    test::spin(20);
+    EXPECT_EQ(test::openDialog<NoticeDialog>(nav), nullptr);
+
+    // A pull reads the cache (no user: nobody's rows) and asks the server nothing.
+    emit screen->listArea()->refreshRequested();
+    test::spin(30);
+    EXPECT_TRUE(stores->persons().persons().isEmpty());
+    EXPECT_TRUE(ctx.server.requests().isEmpty());
+    test::await(screen->_deletePerson(Person(person("c1", "缓存"))));
+    EXPECT_EQ(test::openDialog<ConfirmDialog>(nav), nullptr);
+}
+
+TEST_F(PersonListScreenTest, NetworkButtonOpensTheOverviewOnlyWithPeopleShown)
+{
+    ctx.server.on("GET", "/persons/search", jsonReply(QJsonArray()));
+    open();
+    int opened = 0;
+    screen->setOpenNetwork([&] {
+        ++opened;
+        return new QLabel("network");
+    });
+
+    screen->networkButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars, (QStringList{"暂无联系人"}));
+    EXPECT_EQ(opened, 0);
+
+    serverPeople = {person("p1", "甲")};
+    screen->_loadPersons();
+    waitForLoads(2);
+    // A search without results shows nobody either.
+    QTest::keyClicks(screen->searchField(), "q");
+    ASSERT_TRUE(test::spinUntil([&] { return searches().size() == 1; }));
+    waitIdle();
+    screen->networkButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return bars.size() == 2; }));
+    EXPECT_EQ(opened, 0);
+
+    screen->searchField()->clear();
+    waitIdle();
+    screen->networkButton()->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(nav->depth(), 2);
+    nav->pop();
+    test::spin(30);
+    EXPECT_EQ(loads(), 2);  // closing the overview reloads nothing
+}
+
+TEST_F(PersonListScreenTest, ImportShowsHowContactsArriveFromThePhone)
+{
+    open();
+    const auto before = ctx.server.requests().size();
+    screen->importButton()->click();
+    NoticeDialog *dialog = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<NoticeDialog>(nav)) != nullptr; }));
+    QStringList texts;
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("导入通讯录"));
+    EXPECT_EQ(dialog->textLabel()->text(),
+              "请使用手机端 App 导入通讯录。\n\n在手机端导入后，登录同一账号即可自动同步到本设备。");
+    EXPECT_EQ(dialog->closeButton()->text(), "知道了");
+    dialog->closeButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<NoticeDialog>(nav) == nullptr; }));
+    EXPECT_EQ(ctx.server.requests().size(), before);  // nothing is imported here
+}
+
+TEST_F(PersonListScreenTest, SwipeDeleteAsksFirstAndEditOpensTheEditor)
+{
+    serverPeople = {person("p1", "张三", "朋友"), person("p2", "李四", "朋友")};
+    ctx.server.onJson("DELETE", "/persons/*", 200, QJsonObject{{"ok", true}});
+    open();
+    SwipeRow *row = screen->rowFor("p1");
+    ASSERT_NE(row, nullptr);
+
+    for (const bool confirm : {false, true}) {
+        row->open();
+        paneButton(row, "删除")->click();
+        EXPECT_FALSE(row->isOpen());
+        ConfirmDialog *dialog = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<ConfirmDialog>(nav)) != nullptr; }));
+        QStringList texts;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains("删除联系人"));
+        EXPECT_TRUE(texts.contains("确定删除「张三」吗？"));
+        (confirm ? dialog->confirmButton() : dialog->cancelButton())->click();
+        test::spin(30);
+        waitIdle();
+        EXPECT_EQ(ctx.server.count("DELETE", "/persons/p1"), confirm ? 1 : 0);
+    }
+    EXPECT_EQ(screen->rowFor("p1"), nullptr);
+    EXPECT_EQ(sectionTexts(), (QStringList{"朋友:1"}));
+    EXPECT_TRUE(bars.isEmpty());  // no message follows a delete
+
+    // 修改 hands the person to the editor; closing it reloads the list.
+    QList<std::optional<Person>> asked;
+    screen->setOpenEditor([&](std::optional<Person> p) {
+        asked << p;
+        return new QLabel("editor");
+    });
+    SwipeRow *other = screen->rowFor("p2");
+    other->open();
+    paneButton(other, "修改")->click();
+    ASSERT_EQ(asked.size(), 1);
+    ASSERT_TRUE(asked[0].has_value());
+    EXPECT_EQ(asked[0]->id(), "p2");
+    const int before = loads();
+    nav->pop();
+    waitForLoads(before + 1);
+}
+
+TEST_F(PersonListScreenTest, TappingAPersonOpensTheDossierWithACopy)
+{
+    serverPeople = {person("p1", "张三", "朋友")};
+    open();
+    // Unset: a tap does nothing.
+    SwipeRow *row = screen->rowFor("p1");
+    QTest::mouseClick(row->content(), Qt::LeftButton, {}, QPoint(row->width() / 2, 10));
+    EXPECT_EQ(nav->depth(), 1);
+
+    QList<Person> asked;
+    screen->setOpenPerson([&](const Person &p) {
+        asked << p;
+        return new QLabel("dossier");
+    });
+    QTest::mouseClick(row->content(), Qt::LeftButton, {}, QPoint(row->width() / 2, 10));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].id(), "p1");
+    EXPECT_EQ(asked[0].name(), "张三");
+    EXPECT_EQ(nav->depth(), 2);
+    const int before = loads();
+    nav->pop();
+    test::spin(30);
+    EXPECT_EQ(loads(), before);
+}
+
+TEST_F(PersonListScreenTest, TheAddButtonDragsWithoutBoundsAndATapOpensTheEditor)
+{
+    open();
+    FloatingActionButton *fab = screen->addButton();
+    EXPECT_EQ(screen->addButtonOffset(), QPointF(16, 16));
+    EXPECT_EQ(fab->rightMargin(), 16);
+    int asked = 0;
+    screen->setOpenEditor([&](std::optional<Person>) {
+        ++asked;
+        return new QLabel("editor");
+    });
+
+    // A drag far to the right and up: past the page's edge, and no click.
+    const QPoint from(fab->width() / 2, fab->height() / 2);
+    const QPoint globalFrom = fab->mapToGlobal(from);
+    QTest::mousePress(fab, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 5; ++step) {
+        const QPoint at = from + QPoint(100 * step, -10 * step);
+        QMouseEvent move(QEvent::MouseMove, at, globalFrom + QPoint(100 * step, -10 * step), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(fab, &move);
+    }
+    QTest::mouseRelease(fab, Qt::LeftButton, {}, from + QPoint(500, -50));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(screen->addButtonOffset(), QPointF(16 - 500, 16 + 50));
+    EXPECT_GT(fab->x(), screen->width());
+
+    // A tap opens the editor for a new person.
+    fab->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(nav->depth(), 2);
+}
+
+TEST_F(PersonListScreenTest, TheShellBuildsThePeopleTabAnew)
+{
+    open();
+    std::unique_ptr<QWidget> page(MainScreen::defaultPage(*stores, 1));
+    auto *people = qobject_cast<PersonListScreen *>(page.get());
+    ASSERT_NE(people, nullptr);
+    EXPECT_TRUE(people->searchField()->text().isEmpty());
+    EXPECT_EQ(people->addButtonOffset(), QPointF(16, 16));
+}
