@@ -59,6 +59,9 @@ enum class Icon {
     Badge,          // name badge on a lanyard clip
     FavoriteBorder, // heart outline
     GridView,       // four outlined squares
+    // Profile editing and the avatar.
+    PhotoCamera,    // camera outline with its lens
+    Upload,         // arrow up out of a tray
 };
 
 // The glyph in black; widgets that colour their icons themselves take this.
