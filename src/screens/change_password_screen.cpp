@@ -32,7 +32,7 @@ namespace pal = theme::palette;
 
 constexpr int kCodeLength = 6;
 constexpr int kMinPassword = 6;
-constexpr int kCodeButtonWidth = 96;
+constexpr int kCodeButtonWidth = 104;
 
 QLabel *label(const QString &text, int px, QFont::Weight weight, const theme::ColorToken &color)
 {
@@ -221,7 +221,7 @@ QWidget *ChangePasswordScreen::buildCodeField()
     _codeButton->setCursor(Qt::PointingHandCursor);
     _codeButton->setFixedSize(kCodeButtonWidth, 36);
     _codeButton->setFont(theme::font(13, QFont::DemiBold));
-    _codeButton->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:none;}"
+    _codeButton->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:none;padding:0;min-width:0;}"
                                               "QPushButton:disabled{color:%2;}")
                                    .arg(pal::primary.css(), pal::textHint.css()));
     auto *spinnerBox = new QHBoxLayout(_codeButton);
