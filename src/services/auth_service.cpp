@@ -1,6 +1,8 @@
 #include "services/auth_service.h"
 
+#include "config/server_config.h"
 #include "services/api_client.h"
+#include "services/multipart_body.h"
 #include "utils/app_error.h"
 #include "utils/exceptions.h"
 
@@ -49,4 +51,46 @@ QCoro::Task<QJsonObject> AuthService::submitFeedback(QString category, QString c
     if (!value.isObject())
         throw FormatError(QStringLiteral("feedback reply is not an object"));
     co_return value.toObject();
+}
+
+QCoro::Task<QString> AuthService::uploadAvatar(QByteArray imageBytes)
+{
+    MultipartBody form;
+    form.addFile(QStringLiteral("file"), QStringLiteral("avatar.png"), "application/octet-stream", imageBytes);
+    HttpHeaders headers{{"Content-Type", form.contentType()}};
+    if (token)
+        headers.append({"Authorization", "Bearer " + token->toUtf8()});
+    const HttpResponse response =
+        co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/auth/avatar")), headers, form.body());
+    const QJsonValue reply = ApiClient::parseJson(response.body);
+    if (response.status < 200 || response.status > 299)
+        throw ApiFailure(response.status, AppError::detail(reply).value_or(QStringLiteral("上传失败")));
+    const QJsonValue path = reply.toObject().value(QLatin1String("avatar_url"));
+    // Readable JSON of the wrong shape: the generic failure text, not the one
+    // for unreadable data.
+    if (!path.isString())
+        throw QuillMossError("AvatarReplyError", QStringLiteral("reply without a text avatar_url"));
+    co_return path.toString();
+}
+
+std::optional<QUrl> AuthService::avatarUrl(const QString &avatarPath)
+{
+    if (avatarPath.isEmpty())
+        return std::nullopt;
+    const QUrl base(ServerConfig::baseUrl());
+    const QUrl url(ServerConfig::baseUrl() + avatarPath);
+    // The path is the server's text spliced after the origin: "@host/..." or
+    // ".evil.example/..." would otherwise move the request to another host.
+    if (!url.isValid() || url.scheme() != base.scheme() || url.host() != base.host() || url.port() != base.port() ||
+        !url.userInfo().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QCoro::Task<std::optional<QByteArray>> AuthService::fetchImage(QUrl url)
+{
+    const HttpResponse response = co_await HttpClient::send("GET", url, {});
+    if (response.status != 200)
+        co_return std::nullopt;
+    co_return response.body;
 }

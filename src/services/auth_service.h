@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
 // Account requests outside the signed-in state: device registration and
-// deactivation, and user feedback. Callers set `token` right before each call.
+// deactivation, user feedback and the avatar. Callers set `token` right before
+// each call.
 class AuthService {
 public:
     static AuthService &instance();
@@ -22,6 +25,22 @@ public:
     // The decoded reply of any status; {"error": "session_expired"} on 401 (and the
     // stored sign-in is dropped); {"error": <text>} for a body that is not JSON.
     QCoro::Task<QJsonObject> submitFeedback(QString category, QString contact, QString content);
+
+    // Sends the image bytes unchanged as the multipart file part "file" named
+    // "avatar.png" and gives the reply's "avatar_url" (the server's path of the new
+    // avatar). A rejection throws ApiFailure with the server's detail, or
+    // "上传失败" without one; a reply that is not JSON throws FormatError, a 2xx
+    // reply without a text "avatar_url" a plain QuillMossError; transport failures
+    // throw NetworkError.
+    // No time limit applies.
+    QCoro::Task<QString> uploadAvatar(QByteArray imageBytes);
+
+    // The server base URL followed by an avatar path; none for an empty path or
+    // one that would lead to another origin than the server's.
+    static std::optional<QUrl> avatarUrl(const QString &avatarPath);
+    // An image's bytes by plain GET; none for any status but 200. Transport
+    // failures throw.
+    QCoro::Task<std::optional<QByteArray>> fetchImage(QUrl url);
 
 private:
     AuthService() = default;

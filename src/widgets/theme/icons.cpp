@@ -427,6 +427,28 @@ QPainterPath pathFor(Icon icon)
         return line({12, 4}, {12, 14.5})
             .united(polyline({{7.5, 10.5}, {12, 15}, {16.5, 10.5}}))
             .united(polyline({{5, 16}, {5, 19.5}, {19, 19.5}, {19, 16}}));
+    case Icon::PhotoCamera: {
+        QPainterPath body;
+        body.moveTo(3.5, 8.5);
+        body.lineTo(3.5, 18.5);
+        body.quadTo(3.5, 20, 5, 20);
+        body.lineTo(19, 20);
+        body.quadTo(20.5, 20, 20.5, 18.5);
+        body.lineTo(20.5, 8.5);
+        body.quadTo(20.5, 7, 19, 7);
+        body.lineTo(16, 7);
+        body.lineTo(14.5, 4.5);
+        body.lineTo(9.5, 4.5);
+        body.lineTo(8, 7);
+        body.lineTo(5, 7);
+        body.quadTo(3.5, 7, 3.5, 8.5);
+        body.closeSubpath();
+        return stroke(body, 1.8).united(ring({12, 13.2}, 3.4, 1.8));
+    }
+    case Icon::Upload:
+        return polyline({{4.5, 15}, {4.5, 19.5}, {19.5, 19.5}, {19.5, 15}})
+            .united(line({12, 15.5}, {12, 4.5}))
+            .united(polyline({{7.5, 9}, {12, 4.5}, {16.5, 9}}));
     }
     return {};
 }

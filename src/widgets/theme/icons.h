@@ -65,6 +65,9 @@ enum class Icon {
     // People list.
     Hub,            // a node joined to three others
     FileDownload,   // arrow down onto a tray
+    // Profile editing and the avatar.
+    PhotoCamera,    // camera outline with its lens
+    Upload,         // arrow up out of a tray
 };
 
 // The glyph in black; widgets that colour their icons themselves take this.

@@ -1,6 +1,7 @@
 #include "auth_api.h"
 
 #include "dev_store.h"
+#include "multipart_form.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -33,6 +34,21 @@ QString passwordProblem(const QString &password)
     return password.size() < 6 ? QStringLiteral("密码至少 6 位") : QString();
 }
 
+constexpr qsizetype kMaxAvatarBytes = 5 * 1024 * 1024;
+
+// The image type by its leading bytes (the client sends every file as
+// application/octet-stream); empty for anything but JPEG, PNG and WebP.
+QByteArray imageTypeOf(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        return "image/jpeg";
+    if (bytes.startsWith("\x89PNG\r\n\x1A\n"))
+        return "image/png";
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return "image/webp";
+    return {};
+}
+
 }  // namespace
 
 void AuthApi::addRoutes(DevRouter &router)
@@ -54,6 +70,8 @@ void AuthApi::addRoutes(DevRouter &router)
     router.add("GET", "/auth/devices", bind(&AuthApi::listDevices));
     router.add("POST", "/auth/devices/{id}/deactivate", bind(&AuthApi::deactivateDevice));
     router.add("POST", "/feedback", bind(&AuthApi::feedback));
+    router.add("POST", "/auth/avatar", bind(&AuthApi::uploadAvatar));
+    router.add("GET", DevStore::avatarPathPrefix + QStringLiteral("{file}"), bind(&AuthApi::avatarFile), A::Public);
 }
 
 RestReply AuthApi::signedIn(const QString &userId, const RestRequest &request, bool newUser)
@@ -297,4 +315,30 @@ RestReply AuthApi::feedback(const DevContext &c)
     _store.addFeedback(c.userId, entry);
     return json(200, QJsonObject{{QStringLiteral("id"), entry.value(QStringLiteral("id"))},
                                  {QStringLiteral("status"), QStringLiteral("received")}});
+}
+
+RestReply AuthApi::uploadAvatar(const DevContext &c)
+{
+    const auto file = multipartField(c.request.header("Content-Type"), c.request.body, QStringLiteral("file"));
+    if (!file)
+        return error(422, QStringLiteral("请选择图片文件"));
+    if (file->content.size() > kMaxAvatarBytes)
+        return error(413, QStringLiteral("图片不能超过 5MB"));
+    const QByteArray type = imageTypeOf(file->content);
+    if (type.isEmpty())
+        return error(415, QStringLiteral("仅支持 JPG / PNG / WebP 图片"));
+    const QString path = _store.setAvatar(*_store.user(c.userId), type, file->content);
+    return json(200, QJsonObject{{QStringLiteral("avatar_url"), path}});
+}
+
+RestReply AuthApi::avatarFile(const DevContext &c)
+{
+    const DevAvatar *avatar = _store.avatar(c.param(QStringLiteral("file")));
+    if (!avatar)
+        return error(404, QStringLiteral("头像不存在"));
+    RestReply reply;
+    reply.status = 200;
+    reply.body = avatar->bytes;
+    reply.contentType = avatar->contentType;
+    return reply;
 }

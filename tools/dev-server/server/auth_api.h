@@ -4,7 +4,7 @@
 
 class DevStore;
 
-// Sign-in, the account, device registrations and feedback.
+// Sign-in, the account and its avatar, device registrations and feedback.
 class AuthApi {
 public:
     // In test mode a requested verification code is echoed in the reply's "code".
@@ -26,6 +26,8 @@ private:
     RestReply listDevices(const DevContext &c);
     RestReply deactivateDevice(const DevContext &c);
     RestReply feedback(const DevContext &c);
+    RestReply uploadAvatar(const DevContext &c);
+    RestReply avatarFile(const DevContext &c);
 
     // The sign-in reply: a new session bound to the device the headers name.
     RestReply signedIn(const QString &userId, const RestRequest &request, bool newUser);

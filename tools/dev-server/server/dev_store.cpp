@@ -225,6 +225,23 @@ void DevStore::removeUser(const QString &id)
     for (auto &table : _records)
         eraseIf(table, [&](const QJsonObject &r) { return r.value(QStringLiteral("user_id")).toString() == id; });
     _feedback.remove(id);
+    eraseIf(_avatars, [&](const DevAvatar &a) { return a.userId == id; });
+}
+
+QString DevStore::setAvatar(DevUser &user, const QByteArray &contentType, const QByteArray &bytes)
+{
+    eraseIf(_avatars, [&](const DevAvatar &a) { return a.userId == user.id; });
+    const QString fileId = newId();
+    _avatars.insert(fileId, DevAvatar{user.id, contentType, bytes});
+    user.avatar = avatarPathPrefix + fileId;
+    user.updatedAt = now();
+    return user.avatar;
+}
+
+const DevAvatar *DevStore::avatar(const QString &fileId) const
+{
+    auto it = _avatars.constFind(fileId);
+    return it == _avatars.constEnd() ? nullptr : &*it;
 }
 
 QString DevStore::issueToken(const QString &userId, const QString &deviceRegistrationId)

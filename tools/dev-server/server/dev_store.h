@@ -41,6 +41,13 @@ struct DevDevice {
     QJsonObject toJson() const;
 };
 
+// An uploaded avatar image, kept in memory.
+struct DevAvatar {
+    QString userId;
+    QByteArray contentType;
+    QByteArray bytes;
+};
+
 struct DevSession {
     QString userId;
     QString deviceRegistrationId;  // empty when the sign-in named no device
@@ -102,6 +109,13 @@ public:
     QJsonObject updateRecord(const QString &table, const QString &id, const QJsonObject &fields);
     QJsonObject setRecordActive(const QString &table, const QString &id, bool active);
 
+    // Keeps the image as the user's avatar (replacing an earlier upload) and gives
+    // its path, which the user's "avatar" now holds.
+    QString setAvatar(DevUser &user, const QByteArray &contentType, const QByteArray &bytes);
+    // An avatar by the last segment of its path; null when unknown.
+    const DevAvatar *avatar(const QString &fileId) const;
+    static inline const QString avatarPathPrefix = QStringLiteral("/avatars/");
+
     void addFeedback(const QString &userId, const QJsonObject &entry);
     QJsonArray feedback(const QString &userId) const;
 
@@ -117,5 +131,6 @@ private:
     QHash<QString, Code> _codes;  // key: purpose + "\n" + phone
     QHash<QString, QHash<QString, QJsonObject>> _records;  // table -> id -> record
     QHash<QString, QJsonArray> _feedback;
+    QHash<QString, DevAvatar> _avatars;  // file id -> image
     qint64 _lastStampUs = 0;
 };

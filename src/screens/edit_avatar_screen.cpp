@@ -1,0 +1,209 @@
+#include "screens/edit_avatar_screen.h"
+
+#include "app/navigator.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "screens/account_form_frame.h"
+#include "services/auth_service.h"
+#include "utils/app_error.h"
+#include "utils/detached_task.h"
+#include "utils/exceptions.h"
+#include "utils/json_value.h"
+#include "utils/signal_or_destroyed.h"
+#include "widgets/app_toast.h"
+#include "widgets/avatar_circle.h"
+#include "widgets/avatar_picker_native.h"
+#include "widgets/progress_spinner.h"
+#include "widgets/theme/icons.h"
+#include "widgets/theme/theme.h"
+#include "widgets/ui_context.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+namespace pal = theme::palette;
+
+constexpr int kRadius = 64;
+constexpr int kBadge = 36;
+
+}  // namespace
+
+EditAvatarScreen::EditAvatarScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
+{
+    setObjectName(QStringLiteral("editAvatarScreen"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    auto *frame = new AccountFormFrame(QStringLiteral("修改头像"), this);
+    root->addWidget(frame);
+    connect(frame, &AccountFormFrame::backRequested, this, &EditAvatarScreen::leave);
+    QVBoxLayout *column = frame->column();
+    column->addSpacing(32);
+
+    // The avatar with its badge over the lower right.
+    auto *holder = new QWidget;
+    holder->setFixedSize(kRadius * 2, kRadius * 2);
+    _avatar = new AvatarCircle(kRadius, 48, holder);
+    _avatar->setObjectName(QStringLiteral("avatarCircle"));
+    const QRect badgeRect(kRadius * 2 - kBadge, kRadius * 2 - kBadge, kBadge, kBadge);
+    _badge = new QToolButton(holder);
+    _badge->setObjectName(QStringLiteral("cameraBadge"));
+    _badge->setGeometry(badgeRect);
+    _badge->setCursor(Qt::PointingHandCursor);
+    _badge->setIcon(icons::icon(icons::Icon::PhotoCamera, pal::onPrimary.color()));
+    _badge->setIconSize(QSize(20, 20));
+    _badge->setToolTip(QStringLiteral("选择图片上传"));
+    _badge->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:2px solid %2;border-radius:%3px;}")
+                              .arg(pal::primary.css(), pal::surface.css())
+                              .arg(kBadge / 2));
+    connect(_badge, &QToolButton::clicked, this, &EditAvatarScreen::startUpload);
+    _busyBadge = new QWidget(holder);
+    _busyBadge->setObjectName(QStringLiteral("busyBadge"));
+    _busyBadge->setGeometry(badgeRect);
+    _busyBadge->setAttribute(Qt::WA_StyledBackground, true);
+    _busyBadge->setStyleSheet(QStringLiteral("#busyBadge{background:%1;border-radius:%2px;}")
+                                  .arg(pal::text.css(0.8))
+                                  .arg(kBadge / 2));
+    auto *busyBox = new QVBoxLayout(_busyBadge);
+    busyBox->setContentsMargins(0, 0, 0, 0);
+    busyBox->addWidget(new ProgressSpinner(18, 2, pal::onPrimary.color(), _busyBadge), 0, Qt::AlignCenter);
+    _busyBadge->hide();
+    column->addWidget(holder, 0, Qt::AlignHCenter);
+    column->addSpacing(24);
+
+    _choose = new QPushButton(QStringLiteral("选择图片上传"));
+    _choose->setObjectName(QStringLiteral("chooseButton"));
+    _choose->setCursor(Qt::PointingHandCursor);
+    _choose->setIcon(icons::icon(icons::Icon::Upload, pal::primary.color()));
+    _choose->setIconSize(QSize(18, 18));
+    _choose->setFont(theme::font(14, QFont::Medium));
+    theme::setButtonVariant(_choose, theme::ButtonVariant::Text);
+    connect(_choose, &QPushButton::clicked, this, &EditAvatarScreen::startUpload);
+    column->addWidget(_choose, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+
+    auto *hint = new QLabel(QStringLiteral("支持 JPG / PNG / WebP，最大 5MB"));
+    hint->setObjectName(QStringLiteral("formatHint"));
+    hint->setFont(theme::font(12, QFont::Normal, ui::fontScale(this)));
+    hint->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(pal::textSecondary.css()));
+    hint->setAlignment(Qt::AlignCenter);
+    column->addWidget(hint);
+
+    connect(&_stores.auth(), &AuthProvider::changed, this, &EditAvatarScreen::rebuild);
+    rebuild();
+}
+
+EditAvatarScreen::~EditAvatarScreen()
+{
+    if (!_closed) {
+        _closed = true;
+        Q_EMIT closed();
+    }
+}
+
+QCoro::Task<void> EditAvatarScreen::open(QWidget *context, AppStores &stores)
+{
+    Navigator *nav = context ? Navigator::of(context) : nullptr;
+    if (!nav)
+        co_return;
+    auto *page = new EditAvatarScreen(stores);
+    nav->push(page);
+    SignalOrDestroyed waiter(page, &EditAvatarScreen::closed);
+    co_await waiter;
+}
+
+void EditAvatarScreen::leave()
+{
+    if (_closed)
+        return;
+    _closed = true;
+    Q_EMIT closed();
+    Navigator *nav = Navigator::of(this);
+    if (nav && nav->currentPage() == this)
+        nav->pop();
+}
+
+void EditAvatarScreen::rebuild()
+{
+    const std::optional<QJsonObject> &user = _stores.auth().user();
+    const QString avatar = user ? jStr(user->value(QLatin1String("avatar"))) : QString();
+    // Filled from the user only while unset: after an upload the uploaded one stays.
+    if (!_avatarUrl && !avatar.isEmpty())
+        _avatarUrl = AuthService::avatarUrl(avatar);
+    _avatar->setLetter(AvatarCircle::letterFor(user ? jStr(user->value(QLatin1String("username"))) : QString()));
+    _avatar->setImageUrl(_avatarUrl);
+}
+
+void EditAvatarScreen::setUploading(bool uploading)
+{
+    _uploading = uploading;
+    _badge->setVisible(!uploading);
+    _busyBadge->setVisible(uploading);
+    _choose->setEnabled(!uploading);
+}
+
+void EditAvatarScreen::startUpload()
+{
+    if (_uploading)
+        return;
+    const QPointer<EditAvatarScreen> self(this);
+    startDetached(
+        [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->pickAndUpload();
+        },
+        QStringLiteral("EditAvatarScreen upload"));
+}
+
+QCoro::Task<void> EditAvatarScreen::pickAndUpload()
+{
+    const QPointer<EditAvatarScreen> self(this);
+    AuthProvider &auth = _stores.auth();
+    const std::optional<QByteArray> bytes = co_await pickAvatarImage(this);
+    if (!self)
+        co_return;
+    // A second press while the picker was open: one upload at a time.
+    if (_uploading)
+        co_return;
+    if (!bytes) {
+        showSnackBar(this, QStringLiteral("未选择图片"));
+        Q_EMIT uploadFinished();
+        co_return;
+    }
+    setUploading(true);
+    if (!auth.token()) {
+        setUploading(false);
+        Q_EMIT uploadFinished();
+        co_return;
+    }
+
+    std::optional<QString> path;
+    QString failure;
+    try {
+        AuthService &service = AuthService::instance();
+        service.token = auth.token();
+        path = co_await service.uploadAvatar(*bytes);
+    } catch (const ApiFailure &e) {
+        failure = e.message();
+    } catch (const std::exception &e) {
+        failure = QStringLiteral("上传失败：") + AppError::from(e);
+    }
+    if (!self)
+        co_return;
+    setUploading(false);
+    if (!path) {
+        showSnackBar(this, failure);
+        Q_EMIT uploadFinished();
+        co_return;
+    }
+    _avatarUrl = AuthService::avatarUrl(*path);
+    _avatar->setImageUrl(_avatarUrl);
+    showSnackBar(this, QStringLiteral("头像上传成功"));
+    co_await auth.fetchUser();
+    if (self)
+        Q_EMIT uploadFinished();
+}

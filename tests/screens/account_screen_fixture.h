@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/navigator.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "widgets/toast_host.h"
+
+#include "support/async_test.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroTask>
+#include <QAbstractButton>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <memory>
+
+// A signed-in user (id "u1", token "tok") whose "/auth/me" answers `me`, and a
+// navigator with a home page the account pages are opened over.
+class AccountScreenTest : public testing::Test {
+protected:
+    ~AccountScreenTest() override
+    {
+        delete nav;
+        if (opening)
+            test::spinUntil([&] { return opening->isReady(); }, 1000);
+        test::spin(5);
+    }
+
+    void start(const QJsonObject &me)
+    {
+        ctx.server.onJson("GET", "/auth/me", 200, me);
+        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1")));
+        nav = new Navigator([](const QString &name) {
+            auto *page = new QLabel(name);
+            page->setObjectName(QStringLiteral("route:") + name);
+            return page;
+        });
+        home = new QLabel(QStringLiteral("home"));
+        nav->push(home, QStringLiteral("/home"));
+        nav->resize(800, 900);
+        nav->show();
+        ToastHost *host = ToastHost::of(nav);
+        host->setTimeScale(0.01);
+        QObject::connect(host, &ToastHost::barShown, host, [this](const QString &m) { bars << m; });
+    }
+
+    template <typename T = QWidget>
+    T *find(const QString &name) const
+    {
+        QWidget *page = nav->currentPage();
+        return page ? page->findChild<T *>(name) : nullptr;
+    }
+    void click(const QString &name)
+    {
+        auto *button = find<QAbstractButton>(name);
+        ASSERT_TRUE(button) << name.toStdString();
+        button->click();
+        test::spin(5);
+    }
+    void type(const QString &name, const QString &text)
+    {
+        auto *edit = find<QLineEdit>(name);
+        ASSERT_TRUE(edit) << name.toStdString();
+        edit->setText(text);
+    }
+    // Waits for the next bar (or up to two seconds) and gives every bar so far.
+    QStringList barsAfter(int count)
+    {
+        test::spinUntil([&] { return bars.size() >= count; });
+        return bars;
+    }
+
+    TestContext ctx;
+    std::unique_ptr<AppStores> stores;
+    Navigator *nav = nullptr;
+    QWidget *home = nullptr;
+    QStringList bars;
+    // The opener of the page under test; it completes when the page closes.
+    std::unique_ptr<QCoro::Task<void>> opening;
+};
