@@ -59,6 +59,14 @@ enum class Icon {
     Badge,          // name badge on a lanyard clip
     FavoriteBorder, // heart outline
     GridView,       // four outlined squares
+    // Person editor.
+    Business,       // office building
+    Work,           // briefcase
+    Star,           // five-pointed star outline
+    Label,          // tag with a hole
+    TaskAlt,        // check mark in a circle outline
+    Receipt,        // receipt with a torn edge
+    Link,           // two chain links
 };
 
 // The glyph in black; widgets that colour their icons themselves take this.
