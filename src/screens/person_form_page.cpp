@@ -361,9 +361,10 @@ QCoro::Task<QString> PersonDetailScreen::createPendingRelations(const QString &p
         if (related.isEmpty())
             continue;
         service.token = token;
+        const QString label = jStr(relation.value(QLatin1String("relation_label")));
+        const QString type = jStr(relation.value(QLatin1String("relation_type")), QStringLiteral("friend"));
         try {
-            co_await service.createRelation(personId, related, jStr(relation.value(QLatin1String("relation_label"))),
-                                            jStr(relation.value(QLatin1String("relation_type")), QStringLiteral("friend")));
+            co_await service.createRelation(personId, related, label, type);
         } catch (const std::exception &e) {
             if (failures == 0)
                 firstFailure = AppError::from(e);

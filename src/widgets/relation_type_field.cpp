@@ -82,15 +82,17 @@ void RelationTypeField::showEvent(QShowEvent *event)
 QCoro::Task<void> RelationTypeField::_editTypes()
 {
     QPointer<RelationTypeField> self(this);
-    const std::optional<bool> changedTypes =
-        co_await RelationTypesEditor::edit(this, _stores, [self](const QString &oldName, const QString &newName) {
-            if (self && self->_value == oldName) {
-                self->_value = newName;
-                self->_types = RelationTypes::all();
-                self->rebuild();
-                Q_EMIT self->changed(newName);
-            }
-        });
+    // Named first: g++ 12 mishandles temporaries built inside a co_await expression.
+    std::function<void(const QString &, const QString &)> onRenamed = [self](const QString &oldName,
+                                                                             const QString &newName) {
+        if (self && self->_value == oldName) {
+            self->_value = newName;
+            self->_types = RelationTypes::all();
+            self->rebuild();
+            Q_EMIT self->changed(newName);
+        }
+    };
+    const std::optional<bool> changedTypes = co_await RelationTypesEditor::edit(this, _stores, std::move(onRenamed));
     if (!self || !changedTypes.value_or(false))
         co_return;
     _types = RelationTypes::all();

@@ -199,9 +199,11 @@ QCoro::Task<void> RelationTypesEditor::_rename(QString oldName)
         PersonService &service = PersonService::instance();
         for (const Person &person : std::as_const(carriers)) {
             service.token = token;
+            const QString id = jStr(person[QStringLiteral("id")]);
+            PersonChanges none;
+            std::optional<QJsonObject> current = person.toJson();
             try {
-                co_await service.updatePerson(jStr(person[QStringLiteral("id")]), newName, PersonChanges{},
-                                              person.toJson());
+                co_await service.updatePerson(id, newName, std::move(none), std::move(current));
             } catch (const std::exception &e) {
                 qWarning().noquote() << "RelationTypesEditor: moving a person failed:" << e.what();
                 ++failures;
