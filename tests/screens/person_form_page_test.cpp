@@ -87,6 +87,9 @@ protected:
     ~PersonFormPageTest() override
     {
         delete page;
+        // The people reload a save starts runs on after the page.
+        test::spinUntil([&] { return !stores->persons().isLoading(); });
+        test::spin(5);
         PhoneDialer::setLauncher({});
         PersonService::instance().setDatabase(nullptr);
         TaskService::instance().setDatabase(nullptr);

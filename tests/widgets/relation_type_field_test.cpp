@@ -46,6 +46,8 @@ protected:
     }
     ~RelationTypeFieldTest() override
     {
+        field.reset();
+        test::spinUntil([&] { return !stores->persons().isLoading(); });
         PersonService::instance().setDatabase(nullptr);
         RelationTypes::resetForTesting();
     }
