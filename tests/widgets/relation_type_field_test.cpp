@@ -135,8 +135,7 @@ TEST_F(RelationTypeFieldTest, AddingAndRefusedChanges)
     EXPECT_EQ(editor->usageText(QStringLiteral("同事")), QStringLiteral("2 个联系人"));
     EXPECT_EQ(editor->usageText(QStringLiteral("家人")), "");
     editor->doneButton()->click();
-    test::spin(10);
-    EXPECT_TRUE(field->optionNames().contains(QStringLiteral("供应商")));
+    EXPECT_TRUE(test::spinUntil([&] { return field->optionNames().contains(QStringLiteral("供应商")); }));
 }
 
 TEST_F(RelationTypeFieldTest, RenamingMovesTheLoadedPeopleAndTheForm)
@@ -186,7 +185,7 @@ TEST_F(RelationTypeFieldTest, LastTypeAndRestoringThePresets)
     RelationTypes::save({QStringLiteral("唯一")}, *ctx.preferences);
     ctx.preferences->setInt(RelationTypes::schemaKey, RelationTypes::kSchemaVersion);
     editor->doneButton()->click();
-    test::spin(10);
+    ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<RelationTypesEditor>(&window) == nullptr; }));
     editor = openEditor(QString());
     ASSERT_NE(editor, nullptr);
     editor->_delete(QStringLiteral("唯一"));
