@@ -449,6 +449,62 @@ QPainterPath pathFor(Icon icon)
         return polyline({{4.5, 15}, {4.5, 19.5}, {19.5, 19.5}, {19.5, 15}})
             .united(line({12, 15.5}, {12, 4.5}))
             .united(polyline({{7.5, 9}, {12, 4.5}, {16.5, 9}}));
+    case Icon::Business:
+        return stroke(roundedRect(QRectF(4, 3.5, 10, 17), 1.2))
+            .united(stroke(roundedRect(QRectF(14, 9, 6, 11.5), 1.2)))
+            .united(line({2.5, 20.5}, {21.5, 20.5}))
+            .united(disc({7.5, 7.5}, 1)).united(disc({10.5, 7.5}, 1))
+            .united(disc({7.5, 11.5}, 1)).united(disc({10.5, 11.5}, 1))
+            .united(disc({7.5, 15.5}, 1)).united(disc({10.5, 15.5}, 1))
+            .united(disc({17, 13}, 1)).united(disc({17, 16.5}, 1));
+    case Icon::Work:
+        return stroke(roundedRect(QRectF(3, 7, 18, 13), 2))
+            .united(stroke(roundedRect(QRectF(9, 3.5, 6, 3.5), 1)))
+            .united(line({3, 12.5}, {21, 12.5}));
+    case Icon::Star: {
+        QPainterPath star;
+        for (int i = 0; i < 10; ++i) {
+            const qreal r = i % 2 == 0 ? 9.0 : 3.9;
+            const qreal a = (-90.0 + 36.0 * i) * M_PI / 180.0;
+            const QPointF pt(12 + r * std::cos(a), 12.8 + r * std::sin(a));
+            if (i == 0)
+                star.moveTo(pt);
+            else
+                star.lineTo(pt);
+        }
+        star.closeSubpath();
+        return stroke(star, 1.8);
+    }
+    case Icon::Label: {
+        QPainterPath tag;
+        tag.moveTo(3.5, 4.5);
+        tag.lineTo(12, 4.5);
+        tag.lineTo(20.5, 13);
+        tag.lineTo(13, 20.5);
+        tag.lineTo(3.5, 11);
+        tag.closeSubpath();
+        return stroke(tag, 1.8).united(disc({8, 9}, 1.5));
+    }
+    case Icon::TaskAlt:
+        return ring({12, 12}, 8.5).united(polyline({{8, 12.2}, {11, 15}, {16.5, 9.2}}));
+    case Icon::Receipt: {
+        QPainterPath paper;
+        paper.moveTo(5, 3);
+        paper.lineTo(19, 3);
+        paper.lineTo(19, 21);
+        paper.lineTo(16.7, 19.5);
+        paper.lineTo(14.3, 21);
+        paper.lineTo(12, 19.5);
+        paper.lineTo(9.7, 21);
+        paper.lineTo(7.3, 19.5);
+        paper.lineTo(5, 21);
+        paper.closeSubpath();
+        return stroke(paper, 1.8).united(line({8.5, 8}, {15.5, 8})).united(line({8.5, 12}, {15.5, 12}))
+            .united(line({8.5, 16}, {12.5, 16}));
+    }
+    case Icon::Link:
+        return stroke(roundedRect(QRectF(2.5, 8.5, 11, 7), 3.5))
+            .united(stroke(roundedRect(QRectF(10.5, 8.5, 11, 7), 3.5)));
     }
     return {};
 }

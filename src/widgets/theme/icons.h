@@ -68,6 +68,14 @@ enum class Icon {
     // Profile editing and the avatar.
     PhotoCamera,    // camera outline with its lens
     Upload,         // arrow up out of a tray
+    // Person editor.
+    Business,       // office building
+    Work,           // briefcase
+    Star,           // five-pointed star outline
+    Label,          // tag with a hole
+    TaskAlt,        // check mark in a circle outline
+    Receipt,        // receipt with a torn edge
+    Link,           // two chain links
 };
 
 // The glyph in black; widgets that colour their icons themselves take this.

@@ -1,0 +1,503 @@
+#include "screens/person_form_page.h"
+
+#include "app/navigator.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "services/person_service.h"
+#include "services/task_service.h"
+#include "services/transaction_service.h"
+#include "utils/app_error.h"
+#include "utils/detached_task.h"
+#include "utils/json_value.h"
+#include "utils/person_contacts.h"
+#include "utils/record_text.h"
+#include "utils/relation_types.h"
+#include "utils/signal_or_destroyed.h"
+#include "widgets/app_toast.h"
+#include "widgets/async_submit_button.h"
+#include "widgets/constrained_content.h"
+#include "widgets/contact_editor.h"
+#include "widgets/icon_view.h"
+#include "widgets/page_app_bar.h"
+#include "widgets/phone_dialer.h"
+#include "widgets/related_records_card.h"
+#include "widgets/relation_type_field.h"
+#include "widgets/tag_editor.h"
+#include "widgets/text_form_field.h"
+#include "widgets/theme/icons.h"
+#include "widgets/theme/theme.h"
+#include "widgets/ui_context.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString kTitleNew = QStringLiteral("新增联系人");
+const QString kTitleEdit = QStringLiteral("联系人详情");
+const QString kUpdateFailed = QStringLiteral("保存失败，请稍后重试");
+constexpr int kAllPersonsPageSize = 500;
+constexpr int kSaveHeight = 48;
+
+const QStringList kContactKeys{QStringLiteral("contacts"), QStringLiteral("phone"), QStringLiteral("email"),
+                               QStringLiteral("wechat"), QStringLiteral("address")};
+
+// Notes: one line at first, one more for every line typed.
+class GrowingNotes : public QPlainTextEdit {
+public:
+    explicit GrowingNotes(QWidget *parent) : QPlainTextEdit(parent)
+    {
+        setTabChangesFocus(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(document(), &QTextDocument::contentsChanged, this, [this] { fit(); });
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit()
+    {
+        int lines = 0;
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+            lines += block.layout() && block.layout()->lineCount() > 0 ? block.layout()->lineCount() : 1;
+        const int height = std::max(1, lines) * fontMetrics().lineSpacing() + 2 * int(document()->documentMargin())
+                           + contentsMargins().top() + contentsMargins().bottom() + 4;
+        if (height != this->height())
+            setFixedHeight(height);
+    }
+};
+
+QString relationTypeOf(const QJsonObject &person)
+{
+    const QString type = jStr(person.value(QLatin1String("my_relation_type")));
+    return type.trimmed().isEmpty() ? RelationTypes::kNoRelation : type;
+}
+
+}  // namespace
+
+PersonDetailScreen::PersonDetailScreen(AppStores &stores, std::optional<Person> person, QWidget *parent)
+    : QWidget(parent), _stores(stores), _myRelationType(RelationTypes::kNoRelation)
+{
+    if (person)
+        _person = person->toJson();
+    setObjectName(QStringLiteral("personDetailScreen"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, theme::palette::page.color());
+    setPalette(pal);
+    buildForm();
+    _fillControllers(_person);
+}
+
+bool PersonDetailScreen::_isNew() const
+{
+    return !recordId().has_value();
+}
+
+std::optional<QString> PersonDetailScreen::recordId() const
+{
+    if (!_person)
+        return std::nullopt;
+    return jStrOrNull(_person->value(QLatin1String("id")));
+}
+
+QString PersonDetailScreen::title() const
+{
+    return _bar->title();
+}
+
+void PersonDetailScreen::buildForm()
+{
+    using namespace theme;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    _bar = new PageAppBar(_person ? kTitleEdit : kTitleNew, this);
+    connect(_bar, &PageAppBar::backRequested, this, &PersonDetailScreen::leave);
+    outer->addWidget(_bar);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("personFormScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll, 1);
+
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(metrics::space16, metrics::space16, metrics::space16, metrics::space16);
+    column->setSpacing(metrics::space16);
+    scroll->setWidget(new ConstrainedContent(body));
+
+    // Checked only on save; a name of blanks passes and is sent as typed.
+    _name = new TextFormField(QStringLiteral("姓名"), icons::Icon::Person, body);
+    _name->setObjectName(QStringLiteral("nameField"));
+    _name->setValidator([](const QString &text) -> std::optional<QString> {
+        if (text.isEmpty())
+            return QStringLiteral("请输入姓名");
+        return std::nullopt;
+    });
+    column->addWidget(_name);
+
+    _company = new TextFormField(QStringLiteral("公司"), icons::Icon::Business, body);
+    _company->setObjectName(QStringLiteral("companyField"));
+    column->addWidget(_company);
+
+    _title = new TextFormField(QStringLiteral("职位"), icons::Icon::Work, body);
+    _title->setObjectName(QStringLiteral("titleField"));
+    column->addWidget(_title);
+
+    _relation = new RelationTypeField(_stores, body);
+    connect(_relation, &RelationTypeField::changed, this, [this](const QString &name) { _myRelationType = name; });
+    column->addWidget(_relation);
+
+    _valueScore = new TextFormField(QStringLiteral("价值评分 (0-100)"), icons::Icon::Star, body);
+    _valueScore->setObjectName(QStringLiteral("valueScoreField"));
+    _valueScore->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    column->addWidget(_valueScore);
+
+    auto *notesRow = new QWidget(body);
+    auto *notesLine = new QHBoxLayout(notesRow);
+    notesLine->setContentsMargins(metrics::space12, 0, 0, 0);
+    notesLine->setSpacing(metrics::space12);
+    notesLine->addWidget(new IconView(icons::glyph(icons::Icon::Notes), 20, palette::textSecondary.color(), notesRow),
+                         0, Qt::AlignTop | Qt::AlignHCenter);
+    _notes = new GrowingNotes(notesRow);
+    _notes->setObjectName(QStringLiteral("notesEdit"));
+    _notes->setPlaceholderText(QStringLiteral("备注"));
+    _notes->setAccessibleName(QStringLiteral("备注"));
+    notesLine->addWidget(_notes, 1);
+    column->addWidget(notesRow);
+
+    _contacts = new ContactEditor(body);
+    connect(_contacts, &ContactEditor::dialRequested, this, [this](const QString &value) { PhoneDialer::dial(this, value); });
+    column->addWidget(_contacts);
+
+    _tags = new TagEditor(body);
+    column->addWidget(_tags);
+
+    if (!_isNew()) {
+        _related = new RelatedRecordsCard(body);
+        _related->setObjectName(QStringLiteral("relatedCard"));
+        column->addWidget(_related);
+    }
+    column->addStretch(1);
+
+    // Fixed under the list.
+    auto *bottom = new QWidget(this);
+    auto *bottomLine = new QVBoxLayout(bottom);
+    bottomLine->setContentsMargins(metrics::space16, metrics::space8, metrics::space16, metrics::space16);
+    _saveButton = new AsyncSubmitButton(QStringLiteral("保存"), bottom);
+    _saveButton->setObjectName(QStringLiteral("saveButton"));
+    _saveButton->setMinimumHeight(kSaveHeight);
+    _saveButton->setOnPressed([this] { return _save(); });
+    bottomLine->addWidget(_saveButton);
+    outer->addWidget(bottom);
+}
+
+void PersonDetailScreen::_fillControllers(const std::optional<QJsonObject> &person)
+{
+    const QJsonObject record = person.value_or(QJsonObject());
+    const QStringList keys = record.keys();
+    _knownKeys = QSet<QString>(keys.begin(), keys.end());
+    _name->setText(fieldAsString(record.value(QLatin1String("name")), QString()));
+    _company->setText(fieldAsString(record.value(QLatin1String("company")), QString()));
+    _title->setText(fieldAsString(record.value(QLatin1String("title")), QString()));
+    _notes->setPlainText(fieldAsString(record.value(QLatin1String("notes")), QString()));
+    _tags->setTags(parseTagText(fieldAsString(record.value(QLatin1String("tags")), QString())));
+    _valueScore->setText(fieldAsString(record.value(QLatin1String("value_score")), QStringLiteral("0")));
+    _contacts->setContacts(buildContacts(person));
+    _myRelationType = relationTypeOf(record);
+    _relation->setValue(_myRelationType);
+}
+
+void PersonDetailScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_started)
+        return;
+    _started = true;
+    // After the first frame.
+    QTimer::singleShot(0, this, &PersonDetailScreen::startLoads);
+}
+
+void PersonDetailScreen::startLoads()
+{
+    startDetached([this] { return _loadAllPersons(); }, QStringLiteral("person editor: people"));
+    if (_isNew())
+        return;
+    startDetached([this] { return _loadFreshPerson(); }, QStringLiteral("person editor: person"));
+    startDetached([this] { return _loadRelated(); }, QStringLiteral("person editor: related records"));
+}
+
+QCoro::Task<void> PersonDetailScreen::_loadAllPersons()
+{
+    QPointer<PersonDetailScreen> self(this);
+    const std::optional<QString> token = _stores.auth().token();
+    if (!token)
+        co_return;
+    PersonProvider &store = _stores.persons();
+    try {
+        PersonService &service = PersonService::instance();
+        service.token = token;
+        const QList<Person> people = co_await service.getPersons(1, kAllPersonsPageSize, _stores.auth().userId());
+        if (!self)
+            co_return;
+        _allPersons = people;
+        QList<QJsonObject> maps;
+        for (const Person &person : people)
+            maps.append(person.toJson());
+        store.setAll(maps);
+    } catch (const std::exception &) {
+        // The form works without the list.
+    }
+}
+
+QCoro::Task<void> PersonDetailScreen::_loadFreshPerson()
+{
+    QPointer<PersonDetailScreen> self(this);
+    const std::optional<QString> id = recordId();
+    const std::optional<QString> token = _stores.auth().token();
+    if (!id || !token)
+        co_return;
+    try {
+        PersonService &service = PersonService::instance();
+        service.token = token;
+        const std::optional<Person> fresh = co_await service.getPerson(*id);
+        if (!self || !fresh || _left)
+            co_return;
+        const QJsonObject copy = fresh->toJson();
+        _fillControllers(copy);
+        _introducedBy = jStrOrNull(copy.value(QLatin1String("introduced_by")));
+    } catch (const std::exception &) {
+        // The form keeps what the given record held.
+    }
+}
+
+QCoro::Task<void> PersonDetailScreen::_loadRelated()
+{
+    QPointer<PersonDetailScreen> self(this);
+    const QString id = recordId().value_or(QString());
+    const std::optional<QString> token = _stores.auth().token();
+    if (id.isEmpty() || !token)
+        co_return;
+    _loadingRelated = true;
+    _related->setLoading(true);
+    try {
+        TaskService &tasks = TaskService::instance();
+        TransactionService &money = TransactionService::instance();
+        tasks.token = token;
+        money.token = token;
+        const QList<Task> linkedTasks = co_await tasks.getTasks(std::nullopt, std::nullopt, id);
+        if (!self)
+            co_return;
+        money.token = _stores.auth().token();
+        TransactionQuery query;
+        query.personId = id;
+        const QList<Transaction> linkedMoney = co_await money.getTransactions(query);
+        if (!self)
+            co_return;
+        _relatedTasks = linkedTasks;
+        _relatedTransactions = linkedMoney;
+        _related->setRecords(_relatedTasks, _relatedTransactions);
+    } catch (const std::exception &) {
+        if (!self)
+            co_return;
+    }
+    _loadingRelated = false;
+    _related->setLoading(false);
+}
+
+std::optional<QString> PersonDetailScreen::_personNameById(const std::optional<QString> &id) const
+{
+    if (!id || id->isEmpty())
+        return std::nullopt;
+    for (const Person &person : _allPersons)
+        if (person.id() == *id)
+            return person.name();
+    return std::nullopt;
+}
+
+void PersonDetailScreen::addPendingRelation(const QJsonObject &relation)
+{
+    _pendingRelations.append(relation);
+}
+
+void PersonDetailScreen::removePendingRelation(int index)
+{
+    if (index >= 0 && index < _pendingRelations.size())
+        _pendingRelations.removeAt(index);
+}
+
+QCoro::Task<QString> PersonDetailScreen::createPendingRelations(const QString &personId)
+{
+    // Copied: the loop outlives nothing of the page it reads.
+    const QList<QJsonObject> pending = _pendingRelations;
+    const std::optional<QString> token = _stores.auth().token();
+    int failures = 0;
+    QString firstFailure;
+    PersonService &service = PersonService::instance();
+    for (const QJsonObject &relation : pending) {
+        const QString related = jStr(relation.value(QLatin1String("related_person_id")));
+        if (related.isEmpty())
+            continue;
+        service.token = token;
+        const QString label = jStr(relation.value(QLatin1String("relation_label")));
+        const QString type = jStr(relation.value(QLatin1String("relation_type")), QStringLiteral("friend"));
+        try {
+            co_await service.createRelation(personId, related, label, type);
+        } catch (const std::exception &e) {
+            if (failures == 0)
+                firstFailure = AppError::from(e);
+            ++failures;
+        }
+    }
+    if (failures == 0)
+        co_return QStringLiteral("联系人及人脉关系已添加");
+    co_return QStringLiteral("联系人已添加，但有 %1 条关系保存失败：%2").arg(failures).arg(firstFailure);
+}
+
+QCoro::Task<void> PersonDetailScreen::_save()
+{
+    QPointer<PersonDetailScreen> self(this);
+    if (!_name->validate())
+        co_return;
+    AuthProvider &auth = _stores.auth();
+    const std::optional<QString> token = auth.token();
+    if (!token || token->isEmpty()) {
+        showSnackBar(this, QStringLiteral("请先登录"));
+        co_return;
+    }
+    const std::optional<QString> userId = auth.userId();
+
+    const QString name = _name->text();
+    const QString company = _company->text();
+    const QString jobTitle = _title->text();
+    const QString notes = _notes->toPlainText();
+    const QList<ContactEntry> rows = _contacts->contacts();
+    const LegacyContacts legacy = contactsToLegacy(rows);
+    const QJsonArray contacts = savedContacts(rows);
+    const QStringList tagList = _tags->tags();
+    const QString tags = tagList.join(QLatin1Char(','));
+    const QString relation = _myRelationType.trimmed().isEmpty() ? RelationTypes::kNoRelation : _myRelationType;
+    const qint64 score = parseValueScore(_valueScore->text());
+    PersonProvider &store = _stores.persons();
+
+    QString message;
+    if (_isNew()) {
+        NewPerson fields;
+        fields.name = name;
+        fields.phone = legacy.phone;
+        fields.email = legacy.email;
+        fields.company = company;
+        fields.title = jobTitle;
+        fields.wechat = legacy.wechat;
+        fields.address = legacy.address;
+        fields.contacts = contacts;
+        fields.tags = tags;
+        fields.notes = notes;
+        fields.myRelationType = relation;
+        fields.valueScore = score;
+        const std::optional<QJsonValue> created = co_await store.addPerson(std::move(fields), token, userId);
+        if (!self)
+            co_return;
+        if (!created) {
+            showAppToast(this, store.error().value_or(QStringLiteral("添加失败")), {.error = true});
+            co_return;
+        }
+        const std::optional<QString> newId =
+            created->isObject() ? jStrOrNull(created->toObject().value(QLatin1String("id"))) : std::nullopt;
+        if (_pendingRelations.isEmpty()) {
+            message = QStringLiteral("添加成功");
+        } else if (!newId || newId->isEmpty()) {
+            message = QStringLiteral("联系人已添加，但有 %1 条关系保存失败：未拿到新联系人 ID").arg(_pendingRelations.size());
+        } else {
+            message = co_await createPendingRelations(*newId);
+            if (!self)
+                co_return;
+        }
+    } else {
+        // Every value of the form is sent, a cleared one as "" or []. A field
+        // that the record never carried (a partial record from the graph whose
+        // reload failed) is sent only once the form holds a value for it, so
+        // the server's copy is not overwritten with blanks.
+        PersonChanges changes;
+        changes.name = name;
+        if (known(QStringLiteral("company")) || !company.isEmpty())
+            changes.company = company;
+        if (known(QStringLiteral("title")) || !jobTitle.isEmpty())
+            changes.title = jobTitle;
+        if (known(QStringLiteral("notes")) || !notes.isEmpty())
+            changes.notes = notes;
+        const bool contactsKnown =
+            std::any_of(kContactKeys.begin(), kContactKeys.end(), [this](const QString &k) { return known(k); });
+        if (contactsKnown || !rows.isEmpty()) {
+            changes.phone = legacy.phone;
+            changes.email = legacy.email;
+            changes.wechat = legacy.wechat;
+            changes.address = legacy.address;
+            changes.contacts = contacts;
+        }
+        if (known(QStringLiteral("tags")) || !tagList.isEmpty())
+            changes.tags = tags;
+        if (known(QStringLiteral("value_score")) || score != 0)
+            changes.valueScore = score;
+        const bool kept = co_await store.updatePerson(*recordId(), relation, std::move(changes), token);
+        if (!self)
+            co_return;
+        if (!kept) {
+            showAppToast(this, store.error().value_or(kUpdateFailed), {.error = true});
+            co_return;
+        }
+        message = QStringLiteral("保存成功");
+    }
+
+    showSnackBar(this, message);
+    AppStores *stores = &_stores;
+    startDetached([stores, token, userId] { return stores->persons().loadPersons(token, userId, true); },
+                  QStringLiteral("person editor: reload people"));
+    Q_EMIT saved();
+    leave();
+}
+
+void PersonDetailScreen::leave()
+{
+    if (_left)
+        return;
+    _left = true;
+    Q_EMIT closed();
+    if (Navigator *nav = Navigator::of(this))
+        nav->pop();
+}
+
+QCoro::Task<bool> PersonDetailScreen::open(QWidget *context, AppStores &stores, std::optional<Person> person)
+{
+    Navigator *nav = context ? Navigator::of(context) : nullptr;
+    if (!nav)
+        co_return false;
+    auto *page = new PersonDetailScreen(stores, std::move(person));
+    auto didSave = std::make_shared<bool>(false);
+    connect(page, &PersonDetailScreen::saved, page, [didSave] { *didSave = true; });
+    nav->push(page);
+    co_await SignalOrDestroyed(page, &PersonDetailScreen::closed);
+    co_return *didSave;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QWidget;
+
+// Calls a typed phone number through the system's "tel" handler.
+class PhoneDialer {
+public:
+    PhoneDialer() = delete;
+
+    // Opens the address; false when nothing can open it. Failures throw.
+    using Launcher = std::function<bool(const QUrl &address)>;
+
+    // Dials the digits and plus signs of `value`; nothing when none are left.
+    // Reports "无法拨号：<value>" when no handler takes the address and
+    // "拨号失败：<text>" when launching fails.
+    static void dial(QWidget *context, const QString &value);
+
+    // Tests put a launcher of their own in place; an empty one restores the system's.
+    static void setLauncher(Launcher launcher);
+};
