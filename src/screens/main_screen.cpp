@@ -9,7 +9,7 @@
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
-#include "screens/person_list_screen.h"
+#include "screens/people_page.h"
 #include "screens/profile_screen.h"
 #include "screens/transaction_screen.h"
 #include "services/onboarding_scenarios.h"
@@ -118,7 +118,7 @@ QWidget *MainScreen::defaultPage(AppStores &stores, int tab)
     case 0:
         return buildTodayPage(stores);
     case 1:
-        return new PersonListScreen(stores);
+        return buildPeoplePage(stores);
     case 2:
         return new TransactionScreen(stores);
     default:

@@ -1,3 +1,4 @@
+#include "screens/person_form_page.h"
 #include "screens/person_list_screen.h"
 
 #include "app/navigator.h"
@@ -664,4 +665,16 @@ TEST_F(PersonListScreenTest, TheShellBuildsThePeopleTabAnew)
     ASSERT_NE(people, nullptr);
     EXPECT_TRUE(people->searchField()->text().isEmpty());
     EXPECT_EQ(people->addButtonOffset(), QPointF(16, 16));
+}
+
+TEST_F(PersonListScreenTest, TheTabsAddButtonOpensTheEditor)
+{
+    open();
+    auto *people = qobject_cast<PersonListScreen *>(MainScreen::defaultPage(*stores, 1));
+    ASSERT_NE(people, nullptr);
+    nav->push(people);
+    people->addButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<PersonDetailScreen *>(nav->currentPage()) != nullptr; }));
+    nav->pop();
+    ASSERT_TRUE(test::spinUntil([&] { return nav->currentPage() == people; }));
 }

@@ -1,0 +1,7 @@
+#pragma once
+
+class AppStores;
+class QWidget;
+
+// The 人脉 tab: the people list with its editor.
+QWidget *buildPeoplePage(AppStores &stores);
