@@ -500,8 +500,10 @@ TEST_F(PersonFormPageTest, NoRelatedRecordsShowsTheEmptyLine)
 {
     open(Person(kSaved));
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/transactions/") == 1; }));
-    test::spin(20);
-    EXPECT_TRUE(page->relatedCard()->shownLines().contains(QStringLiteral("暂无关联数据，可在任务或记账时关联此人")));
+    // The line follows once both replies are in.
+    EXPECT_TRUE(test::spinUntil([&] {
+        return page->relatedCard()->shownLines().contains(QStringLiteral("暂无关联数据，可在任务或记账时关联此人"));
+    }));
 }
 
 TEST_F(PersonFormPageTest, ContactRowsAndDialling)
