@@ -1,5 +1,6 @@
 #include "services/auth_service.h"
 
+#include "platform/platform.h"
 #include "services/api_client.h"
 #include "utils/app_error.h"
 #include "utils/exceptions.h"
@@ -21,6 +22,19 @@ QCoro::Task<std::optional<QJsonObject>> AuthService::registerDevice(QString devi
     if (!value.isObject())
         throw FormatError(QStringLiteral("device registration reply is not an object"));
     co_return value.toObject();
+}
+
+QCoro::Task<std::optional<QJsonArray>> AuthService::listDevices()
+{
+    const QString stamp = QString::number(Platform::clock().now().toMSecsSinceEpoch());
+    const QUrl url = ApiClient::url("/auth/devices", {{QStringLiteral("_t"), stamp}});
+    const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token));
+    if (response.status != 200)
+        co_return std::nullopt;
+    const QJsonValue value = ApiClient::parseJson(response.body);
+    if (!value.isArray())
+        co_return std::nullopt;
+    co_return value.toArray();
 }
 
 QCoro::Task<bool> AuthService::deactivateDevice(QString registrationId)
