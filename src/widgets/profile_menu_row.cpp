@@ -48,9 +48,8 @@ QLabel *textLabel(const QString &text, const QColor &color, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
+    // A style sheet colour: the button's own style would otherwise reach the text.
+    label->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(theme::ColorToken::cssOf(color)));
     return label;
 }
 
