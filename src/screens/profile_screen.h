@@ -1,20 +1,84 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QPointer>
 #include <QWidget>
 
-class AppStores;
-class QLabel;
+#include <functional>
+#include <optional>
 
-// The "我" tab: who is signed in, and signing out.
+class AppStores;
+class AuthProvider;
+class ProfileAvatar;
+class ProfileMenuRow;
+class QLabel;
+class QPushButton;
+
+// The "我" tab: the signed-in user's card with the menu of the account's pages
+// and actions, and signing out. The page keeps its own copy of the user and of
+// the user's sign-in devices, both fetched anew each time the tab is built.
 class ProfileScreen : public QWidget {
     Q_OBJECT
 public:
+    // Opens profile editing over `context` with a copy of the page's user and
+    // completes when the editor has closed.
+    using EditProfileOpener = std::function<QCoro::Task<void>(QWidget *context, QJsonObject user)>;
+    // Opens the password change over `context`.
+    using ChangePasswordOpener = std::function<void(QWidget *context)>;
+
     explicit ProfileScreen(AppStores &stores, QWidget *parent = nullptr);
 
+    // The pages behind "编辑资料" and "修改密码" (none: the rows do nothing).
+    static void setEditProfileOpener(EditProfileOpener opener);
+    static void setChangePasswordOpener(ChangePasswordOpener opener);
+
+    const std::optional<QJsonObject> &user() const { return _user; }
+    const QList<QJsonObject> &devices() const { return _devices; }
+
+    // The menu rows by name: editProfile, changePassword, onboarding, feedback,
+    // devices, privacy, version, deleteAccount.
+    ProfileMenuRow *row(const QString &name) const { return _rows.value(name); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
-    void rebuild();
-    void signOut();
+    QCoro::Task<void> _loadProfile();
+    QCoro::Task<void> _loadDevices();
+    QCoro::Task<void> _openEditProfile();
+    QCoro::Task<void> _openChangePassword();
+    QCoro::Task<void> _openOnboarding();
+    QCoro::Task<void> _openFeedback();
+    QCoro::Task<void> _openDevices();
+    QCoro::Task<void> _openPrivacyPolicy();
+    QCoro::Task<void> _checkForUpdate();
+    QCoro::Task<void> _confirmLogout();
+    QCoro::Task<void> _confirmDeleteAccount();
+    QCoro::Task<void> _deleteAccount(AuthProvider &auth);
+    QCoro::Task<void> _showDeleteVerifyDialog(AuthProvider &auth);
+    static QCoro::Task<bool> deactivate(ProfileScreen *screen, AuthProvider *auth, QString id);
+
+    using RowAction = QCoro::Task<void> (ProfileScreen::*)();
+    ProfileMenuRow *addRow(const QString &name, ProfileMenuRow *row, RowAction action);
+    static QCoro::Task<void> runRow(ProfileScreen *page, RowAction action);
+    void showUser();
+    void showDeviceCount();
+    QCoro::Task<void> loadAvatar(QString avatar);
+    void applyScale();
+    void leaveForSignIn();
 
     AppStores &_stores;
-    QLabel *_name;
+    std::optional<QJsonObject> _user;
+    QList<QJsonObject> _devices;
+    ProfileAvatar *_avatar;
+    QLabel *_nickname;
+    QLabel *_bio;
+    QString _bioText;
+    QPushButton *_signOut;
+    QMap<QString, ProfileMenuRow *> _rows;
+    int _avatarSeq = 0;
+    QString _avatarShown;
 };

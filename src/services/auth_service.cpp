@@ -1,6 +1,7 @@
 #include "services/auth_service.h"
 
 #include "config/server_config.h"
+#include "platform/platform.h"
 #include "services/api_client.h"
 #include "services/multipart_body.h"
 #include "utils/app_error.h"
@@ -23,6 +24,19 @@ QCoro::Task<std::optional<QJsonObject>> AuthService::registerDevice(QString devi
     if (!value.isObject())
         throw FormatError(QStringLiteral("device registration reply is not an object"));
     co_return value.toObject();
+}
+
+QCoro::Task<std::optional<QJsonArray>> AuthService::listDevices()
+{
+    const QString stamp = QString::number(Platform::clock().now().toMSecsSinceEpoch());
+    const QUrl url = ApiClient::url("/auth/devices", {{QStringLiteral("_t"), stamp}});
+    const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token));
+    if (response.status != 200)
+        co_return std::nullopt;
+    const QJsonValue value = ApiClient::parseJson(response.body);
+    if (!value.isArray())
+        co_return std::nullopt;
+    co_return value.toArray();
 }
 
 QCoro::Task<bool> AuthService::deactivateDevice(QString registrationId)

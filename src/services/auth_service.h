@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
@@ -20,6 +21,11 @@ public:
     // The 200 reply as an object, none for any other status. Transport failures and a
     // 200 reply that is not an object throw.
     QCoro::Task<std::optional<QJsonObject>> registerDevice(QString deviceId, QString deviceName);
+    // The user's sign-in registrations: GET /auth/devices with a cache-busting "_t"
+    // (epoch milliseconds). The list of a 200 reply; none for any other status or a
+    // body that is no list. A 401 is left alone (no sign-out). Transport failures and
+    // a body that is not JSON throw.
+    QCoro::Task<std::optional<QJsonArray>> listDevices();
     // True exactly for status 200.
     QCoro::Task<bool> deactivateDevice(QString registrationId);
     // The decoded reply of any status; {"error": "session_expired"} on 401 (and the

@@ -7,6 +7,7 @@
 #include "app/navigator.h"
 #include "screens/main_screen.h"
 #include "screens/onboarding_center_screen.h"
+#include "screens/profile_screen.h"
 #include "services/local_database.h"
 #include "services/onboarding_scenarios.h"
 #include "services/onboarding_service.h"
@@ -152,10 +153,16 @@ TEST_F(MainScreenTest, OnlyTheSelectedPageExistsAndReselectionBuildsItAnew)
     test::spin(5);
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(second->objectName(), QStringLiteral("TransactionScreen"));
+    ctx.server.onJson("GET", "/auth/me", 200, QJsonObject{{"id", "u1"}, {"username", "tester"}});
+    ctx.server.onJson("GET", "/auth/devices", 200, QJsonArray{QJsonObject{{"id", "d1"}}});
     tap(3);
     EXPECT_EQ(shell->currentPage()->objectName(), QStringLiteral("ProfileScreen"));
     test::spin(5);
     EXPECT_TRUE(second.isNull());
+    // The Me page reloads the user and its devices: both end before the stores go.
+    auto *me = qobject_cast<ProfileScreen *>(shell->currentPage());
+    ASSERT_NE(me, nullptr);
+    EXPECT_TRUE(test::spinUntil([me] { return me->user() && me->devices().size() == 1; }));
 }
 
 TEST_F(MainScreenTest, PagesComeFromTheFactory)

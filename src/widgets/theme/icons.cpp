@@ -95,6 +95,23 @@ QPainterPath person(QPointF head, qreal scale)
     return ring(head, 3.6 * scale).united(stroke(shoulders));
 }
 
+// A rounded speech bubble with its tail at the lower left.
+QPainterPath bubble()
+{
+    QPainterPath b;
+    b.moveTo(6, 3.5);
+    b.lineTo(18, 3.5);
+    b.quadTo(20.5, 3.5, 20.5, 6);
+    b.lineTo(20.5, 14.5);
+    b.quadTo(20.5, 17, 18, 17);
+    b.lineTo(8, 17);
+    b.lineTo(3.5, 21);
+    b.lineTo(3.5, 6);
+    b.quadTo(3.5, 3.5, 6, 3.5);
+    b.closeSubpath();
+    return b;
+}
+
 QPainterPath magnifier()
 {
     return ring({10.5, 10.5}, 6).united(line({15, 15}, {20, 20}, 2.4));
@@ -505,6 +522,99 @@ QPainterPath pathFor(Icon icon)
     case Icon::Link:
         return stroke(roundedRect(QRectF(2.5, 8.5, 11, 7), 3.5))
             .united(stroke(roundedRect(QRectF(10.5, 8.5, 11, 7), 3.5)));
+    case Icon::Assistant: {
+        QPainterPath star;
+        star.moveTo(12, 6);
+        star.quadTo(12, 10, 16, 10.5);
+        star.quadTo(12, 11, 12, 15);
+        star.quadTo(12, 11, 8, 10.5);
+        star.quadTo(12, 10, 12, 6);
+        return stroke(bubble()).united(star);
+    }
+    case Icon::Feedback:
+        return stroke(bubble()).united(line({12, 6.5}, {12, 11})).united(disc({12, 14}, 1.2));
+    case Icon::Devices:
+        return stroke(roundedRect(QRectF(2.5, 4, 13, 10), 1.5))
+            .united(line({5.5, 17.5}, {12.5, 17.5}))
+            .united(line({9, 14}, {9, 17.5}, 1.6))
+            .united(stroke(roundedRect(QRectF(16.5, 8, 5, 12), 1.2), 1.6));
+    case Icon::PrivacyTip: {
+        QPainterPath s;
+        s.moveTo(12, 2.5);
+        s.lineTo(19.5, 5.5);
+        s.lineTo(19.5, 11);
+        s.cubicTo(19.5, 16, 16, 19.5, 12, 21.5);
+        s.cubicTo(8, 19.5, 4.5, 16, 4.5, 11);
+        s.lineTo(4.5, 5.5);
+        s.closeSubpath();
+        return stroke(s).united(disc({12, 8}, 1.2)).united(line({12, 11}, {12, 16}));
+    }
+    case Icon::Logout:
+        return polyline({{10, 4}, {5, 4}, {5, 20}, {10, 20}})
+            .united(line({9.5, 12}, {20, 12}))
+            .united(polyline({{16, 8}, {20, 12}, {16, 16}}));
+    case Icon::WarningAmber: {
+        QPainterPath tri;
+        tri.moveTo(12, 3);
+        tri.lineTo(22, 20.5);
+        tri.lineTo(2, 20.5);
+        tri.closeSubpath();
+        return stroke(tri).united(line({12, 9.5}, {12, 14})).united(disc({12, 17.2}, 1.2));
+    }
+    case Icon::Sms:
+        return stroke(bubble()).united(disc({8, 10.5}, 1.3)).united(disc({12, 10.5}, 1.3)).united(disc({16, 10.5}, 1.3));
+    case Icon::Android: {
+        QPainterPath head;
+        head.moveTo(3, 18);
+        head.arcTo(QRectF(3, 8, 18, 20), 180, -180);
+        head.closeSubpath();
+        return head.subtracted(disc({8, 14}, 1.3))
+            .subtracted(disc({16, 14}, 1.3))
+            .united(line({7, 6.5}, {8.5, 9.5}, 1.5))
+            .united(line({17, 6.5}, {15.5, 9.5}, 1.5));
+    }
+    case Icon::Apple: {
+        QPainterPath body;
+        body.moveTo(12, 8);
+        body.cubicTo(9, 6.5, 4, 7, 4, 13);
+        body.cubicTo(4, 17.5, 7.5, 21.5, 9.5, 21.5);
+        body.cubicTo(11, 21.5, 11, 20.8, 12, 20.8);
+        body.cubicTo(13, 20.8, 13, 21.5, 14.5, 21.5);
+        body.cubicTo(16.5, 21.5, 19.2, 18, 20, 15.5);
+        body.cubicTo(17.5, 14.5, 16.8, 10.5, 19.3, 9);
+        body.cubicTo(17.5, 6.8, 14.5, 6.7, 12, 8);
+        body.closeSubpath();
+        QPainterPath leaf;
+        leaf.moveTo(12, 6.5);
+        leaf.cubicTo(12, 4, 13.5, 2.5, 16, 2.3);
+        leaf.cubicTo(16, 4.8, 14.5, 6.3, 12, 6.5);
+        leaf.closeSubpath();
+        return body.united(leaf);
+    }
+    case Icon::DesktopWindows:
+        return stroke(roundedRect(QRectF(2.5, 3.5, 19, 13), 1.5))
+            .united(line({12, 16.5}, {12, 20.5}))
+            .united(line({7.5, 20.5}, {16.5, 20.5}));
+    case Icon::LaptopMac:
+        return stroke(roundedRect(QRectF(4.5, 5, 15, 10.5), 1.5))
+            .united(line({2, 19}, {22, 19}));
+    case Icon::Computer:
+        return stroke(roundedRect(QRectF(4, 4.5, 16, 11), 1.5)).united(line({2, 19.5}, {22, 19.5}));
+    case Icon::DeviceHub: {
+        QPainterPath diamond;
+        diamond.moveTo(12, 8.5);
+        diamond.lineTo(15.5, 12);
+        diamond.lineTo(12, 15.5);
+        diamond.lineTo(8.5, 12);
+        diamond.closeSubpath();
+        return stroke(diamond, 1.8)
+            .united(line({12, 8.5}, {12, 5.5}, 1.8))
+            .united(line({9.5, 14.5}, {6, 17.5}, 1.8))
+            .united(line({14.5, 14.5}, {18, 17.5}, 1.8))
+            .united(ring({12, 3.8}, 1.9, 1.6))
+            .united(ring({4.8, 18.8}, 1.9, 1.6))
+            .united(ring({19.2, 18.8}, 1.9, 1.6));
+    }
     }
     return {};
 }

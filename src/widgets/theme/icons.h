@@ -76,6 +76,20 @@ enum class Icon {
     TaskAlt,        // check mark in a circle outline
     Receipt,        // receipt with a torn edge
     Link,           // two chain links
+    // Me page, sign-in devices and account deletion.
+    Assistant,      // speech bubble with a star
+    Feedback,       // speech bubble with an exclamation mark
+    Devices,        // monitor beside a phone
+    PrivacyTip,     // shield with an "i"
+    Logout,         // door bracket with an arrow leaving it
+    WarningAmber,   // triangle with an exclamation mark
+    Sms,            // speech bubble with three dots
+    Android,        // robot head
+    Apple,
+    DesktopWindows, // monitor on a stand
+    LaptopMac,      // open laptop
+    Computer,       // monitor above a base line
+    DeviceHub,      // hub with three spokes
 };
 
 // The glyph in black; widgets that colour their icons themselves take this.

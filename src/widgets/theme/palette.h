@@ -95,5 +95,15 @@ inline constexpr ColorToken quadrantNeither{0xFF9E9E9E};
 inline constexpr ColorToken searchFill{0xFFF5F5F5};   // the people search field
 inline constexpr ColorToken greySoft{0xFFBDBDBD};     // group counts, the small relation icon
 
+// Sign-in device types, and plain black (policy text at 87 %).
+inline constexpr ColorToken black{0xFF000000};
+inline constexpr ColorToken deviceAndroid{0xFF4CAF50};
+inline constexpr ColorToken deviceIos{0xFF000000};
+inline constexpr ColorToken deviceWindows{0xFF2196F3};
+inline constexpr ColorToken deviceMacos{0xFF9C27B0};
+inline constexpr ColorToken deviceLinux{0xFF009688};
+inline constexpr ColorToken deviceWeb{0xFFFF9800};
+inline constexpr ColorToken deviceOther{0xFF9E9E9E};
+
 }  // namespace palette
 }  // namespace theme

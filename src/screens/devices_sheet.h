@@ -1,0 +1,46 @@
+#pragma once
+
+#include "widgets/bottom_sheet.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+// "登录设备（n）": one row per sign-in registration of the user. Every device
+// but this one offers "注销"; a confirmed, successful deactivation removes the
+// row, closes the sheet and names the device in a snack bar. The list is a copy
+// made at opening: the sheet never fetches.
+class DevicesSheet : public BottomSheet {
+    Q_OBJECT
+public:
+    // True when the device with that id was deactivated.
+    using Deactivate = std::function<QCoro::Task<bool>(QString id)>;
+
+    DevicesSheet(QWidget *page, QList<QJsonObject> devices, std::optional<QString> currentDeviceId,
+                 Deactivate onDeactivate);
+
+    // Opens a sheet over `page` and completes when it has closed.
+    static QCoro::Task<void> open(QWidget *page, QList<QJsonObject> devices, std::optional<QString> currentDeviceId,
+                                  Deactivate onDeactivate);
+
+    const QList<QJsonObject> &localDevices() const { return _localDevices; }
+    QLabel *heading() const { return _heading; }
+
+private:
+    void rebuild();
+    QCoro::Task<void> _confirmDeactivate(QString id, QString title);
+
+    QPointer<QWidget> _page;
+    QList<QJsonObject> _localDevices;
+    std::optional<QString> _currentDeviceId;
+    Deactivate _onDeactivate;
+    QLabel *_heading;
+    QWidget *_list = nullptr;
+};

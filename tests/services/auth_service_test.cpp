@@ -1,0 +1,89 @@
+#include "services/api_client.h"
+#include "services/auth_service.h"
+#include "services/avatar_image_service.h"
+#include "providers/auth_provider.h"
+#include "services/preferences.h"
+#include "utils/exceptions.h"
+
+#include "support/async_test.h"
+#include "support/qt_printers.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::optional<QJsonArray> listDevices()
+{
+    AuthService::instance().token = QStringLiteral("tok");
+    return test::await(AuthService::instance().listDevices());
+}
+
+}  // namespace
+
+TEST(AuthServiceDevices, ListOnlyFromAListReplyOf200)
+{
+    TestContext ctx;
+    const QJsonArray list{QJsonObject{{"id", "d1"}}};
+    const struct {
+        int status;
+        QJsonValue body;
+        std::optional<QJsonArray> result;
+    } cases[] = {
+        {200, list, list},
+        {200, QJsonArray(), QJsonArray()},
+        {200, QJsonObject{{"items", list}}, std::nullopt},
+        {201, list, std::nullopt},
+        {401, QJsonObject{{"detail", "expired"}}, std::nullopt},
+    };
+    int unauthorized = 0;
+    ApiClient::onUnauthorized = [&] { ++unauthorized; };
+    for (const auto &c : cases) {
+        ctx.server.clearRequests();
+        ctx.server.onJson("GET", "/auth/devices", c.status, c.body);
+        EXPECT_EQ(listDevices(), c.result) << c.status;
+        const RestRequest request = ctx.server.requestsTo("GET", "/auth/devices").first();
+        EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer tok"));
+        EXPECT_EQ(request.query.queryItems().size(), 1);
+        EXPECT_TRUE(request.hasQueryKey("_t"));
+    }
+    // The list read never signs the user out.
+    EXPECT_EQ(unauthorized, 0);
+    ApiClient::onUnauthorized = nullptr;
+
+    ctx.server.on("GET", "/auth/devices", RestReply::json(200, "not json"));
+    EXPECT_THROW(listDevices(), FormatError);
+}
+
+TEST(AvatarImage, AddressStaysOnTheServer)
+{
+    TestContext ctx;
+    const QString base = ctx.server.baseUrl();
+    const struct {
+        QString avatar;
+        std::optional<QString> url;
+    } cases[] = {
+        {"/uploads/a.png", base + "/uploads/a.png"},
+        {"/static/avatars/u1.jpg?v=2", base + "/static/avatars/u1.jpg?v=2"},
+        {"", std::nullopt},
+        {"@evil.example/a.png", std::nullopt},
+        {".evil.example/a.png", std::nullopt},
+        {":81/a.png", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QUrl> url = AvatarImageService::urlFor(c.avatar);
+        EXPECT_EQ(url ? std::optional<QString>(url->toString()) : std::nullopt, c.url) << c.avatar.toStdString();
+    }
+}
+
+TEST(AvatarImage, FetchGivesTheBytesOfA200Only)
+{
+    TestContext ctx;
+    RestReply png = RestReply::json(200, "PNGDATA");
+    png.contentType = "image/png";
+    ctx.server.on("GET", "/uploads/a.png", png);
+    EXPECT_EQ(test::await(AvatarImageService::fetch("/uploads/a.png")), QByteArray("PNGDATA"));
+    EXPECT_EQ(test::await(AvatarImageService::fetch("/uploads/missing.png")), std::nullopt);
+    EXPECT_EQ(test::await(AvatarImageService::fetch("@evil.example/a.png")), std::nullopt);
+    EXPECT_EQ(ctx.server.requests().size(), 2);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/navigator.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "screens/profile_screen.h"
+#include "services/preferences.h"
+#include "widgets/toast_host.h"
+
+#include "support/async_test.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+// The Me page in a window of its own: a navigator whose "/home" route is the
+// page and whose "/login" route is a placeholder, a signed-in user, and the
+// page's two first requests scripted.
+class MePageFixture : public testing::Test {
+protected:
+    static QJsonObject defaultUser()
+    {
+        return QJsonObject{{"id", "u1"}, {"username", "tester"}, {"nickname", "小测"}, {"bio", "写测试的人"}};
+    }
+
+    // Signs in as `user`; `deviceId` becomes this device's registration id.
+    void signIn(const QJsonObject &user = defaultUser(), const std::optional<QString> &deviceId = std::nullopt)
+    {
+        QJsonObject reply{{"token", "tok"}, {"user", user}};
+        if (deviceId)
+            reply.insert("device", QJsonObject{{"id", *deviceId}});
+        ctx.server.enqueueJson("POST", "/auth/login", 200, reply);
+        auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
+        test::await(auth->login(QStringLiteral("tester"), QStringLiteral("secret1")));
+        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+        ctx.server.onJson("GET", "/auth/me", 200, user);
+        ctx.server.clearRequests();
+    }
+
+    // Shows the page; waits for its two first loads (and, unless told, for the
+    // user and the devices to reach it).
+    void openPage(const QJsonArray &devices = QJsonArray(), int width = 800, bool waitForData = true)
+    {
+        if (!stores)
+            signIn();
+        ctx.server.onJson("GET", "/auth/devices", 200, devices);
+        nav = std::make_unique<Navigator>([this](const QString &name) -> QWidget * {
+            if (name == QLatin1String("/login")) {
+                auto *w = new QWidget;
+                w->setObjectName(QStringLiteral("loginPage"));
+                return w;
+            }
+            return new ProfileScreen(*stores);
+        });
+        nav->resize(width, 760);
+        nav->show();
+        ToastHost::of(nav.get())->setTimeScale(0.001);
+        recordBars(nav.get());
+        nav->pushNamed(QStringLiteral("/home"));
+        page = qobject_cast<ProfileScreen *>(nav->currentPage());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(test::spinUntil([this] {
+            return ctx.server.count("GET", "/auth/me") == 1 && ctx.server.count("GET", "/auth/devices") == 1;
+        }));
+        if (waitForData)
+            ASSERT_TRUE(test::spinUntil([&] { return page->user() && page->devices().size() == devices.size(); }));
+        test::spin(20);
+    }
+
+    // Records the bars that show on `window` (a sheet or dialog that keeps its own).
+    void recordBars(QWidget *window)
+    {
+        ToastHost *host = ToastHost::of(window);
+        host->setTimeScale(0.001);
+        QObject::connect(host, &ToastHost::barShown, [this](const QString &m) { bars << m; });
+    }
+
+    void TearDown() override
+    {
+        // Sign-outs started without waiting end before the stores go.
+        test::spin(30);
+        nav.reset();
+        test::spin(5);
+    }
+
+    TestContext ctx;
+    std::unique_ptr<AppStores> stores;
+    std::unique_ptr<Navigator> nav;
+    QPointer<ProfileScreen> page;
+    QStringList bars;
+};
