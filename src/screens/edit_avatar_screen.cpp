@@ -4,6 +4,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/account_form_frame.h"
+#include "services/avatar_image_service.h"
 #include "services/auth_service.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
@@ -133,7 +134,7 @@ void EditAvatarScreen::rebuild()
     const QString avatar = user ? jStr(user->value(QLatin1String("avatar"))) : QString();
     // Filled from the user only while unset: after an upload the uploaded one stays.
     if (!_avatarUrl && !avatar.isEmpty())
-        _avatarUrl = AuthService::avatarUrl(avatar);
+        _avatarUrl = AvatarImageService::urlFor(avatar);
     _avatar->setLetter(AvatarCircle::letterFor(user ? jStr(user->value(QLatin1String("username"))) : QString()));
     _avatar->setImageUrl(_avatarUrl);
 }
@@ -200,7 +201,7 @@ QCoro::Task<void> EditAvatarScreen::pickAndUpload()
         Q_EMIT uploadFinished();
         co_return;
     }
-    _avatarUrl = AuthService::avatarUrl(*path);
+    _avatarUrl = AvatarImageService::urlFor(*path);
     _avatar->setImageUrl(_avatarUrl);
     showSnackBar(this, QStringLiteral("头像上传成功"));
     co_await auth.fetchUser();

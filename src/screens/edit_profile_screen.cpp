@@ -5,6 +5,7 @@
 #include "providers/auth_provider.h"
 #include "screens/account_form_frame.h"
 #include "screens/edit_avatar_screen.h"
+#include "services/avatar_image_service.h"
 #include "services/auth_service.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
@@ -359,7 +360,7 @@ bool EditProfileScreen::hasPhoneChange() const
 void EditProfileScreen::refreshAvatar()
 {
     _avatar->setLetter(AvatarCircle::letterFor(textOf(_user, "username")));
-    _avatar->setImageUrl(AuthService::avatarUrl(textOf(_user, "avatar")));
+    _avatar->setImageUrl(AvatarImageService::urlFor(textOf(_user, "avatar")));
 }
 
 void EditProfileScreen::refreshPhone()

@@ -21,7 +21,7 @@
 #include "widgets/constrained_content.h"
 #include "widgets/decision_dialog.h"
 #include "widgets/divider.h"
-#include "widgets/profile_avatar.h"
+#include "widgets/avatar_circle.h"
 #include "widgets/profile_menu_row.h"
 #include "widgets/toast_host.h"
 #include "widgets/ui_context.h"
@@ -141,7 +141,7 @@ ProfileScreen::ProfileScreen(AppStores &stores, QWidget *parent)
     auto *header = new QHBoxLayout;
     header->setContentsMargins(20, 20, 20, 20);
     header->setSpacing(theme::metrics::space16);
-    _avatar = new ProfileAvatar(30, cardBody);
+    _avatar = new AvatarCircle(30, theme::metrics::fontHeadline, cardBody, QFont::DemiBold);
     _avatar->setObjectName(QStringLiteral("profileAvatar"));
     header->addWidget(_avatar, 0, Qt::AlignVCenter);
     auto *names = new QVBoxLayout;
@@ -293,29 +293,9 @@ void ProfileScreen::showUser()
     const QString avatar = userText(_user, QStringLiteral("avatar")).value_or(QString());
     if (avatar != _avatarShown) {
         _avatarShown = avatar;
-        _avatar->setImage(QPixmap());
-        if (!avatar.isEmpty()) {
-            const QPointer<ProfileScreen> guard(this);
-            startDetached([guard, avatar]() -> QCoro::Task<void> {
-                if (guard)
-                    co_await guard->loadAvatar(avatar);
-            }, QStringLiteral("ProfileScreen avatar"));
-        }
+        _avatar->setImageUrl(AvatarImageService::urlFor(avatar));
     }
     applyScale();
-}
-
-QCoro::Task<void> ProfileScreen::loadAvatar(QString avatar)
-{
-    const QPointer<ProfileScreen> self(this);
-    const int seq = ++_avatarSeq;
-    const std::optional<QByteArray> bytes = co_await AvatarImageService::fetch(avatar);
-    // A newer user's picture wins over a late one.
-    if (!self || seq != _avatarSeq || !bytes)
-        co_return;
-    QPixmap image;
-    if (image.loadFromData(*bytes))
-        _avatar->setImage(image);
 }
 
 void ProfileScreen::showDeviceCount()

@@ -12,7 +12,7 @@
 
 class AppStores;
 class AuthProvider;
-class ProfileAvatar;
+class AvatarCircle;
 class ProfileMenuRow;
 class QLabel;
 class QPushButton;
@@ -66,19 +66,17 @@ private:
     static QCoro::Task<void> runRow(ProfileScreen *page, RowAction action);
     void showUser();
     void showDeviceCount();
-    QCoro::Task<void> loadAvatar(QString avatar);
     void applyScale();
     void leaveForSignIn();
 
     AppStores &_stores;
     std::optional<QJsonObject> _user;
     QList<QJsonObject> _devices;
-    ProfileAvatar *_avatar;
+    AvatarCircle *_avatar;
     QLabel *_nickname;
     QLabel *_bio;
     QString _bioText;
     QPushButton *_signOut;
     QMap<QString, ProfileMenuRow *> _rows;
-    int _avatarSeq = 0;
     QString _avatarShown;
 };

@@ -87,24 +87,3 @@ QCoro::Task<QString> AuthService::uploadAvatar(QByteArray imageBytes)
     co_return path.toString();
 }
 
-std::optional<QUrl> AuthService::avatarUrl(const QString &avatarPath)
-{
-    if (avatarPath.isEmpty())
-        return std::nullopt;
-    const QUrl base(ServerConfig::baseUrl());
-    const QUrl url(ServerConfig::baseUrl() + avatarPath);
-    // The path is the server's text spliced after the origin: "@host/..." or
-    // ".evil.example/..." would otherwise move the request to another host.
-    if (!url.isValid() || url.scheme() != base.scheme() || url.host() != base.host() || url.port() != base.port() ||
-        !url.userInfo().isEmpty())
-        return std::nullopt;
-    return url;
-}
-
-QCoro::Task<std::optional<QByteArray>> AuthService::fetchImage(QUrl url)
-{
-    const HttpResponse response = co_await HttpClient::send("GET", url, {});
-    if (response.status != 200)
-        co_return std::nullopt;
-    co_return response.body;
-}

@@ -41,12 +41,6 @@ public:
     // No time limit applies.
     QCoro::Task<QString> uploadAvatar(QByteArray imageBytes);
 
-    // The server base URL followed by an avatar path; none for an empty path or
-    // one that would lead to another origin than the server's.
-    static std::optional<QUrl> avatarUrl(const QString &avatarPath);
-    // An image's bytes by plain GET; none for any status but 200. Transport
-    // failures throw.
-    QCoro::Task<std::optional<QByteArray>> fetchImage(QUrl url);
 
 private:
     AuthService() = default;

@@ -22,8 +22,13 @@ QCoro::Task<std::optional<QByteArray>> AvatarImageService::fetch(QString avatar)
     const std::optional<QUrl> url = urlFor(avatar);
     if (!url)
         co_return std::nullopt;
+    co_return co_await fetch(*url);
+}
+
+QCoro::Task<std::optional<QByteArray>> AvatarImageService::fetch(QUrl url)
+{
     try {
-        const HttpResponse response = co_await HttpClient::send("GET", *url, {}, {}, timeoutMs);
+        const HttpResponse response = co_await HttpClient::send("GET", url, {}, {}, timeoutMs);
         if (response.status != 200)
             co_return std::nullopt;
         co_return response.body;

@@ -22,4 +22,5 @@ public:
     // The picture's bytes from a 200 reply; none for any other status and every
     // failure. Never throws.
     static QCoro::Task<std::optional<QByteArray>> fetch(QString avatar);
+    static QCoro::Task<std::optional<QByteArray>> fetch(QUrl url);
 };

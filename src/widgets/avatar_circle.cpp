@@ -1,6 +1,6 @@
 #include "widgets/avatar_circle.h"
 
-#include "services/auth_service.h"
+#include "services/avatar_image_service.h"
 #include "utils/detached_task.h"
 #include "widgets/theme/palette.h"
 #include "widgets/theme/theme.h"
@@ -11,8 +11,8 @@
 
 namespace pal = theme::palette;
 
-AvatarCircle::AvatarCircle(int radius, int letterPx, QWidget *parent)
-    : QWidget(parent), _radius(radius), _letterPx(letterPx)
+AvatarCircle::AvatarCircle(int radius, int letterPx, QWidget *parent, QFont::Weight letterWeight)
+    : QWidget(parent), _radius(radius), _letterPx(letterPx), _letterWeight(letterWeight)
 {
     setFixedSize(radius * 2, radius * 2);
 }
@@ -58,12 +58,7 @@ void AvatarCircle::load(QUrl url, quint64 sequence)
     QPointer<AvatarCircle> self(this);
     startDetached(
         [self, url, sequence]() -> QCoro::Task<void> {
-            std::optional<QByteArray> bytes;
-            try {
-                bytes = co_await AuthService::instance().fetchImage(url);
-            } catch (const std::exception &) {
-                // No image: the letter stays.
-            }
+            const std::optional<QByteArray> bytes = co_await AvatarImageService::fetch(url);
             if (!self || sequence != self->_sequence)
                 co_return;
             QImage image;
@@ -97,6 +92,6 @@ void AvatarCircle::paintEvent(QPaintEvent *)
         return;
     }
     p.setPen(pal::primary.color());
-    p.setFont(theme::font(_letterPx, QFont::Bold));
+    p.setFont(theme::font(_letterPx, _letterWeight));
     p.drawText(disc, Qt::AlignCenter, _letter);
 }

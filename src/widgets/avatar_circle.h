@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QUrl>
 #include <QWidget>
@@ -12,7 +13,7 @@
 class AvatarCircle : public QWidget {
     Q_OBJECT
 public:
-    AvatarCircle(int radius, int letterPx, QWidget *parent = nullptr);
+    AvatarCircle(int radius, int letterPx, QWidget *parent = nullptr, QFont::Weight letterWeight = QFont::Bold);
 
     // The letter shown without an image.
     void setLetter(const QString &letter);
@@ -39,6 +40,7 @@ private:
 
     int _radius;
     int _letterPx;
+    QFont::Weight _letterWeight;
     QString _letter = QStringLiteral("U");
     std::optional<QUrl> _url;
     QImage _image;

@@ -2,7 +2,7 @@
 #include "screens/privacy_policy_screen.h"
 #include "screens/delete_account_verify_dialog.h"
 #include "widgets/decision_dialog.h"
-#include "widgets/profile_avatar.h"
+#include "widgets/avatar_circle.h"
 #include "widgets/profile_menu_row.h"
 #include "widgets/update_notice_dialog.h"
 
@@ -27,7 +27,7 @@ protected:
     }
 
     QString labelText(const char *name) const { return page->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
-    QString letter() const { return page->findChild<ProfileAvatar *>()->letter(); }
+    QString letter() const { return page->findChild<AvatarCircle *>()->letter(); }
     void tapRow(const char *name) { page->row(QString::fromLatin1(name))->click(); }
 
     DecisionDialog *waitForDecision()
@@ -82,7 +82,7 @@ TEST_F(ProfileScreenTest, BeforeTheReloadTheCardShowsPlaceholders)
     nav->show();
     test::spin(30);
     EXPECT_EQ(screen->findChild<QLabel *>("nicknameLabel")->text(), QStringLiteral("未设置"));
-    EXPECT_EQ(screen->findChild<ProfileAvatar *>()->letter(), QStringLiteral("U"));
+    EXPECT_EQ(screen->findChild<AvatarCircle *>()->letter(), QStringLiteral("U"));
     EXPECT_EQ(screen->row("devices")->subtitle(), QStringLiteral("暂无设备"));
     ASSERT_TRUE(test::spinUntil([&] { return screen->user().has_value(); }));
     EXPECT_EQ(screen->findChild<QLabel *>("nicknameLabel")->text(), QStringLiteral("小测"));

@@ -1,4 +1,5 @@
 #include "config/server_config.h"
+#include "services/avatar_image_service.h"
 #include "services/auth_service.h"
 #include "services/multipart_body.h"
 #include "utils/exceptions.h"
@@ -88,18 +89,18 @@ TEST_F(AuthServiceAvatarTest, FailuresCarryTheServersTextOrTheirKind)
 TEST_F(AuthServiceAvatarTest, AvatarUrlStaysOnTheServersOrigin)
 {
     const QString base = ServerConfig::baseUrl();
-    EXPECT_EQ(AuthService::avatarUrl(QStringLiteral("/avatars/a1.png")), QUrl(base + "/avatars/a1.png"));
+    EXPECT_EQ(AvatarImageService::urlFor(QStringLiteral("/avatars/a1.png")), QUrl(base + "/avatars/a1.png"));
     for (const char *path : {"", "@evil.example/a.png", ".evil.example/a.png", ":1/a.png"})
-        EXPECT_FALSE(AuthService::avatarUrl(QString::fromUtf8(path))) << path;
+        EXPECT_FALSE(AvatarImageService::urlFor(QString::fromUtf8(path))) << path;
 }
 
 TEST_F(AuthServiceAvatarTest, FetchImageGivesTheBytesOfA200Only)
 {
     ctx.server.on("GET", "/avatars/a1", RestReply{.status = 200, .body = "PNGDATA", .contentType = "image/png"});
-    const QUrl url = *AuthService::avatarUrl(QStringLiteral("/avatars/a1"));
-    EXPECT_EQ(test::await(AuthService::instance().fetchImage(url)), QByteArray("PNGDATA"));
+    const QUrl url = *AvatarImageService::urlFor(QStringLiteral("/avatars/a1"));
+    EXPECT_EQ(test::await(AvatarImageService::fetch(url)), QByteArray("PNGDATA"));
     ctx.server.onJson("GET", "/avatars/a1", 404, QJsonObject{});
-    EXPECT_FALSE(test::await(AuthService::instance().fetchImage(url)));
+    EXPECT_FALSE(test::await(AvatarImageService::fetch(url)));
     // Images load without the account's token.
     EXPECT_TRUE(ctx.server.requestsTo("GET", "/avatars/a1").first().header("Authorization").isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "config/server_config.h"
 #include "services/api_client.h"
+#include "services/avatar_image_service.h"
 #include "services/auth_service.h"
 #include "services/http_client.h"
 #include "utils/exceptions.h"
@@ -67,17 +68,17 @@ TEST_F(DevServerAvatarTest, AnUploadedImageBecomesTheUsersAvatarAndIsServed)
     EXPECT_TRUE(path.startsWith("/avatars/")) << path.toStdString();
     EXPECT_EQ(me().value("avatar").toString(), path);
 
-    const auto url = AuthService::avatarUrl(path);
+    const auto url = AvatarImageService::urlFor(path);
     ASSERT_TRUE(url);
-    EXPECT_EQ(test::await(AuthService::instance().fetchImage(*url)), kPng);
+    EXPECT_EQ(test::await(AvatarImageService::fetch(*url)), kPng);
 
     // A second upload replaces the first, which is no longer served.
     const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(16, 'j');
     const QString second = test::await(AuthService::instance().uploadAvatar(jpeg));
     EXPECT_NE(second, path);
     EXPECT_EQ(me().value("avatar").toString(), second);
-    EXPECT_FALSE(test::await(AuthService::instance().fetchImage(*url)));
-    const HttpResponse served = test::await(HttpClient::send("GET", *AuthService::avatarUrl(second), {}));
+    EXPECT_FALSE(test::await(AvatarImageService::fetch(*url)));
+    const HttpResponse served = test::await(HttpClient::send("GET", *AvatarImageService::urlFor(second), {}));
     EXPECT_EQ(served.header("Content-Type"), QByteArray("image/jpeg"));
 }
 
