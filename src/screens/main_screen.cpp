@@ -10,7 +10,7 @@
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
 #include "screens/people_page.h"
-#include "screens/profile_screen.h"
+#include "screens/me_page.h"
 #include "screens/transaction_screen.h"
 #include "services/onboarding_scenarios.h"
 #include "services/onboarding_service.h"
@@ -122,7 +122,7 @@ QWidget *MainScreen::defaultPage(AppStores &stores, int tab)
     case 2:
         return new TransactionScreen(stores);
     default:
-        return new ProfileScreen(stores);
+        return buildMePage(stores);
     }
 }
 

@@ -1,3 +1,5 @@
+#include "screens/change_password_screen.h"
+#include "screens/edit_profile_screen.h"
 #include "screens/onboarding_center_screen.h"
 #include "screens/privacy_policy_screen.h"
 #include "screens/delete_account_verify_dialog.h"
@@ -67,6 +69,20 @@ TEST_F(ProfileScreenTest, CardShowsTheReloadedUser)
         EXPECT_EQ(labelText("bioLabel"), QString::fromUtf8(c.bio));
         EXPECT_EQ(ctx.server.requestsTo("GET", "/auth/me").first().header("Authorization"), QByteArray("Bearer tok"));
     }
+}
+
+TEST_F(ProfileScreenTest, TheTabsRowsOpenProfileEditingAndThePasswordPage)
+{
+    tabPage = true;
+    openPage();
+    page->row(QStringLiteral("editProfile"))->click();
+    ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<EditProfileScreen *>(nav->currentPage()) != nullptr; }));
+    nav->pop();
+    ASSERT_TRUE(test::spinUntil([&] { return nav->currentPage() == page; }));
+    page->row(QStringLiteral("changePassword"))->click();
+    ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<ChangePasswordScreen *>(nav->currentPage()) != nullptr; }));
+    nav->pop();
+    ASSERT_TRUE(test::spinUntil([&] { return nav->currentPage() == page; }));
 }
 
 TEST_F(ProfileScreenTest, BeforeTheReloadTheCardShowsPlaceholders)

@@ -2,6 +2,7 @@
 
 #include "app/navigator.h"
 #include "providers/app_stores.h"
+#include "screens/main_screen.h"
 #include "providers/auth_provider.h"
 #include "screens/profile_screen.h"
 #include "services/preferences.h"
@@ -56,7 +57,8 @@ protected:
                 w->setObjectName(QStringLiteral("loginPage"));
                 return w;
             }
-            return new ProfileScreen(*stores);
+            // The tab's own page, with the profile and password pages wired.
+            return tabPage ? MainScreen::defaultPage(*stores, 3) : new ProfileScreen(*stores);
         });
         nav->resize(width, 760);
         nav->show();
@@ -87,6 +89,8 @@ protected:
         test::spin(30);
         nav.reset();
         test::spin(5);
+        ProfileScreen::setEditProfileOpener({});
+        ProfileScreen::setChangePasswordOpener({});
     }
 
     TestContext ctx;
@@ -94,4 +98,5 @@ protected:
     std::unique_ptr<Navigator> nav;
     QPointer<ProfileScreen> page;
     QStringList bars;
+    bool tabPage = false;
 };
