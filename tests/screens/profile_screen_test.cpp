@@ -75,10 +75,14 @@ TEST_F(ProfileScreenTest, TheTabsRowsOpenProfileEditingAndThePasswordPage)
 {
     tabPage = true;
     openPage();
+    const int userLoads = ctx.server.count("GET", "/auth/me");
     page->row(QStringLiteral("editProfile"))->click();
     ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<EditProfileScreen *>(nav->currentPage()) != nullptr; }));
     nav->pop();
     ASSERT_TRUE(test::spinUntil([&] { return nav->currentPage() == page; }));
+    // Closing the editor reloads the user; let that end before the stores go.
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/auth/me") > userLoads; }));
+    test::spin(50);
     page->row(QStringLiteral("changePassword"))->click();
     ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<ChangePasswordScreen *>(nav->currentPage()) != nullptr; }));
     nav->pop();
@@ -183,8 +187,9 @@ TEST_F(ProfileScreenTest, DevicesRowCountsTheFetchedList)
         nav->pushNamed("/home");
         page = qobject_cast<ProfileScreen *>(nav->currentPage());
         ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/auth/devices") == 1; }));
+        EXPECT_TRUE(test::spinUntil([&] { return page->row("devices")->subtitle() == QString::fromUtf8(c.subtitle); }))
+            << c.status << " " << page->row("devices")->subtitle().toStdString();
         test::spin(30);
-        EXPECT_EQ(page->row("devices")->subtitle(), QString::fromUtf8(c.subtitle)) << c.status;
         const RestRequest request = ctx.server.requestsTo("GET", "/auth/devices").first();
         EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer tok"));
         bool isNumber = false;
