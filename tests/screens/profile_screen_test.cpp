@@ -82,9 +82,12 @@ TEST_F(ProfileScreenTest, TheTabsRowsOpenProfileEditingAndThePasswordPage)
     ASSERT_TRUE(test::spinUntil([&] { return nav->currentPage() == page; }));
     // Closing the editor reloads the user; let that end before the stores go.
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/auth/me") > userLoads; }));
-    test::spin(50);
+    test::spin(test::scaledWait(50));
     page->row(QStringLiteral("changePassword"))->click();
     ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<ChangePasswordScreen *>(nav->currentPage()) != nullptr; }));
+    // The password page refreshes the user as it opens.
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/auth/me") > userLoads + 1; }));
+    test::spin(test::scaledWait(50));
     nav->pop();
     ASSERT_TRUE(test::spinUntil([&] { return nav->currentPage() == page; }));
 }
