@@ -33,6 +33,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -791,15 +792,14 @@ SectionCard *PersonProfileScreen::buildNetworkCard()
             flow->addWidget(chip);
         }
     }
-    auto *graph = new QToolButton;
+    auto *graph = new QPushButton(icons::icon(Icon::AccountTree, palette::primary), QStringLiteral("图谱"));
     graph->setObjectName(QStringLiteral("graphButton"));
-    graph->setText(QStringLiteral("图谱"));
-    graph->setIcon(icons::icon(Icon::AccountTree, palette::primary));
     graph->setIconSize(QSize(16, 16));
-    graph->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    graph->setFont(theme::font(13));
+    graph->setFixedHeight(28);
     graph->setCursor(Qt::PointingHandCursor);
     setButtonVariant(graph, ButtonVariant::Text);
-    connect(graph, &QToolButton::clicked, this, &PersonProfileScreen::_openGraph);
+    connect(graph, &QPushButton::clicked, this, &PersonProfileScreen::_openGraph);
     auto *card = new SectionCard(icons::glyph(Icon::Hub), QStringLiteral("网络"), body, graph, _cards);
     card->setObjectName(QStringLiteral("networkCard"));
     return card;
@@ -829,6 +829,7 @@ SectionCard *PersonProfileScreen::buildContactsCard()
             call->setToolTip(QStringLiteral("拨打"));
             call->setIcon(icons::icon(Icon::Call, palette::primary));
             call->setIconSize(QSize(18, 18));
+            call->setFixedSize(28, 28);
             call->setCursor(Qt::PointingHandCursor);
             setButtonVariant(call, ButtonVariant::Icon);
             connect(call, &QToolButton::clicked, this, [this, value = contact.value] { _dial(value); });

@@ -26,6 +26,7 @@
 
 #include <QJsonArray>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -371,7 +372,7 @@ TEST_F(PersonProfileScreenTest, ARelatedPersonOpensItsOwnDossier)
     open();
     QStringList graphs;
     screen->onOpenGraph = [&](const QString &id, const QString &name) { graphs << id + ":" + name; };
-    screen->findChild<QToolButton *>("graphButton")->click();
+    screen->findChild<QPushButton *>("graphButton")->click();
     EXPECT_EQ(graphs, QStringList{"p1:张三"});
 
     ctx.server.onJson("GET", "/persons/*", 200, QJsonObject{{"id", "p2"}, {"name", "李四"}});
@@ -385,7 +386,7 @@ TEST_F(PersonProfileScreenTest, ARelatedPersonOpensItsOwnDossier)
     EXPECT_EQ(next->person().toJson(), (QJsonObject{{"id", "p2"}, {"name", "李四"}}));
     settle(next);
     EXPECT_EQ(ctx.server.count("GET", "/persons/p2"), 1);
-    next->findChild<QToolButton *>("graphButton")->click();
+    next->findChild<QPushButton *>("graphButton")->click();
     EXPECT_EQ(graphs, (QStringList{"p1:张三", "p2:李四"}));
 }
 
