@@ -37,3 +37,20 @@ void PhoneDialer::dial(QWidget *context, const QString &value)
         showSnackBar(context, QStringLiteral("拨号失败：%1").arg(AppError::from(e)));
     }
 }
+
+void PhoneDialer::dialQuietly(const QString &value)
+{
+    const QString digits = dialDigits(value);
+    if (digits.isEmpty())
+        return;
+    QUrl address;
+    address.setScheme(QStringLiteral("tel"));
+    address.setPath(digits);
+    try {
+        if (launcher())
+            launcher()(address);
+        else
+            QDesktopServices::openUrl(address);
+    } catch (const std::exception &) {
+    }
+}

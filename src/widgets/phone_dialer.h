@@ -19,6 +19,8 @@ public:
     // Reports "无法拨号：<value>" when no handler takes the address and
     // "拨号失败：<text>" when launching fails.
     static void dial(QWidget *context, const QString &value);
+    // The same without any message: a number nothing can call is left alone.
+    static void dialQuietly(const QString &value);
 
     // Tests put a launcher of their own in place; an empty one restores the system's.
     static void setLauncher(Launcher launcher);

@@ -615,6 +615,122 @@ QPainterPath pathFor(Icon icon)
             .united(ring({4.8, 18.8}, 1.9, 1.6))
             .united(ring({19.2, 18.8}, 1.9, 1.6));
     }
+    case Icon::TrendingUp:
+        return polyline({{3, 17}, {9, 11}, {13, 15}, {20.5, 7.5}}).united(polyline({{15, 7}, {21, 7}, {21, 13}}));
+    case Icon::TrendingDown:
+        return polyline({{3, 7}, {9, 13}, {13, 9}, {20.5, 16.5}}).united(polyline({{15, 17}, {21, 17}, {21, 11}}));
+    case Icon::Chat: {
+        QPainterPath bubble;
+        bubble.moveTo(4, 4.5);
+        bubble.lineTo(20, 4.5);
+        bubble.lineTo(20, 16);
+        bubble.lineTo(8, 16);
+        bubble.lineTo(4, 20);
+        bubble.closeSubpath();
+        return stroke(bubble, 1.8).united(line({8, 8.5}, {16, 8.5}, 1.6)).united(line({8, 12}, {13.5, 12}, 1.6));
+    }
+    case Icon::Cake:
+        return stroke(roundedRect(QRectF(4, 12, 16, 8.5), 1.5), 1.8)
+            .united(line({4, 15.5}, {20, 15.5}, 1.6))
+            .united(line({12, 8}, {12, 12}, 1.8))
+            .united(disc({12, 5}, 1.6));
+    case Icon::PersonAdd:
+        return person({9.5, 8}, 1.0).united(line({16, 10}, {22, 10})).united(line({19, 7}, {19, 13}));
+    case Icon::EventBusy:
+        return stroke(roundedRect(QRectF(3.5, 5, 17, 16), 2.5))
+            .united(line({3.5, 10}, {20.5, 10}))
+            .united(line({8, 3}, {8, 6.5}))
+            .united(line({16, 3}, {16, 6.5}))
+            .united(line({9.5, 12.5}, {14.5, 17.5}, 1.6))
+            .united(line({14.5, 12.5}, {9.5, 17.5}, 1.6));
+    case Icon::AccountTree:
+        return stroke(roundedRect(QRectF(2.5, 3.5, 7, 5), 1), 1.6)
+            .united(stroke(roundedRect(QRectF(14.5, 3.5, 7, 5), 1), 1.6))
+            .united(stroke(roundedRect(QRectF(14.5, 15.5, 7, 5), 1), 1.6))
+            .united(line({9.5, 6}, {14.5, 6}, 1.6))
+            .united(polyline({{12, 6}, {12, 18}, {14.5, 18}}, 1.6));
+    case Icon::LinkOff:
+        return slashed(stroke(roundedRect(QRectF(2.5, 8.5, 11, 7), 3.5))
+                           .united(stroke(roundedRect(QRectF(10.5, 8.5, 11, 7), 3.5))));
+    case Icon::ContactPhone:
+        return stroke(roundedRect(QRectF(2, 4.5, 20, 15), 2), 1.8)
+            .united(ring({8, 10}, 2, 1.6))
+            .united(line({5, 16}, {11, 16}, 1.6))
+            .united(line({15, 9}, {19, 9}, 1.6))
+            .united(line({15, 12.5}, {19, 12.5}, 1.6));
+    case Icon::Call: {
+        QPainterPath receiver;
+        receiver.moveTo(6.5, 3.5);
+        receiver.lineTo(9.5, 3.5);
+        receiver.lineTo(10.5, 8);
+        receiver.lineTo(8.5, 10);
+        receiver.cubicTo(9.5, 12.5, 11.5, 14.5, 14, 15.5);
+        receiver.lineTo(16, 13.5);
+        receiver.lineTo(20.5, 14.5);
+        receiver.lineTo(20.5, 17.5);
+        receiver.cubicTo(20.5, 19, 19.5, 20.5, 18, 20.5);
+        receiver.cubicTo(10, 20, 4, 14, 3.5, 6);
+        receiver.cubicTo(3.5, 4.5, 5, 3.5, 6.5, 3.5);
+        receiver.closeSubpath();
+        return stroke(receiver, 1.8);
+    }
+    case Icon::Email:
+        return stroke(roundedRect(QRectF(2.5, 5, 19, 14), 2), 1.8).united(polyline({{3, 6}, {12, 13}, {21, 6}}, 1.8));
+    case Icon::Forum: {
+        QPainterPath back;
+        back.moveTo(3, 3.5);
+        back.lineTo(15, 3.5);
+        back.lineTo(15, 12);
+        back.lineTo(6.5, 12);
+        back.lineTo(3, 15);
+        back.closeSubpath();
+        QPainterPath front;
+        front.moveTo(18, 8);
+        front.lineTo(21, 8);
+        front.lineTo(21, 20.5);
+        front.lineTo(17.5, 17.5);
+        front.lineTo(8, 17.5);
+        front.lineTo(8, 15);
+        return stroke(back, 1.8).united(stroke(front, 1.8));
+    }
+    case Icon::LocationOn: {
+        QPainterPath pin;
+        pin.moveTo(12, 21.5);
+        pin.cubicTo(7, 15.5, 5, 12.5, 5, 9.5);
+        pin.cubicTo(5, 5.5, 8, 2.5, 12, 2.5);
+        pin.cubicTo(16, 2.5, 19, 5.5, 19, 9.5);
+        pin.cubicTo(19, 12.5, 17, 15.5, 12, 21.5);
+        pin.closeSubpath();
+        return stroke(pin, 1.8).united(ring({12, 9.5}, 2.4, 1.6));
+    }
+    case Icon::ContactPage: {
+        QPainterPath page;
+        page.moveTo(5, 2.5);
+        page.lineTo(14.5, 2.5);
+        page.lineTo(19, 7);
+        page.lineTo(19, 21.5);
+        page.lineTo(5, 21.5);
+        page.closeSubpath();
+        return stroke(page, 1.8).united(ring({12, 11}, 2.2, 1.6)).united(line({8.5, 17.5}, {15.5, 17.5}, 1.8));
+    }
+    case Icon::WavingHand:
+        return stroke(roundedRect(QRectF(7, 9, 9, 12), 4), 1.8)
+            .united(line({8.5, 10}, {8.5, 5}, 1.8))
+            .united(line({11.5, 9}, {11.5, 3.5}, 1.8))
+            .united(line({14.5, 9.5}, {14.5, 5}, 1.8))
+            .united(line({16, 15}, {19, 11}, 1.8))
+            .united(line({3, 8}, {4.5, 10.5}, 1.6))
+            .united(line({19.5, 3.5}, {21, 6}, 1.6));
+    case Icon::Checklist:
+        return polyline({{3, 7}, {5, 9}, {8.5, 5}}, 1.8)
+            .united(polyline({{3, 16}, {5, 18}, {8.5, 14}}, 1.8))
+            .united(line({11.5, 7}, {21, 7}))
+            .united(line({11.5, 16}, {21, 16}));
+    case Icon::SwapHoriz:
+        return line({4, 8.5}, {19, 8.5})
+            .united(polyline({{15.5, 5}, {19, 8.5}, {15.5, 12}}))
+            .united(line({20, 15.5}, {5, 15.5}))
+            .united(polyline({{8.5, 12}, {5, 15.5}, {8.5, 19}}));
     }
     return {};
 }

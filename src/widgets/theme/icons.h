@@ -90,6 +90,24 @@ enum class Icon {
     LaptopMac,      // open laptop
     Computer,       // monitor above a base line
     DeviceHub,      // hub with three spokes
+    // Person dossier.
+    TrendingUp,     // zig-zag rising to an arrow head
+    TrendingDown,   // zig-zag falling to an arrow head
+    Chat,           // speech bubble with lines
+    Cake,           // birthday cake with a candle
+    PersonAdd,      // person with a plus
+    EventBusy,      // calendar with a cross
+    AccountTree,    // three boxes joined as a tree
+    LinkOff,        // chain links with a bar
+    ContactPhone,   // card with a person and a handset
+    Call,           // classic telephone receiver
+    Email,          // envelope
+    Forum,          // two speech bubbles
+    LocationOn,     // map pin
+    ContactPage,    // page with a person
+    WavingHand,     // open hand with motion lines
+    Checklist,      // ticks before lines
+    SwapHoriz,      // two arrows in opposite directions
 };
 
 // The glyph in black; widgets that colour their icons themselves take this.

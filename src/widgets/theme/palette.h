@@ -105,5 +105,8 @@ inline constexpr ColorToken deviceLinux{0xFF009688};
 inline constexpr ColorToken deviceWeb{0xFFFF9800};
 inline constexpr ColorToken deviceOther{0xFF9E9E9E};
 
+// Person dossier.
+inline constexpr ColorToken coral{0xFFFF6B6B};        // a birthday on the calendar
+
 }  // namespace palette
 }  // namespace theme
