@@ -1,5 +1,6 @@
 #include "screens/person_form_page.h"
 #include "screens/person_list_screen.h"
+#include "screens/person_profile_screen.h"
 
 #include "app/navigator.h"
 #include "providers/app_stores.h"
@@ -677,4 +678,24 @@ TEST_F(PersonListScreenTest, TheTabsAddButtonOpensTheEditor)
     ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<PersonDetailScreen *>(nav->currentPage()) != nullptr; }));
     nav->pop();
     ASSERT_TRUE(test::spinUntil([&] { return nav->currentPage() == people; }));
+}
+
+TEST_F(PersonListScreenTest, TheTabsRowsOpenTheDossier)
+{
+    serverPeople = {person("p1", "张三", "朋友")};
+    open();
+    auto *people = qobject_cast<PersonListScreen *>(MainScreen::defaultPage(*stores, 1));
+    ASSERT_NE(people, nullptr);
+    nav->push(people);
+    ASSERT_TRUE(test::spinUntil([&] { return people->rowFor("p1") != nullptr; }));
+    SwipeRow *row = people->rowFor("p1");
+    QTest::mouseClick(row->content(), Qt::LeftButton, {}, QPoint(row->width() / 2, 10));
+    PersonProfileScreen *dossier = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] {
+        dossier = qobject_cast<PersonProfileScreen *>(nav->currentPage());
+        return dossier != nullptr;
+    }));
+    EXPECT_EQ(dossier->person().id(), QStringLiteral("p1"));
+    // Let the dossier's first load end before the stores go.
+    test::spinUntil([&] { return !dossier->isLoading(); });
 }
