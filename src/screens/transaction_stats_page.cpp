@@ -417,6 +417,7 @@ QWidget *TransactionStatsPage::buildCategoryCard()
     _toggle->setShowCheck(false);
     _toggle->setSegments({{kExpense, QStringLiteral("支出")}, {kIncome, QStringLiteral("收入")}});
     _toggle->setValue(_categoryDirection);
+    _toggle->setFixedWidth(_toggle->sizeHint().width());
     connect(_toggle, &SegmentedChoice::changed, this, &TransactionStatsPage::setCategoryDirection,
             Qt::QueuedConnection);
     header->addWidget(_toggle);
