@@ -272,6 +272,13 @@ QCoro::Task<int> TransactionProvider::getAccountTransactionCount(QString account
     co_return co_await TransactionService::instance().getAccountTransactionCount(accountId);
 }
 
+QCoro::Task<std::optional<int>> TransactionProvider::countAccountTransactions(QString accountId,
+                                                                             std::optional<QString> token)
+{
+    setTokenIfGiven(token);
+    co_return co_await TransactionService::instance().countAccountTransactions(accountId);
+}
+
 QCoro::Task<std::optional<QJsonObject>> TransactionProvider::loadAccountStatement(QString accountId, QDate startDate,
                                                                                   QDate endDate,
                                                                                   std::optional<QString> token)

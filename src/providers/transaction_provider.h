@@ -63,6 +63,8 @@ public:
 
     // 0 and none stand for any failure; these never notify.
     QCoro::Task<int> getAccountTransactionCount(QString accountId, std::optional<QString> token);
+    // The count, or none when it cannot be had (a delete must then wait).
+    QCoro::Task<std::optional<int>> countAccountTransactions(QString accountId, std::optional<QString> token);
     QCoro::Task<std::optional<QJsonObject>> loadAccountStatement(QString accountId, QDate startDate, QDate endDate,
                                                                  std::optional<QString> token);
     // Throws on any failure, unlogged.

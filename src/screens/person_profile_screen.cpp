@@ -6,6 +6,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
+#include "screens/account_statement_screen.h"
 #include "screens/person_form_page.h"
 #include "services/person_service.h"
 #include "services/task_service.h"
@@ -376,6 +377,17 @@ void PersonProfileScreen::_openPerson(const QString &id, const QString &name)
     nav->push(page);
 }
 
+void PersonProfileScreen::_openIouStatement()
+{
+    Navigator *nav = Navigator::of(this);
+    if (!nav || !_iouAccount)
+        return;
+    std::optional<QString> icon = _iouAccount->icon();
+    if (icon && icon->isEmpty())
+        icon.reset();
+    nav->push(new AccountStatementScreen(_stores, _iouAccount->id(), _iouAccount->name(), icon));
+}
+
 void PersonProfileScreen::_dial(const QString &value)
 {
     PhoneDialer::dialQuietly(value);
@@ -655,7 +667,12 @@ SectionCard *PersonProfileScreen::buildMoneyCard()
         if (const std::optional<double> balance = _iouAccount->balance()) {
             const bool owed = *balance >= 0;
             const QColor color = owed ? palette::success : palette::error;
-            auto *row = new QHBoxLayout;
+            // The line opens the account's statement.
+            auto *line = new Pill(Qt::transparent, Qt::transparent, QMargins(0, 2, 0, 2), body);
+            line->setObjectName(QStringLiteral("iouLine"));
+            line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            line->setAction([this] { _openIouStatement(); });
+            QHBoxLayout *row = line->row();
             row->setSpacing(metrics::space8);
             row->addWidget(new IconView(icons::glyph(owed ? Icon::TrendingUp : Icon::TrendingDown), 18, color, body));
             auto *label = textLabel(QStringLiteral("对 TA ") + (owed ? QStringLiteral("应收") : QStringLiteral("应付")),
@@ -666,7 +683,8 @@ SectionCard *PersonProfileScreen::buildMoneyCard()
                                      theme::font(16, QFont::Bold), color, body);
             amount->setObjectName(QStringLiteral("iouAmount"));
             row->addWidget(amount);
-            column->addLayout(row);
+            row->addWidget(new IconView(icons::glyph(Icon::ChevronRight), 18, palette::chevronGrey, body));
+            column->addWidget(line);
             column->addSpacing(metrics::space12);
         }
     }

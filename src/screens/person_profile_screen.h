@@ -46,6 +46,8 @@ public:
     // Opens the person editor and loads again once it has closed.
     QCoro::Task<void> _edit();
     void _openGraph();
+    // Pushes the statement of the person's iou account, when there is one.
+    void _openIouStatement();
     // Pushes the dossier of another person, known only by id and name.
     void _openPerson(const QString &id, const QString &name);
     // Calls the digits and plus signs of the value; every failure is ignored.

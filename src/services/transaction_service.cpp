@@ -74,6 +74,15 @@ void logNetworkError(const char *operation, const std::exception &error)
                          << error.what();
 }
 
+// A list reply. A rejected status other than 401 throws (with the status text),
+// so the read answers from the cache as it does without a connection.
+QJsonArray decodeListReply(const HttpResponse &response)
+{
+    if (response.status != 401 && (response.status < 200 || response.status > 299))
+        ApiClient::decode(response);
+    return ApiClient::decodeList(response);
+}
+
 }  // namespace
 
 TransactionChanges TransactionChanges::replacing(const TransactionFields &fields)
@@ -149,7 +158,7 @@ QCoro::Task<QList<Transaction>> TransactionService::getTransactions(TransactionQ
                 items.append({"end_date", _fmtDate(*query.endDate)});
             const HttpResponse response =
                 co_await HttpClient::send("GET", ApiClient::url("/transactions/", items), ApiClient::headersFor(tok));
-            const QJsonArray list = ApiClient::decodeList(response);
+            const QJsonArray list = decodeListReply(response);
             QList<Transaction> result;
             QList<QJsonObject> rows;
             for (const QJsonValue &value : list) {
@@ -188,7 +197,7 @@ QCoro::Task<QList<Account>> TransactionService::getAccounts(std::optional<QStrin
         try {
             const HttpResponse response =
                 co_await HttpClient::send("GET", ApiClient::url("/accounts/"), ApiClient::headersFor(tok));
-            const QJsonArray list = ApiClient::decodeList(response);
+            const QJsonArray list = decodeListReply(response);
             QList<Account> result;
             QList<QJsonObject> rows;
             for (const QJsonValue &value : list) {
@@ -225,7 +234,7 @@ QCoro::Task<QList<TransactionCategory>> TransactionService::getTransactionCatego
             // The server is asked with an empty query: the URL ends in "?".
             const HttpResponse response = co_await HttpClient::send(
                 "GET", ApiClient::url("/transaction-categories/?"), ApiClient::headersFor(tok));
-            const QJsonArray list = ApiClient::decodeList(response);
+            const QJsonArray list = decodeListReply(response);
             QList<TransactionCategory> result;
             QList<QJsonObject> rows;
             for (const QJsonValue &value : list) {
@@ -259,8 +268,9 @@ QCoro::Task<QJsonValue> TransactionService::getSummary(QDate startDate, QDate en
     const QUrl url = ApiClient::url("/transactions/summary",
                                     {{"start_date", _fmtDate(startDate)}, {"end_date", _fmtDate(endDate)}});
     const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(tok));
-    // Any status: a rejection answers with the server's error body.
-    co_return ApiClient::parseJson(response.body);
+    // A rejection throws with its status text (401 through the sign-in hook),
+    // so no caller mistakes an error body for zero totals.
+    co_return ApiClient::decode(response);
 }
 
 // --- Transaction writes -------------------------------------------------------
@@ -445,20 +455,30 @@ QCoro::Task<QJsonValue> TransactionService::createTransactionCategory(QString na
 
 QCoro::Task<int> TransactionService::getAccountTransactionCount(QString accountId)
 {
+    const std::optional<int> count = co_await countAccountTransactions(std::move(accountId));
+    co_return count.value_or(0);
+}
+
+QCoro::Task<std::optional<int>> TransactionService::countAccountTransactions(QString accountId)
+{
     const std::optional<QString> tok = token;
     if (!tok)
-        co_return 0;
+        co_return std::nullopt;
     try {
         const HttpResponse response = co_await HttpClient::send(
             "GET", ApiClient::url("/accounts/" + ApiClient::segment(accountId) + "/transaction-count"),
             ApiClient::headersFor(tok));
         const QJsonValue reply = ApiClient::decode(response);
+        if (!reply.isObject())
+            co_return std::nullopt;
         const QJsonValue count = reply.toObject().value("count");
         if (count.isDouble() && std::isfinite(count.toDouble()))
             co_return static_cast<int>(std::trunc(count.toDouble()));
+        if (count.isNull() || count.isUndefined())
+            co_return 0;
     } catch (const std::exception &) {
     }
-    co_return 0;
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QJsonObject>> TransactionService::getAccountStatement(QString accountId, QDate startDate,

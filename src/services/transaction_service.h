@@ -97,7 +97,8 @@ public:
     // The cache answers with the user's categories and the shared ones.
     QCoro::Task<QList<TransactionCategory>> getTransactionCategories(std::optional<QString> userId = std::nullopt);
 
-    // The decoded reply of any status (a rejection gives the server's error body).
+    // The decoded reply; a rejected request throws ApiFailure (401 calls the
+    // unauthorized hook first), no reply or a body that is not JSON throws too.
     QCoro::Task<QJsonValue> getSummary(QDate startDate, QDate endDate);
 
     // The server's reply (a map, or null for an empty body), or without a
@@ -121,6 +122,9 @@ public:
 
     // 0 without a token and on any failure.
     QCoro::Task<int> getAccountTransactionCount(QString accountId);
+    // The count, or none without a token and on any failure (a count that
+    // cannot be had must not pass for zero where a delete depends on it).
+    QCoro::Task<std::optional<int>> countAccountTransactions(QString accountId);
     // None without a token and on any failure.
     QCoro::Task<std::optional<QJsonObject>> getAccountStatement(QString accountId, QDate startDate, QDate endDate);
     // The reply map; throws on any failure, a reply that is no map included.

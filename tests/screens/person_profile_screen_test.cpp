@@ -3,6 +3,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
+#include "screens/account_statement_screen.h"
 #include "screens/person_form_page.h"
 #include "screens/person_profile_screen.h"
 #include "services/local_database.h"
@@ -404,3 +405,21 @@ TEST_F(PersonProfileScreenTest, CallingDialsTheDigitsQuietly)
 }
 
 }  // namespace
+
+TEST_F(PersonProfileScreenTest, TheIouLineOpensTheAccountStatement)
+{
+    ctx.server.onJson("GET", "/accounts/", 200,
+                      QJsonArray{QJsonObject{{"id", "a1"}, {"name", "张三往来"}, {"account_type", "iou"},
+                                             {"person_id", "p1"}, {"balance", 30}}});
+    ctx.server.onJson("GET", "/accounts/a1/statement", 200, QJsonObject{{"period_end_balance", 30}});
+    open();
+    QWidget *line = screen->findChild<QWidget *>("iouLine");
+    ASSERT_NE(line, nullptr);
+    QTest::mouseClick(line, Qt::LeftButton);
+    AccountStatementScreen *statement = nullptr;
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return (statement = qobject_cast<AccountStatementScreen *>(nav->currentPage())) != nullptr; }));
+    EXPECT_EQ(statement->title(), QStringLiteral(" 张三往来 流水"));
+    ASSERT_TRUE(test::spinUntil([&] { return !statement->isLoading(); }));
+    EXPECT_EQ(statement->summaryText(QStringLiteral("期末")), "30.00");
+}

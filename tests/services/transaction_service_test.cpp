@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TransactionListFallbackTest,
     testing::Values(ListCase{"NoToken", std::nullopt, true, 0}, ListCase{"NoConnection", RestReply{.drop = true}, true, 0},
                     ListCase{"NotJson", notJson(), true, 0},
-                    ListCase{"Rejected", RestReply::json(500, R"({"detail":"boom"})"), false, 0},
+                    ListCase{"Rejected", RestReply::json(500, R"({"detail":"boom"})"), true, 0},
                     ListCase{"Unauthorized", RestReply::json(401, "{}"), false, 1}),
     [](const testing::TestParamInfo<ListCase> &info) { return std::string(info.param.name); });
 
@@ -206,14 +206,21 @@ TEST_F(TransactionServiceTest, AccountsAndCategoriesFallBackToTheUsersCache)
     EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories())), QStringList({"c-sys"}));
 }
 
-TEST_F(TransactionServiceTest, RejectedAccountAndCategoryReadsAreEmptyAndReachTheHook)
+TEST_F(TransactionServiceTest, RejectedAccountAndCategoryReadsFallBackToTheCacheAnd401IsEmpty)
 {
     db.cacheAccounts({{{"id", "a1"}, {"user_id", "u1"}, {"name", "现金"}, {"is_active", 1}}});
-    ctx.server.onJson("GET", "/accounts/", 401, QJsonObject{});
+    db.cacheTransactionCategories({{{"id", "c-sys"}, {"name", "餐饮"}, {"direction", "expense"}, {"is_active", 1}}});
+    ctx.server.onJson("GET", "/accounts/", 500, QJsonObject{});
     ctx.server.onJson("GET", "/transaction-categories/", 403, QJsonObject{});
+    EXPECT_EQ(test::idsOf(test::await(service().getAccounts("u1"))), QStringList({"a1"}));
+    EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories("u1"))), QStringList({"c-sys"}));
+    EXPECT_EQ(unauthorized, 0);
+
+    ctx.server.onJson("GET", "/accounts/", 401, QJsonObject{});
+    ctx.server.onJson("GET", "/transaction-categories/", 401, QJsonObject{});
     EXPECT_TRUE(test::await(service().getAccounts("u1")).isEmpty());
     EXPECT_TRUE(test::await(service().getTransactionCategories("u1")).isEmpty());
-    EXPECT_EQ(unauthorized, 1);
+    EXPECT_EQ(unauthorized, 2);
 }
 
 TEST_F(TransactionServiceTest, AccountListIsCachedWithoutItsBalance)
@@ -548,6 +555,22 @@ TEST_F(TransactionServiceTest, TransactionCountIsWholeAndZeroOnAnyFailure)
     EXPECT_TRUE(ctx.server.requests().isEmpty());
 }
 
+TEST_F(TransactionServiceTest, TransactionCountTellsAFailureFromZero)
+{
+    const QList<std::pair<RestReply, std::optional<int>>> cases{
+        {RestReply::json(200, R"({"count":3})"), 3},   {RestReply::json(200, R"({"count":0})"), 0},
+        {RestReply::json(200, "{}"), 0},               {RestReply::json(200, "[1]"), std::nullopt},
+        {RestReply::json(500, "{}"), std::nullopt},    {RestReply{.drop = true}, std::nullopt},
+        {RestReply::json(200, R"({"count":"x"})"), std::nullopt},
+    };
+    for (const auto &[reply, count] : cases) {
+        ctx.server.enqueue("GET", "/accounts/a1/transaction-count", reply);
+        EXPECT_EQ(test::await(service().countAccountTransactions(QStringLiteral("a1"))), count);
+    }
+    service().token.reset();
+    EXPECT_EQ(test::await(service().countAccountTransactions(QStringLiteral("a1"))), std::nullopt);
+}
+
 TEST_F(TransactionServiceTest, StatementIsNoneOnAnyFailure)
 {
     const QJsonObject statement{{"total_income", 50}, {"entries", QJsonArray{}}};
@@ -569,19 +592,22 @@ TEST_F(TransactionServiceTest, StatementIsNoneOnAnyFailure)
     EXPECT_TRUE(ctx.server.requests().isEmpty());
 }
 
-TEST_F(TransactionServiceTest, SummaryPassesAnyStatusThroughWithoutTheHook)
+TEST_F(TransactionServiceTest, SummaryGoesThroughTheCommonDecoding)
 {
-    ctx.server.onJson("GET", "/transactions/summary", 401, QJsonObject{{"detail", "expired"}});
+    ctx.server.onJson("GET", "/transactions/summary", 200,
+                      QJsonObject{{"total_income", 10}, {"total_expense", 4}, {"balance", 6}});
     const QJsonValue reply = test::await(service().getSummary(QDate(2024, 1, 1), QDate(2024, 12, 31)));
-    EXPECT_EQ(reply.toObject(), (QJsonObject{{"detail", "expired"}}));
-    EXPECT_EQ(unauthorized, 0);
+    EXPECT_EQ(reply.toObject().value("balance").toInt(), 6);
     EXPECT_EQ(ctx.server.requests().first().queryValue("start_date"), "2024-01-01");
+    EXPECT_EQ(ctx.server.requests().first().queryValue("end_date"), "2024-12-31");
 
-    // Without a token the request still goes, without authorization.
-    service().token.reset();
-    ctx.server.clearRequests();
-    test::await(service().getSummary(QDate(2024, 1, 1), QDate(2024, 12, 31)));
-    EXPECT_EQ(ctx.server.requests().first().header("Authorization"), QByteArray());
+    // A rejection is a failure, not an error body taken for zero totals; 401 reaches the hook.
+    ctx.server.onJson("GET", "/transactions/summary", 401, QJsonObject{{"detail", "expired"}});
+    EXPECT_THROW(test::await(service().getSummary(QDate(2024, 1, 1), QDate(2024, 12, 31))), ApiFailure);
+    EXPECT_EQ(unauthorized, 1);
+    ctx.server.onJson("GET", "/transactions/summary", 500, QJsonObject{});
+    EXPECT_THROW(test::await(service().getSummary(QDate(2024, 1, 1), QDate(2024, 12, 31))), ApiFailure);
+    EXPECT_EQ(unauthorized, 1);
 
     ctx.server.on("GET", "/transactions/summary", notJson());
     EXPECT_THROW(test::await(service().getSummary(QDate(2024, 1, 1), QDate(2024, 12, 31))), FormatError);

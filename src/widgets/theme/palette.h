@@ -112,5 +112,10 @@ inline constexpr ColorToken coral{0xFFFF6B6B};        // a birthday on the calen
 inline constexpr ColorToken graphCenter{0xFFFF5722};  // the disc of the person in the centre
 inline constexpr ColorToken legendStrip{0xFFFAFAFA};  // behind the graph's legend
 
+// Account balances and statements.
+inline constexpr ColorToken balancePositive{0xFF388E3C};  // dark green: zero or more
+inline constexpr ColorToken balanceNegative{0xFFD32F2F};  // dark red: below zero
+inline constexpr ColorToken statementBand{0xFFF5F5F5};    // the statement's summary box and column header
+
 }  // namespace palette
 }  // namespace theme

@@ -1,0 +1,106 @@
+// An account statement of 10,000 bookings: the rows computed from the reply
+// (search included), laid out in the table, and one scrolled frame painted.
+#include "utils/statement_rows.h"
+#include "widgets/statement_table.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QScrollBar>
+
+namespace {
+
+QJsonArray entries(int n)
+{
+    QJsonArray out;
+    qint64 balance = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool in = i % 3 == 0;
+        const qint64 cents = 1000 + (i * 37) % 50000;
+        balance += in ? cents : -cents;
+        QJsonObject e{{"date", QDate(2024, 1, 1).addDays(i / 30).toString(Qt::ISODate)},
+                      {"direction", i % 17 == 0 ? "transfer" : (in ? "income" : "expense")},
+                      {"amount", cents / 100.0},
+                      {"running_balance", balance / 100.0},
+                      {"category_name", i % 5 == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(QStringLiteral("餐饮"))},
+                      {"description", QStringLiteral("午饭 %1 号").arg(i)}};
+        if (i % 17 == 0)
+            e.insert("counterpart_account_name", QStringLiteral("银行卡"));
+        out.append(e);
+    }
+    return out;
+}
+
+const QJsonArray &statement10k()
+{
+    static const QJsonArray data = entries(10000);
+    return data;
+}
+
+void BM_ComputeRows(benchmark::State &state)
+{
+    const QJsonArray &data = statement10k();
+    for (auto _ : state) {
+        QList<StatementRow> rows = statement::rowsOf(statement::filterEntries(data, QString()));
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_ComputeRows)->Unit(benchmark::kMillisecond);
+
+void BM_SearchAndComputeRows(benchmark::State &state)
+{
+    const QJsonArray &data = statement10k();
+    for (auto _ : state) {
+        QList<StatementRow> rows = statement::rowsOf(statement::filterEntries(data, QStringLiteral("9 号")));
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_SearchAndComputeRows)->Unit(benchmark::kMillisecond);
+
+// Reply to first painted frame of the table.
+void BM_ComputeAndLayOut(benchmark::State &state)
+{
+    const QJsonArray &data = statement10k();
+    QImage frame(600, 700, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        StatementTable table;
+        table.resize(600, 700);
+        table.setRows(statement::rowsOf(data));
+        table.viewport()->render(&frame);
+        benchmark::DoNotOptimize(frame.bits());
+    }
+}
+BENCHMARK(BM_ComputeAndLayOut)->Unit(benchmark::kMillisecond);
+
+// One frame of scrolling: move by a few rows and paint (60 fps leaves 16 ms).
+void BM_ScrollFrame(benchmark::State &state)
+{
+    StatementTable table;
+    table.resize(600, 700);
+    table.setRows(statement::rowsOf(statement10k()));
+    QImage frame(600, 700, QImage::Format_ARGB32_Premultiplied);
+    int value = 0;
+    for (auto _ : state) {
+        value = (value + 3 * table.rowHeight()) % table.verticalScrollBar()->maximum();
+        table.verticalScrollBar()->setValue(value);
+        table.viewport()->render(&frame);
+        benchmark::DoNotOptimize(frame.bits());
+    }
+}
+BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

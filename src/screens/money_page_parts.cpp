@@ -1,0 +1,65 @@
+#include "screens/money_page_parts.h"
+
+#include "widgets/page_app_bar.h"
+#include "widgets/theme/theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QToolButton>
+
+namespace money_parts {
+
+using namespace theme;
+
+QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(ColorToken::cssOf(color)));
+    return label;
+}
+
+QToolButton *addBarAction(PageAppBar *bar, icons::Icon icon, const QString &tooltip, const QString &objectName)
+{
+    auto *button = new QToolButton(bar);
+    button->setObjectName(objectName);
+    button->setToolTip(tooltip);
+    button->setIcon(icons::icon(icon, palette::text));
+    button->setIconSize(QSize(metrics::iconSize - 2, metrics::iconSize - 2));
+    button->setCursor(Qt::PointingHandCursor);
+    setButtonVariant(button, ButtonVariant::Icon);
+    if (auto *row = qobject_cast<QHBoxLayout *>(bar->layout()))
+        row->addWidget(button);
+    return button;
+}
+
+QFrame *whiteBox(const QString &objectName, QWidget *parent, bool border)
+{
+    auto *box = new QFrame(parent);
+    box->setObjectName(objectName);
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#%1{background:%2;border:%3;border-radius:%4px}")
+                           .arg(objectName, palette::surface.css(),
+                                border ? QStringLiteral("1px solid %1").arg(palette::divider.css())
+                                       : QStringLiteral("none"))
+                           .arg(metrics::radiusMedium));
+    return box;
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+}  // namespace money_parts

@@ -1,0 +1,498 @@
+#include "screens/transaction_stats_page.h"
+
+#include "app/navigator.h"
+#include "platform/platform.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "screens/money_page_parts.h"
+#include "services/transaction_service.h"
+#include "utils/detached_task.h"
+#include "utils/format_money.h"
+#include "utils/json_value.h"
+#include "utils/period_presets.h"
+#include "widgets/constrained_content.h"
+#include "widgets/divider.h"
+#include "widgets/empty_state.h"
+#include "widgets/page_app_bar.h"
+#include "widgets/progress_spinner.h"
+#include "widgets/pull_refresh_area.h"
+#include "widgets/segmented_choice.h"
+#include "widgets/theme/theme.h"
+#include "widgets/time_range_selector.h"
+#include "widgets/ui_context.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+using namespace theme;
+using money_parts::plainLabel;
+using money_stats::CategoryTotal;
+
+const QString kExpense = QStringLiteral("expense");
+const QString kIncome = QStringLiteral("income");
+
+qint64 summaryCents(const std::optional<QJsonObject> &summary, const char *key)
+{
+    if (!summary)
+        return 0;
+    return money_stats::centsOf(summary->value(QLatin1String(key)));
+}
+
+QString bucketKey(const money_stats::TrendPeriod &period)
+{
+    return period.start.toString(Qt::ISODate) + QLatin1Char('/') + period.end.toString(Qt::ISODate);
+}
+
+// The 80 × 6 px share bar of a group.
+class ShareBar : public QWidget {
+public:
+    ShareBar(qreal share, QWidget *parent) : QWidget(parent), _share(share) { setFixedSize(80, 6); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette::trackGrey.color());
+        p.drawRoundedRect(rect(), 3, 3);
+        if (_share <= 0)
+            return;
+        p.setBrush(palette::primary.color());
+        p.drawRoundedRect(QRectF(0, 0, width() * std::min<qreal>(1, _share), height()), 3, 3);
+    }
+
+private:
+    qreal _share;
+};
+
+// A small coloured square before a legend text.
+class LegendSwatch : public QWidget {
+public:
+    LegendSwatch(const QColor &color, QWidget *parent) : QWidget(parent), _color(color) { setFixedSize(10, 10); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), _color);
+    }
+
+private:
+    QColor _color;
+};
+
+}  // namespace
+
+TransactionStatsPage::TransactionStatsPage(AppStores &stores, DateRange initialRange, QWidget *parent)
+    : QWidget(parent), _stores(stores), _range(std::move(initialRange))
+{
+    setObjectName(QStringLiteral("transactionStatsPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#transactionStatsPage{background:%1}").arg(palette::page.css()));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    _bar = new PageAppBar(QStringLiteral("统计分析"), this);
+    connect(_bar, &PageAppBar::backRequested, this, &TransactionStatsPage::leave);
+    _refresh = money_parts::addBarAction(_bar, icons::Icon::Refresh, QStringLiteral("刷新"),
+                                         QStringLiteral("refreshStats"));
+    connect(_refresh, &QToolButton::clicked, this, &TransactionStatsPage::startLoad);
+    outer->addWidget(_bar);
+
+    auto *band = new QWidget(this);
+    band->setObjectName(QStringLiteral("statsPeriodBand"));
+    band->setAttribute(Qt::WA_StyledBackground);
+    band->setStyleSheet(QStringLiteral("#statsPeriodBand{background:%1}").arg(palette::surface.css()));
+    auto *bandLayout = new QVBoxLayout(band);
+    bandLayout->setContentsMargins(metrics::space12, 0, metrics::space12, metrics::space8);
+    _selector = new TimeRangeSelector(band);
+    _selector->setRange(_range);
+    connect(_selector, &TimeRangeSelector::changed, this, &TransactionStatsPage::_onRangeChanged);
+    bandLayout->addWidget(_selector);
+    outer->addWidget(band);
+
+    _scroll = new PullRefreshArea(this);
+    _scroll->setObjectName(QStringLiteral("statsScroll"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    connect(_scroll, &PullRefreshArea::refreshRequested, this, &TransactionStatsPage::startLoad);
+    outer->addWidget(_scroll, 1);
+    _body = new QWidget;
+    _body->setObjectName(QStringLiteral("statsBody"));
+    _bodyLayout = new QVBoxLayout(_body);
+    _bodyLayout->setSpacing(0);
+    _scroll->setWidget(new ConstrainedContent(_body));
+
+    rebuild();
+    startLoad();
+}
+
+void TransactionStatsPage::leave()
+{
+    if (Navigator *nav = Navigator::of(this))
+        nav->pop();
+}
+
+void TransactionStatsPage::startLoad()
+{
+    startDetached([this] { return _load(); }, QStringLiteral("statistics: load"));
+}
+
+void TransactionStatsPage::_onRangeChanged(const DateRange &range)
+{
+    _range = range;
+    _selector->setRange(range);
+    startLoad();
+}
+
+void TransactionStatsPage::setCategoryDirection(const QString &direction)
+{
+    if (_categoryDirection == direction)
+        return;
+    _categoryDirection = direction;
+    rebuild();
+}
+
+QCoro::Task<void> TransactionStatsPage::_load()
+{
+    QPointer<TransactionStatsPage> self(this);
+    const quint64 generation = ++_loadGeneration;
+    // A later load, or the page gone, ends this one without touching anything.
+    auto superseded = [&self, generation] { return !self || generation != self->_loadGeneration; };
+    _loading = true;
+    _trendDone = 0;
+    _trendTotal = 0;
+    rebuild();
+    const std::optional<QString> token = _stores.auth().token();
+    if (!token) {
+        _loading = false;
+        rebuild();
+        co_return;
+    }
+    TransactionService &service = TransactionService::instance();
+    const std::optional<QString> userId = _stores.auth().userId();
+
+    if (!_earliestDate) {
+        try {
+            service.token = token;
+            TransactionQuery all;
+            all.limit = 1000;
+            const QList<Transaction> any = co_await service.getTransactions(all);
+            if (superseded())
+                co_return;
+            std::optional<QDateTime> earliest;
+            for (const Transaction &t : any)
+                if (const std::optional<QDateTime> date = t.date(); date && (!earliest || *date < *earliest))
+                    earliest = date;
+            if (earliest) {
+                _earliestDate = earliest;
+                _selector->setEarliestDate(earliest);
+            }
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "TransactionStatsPage: earliest date:" << e.what();
+        }
+        if (superseded())
+            co_return;
+    }
+
+    try {
+        service.token = token;
+        const QJsonValue summary = co_await service.getSummary(_range.start.date(), _range.end.date());
+        if (superseded())
+            co_return;
+        TransactionQuery query;
+        query.startDate = _range.start.date();
+        query.endDate = _range.end.date();
+        query.limit = 1000;
+        service.token = token;
+        const QList<Transaction> transactions = co_await service.getTransactions(query);
+        if (superseded())
+            co_return;
+        service.token = token;
+        QList<TransactionCategory> categories = co_await service.getTransactionCategories(userId);
+        if (superseded())
+            co_return;
+        _summary = summary.isObject() ? std::optional<QJsonObject>(summary.toObject()) : std::nullopt;
+        _categories = std::move(categories);
+        _expenseTop = money_stats::aggregate(transactions, kExpense, _categories);
+        _incomeTop = money_stats::aggregate(transactions, kIncome, _categories);
+    } catch (const std::exception &e) {
+        // The cards keep what the last load showed.
+        qWarning().noquote() << "TransactionStatsPage: summary:" << e.what();
+    }
+    if (superseded())
+        co_return;
+
+    const bool trendDone = co_await loadTrend(generation);
+    if (!trendDone || superseded())
+        co_return;
+
+    const QDateTime now = Platform::clock().now();
+    if (_expenseTop.isEmpty() && _incomeTop.isEmpty() && period::isDefaultMonth(_range, now)) {
+        // An empty default month widens once to the year.
+        _range = period::thisYear(now);
+        _selector->setRange(_range);
+        co_await _load();
+        co_return;
+    }
+    _loading = false;
+    rebuild();
+    Q_EMIT loaded();
+}
+
+QCoro::Task<bool> TransactionStatsPage::loadTrend(quint64 generation)
+{
+    QPointer<TransactionStatsPage> self(this);
+    const QList<money_stats::TrendPeriod> periods = money_stats::trendPeriods(_range, Platform::clock().now());
+    _trendTotal = int(periods.size());
+    _trendDone = 0;
+    rebuild();
+    QList<TrendBucket> buckets;
+    int failed = 0;
+    TransactionService &service = TransactionService::instance();
+    for (const money_stats::TrendPeriod &period : periods) {
+        service.token = _stores.auth().token();
+        std::optional<QJsonObject> reply;
+        try {
+            const QJsonValue value = co_await service.getSummary(period.start, period.end);
+            if (value.isObject())
+                reply = value.toObject();
+        } catch (const std::exception &) {
+        }
+        if (!self || generation != _loadGeneration)
+            co_return false;
+        const QString key = bucketKey(period);
+        TrendBucket bucket{0, 0, period.label};
+        if (reply && reply->value(QStringLiteral("total_income")).isDouble()) {
+            bucket.incomeCents = money_stats::centsOf(reply->value(QStringLiteral("total_income")));
+            bucket.expenseCents = money_stats::centsOf(reply->value(QStringLiteral("total_expense")));
+            _knownBuckets.insert(key, bucket);
+        } else {
+            // A failed period is no zero: it keeps what it showed before.
+            ++failed;
+            bucket = _knownBuckets.value(key, bucket);
+            bucket.label = period.label;
+        }
+        buckets.append(bucket);
+        ++_trendDone;
+        if (_progress)
+            _progress->setText(QStringLiteral("正在加载趋势 %1/%2").arg(_trendDone).arg(_trendTotal));
+    }
+    _trend = std::move(buckets);
+    _failedBuckets = failed;
+    co_return true;
+}
+
+// ---- view
+
+QString TransactionStatsPage::figureText(const QString &label) const
+{
+    const QLabel *value = _figures.value(label);
+    return value ? value->text() : QString();
+}
+
+QString TransactionStatsPage::categoryTitle() const { return _categoryTitle ? _categoryTitle->text() : QString(); }
+QStringList TransactionStatsPage::categoryRows() const { return _categoryRows; }
+QString TransactionStatsPage::categoryEmptyText() const { return _categoryEmpty; }
+QString TransactionStatsPage::trendTitle() const { return _trendTitle ? _trendTitle->text() : QString(); }
+
+void TransactionStatsPage::rebuild()
+{
+    money_parts::clearLayout(_bodyLayout);
+    _figures.clear();
+    _progress = nullptr;
+    _toggle = nullptr;
+    _chart = nullptr;
+    _categoryTitle = nullptr;
+    _trendTitle = nullptr;
+    _categoryRows.clear();
+    _categoryEmpty.clear();
+    const int pad = ui::padding(this);
+    _bodyLayout->setContentsMargins(pad, pad, pad, pad);
+    if (_loading) {
+        _bodyLayout->addStretch(1);
+        _bodyLayout->addWidget(new ProgressSpinner(32, 3, palette::primary, _body), 0, Qt::AlignCenter);
+        _progress = plainLabel(QString(), theme::font(12), palette::textSecondary, _body);
+        _progress->setObjectName(QStringLiteral("trendProgress"));
+        if (_trendTotal > 0)
+            _progress->setText(QStringLiteral("正在加载趋势 %1/%2").arg(_trendDone).arg(_trendTotal));
+        _bodyLayout->addSpacing(metrics::space12);
+        _bodyLayout->addWidget(_progress, 0, Qt::AlignCenter);
+        _bodyLayout->addStretch(1);
+        return;
+    }
+    _bodyLayout->addWidget(buildSummaryCard());
+    _bodyLayout->addSpacing(metrics::space12);
+    _bodyLayout->addWidget(buildCategoryCard());
+    _bodyLayout->addSpacing(metrics::space12);
+    _bodyLayout->addWidget(buildTrendCard());
+    _bodyLayout->addSpacing(metrics::space24);
+    _bodyLayout->addStretch(1);
+}
+
+QWidget *TransactionStatsPage::card(const QString &name)
+{
+    QFrame *box = money_parts::whiteBox(name, _body);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(metrics::space16, metrics::space16, metrics::space16, metrics::space16);
+    column->setSpacing(metrics::space12);
+    return box;
+}
+
+QWidget *TransactionStatsPage::buildSummaryCard()
+{
+    const qreal scale = ui::fontScale(this);
+    QWidget *box = card(QStringLiteral("statsSummaryCard"));
+    auto *column = static_cast<QVBoxLayout *>(box->layout());
+    column->addWidget(plainLabel(QStringLiteral("收支汇总"), theme::font(14, QFont::DemiBold, scale), palette::text, box));
+    const qint64 income = summaryCents(_summary, "total_income");
+    const qint64 expense = summaryCents(_summary, "total_expense");
+    const qint64 balance = summaryCents(_summary, "balance");
+    auto *row = new QHBoxLayout;
+    auto sumItem = [&](const QString &label, qint64 cents, const QColor &color) {
+        auto *item = new QVBoxLayout;
+        item->setSpacing(metrics::space4);
+        QLabel *value = plainLabel(formatMoneyCents(cents), theme::font(16, QFont::Bold, scale), color, box);
+        value->setAlignment(Qt::AlignCenter);
+        value->setMinimumWidth(0);
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        _figures.insert(label, value);
+        item->addWidget(value);
+        QLabel *name = plainLabel(label, theme::font(12), palette::textSecondary, box);
+        name->setAlignment(Qt::AlignCenter);
+        item->addWidget(name);
+        row->addLayout(item, 1);
+    };
+    sumItem(QStringLiteral("收入"), income, palette::success);
+    sumItem(QStringLiteral("支出"), expense, palette::error);
+    sumItem(QStringLiteral("结余"), balance, palette::primary);
+    column->addLayout(row);
+
+    const qint64 days = money_stats::wholeDays(_range);
+    if (days > 0 || expense > 0) {
+        column->addWidget(new Divider(box));
+        auto *meta = new QHBoxLayout;
+        meta->setSpacing(metrics::space24);
+        auto metaItem = [&](const QString &label, const QString &text) {
+            auto *item = new QVBoxLayout;
+            item->setSpacing(metrics::space2);
+            QLabel *value = plainLabel(text, theme::font(13, QFont::DemiBold, scale), palette::primary, box);
+            _figures.insert(label, value);
+            item->addWidget(value);
+            item->addWidget(plainLabel(label, theme::font(12), palette::textSecondary, box));
+            meta->addLayout(item);
+        };
+        metaItem(QStringLiteral("日均支出"), formatMoney(double(expense) / 100.0 / double(days + 1)));
+        metaItem(QStringLiteral("收支比"),
+                 income > 0 ? QString::number(double(expense) / double(income) * 100.0, 'f', 1) + QStringLiteral("%")
+                            : QStringLiteral("--"));
+        meta->addStretch(1);
+        column->addLayout(meta);
+    }
+    return box;
+}
+
+QWidget *TransactionStatsPage::buildCategoryCard()
+{
+    const qreal scale = ui::fontScale(this);
+    QWidget *box = card(QStringLiteral("statsCategoryCard"));
+    auto *column = static_cast<QVBoxLayout *>(box->layout());
+    const bool expense = _categoryDirection == kExpense;
+    auto *header = new QHBoxLayout;
+    _categoryTitle = plainLabel(expense ? QStringLiteral("支出分类 TOP 6") : QStringLiteral("收入分类 TOP 6"),
+                                theme::font(14, QFont::DemiBold, scale), palette::text, box);
+    header->addWidget(_categoryTitle);
+    header->addStretch(1);
+    _toggle = new SegmentedChoice(box);
+    _toggle->setObjectName(QStringLiteral("statsDirection"));
+    _toggle->setShowCheck(false);
+    _toggle->setSegments({{kExpense, QStringLiteral("支出")}, {kIncome, QStringLiteral("收入")}});
+    _toggle->setValue(_categoryDirection);
+    _toggle->setFixedWidth(_toggle->sizeHint().width());
+    connect(_toggle, &SegmentedChoice::changed, this, &TransactionStatsPage::setCategoryDirection,
+            Qt::QueuedConnection);
+    header->addWidget(_toggle);
+    column->addLayout(header);
+
+    const QList<CategoryTotal> &groups = expense ? _expenseTop : _incomeTop;
+    if (groups.isEmpty()) {
+        _categoryEmpty = QStringLiteral("暂无") + (expense ? QStringLiteral("支出") : QStringLiteral("收入")) +
+                         QStringLiteral("数据");
+        column->addWidget(new EmptyState(icons::glyph(icons::Icon::Receipt), _categoryEmpty, QString(), QString(), {},
+                                         box));
+        return box;
+    }
+    qint64 total = 0;
+    for (const CategoryTotal &g : groups)
+        total += g.cents;
+    auto *rows = new QVBoxLayout;
+    rows->setSpacing(metrics::space8);
+    int rank = 0;
+    for (const CategoryTotal &g : groups) {
+        ++rank;
+        const qreal share = total > 0 ? double(g.cents) / double(total) : 0.0;
+        const QString percent = QString::number(share * 100.0, 'f', 0) + QStringLiteral("%");
+        auto *row = new QHBoxLayout;
+        row->setSpacing(metrics::space8);
+        row->addWidget(plainLabel(QString::number(rank), theme::font(12), palette::textSecondary, box));
+        QLabel *name = plainLabel(g.name, theme::font(13, QFont::Normal, scale), palette::text, box);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        name->setMinimumWidth(0);
+        row->addWidget(name, 1);
+        row->addWidget(plainLabel(formatMoneyCents(g.cents), theme::font(13, QFont::DemiBold, scale), palette::text, box));
+        row->addWidget(new ShareBar(share, box));
+        QLabel *pct = plainLabel(percent, theme::font(12), palette::textSecondary, box);
+        pct->setMinimumWidth(QFontMetrics(pct->font()).horizontalAdvance(QStringLiteral("100%")));
+        pct->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(pct);
+        rows->addLayout(row);
+        _categoryRows.append(g.name + QLatin1Char('|') + formatMoneyCents(g.cents) + QLatin1Char('|') + percent);
+    }
+    column->addLayout(rows);
+    return box;
+}
+
+QWidget *TransactionStatsPage::buildTrendCard()
+{
+    const qreal scale = ui::fontScale(this);
+    QWidget *box = card(QStringLiteral("statsTrendCard"));
+    auto *column = static_cast<QVBoxLayout *>(box->layout());
+    if (_trend.isEmpty()) {
+        column->addWidget(new EmptyState(icons::glyph(icons::Icon::TrendingUp), QStringLiteral("暂无趋势数据"), QString(),
+                                         QString(), {}, box));
+        return box;
+    }
+    const money_stats::Granularity g = money_stats::trendGranularity(_range);
+    _trendTitle = plainLabel(QStringLiteral("趋势") + money_stats::granularitySuffix(g.kind),
+                             theme::font(14, QFont::DemiBold, scale), palette::text, box);
+    column->addWidget(_trendTitle);
+    _chart = new TrendChart(box);
+    _chart->setBuckets(_trend);
+    column->addWidget(_chart);
+    auto *legend = new QHBoxLayout;
+    legend->addStretch(1);
+    legend->addWidget(new LegendSwatch(palette::success, box));
+    legend->addWidget(plainLabel(QStringLiteral("收入"), theme::font(12), palette::textSecondary, box));
+    legend->addSpacing(metrics::space16);
+    legend->addWidget(new LegendSwatch(palette::error, box));
+    legend->addWidget(plainLabel(QStringLiteral("支出"), theme::font(12), palette::textSecondary, box));
+    legend->addStretch(1);
+    column->addLayout(legend);
+    if (_failedBuckets > 0) {
+        QLabel *note = plainLabel(QStringLiteral("%1 个时段未能加载，显示的是此前的数据").arg(_failedBuckets),
+                                  theme::font(12), palette::error, box);
+        note->setObjectName(QStringLiteral("trendFailed"));
+        note->setAlignment(Qt::AlignCenter);
+        column->addWidget(note);
+    }
+    return box;
+}

@@ -1,0 +1,156 @@
+// Screenshots of the accounts, statement and statistics pages against the
+// development server with a few months of bookings. Skipped unless
+// QUILLMOSS_SHOTS_DIR names a folder to write them to.
+#include "app/navigator.h"
+#include "config/server_config.h"
+#include "platform/platform.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "screens/account_overview_page.h"
+#include "screens/account_statement_screen.h"
+#include "screens/transaction_stats_page.h"
+#include "services/api_client.h"
+#include "services/local_database.h"
+#include "services/person_service.h"
+#include "services/transaction_service.h"
+#include "utils/period_presets.h"
+#include "widgets/swipe_row.h"
+
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+#include "support/test_context.h"
+
+#include "dev_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+namespace {
+
+class MoneyPagesShots : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = qEnvironmentVariable("QUILLMOSS_SHOTS_DIR");
+        if (dir.isEmpty())
+            GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
+        QDir().mkpath(dir);
+        db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
+        TransactionService::instance().setDatabase(db.get());
+        PersonService::instance().setDatabase(db.get());
+        Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 15), QTime(10, 0))));
+        ASSERT_NE(dev.start(), 0);
+        ASSERT_TRUE(ServerConfig::setBaseUrl(dev.baseUrl()));
+        userId = dev.addUser("moss_user", "secret123");
+        auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
+        test::await(auth->login(QStringLiteral("moss_user"), QStringLiteral("secret123")));
+        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+        stores->persons().setDatabase(db.get());
+        seed();
+    }
+    void TearDown() override
+    {
+        nav.reset();
+        stores.reset();
+        Platform::setClock(nullptr);
+        TransactionService::instance().setDatabase(nullptr);
+        PersonService::instance().setDatabase(nullptr);
+        ApiClient::onUnauthorized = nullptr;
+    }
+
+    void seed()
+    {
+        TransactionService &money = TransactionService::instance();
+        PersonService::instance().token = stores->auth().token();
+        money.token = stores->auth().token();
+        NewPerson zhang;
+        zhang.name = QStringLiteral("张三");
+        const QString person = test::await(PersonService::instance().createPerson(zhang, userId)).person().id();
+        auto account = [&](const QString &name, const QString &type, double initial, std::optional<QString> p = {}) {
+            return test::await(money.createAccount(name, type, initial, p)).toObject().value("id").toString();
+        };
+        const QString wallet = account(QStringLiteral("钱包"), "cash", 800);
+        const QString bank = account(QStringLiteral("招商银行"), "bank", 15000);
+        account(QStringLiteral("信用卡"), "credit", 0);
+        iou = account(QStringLiteral("张三往来"), "iou", 0, person);
+        auto book = [&](const char *direction, double amount, QDate day, const QString &acct, const char *category,
+                        const QString &note, std::optional<QString> target = {}) {
+            TransactionFields f;
+            f.amount = amount;
+            f.direction = QString::fromLatin1(direction);
+            f.type = f.direction == "transfer" ? "transfer" : "daily";
+            f.description = note;
+            f.date = QDateTime(day, QTime(12, 0));
+            f.accountId = acct;
+            f.targetAccountId = target;
+            if (category)
+                f.categoryId = QString::fromLatin1(category);
+            test::await(money.createTransaction(f, userId));
+        };
+        for (int m = 9; m <= 12; ++m) {
+            book("income", 12000, QDate(2026, m, 5), bank, "sys-salary", QStringLiteral("%1月工资").arg(m));
+            book("expense", 3200, QDate(2026, m, 6), bank, "sys-housing", QStringLiteral("房租"));
+            for (int d = 1; d <= (m == 12 ? 15 : 28); d += 3) {
+                book("expense", 25 + d, QDate(2026, m, d), wallet, "sys-food-lunch", QStringLiteral("午饭"));
+                book("expense", 6 + d % 5, QDate(2026, m, d), wallet, "sys-transport", QStringLiteral("地铁"));
+            }
+            book("expense", 280 + m * 10, QDate(2026, m, 12), bank, "sys-shopping", QStringLiteral("网购"));
+            book("expense", 120, QDate(2026, m, 18 > 15 && m == 12 ? 14 : 18), wallet, "sys-fun", QStringLiteral("电影"));
+            book("transfer", 500, QDate(2026, m, 7), bank, nullptr, QStringLiteral("取现"), wallet);
+        }
+        book("expense", 300, QDate(2026, 10, 2), iou, "sys-social", QStringLiteral("借给张三"));
+        book("income", 120, QDate(2026, 11, 20), iou, nullptr, QStringLiteral("张三还款"));
+        book("income", 80, QDate(2026, 12, 3), iou, nullptr, QStringLiteral("张三还款"));
+        book("transfer", 200, QDate(2026, 12, 8), wallet, nullptr, QStringLiteral("转给张三"), iou);
+    }
+
+    void shoot(QWidget *page, const QString &name, int width, std::function<bool()> ready)
+    {
+        nav = std::make_unique<Navigator>([](const QString &) { return new QWidget; });
+        nav->push(new QWidget);
+        nav->resize(width, 800);
+        nav->show();
+        nav->push(page);
+        ASSERT_TRUE(test::spinUntil(ready, 20000));
+        nav->grab().save(dir + QStringLiteral("/%1-%2.png").arg(name).arg(width));
+        nav.reset();
+    }
+
+    TestContext ctx;
+    DevServer dev;
+    std::unique_ptr<LocalDatabase> db;
+    std::unique_ptr<AppStores> stores;
+    std::unique_ptr<Navigator> nav;
+    QString dir;
+    QString userId;
+    QString iou;
+};
+
+}  // namespace
+
+TEST_F(MoneyPagesShots, NoValgrindPages)
+{
+    for (int width : {1280, 600}) {
+        auto *overview = new AccountOverviewPage(*stores);
+        shoot(overview, "accounts", width, [&] {
+            return !overview->isLoading() && overview->cards().size() == 4 &&
+                   overview->cardSubtitle(overview->accounts().last()).contains(QStringLiteral("张三"));
+        });
+        auto *statement = new AccountStatementScreen(*stores, iou, QStringLiteral("张三往来"), QStringLiteral("🤝"));
+        QObject::connect(statement, &AccountStatementScreen::loaded, statement, [statement] {
+            // The whole autumn, to show several months.
+            if (statement->range().start.date().month() == 12)
+                statement->_onRangeChanged({QDateTime(QDate(2026, 9, 1), QTime(0, 0)),
+                                            QDateTime(QDate(2026, 12, 15), QTime(0, 0))});
+        });
+        shoot(statement, "statement", width, [&] {
+            return !statement->isLoading() && statement->range().start.date().month() == 9;
+        });
+        auto *stats = new TransactionStatsPage(*stores, period::thisMonth(Platform::clock().now()));
+        shoot(stats, "stats-month", width, [&] { return !stats->isLoading(); });
+        auto *year = new TransactionStatsPage(*stores, period::thisYear(Platform::clock().now()));
+        shoot(year, "stats-year", width, [&] { return !year->isLoading(); });
+    }
+}
