@@ -89,6 +89,12 @@ std::optional<QString> AuthProvider::userId() const
     return jStrOrNull(_user->value(QLatin1String("id")));
 }
 
+void AuthProvider::setUser(std::optional<QJsonObject> user)
+{
+    _user = std::move(user);
+    _session.setUserId(userId());
+}
+
 void AuthProvider::setError()
 {
     _error.reset();
@@ -131,26 +137,26 @@ QCoro::Task<void> AuthProvider::loadToken()
     try {
         removeOfflineVerifier();
         const std::optional<QString> stored = co_await Platform::secretStore().read(tokenKey);
-        _token = stored;
+        setToken(stored);
         _deviceId = _preferences.getString(deviceIdKey);
-        if (_token && !_token->isEmpty()) {
+        if (token() && !token()->isEmpty()) {
             if (const auto userText = _preferences.getString(userKey)) {
                 QJsonParseError parseError{};
                 const QJsonDocument doc = QJsonDocument::fromJson(userText->toUtf8(), &parseError);
                 if (doc.isObject())
-                    _user = doc.object();
+                    setUser(doc.object());
                 else
                     qWarning().noquote() << "loadToken: failed to decode user JSON:"
                                          << (parseError.error ? parseError.errorString() : QStringLiteral("not an object"));
             }
             co_await fetchUser();
-            if (_token)
+            if (token())
                 co_await registerDeviceAtRestore();
         }
     } catch (const std::exception &e) {
         qWarning().noquote() << "loadToken error:" << e.what();
-        _token.reset();
-        _user.reset();
+        setToken(std::nullopt);
+        setUser(std::nullopt);
     }
     _isInitialized = true;
     notify();
@@ -160,7 +166,6 @@ QCoro::Task<void> AuthProvider::registerDeviceAtRestore()
 {
     try {
         AuthService &service = AuthService::instance();
-        service.token = _token;
         const auto reply = co_await service.registerDevice(stableDeviceId(_preferences), getDeviceDisplayName());
         if (!reply)
             co_return;
@@ -185,8 +190,8 @@ QCoro::Task<void> AuthProvider::storeSignIn(const QJsonObject &reply, bool isNew
     const QJsonValue device = reply.value(QLatin1String("device"));
     const QString token = tokenValue.toString();
 
-    _token = token;
-    _user = userValue.isObject() ? userValue.toObject() : reply;
+    setToken(token);
+    setUser(userValue.isObject() ? userValue.toObject() : reply);
     _deviceId = device.isObject() ? jStrOrNull(device.toObject().value(QLatin1String("id"))) : std::nullopt;
     _isNewUser = isNewUser;
     _error.reset();
@@ -299,18 +304,18 @@ QCoro::Task<void> AuthProvider::loginByPhone(QString phone, QString code)
 
 QCoro::Task<void> AuthProvider::refreshToken()
 {
-    if (!_token)
+    if (!token())
         co_return;
     try {
         const HttpResponse response =
-            co_await HttpClient::send("POST", ApiClient::url("/auth/refresh"), ApiClient::headersFor(_token));
+            co_await HttpClient::send("POST", ApiClient::url("/auth/refresh"), ApiClient::headersFor(token()));
         if (response.status != 200)
             co_return;
-        const QJsonValue token = replyObject(response).value(QLatin1String("token"));
-        if (!token.isString() || token.toString().isEmpty())
+        const QJsonValue fresh = replyObject(response).value(QLatin1String("token"));
+        if (!fresh.isString() || fresh.toString().isEmpty())
             co_return;
-        _token = token.toString();
-        co_await storeToken(*_token);
+        setToken(fresh.toString());
+        co_await storeToken(*token());
         notify();
     } catch (const std::exception &) {
         // A failed refresh keeps the current token.
@@ -319,21 +324,21 @@ QCoro::Task<void> AuthProvider::refreshToken()
 
 QCoro::Task<void> AuthProvider::fetchUser()
 {
-    if (!_token)
+    if (!token())
         co_return;
     try {
-        const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/auth/me"), ApiClient::headersFor(_token));
+        const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/auth/me"), ApiClient::headersFor(token()));
         if (response.status == 200) {
             const QJsonObject user = replyObject(response);
             if (user.contains(QLatin1String("username"))) {
-                _user = user;
+                setUser(user);
                 storeUser();
                 notify();
             }
         } else if (response.status == 401) {
             qWarning().noquote() << "fetchUser: token invalid (401), clearing";
-            _token.reset();
-            _user.reset();
+            setToken(std::nullopt);
+            setUser(std::nullopt);
             _preferences.remove(userKey);
             co_await Platform::secretStore().remove(tokenKey);
             notify();
@@ -355,14 +360,14 @@ QCoro::Task<bool> AuthProvider::sendAccountChange(QByteArray method, QString pat
                                                   std::optional<QString> verificationCode, QByteArray body,
                                                   std::function<QCoro::Task<bool>(HttpResponse)> accepted)
 {
-    if (!_token)
+    if (!token())
         co_return false;
     _error.reset();
     notify();
     bool ok = false;
     try {
         const HttpResponse response =
-            co_await HttpClient::send(method, ApiClient::url(path), verifiedHeaders(*_token, verificationCode), body);
+            co_await HttpClient::send(method, ApiClient::url(path), verifiedHeaders(*token(), verificationCode), body);
         if (isSuccess(response.status))
             ok = co_await accepted(response);
         else
@@ -394,11 +399,11 @@ QCoro::Task<bool> AuthProvider::updateProfile(ProfileChanges changes)
                 (userValue.isUndefined() || userValue.isNull()) ? QJsonValue(reply) : userValue;
             if (!user.isObject())
                 co_return false;
-            _user = user.toObject();
-            const QJsonValue token = reply.value(QLatin1String("token"));
-            if (token.isString() && !token.toString().isEmpty()) {
-                _token = token.toString();
-                co_await storeToken(*_token);
+            setUser(user.toObject());
+            const QJsonValue fresh = reply.value(QLatin1String("token"));
+            if (fresh.isString() && !fresh.toString().isEmpty()) {
+                setToken(fresh.toString());
+                co_await storeToken(*token());
             }
             storeUser();
             co_return true;
@@ -419,8 +424,8 @@ QCoro::Task<bool> AuthProvider::deleteAccount(std::optional<QString> verificatio
     co_return co_await sendAccountChange(
         "DELETE", QStringLiteral("/auth/me"), verificationCode, QByteArray(),
         [this](HttpResponse) -> QCoro::Task<bool> {
-            _token.reset();
-            _user.reset();
+            setToken(std::nullopt);
+            setUser(std::nullopt);
             _isNewUser = false;
             _error.reset();
             startDetached([this]() { return logout(); }, QStringLiteral("deleteAccount: logout"));
@@ -430,8 +435,8 @@ QCoro::Task<bool> AuthProvider::deleteAccount(std::optional<QString> verificatio
 
 QCoro::Task<void> AuthProvider::logout()
 {
-    _token.reset();
-    _user.reset();
+    setToken(std::nullopt);
+    setUser(std::nullopt);
     for (const auto &hook : _signOutHooks) {
         try {
             co_await hook();

@@ -47,7 +47,7 @@ QCoro::Task<void> PersonProvider::loadPersons(std::optional<QString> token, std:
     co_await loadPage(std::move(token), std::move(userId), reset, false);
 }
 
-QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> token, std::optional<QString> userId, bool reset,
+QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> /*token*/, std::optional<QString> userId, bool reset,
                                            bool nextPage)
 {
     if (reset) {
@@ -68,7 +68,6 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> token, std::op
 
     try {
         PersonService &service = PersonService::instance();
-        service.token = token;
         const QList<Person> people = co_await service.getPersons(_page, _pageSize, userId);
         if (generation == _listGeneration) {
             if (reset) {
@@ -147,7 +146,7 @@ QCoro::Task<void> PersonProvider::refreshFromCache(std::optional<QString> userId
     co_return;
 }
 
-QCoro::Task<void> PersonProvider::searchPersons(QString query, std::optional<QString> token)
+QCoro::Task<void> PersonProvider::searchPersons(QString query, std::optional<QString> /*token*/)
 {
     const quint64 generation = ++_searchGeneration;
     if (query.trimmed().isEmpty()) {
@@ -161,7 +160,6 @@ QCoro::Task<void> PersonProvider::searchPersons(QString query, std::optional<QSt
     notify();
     try {
         PersonService &service = PersonService::instance();
-        service.token = token;
         const QList<Person> people = co_await service.searchPersons(query);
         // A later search (or its end) has the word now.
         if (generation == _searchGeneration) {
@@ -181,7 +179,7 @@ QCoro::Task<void> PersonProvider::searchPersons(QString query, std::optional<QSt
     notify();
 }
 
-QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson fields, std::optional<QString> token,
+QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson fields, std::optional<QString> /*token*/,
                                                                  std::optional<QString> userId)
 {
     ++_busy;
@@ -189,7 +187,6 @@ QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson field
     std::optional<QJsonValue> result;
     try {
         PersonService &service = PersonService::instance();
-        service.token = token;
         const PersonWrite written = co_await service.createPerson(std::move(fields), userId);
         if (written.isPerson()) {
             const QJsonObject record = written.value.toObject();
@@ -219,14 +216,13 @@ std::optional<QJsonObject> PersonProvider::heldRecord(const QString &id) const
 }
 
 QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString> myRelationType, PersonChanges changes,
-                                               std::optional<QString> token)
+                                               std::optional<QString> /*token*/)
 {
     ++_busy;
     notify();
     bool ok = false;
     try {
         PersonService &service = PersonService::instance();
-        service.token = token;
         changes.category = QStringLiteral("other");
         const PersonWrite written = co_await service.updatePerson(id, myRelationType, std::move(changes), heldRecord(id));
         const QJsonObject record = written.value.toObject();
@@ -254,14 +250,13 @@ QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString
     co_return ok;
 }
 
-QCoro::Task<bool> PersonProvider::deletePerson(QString id, std::optional<QString> token)
+QCoro::Task<bool> PersonProvider::deletePerson(QString id, std::optional<QString> /*token*/)
 {
     ++_busy;
     notify();
     bool ok = false;
     try {
         PersonService &service = PersonService::instance();
-        service.token = token;
         const std::optional<QJsonValue> reply = co_await service.deletePerson(id);
         if (reply) {
             _loadedPersons.removeIf([&](const Person &p) { return p.id() == id; });

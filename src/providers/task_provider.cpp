@@ -72,7 +72,7 @@ void TaskProvider::_loadFromCache(const std::optional<QString> &userId)
     }
 }
 
-QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> token, std::optional<QString> userId,
+QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> /*token*/, std::optional<QString> userId,
                                           std::optional<QString> status)
 {
     const quint64 sequence = ++_loadSequence;
@@ -82,7 +82,6 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> token, std::opt
     Q_EMIT changed();
 
     TaskService &service = TaskService::instance();
-    service.token = std::move(token);
     const bool filtered = status && !status->isEmpty();
     try {
         TaskList list = co_await service.fetchTasks(userId, status);
@@ -104,11 +103,10 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> token, std::opt
     finish();
 }
 
-QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> token, std::optional<QString> userId, NewTask task)
+QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> /*token*/, std::optional<QString> userId, NewTask task)
 {
     begin();
     TaskService &service = TaskService::instance();
-    service.token = std::move(token);
     task.userId = std::move(userId);
     bool ok = false;
     try {
@@ -128,12 +126,11 @@ QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> token, std::optio
     co_return ok;
 }
 
-QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> status, std::optional<QString> token,
+QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> status, std::optional<QString> /*token*/,
                                            TaskChanges changes)
 {
     begin();
     TaskService &service = TaskService::instance();
-    service.token = std::move(token);
     if (status)
         changes.status = QJsonValue(*status);
 
@@ -167,11 +164,10 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
     co_return ok;
 }
 
-QCoro::Task<bool> TaskProvider::deleteTask(QString id, std::optional<QString> token)
+QCoro::Task<bool> TaskProvider::deleteTask(QString id, std::optional<QString> /*token*/)
 {
     begin();
     TaskService &service = TaskService::instance();
-    service.token = std::move(token);
     bool ok = false;
     try {
         co_await service.deleteTask(id);

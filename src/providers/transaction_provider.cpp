@@ -17,12 +17,6 @@ bool isRecord(const QJsonValue &value)
 
 TransactionProvider::TransactionProvider(QObject *parent) : QObject(parent) {}
 
-void TransactionProvider::setTokenIfGiven(const std::optional<QString> &token)
-{
-    if (token)
-        TransactionService::instance().token = token;
-}
-
 void TransactionProvider::setLoading(bool loading)
 {
     _isLoading = loading;
@@ -58,13 +52,12 @@ QList<TransactionCategory> TransactionProvider::childrenOf(const QString &catego
 
 // --- Transactions ---------------------------------------------------------------
 
-QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> token, std::optional<QString> userId,
+QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> /*token*/, std::optional<QString> userId,
                                                         std::optional<QDate> startDate, std::optional<QDate> endDate)
 {
     const quint64 load = ++_transactionLoads;
     _isOffline = false;
     setLoading(true);
-    TransactionService::instance().token = token;
     TransactionQuery query;
     query.userId = userId;
     query.startDate = startDate;
@@ -78,12 +71,11 @@ QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> t
     setLoading(false);
 }
 
-QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields fields, std::optional<QString> token,
+QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields fields, std::optional<QString> /*token*/,
                                                          std::optional<QString> userId)
 {
     _error.reset();
     setLoading(true);
-    TransactionService::instance().token = token;
     bool saved = false;
     try {
         const QJsonValue result = co_await TransactionService::instance().createTransaction(fields, userId);
@@ -105,11 +97,10 @@ QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields field
 }
 
 QCoro::Task<bool> TransactionProvider::updateTransaction(QString id, TransactionChanges changes,
-                                                         std::optional<QString> token)
+                                                         std::optional<QString> /*token*/)
 {
     _error.reset();
     setLoading(true);
-    TransactionService::instance().token = token;
     bool saved = false;
     try {
         const QJsonValue result = co_await TransactionService::instance().updateTransaction(id, changes);
@@ -139,10 +130,9 @@ QCoro::Task<bool> TransactionProvider::updateTransaction(QString id, Transaction
     co_return saved;
 }
 
-QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id, std::optional<QString> token)
+QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id, std::optional<QString> /*token*/)
 {
     setLoading(true);
-    TransactionService::instance().token = token;
     bool deleted = false;
     try {
         co_await TransactionService::instance().deleteTransaction(id);
@@ -159,10 +149,9 @@ QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id, std::option
 
 // --- Categories and accounts ------------------------------------------------------
 
-QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> token, std::optional<QString> userId)
+QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> /*token*/, std::optional<QString> userId)
 {
     const quint64 load = ++_categoryLoads;
-    setTokenIfGiven(token);
     QList<TransactionCategory> result = co_await TransactionService::instance().getTransactionCategories(userId);
     if (load != _categoryLoads)
         co_return;
@@ -172,10 +161,9 @@ QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> tok
     emit changed();
 }
 
-QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> token, std::optional<QString> userId)
+QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> /*token*/, std::optional<QString> userId)
 {
     const quint64 load = ++_accountLoads;
-    setTokenIfGiven(token);
     QList<Account> result = co_await TransactionService::instance().getAccounts(userId);
     if (load != _accountLoads)
         co_return;
@@ -186,9 +174,8 @@ QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> token
 }
 
 QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString direction, QString name,
-                                                                       std::optional<QString> token)
+                                                                       std::optional<QString> /*token*/)
 {
-    setTokenIfGiven(token);
     QJsonValue result;
     try {
         auto reply = co_await TransactionService::instance().createTransactionCategory(name, direction);
@@ -206,11 +193,10 @@ QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString d
 
 QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, QString name,
                                                            std::optional<QString> personId,
-                                                           std::optional<QString> token,
+                                                           std::optional<QString> /*token*/,
                                                            std::optional<double> initialBalance,
                                                            std::optional<QString> initialDate)
 {
-    setTokenIfGiven(token);
     QJsonValue result;
     try {
         auto reply = co_await TransactionService::instance().createAccount(name, accountType, initialBalance, personId,
@@ -228,9 +214,8 @@ QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, 
 }
 
 QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, AccountChanges changes,
-                                                           std::optional<QString> token)
+                                                           std::optional<QString> /*token*/)
 {
-    setTokenIfGiven(token);
     QJsonValue result;
     try {
         auto reply = co_await TransactionService::instance().updateAccount(accountId, changes);
@@ -251,9 +236,8 @@ QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, Ac
     co_return result;
 }
 
-QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId, std::optional<QString> token)
+QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId, std::optional<QString> /*token*/)
 {
-    setTokenIfGiven(token);
     try {
         co_await TransactionService::instance().deleteAccount(accountId);
     } catch (const std::exception &e) {
@@ -266,22 +250,19 @@ QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId, std::opt
 
 // --- Pass-through reads -----------------------------------------------------------
 
-QCoro::Task<int> TransactionProvider::getAccountTransactionCount(QString accountId, std::optional<QString> token)
+QCoro::Task<int> TransactionProvider::getAccountTransactionCount(QString accountId, std::optional<QString> /*token*/)
 {
-    setTokenIfGiven(token);
     co_return co_await TransactionService::instance().getAccountTransactionCount(accountId);
 }
 
 QCoro::Task<std::optional<QJsonObject>> TransactionProvider::loadAccountStatement(QString accountId, QDate startDate,
                                                                                   QDate endDate,
-                                                                                  std::optional<QString> token)
+                                                                                  std::optional<QString> /*token*/)
 {
-    TransactionService::instance().token = token;
     co_return co_await TransactionService::instance().getAccountStatement(accountId, startDate, endDate);
 }
 
-QCoro::Task<QJsonObject> TransactionProvider::parseTransaction(QString text, std::optional<QString> token)
+QCoro::Task<QJsonObject> TransactionProvider::parseTransaction(QString text, std::optional<QString> /*token*/)
 {
-    TransactionService::instance().token = token;
     co_return co_await TransactionService::instance().parseTransaction(text);
 }

@@ -325,7 +325,6 @@ QCoro::Task<void> ProfileScreen::_loadDevices()
         co_return;
     const QPointer<ProfileScreen> self(this);
     AuthService &service = AuthService::instance();
-    service.token = auth.token();
     std::optional<QJsonArray> list;
     try {
         list = co_await service.listDevices();
@@ -392,7 +391,6 @@ QCoro::Task<bool> ProfileScreen::deactivate(ProfileScreen *screen, AuthProvider 
     // Taken before the first wait: the page may go while the request runs.
     const QPointer<ProfileScreen> page(screen);
     AuthService &service = AuthService::instance();
-    service.token = auth->token();
     bool done = false;
     try {
         done = co_await service.deactivateDevice(id);

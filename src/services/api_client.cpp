@@ -17,6 +17,12 @@ bool isSuccess(int status)
 
 }  // namespace
 
+void ApiClient::reportUnauthorized()
+{
+    if (onUnauthorized)
+        onUnauthorized();
+}
+
 HttpHeaders ApiClient::headersFor(const std::optional<QString> &token)
 {
     HttpHeaders headers{{"Content-Type", "application/json"}};
@@ -39,8 +45,7 @@ QJsonValue ApiClient::parseJson(const QByteArray &text)
 QJsonValue ApiClient::decode(const HttpResponse &response)
 {
     if (response.status == 401) {
-        if (onUnauthorized)
-            onUnauthorized();
+        reportUnauthorized();
         throw ApiFailure(401, AppError::httpStatus(401));
     }
     if (isSuccess(response.status)) {
@@ -60,8 +65,7 @@ QJsonValue ApiClient::decode(const HttpResponse &response)
 QJsonArray ApiClient::decodeList(const HttpResponse &response)
 {
     if (response.status == 401) {
-        if (onUnauthorized)
-            onUnauthorized();
+        reportUnauthorized();
         return {};
     }
     if (!isSuccess(response.status))

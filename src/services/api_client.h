@@ -23,6 +23,8 @@ public:
 
     // Called on every status 401 seen by decode/decodeList; set once by the signed-in state.
     static inline std::function<void()> onUnauthorized;
+    // What every service does on status 401: calls the hook when one is set.
+    static void reportUnauthorized();
 
     static HttpHeaders headersFor(const std::optional<QString> &token);
 

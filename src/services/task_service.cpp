@@ -99,7 +99,7 @@ LocalDatabase &TaskService::database() const
 
 HttpHeaders TaskService::_headers() const
 {
-    return ApiClient::headersFor(hasToken() ? token : std::nullopt);
+    return ApiClient::headersFor(hasToken() ? token() : std::nullopt);
 }
 
 std::optional<QString> TaskService::_fmtDate(const std::optional<QDateTime> &date)
