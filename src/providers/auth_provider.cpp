@@ -11,6 +11,7 @@
 #include "utils/json_value.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QJsonDocument>
 
 namespace {
@@ -20,11 +21,6 @@ Preferences *g_preferences = nullptr;
 
 const QStringList kOfflineVerifierKeys = {QStringLiteral("offline_verifier_user"), QStringLiteral("offline_verifier_salt"),
                                           QStringLiteral("offline_verifier_hash")};
-
-bool isSuccess(int status)
-{
-    return status >= 200 && status <= 299;
-}
 
 HttpHeaders deviceHeaders(Preferences &preferences)
 {
@@ -134,9 +130,12 @@ QCoro::Task<void> AuthProvider::loadToken()
 {
     notify();
     initDeviceInfo();
+    const QPointer<AuthProvider> self(this);
     try {
         removeOfflineVerifier();
         const std::optional<QString> stored = co_await Platform::secretStore().read(tokenKey);
+        if (!self)
+            co_return;
         setToken(stored);
         _deviceId = _preferences.getString(deviceIdKey);
         if (token() && !token()->isEmpty()) {
@@ -150,10 +149,16 @@ QCoro::Task<void> AuthProvider::loadToken()
                                          << (parseError.error ? parseError.errorString() : QStringLiteral("not an object"));
             }
             co_await fetchUser();
+            if (!self)
+                co_return;
             if (token())
                 co_await registerDeviceAtRestore();
+            if (!self)
+                co_return;
         }
     } catch (const std::exception &e) {
+        if (!self)
+            co_return;
         qWarning().noquote() << "loadToken error:" << e.what();
         setToken(std::nullopt);
         setUser(std::nullopt);
@@ -164,10 +169,11 @@ QCoro::Task<void> AuthProvider::loadToken()
 
 QCoro::Task<void> AuthProvider::registerDeviceAtRestore()
 {
+    const QPointer<AuthProvider> self(this);
     try {
         AuthService &service = AuthService::instance();
         const auto reply = co_await service.registerDevice(stableDeviceId(_preferences), getDeviceDisplayName());
-        if (!reply)
+        if (!self || !reply)
             co_return;
         if (const auto id = jStrOrNull(reply->value(QLatin1String("id")))) {
             _deviceId = id;
@@ -206,7 +212,10 @@ QCoro::Task<void> AuthProvider::login(QString username, QString password)
     if (_signingIn)
         co_return;
     _signingIn = true;
+    const QPointer<AuthProvider> self(this);
     co_await passwordSignIn(std::move(username), std::move(password));
+    if (!self)
+        co_return;
     _signingIn = false;
     notify();
 }
@@ -215,12 +224,15 @@ QCoro::Task<void> AuthProvider::passwordSignIn(QString username, QString passwor
 {
     _error.reset();
     notify();
+    const QPointer<AuthProvider> self(this);
     try {
         const QByteArray body = ApiClient::jsonBody(QJsonObject{{"username", username}, {"password", password}});
         const HttpHeaders headers = deviceHeaders(_preferences);
         const HttpResponse response =
             co_await HttpClient::send("POST", ApiClient::url("/auth/login"), headers, body, signInTimeoutMs);
-        if (isSuccess(response.status)) {
+        if (!self)
+            co_return;
+        if (ApiClient::isSuccess(response.status)) {
             const QJsonObject reply = replyObject(response);
             if (reply.contains(QLatin1String("token")))
                 co_await storeSignIn(reply, false);
@@ -235,7 +247,9 @@ QCoro::Task<void> AuthProvider::passwordSignIn(QString username, QString passwor
         // Unknown user name: register it with the same credentials.
         const HttpResponse registered =
             co_await HttpClient::send("POST", ApiClient::url("/auth/register"), headers, body, signInTimeoutMs);
-        if (isSuccess(registered.status)) {
+        if (!self)
+            co_return;
+        if (ApiClient::isSuccess(registered.status)) {
             const QJsonObject reply = replyObject(registered);
             if (reply.contains(QLatin1String("token")))
                 co_await storeSignIn(reply, true);
@@ -249,6 +263,8 @@ QCoro::Task<void> AuthProvider::passwordSignIn(QString username, QString passwor
         else
             setFailure(AppError::httpStatus(registered.status, detail));
     } catch (const std::exception &e) {
+        if (!self)
+            co_return;
         setFailure(AppError::from(e));
     }
 }
@@ -257,16 +273,21 @@ QCoro::Task<std::optional<QString>> AuthProvider::sendSmsCode(QString phone, QSt
 {
     _error.reset();
     notify();
+    const QPointer<AuthProvider> self(this);
     try {
         const QByteArray body = ApiClient::jsonBody(QJsonObject{{"phone", phone}, {"purpose", purpose}});
         const HttpResponse response =
             co_await HttpClient::send("POST", ApiClient::url("/auth/sms/send"), ApiClient::headersFor(std::nullopt), body);
-        if (isSuccess(response.status)) {
+        if (!self)
+            co_return std::nullopt;
+        if (ApiClient::isSuccess(response.status)) {
             const QJsonValue code = replyObject(response).value(QLatin1String("code"));
             co_return code.isString() ? std::optional<QString>(code.toString()) : std::nullopt;
         }
         setFailure(rejectionText(response));
     } catch (const std::exception &e) {
+        if (!self)
+            co_return std::nullopt;
         setFailure(AppError::from(e));
     }
     notify();
@@ -280,22 +301,29 @@ QCoro::Task<void> AuthProvider::loginByPhone(QString phone, QString code)
     _signingIn = true;
     _error.reset();
     notify();
+    const QPointer<AuthProvider> self(this);
     try {
         const QByteArray body = ApiClient::jsonBody(QJsonObject{{"phone", phone}, {"code", code}});
         const HttpResponse response =
             co_await HttpClient::send("POST", ApiClient::url("/auth/sms/login"), deviceHeaders(_preferences), body);
-        if (!isSuccess(response.status)) {
+        if (!self)
+            co_return;
+        if (!ApiClient::isSuccess(response.status)) {
             setFailure(rejectionText(response));
         } else {
             const QJsonObject reply = replyObject(response);
             if (reply.contains(QLatin1String("token"))) {
                 const QJsonValue isNew = reply.value(QLatin1String("is_new_user"));
                 co_await storeSignIn(reply, isNew.isBool() && isNew.toBool());
+                if (!self)
+                    co_return;
             } else {
                 setFailure(AppError::detail(reply).value_or(QStringLiteral("登录失败")));
             }
         }
     } catch (const std::exception &e) {
+        if (!self)
+            co_return;
         setFailure(AppError::from(e));
     }
     _signingIn = false;
@@ -306,16 +334,19 @@ QCoro::Task<void> AuthProvider::refreshToken()
 {
     if (!token())
         co_return;
+    const QPointer<AuthProvider> self(this);
     try {
         const HttpResponse response =
             co_await HttpClient::send("POST", ApiClient::url("/auth/refresh"), ApiClient::headersFor(token()));
-        if (response.status != 200)
+        if (!self || response.status != 200)
             co_return;
         const QJsonValue fresh = replyObject(response).value(QLatin1String("token"));
         if (!fresh.isString() || fresh.toString().isEmpty())
             co_return;
         setToken(fresh.toString());
         co_await storeToken(*token());
+        if (!self)
+            co_return;
         notify();
     } catch (const std::exception &) {
         // A failed refresh keeps the current token.
@@ -326,8 +357,11 @@ QCoro::Task<void> AuthProvider::fetchUser()
 {
     if (!token())
         co_return;
+    const QPointer<AuthProvider> self(this);
     try {
         const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/auth/me"), ApiClient::headersFor(token()));
+        if (!self)
+            co_return;
         if (response.status == 200) {
             const QJsonObject user = replyObject(response);
             if (user.contains(QLatin1String("username"))) {
@@ -341,6 +375,8 @@ QCoro::Task<void> AuthProvider::fetchUser()
             setUser(std::nullopt);
             _preferences.remove(userKey);
             co_await Platform::secretStore().remove(tokenKey);
+            if (!self)
+                co_return;
             notify();
         } else {
             qWarning().noquote() << "fetchUser: unexpected status" << response.status;
@@ -352,7 +388,10 @@ QCoro::Task<void> AuthProvider::fetchUser()
 
 QCoro::Task<std::optional<QJsonObject>> AuthProvider::getCurrentUser()
 {
+    const QPointer<AuthProvider> self(this);
     co_await fetchUser();
+    if (!self)
+        co_return std::nullopt;
     co_return _user;
 }
 
@@ -365,14 +404,21 @@ QCoro::Task<bool> AuthProvider::sendAccountChange(QByteArray method, QString pat
     _error.reset();
     notify();
     bool ok = false;
+    const QPointer<AuthProvider> self(this);
     try {
         const HttpResponse response =
             co_await HttpClient::send(method, ApiClient::url(path), verifiedHeaders(*token(), verificationCode), body);
-        if (isSuccess(response.status))
+        if (!self)
+            co_return ApiClient::isSuccess(response.status);
+        if (ApiClient::isSuccess(response.status))
             ok = co_await accepted(response);
         else
             setFailure(rejectionText(response));
+        if (!self)
+            co_return ok;
     } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
         setFailure(AppError::from(e));
     }
     notify();
@@ -390,9 +436,9 @@ QCoro::Task<bool> AuthProvider::updateProfile(ProfileChanges changes)
         body.insert(QLatin1String("phone"), *changes.phone);
     if (changes.bio)
         body.insert(QLatin1String("bio"), *changes.bio);
-    co_return co_await sendAccountChange(
-        "PATCH", QStringLiteral("/auth/me"), changes.verificationCode, ApiClient::jsonBody(body),
-        [this](HttpResponse response) -> QCoro::Task<bool> {
+    // Named locals: g++ 12 may destroy a temporary inside a co_await expression twice.
+    std::function<QCoro::Task<bool>(HttpResponse)> accepted =
+        [this, self = QPointer<AuthProvider>(this)](HttpResponse response) -> QCoro::Task<bool> {
             const QJsonObject reply = replyObject(response);
             const QJsonValue userValue = reply.value(QLatin1String("user"));
             const QJsonValue user =
@@ -404,10 +450,16 @@ QCoro::Task<bool> AuthProvider::updateProfile(ProfileChanges changes)
             if (fresh.isString() && !fresh.toString().isEmpty()) {
                 setToken(fresh.toString());
                 co_await storeToken(*token());
+                if (!self)
+                    co_return true;
             }
             storeUser();
             co_return true;
-        });
+        };
+    QByteArray sent = ApiClient::jsonBody(body);
+    const bool changed = co_await sendAccountChange("PATCH", QStringLiteral("/auth/me"), changes.verificationCode,
+                                                    std::move(sent), std::move(accepted));
+    co_return changed;
 }
 
 QCoro::Task<bool> AuthProvider::changePassword(QString newPassword, QString oldPassword,
@@ -437,23 +489,32 @@ QCoro::Task<void> AuthProvider::logout()
 {
     setToken(std::nullopt);
     setUser(std::nullopt);
-    for (const auto &hook : _signOutHooks) {
+    // A copy: the hooks may outlast this store.
+    const QList<std::function<QCoro::Task<void>()>> hooks = _signOutHooks;
+    const QPointer<AuthProvider> self(this);
+    for (const auto &hook : hooks) {
         try {
             co_await hook();
         } catch (const std::exception &e) {
             qWarning().noquote() << "logout: sign-out step failed:" << e.what();
         }
+        if (!self)
+            break;
     }
-    try {
-        _preferences.remove(userKey);
-        removeOfflineVerifier();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "logout: failed to clear prefs:" << e.what();
+    if (self) {
+        try {
+            _preferences.remove(userKey);
+            removeOfflineVerifier();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "logout: failed to clear prefs:" << e.what();
+        }
     }
+    // The stored token goes even when the store is gone by now.
     const bool removed = co_await Platform::secretStore().remove(tokenKey);
     if (!removed)
         qWarning().noquote() << "logout: failed to clear prefs: the secret store kept the token";
-    notify();
+    if (self)
+        notify();
 }
 
 bool AuthProvider::handleAuthError()
@@ -471,10 +532,13 @@ bool AuthProvider::handleAuthError()
 
 QCoro::Task<void> AuthProvider::saveRememberedCredentials(QString username, QString password)
 {
+    const QPointer<AuthProvider> self(this);
     try {
         const bool kept = co_await Platform::secretStore().write(rememberPasswordKey, password);
         if (!kept)
             throw QuillMossError("SecretStoreError", QStringLiteral("the secret store did not keep the password"));
+        if (!self)
+            co_return;
         _preferences.setString(rememberUsernameKey, username);
     } catch (const std::exception &e) {
         qWarning().noquote() << "saveRememberedCredentials error:" << e.what();

@@ -6,6 +6,7 @@
 #include "utils/record_text.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QSet>
 
 #include <exception>
@@ -58,6 +59,7 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> /*token*/, std
         ++_listGeneration;
         ++_searchGeneration;  // a search reply still on its way belongs to the ended search
     }
+    const QPointer<PersonProvider> self(this);
     const quint64 generation = _listGeneration;
     // A next-page load shows as isLoadingMore, not as isLoading.
     const bool counted = !nextPage;
@@ -69,6 +71,8 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> /*token*/, std
     try {
         PersonService &service = PersonService::instance();
         const QList<Person> people = co_await service.getPersons(_page, _pageSize, userId);
+        if (!self)
+            co_return;
         if (generation == _listGeneration) {
             if (reset) {
                 QList<Person> copies;
@@ -93,6 +97,8 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> /*token*/, std
             _isOffline = false;
         }
     } catch (const std::exception &e) {
+        if (!self)
+            co_return;
         if (generation == _listGeneration) {
             _error = AppError::from(e, kLoadFailed);
             if (reset)
@@ -112,7 +118,10 @@ QCoro::Task<void> PersonProvider::loadMore(std::optional<QString> token, std::op
     ++_page;
     _isLoadingMore = true;
     notify();
+    const QPointer<PersonProvider> self(this);
     co_await loadPage(std::move(token), std::move(userId), false, true);
+    if (!self)
+        co_return;
     _isLoadingMore = false;
     notify();
 }
@@ -158,9 +167,12 @@ QCoro::Task<void> PersonProvider::searchPersons(QString query, std::optional<QSt
     _isSearching = true;
     ++_busy;
     notify();
+    const QPointer<PersonProvider> self(this);
     try {
         PersonService &service = PersonService::instance();
         const QList<Person> people = co_await service.searchPersons(query);
+        if (!self)
+            co_return;
         // A later search (or its end) has the word now.
         if (generation == _searchGeneration) {
             QList<Person> copies;
@@ -170,6 +182,8 @@ QCoro::Task<void> PersonProvider::searchPersons(QString query, std::optional<QSt
             _searchResults = std::move(copies);
         }
     } catch (const std::exception &e) {
+        if (!self)
+            co_return;
         if (generation == _searchGeneration) {
             _error = AppError::from(e, kSearchFailed);
             _searchResults.clear();
@@ -185,9 +199,12 @@ QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson field
     ++_busy;
     notify();
     std::optional<QJsonValue> result;
+    const QPointer<PersonProvider> self(this);
     try {
         PersonService &service = PersonService::instance();
         const PersonWrite written = co_await service.createPerson(std::move(fields), userId);
+        if (!self)
+            co_return written.value;
         if (written.isPerson()) {
             const QJsonObject record = written.value.toObject();
             _loadedPersons.prepend(Person(record));
@@ -196,6 +213,8 @@ QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson field
         }
         result = written.value;
     } catch (const std::exception &e) {
+        if (!self)
+            co_return std::nullopt;
         _error = AppError::from(e, kAddFailed);
         _isOffline = true;
         result.reset();
@@ -221,10 +240,13 @@ QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString
     ++_busy;
     notify();
     bool ok = false;
+    const QPointer<PersonProvider> self(this);
     try {
         PersonService &service = PersonService::instance();
         changes.category = QStringLiteral("other");
         const PersonWrite written = co_await service.updatePerson(id, myRelationType, std::move(changes), heldRecord(id));
+        if (!self)
+            co_return true;
         const QJsonObject record = written.value.toObject();
         if (written.isPerson() && record.contains(QLatin1String("id"))) {
             const qsizetype i = indexOfId(_loadedPersons, id);
@@ -243,6 +265,8 @@ QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString
         }
         ok = true;
     } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
         _error = AppError::from(e, kUpdateFailed);
     }
     --_busy;
@@ -255,9 +279,12 @@ QCoro::Task<bool> PersonProvider::deletePerson(QString id, std::optional<QString
     ++_busy;
     notify();
     bool ok = false;
+    const QPointer<PersonProvider> self(this);
     try {
         PersonService &service = PersonService::instance();
         const std::optional<QJsonValue> reply = co_await service.deletePerson(id);
+        if (!self)
+            co_return reply.has_value();
         if (reply) {
             _loadedPersons.removeIf([&](const Person &p) { return p.id() == id; });
             _searchResults.removeIf([&](const Person &p) { return p.id() == id; });
@@ -268,6 +295,8 @@ QCoro::Task<bool> PersonProvider::deletePerson(QString id, std::optional<QString
             _error = kDeleteFailed;
         }
     } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
         _error = AppError::from(e, kDeleteFailed);
         _isOffline = true;
     }

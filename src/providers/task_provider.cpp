@@ -1,19 +1,9 @@
 #include "providers/task_provider.h"
 
-#include "services/local_database.h"
 #include "utils/app_error.h"
-#include "utils/record_text.h"
 
+#include <QPointer>
 #include <QtDebug>
-
-namespace {
-
-Task wrapped(const QJsonObject &record)
-{
-    return Task(JsonModel::asMap(QJsonValue(normalizeEnumFields(record))));
-}
-
-}  // namespace
 
 TaskProvider::TaskProvider(QObject *parent) : QObject(parent) {}
 
@@ -54,22 +44,13 @@ qsizetype TaskProvider::indexOf(const QString &id) const
 
 void TaskProvider::_loadFromCache(const std::optional<QString> &userId)
 {
-    if (!userId)
+    QList<Task> tasks = TaskService::instance().cachedTasks(userId);
+    if (tasks.isEmpty())
         return;
-    try {
-        const QList<QJsonObject> rows = TaskService::instance().database().getCachedTasks(*userId);
-        if (rows.isEmpty())
-            return;
-        QList<Task> tasks;
-        for (const QJsonObject &row : rows)
-            tasks.append(wrapped(row));
-        _tasks = std::move(tasks);
-        _isOffline = true;
-        _listCarriesReminders = false;
-        qInfo().noquote() << QStringLiteral("TaskProvider: loaded %1 records from cache").arg(_tasks.size());
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("TaskProvider: cache load error: ") + QString::fromUtf8(e.what());
-    }
+    _tasks = std::move(tasks);
+    _isOffline = true;
+    _listCarriesReminders = false;
+    qInfo().noquote() << QStringLiteral("TaskProvider: loaded %1 records from cache").arg(_tasks.size());
 }
 
 QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> /*token*/, std::optional<QString> userId,
@@ -83,18 +64,21 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> /*token*/, std:
 
     TaskService &service = TaskService::instance();
     const bool filtered = status && !status->isEmpty();
+    const QPointer<TaskProvider> self(this);
     try {
         TaskList list = co_await service.fetchTasks(userId, status);
+        if (!self)
+            co_return;
         if (sequence != _loadSequence)
             co_return;  // a newer load owns the list now
-        QList<Task> tasks;
-        for (const Task &task : list.tasks)
-            tasks.append(wrapped(task.toJson()));
-        _tasks = std::move(tasks);
+        // The service has read every record already.
+        _tasks = std::move(list.tasks);
         _isOffline = false;
         _userId = userId;
         _listCarriesReminders = list.source == TaskListSource::Server && !filtered;
     } catch (...) {
+        if (!self)
+            co_return;
         if (sequence != _loadSequence)
             co_return;
         _userId = userId;
@@ -109,8 +93,11 @@ QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> /*token*/, std::o
     TaskService &service = TaskService::instance();
     task.userId = std::move(userId);
     bool ok = false;
+    const QPointer<TaskProvider> self(this);
     try {
         const QJsonValue result = co_await service.createTask(std::move(task));
+        if (!self)
+            co_return true;
         if (result.isObject()) {
             const QJsonObject record = result.toObject();
             _tasks.prepend(Task(record));
@@ -120,6 +107,8 @@ QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> /*token*/, std::o
         }
         ok = true;
     } catch (...) {
+        if (!self)
+            co_return false;
         fail(std::current_exception(), addFailedText);
     }
     finish();
@@ -143,8 +132,11 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
     }
 
     bool ok = false;
+    const QPointer<TaskProvider> self(this);
     try {
         const QJsonValue result = co_await service.updateTask(id, std::move(changes), known);
+        if (!self)
+            co_return true;
         if (result.isObject() && result.toObject().contains(QStringLiteral("id"))) {
             const QJsonObject record = result.toObject();
             // Found again: the list may have been replaced while the request ran.
@@ -158,6 +150,8 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
         }
         ok = true;
     } catch (...) {
+        if (!self)
+            co_return false;
         fail(std::current_exception(), updateFailedText);
     }
     finish();
@@ -169,12 +163,17 @@ QCoro::Task<bool> TaskProvider::deleteTask(QString id, std::optional<QString> /*
     begin();
     TaskService &service = TaskService::instance();
     bool ok = false;
+    const QPointer<TaskProvider> self(this);
     try {
         co_await service.deleteTask(id);
+        if (!self)
+            co_return true;
         _tasks.removeIf([&](const Task &task) { return task.id() == id; });
         _isOffline = false;
         ok = true;
     } catch (...) {
+        if (!self)
+            co_return false;
         fail(std::current_exception(), deleteFailedText);
     }
     finish();

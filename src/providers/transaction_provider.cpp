@@ -3,6 +3,7 @@
 #include "utils/app_error.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <exception>
 
@@ -62,7 +63,10 @@ QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> /
     query.userId = userId;
     query.startDate = startDate;
     query.endDate = endDate;
+    const QPointer<TransactionProvider> self(this);
     QList<Transaction> result = co_await TransactionService::instance().getTransactions(query);
+    if (!self)
+        co_return;
     if (load != _transactionLoads)
         co_return;  // a later load owns the list and the flag
     _transactions.clear();
@@ -77,8 +81,11 @@ QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields field
     _error.reset();
     setLoading(true);
     bool saved = false;
+    const QPointer<TransactionProvider> self(this);
     try {
         const QJsonValue result = co_await TransactionService::instance().createTransaction(fields, userId);
+        if (!self)
+            co_return isRecord(result);
         if (isRecord(result)) {
             _transactions.prepend(Transaction(result.toObject()));
             _isOffline = false;
@@ -89,6 +96,8 @@ QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields field
             _isOffline = true;
         }
     } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
         _error = AppError::from(e, QStringLiteral("创建失败，请稍后重试"));
         _isOffline = true;
     }
@@ -102,8 +111,11 @@ QCoro::Task<bool> TransactionProvider::updateTransaction(QString id, Transaction
     _error.reset();
     setLoading(true);
     bool saved = false;
+    const QPointer<TransactionProvider> self(this);
     try {
         const QJsonValue result = co_await TransactionService::instance().updateTransaction(id, changes);
+        if (!self)
+            co_return isRecord(result);
         if (isRecord(result)) {
             for (Transaction &t : _transactions) {
                 if (t.id() == id) {
@@ -123,6 +135,8 @@ QCoro::Task<bool> TransactionProvider::updateTransaction(QString id, Transaction
             _isOffline = true;
         }
     } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
         _error = AppError::from(e, QStringLiteral("更新失败，请稍后重试"));
         _isOffline = true;
     }
@@ -134,12 +148,17 @@ QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id, std::option
 {
     setLoading(true);
     bool deleted = false;
+    const QPointer<TransactionProvider> self(this);
     try {
         co_await TransactionService::instance().deleteTransaction(id);
+        if (!self)
+            co_return true;
         _transactions.removeIf([&](const Transaction &t) { return t.id() == id; });
         _isOffline = false;
         deleted = true;
     } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
         _error = AppError::from(e, QStringLiteral("删除失败，请稍后重试"));
         _isOffline = true;
     }
@@ -152,7 +171,10 @@ QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id, std::option
 QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> /*token*/, std::optional<QString> userId)
 {
     const quint64 load = ++_categoryLoads;
+    const QPointer<TransactionProvider> self(this);
     QList<TransactionCategory> result = co_await TransactionService::instance().getTransactionCategories(userId);
+    if (!self)
+        co_return;
     if (load != _categoryLoads)
         co_return;
     _categories.clear();
@@ -164,7 +186,10 @@ QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> /*t
 QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> /*token*/, std::optional<QString> userId)
 {
     const quint64 load = ++_accountLoads;
+    const QPointer<TransactionProvider> self(this);
     QList<Account> result = co_await TransactionService::instance().getAccounts(userId);
+    if (!self)
+        co_return;
     if (load != _accountLoads)
         co_return;
     _accounts.clear();
@@ -176,6 +201,7 @@ QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> /*tok
 QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString direction, QString name,
                                                                        std::optional<QString> /*token*/)
 {
+    const QPointer<TransactionProvider> self(this);
     QJsonValue result;
     try {
         auto reply = co_await TransactionService::instance().createTransactionCategory(name, direction);
@@ -184,6 +210,8 @@ QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString d
         qWarning().noquote() << "TransactionProvider: create category error:" << e.what();
         throw;
     }
+    if (!self)
+        co_return result;
     if (isRecord(result)) {
         _categories.append(TransactionCategory(result.toObject()));
         emit changed();
@@ -197,6 +225,7 @@ QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, 
                                                            std::optional<double> initialBalance,
                                                            std::optional<QString> initialDate)
 {
+    const QPointer<TransactionProvider> self(this);
     QJsonValue result;
     try {
         auto reply = co_await TransactionService::instance().createAccount(name, accountType, initialBalance, personId,
@@ -206,6 +235,8 @@ QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, 
         qWarning().noquote() << "TransactionProvider: create account error:" << e.what();
         throw;
     }
+    if (!self)
+        co_return result;
     if (isRecord(result)) {
         _accounts.append(Account(result.toObject()));
         emit changed();
@@ -216,6 +247,7 @@ QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, 
 QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, AccountChanges changes,
                                                            std::optional<QString> /*token*/)
 {
+    const QPointer<TransactionProvider> self(this);
     QJsonValue result;
     try {
         auto reply = co_await TransactionService::instance().updateAccount(accountId, changes);
@@ -224,6 +256,8 @@ QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, Ac
         qWarning().noquote() << "TransactionProvider: update account error:" << e.what();
         throw;
     }
+    if (!self)
+        co_return result;
     if (isRecord(result)) {
         for (Account &a : _accounts) {
             if (a.id() == accountId) {
@@ -238,12 +272,15 @@ QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, Ac
 
 QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId, std::optional<QString> /*token*/)
 {
+    const QPointer<TransactionProvider> self(this);
     try {
         co_await TransactionService::instance().deleteAccount(accountId);
     } catch (const std::exception &e) {
         qWarning().noquote() << "TransactionProvider: delete account error:" << e.what();
         throw;
     }
+    if (!self)
+        co_return;
     _accounts.removeIf([&](const Account &a) { return a.id() == accountId; });
     emit changed();
 }

@@ -381,12 +381,12 @@ QCoro::Task<void> ProfileScreen::_openDevices()
     // Named arguments: g++ 12 mishandles temporaries inside a co_await expression.
     QList<QJsonObject> devices = _devices;
     std::optional<QString> current = auth->deviceId();
-    DevicesSheet::Deactivate onDeactivate = [self, auth](QString id) { return deactivate(self.data(), auth, id); };
+    DevicesSheet::Deactivate onDeactivate = [self](QString id) { return deactivate(self.data(), id); };
     QCoro::Task<void> sheet = DevicesSheet::open(this, std::move(devices), std::move(current), std::move(onDeactivate));
     co_await std::move(sheet);
 }
 
-QCoro::Task<bool> ProfileScreen::deactivate(ProfileScreen *screen, AuthProvider *auth, QString id)
+QCoro::Task<bool> ProfileScreen::deactivate(ProfileScreen *screen, QString id)
 {
     // Taken before the first wait: the page may go while the request runs.
     const QPointer<ProfileScreen> page(screen);

@@ -8,15 +8,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
-namespace {
-
-bool isSuccess(int status)
-{
-    return status >= 200 && status <= 299;
-}
-
-}  // namespace
-
 void ApiClient::reportUnauthorized()
 {
     if (onUnauthorized)

@@ -17,11 +17,6 @@ namespace {
 
 const QString kPersons = QStringLiteral("persons");
 
-bool isSuccess(int status)
-{
-    return status >= 200 && status <= 299;
-}
-
 // Every element must be an object: anything else means the reply is not what we asked for.
 QList<Person> toPersons(const QJsonArray &items)
 {
@@ -105,7 +100,7 @@ QCoro::Task<QList<Person>> PersonService::getPersons(int page, int pageSize, std
             co_return QList<Person>{};
         }
         // A rejection is an answer: the server has nothing to show, and the cache is not a stand-in for it.
-        if (!isSuccess(response.status))
+        if (!ApiClient::isSuccess(response.status))
             co_return QList<Person>{};
         const QJsonValue body = ApiClient::parseJson(response.body);
         const QJsonValue items = body.toObject().value(QLatin1String("items"));
@@ -296,7 +291,7 @@ QCoro::Task<std::optional<QJsonValue>> PersonService::deletePerson(QString id)
                 co_return std::nullopt;
             }
             // Accepted, or already gone on the server: the cached row must not come back offline.
-            if (isSuccess(response.status) || response.status == 404) {
+            if (ApiClient::isSuccess(response.status) || response.status == 404) {
                 QJsonValue reply = QJsonValue::Null;
                 try {
                     reply = ApiClient::parseJson(response.body);
@@ -382,7 +377,7 @@ QCoro::Task<std::optional<QJsonValue>> PersonService::createRelation(QString per
     };
     const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/person-relations/")),
                                                             ApiClient::headersFor(token()), ApiClient::jsonBody(body));
-    if (!isSuccess(response.status))
+    if (!ApiClient::isSuccess(response.status))
         throwRejected(response);
     // An empty body still means the relation was made.
     if (response.body.trimmed().isEmpty())
@@ -396,7 +391,7 @@ QCoro::Task<bool> PersonService::deleteRelation(QString relationId)
         co_return false;
     const HttpResponse response = co_await HttpClient::send(
         "DELETE", ApiClient::url("/person-relations/" + ApiClient::segment(relationId)), ApiClient::headersFor(token()));
-    if (!isSuccess(response.status))
+    if (!ApiClient::isSuccess(response.status))
         throwRejected(response);
     co_return true;
 }

@@ -104,6 +104,10 @@ public:
                                      std::optional<QString> status = std::nullopt,
                                      std::optional<QString> personId = std::nullopt);
 
+    // The user's cached tasks, read the way a server list is; [] without a user
+    // or when the cache cannot be read.
+    QList<Task> cachedTasks(const std::optional<QString> &userId);
+
     // The decoded "/tasks/quadrants" reply; every failure reaches the caller.
     // Each quadrant object's "tasks" list holds task records (Task(object)).
     QCoro::Task<QJsonValue> getQuadrants();
@@ -139,7 +143,6 @@ private:
     static const std::optional<QString> &token() { return Session::current().token(); }
     TaskService() = default;
 
-    QList<Task> cachedTasks(const std::optional<QString> &userId);
     // Writes the fields into the cached row and flags it. A task missing from
     // the cache gets a whole row from `base` overlaid with the fields. Throws
     // when neither write works.
