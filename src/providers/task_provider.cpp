@@ -42,17 +42,6 @@ qsizetype TaskProvider::indexOf(const QString &id) const
     return -1;
 }
 
-void TaskProvider::_loadFromCache(const std::optional<QString> &userId)
-{
-    QList<Task> tasks = TaskService::instance().cachedTasks(userId);
-    if (tasks.isEmpty())
-        return;
-    _tasks = std::move(tasks);
-    _isOffline = true;
-    _listCarriesReminders = false;
-    qInfo().noquote() << QStringLiteral("TaskProvider: loaded %1 records from cache").arg(_tasks.size());
-}
-
 QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> /*token*/, std::optional<QString> userId,
                                           std::optional<QString> status)
 {
@@ -65,25 +54,17 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> /*token*/, std:
     TaskService &service = TaskService::instance();
     const bool filtered = status && !status->isEmpty();
     const QPointer<TaskProvider> self(this);
-    try {
-        TaskList list = co_await service.fetchTasks(userId, status);
-        if (!self)
-            co_return;
-        if (sequence != _loadSequence)
-            co_return;  // a newer load owns the list now
-        // The service has read every record already.
-        _tasks = std::move(list.tasks);
-        _isOffline = false;
-        _userId = userId;
-        _listCarriesReminders = list.source == TaskListSource::Server && !filtered;
-    } catch (...) {
-        if (!self)
-            co_return;
-        if (sequence != _loadSequence)
-            co_return;
-        _userId = userId;
-        _loadFromCache(userId);
-    }
+    // The service never fails: it answers a failed request with the cached tasks itself.
+    TaskList list = co_await service.fetchTasks(userId, status);
+    if (!self)
+        co_return;
+    if (sequence != _loadSequence)
+        co_return;  // a newer load owns the list now
+    // The service has read every record already.
+    _tasks = std::move(list.tasks);
+    _isOffline = false;
+    _userId = userId;
+    _listCarriesReminders = list.source == TaskListSource::Server && !filtered;
     finish();
 }
 
