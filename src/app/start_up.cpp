@@ -66,11 +66,12 @@ QCoro::Task<void> StartUp::run()
     AuthProvider *authPtr = auth.get();
     startDetached([authPtr]() { return authPtr->refreshToken(); }, QStringLiteral("refreshToken"));
 
-    SyncManager::instance().init(authPtr);
-    const auto startSync = [authPtr] {
+    SyncManager::instance().init(_preferences);
+    const auto startSync = [] {
         startDetached(
-            [authPtr]() -> QCoro::Task<void> {
-                co_await SyncManager::instance().sync(authPtr);
+            []() -> QCoro::Task<void> {
+                const SyncResult result = co_await SyncManager::instance().sync();
+                Q_UNUSED(result)
             },
             QStringLiteral("sync"));
     };

@@ -11,6 +11,7 @@
 #include "utils/json_value.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QJsonDocument>
 
 namespace {
@@ -20,11 +21,6 @@ Preferences *g_preferences = nullptr;
 
 const QStringList kOfflineVerifierKeys = {QStringLiteral("offline_verifier_user"), QStringLiteral("offline_verifier_salt"),
                                           QStringLiteral("offline_verifier_hash")};
-
-bool isSuccess(int status)
-{
-    return status >= 200 && status <= 299;
-}
 
 HttpHeaders deviceHeaders(Preferences &preferences)
 {
@@ -89,6 +85,12 @@ std::optional<QString> AuthProvider::userId() const
     return jStrOrNull(_user->value(QLatin1String("id")));
 }
 
+void AuthProvider::setUser(std::optional<QJsonObject> user)
+{
+    _user = std::move(user);
+    _session.setUserId(userId());
+}
+
 void AuthProvider::setError()
 {
     _error.reset();
@@ -128,29 +130,38 @@ QCoro::Task<void> AuthProvider::loadToken()
 {
     notify();
     initDeviceInfo();
+    const QPointer<AuthProvider> self(this);
     try {
         removeOfflineVerifier();
         const std::optional<QString> stored = co_await Platform::secretStore().read(tokenKey);
-        _token = stored;
+        if (!self)
+            co_return;
+        setToken(stored);
         _deviceId = _preferences.getString(deviceIdKey);
-        if (_token && !_token->isEmpty()) {
+        if (token() && !token()->isEmpty()) {
             if (const auto userText = _preferences.getString(userKey)) {
                 QJsonParseError parseError{};
                 const QJsonDocument doc = QJsonDocument::fromJson(userText->toUtf8(), &parseError);
                 if (doc.isObject())
-                    _user = doc.object();
+                    setUser(doc.object());
                 else
                     qWarning().noquote() << "loadToken: failed to decode user JSON:"
                                          << (parseError.error ? parseError.errorString() : QStringLiteral("not an object"));
             }
             co_await fetchUser();
-            if (_token)
+            if (!self)
+                co_return;
+            if (token())
                 co_await registerDeviceAtRestore();
+            if (!self)
+                co_return;
         }
     } catch (const std::exception &e) {
+        if (!self)
+            co_return;
         qWarning().noquote() << "loadToken error:" << e.what();
-        _token.reset();
-        _user.reset();
+        setToken(std::nullopt);
+        setUser(std::nullopt);
     }
     _isInitialized = true;
     notify();
@@ -158,11 +169,11 @@ QCoro::Task<void> AuthProvider::loadToken()
 
 QCoro::Task<void> AuthProvider::registerDeviceAtRestore()
 {
+    const QPointer<AuthProvider> self(this);
     try {
         AuthService &service = AuthService::instance();
-        service.token = _token;
         const auto reply = co_await service.registerDevice(stableDeviceId(_preferences), getDeviceDisplayName());
-        if (!reply)
+        if (!self || !reply)
             co_return;
         if (const auto id = jStrOrNull(reply->value(QLatin1String("id")))) {
             _deviceId = id;
@@ -185,8 +196,8 @@ QCoro::Task<void> AuthProvider::storeSignIn(const QJsonObject &reply, bool isNew
     const QJsonValue device = reply.value(QLatin1String("device"));
     const QString token = tokenValue.toString();
 
-    _token = token;
-    _user = userValue.isObject() ? userValue.toObject() : reply;
+    setToken(token);
+    setUser(userValue.isObject() ? userValue.toObject() : reply);
     _deviceId = device.isObject() ? jStrOrNull(device.toObject().value(QLatin1String("id"))) : std::nullopt;
     _isNewUser = isNewUser;
     _error.reset();
@@ -201,7 +212,10 @@ QCoro::Task<void> AuthProvider::login(QString username, QString password)
     if (_signingIn)
         co_return;
     _signingIn = true;
+    const QPointer<AuthProvider> self(this);
     co_await passwordSignIn(std::move(username), std::move(password));
+    if (!self)
+        co_return;
     _signingIn = false;
     notify();
 }
@@ -210,12 +224,15 @@ QCoro::Task<void> AuthProvider::passwordSignIn(QString username, QString passwor
 {
     _error.reset();
     notify();
+    const QPointer<AuthProvider> self(this);
     try {
         const QByteArray body = ApiClient::jsonBody(QJsonObject{{"username", username}, {"password", password}});
         const HttpHeaders headers = deviceHeaders(_preferences);
         const HttpResponse response =
             co_await HttpClient::send("POST", ApiClient::url("/auth/login"), headers, body, signInTimeoutMs);
-        if (isSuccess(response.status)) {
+        if (!self)
+            co_return;
+        if (ApiClient::isSuccess(response.status)) {
             const QJsonObject reply = replyObject(response);
             if (reply.contains(QLatin1String("token")))
                 co_await storeSignIn(reply, false);
@@ -230,7 +247,9 @@ QCoro::Task<void> AuthProvider::passwordSignIn(QString username, QString passwor
         // Unknown user name: register it with the same credentials.
         const HttpResponse registered =
             co_await HttpClient::send("POST", ApiClient::url("/auth/register"), headers, body, signInTimeoutMs);
-        if (isSuccess(registered.status)) {
+        if (!self)
+            co_return;
+        if (ApiClient::isSuccess(registered.status)) {
             const QJsonObject reply = replyObject(registered);
             if (reply.contains(QLatin1String("token")))
                 co_await storeSignIn(reply, true);
@@ -244,6 +263,8 @@ QCoro::Task<void> AuthProvider::passwordSignIn(QString username, QString passwor
         else
             setFailure(AppError::httpStatus(registered.status, detail));
     } catch (const std::exception &e) {
+        if (!self)
+            co_return;
         setFailure(AppError::from(e));
     }
 }
@@ -252,16 +273,21 @@ QCoro::Task<std::optional<QString>> AuthProvider::sendSmsCode(QString phone, QSt
 {
     _error.reset();
     notify();
+    const QPointer<AuthProvider> self(this);
     try {
         const QByteArray body = ApiClient::jsonBody(QJsonObject{{"phone", phone}, {"purpose", purpose}});
         const HttpResponse response =
             co_await HttpClient::send("POST", ApiClient::url("/auth/sms/send"), ApiClient::headersFor(std::nullopt), body);
-        if (isSuccess(response.status)) {
+        if (!self)
+            co_return std::nullopt;
+        if (ApiClient::isSuccess(response.status)) {
             const QJsonValue code = replyObject(response).value(QLatin1String("code"));
             co_return code.isString() ? std::optional<QString>(code.toString()) : std::nullopt;
         }
         setFailure(rejectionText(response));
     } catch (const std::exception &e) {
+        if (!self)
+            co_return std::nullopt;
         setFailure(AppError::from(e));
     }
     notify();
@@ -275,22 +301,29 @@ QCoro::Task<void> AuthProvider::loginByPhone(QString phone, QString code)
     _signingIn = true;
     _error.reset();
     notify();
+    const QPointer<AuthProvider> self(this);
     try {
         const QByteArray body = ApiClient::jsonBody(QJsonObject{{"phone", phone}, {"code", code}});
         const HttpResponse response =
             co_await HttpClient::send("POST", ApiClient::url("/auth/sms/login"), deviceHeaders(_preferences), body);
-        if (!isSuccess(response.status)) {
+        if (!self)
+            co_return;
+        if (!ApiClient::isSuccess(response.status)) {
             setFailure(rejectionText(response));
         } else {
             const QJsonObject reply = replyObject(response);
             if (reply.contains(QLatin1String("token"))) {
                 const QJsonValue isNew = reply.value(QLatin1String("is_new_user"));
                 co_await storeSignIn(reply, isNew.isBool() && isNew.toBool());
+                if (!self)
+                    co_return;
             } else {
                 setFailure(AppError::detail(reply).value_or(QStringLiteral("登录失败")));
             }
         }
     } catch (const std::exception &e) {
+        if (!self)
+            co_return;
         setFailure(AppError::from(e));
     }
     _signingIn = false;
@@ -299,18 +332,21 @@ QCoro::Task<void> AuthProvider::loginByPhone(QString phone, QString code)
 
 QCoro::Task<void> AuthProvider::refreshToken()
 {
-    if (!_token)
+    if (!token())
         co_return;
+    const QPointer<AuthProvider> self(this);
     try {
         const HttpResponse response =
-            co_await HttpClient::send("POST", ApiClient::url("/auth/refresh"), ApiClient::headersFor(_token));
-        if (response.status != 200)
+            co_await HttpClient::send("POST", ApiClient::url("/auth/refresh"), ApiClient::headersFor(token()));
+        if (!self || response.status != 200)
             co_return;
-        const QJsonValue token = replyObject(response).value(QLatin1String("token"));
-        if (!token.isString() || token.toString().isEmpty())
+        const QJsonValue fresh = replyObject(response).value(QLatin1String("token"));
+        if (!fresh.isString() || fresh.toString().isEmpty())
             co_return;
-        _token = token.toString();
-        co_await storeToken(*_token);
+        setToken(fresh.toString());
+        co_await storeToken(*token());
+        if (!self)
+            co_return;
         notify();
     } catch (const std::exception &) {
         // A failed refresh keeps the current token.
@@ -319,23 +355,28 @@ QCoro::Task<void> AuthProvider::refreshToken()
 
 QCoro::Task<void> AuthProvider::fetchUser()
 {
-    if (!_token)
+    if (!token())
         co_return;
+    const QPointer<AuthProvider> self(this);
     try {
-        const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/auth/me"), ApiClient::headersFor(_token));
+        const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/auth/me"), ApiClient::headersFor(token()));
+        if (!self)
+            co_return;
         if (response.status == 200) {
             const QJsonObject user = replyObject(response);
             if (user.contains(QLatin1String("username"))) {
-                _user = user;
+                setUser(user);
                 storeUser();
                 notify();
             }
         } else if (response.status == 401) {
             qWarning().noquote() << "fetchUser: token invalid (401), clearing";
-            _token.reset();
-            _user.reset();
+            setToken(std::nullopt);
+            setUser(std::nullopt);
             _preferences.remove(userKey);
             co_await Platform::secretStore().remove(tokenKey);
+            if (!self)
+                co_return;
             notify();
         } else {
             qWarning().noquote() << "fetchUser: unexpected status" << response.status;
@@ -347,7 +388,10 @@ QCoro::Task<void> AuthProvider::fetchUser()
 
 QCoro::Task<std::optional<QJsonObject>> AuthProvider::getCurrentUser()
 {
+    const QPointer<AuthProvider> self(this);
     co_await fetchUser();
+    if (!self)
+        co_return std::nullopt;
     co_return _user;
 }
 
@@ -355,19 +399,26 @@ QCoro::Task<bool> AuthProvider::sendAccountChange(QByteArray method, QString pat
                                                   std::optional<QString> verificationCode, QByteArray body,
                                                   std::function<QCoro::Task<bool>(HttpResponse)> accepted)
 {
-    if (!_token)
+    if (!token())
         co_return false;
     _error.reset();
     notify();
     bool ok = false;
+    const QPointer<AuthProvider> self(this);
     try {
         const HttpResponse response =
-            co_await HttpClient::send(method, ApiClient::url(path), verifiedHeaders(*_token, verificationCode), body);
-        if (isSuccess(response.status))
+            co_await HttpClient::send(method, ApiClient::url(path), verifiedHeaders(*token(), verificationCode), body);
+        if (!self)
+            co_return ApiClient::isSuccess(response.status);
+        if (ApiClient::isSuccess(response.status))
             ok = co_await accepted(response);
         else
             setFailure(rejectionText(response));
+        if (!self)
+            co_return ok;
     } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
         setFailure(AppError::from(e));
     }
     notify();
@@ -385,24 +436,30 @@ QCoro::Task<bool> AuthProvider::updateProfile(ProfileChanges changes)
         body.insert(QLatin1String("phone"), *changes.phone);
     if (changes.bio)
         body.insert(QLatin1String("bio"), *changes.bio);
-    co_return co_await sendAccountChange(
-        "PATCH", QStringLiteral("/auth/me"), changes.verificationCode, ApiClient::jsonBody(body),
-        [this](HttpResponse response) -> QCoro::Task<bool> {
+    // Named locals: g++ 12 may destroy a temporary inside a co_await expression twice.
+    std::function<QCoro::Task<bool>(HttpResponse)> accepted =
+        [this, self = QPointer<AuthProvider>(this)](HttpResponse response) -> QCoro::Task<bool> {
             const QJsonObject reply = replyObject(response);
             const QJsonValue userValue = reply.value(QLatin1String("user"));
             const QJsonValue user =
                 (userValue.isUndefined() || userValue.isNull()) ? QJsonValue(reply) : userValue;
             if (!user.isObject())
                 co_return false;
-            _user = user.toObject();
-            const QJsonValue token = reply.value(QLatin1String("token"));
-            if (token.isString() && !token.toString().isEmpty()) {
-                _token = token.toString();
-                co_await storeToken(*_token);
+            setUser(user.toObject());
+            const QJsonValue fresh = reply.value(QLatin1String("token"));
+            if (fresh.isString() && !fresh.toString().isEmpty()) {
+                setToken(fresh.toString());
+                co_await storeToken(*token());
+                if (!self)
+                    co_return true;
             }
             storeUser();
             co_return true;
-        });
+        };
+    QByteArray sent = ApiClient::jsonBody(body);
+    const bool changed = co_await sendAccountChange("PATCH", QStringLiteral("/auth/me"), changes.verificationCode,
+                                                    std::move(sent), std::move(accepted));
+    co_return changed;
 }
 
 QCoro::Task<bool> AuthProvider::changePassword(QString newPassword, QString oldPassword,
@@ -419,8 +476,8 @@ QCoro::Task<bool> AuthProvider::deleteAccount(std::optional<QString> verificatio
     co_return co_await sendAccountChange(
         "DELETE", QStringLiteral("/auth/me"), verificationCode, QByteArray(),
         [this](HttpResponse) -> QCoro::Task<bool> {
-            _token.reset();
-            _user.reset();
+            setToken(std::nullopt);
+            setUser(std::nullopt);
             _isNewUser = false;
             _error.reset();
             startDetached([this]() { return logout(); }, QStringLiteral("deleteAccount: logout"));
@@ -430,25 +487,34 @@ QCoro::Task<bool> AuthProvider::deleteAccount(std::optional<QString> verificatio
 
 QCoro::Task<void> AuthProvider::logout()
 {
-    _token.reset();
-    _user.reset();
-    for (const auto &hook : _signOutHooks) {
+    setToken(std::nullopt);
+    setUser(std::nullopt);
+    // A copy: the hooks may outlast this store.
+    const QList<std::function<QCoro::Task<void>()>> hooks = _signOutHooks;
+    const QPointer<AuthProvider> self(this);
+    for (const auto &hook : hooks) {
         try {
             co_await hook();
         } catch (const std::exception &e) {
             qWarning().noquote() << "logout: sign-out step failed:" << e.what();
         }
+        if (!self)
+            break;
     }
-    try {
-        _preferences.remove(userKey);
-        removeOfflineVerifier();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "logout: failed to clear prefs:" << e.what();
+    if (self) {
+        try {
+            _preferences.remove(userKey);
+            removeOfflineVerifier();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "logout: failed to clear prefs:" << e.what();
+        }
     }
+    // The stored token goes even when the store is gone by now.
     const bool removed = co_await Platform::secretStore().remove(tokenKey);
     if (!removed)
         qWarning().noquote() << "logout: failed to clear prefs: the secret store kept the token";
-    notify();
+    if (self)
+        notify();
 }
 
 bool AuthProvider::handleAuthError()
@@ -466,10 +532,13 @@ bool AuthProvider::handleAuthError()
 
 QCoro::Task<void> AuthProvider::saveRememberedCredentials(QString username, QString password)
 {
+    const QPointer<AuthProvider> self(this);
     try {
         const bool kept = co_await Platform::secretStore().write(rememberPasswordKey, password);
         if (!kept)
             throw QuillMossError("SecretStoreError", QStringLiteral("the secret store did not keep the password"));
+        if (!self)
+            co_return;
         _preferences.setString(rememberUsernameKey, username);
     } catch (const std::exception &e) {
         qWarning().noquote() << "saveRememberedCredentials error:" << e.what();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/http_client.h"
+#include "services/session.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -23,7 +24,7 @@ public:
     explicit AuthProvider(Preferences &preferences, QObject *parent = nullptr);
     ~AuthProvider() override;
 
-    const std::optional<QString> &token() const { return _token; }
+    const std::optional<QString> &token() const { return _session.token(); }
     const std::optional<QJsonObject> &user() const { return _user; }
     // The text of the user's "id"; none without a user or an id.
     std::optional<QString> userId() const;
@@ -31,7 +32,7 @@ public:
     const std::optional<QString> &error() const { return _error; }
     const std::optional<QString> &deviceId() const { return _deviceId; }
     bool isNewUser() const { return _isNewUser; }
-    bool isSignedIn() const { return _token.has_value() && _user.has_value(); }
+    bool isSignedIn() const { return token().has_value() && _user.has_value(); }
     // A password or SMS sign-in is running; further presses are ignored.
     bool isSigningIn() const { return _signingIn; }
     // The preference store this state lives in (the sync reads the stable device id from it).
@@ -97,10 +98,14 @@ private:
     // `accepted` reads a 2xx reply and says whether the change took.
     QCoro::Task<bool> sendAccountChange(QByteArray method, QString path, std::optional<QString> verificationCode,
                                         QByteArray body, std::function<QCoro::Task<bool>(HttpResponse)> accepted);
+    void setToken(std::optional<QString> token) { _session.setToken(std::move(token)); }
+    // The user and the session's user id change together.
+    void setUser(std::optional<QJsonObject> user);
     void notify() { Q_EMIT changed(); }
 
     Preferences &_preferences;
-    std::optional<QString> _token;
+    // What the request code reads; the token lives only here.
+    Session _session;
     std::optional<QJsonObject> _user;
     bool _isInitialized = false;
     std::optional<QString> _error;

@@ -6,6 +6,7 @@
 #include "utils/record_text.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QSet>
 
 #include <exception>
@@ -61,7 +62,7 @@ QCoro::Task<void> PersonProvider::loadPersons(std::optional<QString> token, std:
     co_await loadPage(std::move(token), std::move(userId), reset, false);
 }
 
-QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> token, std::optional<QString> userId, bool reset,
+QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> /*token*/, std::optional<QString> userId, bool reset,
                                            bool nextPage)
 {
     if (reset) {
@@ -73,6 +74,7 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> token, std::op
         ++_listGeneration;
         ++_searchGeneration;  // a search reply still on its way belongs to the ended search
     }
+    const QPointer<PersonProvider> self(this);
     const quint64 generation = _listGeneration;
     // A next-page load shows as isLoadingMore, not as isLoading.
     const bool counted = !nextPage;
@@ -83,8 +85,9 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> token, std::op
 
     try {
         PersonService &service = PersonService::instance();
-        service.token = token;
         const QList<Person> people = co_await service.getPersons(_page, _pageSize, userId);
+        if (!self)
+            co_return;
         if (generation == _listGeneration) {
             if (reset) {
                 QList<Person> copies;
@@ -112,6 +115,8 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> token, std::op
             _isOffline = false;
         }
     } catch (const std::exception &e) {
+        if (!self)
+            co_return;
         if (generation == _listGeneration) {
             _error = AppError::from(e, kLoadFailed);
             if (reset)
@@ -131,7 +136,10 @@ QCoro::Task<void> PersonProvider::loadMore(std::optional<QString> token, std::op
     ++_page;
     _isLoadingMore = true;
     notify();
+    const QPointer<PersonProvider> self(this);
     co_await loadPage(std::move(token), std::move(userId), false, true);
+    if (!self)
+        co_return;
     _isLoadingMore = false;
     notify();
 }
@@ -166,7 +174,7 @@ QCoro::Task<void> PersonProvider::refreshFromCache(std::optional<QString> userId
     co_return;
 }
 
-QCoro::Task<void> PersonProvider::searchPersons(QString query, std::optional<QString> token)
+QCoro::Task<void> PersonProvider::searchPersons(QString query, std::optional<QString> /*token*/)
 {
     const quint64 generation = ++_searchGeneration;
     if (query.trimmed().isEmpty()) {
@@ -178,10 +186,12 @@ QCoro::Task<void> PersonProvider::searchPersons(QString query, std::optional<QSt
     _isSearching = true;
     ++_busy;
     notify();
+    const QPointer<PersonProvider> self(this);
     try {
         PersonService &service = PersonService::instance();
-        service.token = token;
         const QList<Person> people = co_await service.searchPersons(query);
+        if (!self)
+            co_return;
         // A later search (or its end) has the word now.
         if (generation == _searchGeneration) {
             QList<Person> copies;
@@ -191,6 +201,8 @@ QCoro::Task<void> PersonProvider::searchPersons(QString query, std::optional<QSt
             _searchResults = std::move(copies);
         }
     } catch (const std::exception &e) {
+        if (!self)
+            co_return;
         if (generation == _searchGeneration) {
             _error = AppError::from(e, kSearchFailed);
             _searchResults.clear();
@@ -200,16 +212,18 @@ QCoro::Task<void> PersonProvider::searchPersons(QString query, std::optional<QSt
     notify();
 }
 
-QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson fields, std::optional<QString> token,
+QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson fields, std::optional<QString> /*token*/,
                                                                  std::optional<QString> userId)
 {
     ++_busy;
     notify();
     std::optional<QJsonValue> result;
+    const QPointer<PersonProvider> self(this);
     try {
         PersonService &service = PersonService::instance();
-        service.token = token;
         const PersonWrite written = co_await service.createPerson(std::move(fields), userId);
+        if (!self)
+            co_return written.value;
         if (written.isPerson()) {
             const QJsonObject record = written.value.toObject();
             _loadedPersons.prepend(Person(record));
@@ -219,6 +233,8 @@ QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson field
         }
         result = written.value;
     } catch (const std::exception &e) {
+        if (!self)
+            co_return std::nullopt;
         _error = AppError::from(e, kAddFailed);
         _isOffline = true;
         result.reset();
@@ -239,16 +255,18 @@ std::optional<QJsonObject> PersonProvider::heldRecord(const QString &id) const
 }
 
 QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString> myRelationType, PersonChanges changes,
-                                               std::optional<QString> token)
+                                               std::optional<QString> /*token*/)
 {
     ++_busy;
     notify();
     bool ok = false;
+    const QPointer<PersonProvider> self(this);
     try {
         PersonService &service = PersonService::instance();
-        service.token = token;
         changes.category = QStringLiteral("other");
         const PersonWrite written = co_await service.updatePerson(id, myRelationType, std::move(changes), heldRecord(id));
+        if (!self)
+            co_return true;
         const QJsonObject record = written.value.toObject();
         if (written.isPerson() && record.contains(QLatin1String("id"))) {
             const qsizetype i = indexOfId(_loadedPersons, id);
@@ -268,6 +286,8 @@ QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString
         }
         ok = true;
     } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
         _error = AppError::from(e, kUpdateFailed);
     }
     --_busy;
@@ -275,15 +295,17 @@ QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString
     co_return ok;
 }
 
-QCoro::Task<bool> PersonProvider::deletePerson(QString id, std::optional<QString> token)
+QCoro::Task<bool> PersonProvider::deletePerson(QString id, std::optional<QString> /*token*/)
 {
     ++_busy;
     notify();
     bool ok = false;
+    const QPointer<PersonProvider> self(this);
     try {
         PersonService &service = PersonService::instance();
-        service.token = token;
         const std::optional<QJsonValue> reply = co_await service.deletePerson(id);
+        if (!self)
+            co_return reply.has_value();
         if (reply) {
             _loadedPersons.removeIf([&](const Person &p) { return p.id() == id; });
             _loadedIdsValid = false;
@@ -295,6 +317,8 @@ QCoro::Task<bool> PersonProvider::deletePerson(QString id, std::optional<QString
             _error = kDeleteFailed;
         }
     } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
         _error = AppError::from(e, kDeleteFailed);
         _isOffline = true;
     }

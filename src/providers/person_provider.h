@@ -19,6 +19,8 @@ class LocalDatabase;
 // search, and the loading, offline and error state the screens show. No
 // operation throws; failures end in error(). Emits changed() after every
 // change a reader can see.
+// Requests carry the signed-in session's token (Session); the token arguments
+// are the callers' view of the sign-in and are not sent.
 class PersonProvider : public QObject {
     Q_OBJECT
 public:

@@ -1,18 +1,9 @@
 #include "providers/task_provider.h"
 
 #include "utils/app_error.h"
-#include "utils/record_text.h"
 
+#include <QPointer>
 #include <QtDebug>
-
-namespace {
-
-Task wrapped(const QJsonObject &record)
-{
-    return Task(JsonModel::asMap(QJsonValue(normalizeEnumFields(record))));
-}
-
-}  // namespace
 
 TaskProvider::TaskProvider(QObject *parent) : QObject(parent) {}
 
@@ -51,7 +42,7 @@ qsizetype TaskProvider::indexOf(const QString &id) const
     return -1;
 }
 
-QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> token, std::optional<QString> userId,
+QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> /*token*/, std::optional<QString> userId,
                                           std::optional<QString> status)
 {
     const quint64 sequence = ++_loadSequence;
@@ -61,31 +52,33 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> token, std::opt
     Q_EMIT changed();
 
     TaskService &service = TaskService::instance();
-    service.token = std::move(token);
     const bool filtered = status && !status->isEmpty();
+    const QPointer<TaskProvider> self(this);
     // The service never fails: it answers a failed request with the cached tasks itself.
     TaskList list = co_await service.fetchTasks(userId, status);
+    if (!self)
+        co_return;
     if (sequence != _loadSequence)
         co_return;  // a newer load owns the list now
-    QList<Task> tasks;
-    for (const Task &task : list.tasks)
-        tasks.append(wrapped(task.toJson()));
-    _tasks = std::move(tasks);
+    // The service has read every record already.
+    _tasks = std::move(list.tasks);
     _isOffline = false;
     _userId = userId;
     _listCarriesReminders = list.source == TaskListSource::Server && !filtered;
     finish();
 }
 
-QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> token, std::optional<QString> userId, NewTask task)
+QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> /*token*/, std::optional<QString> userId, NewTask task)
 {
     begin();
     TaskService &service = TaskService::instance();
-    service.token = std::move(token);
     task.userId = std::move(userId);
     bool ok = false;
+    const QPointer<TaskProvider> self(this);
     try {
         const QJsonValue result = co_await service.createTask(std::move(task));
+        if (!self)
+            co_return true;
         if (result.isObject()) {
             const QJsonObject record = result.toObject();
             _tasks.prepend(Task(record));
@@ -95,18 +88,19 @@ QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> token, std::optio
         }
         ok = true;
     } catch (...) {
+        if (!self)
+            co_return false;
         fail(std::current_exception(), addFailedText);
     }
     finish();
     co_return ok;
 }
 
-QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> status, std::optional<QString> token,
+QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> status, std::optional<QString> /*token*/,
                                            TaskChanges changes)
 {
     begin();
     TaskService &service = TaskService::instance();
-    service.token = std::move(token);
     if (status)
         changes.status = QJsonValue(*status);
 
@@ -119,8 +113,11 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
     }
 
     bool ok = false;
+    const QPointer<TaskProvider> self(this);
     try {
         const QJsonValue result = co_await service.updateTask(id, std::move(changes), known);
+        if (!self)
+            co_return true;
         if (result.isObject() && result.toObject().contains(QStringLiteral("id"))) {
             const QJsonObject record = result.toObject();
             // Found again: the list may have been replaced while the request ran.
@@ -134,24 +131,30 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
         }
         ok = true;
     } catch (...) {
+        if (!self)
+            co_return false;
         fail(std::current_exception(), updateFailedText);
     }
     finish();
     co_return ok;
 }
 
-QCoro::Task<bool> TaskProvider::deleteTask(QString id, std::optional<QString> token)
+QCoro::Task<bool> TaskProvider::deleteTask(QString id, std::optional<QString> /*token*/)
 {
     begin();
     TaskService &service = TaskService::instance();
-    service.token = std::move(token);
     bool ok = false;
+    const QPointer<TaskProvider> self(this);
     try {
         co_await service.deleteTask(id);
+        if (!self)
+            co_return true;
         _tasks.removeIf([&](const Task &task) { return task.id() == id; });
         _isOffline = false;
         ok = true;
     } catch (...) {
+        if (!self)
+            co_return false;
         fail(std::current_exception(), deleteFailedText);
     }
     finish();

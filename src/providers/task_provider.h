@@ -18,6 +18,8 @@
 // schedule, but only while the list came from the server by an unfiltered
 // load. A status-filtered list or one read from the cache carries no
 // "next_reminder_at" for the other tasks, so the schedule is left as it is.
+// Requests carry the signed-in session's token (Session); the token arguments
+// are the callers' view of the sign-in and are not sent.
 class TaskProvider : public QObject {
     Q_OBJECT
 public:

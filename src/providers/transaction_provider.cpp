@@ -3,6 +3,7 @@
 #include "utils/app_error.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <exception>
 
@@ -16,12 +17,6 @@ bool isRecord(const QJsonValue &value)
 }  // namespace
 
 TransactionProvider::TransactionProvider(QObject *parent) : QObject(parent) {}
-
-void TransactionProvider::setTokenIfGiven(const std::optional<QString> &token)
-{
-    if (token)
-        TransactionService::instance().token = token;
-}
 
 void TransactionProvider::setLoading(bool loading)
 {
@@ -58,18 +53,20 @@ QList<TransactionCategory> TransactionProvider::childrenOf(const QString &catego
 
 // --- Transactions ---------------------------------------------------------------
 
-QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> token, std::optional<QString> userId,
+QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> /*token*/, std::optional<QString> userId,
                                                         std::optional<QDate> startDate, std::optional<QDate> endDate)
 {
     const quint64 load = ++_transactionLoads;
     _isOffline = false;
     setLoading(true);
-    TransactionService::instance().token = token;
     TransactionQuery query;
     query.userId = userId;
     query.startDate = startDate;
     query.endDate = endDate;
+    const QPointer<TransactionProvider> self(this);
     QList<Transaction> result = co_await TransactionService::instance().getTransactions(query);
+    if (!self)
+        co_return;
     if (load != _transactionLoads)
         co_return;  // a later load owns the list and the flag
     _transactions.clear();
@@ -78,15 +75,17 @@ QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> t
     setLoading(false);
 }
 
-QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields fields, std::optional<QString> token,
+QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields fields, std::optional<QString> /*token*/,
                                                          std::optional<QString> userId)
 {
     _error.reset();
     setLoading(true);
-    TransactionService::instance().token = token;
     bool saved = false;
+    const QPointer<TransactionProvider> self(this);
     try {
         const QJsonValue result = co_await TransactionService::instance().createTransaction(fields, userId);
+        if (!self)
+            co_return isRecord(result);
         if (isRecord(result)) {
             _transactions.prepend(Transaction(result.toObject()));
             _isOffline = false;
@@ -97,6 +96,8 @@ QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields field
             _isOffline = true;
         }
     } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
         _error = AppError::from(e, QStringLiteral("创建失败，请稍后重试"));
         _isOffline = true;
     }
@@ -105,14 +106,16 @@ QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields field
 }
 
 QCoro::Task<bool> TransactionProvider::updateTransaction(QString id, TransactionChanges changes,
-                                                         std::optional<QString> token)
+                                                         std::optional<QString> /*token*/)
 {
     _error.reset();
     setLoading(true);
-    TransactionService::instance().token = token;
     bool saved = false;
+    const QPointer<TransactionProvider> self(this);
     try {
         const QJsonValue result = co_await TransactionService::instance().updateTransaction(id, changes);
+        if (!self)
+            co_return isRecord(result);
         if (isRecord(result)) {
             for (Transaction &t : _transactions) {
                 if (t.id() == id) {
@@ -132,6 +135,8 @@ QCoro::Task<bool> TransactionProvider::updateTransaction(QString id, Transaction
             _isOffline = true;
         }
     } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
         _error = AppError::from(e, QStringLiteral("更新失败，请稍后重试"));
         _isOffline = true;
     }
@@ -139,17 +144,21 @@ QCoro::Task<bool> TransactionProvider::updateTransaction(QString id, Transaction
     co_return saved;
 }
 
-QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id, std::optional<QString> token)
+QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id, std::optional<QString> /*token*/)
 {
     setLoading(true);
-    TransactionService::instance().token = token;
     bool deleted = false;
+    const QPointer<TransactionProvider> self(this);
     try {
         co_await TransactionService::instance().deleteTransaction(id);
+        if (!self)
+            co_return true;
         _transactions.removeIf([&](const Transaction &t) { return t.id() == id; });
         _isOffline = false;
         deleted = true;
     } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
         _error = AppError::from(e, QStringLiteral("删除失败，请稍后重试"));
         _isOffline = true;
     }
@@ -159,11 +168,13 @@ QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id, std::option
 
 // --- Categories and accounts ------------------------------------------------------
 
-QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> token, std::optional<QString> userId)
+QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> /*token*/, std::optional<QString> userId)
 {
     const quint64 load = ++_categoryLoads;
-    setTokenIfGiven(token);
+    const QPointer<TransactionProvider> self(this);
     QList<TransactionCategory> result = co_await TransactionService::instance().getTransactionCategories(userId);
+    if (!self)
+        co_return;
     if (load != _categoryLoads)
         co_return;
     _categories.clear();
@@ -172,11 +183,13 @@ QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> tok
     emit changed();
 }
 
-QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> token, std::optional<QString> userId)
+QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> /*token*/, std::optional<QString> userId)
 {
     const quint64 load = ++_accountLoads;
-    setTokenIfGiven(token);
+    const QPointer<TransactionProvider> self(this);
     QList<Account> result = co_await TransactionService::instance().getAccounts(userId);
+    if (!self)
+        co_return;
     if (load != _accountLoads)
         co_return;
     _accounts.clear();
@@ -186,9 +199,9 @@ QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> token
 }
 
 QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString direction, QString name,
-                                                                       std::optional<QString> token)
+                                                                       std::optional<QString> /*token*/)
 {
-    setTokenIfGiven(token);
+    const QPointer<TransactionProvider> self(this);
     QJsonValue result;
     try {
         auto reply = co_await TransactionService::instance().createTransactionCategory(name, direction);
@@ -197,6 +210,8 @@ QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString d
         qWarning().noquote() << "TransactionProvider: create category error:" << e.what();
         throw;
     }
+    if (!self)
+        co_return result;
     if (isRecord(result)) {
         _categories.append(TransactionCategory(result.toObject()));
         emit changed();
@@ -206,11 +221,11 @@ QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString d
 
 QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, QString name,
                                                            std::optional<QString> personId,
-                                                           std::optional<QString> token,
+                                                           std::optional<QString> /*token*/,
                                                            std::optional<double> initialBalance,
                                                            std::optional<QString> initialDate)
 {
-    setTokenIfGiven(token);
+    const QPointer<TransactionProvider> self(this);
     QJsonValue result;
     try {
         auto reply = co_await TransactionService::instance().createAccount(name, accountType, initialBalance, personId,
@@ -220,6 +235,8 @@ QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, 
         qWarning().noquote() << "TransactionProvider: create account error:" << e.what();
         throw;
     }
+    if (!self)
+        co_return result;
     if (isRecord(result)) {
         _accounts.append(Account(result.toObject()));
         emit changed();
@@ -228,9 +245,9 @@ QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, 
 }
 
 QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, AccountChanges changes,
-                                                           std::optional<QString> token)
+                                                           std::optional<QString> /*token*/)
 {
-    setTokenIfGiven(token);
+    const QPointer<TransactionProvider> self(this);
     QJsonValue result;
     try {
         auto reply = co_await TransactionService::instance().updateAccount(accountId, changes);
@@ -239,6 +256,8 @@ QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, Ac
         qWarning().noquote() << "TransactionProvider: update account error:" << e.what();
         throw;
     }
+    if (!self)
+        co_return result;
     if (isRecord(result)) {
         for (Account &a : _accounts) {
             if (a.id() == accountId) {
@@ -251,24 +270,25 @@ QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, Ac
     co_return result;
 }
 
-QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId, std::optional<QString> token)
+QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId, std::optional<QString> /*token*/)
 {
-    setTokenIfGiven(token);
+    const QPointer<TransactionProvider> self(this);
     try {
         co_await TransactionService::instance().deleteAccount(accountId);
     } catch (const std::exception &e) {
         qWarning().noquote() << "TransactionProvider: delete account error:" << e.what();
         throw;
     }
+    if (!self)
+        co_return;
     _accounts.removeIf([&](const Account &a) { return a.id() == accountId; });
     emit changed();
 }
 
 // --- Pass-through reads -----------------------------------------------------------
 
-QCoro::Task<int> TransactionProvider::getAccountTransactionCount(QString accountId, std::optional<QString> token)
+QCoro::Task<int> TransactionProvider::getAccountTransactionCount(QString accountId, std::optional<QString> /*token*/)
 {
-    setTokenIfGiven(token);
     co_return co_await TransactionService::instance().getAccountTransactionCount(accountId);
 }
 
@@ -281,14 +301,12 @@ QCoro::Task<std::optional<int>> TransactionProvider::countAccountTransactions(QS
 
 QCoro::Task<std::optional<QJsonObject>> TransactionProvider::loadAccountStatement(QString accountId, QDate startDate,
                                                                                   QDate endDate,
-                                                                                  std::optional<QString> token)
+                                                                                  std::optional<QString> /*token*/)
 {
-    TransactionService::instance().token = token;
     co_return co_await TransactionService::instance().getAccountStatement(accountId, startDate, endDate);
 }
 
-QCoro::Task<QJsonObject> TransactionProvider::parseTransaction(QString text, std::optional<QString> token)
+QCoro::Task<QJsonObject> TransactionProvider::parseTransaction(QString text, std::optional<QString> /*token*/)
 {
-    TransactionService::instance().token = token;
     co_return co_await TransactionService::instance().parseTransaction(text);
 }

@@ -19,6 +19,8 @@
 // the accounts. Transaction loads and writes never throw: they report through
 // isOffline(), error() and their result. Account and category writes log and
 // pass their failure on; the screens show it.
+// Requests carry the signed-in session's token (Session); the token arguments
+// are the callers' view of the sign-in and are not sent.
 class TransactionProvider : public QObject {
     Q_OBJECT
 public:
@@ -49,7 +51,6 @@ public:
     // True when the delete was taken (by the server or the cache).
     QCoro::Task<bool> deleteTransaction(QString id, std::optional<QString> token);
 
-    // A token of none leaves the service's token as the last caller set it.
     QCoro::Task<void> loadCategories(std::optional<QString> token, std::optional<QString> userId = std::nullopt);
     QCoro::Task<void> loadAccounts(std::optional<QString> token, std::optional<QString> userId = std::nullopt);
     // The service's reply; throws what the service throws.
@@ -76,7 +77,6 @@ signals:
     void changed();
 
 private:
-    static void setTokenIfGiven(const std::optional<QString> &token);
     void setLoading(bool loading);
 
     QList<Transaction> _transactions;

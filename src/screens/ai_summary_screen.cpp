@@ -208,7 +208,6 @@ QCoro::Task<void> AISummaryScreen::fetchAI(QString label)
     if (token && index >= 0) {
         const QDate today = Platform::clock().now().date();
         AiSummaryService &service = AiSummaryService::instance();
-        service.token = token;
         try {
             QString text;
             if (index == 0) {

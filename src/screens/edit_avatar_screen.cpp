@@ -186,7 +186,6 @@ QCoro::Task<void> EditAvatarScreen::pickAndUpload()
     QString failure;
     try {
         AuthService &service = AuthService::instance();
-        service.token = auth.token();
         path = co_await service.uploadAvatar(*bytes);
     } catch (const ApiFailure &e) {
         failure = e.message();

@@ -110,7 +110,6 @@ QCoro::Task<void> FeedbackSheet::submit()
     const QPointer<FeedbackSheet> self(this);
     const QPointer<QWidget> page = _page;
     AuthService &service = AuthService::instance();
-    service.token = _auth.token().value_or(QString());
     QJsonObject result;
     QString category = _category;
     QString contact = _contact.trimmed();

@@ -268,7 +268,6 @@ QCoro::Task<void> PersonDetailScreen::_loadAllPersons()
     PersonProvider &store = _stores.persons();
     try {
         PersonService &service = PersonService::instance();
-        service.token = token;
         const QList<Person> people = co_await service.getPersons(1, kAllPersonsPageSize, _stores.auth().userId());
         if (!self)
             co_return;
@@ -292,7 +291,6 @@ QCoro::Task<void> PersonDetailScreen::_loadFreshPerson()
         co_return;
     try {
         PersonService &service = PersonService::instance();
-        service.token = token;
         const std::optional<Person> fresh = co_await service.getPerson(*id);
         if (!self || !fresh || _left)
             co_return;
@@ -321,12 +319,9 @@ QCoro::Task<void> PersonDetailScreen::_loadRelated()
     try {
         TaskService &tasks = TaskService::instance();
         TransactionService &money = TransactionService::instance();
-        tasks.token = token;
-        money.token = token;
         const QList<Task> linkedTasks = co_await tasks.getTasks(std::nullopt, std::nullopt, id);
         if (!self)
             co_return;
-        money.token = _stores.auth().token();
         TransactionQuery query;
         query.personId = id;
         const QList<Transaction> linkedMoney = co_await money.getTransactions(query);
@@ -378,7 +373,6 @@ QCoro::Task<QString> PersonDetailScreen::createPendingRelations(const QString &p
         const QString related = jStr(relation.value(QLatin1String("related_person_id")));
         if (related.isEmpty())
             continue;
-        service.token = token;
         const QString label = jStr(relation.value(QLatin1String("relation_label")));
         const QString type = jStr(relation.value(QLatin1String("relation_type")), QStringLiteral("friend"));
         try {

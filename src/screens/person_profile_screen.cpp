@@ -292,9 +292,6 @@ QCoro::Task<void> PersonProfileScreen::_load()
     PersonService &people = PersonService::instance();
     TaskService &taskService = TaskService::instance();
     TransactionService &money = TransactionService::instance();
-    people.token = token;
-    taskService.token = token;
-    money.token = token;
 
     // All six start here, before the first wait.
     auto personTask = settle(people.getPerson(id));

@@ -325,7 +325,6 @@ QCoro::Task<void> ProfileScreen::_loadDevices()
         co_return;
     const QPointer<ProfileScreen> self(this);
     AuthService &service = AuthService::instance();
-    service.token = auth.token();
     std::optional<QJsonArray> list;
     try {
         list = co_await service.listDevices();
@@ -382,17 +381,16 @@ QCoro::Task<void> ProfileScreen::_openDevices()
     // Named arguments: g++ 12 mishandles temporaries inside a co_await expression.
     QList<QJsonObject> devices = _devices;
     std::optional<QString> current = auth->deviceId();
-    DevicesSheet::Deactivate onDeactivate = [self, auth](QString id) { return deactivate(self.data(), auth, id); };
+    DevicesSheet::Deactivate onDeactivate = [self](QString id) { return deactivate(self.data(), id); };
     QCoro::Task<void> sheet = DevicesSheet::open(this, std::move(devices), std::move(current), std::move(onDeactivate));
     co_await std::move(sheet);
 }
 
-QCoro::Task<bool> ProfileScreen::deactivate(ProfileScreen *screen, AuthProvider *auth, QString id)
+QCoro::Task<bool> ProfileScreen::deactivate(ProfileScreen *screen, QString id)
 {
     // Taken before the first wait: the page may go while the request runs.
     const QPointer<ProfileScreen> page(screen);
     AuthService &service = AuthService::instance();
-    service.token = auth->token();
     bool done = false;
     try {
         done = co_await service.deactivateDevice(id);

@@ -400,7 +400,6 @@ QCoro::Task<void> TaskScreen::completeOnce(Task task, QString id, std::optional<
     AppStores &stores = _stores;
     if (task.isRecurring()) {
         TaskService &service = TaskService::instance();
-        service.token = token;
         bool repeated = false;
         try {
             co_await service.repeatTask(id);

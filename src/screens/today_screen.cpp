@@ -656,7 +656,6 @@ QCoro::Task<void> TodayScreen::_loadQuadrants()
     std::optional<QJsonObject> loaded;
     try {
         TaskService &service = TaskService::instance();
-        service.token = token;
         const QJsonValue reply = co_await service.getQuadrants();
         if (reply.isObject()) {
             const QJsonValue raw = reply.toObject().value(QStringLiteral("quadrants"));

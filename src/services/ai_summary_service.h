@@ -3,6 +3,8 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include "services/session.h"
+
 #include <optional>
 
 // The AI-written reviews of the user's own data. Each is one POST without a
@@ -11,9 +13,6 @@
 class AiSummaryService {
 public:
     static AiSummaryService &instance();
-
-    // Set by the caller right before each call.
-    std::optional<QString> token;
 
     // The whole exchange is abandoned after this long (tests shorten it).
     static inline int timeoutMs = 180000;
@@ -28,5 +27,7 @@ public:
 
 private:
     AiSummaryService() = default;
+    // The signed-in session's token.
+    static const std::optional<QString> &token() { return Session::current().token(); }
     QCoro::Task<QString> request(QString path, std::optional<QString> queryKey, QString queryValue);
 };

@@ -8,14 +8,11 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
-namespace {
-
-bool isSuccess(int status)
+void ApiClient::reportUnauthorized()
 {
-    return status >= 200 && status <= 299;
+    if (onUnauthorized)
+        onUnauthorized();
 }
-
-}  // namespace
 
 HttpHeaders ApiClient::headersFor(const std::optional<QString> &token)
 {
@@ -39,8 +36,7 @@ QJsonValue ApiClient::parseJson(const QByteArray &text)
 QJsonValue ApiClient::decode(const HttpResponse &response)
 {
     if (response.status == 401) {
-        if (onUnauthorized)
-            onUnauthorized();
+        reportUnauthorized();
         throw ApiFailure(401, AppError::httpStatus(401));
     }
     if (isSuccess(response.status)) {
@@ -60,8 +56,7 @@ QJsonValue ApiClient::decode(const HttpResponse &response)
 QJsonArray ApiClient::decodeList(const HttpResponse &response)
 {
     if (response.status == 401) {
-        if (onUnauthorized)
-            onUnauthorized();
+        reportUnauthorized();
         return {};
     }
     if (!isSuccess(response.status))

@@ -23,6 +23,8 @@ public:
 
     // Called on every status 401 seen by decode/decodeList; set once by the signed-in state.
     static inline std::function<void()> onUnauthorized;
+    // What every service does on status 401: calls the hook when one is set.
+    static void reportUnauthorized();
 
     static HttpHeaders headersFor(const std::optional<QString> &token);
 
@@ -30,6 +32,8 @@ public:
     // other statuses throw ApiFailure with the status text. A 2xx body that is not JSON
     // throws FormatError.
     static QJsonValue decode(const HttpResponse &response);
+    // Status 200 to 299.
+    static bool isSuccess(int status) { return status >= 200 && status <= 299; }
     // A list, or the "items" list of an object; 401 calls the hook and gives []; other
     // non-2xx statuses give []; a 2xx body that is not JSON throws FormatError.
     static QJsonArray decodeList(const HttpResponse &response);

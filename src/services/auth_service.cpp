@@ -17,7 +17,7 @@ QCoro::Task<std::optional<QJsonObject>> AuthService::registerDevice(QString devi
 {
     const QJsonObject body{{"device_id", deviceId}, {"device_type", "windows"}, {"device_name", deviceName}};
     const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url("/auth/devices/register"),
-                                                            ApiClient::headersFor(token), ApiClient::jsonBody(body));
+                                                            ApiClient::headersFor(token()), ApiClient::jsonBody(body));
     if (response.status != 200)
         co_return std::nullopt;
     const QJsonValue value = ApiClient::parseJson(response.body);
@@ -30,7 +30,7 @@ QCoro::Task<std::optional<QJsonArray>> AuthService::listDevices()
 {
     const QString stamp = QString::number(Platform::clock().now().toMSecsSinceEpoch());
     const QUrl url = ApiClient::url("/auth/devices", {{QStringLiteral("_t"), stamp}});
-    const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token));
+    const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token()));
     if (response.status != 200)
         co_return std::nullopt;
     const QJsonValue value = ApiClient::parseJson(response.body);
@@ -42,7 +42,7 @@ QCoro::Task<std::optional<QJsonArray>> AuthService::listDevices()
 QCoro::Task<bool> AuthService::deactivateDevice(QString registrationId)
 {
     const QUrl url = ApiClient::url("/auth/devices/" + ApiClient::segment(registrationId) + "/deactivate");
-    const HttpResponse response = co_await HttpClient::send("POST", url, ApiClient::headersFor(token));
+    const HttpResponse response = co_await HttpClient::send("POST", url, ApiClient::headersFor(token()));
     co_return response.status == 200;
 }
 
@@ -50,10 +50,9 @@ QCoro::Task<QJsonObject> AuthService::submitFeedback(QString category, QString c
 {
     const QJsonObject body{{"content", content}, {"category", category}, {"subject", ""}, {"contact", contact}};
     const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url("/feedback"),
-                                                            ApiClient::headersFor(token), ApiClient::jsonBody(body));
+                                                            ApiClient::headersFor(token()), ApiClient::jsonBody(body));
     if (response.status == 401) {
-        if (ApiClient::onUnauthorized)
-            ApiClient::onUnauthorized();
+        ApiClient::reportUnauthorized();
         co_return QJsonObject{{"error", "session_expired"}};
     }
     QJsonValue value;
@@ -72,8 +71,8 @@ QCoro::Task<QString> AuthService::uploadAvatar(QByteArray imageBytes)
     MultipartBody form;
     form.addFile(QStringLiteral("file"), QStringLiteral("avatar.png"), "application/octet-stream", imageBytes);
     HttpHeaders headers{{"Content-Type", form.contentType()}};
-    if (token)
-        headers.append({"Authorization", "Bearer " + token->toUtf8()});
+    if (token())
+        headers.append({"Authorization", "Bearer " + token()->toUtf8()});
     const HttpResponse response =
         co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/auth/avatar")), headers, form.body());
     const QJsonValue reply = ApiClient::parseJson(response.body);

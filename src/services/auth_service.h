@@ -7,16 +7,15 @@
 #include <QString>
 #include <QUrl>
 
+#include "services/session.h"
+
 #include <optional>
 
 // Account requests outside the signed-in state: device registration and
-// deactivation, user feedback and the avatar. Callers set `token` right before
-// each call.
+// deactivation, user feedback and the avatar, sent with the signed-in session's token.
 class AuthService {
 public:
     static AuthService &instance();
-
-    std::optional<QString> token;
 
     // The 200 reply as an object, none for any other status. Transport failures and a
     // 200 reply that is not an object throw.
@@ -44,4 +43,6 @@ public:
 
 private:
     AuthService() = default;
+    // The signed-in session's token.
+    static const std::optional<QString> &token() { return Session::current().token(); }
 };

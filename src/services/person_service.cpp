@@ -1,6 +1,5 @@
 #include "services/person_service.h"
 
-#include "providers/auth_provider.h"
 #include "services/api_client.h"
 #include "services/http_client.h"
 #include "services/local_database.h"
@@ -17,11 +16,6 @@
 namespace {
 
 const QString kPersons = QStringLiteral("persons");
-
-bool isSuccess(int status)
-{
-    return status >= 200 && status <= 299;
-}
 
 // Every element must be an object: anything else means the reply is not what we asked for.
 QList<Person> toPersons(const QJsonArray &items)
@@ -94,19 +88,19 @@ QList<Person> PersonService::cachedPersons(const std::optional<QString> &userId)
 
 QCoro::Task<QList<Person>> PersonService::getPersons(int page, int pageSize, std::optional<QString> userId)
 {
-    if (!token)
+    if (!token())
         co_return cachedPersons(userId);
     try {
         const QUrl url = ApiClient::url(QStringLiteral("/persons/"), {{QStringLiteral("page"), QString::number(page)},
                                                                       {QStringLiteral("page_size"), QString::number(pageSize)},
                                                                       {QStringLiteral("client"), QStringLiteral("web")}});
-        const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token));
+        const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token()));
         if (response.status == 401) {
-            AuthProvider::handleAuthError();
+            ApiClient::reportUnauthorized();
             co_return QList<Person>{};
         }
         // A rejection is an answer: the server has nothing to show, and the cache is not a stand-in for it.
-        if (!isSuccess(response.status))
+        if (!ApiClient::isSuccess(response.status))
             co_return QList<Person>{};
         const QJsonValue body = ApiClient::parseJson(response.body);
         const QJsonValue items = body.toObject().value(QLatin1String("items"));
@@ -132,9 +126,9 @@ QCoro::Task<QList<Person>> PersonService::getPersons(int page, int pageSize, std
 QCoro::Task<std::optional<Person>> PersonService::getPerson(QString id)
 {
     const HttpResponse response =
-        co_await HttpClient::send("GET", ApiClient::url("/persons/" + ApiClient::segment(id)), ApiClient::headersFor(token));
+        co_await HttpClient::send("GET", ApiClient::url("/persons/" + ApiClient::segment(id)), ApiClient::headersFor(token()));
     if (response.status == 401) {
-        AuthProvider::handleAuthError();
+        ApiClient::reportUnauthorized();
         co_return std::nullopt;
     }
     // An error body (such as {"detail": ...}) is never a person.
@@ -154,13 +148,13 @@ QCoro::Task<std::optional<Person>> PersonService::getPerson(QString id)
 QCoro::Task<QList<Person>> PersonService::searchPersons(QString query)
 {
     const QString trimmed = query.trimmed();
-    if (!token || trimmed.isEmpty())
+    if (!token() || trimmed.isEmpty())
         co_return QList<Person>{};
     try {
         const QUrl url = ApiClient::url(QStringLiteral("/persons/search"), {{QStringLiteral("q"), trimmed}});
-        const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token));
+        const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token()));
         if (response.status == 401) {
-            AuthProvider::handleAuthError();
+            ApiClient::reportUnauthorized();
             co_return QList<Person>{};
         }
         if (response.status != 200)
@@ -207,12 +201,12 @@ QCoro::Task<PersonWrite> PersonService::createPerson(NewPerson fields, std::opti
     local.insert("is_active", 1);
     local.insert("locally_updated", 1);
 
-    if (token) {
+    if (token()) {
         QJsonObject body = common;
         body.insert("tags", fields.tags ? tagList(*fields.tags) : QJsonValue(QJsonValue::Null));
         try {
             const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/persons/")),
-                                                                    ApiClient::headersFor(token), ApiClient::jsonBody(body));
+                                                                    ApiClient::headersFor(token()), ApiClient::jsonBody(body));
             const QJsonValue reply = ApiClient::decode(response);
             co_return PersonWrite{reply.isObject() ? QJsonValue(JsonModel::asMap(reply)) : reply, false};
         } catch (const std::exception &e) {
@@ -242,11 +236,11 @@ QCoro::Task<PersonWrite> PersonService::updatePerson(QString id, std::optional<Q
     body.insert("my_relation_type", textOrNull(myRelationType));
     putEdit(body, "value_score", changes.valueScore, QJsonValue::Null, [](qint64 v) { return QJsonValue(v); });
 
-    if (token) {
+    if (token()) {
         try {
             const HttpResponse response =
                 co_await HttpClient::send("PUT", ApiClient::url("/persons/" + ApiClient::segment(id)),
-                                          ApiClient::headersFor(token), ApiClient::jsonBody(body));
+                                          ApiClient::headersFor(token()), ApiClient::jsonBody(body));
             const QJsonValue reply = ApiClient::decode(response);
             if (!reply.isObject())
                 co_return PersonWrite{reply, false};
@@ -288,16 +282,16 @@ QCoro::Task<PersonWrite> PersonService::updatePerson(QString id, std::optional<Q
 
 QCoro::Task<std::optional<QJsonValue>> PersonService::deletePerson(QString id)
 {
-    if (token) {
+    if (token()) {
         try {
             const HttpResponse response = co_await HttpClient::send(
-                "DELETE", ApiClient::url("/persons/" + ApiClient::segment(id)), ApiClient::headersFor(token));
+                "DELETE", ApiClient::url("/persons/" + ApiClient::segment(id)), ApiClient::headersFor(token()));
             if (response.status == 401) {
-                AuthProvider::handleAuthError();
+                ApiClient::reportUnauthorized();
                 co_return std::nullopt;
             }
             // Accepted, or already gone on the server: the cached row must not come back offline.
-            if (isSuccess(response.status) || response.status == 404) {
+            if (ApiClient::isSuccess(response.status) || response.status == 404) {
                 QJsonValue reply = QJsonValue::Null;
                 try {
                     reply = ApiClient::parseJson(response.body);
@@ -357,10 +351,10 @@ QJsonArray PersonService::dedupeRelations(const QJsonArray &relations)
 
 QCoro::Task<QList<PersonRelation>> PersonService::getPersonRelations(QString personId)
 {
-    if (!token)
+    if (!token())
         co_return QList<PersonRelation>{};
     const QUrl url = ApiClient::url(QStringLiteral("/person-relations/"), {{QStringLiteral("person_id"), personId}});
-    const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token));
+    const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token()));
     if (response.status != 200)
         co_return QList<PersonRelation>{};
     const QJsonValue body = ApiClient::parseJson(response.body);
@@ -375,15 +369,15 @@ QCoro::Task<QList<PersonRelation>> PersonService::getPersonRelations(QString per
 QCoro::Task<std::optional<QJsonValue>> PersonService::createRelation(QString personId, QString relatedPersonId,
                                                                     QString label, QString relationType)
 {
-    if (!token)
+    if (!token())
         co_return std::nullopt;
     const QJsonObject body{
         {"person_id", personId},       {"related_person_id", relatedPersonId}, {"relation_type", relationType},
         {"relation_label", label},     {"importance", 0},
     };
     const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/person-relations/")),
-                                                            ApiClient::headersFor(token), ApiClient::jsonBody(body));
-    if (!isSuccess(response.status))
+                                                            ApiClient::headersFor(token()), ApiClient::jsonBody(body));
+    if (!ApiClient::isSuccess(response.status))
         throwRejected(response);
     // An empty body still means the relation was made.
     if (response.body.trimmed().isEmpty())
@@ -393,22 +387,22 @@ QCoro::Task<std::optional<QJsonValue>> PersonService::createRelation(QString per
 
 QCoro::Task<bool> PersonService::deleteRelation(QString relationId)
 {
-    if (!token)
+    if (!token())
         co_return false;
     const HttpResponse response = co_await HttpClient::send(
-        "DELETE", ApiClient::url("/person-relations/" + ApiClient::segment(relationId)), ApiClient::headersFor(token));
-    if (!isSuccess(response.status))
+        "DELETE", ApiClient::url("/person-relations/" + ApiClient::segment(relationId)), ApiClient::headersFor(token()));
+    if (!ApiClient::isSuccess(response.status))
         throwRejected(response);
     co_return true;
 }
 
 QCoro::Task<std::optional<QJsonValue>> PersonService::getPersonNetwork(QString personId, int depth)
 {
-    if (!token)
+    if (!token())
         co_return std::nullopt;
     const QUrl url = ApiClient::url("/person-relations/network/" + ApiClient::segment(personId),
                                     {{QStringLiteral("depth"), QString::number(depth)}});
-    const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token));
+    const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token()));
     if (response.status != 200)
         co_return std::nullopt;
     co_return ApiClient::parseJson(response.body);
@@ -416,11 +410,11 @@ QCoro::Task<std::optional<QJsonValue>> PersonService::getPersonNetwork(QString p
 
 QCoro::Task<std::optional<QJsonValue>> PersonService::getPersonPath(QString fromId, QString toId)
 {
-    if (!token)
+    if (!token())
         co_return std::nullopt;
     const QUrl url =
         ApiClient::url("/person-relations/path/" + ApiClient::segment(fromId) + "/" + ApiClient::segment(toId));
-    const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token));
+    const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token()));
     if (response.status != 200)
         co_return std::nullopt;
     co_return ApiClient::parseJson(response.body);

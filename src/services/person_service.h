@@ -3,6 +3,7 @@
 #include "models/person.h"
 #include "models/person_relation.h"
 #include "utils/field_edit.h"
+#include "services/session.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -60,12 +61,10 @@ struct PersonWrite {
 };
 
 // Every request about people and the relations between them, and the people
-// cache kept in step with them. Callers set `token` right before each call.
+// cache kept in step with them. Requests carry the signed-in session's token.
 class PersonService {
 public:
     static PersonService &instance();
-
-    std::optional<QString> token;
 
     // Tests point the service at a cache of their own; null restores the singleton's.
     void setDatabase(LocalDatabase *database) { _database = database; }
@@ -119,6 +118,8 @@ public:
     static QJsonArray dedupeRelations(const QJsonArray &relations);
 
 private:
+    // The signed-in session's token.
+    static const std::optional<QString> &token() { return Session::current().token(); }
     PersonService() = default;
     LocalDatabase &database();
     QList<Person> cachedPersons(const std::optional<QString> &userId);

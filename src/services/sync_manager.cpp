@@ -1,11 +1,11 @@
 #include "services/sync_manager.h"
 
 #include "platform/platform.h"
-#include "providers/auth_provider.h"
 #include "services/api_client.h"
 #include "services/auth_service.h"
 #include "services/http_client.h"
 #include "services/local_database.h"
+#include "services/session.h"
 #include "services/sync_tables.h"
 #include "utils/detached_task.h"
 #include "utils/device_identity.h"
@@ -21,11 +21,6 @@
 #include <optional>
 
 namespace {
-
-bool hasToken(const AuthProvider *provider)
-{
-    return provider && provider->token() && !provider->token()->isEmpty();
-}
 
 bool isPresent(const QJsonValue &value)
 {
@@ -76,9 +71,9 @@ LocalDatabase &SyncManager::database()
     return _database ? *_database : LocalDatabase::instance();
 }
 
-void SyncManager::init(AuthProvider *authProvider)
+void SyncManager::init(Preferences &preferences)
 {
-    _authProvider = authProvider;
+    _preferences = &preferences;
     QObject::disconnect(_connectivityConnection);
     Connectivity &connectivity = Platform::connectivity();
     _connectivityConnection = QObject::connect(&connectivity, &Connectivity::onlineChanged, &connectivity,
@@ -92,7 +87,7 @@ void SyncManager::resetForTesting()
 {
     QObject::disconnect(_connectivityConnection);
     _connectivityConnection = {};
-    _authProvider = nullptr;
+    _preferences = nullptr;
     _database = nullptr;
     _status = SyncStatus::idle;
 }
@@ -107,10 +102,9 @@ void SyncManager::_triggerAutoSync()
         QStringLiteral("SyncManager auto sync"));
 }
 
-QCoro::Task<SyncResult> SyncManager::sync(AuthProvider *authProvider)
+QCoro::Task<SyncResult> SyncManager::sync(Preferences *preferences)
 {
-    // The provider may go away while the sync waits for the server.
-    QPointer<AuthProvider> provider = authProvider ? authProvider : _authProvider.data();
+    Preferences *const devicePreferences = preferences ? preferences : _preferences;
     if (_status == SyncStatus::syncing)
         co_return SyncResult{};
     _status = SyncStatus::syncing;
@@ -120,11 +114,11 @@ QCoro::Task<SyncResult> SyncManager::sync(AuthProvider *authProvider)
             _status = SyncStatus::idle;
             co_return SyncResult{};
         }
-        if (provider)
-            co_await _registerDevice(provider.data());
-        const SyncPullResult pulled = co_await pullFromCloud(provider.data());
+        if (devicePreferences)
+            co_await _registerDevice(*devicePreferences);
+        const SyncPullResult pulled = co_await pullFromCloud();
         Q_UNUSED(pulled)
-        const SyncPushResult pushed = co_await pushToCloud(provider.data());
+        const SyncPushResult pushed = co_await pushToCloud();
         failed = !pushed.success;
     } catch (...) {
         failed = true;
@@ -135,16 +129,15 @@ QCoro::Task<SyncResult> SyncManager::sync(AuthProvider *authProvider)
     co_return SyncResult{};
 }
 
-QCoro::Task<void> SyncManager::_registerDevice(AuthProvider *authProvider)
+QCoro::Task<void> SyncManager::_registerDevice(Preferences &preferences)
 {
-    if (!hasToken(authProvider))
+    if (!Session::current().hasToken())
         co_return;
     try {
-        const QString deviceId = stableDeviceId(authProvider->preferences());
+        const QString deviceId = stableDeviceId(preferences);
         QString deviceName = getDeviceDisplayName();
         if (deviceName.isEmpty())
             deviceName = QStringLiteral("Web Browser");
-        AuthService::instance().token = authProvider->token();
         const auto reply = co_await AuthService::instance().registerDevice(deviceId, deviceName);
         Q_UNUSED(reply)
     } catch (const std::exception &e) {
@@ -152,11 +145,13 @@ QCoro::Task<void> SyncManager::_registerDevice(AuthProvider *authProvider)
     }
 }
 
-QCoro::Task<SyncPullResult> SyncManager::pullFromCloud(AuthProvider *authProvider)
+QCoro::Task<SyncPullResult> SyncManager::pullFromCloud()
 {
-    if (!hasToken(authProvider))
+    const Session &session = Session::current();
+    if (!session.hasToken())
         co_return SyncPullResult{true, 0};
-    const QString token = *authProvider->token();
+    // The whole pull goes out under the session it started with.
+    const QString token = *session.token();
     int pulled = 0;
     for (const QString &table : SyncTables::tables()) {
         try {
@@ -186,7 +181,7 @@ QCoro::Task<QList<QJsonObject>> SyncManager::_fetchAllFromCloud(QString token, Q
         const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/sync/pull")),
                                                                 ApiClient::headersFor(token), ApiClient::jsonBody(body));
         if (response.status == 401) {
-            AuthProvider::handleAuthError();
+            ApiClient::reportUnauthorized();
             break;
         }
         if (response.status != 200)
@@ -261,15 +256,16 @@ void SyncManager::_cacheCloudRecords(const QString &table, QList<QJsonObject> re
         (db.*write)(rows);
 }
 
-QCoro::Task<SyncPushResult> SyncManager::pushToCloud(AuthProvider *authProvider)
+QCoro::Task<SyncPushResult> SyncManager::pushToCloud()
 {
-    if (!hasToken(authProvider))
+    const Session &session = Session::current();
+    if (!session.hasToken())
         co_return SyncPushResult{true, 0};
     // The text of the user's id, numbers included ("7" for 7).
-    const std::optional<QString> userId = authProvider->userId();
+    const std::optional<QString> userId = session.userId();
     if (!userId)
         co_return SyncPushResult{true, 0};
-    const QString token = *authProvider->token();
+    const QString token = *session.token();
 
     int pushed = 0;
     bool failed = false;
@@ -290,7 +286,7 @@ QCoro::Task<SyncPushResult> SyncManager::pushToCloud(AuthProvider *authProvider)
         const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/sync/push")),
                                                                 ApiClient::headersFor(token), ApiClient::jsonBody(body));
         if (response.status == 401) {
-            AuthProvider::handleAuthError();
+            ApiClient::reportUnauthorized();
             co_return SyncPushResult{false, 0};
         }
         if (response.status != 200)

@@ -6,16 +6,16 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMetaObject>
-#include <QPointer>
 #include <QString>
 
-class AuthProvider;
 class LocalDatabase;
+class Preferences;
 
 // Brings the local cache and the server together: pulls every sync table page by
 // page from "/sync/pull" (never over rows with unpushed local changes), then pushes
-// the signed-in user's flagged rows in one "/sync/push". Nothing of a sync is shown
-// to the user; at most one runs at a time.
+// the signed-in user's flagged rows in one "/sync/push". The token and the user id
+// come from the signed-in session. Nothing of a sync is shown to the user; at most
+// one runs at a time.
 class SyncManager {
 public:
     static SyncManager &instance();
@@ -23,22 +23,23 @@ public:
     SyncManager(const SyncManager &) = delete;
     SyncManager &operator=(const SyncManager &) = delete;
 
-    // Keeps the provider for syncs started without one and syncs whenever the
-    // connection comes back. Calling it again re-subscribes to the connectivity
-    // service in place now.
-    void init(AuthProvider *authProvider);
+    // Keeps the preferences (they hold this device's stable id) for syncs started
+    // without them and syncs whenever the connection comes back. Calling it again
+    // re-subscribes to the connectivity service in place now.
+    void init(Preferences &preferences);
 
-    // Never throws. Uses the stored provider when none is given; dropped while
-    // another sync runs; sends nothing while offline.
-    QCoro::Task<SyncResult> sync(AuthProvider *authProvider = nullptr);
-    QCoro::Task<SyncPullResult> pullFromCloud(AuthProvider *authProvider);
-    QCoro::Task<SyncPushResult> pushToCloud(AuthProvider *authProvider);
+    // Never throws. Uses the stored preferences when none are given (without any,
+    // the device is not registered); dropped while another sync runs; sends nothing
+    // while offline or signed out.
+    QCoro::Task<SyncResult> sync(Preferences *preferences = nullptr);
+    QCoro::Task<SyncPullResult> pullFromCloud();
+    QCoro::Task<SyncPushResult> pushToCloud();
 
     SyncStatus status() const { return _status; }
 
     // The cache to sync; nullptr means LocalDatabase::instance(). For tests.
     void setDatabase(LocalDatabase *database) { _database = database; }
-    // Forgets the provider, the injected cache and the subscription (tests).
+    // Forgets the preferences, the injected cache and the subscription (tests).
     void resetForTesting();
 
     static constexpr int pageLimit = 500;
@@ -48,13 +49,13 @@ private:
 
     LocalDatabase &database();
     void _triggerAutoSync();
-    QCoro::Task<void> _registerDevice(AuthProvider *authProvider);
+    QCoro::Task<void> _registerDevice(Preferences &preferences);
     QCoro::Task<QList<QJsonObject>> _fetchAllFromCloud(QString token, QString table);
     void _cacheCloudRecords(const QString &table, QList<QJsonObject> records);
     static QJsonObject _buildPushRecord(const QString &table, const QJsonObject &row);
 
     LocalDatabase *_database = nullptr;
     SyncStatus _status = SyncStatus::idle;
-    QPointer<AuthProvider> _authProvider;
+    Preferences *_preferences = nullptr;
     QMetaObject::Connection _connectivityConnection;
 };

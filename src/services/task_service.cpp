@@ -14,17 +14,6 @@ namespace {
 
 const QString kTable = QStringLiteral("tasks");
 
-QJsonValue orNull(const std::optional<QString> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
-template <typename T>
-QJsonValue orNull(const std::optional<T> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
 QJsonValue dateOrNull(const std::optional<QDateTime> &date)
 {
     return orNull(TaskService::_fmtDate(date));
@@ -43,11 +32,6 @@ QJsonValue editedDate(const QJsonValue &value)
 Task taskFrom(const QJsonObject &record)
 {
     return Task(JsonModel::asMap(QJsonValue(normalizeEnumFields(record))));
-}
-
-bool isSuccess(int status)
-{
-    return status >= 200 && status < 300;
 }
 
 }  // namespace
@@ -99,7 +83,7 @@ LocalDatabase &TaskService::database() const
 
 HttpHeaders TaskService::_headers() const
 {
-    return ApiClient::headersFor(hasToken() ? token : std::nullopt);
+    return ApiClient::headersFor(hasToken() ? token() : std::nullopt);
 }
 
 std::optional<QString> TaskService::_fmtDate(const std::optional<QDateTime> &date)
@@ -154,7 +138,7 @@ QCoro::Task<TaskList> TaskService::fetchTasks(std::optional<QString> userId, std
             const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/tasks/", query), _headers());
             const QJsonArray items = ApiClient::decodeList(response);
             TaskList list;
-            list.source = isSuccess(response.status) ? TaskListSource::Server : TaskListSource::Rejected;
+            list.source = ApiClient::isSuccess(response.status) ? TaskListSource::Server : TaskListSource::Rejected;
             QList<QJsonObject> records;
             for (const QJsonValue &item : items) {
                 if (!item.isObject())

@@ -2,6 +2,7 @@
 
 #include "models/task.h"
 #include "services/http_client.h"
+#include "services/session.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -84,12 +85,10 @@ struct TaskList {
 
 // Task requests, with the local task cache kept in step. Creates, updates and
 // deletes that cannot reach the server are made in the cache and flagged for
-// the next push. Callers set `token` right before each call.
+// the next push. Requests carry the signed-in session's token.
 class TaskService {
 public:
     static TaskService &instance();
-
-    std::optional<QString> token;
 
     // Tests point the service at a cache of their own; nullptr restores the shared one.
     void setDatabase(LocalDatabase *database) { _database = database; }
@@ -104,6 +103,10 @@ public:
     QCoro::Task<TaskList> fetchTasks(std::optional<QString> userId = std::nullopt,
                                      std::optional<QString> status = std::nullopt,
                                      std::optional<QString> personId = std::nullopt);
+
+    // The user's cached tasks, read the way a server list is; [] without a user
+    // or when the cache cannot be read.
+    QList<Task> cachedTasks(const std::optional<QString> &userId);
 
     // The decoded "/tasks/quadrants" reply; every failure reaches the caller.
     // Each quadrant object's "tasks" list holds task records (Task(object)).
@@ -136,14 +139,15 @@ public:
     static std::optional<QString> _fmtDate(const std::optional<QDateTime> &date);
 
 private:
+    // The signed-in session's token.
+    static const std::optional<QString> &token() { return Session::current().token(); }
     TaskService() = default;
 
-    QList<Task> cachedTasks(const std::optional<QString> &userId);
     // Writes the fields into the cached row and flags it. A task missing from
     // the cache gets a whole row from `base` overlaid with the fields. Throws
     // when neither write works.
     void writeLocally(const QString &id, const QJsonObject &fields, const std::optional<QJsonObject> &base);
-    bool hasToken() const { return token && !token->isEmpty(); }
+    static bool hasToken() { return Session::current().hasToken(); }
 
     LocalDatabase *_database = nullptr;
 };

@@ -146,7 +146,7 @@ QString TransactionService::_fmtDate(const QDate &date)
 
 QCoro::Task<QList<Transaction>> TransactionService::getTransactions(TransactionQuery query)
 {
-    const std::optional<QString> tok = token;
+    const std::optional<QString> tok = token();
     if (tok) {
         try {
             QList<QueryItem> items{{"skip", "0"}, {"limit", QString::number(query.limit)}};
@@ -192,7 +192,7 @@ QCoro::Task<QList<Transaction>> TransactionService::getTransactions(TransactionQ
 
 QCoro::Task<QList<Account>> TransactionService::getAccounts(std::optional<QString> userId)
 {
-    const std::optional<QString> tok = token;
+    const std::optional<QString> tok = token();
     if (tok) {
         try {
             const HttpResponse response =
@@ -228,7 +228,7 @@ QCoro::Task<QList<Account>> TransactionService::getAccounts(std::optional<QStrin
 
 QCoro::Task<QList<TransactionCategory>> TransactionService::getTransactionCategories(std::optional<QString> userId)
 {
-    const std::optional<QString> tok = token;
+    const std::optional<QString> tok = token();
     if (tok) {
         try {
             // The server is asked with an empty query: the URL ends in "?".
@@ -264,7 +264,7 @@ QCoro::Task<QList<TransactionCategory>> TransactionService::getTransactionCatego
 
 QCoro::Task<QJsonValue> TransactionService::getSummary(QDate startDate, QDate endDate)
 {
-    const std::optional<QString> tok = token;
+    const std::optional<QString> tok = token();
     const QUrl url = ApiClient::url("/transactions/summary",
                                     {{"start_date", _fmtDate(startDate)}, {"end_date", _fmtDate(endDate)}});
     const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(tok));
@@ -291,7 +291,7 @@ QJsonObject TransactionService::localRecord(const TransactionFields &fields, con
 
 QCoro::Task<QJsonValue> TransactionService::createTransaction(TransactionFields fields, std::optional<QString> userId)
 {
-    const std::optional<QString> tok = token;
+    const std::optional<QString> tok = token();
     const QJsonObject record = localRecord(fields, userId);
     if (tok) {
         std::optional<HttpResponse> response;
@@ -333,7 +333,7 @@ QJsonValue TransactionService::updateLocally(const QString &id, const QJsonObjec
 
 QCoro::Task<QJsonValue> TransactionService::updateTransaction(QString id, TransactionChanges changes)
 {
-    const std::optional<QString> tok = token;
+    const std::optional<QString> tok = token();
     const QJsonObject fields = changes.toJson();
     if (tok) {
         std::optional<QJsonValue> reply;
@@ -368,7 +368,7 @@ QJsonValue TransactionService::deleteLocally(const QString &id)
 
 QCoro::Task<QJsonValue> TransactionService::deleteTransaction(QString id)
 {
-    const std::optional<QString> tok = token;
+    const std::optional<QString> tok = token();
     if (tok) {
         std::optional<QJsonValue> reply;
         try {
@@ -398,7 +398,7 @@ QCoro::Task<QJsonValue> TransactionService::createAccount(QString name, QString 
                                                           std::optional<QString> personId,
                                                           std::optional<QString> initialDate)
 {
-    const std::optional<QString> tok = token;
+    const std::optional<QString> tok = token();
     QJsonObject body{{"name", name},
                      {"account_type", accountType},
                      {"initial_balance", initialBalance ? QJsonValue(*initialBalance) : QJsonValue(QJsonValue::Null)}};
@@ -413,7 +413,7 @@ QCoro::Task<QJsonValue> TransactionService::createAccount(QString name, QString 
 
 QCoro::Task<QJsonValue> TransactionService::updateAccount(QString accountId, AccountChanges changes)
 {
-    const std::optional<QString> tok = token;
+    const std::optional<QString> tok = token();
     QJsonObject body{{"name", changes.name}, {"account_type", changes.accountType}};
     if (changes.personId.isCleared())
         body.insert("person_id", QJsonValue::Null);
@@ -431,7 +431,7 @@ QCoro::Task<QJsonValue> TransactionService::updateAccount(QString accountId, Acc
 
 QCoro::Task<void> TransactionService::deleteAccount(QString accountId)
 {
-    const std::optional<QString> tok = token;
+    const std::optional<QString> tok = token();
     const HttpResponse response = co_await HttpClient::send(
         "DELETE", ApiClient::url("/accounts/" + ApiClient::segment(accountId)), ApiClient::headersFor(tok));
     ApiClient::decode(response);
@@ -439,7 +439,7 @@ QCoro::Task<void> TransactionService::deleteAccount(QString accountId)
 
 QCoro::Task<QJsonValue> TransactionService::createTransactionCategory(QString name, QString direction)
 {
-    const std::optional<QString> tok = token;
+    const std::optional<QString> tok = token();
     // Categories made here are always top-level.
     const QJsonObject body{{"name", name},
                            {"direction", direction},
@@ -461,7 +461,7 @@ QCoro::Task<int> TransactionService::getAccountTransactionCount(QString accountI
 
 QCoro::Task<std::optional<int>> TransactionService::countAccountTransactions(QString accountId)
 {
-    const std::optional<QString> tok = token;
+    const std::optional<QString> tok = token();
     if (!tok)
         co_return std::nullopt;
     try {
@@ -484,7 +484,7 @@ QCoro::Task<std::optional<int>> TransactionService::countAccountTransactions(QSt
 QCoro::Task<std::optional<QJsonObject>> TransactionService::getAccountStatement(QString accountId, QDate startDate,
                                                                                 QDate endDate)
 {
-    const std::optional<QString> tok = token;
+    const std::optional<QString> tok = token();
     if (!tok)
         co_return std::nullopt;
     try {
@@ -503,7 +503,7 @@ QCoro::Task<std::optional<QJsonObject>> TransactionService::getAccountStatement(
 
 QCoro::Task<QJsonObject> TransactionService::parseTransaction(QString text)
 {
-    const std::optional<QString> tok = token;
+    const std::optional<QString> tok = token();
     const QJsonObject body{{"text", text}};
     const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url("/ai/parse-transaction"),
                                                             ApiClient::headersFor(tok), ApiClient::jsonBody(body));

@@ -4,6 +4,7 @@
 #include "models/transaction.h"
 #include "models/transaction_category.h"
 #include "utils/field_edit.h"
+#include "services/session.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -75,8 +76,8 @@ struct AccountChanges {
 
 // The client of the server's money endpoints. Transactions, accounts and
 // categories are mirrored into the local cache; list reads and transaction
-// writes fall back to it when the server cannot be reached. Callers set `token`
-// right before each call; every operation reads it before its first wait.
+// writes fall back to it when the server cannot be reached. Every operation reads
+// the signed-in session's token before its first wait.
 class TransactionService {
 public:
     static TransactionService &instance();
@@ -84,7 +85,6 @@ public:
     TransactionService(const TransactionService &) = delete;
     TransactionService &operator=(const TransactionService &) = delete;
 
-    std::optional<QString> token;
 
     // The cache to use; nullptr means LocalDatabase::instance(). For tests.
     void setDatabase(LocalDatabase *database) { _database = database; }
@@ -134,6 +134,8 @@ public:
     static QString _fmtDate(const QDate &date);
 
 private:
+    // The signed-in session's token.
+    static const std::optional<QString> &token() { return Session::current().token(); }
     TransactionService() = default;
 
     LocalDatabase &database();

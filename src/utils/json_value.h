@@ -19,6 +19,13 @@ QString jsonTextForm(const QJsonValue &value);
 // Null (or absent) gives the fallback, anything else its text form.
 QString jStr(const QJsonValue &value, const QString &fallback = QString(""));
 
+// The value, or null for none.
+template <typename T>
+QJsonValue orNull(const std::optional<T> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
 // Null or an empty text form gives none; blank text stays text.
 std::optional<QString> jStrOrNull(const QJsonValue &value);
 

@@ -206,7 +206,6 @@ private:
         const quint64 seq = ++_searchSeq;
         const QString q = _query->text().trimmed();
         PersonService &service = PersonService::instance();
-        service.token = _token;
         QList<Person> found;
         try {
             found = co_await service.searchPersons(q);

@@ -201,7 +201,6 @@ QCoro::Task<void> RelationTypesEditor::_rename(QString oldName)
     if (token && !token->isEmpty() && !carriers.isEmpty()) {
         PersonService &service = PersonService::instance();
         for (const Person &person : std::as_const(carriers)) {
-            service.token = token;
             const QString id = jStr(person[QStringLiteral("id")]);
             PersonChanges none;
             std::optional<QJsonObject> current = person.toJson();

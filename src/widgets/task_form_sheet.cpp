@@ -92,17 +92,6 @@ QDateTime localMidnight(const QString &date)
     return QDate::fromString(date, kDateFormat).startOfDay();
 }
 
-QJsonValue orNull(const std::optional<QString> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
-template <typename T>
-QJsonValue orNull(const std::optional<T> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
 void setTextColor(QLabel *label, const QColor &color)
 {
     QPalette pal = label->palette();

@@ -133,8 +133,6 @@ QCoro::Task<void> TaskRepeatSettings::_fetchLunarPreview(quint64 sequence)
     const int year = QDate::currentDate().year();
     const std::optional<QString> token = _auth.token();
     TaskService &service = TaskService::instance();
-    if (token)
-        service.token = token;
     QJsonValue reply;
     try {
         reply = co_await service.lunarToSolar(year, _state.lunarMonth, _state.lunarDay, token);

@@ -7,6 +7,7 @@
 #include "support/qt_printers.h"
 #include "support/test_context.h"
 #include "support/record_ids.h"
+#include "support/test_session.h"
 
 #include <gtest/gtest.h>
 
@@ -54,12 +55,14 @@ protected:
         db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("db/quillmoss.db")));
         PersonService::instance().setDatabase(db.get());
         store.setDatabase(db.get());
+        // Signed in unless a test signs out.
+        test::session().setToken(kToken);
         QObject::connect(&store, &PersonProvider::changed, [this] { ++notifications; });
     }
     void TearDown() override
     {
         PersonService::instance().setDatabase(nullptr);
-        PersonService::instance().token.reset();
+        test::session().setToken(std::nullopt);
     }
 
     void load(bool reset = true) { test::await(store.loadPersons(kToken, kUser, reset)); }
@@ -380,7 +383,9 @@ TEST_F(PersonProviderTest, DeleteFailuresKeepThePerson)
     EXPECT_EQ(test::idsOf(store.loadedPersons()), (QStringList{"p1", "p2"}));
     EXPECT_EQ(store.error(), QStringLiteral("删除失败，请稍后重试"));
 
-    // A person the cache never held cannot be deleted offline.
+    // Signed out, a person the cache never held cannot be deleted.
+    auth.reset();
+    test::session().setToken(std::nullopt);
     EXPECT_FALSE(test::await(store.deletePerson(QStringLiteral("ghost"), std::nullopt)));
     EXPECT_TRUE(store.isOffline());
     EXPECT_FALSE(store.isLoading());

@@ -8,6 +8,7 @@
 #include "support/qt_printers.h"
 #include "support/test_context.h"
 #include "support/record_ids.h"
+#include "support/test_session.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +33,16 @@ NewTask newTask(const QString &title)
 
 class TaskProviderTest : public testing::Test {
 protected:
-    TaskProviderTest() : db(ctx.path(QStringLiteral("cache.db"))) { TaskService::instance().setDatabase(&db); }
+    TaskProviderTest() : db(ctx.path(QStringLiteral("cache.db")))
+    {
+        TaskService::instance().setDatabase(&db);
+        // Signed in unless a test signs out.
+        test::session().setToken(QStringLiteral("tok"));
+    }
     ~TaskProviderTest() override
     {
         TaskService::instance().setDatabase(nullptr);
-        TaskService::instance().token.reset();
+        test::session().setToken(std::nullopt);
     }
     void serveList(const QJsonArray &tasks) { ctx.server.onJson("GET", "/tasks/", 200, tasks); }
     void loadFromServer()
@@ -84,7 +90,9 @@ TEST_F(TaskProviderTest, FilteredCachedOrRejectedListsLeaveTheScheduleAlone)
         {"rejected", QStringLiteral("tok"), std::nullopt, 500},
     };
     for (const auto &c : cases) {
+        test::session().setToken(QStringLiteral("tok"));
         loadFromServer();
+        test::session().setToken(c.token);
         QSignalSpy reminders(&store, &TaskProvider::remindersSourceChanged);
         ctx.server.onJson("GET", "/tasks/", c.replyStatus, QJsonArray{serverTask("d1", "Done", "completed")});
         test::await(store.loadTasks(c.token, QStringLiteral("u1"), c.status));

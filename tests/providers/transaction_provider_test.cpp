@@ -8,6 +8,7 @@
 #include "support/qt_printers.h"
 #include "support/test_context.h"
 #include "support/record_ids.h"
+#include "support/test_session.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,8 @@ protected:
     TransactionProviderTest() : db(ctx.path("cache.db"))
     {
         service().setDatabase(&db);
-        service().token.reset();
+        // Signed in unless a test signs out.
+        test::session().setToken(QStringLiteral("tok"));
         QObject::connect(&store, &TransactionProvider::changed, [this] {
             snapshots.append({store.isLoading(), store.isOffline(), store.error(), store.dataVersion()});
         });
@@ -59,7 +61,7 @@ protected:
     ~TransactionProviderTest() override
     {
         service().setDatabase(nullptr);
-        service().token.reset();
+        test::session().setToken(std::nullopt);
         ApiClient::onUnauthorized = nullptr;
     }
 
@@ -112,7 +114,7 @@ TEST_F(TransactionProviderTest, LoadReplacesTheListAndNotifiesAtStartAndEnd)
 TEST_F(TransactionProviderTest, LoadWithoutTokenShowsTheUsersCache)
 {
     db.cacheTransactions({tx("cached")});
-    service().token = QStringLiteral("left-over");
+    test::session().setToken(std::nullopt);
     test::await(store.loadTransactions(std::nullopt, QStringLiteral("u1")));
     EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"cached"}));
     EXPECT_TRUE(ctx.server.requests().isEmpty());
@@ -287,9 +289,9 @@ TEST_F(TransactionProviderTest, CategoryListsFollowParentAndExactDirection)
     EXPECT_EQ(snapshots.size(), 1);
 }
 
-TEST_F(TransactionProviderTest, LoadAccountsWithoutTokenUsesTheTokenLeftInTheService)
+TEST_F(TransactionProviderTest, LoadAccountsSendsTheSessionsToken)
 {
-    service().token = QStringLiteral("earlier");
+    test::session().setToken(QStringLiteral("earlier"));
     ctx.server.onJson("GET", "/accounts/", 200, QJsonArray{QJsonObject{{"id", "a1"}, {"name", "现金"}}});
     test::await(store.loadAccounts(std::nullopt, QStringLiteral("u1")));
     EXPECT_EQ(test::idsOf(store.accounts()), QStringList({"a1"}));
@@ -336,7 +338,8 @@ TEST_F(TransactionProviderTest, PassThroughReadsNeverNotify)
     EXPECT_TRUE(test::await(store.loadAccountStatement("a1", QDate(2024, 3, 1), QDate(2024, 3, 31),
                                                        QStringLiteral("tok"))));
     EXPECT_THROW(test::await(store.parseTransaction("请张三吃饭300", QStringLiteral("tok"))), ApiFailure);
-    // The statement and the parse always set the token, none included.
+    // Signed out, the statement is not asked for.
+    test::session().setToken(std::nullopt);
     EXPECT_EQ(test::await(store.loadAccountStatement("a1", QDate(2024, 3, 1), QDate(2024, 3, 31), std::nullopt)),
               std::nullopt);
     EXPECT_TRUE(snapshots.isEmpty());

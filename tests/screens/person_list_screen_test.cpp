@@ -24,6 +24,7 @@
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/test_context.h"
+#include "support/test_session.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ protected:
         }
         stores.reset();
         PersonService::instance().setDatabase(nullptr);
-        PersonService::instance().token.reset();
+        test::session().setToken(std::nullopt);
         RelationTypes::resetForTesting();
     }
 

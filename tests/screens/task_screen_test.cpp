@@ -24,6 +24,7 @@
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
+#include "support/test_session.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ protected:
             test::spin(10);
         }
         TaskService::instance().setDatabase(nullptr);
-        TaskService::instance().token.reset();
+        test::session().setToken(std::nullopt);
         PersonService::instance().setDatabase(nullptr);
     }
 

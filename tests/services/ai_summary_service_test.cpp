@@ -7,6 +7,7 @@
 
 #include "support/async_test.h"
 #include "support/test_context.h"
+#include "support/test_session.h"
 
 #include "dev_server.h"
 
@@ -26,12 +27,12 @@ class AiSummaryServiceTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        service().token = QStringLiteral("tok");
+        test::session().setToken(QStringLiteral("tok"));
         ApiClient::onUnauthorized = [this] { ++unauthorizedCalls; };
     }
     void TearDown() override
     {
-        service().token.reset();
+        test::session().setToken(std::nullopt);
         AiSummaryService::timeoutMs = 180000;
         ApiClient::onUnauthorized = nullptr;
     }
@@ -168,7 +169,7 @@ TEST_F(AiSummaryServiceTest, TheDevelopmentServerWritesReviewsFromTheUsersRecord
     dev.addRecord(user, QStringLiteral("tasks"), {{"title", "写周报"}, {"status", "completed"}});
     dev.addRecord(user, QStringLiteral("tasks"), {{"title", "买菜"}, {"status", "pending"}});
     dev.addRecord(user, QStringLiteral("transactions"), {{"amount", 12.5}});
-    service().token = dev.tokenFor(user);
+    test::session().setToken(dev.tokenFor(user));
 
     const QString tally = QStringLiteral("共有 2 个任务，其中已完成 1 个；记账 1 笔。");
     EXPECT_EQ(test::await(service().dailySummary()), QStringLiteral("今日回顾：") + tally);
@@ -177,6 +178,6 @@ TEST_F(AiSummaryServiceTest, TheDevelopmentServerWritesReviewsFromTheUsersRecord
     EXPECT_EQ(failureOf<ApiFailure>([](AiSummaryService &s) { return s.monthlyAnalysis(13); }),
               QStringLiteral("操作失败，请稍后重试"));
 
-    service().token = QStringLiteral("not-a-session");
+    test::session().setToken(QStringLiteral("not-a-session"));
     EXPECT_EQ(failureOf<ApiFailure>(daily), QStringLiteral("操作失败，请稍后重试"));
 }

@@ -7,6 +7,7 @@
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
+#include "support/test_session.h"
 
 #include "multipart_form.h"
 
@@ -18,8 +19,8 @@ namespace {
 
 class AuthServiceAvatarTest : public testing::Test {
 protected:
-    void SetUp() override { AuthService::instance().token = QStringLiteral("tok"); }
-    void TearDown() override { AuthService::instance().token.reset(); }
+    void SetUp() override { test::session().setToken(QStringLiteral("tok")); }
+    void TearDown() override { test::session().setToken(std::nullopt); }
 
     QString upload(const QByteArray &bytes) { return test::await(AuthService::instance().uploadAvatar(bytes)); }
 

@@ -9,6 +9,7 @@
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
+#include "support/test_session.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 
 std::optional<QJsonArray> listDevices()
 {
-    AuthService::instance().token = QStringLiteral("tok");
+    test::session().setToken(QStringLiteral("tok"));
     return test::await(AuthService::instance().listDevices());
 }
 

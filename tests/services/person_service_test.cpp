@@ -8,6 +8,7 @@
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
+#include "support/test_session.h"
 
 #include <gtest/gtest.h>
 
@@ -47,12 +48,12 @@ protected:
     {
         db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("db/quillmoss.db")));
         service().setDatabase(db.get());
-        service().token = QStringLiteral("tok");
+        test::session().setToken(QStringLiteral("tok"));
     }
     void TearDown() override
     {
         service().setDatabase(nullptr);
-        service().token.reset();
+        test::session().setToken(std::nullopt);
     }
 
     static PersonService &service() { return PersonService::instance(); }
@@ -144,7 +145,7 @@ TEST_F(PersonServiceTest, PageReadFallsBackToTheCacheOnlyWithoutAnAnswer)
         EXPECT_TRUE(rawRow("s1").isEmpty());
     }
 
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     ctx.server.clearRequests();
     EXPECT_EQ(idsOf(test::await(service().getPersons(7, 50, QStringLiteral("u1")))), (QStringList{"c1", "c2"}));
     EXPECT_TRUE(test::await(service().getPersons(1, 50, std::nullopt)).isEmpty());
@@ -214,7 +215,7 @@ TEST_F(PersonServiceTest, SearchSendsTheTrimmedQueryEncoded)
 
     ctx.server.clearRequests();
     EXPECT_TRUE(test::await(service().searchPersons(QStringLiteral("   "))).isEmpty());
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     EXPECT_TRUE(test::await(service().searchPersons(QStringLiteral("张"))).isEmpty());
     EXPECT_TRUE(ctx.server.requests().isEmpty());
 }
@@ -295,9 +296,9 @@ TEST_F(PersonServiceTest, CreateFallsBackToAFlaggedClientRecord)
         ctx.server.clearRequests();
         ctx.server.on("POST", "/persons/", c.reply);
         if (c.token)
-            service().token = QStringLiteral("tok");
+            test::session().setToken(QStringLiteral("tok"));
         else
-            service().token.reset();
+            test::session().setToken(std::nullopt);
         NewPerson fields;
         fields.name = QStringLiteral("赵六");
         fields.tags = QStringLiteral("a, b");
@@ -321,7 +322,7 @@ TEST_F(PersonServiceTest, CreateFallsBackToAFlaggedClientRecord)
         EXPECT_EQ(row["tags"], QJsonValue("a, b"));
     }
 
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     NewPerson nobody;
     nobody.name = QStringLiteral("无主");
     EXPECT_EQ(test::await(service().createPerson(nobody)).person()["user_id"], QJsonValue("unknown"));
@@ -334,7 +335,7 @@ TEST_F(PersonServiceTest, CreateReportsAFailedCacheWrite)
     blocker.close();
     LocalDatabase broken(ctx.path(QStringLiteral("blocker/db/quillmoss.db")));
     service().setDatabase(&broken);
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     NewPerson fields;
     fields.name = QStringLiteral("赵六");
     EXPECT_THROW(test::await(service().createPerson(fields, QStringLiteral("u1"))), DatabaseError);
@@ -438,7 +439,7 @@ TEST_F(PersonServiceTest, OfflineUpdateReturnsTheSentFieldsAndFlagsTheRow)
 
 TEST_F(PersonServiceTest, OfflineUpdateOfAnUncachedPersonNeedsTheWholeRecord)
 {
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     PersonChanges changes;
     changes.phone = QStringLiteral("139");
 
@@ -486,9 +487,9 @@ TEST_F(PersonServiceTest, DeleteOutcomes)
         ctx.server.clearRequests();
         ctx.server.on("DELETE", "/persons/p1", c.reply);
         if (c.token)
-            service().token = QStringLiteral("tok");
+            test::session().setToken(QStringLiteral("tok"));
         else
-            service().token.reset();
+            test::session().setToken(std::nullopt);
 
         const std::optional<QJsonValue> result = test::await(service().deletePerson(QStringLiteral("p1")));
 
@@ -516,7 +517,7 @@ TEST_F(PersonServiceTest, UnauthorizedDeleteLeavesTheCache)
 
 TEST_F(PersonServiceTest, OfflineDeleteOfAnUncachedPersonFails)
 {
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     EXPECT_THROW(test::await(service().deletePerson(QStringLiteral("nowhere"))), DatabaseError);
 }
 
@@ -567,7 +568,7 @@ TEST_F(PersonServiceTest, RelationListRequest)
     ctx.server.on("GET", "/person-relations/", text(200, "nope"));
     EXPECT_THROW(test::await(service().getPersonRelations(QStringLiteral("a"))), FormatError);
 
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     ctx.server.clearRequests();
     EXPECT_TRUE(test::await(service().getPersonRelations(QStringLiteral("a"))).isEmpty());
     EXPECT_TRUE(ctx.server.requests().isEmpty());
@@ -609,7 +610,7 @@ TEST_F(PersonServiceTest, RelationWritesFailWithTheStatusAndBody)
         EXPECT_EQ(e.message(), QStringLiteral("HTTP 403: no"));
     }
 
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     ctx.server.clearRequests();
     EXPECT_FALSE(test::await(service().createRelation("a", "b", "x", "friend")));
     EXPECT_FALSE(test::await(service().deleteRelation(QStringLiteral("r1"))));
@@ -636,7 +637,7 @@ TEST_F(PersonServiceTest, NetworkAndPathReadsGiveTheBodyOnlyOn200)
     ctx.server.on("GET", "/person-relations/path/*", RestReply{.drop = true});
     EXPECT_THROW(test::await(service().getPersonPath(QStringLiteral("a"), QStringLiteral("b"))), NetworkError);
 
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     ctx.server.clearRequests();
     EXPECT_FALSE(test::await(service().getPersonNetwork(QStringLiteral("p1"), 2)));
     EXPECT_FALSE(test::await(service().getPersonPath(QStringLiteral("a"), QStringLiteral("b"))));

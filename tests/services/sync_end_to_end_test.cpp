@@ -69,11 +69,11 @@ TEST_F(SyncEndToEndTest, AnOfflineTaskReachesTheServerAndASecondDevice)
                                     {"reminder", QJsonObject{{"minutes_before", 30}}},
                                     {"is_active", 1},
                                     {"created_at", now}});
-    test::await(SyncManager::instance().sync(&first));
+    test::await(SyncManager::instance().sync(&first.preferences()));
     EXPECT_TRUE(syncRequests().isEmpty());
 
     ctx.connectivity->setOnline(true);
-    test::await(SyncManager::instance().sync(&first));
+    test::await(SyncManager::instance().sync(&first.preferences()));
 
     const QJsonArray onServer = dev.records(userId, "tasks");
     ASSERT_EQ(onServer.size(), 1);
@@ -95,7 +95,7 @@ TEST_F(SyncEndToEndTest, AnOfflineTaskReachesTheServerAndASecondDevice)
     LocalDatabase secondCache(ctx.path("second.db"));
     SyncManager::instance().setDatabase(&secondCache);
     dev.clearRequests();
-    test::await(SyncManager::instance().sync(&second));
+    test::await(SyncManager::instance().sync(&second.preferences()));
 
     const QList<QJsonObject> pulled = secondCache.getCachedTasks(userId);
     ASSERT_EQ(pulled.size(), 1);

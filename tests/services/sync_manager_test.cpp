@@ -137,7 +137,7 @@ TEST_F(SyncManagerTest, PullFollowsTheCursorAndStoresRepeatedIdsOnce)
                       page({task("b", "2024-03-01T09:00:00"), task("c", "2024-02-01T08:00:00")}, false)};
     auto auth = ctx.signedIn();
 
-    const SyncPullResult result = test::await(manager().pullFromCloud(auth.get()));
+    const SyncPullResult result = test::await(manager().pullFromCloud());
 
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.pulled, 3);
@@ -188,7 +188,7 @@ TEST_F(SyncManagerTest, PullStopRules)
         pages["persons"] = c.replies;
         auto auth = ctx.signedIn();
 
-        test::await(manager().pullFromCloud(auth.get()));
+        test::await(manager().pullFromCloud());
 
         EXPECT_EQ(pullBodies("persons").size(), c.requests);
         EXPECT_EQ(test::idsOf(cache.getCachedPersons("u1")), c.cached);
@@ -208,7 +208,7 @@ TEST_F(SyncManagerTest, AFailingTableIsLoggedAndTheOthersStillArrive)
     pages["tasks"] = {page({task("t1", "2024-01-01")})};
     auto auth = ctx.signedIn();
 
-    const SyncPullResult result = test::await(manager().pullFromCloud(auth.get()));
+    const SyncPullResult result = test::await(manager().pullFromCloud());
 
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.pulled, 1);
@@ -227,7 +227,7 @@ TEST_F(SyncManagerTest, FlaggedRowSurvivesThePullAndIsPushedInTheSameSync)
     ctx.server.onJson("POST", "/sync/push", 200, QJsonObject{{"pushed", 1}, {"conflicts", 0}});
     auto auth = ctx.signedIn();
 
-    test::await(manager().sync(auth.get()));
+    test::await(manager().sync(&auth->preferences()));
 
     QHash<QString, QString> titles;
     for (const QJsonObject &row : db.getCachedTasks("u1"))
@@ -258,7 +258,7 @@ TEST_F(SyncManagerTest, PushRecordsCarryTheTablesFieldsAndDecodedLists)
                                 {"tags", QJsonArray{"同事"}}, {"category", "VIP"}, {"is_active", 1}});
     auto auth = ctx.signedIn();
 
-    const SyncPushResult result = test::await(manager().pushToCloud(auth.get()));
+    const SyncPushResult result = test::await(manager().pushToCloud());
 
     EXPECT_TRUE(result.success);
     ASSERT_EQ(pushedRecords().size(), 5);
@@ -342,7 +342,7 @@ TEST_F(SyncManagerTest, PushRepliesDecideWhichFlagsAreCleared)
         ctx.server.on("POST", "/sync/push", c.reply);
         auto auth = ctx.signedIn();
 
-        const SyncPushResult result = test::await(manager().pushToCloud(auth.get()));
+        const SyncPushResult result = test::await(manager().pushToCloud());
 
         EXPECT_EQ(result.success, c.success);
         EXPECT_EQ(result.pushed, c.pushed);
@@ -362,12 +362,12 @@ TEST_F(SyncManagerTest, ARowEditedDuringThePushKeepsItsFlag)
     });
     auto auth = ctx.signedIn();
 
-    test::await(manager().pushToCloud(auth.get()));
+    test::await(manager().pushToCloud());
 
     EXPECT_EQ(db.getLocallyUpdatedIds("tasks"), QSet<QString>{"a"});
     // The next push sends the newer edit.
     ctx.server.onJson("POST", "/sync/push", 200, QJsonObject{{"pushed", 1}, {"conflicts", 0}});
-    test::await(manager().pushToCloud(auth.get()));
+    test::await(manager().pushToCloud());
     ASSERT_EQ(pushedRecords().size(), 1);
     EXPECT_EQ(pushedRecord("a").value("title"), "甲（又改了）");
     EXPECT_TRUE(db.getLocallyUpdatedIds("tasks").isEmpty());
@@ -379,7 +379,7 @@ TEST_F(SyncManagerTest, OfflineSendsNothing)
     auto auth = ctx.signedIn();
     ctx.connectivity->setOnline(false);
 
-    test::await(manager().sync(auth.get()));
+    test::await(manager().sync(&auth->preferences()));
 
     EXPECT_TRUE(ctx.server.requests().isEmpty());
     EXPECT_EQ(manager().status(), SyncStatus::idle);
@@ -390,9 +390,9 @@ TEST_F(SyncManagerTest, ASecondSyncWhileOneRunsIsDropped)
 {
     auto auth = ctx.signedIn();
 
-    auto first = manager().sync(auth.get());
+    auto first = manager().sync(&auth->preferences());
     EXPECT_EQ(manager().status(), SyncStatus::syncing);
-    auto second = manager().sync(auth.get());
+    auto second = manager().sync(&auth->preferences());
     test::await(std::move(second));
     test::await(std::move(first));
 
@@ -404,8 +404,8 @@ TEST_F(SyncManagerTest, ASecondSyncWhileOneRunsIsDropped)
 TEST_F(SyncManagerTest, WithoutASignedInUserOrUserIdNothingIsSent)
 {
     localEdit("tasks", "a", {{"title", "甲"}});
-    EXPECT_TRUE(test::await(manager().pullFromCloud(nullptr)).success);
-    EXPECT_TRUE(test::await(manager().pushToCloud(nullptr)).success);
+    EXPECT_TRUE(test::await(manager().pullFromCloud()).success);
+    EXPECT_TRUE(test::await(manager().pushToCloud()).success);
     test::await(manager().sync());
     EXPECT_TRUE(ctx.server.requests().isEmpty());
 
@@ -413,7 +413,7 @@ TEST_F(SyncManagerTest, WithoutASignedInUserOrUserIdNothingIsSent)
     ctx.server.enqueueJson("POST", "/auth/login", 200, QJsonObject{{"token", "tok"}, {"user", QJsonObject{{"username", "x"}}}});
     test::await(noId.login("x", "secret1"));
     ctx.server.clearRequests();
-    const SyncPushResult pushed = test::await(manager().pushToCloud(&noId));
+    const SyncPushResult pushed = test::await(manager().pushToCloud());
 
     EXPECT_TRUE(pushed.success);
     EXPECT_EQ(pushed.pushed, 0);
@@ -430,7 +430,7 @@ TEST_F(SyncManagerTest, ANumericUserIdPushesTheUsersRows)
     localEdit("tasks", "theirs", {{"title", "别人的"}, {"user_id", "8"}});
     ctx.server.onJson("POST", "/sync/push", 200, QJsonObject{{"pushed", 1}, {"conflicts", 0}});
 
-    const SyncPushResult result = test::await(manager().pushToCloud(&auth));
+    const SyncPushResult result = test::await(manager().pushToCloud());
 
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.pushed, 1);
@@ -450,7 +450,7 @@ TEST_F(SyncManagerTest, TheDeviceIsRegisteredBeforeTheSync)
         ctx.device->hostname = c.hostname;
         auto auth = ctx.signedIn();
 
-        test::await(manager().sync(auth.get()));
+        test::await(manager().sync(&auth->preferences()));
 
         const auto regs = ctx.server.requestsTo("POST", "/auth/devices/register");
         ASSERT_EQ(regs.size(), 1);
@@ -470,7 +470,7 @@ TEST_F(SyncManagerTest, AFailedRegistrationIsLoggedAndTheSyncGoesOn)
     ctx.server.onJson("POST", "/sync/push", 200, QJsonObject{{"pushed", 1}, {"conflicts", 0}});
     auto auth = ctx.signedIn();
 
-    test::await(manager().sync(auth.get()));
+    test::await(manager().sync(&auth->preferences()));
 
     EXPECT_TRUE(LogCapture::contains("Device registration failed: "));
     EXPECT_EQ(ctx.server.count("POST", "/sync/pull"), SyncTables::tables().size());
@@ -480,7 +480,7 @@ TEST_F(SyncManagerTest, AFailedRegistrationIsLoggedAndTheSyncGoesOn)
 TEST_F(SyncManagerTest, ComingBackOnlineStartsASyncWithTheStoredProvider)
 {
     auto auth = ctx.signedIn();
-    manager().init(auth.get());
+    manager().init(auth->preferences());
 
     ctx.connectivity->setOnline(false);
     test::spin(50);
@@ -497,7 +497,7 @@ TEST_F(SyncManagerTest, ComingBackOnlineStartsASyncWithTheStoredProvider)
     auto replacement = std::make_unique<FakeConnectivity>(false);
     FakeConnectivity *net = replacement.get();
     Platform::setConnectivity(std::move(replacement));
-    manager().init(auth.get());
+    manager().init(auth->preferences());
     ctx.server.clearRequests();
     net->setOnline(true);
     EXPECT_TRUE(test::spinUntil([&] {

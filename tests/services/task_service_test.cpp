@@ -7,6 +7,7 @@
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
+#include "support/test_session.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +38,12 @@ protected:
     TaskServiceTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
         service().setDatabase(&db);
-        service().token = QStringLiteral("tok");
+        test::session().setToken(QStringLiteral("tok"));
     }
     ~TaskServiceTest() override
     {
         service().setDatabase(nullptr);
-        service().token.reset();
+        test::session().setToken(std::nullopt);
     }
     static TaskService &service() { return TaskService::instance(); }
 
@@ -129,15 +130,15 @@ TEST_F(TaskServiceTest, UnreachableServerGivesAllCachedTasksOfTheUser)
     for (const auto &c : cases) {
         ctx.server.on("GET", "/tasks/", c.reply);
         if (c.token)
-            service().token = QStringLiteral("tok");
+            test::session().setToken(QStringLiteral("tok"));
         else
-            service().token.reset();
+            test::session().setToken(std::nullopt);
         // The filters do not apply to cached rows.
         const TaskList list = test::await(service().fetchTasks(QStringLiteral("u1"), QStringLiteral("pending"), QStringLiteral("p9")));
         EXPECT_EQ(list.source, TaskListSource::Cache) << c.name;
         EXPECT_EQ(idsOf(list.tasks), (QStringList{"a", "b"})) << c.name;
     }
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     EXPECT_TRUE(test::await(service().getTasks()).isEmpty()) << "no user to read for";
 }
 
@@ -267,9 +268,9 @@ TEST_F(TaskServiceTest, CreateOfflineMakesAClientRecordInTheCache)
     ctx.server.onJson("POST", "/tasks/", 500, QJsonObject{{"detail", "down"}});
     for (const auto &c : cases) {
         if (c.token)
-            service().token = QStringLiteral("tok");
+            test::session().setToken(QStringLiteral("tok"));
         else
-            service().token.reset();
+            test::session().setToken(std::nullopt);
         NewTask task;
         task.title = QStringLiteral("offline");
         task.userId = c.userId;
@@ -315,7 +316,7 @@ TEST_F(TaskServiceTest, UpdateSendsOnlyGivenFieldsAndOfflineGivesThemBack)
     EXPECT_EQ(online.value("title"), QJsonValue("task t1"));
     EXPECT_EQ(pendingRow("t1").value("status"), QJsonValue("completed"));
 
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     changes.status = QJsonValue("in_progress");
     const QJsonObject offline = test::await(service().updateTask(QStringLiteral("t1"), changes)).toObject();
     EXPECT_EQ(offline, (QJsonObject{{"id", "t1"}, {"status", "in_progress"}}));
@@ -345,9 +346,9 @@ TEST_F(TaskServiceTest, ClearedFieldsTravelAsNullOrEmptyListAndLeaveTheCache)
 
     for (bool online : {true, false}) {
         if (online)
-            service().token = QStringLiteral("tok");
+            test::session().setToken(QStringLiteral("tok"));
         else
-            service().token.reset();
+            test::session().setToken(std::nullopt);
         test::await(service().updateTask(QStringLiteral("t1"), changes));
         const QJsonObject cached = cachedRow(QStringLiteral("t1"));
         EXPECT_TRUE(cached.value("description").isNull()) << online;
@@ -366,7 +367,7 @@ TEST_F(TaskServiceTest, ClearedFieldsTravelAsNullOrEmptyListAndLeaveTheCache)
 
 TEST_F(TaskServiceTest, OfflineUpdateOfAnUncachedTaskWritesTheKnownRecordOrFails)
 {
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     TaskChanges changes;
     changes.status = QJsonValue("completed");
 
@@ -386,12 +387,12 @@ TEST_F(TaskServiceTest, DeleteOfflineFlagsAndOnlineAcceptedDeactivatesWithoutFla
 {
     db.cacheTasks({row("off", "2026-05-01"), row("on", "2026-05-02")});
 
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     EXPECT_EQ(test::await(service().deleteTask(QStringLiteral("off"))),
               QJsonValue(QJsonObject{{"id", "off"}, {"status", "deleted_locally"}}));
     EXPECT_EQ(pendingRow("off").value("is_active"), QJsonValue(0));
 
-    service().token = QStringLiteral("tok");
+    test::session().setToken(QStringLiteral("tok"));
     ctx.server.onJson("DELETE", "/tasks/on", 200, QJsonObject{{"id", "on"}, {"status", "deleted"}});
     EXPECT_EQ(test::await(service().deleteTask(QStringLiteral("on"))).toObject().value("status"), QJsonValue("deleted"));
     EXPECT_TRUE(cachedRow("on").isEmpty()) << "the deleted task must not come back offline";
@@ -420,7 +421,7 @@ TEST_F(TaskServiceTest, RepeatPostsWithoutBodyAndPassesFailures)
 TEST_F(TaskServiceTest, LunarToSolarSendsTheDateAndItsOwnToken)
 {
     ctx.server.onJson("GET", "/tasks/lunar-to-solar", 200, QJsonObject{{"solar_date", "2026-09-25"}});
-    service().token.reset();
+    test::session().setToken(std::nullopt);
 
     EXPECT_EQ(test::await(service().lunarToSolar(2026, 8, 15, QStringLiteral("own"))).toObject().value("solar_date"),
               QJsonValue("2026-09-25"));

@@ -8,6 +8,7 @@
 #include "support/qt_printers.h"
 #include "support/test_context.h"
 #include "support/record_ids.h"
+#include "support/test_session.h"
 
 #include <gtest/gtest.h>
 
@@ -54,13 +55,13 @@ protected:
     TransactionServiceTest() : db(ctx.path("cache.db"))
     {
         service().setDatabase(&db);
-        service().token = QStringLiteral("tok");
+        test::session().setToken(QStringLiteral("tok"));
         ApiClient::onUnauthorized = [this] { ++unauthorized; };
     }
     ~TransactionServiceTest() override
     {
         service().setDatabase(nullptr);
-        service().token.reset();
+        test::session().setToken(std::nullopt);
         ApiClient::onUnauthorized = nullptr;
     }
 
@@ -139,7 +140,7 @@ TEST_P(TransactionListFallbackTest, AnswersFromTheCacheOnlyWhenTheServerCannotBe
     if (c.reply)
         ctx.server.on("GET", "/transactions/", *c.reply);
     else
-        service().token.reset();
+        test::session().setToken(std::nullopt);
 
     TransactionQuery query;
     query.userId = "u1";
@@ -169,7 +170,7 @@ TEST_F(TransactionServiceTest, CacheFallbackWithoutUserIsEmpty)
 {
     db.cacheTransactions({txRow("t1", "u1", "2024-01-01")});
     db.cacheAccounts({{{"id", "a1"}, {"user_id", "u1"}, {"name", "现金"}, {"is_active", 1}}});
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     EXPECT_TRUE(test::await(service().getTransactions()).isEmpty());
     EXPECT_TRUE(test::await(service().getAccounts()).isEmpty());
 }
@@ -272,7 +273,7 @@ TEST_F(TransactionServiceTest, CreateWithoutConnectionKeepsALocalRecord)
         QString expectedOwner;
     };
     const QList<Case> cases{
-        {"no token", [](FakeServer &) { service().token.reset(); }, std::nullopt, "unknown"},
+        {"no token", [](FakeServer &) { test::session().setToken(std::nullopt); }, std::nullopt, "unknown"},
         {"no connection", [](FakeServer &server) { server.on("POST", "/transactions/", RestReply{.drop = true}); },
          QStringLiteral("u1"), "u1"},
     };
@@ -383,11 +384,11 @@ TEST_F(TransactionServiceTest, UpdateWritesTheCacheOnlineAndOffline)
         SCOPED_TRACE(c.name);
         db.clearRecordUpdated("transactions", "t1");
         db.cacheTransactions({txRow("t1", "u1", "2024-01-01", 10)});
-        service().token = QStringLiteral("tok");
+        test::session().setToken(QStringLiteral("tok"));
         if (c.reply)
             ctx.server.on("PUT", "/transactions/t1", *c.reply);
         else
-            service().token.reset();
+            test::session().setToken(std::nullopt);
         TransactionChanges changes;
         changes.amount = 7;
         changes.tags = FieldEdit<QStringList>::cleared();
@@ -429,11 +430,11 @@ TEST_F(TransactionServiceTest, DeleteThatCannotReachTheServerIsKeptLocally)
     for (const auto &[name, reply] : cases) {
         SCOPED_TRACE(name);
         db.cacheTransactions({txRow("t1", "u1", "2024-01-01")});
-        service().token = QStringLiteral("tok");
+        test::session().setToken(QStringLiteral("tok"));
         if (reply)
             ctx.server.on("DELETE", "/transactions/t1", *reply);
         else
-            service().token.reset();
+            test::session().setToken(std::nullopt);
 
         const QJsonValue result = test::await(service().deleteTransaction(QStringLiteral("t1")));
 
@@ -453,7 +454,7 @@ TEST_F(TransactionServiceTest, LocalWriteFailsWhenTheCacheFails)
     blocker.close();
     LocalDatabase broken(ctx.path("blocker/cache.db"));
     service().setDatabase(&broken);
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     EXPECT_THROW(test::await(service().createTransaction(lunch(), QStringLiteral("u1"))), DatabaseError);
     EXPECT_THROW(test::await(service().deleteTransaction(QStringLiteral("t1"))), DatabaseError);
     // A list read never fails.
@@ -549,7 +550,7 @@ TEST_F(TransactionServiceTest, TransactionCountIsWholeAndZeroOnAnyFailure)
         EXPECT_EQ(test::await(service().getAccountTransactionCount(QStringLiteral("a%2F1"))), count);
     }
     EXPECT_EQ(ctx.server.requests().first().rawPath, QByteArray("/accounts/a%252F1/transaction-count"));
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     ctx.server.clearRequests();
     EXPECT_EQ(test::await(service().getAccountTransactionCount(QStringLiteral("a1"))), 0);
     EXPECT_TRUE(ctx.server.requests().isEmpty());
@@ -586,7 +587,7 @@ TEST_F(TransactionServiceTest, StatementIsNoneOnAnyFailure)
     EXPECT_EQ(test::await(service().getAccountStatement("a1", start, end)), std::nullopt);
     EXPECT_EQ(test::await(service().getAccountStatement("a1", start, end)), std::nullopt);
 
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     ctx.server.clearRequests();
     EXPECT_EQ(test::await(service().getAccountStatement("a1", start, end)), std::nullopt);
     EXPECT_TRUE(ctx.server.requests().isEmpty());
@@ -608,6 +609,13 @@ TEST_F(TransactionServiceTest, SummaryGoesThroughTheCommonDecoding)
     ctx.server.onJson("GET", "/transactions/summary", 500, QJsonObject{});
     EXPECT_THROW(test::await(service().getSummary(QDate(2024, 1, 1), QDate(2024, 12, 31))), ApiFailure);
     EXPECT_EQ(unauthorized, 1);
+
+    // Without a token the request still goes, without authorization.
+    test::session().setToken(std::nullopt);
+    ctx.server.onJson("GET", "/transactions/summary", 200, QJsonObject{{"balance", 0}});
+    ctx.server.clearRequests();
+    test::await(service().getSummary(QDate(2024, 1, 1), QDate(2024, 12, 31)));
+    EXPECT_EQ(ctx.server.requests().first().header("Authorization"), QByteArray());
 
     ctx.server.on("GET", "/transactions/summary", notJson());
     EXPECT_THROW(test::await(service().getSummary(QDate(2024, 1, 1), QDate(2024, 12, 31))), FormatError);

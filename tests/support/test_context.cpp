@@ -1,6 +1,7 @@
 #include "support/test_context.h"
 
 #include "support/async_test.h"
+#include "support/test_session.h"
 
 #include "config/server_config.h"
 #include "platform/platform.h"
@@ -15,6 +16,7 @@
 
 TestContext::TestContext()
 {
+    test::session().clear();
     if (!ServerConfig::setBaseUrl(server.baseUrl()))
         throw std::runtime_error("TestContext: base URL refused");
     preferences = std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.json")));
@@ -32,6 +34,7 @@ TestContext::TestContext()
 
 TestContext::~TestContext()
 {
+    test::session().clear();
     Platform::reset();
 }
 

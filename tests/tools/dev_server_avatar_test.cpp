@@ -7,6 +7,7 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
+#include "support/test_session.h"
 
 #include "dev_server.h"
 
@@ -30,11 +31,11 @@ protected:
             ApiClient::jsonBody(QJsonObject{{"username", "alice"}, {"password", "secret123"}})));
         token = ApiClient::parseJson(r.body).toObject().value("token").toString();
         ASSERT_FALSE(token.isEmpty());
-        AuthService::instance().token = token;
+        test::session().setToken(token);
     }
     void TearDown() override
     {
-        AuthService::instance().token.reset();
+        test::session().setToken(std::nullopt);
         ServerConfig::setBaseUrl(previousBase);
     }
 
@@ -104,6 +105,6 @@ TEST_F(DevServerAvatarTest, NeedsASignedInMultipartRequest)
     const QUrl url = ApiClient::url("/auth/avatar");
     const HttpResponse plain = test::await(HttpClient::send("POST", url, ApiClient::headersFor(token), "{}"));
     EXPECT_EQ(plain.status, 422);
-    AuthService::instance().token.reset();
+    test::session().setToken(std::nullopt);
     EXPECT_EQ(rejected(kPng), 401);
 }

@@ -8,6 +8,7 @@
 #include "support/qt_printers.h"
 #include "support/test_context.h"
 #include "support/record_ids.h"
+#include "support/test_session.h"
 
 #include "dev_server.h"
 #include "money_api.h"
@@ -31,12 +32,12 @@ protected:
             throw std::runtime_error("dev server did not start");
         userId = dev.addUser("moss_user", "secret123");
         service().setDatabase(&db);
-        service().token = dev.tokenFor(userId);
+        test::session().setToken(dev.tokenFor(userId));
     }
     ~DevServerMoneyTest() override
     {
         service().setDatabase(nullptr);
-        service().token.reset();
+        test::session().setToken(std::nullopt);
         ApiClient::onUnauthorized = nullptr;
     }
 
@@ -88,7 +89,7 @@ TEST_F(DevServerMoneyTest, SharedCategoriesComeWithTheUsersOwn)
     EXPECT_EQ(food->parentId(), MoneyApi::foodCategoryId);
 
     const QString other = dev.addUser("other_user", "secret123");
-    service().token = dev.tokenFor(other);
+    test::session().setToken(dev.tokenFor(other));
     const QList<TransactionCategory> theirs = test::await(service().getTransactionCategories(other));
     EXPECT_FALSE(std::any_of(theirs.begin(), theirs.end(), [](const auto &c) { return c.name() == "咖啡"; }));
     EXPECT_EQ(theirs.size(), mine.size() - 1);
@@ -244,7 +245,7 @@ TEST_F(DevServerMoneyTest, AStaleTokenGetsNoMoneyData)
 {
     int unauthorized = 0;
     ApiClient::onUnauthorized = [&] { ++unauthorized; };
-    service().token = QStringLiteral("stale");
+    test::session().setToken(QStringLiteral("stale"));
     EXPECT_TRUE(test::await(service().getAccounts(userId)).isEmpty());
     EXPECT_TRUE(test::await(service().getTransactionCategories(userId)).isEmpty());
     EXPECT_EQ(unauthorized, 2);

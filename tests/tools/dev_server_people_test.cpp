@@ -5,6 +5,7 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
+#include "support/test_session.h"
 
 #include "dev_server.h"
 
@@ -28,13 +29,13 @@ protected:
         token = server.tokenFor(userId);
         db = std::make_unique<LocalDatabase>(dir.filePath(QStringLiteral("quillmoss.db")));
         service().setDatabase(db.get());
-        service().token = token;
+        test::session().setToken(token);
         store.setDatabase(db.get());
     }
     void TearDown() override
     {
         service().setDatabase(nullptr);
-        service().token.reset();
+        test::session().setToken(std::nullopt);
     }
 
     static PersonService &service() { return PersonService::instance(); }

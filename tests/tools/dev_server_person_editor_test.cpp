@@ -6,6 +6,7 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
+#include "support/test_session.h"
 
 #include "dev_server.h"
 
@@ -32,18 +33,18 @@ protected:
         PersonService::instance().setDatabase(db.get());
         TaskService::instance().setDatabase(db.get());
         TransactionService::instance().setDatabase(db.get());
-        PersonService::instance().token = token;
-        TaskService::instance().token = token;
-        TransactionService::instance().token = token;
+        test::session().setToken(token);
+        test::session().setToken(token);
+        test::session().setToken(token);
     }
     void TearDown() override
     {
         PersonService::instance().setDatabase(nullptr);
         TaskService::instance().setDatabase(nullptr);
         TransactionService::instance().setDatabase(nullptr);
-        PersonService::instance().token.reset();
-        TaskService::instance().token.reset();
-        TransactionService::instance().token.reset();
+        test::session().setToken(std::nullopt);
+        test::session().setToken(std::nullopt);
+        test::session().setToken(std::nullopt);
     }
 
     DevServer server;

@@ -8,6 +8,7 @@
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
+#include "support/test_session.h"
 
 #include "dev_server.h"
 #include "tasks_api.h"
@@ -37,12 +38,12 @@ protected:
         userId = dev.addUser(QStringLiteral("alice"), QStringLiteral("secret123"));
         token = dev.tokenFor(userId);
         service().setDatabase(&db);
-        service().token = token;
+        test::session().setToken(token);
     }
     ~DevServerTasksTest() override
     {
         service().setDatabase(nullptr);
-        service().token.reset();
+        test::session().setToken(std::nullopt);
     }
     static TaskService &service() { return TaskService::instance(); }
 
