@@ -161,7 +161,8 @@ QCoro::Task<void> AuthProvider::registerDeviceAtRestore()
     try {
         AuthService &service = AuthService::instance();
         service.token = _token;
-        const auto reply = co_await service.registerDevice(stableDeviceId(_preferences), getDeviceDisplayName());
+        const auto reply =
+            co_await service.registerDevice(stableDeviceId(_preferences), getDeviceDisplayName(), restoreTimeoutMs);
         if (!reply)
             co_return;
         if (const auto id = jStrOrNull(reply->value(QLatin1String("id")))) {
@@ -322,7 +323,8 @@ QCoro::Task<void> AuthProvider::fetchUser()
     if (!_token)
         co_return;
     try {
-        const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/auth/me"), ApiClient::headersFor(_token));
+        const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/auth/me"), ApiClient::headersFor(_token),
+                                                                QByteArray(), restoreTimeoutMs);
         if (response.status == 200) {
             const QJsonObject user = replyObject(response);
             if (user.contains(QLatin1String("username"))) {

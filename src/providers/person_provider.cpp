@@ -69,7 +69,8 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> token, std::op
     try {
         PersonService &service = PersonService::instance();
         service.token = token;
-        const QList<Person> people = co_await service.getPersons(_page, _pageSize, userId);
+        const PersonPage read = co_await service.fetchPersons(_page, _pageSize, userId);
+        const QList<Person> &people = read.people;
         if (generation == _listGeneration) {
             if (reset) {
                 QList<Person> copies;
@@ -90,8 +91,9 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> token, std::op
                         _loadedPersons.append(copyOf(p));
                 }
             }
-            _hasMore = people.size() >= _pageSize;
-            _isOffline = false;
+            _hasMore = !read.fromCache && people.size() >= _pageSize;
+            // The cache stood in for the server: say so until the next server read.
+            _isOffline = read.fromCache && !people.isEmpty();
         }
     } catch (const std::exception &e) {
         if (generation == _listGeneration) {

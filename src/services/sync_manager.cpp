@@ -145,7 +145,7 @@ QCoro::Task<void> SyncManager::_registerDevice(AuthProvider *authProvider)
         if (deviceName.isEmpty())
             deviceName = QStringLiteral("Web Browser");
         AuthService::instance().token = authProvider->token();
-        const auto reply = co_await AuthService::instance().registerDevice(deviceId, deviceName);
+        const auto reply = co_await AuthService::instance().registerDevice(deviceId, deviceName, requestTimeoutMs);
         Q_UNUSED(reply)
     } catch (const std::exception &e) {
         qWarning().noquote() << "Device registration failed:" << e.what();
@@ -165,6 +165,8 @@ QCoro::Task<SyncPullResult> SyncManager::pullFromCloud(AuthProvider *authProvide
                 continue;
             _cacheCloudRecords(table, records);
             pulled += int(records.size());
+        } catch (const TimeoutError &) {
+            throw;  // the server stalls: the other tables would wait just as long
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Sync pull %1 error:").arg(table) << e.what();
         }
@@ -183,8 +185,9 @@ QCoro::Task<QList<QJsonObject>> SyncManager::_fetchAllFromCloud(QString token, Q
         QJsonObject body{{QStringLiteral("table_name"), table}, {QStringLiteral("limit"), pageLimit}};
         if (cursor)
             body.insert(QStringLiteral("since"), *cursor);
-        const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/sync/pull")),
-                                                                ApiClient::headersFor(token), ApiClient::jsonBody(body));
+        const HttpResponse response =
+            co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/sync/pull")), ApiClient::headersFor(token),
+                                      ApiClient::jsonBody(body), requestTimeoutMs);
         if (response.status == 401) {
             AuthProvider::handleAuthError();
             break;
@@ -287,8 +290,9 @@ QCoro::Task<SyncPushResult> SyncManager::pushToCloud(AuthProvider *authProvider)
             co_return SyncPushResult{true, 0};
 
         const QJsonObject body{{QStringLiteral("records"), records}};
-        const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/sync/push")),
-                                                                ApiClient::headersFor(token), ApiClient::jsonBody(body));
+        const HttpResponse response =
+            co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/sync/push")), ApiClient::headersFor(token),
+                                      ApiClient::jsonBody(body), requestTimeoutMs);
         if (response.status == 401) {
             AuthProvider::handleAuthError();
             co_return SyncPushResult{false, 0};

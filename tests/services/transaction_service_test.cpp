@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TransactionListFallbackTest,
     testing::Values(ListCase{"NoToken", std::nullopt, true, 0}, ListCase{"NoConnection", RestReply{.drop = true}, true, 0},
                     ListCase{"NotJson", notJson(), true, 0},
-                    ListCase{"Rejected", RestReply::json(500, R"({"detail":"boom"})"), false, 0},
+                    ListCase{"Rejected", RestReply::json(500, R"({"detail":"boom"})"), true, 0},
                     ListCase{"Unauthorized", RestReply::json(401, "{}"), false, 1}),
     [](const testing::TestParamInfo<ListCase> &info) { return std::string(info.param.name); });
 
@@ -206,14 +206,21 @@ TEST_F(TransactionServiceTest, AccountsAndCategoriesFallBackToTheUsersCache)
     EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories())), QStringList({"c-sys"}));
 }
 
-TEST_F(TransactionServiceTest, RejectedAccountAndCategoryReadsAreEmptyAndReachTheHook)
+TEST_F(TransactionServiceTest, RejectedAccountAndCategoryReadsFallBackToTheCacheAnd401IsEmpty)
 {
     db.cacheAccounts({{{"id", "a1"}, {"user_id", "u1"}, {"name", "现金"}, {"is_active", 1}}});
+    db.cacheTransactionCategories({{{"id", "c1"}, {"user_id", "u1"}, {"name", "咖啡"}, {"direction", "expense"}, {"is_active", 1}}});
+    ctx.server.onJson("GET", "/accounts/", 403, QJsonObject{});
+    ctx.server.onJson("GET", "/transaction-categories/", 500, QJsonObject{});
+    EXPECT_EQ(test::idsOf(test::await(service().getAccounts("u1"))), QStringList({"a1"}));
+    EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories("u1"))), QStringList({"c1"}));
+    EXPECT_EQ(unauthorized, 0);
+
     ctx.server.onJson("GET", "/accounts/", 401, QJsonObject{});
-    ctx.server.onJson("GET", "/transaction-categories/", 403, QJsonObject{});
+    ctx.server.onJson("GET", "/transaction-categories/", 401, QJsonObject{});
     EXPECT_TRUE(test::await(service().getAccounts("u1")).isEmpty());
     EXPECT_TRUE(test::await(service().getTransactionCategories("u1")).isEmpty());
-    EXPECT_EQ(unauthorized, 1);
+    EXPECT_EQ(unauthorized, 2);
 }
 
 TEST_F(TransactionServiceTest, AccountListIsCachedWithoutItsBalance)
@@ -409,6 +416,16 @@ TEST_F(TransactionServiceTest, DeleteOnlineRetiresTheCachedRowWithNothingToPush)
 
     EXPECT_EQ(reply.toObject().value("status").toString(), "deleted");
     EXPECT_TRUE(db.getCachedTransactions("u1").isEmpty());
+    EXPECT_TRUE(flagged().isEmpty());
+}
+
+TEST_F(TransactionServiceTest, OfflineDeleteOfAnUncachedTransactionFails)
+{
+    service().token.reset();
+    EXPECT_THROW(test::await(service().deleteTransaction(QStringLiteral("nowhere"))), DatabaseError);
+    service().token = QStringLiteral("tok");
+    ctx.server.on("DELETE", "/transactions/*", RestReply{.drop = true});
+    EXPECT_THROW(test::await(service().deleteTransaction(QStringLiteral("nowhere"))), DatabaseError);
     EXPECT_TRUE(flagged().isEmpty());
 }
 
