@@ -206,7 +206,7 @@ TEST_F(AuthProviderTest, RestoreRefreshesTheUserThenRegistersTheDevice)
 TEST_F(AuthProviderTest, AStalledRestoreGoesOnFromTheStoredSignIn)
 {
     const int saved = AuthProvider::restoreTimeoutMs;
-    AuthProvider::restoreTimeoutMs = 200;
+    AuthProvider::restoreTimeoutMs = test::scaledWait(500);
     RestReply stalled = RestReply::json(200, "{}");
     stalled.delayMs = 600000;
     const struct {

@@ -389,7 +389,7 @@ TEST_F(SyncManagerTest, OfflineSendsNothing)
 TEST_F(SyncManagerTest, AStalledRequestEndsTheSyncAndTheNextOneRetries)
 {
     const int saved = SyncManager::requestTimeoutMs;
-    SyncManager::requestTimeoutMs = 200;
+    SyncManager::requestTimeoutMs = test::scaledWait(500);
     db.cacheTasks({task("t1", "2024-01-01")});
     auto auth = ctx.signedIn();
     RestReply stalled = page({});
