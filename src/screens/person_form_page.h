@@ -18,6 +18,7 @@ class AppStores;
 class AsyncSubmitButton;
 class ContactEditor;
 class PageAppBar;
+class PersonRelationsPanel;
 class QPlainTextEdit;
 class RelatedRecordsCard;
 class RelationTypeField;
@@ -42,6 +43,8 @@ public:
 
     // No record, or a record without an id.
     bool _isNew() const;
+    // The record's id; none for a new person.
+    std::optional<QString> personId() const { return recordId(); }
     QString title() const;
 
     // Validates and saves as "保存" does; closes the page when the save is kept.
@@ -62,6 +65,9 @@ public:
     const QList<QJsonObject> &pendingRelations() const { return _pendingRelations; }
     void addPendingRelation(const QJsonObject &relation);
     void removePendingRelation(int index);
+    // Waits for the user's people (up to 500) into allPersons.
+    QCoro::Task<void> _loadAllPersons();
+    PersonRelationsPanel *relationsPanel() const { return _relationsPanel; }
 
     PageAppBar *appBar() const { return _bar; }
     TextFormField *nameField() const { return _name; }
@@ -99,7 +105,6 @@ private:
     // put there take the fresh value, so text typed meanwhile is kept.
     void _applyFresh(const QJsonObject &fresh);
     void startLoads();
-    QCoro::Task<void> _loadAllPersons();
     QCoro::Task<void> _loadFreshPerson();
     QCoro::Task<void> _loadRelated();
     QCoro::Task<QString> createPendingRelations(const QString &personId);
@@ -134,5 +139,6 @@ private:
     ContactEditor *_contacts = nullptr;
     TagEditor *_tags = nullptr;
     RelatedRecordsCard *_related = nullptr;
+    PersonRelationsPanel *_relationsPanel = nullptr;
     AsyncSubmitButton *_saveButton = nullptr;
 };
