@@ -10,7 +10,11 @@ bash "$here/scripts/install-deps.sh"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quillmoss quillmoss-dev-server
 
-"$build/tools/dev-server/quillmoss-dev-server" --port "$port" --test-mode &
+# The server keeps its accounts and records in the dev profile, so a restart
+# finds the sign-in the app still holds.
+profile="${QUILLMOSS_DEV_PROFILE:-$HOME/.local/share/quillmoss-dev}"
+mkdir -p "$profile"
+"$build/tools/dev-server/quillmoss-dev-server" --port "$port" --test-mode --data "$profile/dev-server.db" &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
 
@@ -24,7 +28,6 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   point_at_server "${XDG_CONFIG_HOME:-$HOME/.config}"
   "$build/src/quillmoss"
 else
-  profile="${QUILLMOSS_DEV_PROFILE:-$HOME/.local/share/quillmoss-dev}"
   point_at_server "$profile/config"
   echo "No display: running under Xvfb (1280x800) with the profile in $profile."
   bash "$here/scripts/dev-session.sh" "$profile" \

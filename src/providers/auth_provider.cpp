@@ -172,7 +172,8 @@ QCoro::Task<void> AuthProvider::registerDeviceAtRestore()
     const QPointer<AuthProvider> self(this);
     try {
         AuthService &service = AuthService::instance();
-        const auto reply = co_await service.registerDevice(stableDeviceId(_preferences), getDeviceDisplayName());
+        const auto reply =
+            co_await service.registerDevice(stableDeviceId(_preferences), getDeviceDisplayName(), restoreTimeoutMs);
         if (!self || !reply)
             co_return;
         if (const auto id = jStrOrNull(reply->value(QLatin1String("id")))) {
@@ -359,7 +360,8 @@ QCoro::Task<void> AuthProvider::fetchUser()
         co_return;
     const QPointer<AuthProvider> self(this);
     try {
-        const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/auth/me"), ApiClient::headersFor(token()));
+        const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/auth/me"), ApiClient::headersFor(token()),
+                                                                QByteArray(), restoreTimeoutMs);
         if (!self)
             co_return;
         if (response.status == 200) {

@@ -75,6 +75,9 @@ public:
 
     // Each of the two password requests is abandoned after this long.
     static inline int signInTimeoutMs = 10000;
+    // The start-up restore's requests ("/auth/me", the device registration) are
+    // abandoned after this long; the stored sign-in then stands.
+    static inline int restoreTimeoutMs = 10000;
 
     static inline const QString tokenKey = QStringLiteral("auth_token");
     static inline const QString userKey = QStringLiteral("auth_user");

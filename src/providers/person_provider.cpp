@@ -85,9 +85,10 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> /*token*/, std
 
     try {
         PersonService &service = PersonService::instance();
-        const QList<Person> people = co_await service.getPersons(_page, _pageSize, userId);
+        const PersonPage read = co_await service.fetchPersons(_page, _pageSize, userId);
         if (!self)
             co_return;
+        const QList<Person> &people = read.people;
         if (generation == _listGeneration) {
             if (reset) {
                 QList<Person> copies;
@@ -111,8 +112,9 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> /*token*/, std
                 for (const QString &id : std::as_const(added))
                     known.insert(id);
             }
-            _hasMore = people.size() >= _pageSize;
-            _isOffline = false;
+            _hasMore = !read.fromCache && people.size() >= _pageSize;
+            // The cache stood in for the server: say so until the next server read.
+            _isOffline = read.fromCache && !people.isEmpty();
         }
     } catch (const std::exception &e) {
         if (!self)

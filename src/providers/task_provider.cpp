@@ -23,8 +23,20 @@ void TaskProvider::finish()
 
 void TaskProvider::_rescheduleNotifications()
 {
-    if (_listCarriesReminders)
-        Q_EMIT remindersSourceChanged(_tasks);
+    if (!_listCarriesReminders)
+        return;
+    // A finished or deleted task keeps its old reminder time until the server
+    // answers again: it must not fire meanwhile.
+    QList<Task> open;
+    for (const Task &task : std::as_const(_tasks)) {
+        const TaskStatus status = task.status();
+        const QJsonValue active = task[QStringLiteral("is_active")];
+        if (status == TaskStatus::completed || status == TaskStatus::cancelled || active == QJsonValue(false)
+            || active == QJsonValue(0))
+            continue;
+        open.append(task);
+    }
+    Q_EMIT remindersSourceChanged(open);
 }
 
 void TaskProvider::fail(const std::exception_ptr &error, const QString &fallback)
@@ -62,7 +74,8 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> /*token*/, std:
         co_return;  // a newer load owns the list now
     // The service has read every record already.
     _tasks = std::move(list.tasks);
-    _isOffline = false;
+    // A list the service read from the cache is shown as such.
+    _isOffline = list.source == TaskListSource::Cache && userId.has_value();
     _userId = userId;
     _listCarriesReminders = list.source == TaskListSource::Server && !filtered;
     finish();

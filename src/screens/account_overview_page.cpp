@@ -163,7 +163,6 @@ QCoro::Task<void> AccountOverviewPage::_loadAccounts()
     _loading = true;
     rebuild();
     TransactionService &service = TransactionService::instance();
-    service.token = token;
     // With the user, so a read the server cannot answer shows the cached accounts.
     const std::optional<QString> userId = _stores.auth().userId();
     QList<Account> accounts;

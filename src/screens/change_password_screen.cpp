@@ -37,6 +37,7 @@ constexpr int kCodeButtonWidth = 104;
 QLabel *label(const QString &text, int px, QFont::Weight weight, const theme::ColorToken &color)
 {
     auto *l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
     l->setFont(theme::font(px, weight));
     l->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(color.css()));
     return l;
@@ -259,6 +260,7 @@ QWidget *ChangePasswordScreen::buildStrengthIndicator()
     }
     row->addSpacing(8);
     _strengthWord = new QLabel(_strength);
+    _strengthWord->setTextFormat(Qt::PlainText);
     _strengthWord->setObjectName(QStringLiteral("strengthWord"));
     _strengthWord->setFont(theme::font(12, QFont::DemiBold));
     row->addWidget(_strengthWord);

@@ -81,6 +81,7 @@ private:
 QLabel *currentChip(QWidget *parent)
 {
     auto *chip = new QLabel(QStringLiteral("当前"), parent);
+    chip->setTextFormat(Qt::PlainText);
     chip->setObjectName(QStringLiteral("currentChip"));
     chip->setFont(theme::font(theme::metrics::fontSmall, QFont::DemiBold));
     chip->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:6px;padding:1px 6px;}")

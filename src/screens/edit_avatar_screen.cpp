@@ -88,6 +88,7 @@ EditAvatarScreen::EditAvatarScreen(AppStores &stores, QWidget *parent) : QWidget
     column->addSpacing(8);
 
     auto *hint = new QLabel(QStringLiteral("支持 JPG / PNG / WebP，最大 5MB"));
+    hint->setTextFormat(Qt::PlainText);
     hint->setObjectName(QStringLiteral("formatHint"));
     hint->setFont(theme::font(12, QFont::Normal, ui::fontScale(this)));
     hint->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(pal::textSecondary.css()));

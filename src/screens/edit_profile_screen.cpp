@@ -52,6 +52,7 @@ QString textOf(const QJsonObject &user, const char *key)
 QLabel *label(const QString &text, int px, QFont::Weight weight, const theme::ColorToken &color, QWidget *parent = nullptr)
 {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setFont(theme::font(px, weight));
     l->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(color.css()));
     return l;

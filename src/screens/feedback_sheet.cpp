@@ -2,6 +2,7 @@
 
 #include "providers/auth_provider.h"
 #include "services/auth_service.h"
+#include "utils/app_error.h"
 #include "utils/json_value.h"
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"
@@ -61,6 +62,7 @@ FeedbackSheet::FeedbackSheet(QWidget *page, AuthProvider &auth)
     connect(_content, &QPlainTextEdit::textChanged, this, &FeedbackSheet::limitContent);
     content()->addWidget(_content);
     _counter = new QLabel(QStringLiteral("0/%1").arg(maxContentLength), body);
+    _counter->setTextFormat(Qt::PlainText);
     _counter->setObjectName(QStringLiteral("feedbackCounter"));
     _counter->setAlignment(Qt::AlignRight);
     _counter->setFont(theme::font(theme::metrics::fontSmall));
@@ -116,8 +118,10 @@ QCoro::Task<void> FeedbackSheet::submit()
     try {
         result = co_await service.submitFeedback(std::move(category), std::move(contact), text);
     } catch (const std::exception &e) {
-        // No reply: the sheet keeps its input and says nothing.
+        // No reply: the sheet keeps its input and says why.
         qWarning().noquote() << "FeedbackSheet: submit failed:" << e.what();
+        if (self)
+            showSnackBar(self, QStringLiteral("反馈提交失败：") + AppError::from(e));
         co_return;
     }
     if (!page)

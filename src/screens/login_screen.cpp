@@ -54,6 +54,7 @@ const Circle kCircles[] = {
 QLabel *label(const QString &text, int px, QFont::Weight weight, const theme::ColorToken &color, qreal scale)
 {
     auto *l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
     l->setFont(theme::font(px, weight, scale));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.css()));
     return l;

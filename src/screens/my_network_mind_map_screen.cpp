@@ -156,7 +156,6 @@ QCoro::Task<void> MyNetworkMindMapScreen::_loadData()
     showState();
     try {
         PersonService &service = PersonService::instance();
-        service.token = token;
         const QList<Person> people = co_await service.getPersons();
         if (!self)
             co_return;

@@ -233,6 +233,51 @@ void PersonDetailScreen::_fillControllers(const std::optional<QJsonObject> &pers
     _contacts->setContacts(buildContacts(person));
     _myRelationType = relationTypeOf(record);
     _relation->setValue(_myRelationType);
+    _filled = formValues();
+}
+
+PersonDetailScreen::FormValues PersonDetailScreen::formValues() const
+{
+    return FormValues{
+        .name = _name->text(),
+        .company = _company->text(),
+        .title = _title->text(),
+        .notes = _notes->toPlainText(),
+        .valueScore = _valueScore->text(),
+        .relation = _myRelationType,
+        .tags = _tags->tags(),
+        .contacts = _contacts->contacts(),
+    };
+}
+
+void PersonDetailScreen::_applyFresh(const QJsonObject &fresh)
+{
+    const FormValues before = _filled;
+    const FormValues now = formValues();
+    const QStringList keys = fresh.keys();
+    _knownKeys.unite(QSet<QString>(keys.begin(), keys.end()));
+    const auto text = [&](const char *key, const QString &fallback) {
+        return fieldAsString(fresh.value(QLatin1String(key)), fallback);
+    };
+    if (now.name == before.name)
+        _name->setText(text("name", QString()));
+    if (now.company == before.company)
+        _company->setText(text("company", QString()));
+    if (now.title == before.title)
+        _title->setText(text("title", QString()));
+    if (now.notes == before.notes)
+        _notes->setPlainText(text("notes", QString()));
+    if (now.tags == before.tags)
+        _tags->setTags(parseTagText(text("tags", QString())));
+    if (now.valueScore == before.valueScore)
+        _valueScore->setText(text("value_score", QStringLiteral("0")));
+    if (now.contacts == before.contacts)
+        _contacts->setContacts(buildContacts(fresh));
+    if (now.relation == before.relation) {
+        _myRelationType = relationTypeOf(fresh);
+        _relation->setValue(_myRelationType);
+    }
+    _filled = formValues();
 }
 
 void PersonDetailScreen::showEvent(QShowEvent *event)
@@ -295,7 +340,7 @@ QCoro::Task<void> PersonDetailScreen::_loadFreshPerson()
         if (!self || !fresh || _left)
             co_return;
         const QJsonObject copy = fresh->toJson();
-        _fillControllers(copy);
+        _applyFresh(copy);
         _introducedBy = jStrOrNull(copy.value(QLatin1String("introduced_by")));
         QPointer<PersonRelationsPanel> panel(_relationsPanel);
         startDetached([panel]() -> QCoro::Task<void> {
@@ -473,7 +518,12 @@ QCoro::Task<void> PersonDetailScreen::_save()
             changes.tags = tags;
         if (known(QStringLiteral("value_score")) || score != 0)
             changes.valueScore = score;
-        const bool kept = co_await store.updatePerson(*recordId(), relation, std::move(changes), token);
+        // The relation type too: the form's default is no value of the record's.
+        const std::optional<QString> relationChange =
+            known(QStringLiteral("my_relation_type")) || relation != RelationTypes::kNoRelation
+                ? std::optional<QString>(relation)
+                : std::nullopt;
+        const bool kept = co_await store.updatePerson(*recordId(), relationChange, std::move(changes), token);
         if (!self)
             co_return;
         if (!kept) {

@@ -3,6 +3,7 @@
 #include "models/person.h"
 #include "models/task.h"
 #include "models/transaction.h"
+#include "utils/person_contacts.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -93,6 +94,16 @@ protected:
 private:
     void buildForm();
     void _fillControllers(const std::optional<QJsonObject> &person);
+    // The person's values as the form shows them.
+    struct FormValues {
+        QString name, company, title, notes, valueScore, relation;
+        QStringList tags;
+        QList<ContactEntry> contacts;
+    };
+    FormValues formValues() const;
+    // Lays a fresh copy over the form: only fields still holding what the form
+    // put there take the fresh value, so text typed meanwhile is kept.
+    void _applyFresh(const QJsonObject &fresh);
     void startLoads();
     QCoro::Task<void> _loadFreshPerson();
     QCoro::Task<void> _loadRelated();
@@ -106,6 +117,7 @@ private:
     AppStores &_stores;
     std::optional<QJsonObject> _person;
     QSet<QString> _knownKeys;
+    FormValues _filled;  // what the form last put into its fields
     bool _started = false;
     bool _left = false;
 

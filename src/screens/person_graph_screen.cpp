@@ -307,7 +307,6 @@ QCoro::Task<void> PersonGraphScreen::_loadGraph()
     _error.reset();
     showState();
     try {
-        service.token = token;
         const std::optional<QJsonValue> reply = co_await service.getPersonNetwork(_personId, _depth);
         if (!self)
             co_return;
@@ -322,7 +321,6 @@ QCoro::Task<void> PersonGraphScreen::_loadGraph()
         }
         QString myRelationType;
         try {
-            service.token = _stores.auth().token();
             const std::optional<Person> centre = co_await service.getPerson(_personId);
             if (centre)
                 myRelationType = jStr(centre->toJson().value(QLatin1String("my_relation_type")));
@@ -530,7 +528,6 @@ QCoro::Task<void> PersonGraphScreen::_openPersonDetail()
     std::optional<QJsonObject> record;
     try {
         PersonService &service = PersonService::instance();
-        service.token = _stores.auth().token();
         const std::optional<Person> person = co_await service.getPerson(_personId);
         if (person)
             record = person->toJson();

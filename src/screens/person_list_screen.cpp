@@ -131,6 +131,7 @@ public:
         row->addSpacing(6);
 
         auto *size = new QLabel(QString::number(count), this);
+        size->setTextFormat(Qt::PlainText);
         size->setObjectName(QStringLiteral("sectionCount"));
         size->setFont(theme::font(10, QFont::Normal, scale));
         setTextColor(size, pal::greySoft);
@@ -184,6 +185,7 @@ public:
         row->addLayout(column, 1);
 
         _hub = new QLabel(this);
+        _hub->setTextFormat(Qt::PlainText);
         _hub->setObjectName(QStringLiteral("tileHub"));
         _hub->setFixedSize(10, 10);
         row->addWidget(_hub);
@@ -191,6 +193,7 @@ public:
         _hubGap->setFixedWidth(2);
         row->addWidget(_hubGap);
         _count = new QLabel(this);
+        _count->setTextFormat(Qt::PlainText);
         _count->setObjectName(QStringLiteral("tileRelationCount"));
         setTextColor(_count, pal::textHint);
         row->addWidget(_count);
@@ -199,6 +202,7 @@ public:
         row->addWidget(_countGap);
 
         auto *chevron = new QLabel(this);
+        chevron->setTextFormat(Qt::PlainText);
         chevron->setObjectName(QStringLiteral("tileChevron"));
         chevron->setFixedSize(12, 12);
         chevron->setPixmap(icons::tinted(icons::glyph(icons::Icon::ChevronRight), pal::greyLight, 12, devicePixelRatioF()));
@@ -369,6 +373,7 @@ QWidget *PersonListScreen::_buildHeader()
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(0);
     auto *title = new QLabel(QStringLiteral("人脉"), header);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("personListTitle"));
     setTextColor(title, pal::text);
     titleRow->addWidget(title, 1);

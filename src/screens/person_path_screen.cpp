@@ -147,7 +147,6 @@ QCoro::Task<void> PersonPathScreen::_loadPersons()
         co_return;
     try {
         PersonService &service = PersonService::instance();
-        service.token = token;
         const QList<Person> people = co_await service.getPersons(1, 50, _stores.auth().userId());
         if (!self)
             co_return;
@@ -181,7 +180,6 @@ QCoro::Task<void> PersonPathScreen::_findPath(QString targetId)
     showState();
     try {
         PersonService &service = PersonService::instance();
-        service.token = token;
         const std::optional<QJsonValue> reply = co_await service.getPersonPath(_personId, targetId);
         if (!self || generation != _searchGeneration)
             co_return;

@@ -644,6 +644,7 @@ QWidget *PersonProfileScreen::buildInsight()
     row->setSpacing(10);
     row->addWidget(new IconView(icons::glyph(insight.icon), 20, insight.color, box), 0, Qt::AlignTop);
     auto *text = new QLabel(spacedText(insight.text, 13, 1.35), box);
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("insightText"));
     text->setProperty("plainText", insight.text);
     text->setWordWrap(true);

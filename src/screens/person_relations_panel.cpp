@@ -289,7 +289,6 @@ QCoro::Task<void> PersonRelationsPanel::_loadRelations()
     rebuild();
     try {
         PersonService &service = PersonService::instance();
-        service.token = token;
         const QList<PersonRelation> relations = co_await service.getPersonRelations(*id);
         if (!self || generation != _loadGeneration)
             co_return;
@@ -432,7 +431,6 @@ QCoro::Task<void> PersonRelationsPanel::_showAddRelationDialog()
         const QString id = *personId;
         startDetached([this, self, guard, add, id, related, relationLabel, relationType, token]() -> QCoro::Task<void> {
             PersonService &service = PersonService::instance();
-            service.token = token;
             bool ok = false;
             QString failure;
             try {
@@ -515,7 +513,6 @@ QCoro::Task<void> PersonRelationsPanel::_showManageRelationsDialog()
                 const QString relationId = jStr(relation.value(QLatin1String("id")));
                 startDetached([this, self, guard, token, fill, relationId, button]() -> QCoro::Task<void> {
                     PersonService &service = PersonService::instance();
-                    service.token = token;
                     bool ok = false;
                     QString failure;
                     try {

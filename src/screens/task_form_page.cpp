@@ -63,6 +63,7 @@ TaskFormPage::TaskFormPage(AppStores &stores, std::optional<Task> task, std::opt
     _back->setToolTip(QStringLiteral("返回"));
     row->addWidget(_back);
     _title = new QLabel(edit ? QStringLiteral("编辑任务") : QStringLiteral("新建任务"), bar);
+    _title->setTextFormat(Qt::PlainText);
     _title->setFont(theme::font(20, QFont::Medium));
     row->addWidget(_title, 1);
     column->addWidget(bar);

@@ -45,7 +45,7 @@ namespace {
 // A label that reports a click.
 class ClickLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    explicit ClickLabel(QWidget *parent = nullptr) : QLabel(parent) { setTextFormat(Qt::PlainText); }
     std::function<void()> onClick;
 
 protected:
@@ -160,6 +160,7 @@ public:
         title->setStyleSheet(QStringLiteral("color:%1;border:none").arg(palette::text.css()));
         titleRow->addWidget(title, 1);
         auto *count = new QLabel(QString::number(tasks.size()), this);
+        count->setTextFormat(Qt::PlainText);
         count->setObjectName(QStringLiteral("today.count"));
         count->setFont(theme::font(13, QFont::Medium, scale));
         count->setStyleSheet(QStringLiteral("color:%1;border:none").arg(ColorToken::cssOf(q.color)));
@@ -173,6 +174,7 @@ public:
 
         if (tasks.isEmpty()) {
             auto *empty = new QLabel(QStringLiteral("暂无任务，点击空白处添加"), this);
+            empty->setTextFormat(Qt::PlainText);
             empty->setObjectName(QStringLiteral("today.empty"));
             empty->setAlignment(Qt::AlignCenter);
             empty->setWordWrap(true);
@@ -204,6 +206,7 @@ public:
         box->addWidget(_scroll, 1);
 
         _fade = new QLabel(QStringLiteral("▾"), this);
+        _fade->setTextFormat(Qt::PlainText);
         _fade->setObjectName(QStringLiteral("today.fade"));
         _fade->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         _fade->setFont(theme::font(12, QFont::Normal, scale));
@@ -310,16 +313,19 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
     _greetingLabel = new QLabel(this);
+    _greetingLabel->setTextFormat(Qt::PlainText);
     _greetingLabel->setObjectName(QStringLiteral("today.greeting"));
     QFont small = theme::font(13, QFont::Normal, scale);
     small.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     _greetingLabel->setFont(small);
     _greetingLabel->setStyleSheet(QStringLiteral("color:%1").arg(palette::textSecondary.css()));
     _dateLabel = new QLabel(this);
+    _dateLabel->setTextFormat(Qt::PlainText);
     _dateLabel->setObjectName(QStringLiteral("today.date"));
     _dateLabel->setFont(theme::font(30, QFont::Bold, scale));
     _dateLabel->setStyleSheet(QStringLiteral("color:%1").arg(palette::text.css()));
     _yearLabel = new QLabel(this);
+    _yearLabel->setTextFormat(Qt::PlainText);
     _yearLabel->setObjectName(QStringLiteral("today.year"));
     _yearLabel->setFont(theme::font(13, QFont::Normal, scale));
     _yearLabel->setStyleSheet(QStringLiteral("color:%1").arg(palette::textSecondary.css()));
@@ -363,6 +369,7 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
     personsLayout->setContentsMargins(0, 6, 0, 0);
     personsLayout->setSpacing(6);
     auto *peopleIcon = new QLabel(_personsRow);
+    peopleIcon->setTextFormat(Qt::PlainText);
     peopleIcon->setPixmap(icons::icon(icons::Icon::People, palette::primary).pixmap(16, 16));
     personsLayout->addWidget(peopleIcon);
     _personsLabel = new ElidedLabel(QString(), _personsRow);
@@ -556,10 +563,12 @@ void TodayScreen::_buildCompactGrid()
         auto *box = new QVBoxLayout(grid);
         box->addStretch(1);
         auto *cloud = new QLabel(grid);
+        cloud->setTextFormat(Qt::PlainText);
         cloud->setPixmap(icons::icon(icons::Icon::CloudOff, palette::textHint).pixmap(48, 48));
         cloud->setAlignment(Qt::AlignCenter);
         box->addWidget(cloud);
         auto *text = new QLabel(QStringLiteral("象限加载失败，请检查网络"), grid);
+        text->setTextFormat(Qt::PlainText);
         text->setAlignment(Qt::AlignCenter);
         text->setFont(theme::font(14, QFont::Normal, scale));
         text->setStyleSheet(QStringLiteral("color:%1").arg(palette::textSecondary.css()));

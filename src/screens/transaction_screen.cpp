@@ -17,9 +17,11 @@ TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(theme::metrics::space16, theme::metrics::space16, theme::metrics::space16, 0);
     auto *title = new QLabel(QStringLiteral("记账"), this);
+    title->setTextFormat(Qt::PlainText);
     title->setFont(theme::font(theme::metrics::fontHeadline, QFont::DemiBold));
     column->addWidget(title);
     _status->setObjectName(QStringLiteral("transactionStatus"));
+    _status->setTextFormat(Qt::PlainText);
     column->addWidget(_status);
     _list->setObjectName(QStringLiteral("transactionList"));
     _list->setFrameShape(QFrame::NoFrame);

@@ -183,7 +183,6 @@ QCoro::Task<void> TransactionStatsPage::_load()
 
     if (!_earliestDate) {
         try {
-            service.token = token;
             TransactionQuery all;
             all.limit = 1000;
             const QList<Transaction> any = co_await service.getTransactions(all);
@@ -205,7 +204,6 @@ QCoro::Task<void> TransactionStatsPage::_load()
     }
 
     try {
-        service.token = token;
         const QJsonValue summary = co_await service.getSummary(_range.start.date(), _range.end.date());
         if (superseded())
             co_return;
@@ -213,11 +211,9 @@ QCoro::Task<void> TransactionStatsPage::_load()
         query.startDate = _range.start.date();
         query.endDate = _range.end.date();
         query.limit = 1000;
-        service.token = token;
         const QList<Transaction> transactions = co_await service.getTransactions(query);
         if (superseded())
             co_return;
-        service.token = token;
         QList<TransactionCategory> categories = co_await service.getTransactionCategories(userId);
         if (superseded())
             co_return;
@@ -260,7 +256,6 @@ QCoro::Task<bool> TransactionStatsPage::loadTrend(quint64 generation)
     int failed = 0;
     TransactionService &service = TransactionService::instance();
     for (const money_stats::TrendPeriod &period : periods) {
-        service.token = _stores.auth().token();
         std::optional<QJsonObject> reply;
         try {
             const QJsonValue value = co_await service.getSummary(period.start, period.end);

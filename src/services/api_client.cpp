@@ -59,8 +59,9 @@ QJsonArray ApiClient::decodeList(const HttpResponse &response)
         reportUnauthorized();
         return {};
     }
+    // A rejection is no answer about the list: callers fall back to their cache.
     if (!isSuccess(response.status))
-        return {};
+        throw ApiFailure(response.status, AppError::httpStatus(response.status));
     const QJsonValue value = parseJson(response.body);
     if (value.isArray())
         return value.toArray();
@@ -74,6 +75,9 @@ QJsonArray ApiClient::decodeList(const HttpResponse &response)
 
 QString ApiClient::segment(const QString &id)
 {
+    // "." and ".." survive percent-encoding and would climb the path.
+    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
+        throw FormatError(QStringLiteral("not a path segment: \"%1\"").arg(id));
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 

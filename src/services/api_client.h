@@ -35,13 +35,14 @@ public:
     // Status 200 to 299.
     static bool isSuccess(int status) { return status >= 200 && status <= 299; }
     // A list, or the "items" list of an object; 401 calls the hook and gives []; other
-    // non-2xx statuses give []; a 2xx body that is not JSON throws FormatError.
+    // non-2xx statuses throw ApiFailure; a 2xx body that is not JSON throws FormatError.
     static QJsonArray decodeList(const HttpResponse &response);
 
     // Parses any JSON text, scalars included; throws FormatError.
     static QJsonValue parseJson(const QByteArray &text);
 
     // One path segment with everything but unreserved characters percent-encoded.
+    // Throws FormatError for "", "." and "..", which name no record.
     static QString segment(const QString &id);
     // base URL + path (already encoded, e.g. "/persons/" + segment(id)) + query.
     static QUrl url(const QString &path, const QList<QueryItem> &query = {});

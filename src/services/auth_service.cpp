@@ -13,11 +13,11 @@ AuthService &AuthService::instance()
     return service;
 }
 
-QCoro::Task<std::optional<QJsonObject>> AuthService::registerDevice(QString deviceId, QString deviceName)
+QCoro::Task<std::optional<QJsonObject>> AuthService::registerDevice(QString deviceId, QString deviceName, int timeoutMs)
 {
     const QJsonObject body{{"device_id", deviceId}, {"device_type", "windows"}, {"device_name", deviceName}};
     const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url("/auth/devices/register"),
-                                                            ApiClient::headersFor(token()), ApiClient::jsonBody(body));
+                                                            ApiClient::headersFor(token()), ApiClient::jsonBody(body), timeoutMs);
     if (response.status != 200)
         co_return std::nullopt;
     const QJsonValue value = ApiClient::parseJson(response.body);
@@ -55,12 +55,18 @@ QCoro::Task<QJsonObject> AuthService::submitFeedback(QString category, QString c
         ApiClient::reportUnauthorized();
         co_return QJsonObject{{"error", "session_expired"}};
     }
+    const bool accepted = response.status >= 200 && response.status <= 299;
+    if (accepted && response.body.trimmed().isEmpty())
+        co_return QJsonObject{};
     QJsonValue value;
     try {
         value = ApiClient::parseJson(response.body);
     } catch (const FormatError &e) {
-        co_return QJsonObject{{"error", AppError::from(e)}};
+        co_return QJsonObject{{"error", accepted ? AppError::from(e) : AppError::httpStatus(response.status)}};
     }
+    // Any rejection is a failure, told with the server's text when it gives one.
+    if (!accepted)
+        co_return QJsonObject{{"error", AppError::httpStatus(response.status, AppError::detail(value))}};
     if (!value.isObject())
         throw FormatError(QStringLiteral("feedback reply is not an object"));
     co_return value.toObject();

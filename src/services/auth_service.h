@@ -17,9 +17,9 @@ class AuthService {
 public:
     static AuthService &instance();
 
-    // The 200 reply as an object, none for any other status. Transport failures and a
-    // 200 reply that is not an object throw.
-    QCoro::Task<std::optional<QJsonObject>> registerDevice(QString deviceId, QString deviceName);
+    // The 200 reply as an object, none for any other status. Transport failures, a
+    // time-out (timeoutMs > 0) and a 200 reply that is not an object throw.
+    QCoro::Task<std::optional<QJsonObject>> registerDevice(QString deviceId, QString deviceName, int timeoutMs = 0);
     // The user's sign-in registrations: GET /auth/devices with a cache-busting "_t"
     // (epoch milliseconds). The list of a 200 reply; none for any other status or a
     // body that is no list. A 401 is left alone (no sign-out). Transport failures and
@@ -27,8 +27,9 @@ public:
     QCoro::Task<std::optional<QJsonArray>> listDevices();
     // True exactly for status 200.
     QCoro::Task<bool> deactivateDevice(QString registrationId);
-    // The decoded reply of any status; {"error": "session_expired"} on 401 (and the
-    // stored sign-in is dropped); {"error": <text>} for a body that is not JSON.
+    // The decoded 2xx reply ({} for an empty body); {"error": "session_expired"} on 401
+    // (and the stored sign-in is dropped); {"error": <the server's text, or the
+    // status's>} for any other status; {"error": <text>} for a 2xx body that is not JSON.
     QCoro::Task<QJsonObject> submitFeedback(QString category, QString contact, QString content);
 
     // Sends the image bytes unchanged as the multipart file part "file" named

@@ -521,16 +521,18 @@ QList<QJsonObject> LocalDatabase::getCachedTransactionCategories(const QString &
                     {userId});
 }
 
-void LocalDatabase::markRecordSyncNeeded(const QString &table, const QString &id, const std::optional<QString> &action)
+bool LocalDatabase::markRecordSyncNeeded(const QString &table, const QString &id, const std::optional<QString> &action)
 {
     const Table &target = tableNamed(table);
     const bool deleting = action && *action == QLatin1String("delete");
-    SqliteStatement statement = database().prepare(
+    SqliteConnection &db = database();
+    SqliteStatement statement = db.prepare(
         QStringLiteral("UPDATE %1 SET locally_updated = 1, updated_at = ?%2 WHERE id = ?")
             .arg(target.tableName(), deleting ? QStringLiteral(", is_active = 0") : QString()));
     statement.bind(1, localTimestamp());
     statement.bind(2, id);
     statement.execute();
+    return db.changes() > 0;
 }
 
 void LocalDatabase::updateRecordLocally(const QString &table, const QString &id, const QJsonObject &fields)

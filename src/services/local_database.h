@@ -56,8 +56,9 @@ public:
     QList<QJsonObject> getCachedTransactionCategories(const QString &userId);
 
     // Sync flags. `table` must be one of the seven data tables.
-    // Flags the row (and with action "delete" marks it deleted); a missing row is left alone.
-    void markRecordSyncNeeded(const QString &table, const QString &id, const std::optional<QString> &action = {});
+    // Flags the row (and with action "delete" marks it deleted); a missing row is left
+    // alone. True when a row was flagged.
+    bool markRecordSyncNeeded(const QString &table, const QString &id, const std::optional<QString> &action = {});
     // Writes the known fields into the row and flags it; inserts the row when it is missing.
     void updateRecordLocally(const QString &table, const QString &id, const QJsonObject &fields);
     void clearRecordUpdated(const QString &table, const QString &id);

@@ -3,6 +3,7 @@
 #include "services/api_client.h"
 #include "services/http_client.h"
 #include "services/local_database.h"
+#include "utils/app_error.h"
 #include "utils/exceptions.h"
 #include "utils/json_value.h"
 #include "utils/record_text.h"
@@ -88,8 +89,14 @@ QList<Person> PersonService::cachedPersons(const std::optional<QString> &userId)
 
 QCoro::Task<QList<Person>> PersonService::getPersons(int page, int pageSize, std::optional<QString> userId)
 {
+    PersonPage read = co_await fetchPersons(page, pageSize, std::move(userId));
+    co_return std::move(read.people);
+}
+
+QCoro::Task<PersonPage> PersonService::fetchPersons(int page, int pageSize, std::optional<QString> userId)
+{
     if (!token())
-        co_return cachedPersons(userId);
+        co_return PersonPage{cachedPersons(userId), true};
     try {
         const QUrl url = ApiClient::url(QStringLiteral("/persons/"), {{QStringLiteral("page"), QString::number(page)},
                                                                       {QStringLiteral("page_size"), QString::number(pageSize)},
@@ -97,11 +104,11 @@ QCoro::Task<QList<Person>> PersonService::getPersons(int page, int pageSize, std
         const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token()));
         if (response.status == 401) {
             ApiClient::reportUnauthorized();
-            co_return QList<Person>{};
+            co_return PersonPage{};
         }
-        // A rejection is an answer: the server has nothing to show, and the cache is not a stand-in for it.
+        // A rejection says nothing about the people: the cache stands in, as offline.
         if (!ApiClient::isSuccess(response.status))
-            co_return QList<Person>{};
+            throw ApiFailure(response.status, AppError::httpStatus(response.status));
         const QJsonValue body = ApiClient::parseJson(response.body);
         const QJsonValue items = body.toObject().value(QLatin1String("items"));
         if (body.isObject() && items.isArray()) {
@@ -115,12 +122,12 @@ QCoro::Task<QList<Person>> PersonService::getPersons(int page, int pageSize, std
             } catch (const std::exception &e) {
                 qWarning().noquote() << "PersonService.getPersons cache write error:" << e.what();
             }
-            co_return people;
+            co_return PersonPage{std::move(people), false};
         }
     } catch (const std::exception &e) {
         qWarning().noquote() << "PersonService.getPersons network error:" << e.what();
     }
-    co_return cachedPersons(userId);
+    co_return PersonPage{cachedPersons(userId), true};
 }
 
 QCoro::Task<std::optional<Person>> PersonService::getPerson(QString id)
@@ -233,7 +240,8 @@ QCoro::Task<PersonWrite> PersonService::updatePerson(QString id, std::optional<Q
     putEdit(body, "tags", changes.tags, QJsonArray(), [](const QString &v) { return tagList(v); });
     putEdit(body, "notes", changes.notes, QJsonValue::Null, asText);
     putEdit(body, "category", changes.category, QJsonValue::Null, asText);
-    body.insert("my_relation_type", textOrNull(myRelationType));
+    if (myRelationType)
+        body.insert("my_relation_type", *myRelationType);
     putEdit(body, "value_score", changes.valueScore, QJsonValue::Null, [](qint64 v) { return QJsonValue(v); });
 
     if (token()) {
@@ -252,7 +260,12 @@ QCoro::Task<PersonWrite> PersonService::updatePerson(QString id, std::optional<Q
                 database().cachePersons({fresh});
             } catch (const DatabaseError &) {
             }
-            database().updateRecordLocally(kPersons, id, body);
+            // The server took the change: a cache that cannot hold it does not undo that.
+            try {
+                database().updateRecordLocally(kPersons, id, body);
+            } catch (const std::exception &e) {
+                qWarning().noquote() << "PersonService.updatePerson cache error:" << e.what();
+            }
             co_return PersonWrite{JsonModel::asMap(reply), false};
         } catch (const std::exception &e) {
             qWarning().noquote() << "PersonService.updatePerson network error:" << e.what();
@@ -312,8 +325,7 @@ QCoro::Task<std::optional<QJsonValue>> PersonService::deletePerson(QString id)
     // Any other outcome: delete in the cache and let the sync push it. A person
     // the cache never held cannot be deleted there: that is a failure, not a
     // deletion that the sync would silently never send.
-    database().markRecordSyncNeeded(kPersons, id, QStringLiteral("delete"));
-    if (!database().getLocallyUpdatedIds(kPersons).contains(id))
+    if (!database().markRecordSyncNeeded(kPersons, id, QStringLiteral("delete")))
         throw DatabaseError(QStringLiteral("person %1 is not in the cache").arg(id));
     co_return QJsonValue(QJsonObject{{"id", id}, {"status", "deleted_locally"}});
 }

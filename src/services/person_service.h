@@ -52,6 +52,12 @@ struct PersonChanges {
 
 // What a create or update gave: the server's decoded reply (an object is the
 // person), or, when it was made in the cache alone, the local record.
+// One page of people and where it came from.
+struct PersonPage {
+    QList<Person> people;
+    bool fromCache = false;
+};
+
 struct PersonWrite {
     QJsonValue value;
     bool local = false;
@@ -70,9 +76,11 @@ public:
     void setDatabase(LocalDatabase *database) { _database = database; }
 
     // One page of people. The user's cached people (all of them) when the server
-    // cannot be reached or answers something that is not a page; empty when it
-    // rejects the request. Never fails.
+    // cannot be reached, rejects the request or answers something that is not a
+    // page; empty after 401. Never fails.
     QCoro::Task<QList<Person>> getPersons(int page = 1, int pageSize = 50, std::optional<QString> userId = std::nullopt);
+    // The same, telling whether the list is the cache's.
+    QCoro::Task<PersonPage> fetchPersons(int page = 1, int pageSize = 50, std::optional<QString> userId = std::nullopt);
     // The person on status 200; none for any other reply (401 also drops the
     // stored sign-in). Fails only when the server cannot be reached.
     QCoro::Task<std::optional<Person>> getPerson(QString id);
@@ -83,7 +91,7 @@ public:
     // Creates on the server, or, without a token or when that fails, in the
     // cache (flagged for the next push). Fails only when that cache write fails.
     QCoro::Task<PersonWrite> createPerson(NewPerson fields, std::optional<QString> userId = std::nullopt);
-    // Sends the given fields and "my_relation_type" (always). Without a token or
+    // Sends the given fields and "my_relation_type" when given. Without a token or
     // when the request fails the cached row takes them; a row missing from the
     // cache is first written whole from `current` (the caller's copy of the
     // person), and without one the update fails rather than store a fragment.

@@ -138,7 +138,7 @@ QCoro::Task<void> SyncManager::_registerDevice(Preferences &preferences)
         QString deviceName = getDeviceDisplayName();
         if (deviceName.isEmpty())
             deviceName = QStringLiteral("Web Browser");
-        const auto reply = co_await AuthService::instance().registerDevice(deviceId, deviceName);
+        const auto reply = co_await AuthService::instance().registerDevice(deviceId, deviceName, requestTimeoutMs);
         Q_UNUSED(reply)
     } catch (const std::exception &e) {
         qWarning().noquote() << "Device registration failed:" << e.what();
@@ -160,6 +160,8 @@ QCoro::Task<SyncPullResult> SyncManager::pullFromCloud()
                 continue;
             _cacheCloudRecords(table, records);
             pulled += int(records.size());
+        } catch (const TimeoutError &) {
+            throw;  // the server stalls: the other tables would wait just as long
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Sync pull %1 error:").arg(table) << e.what();
         }
@@ -178,8 +180,9 @@ QCoro::Task<QList<QJsonObject>> SyncManager::_fetchAllFromCloud(QString token, Q
         QJsonObject body{{QStringLiteral("table_name"), table}, {QStringLiteral("limit"), pageLimit}};
         if (cursor)
             body.insert(QStringLiteral("since"), *cursor);
-        const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/sync/pull")),
-                                                                ApiClient::headersFor(token), ApiClient::jsonBody(body));
+        const HttpResponse response =
+            co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/sync/pull")), ApiClient::headersFor(token),
+                                      ApiClient::jsonBody(body), requestTimeoutMs);
         if (response.status == 401) {
             ApiClient::reportUnauthorized();
             break;
@@ -283,8 +286,9 @@ QCoro::Task<SyncPushResult> SyncManager::pushToCloud()
             co_return SyncPushResult{true, 0};
 
         const QJsonObject body{{QStringLiteral("records"), records}};
-        const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/sync/push")),
-                                                                ApiClient::headersFor(token), ApiClient::jsonBody(body));
+        const HttpResponse response =
+            co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/sync/push")), ApiClient::headersFor(token),
+                                      ApiClient::jsonBody(body), requestTimeoutMs);
         if (response.status == 401) {
             ApiClient::reportUnauthorized();
             co_return SyncPushResult{false, 0};

@@ -43,6 +43,9 @@ public:
     void resetForTesting();
 
     static constexpr int pageLimit = 500;
+    // Every request of a sync is abandoned after this long: a stalled one ends the
+    // sync as failed, so the next trigger can start another.
+    static inline int requestTimeoutMs = 30000;
 
 private:
     SyncManager() = default;

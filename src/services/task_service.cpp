@@ -337,7 +337,9 @@ QCoro::Task<QJsonValue> TaskService::deleteTask(QString id)
             co_return *accepted;
         }
     }
-    database().markRecordSyncNeeded(kTable, id, QStringLiteral("delete"));
+    // A task the cache never held leaves nothing for the sync to push: a failure.
+    if (!database().markRecordSyncNeeded(kTable, id, QStringLiteral("delete")))
+        throw DatabaseError(QStringLiteral("task %1 is not in the cache").arg(id));
     co_return QJsonValue(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("status"), QStringLiteral("deleted_locally")}});
 }
 

@@ -74,8 +74,8 @@ struct TaskChanges {
 // Where a task list came from.
 enum class TaskListSource {
     Server,    // a 2xx reply
-    Rejected,  // the server refused (any other status): empty, the cache unread
-    Cache,     // no token, no connection or an unreadable reply
+    Rejected,  // status 401: empty, the cache unread
+    Cache,     // no token, no connection, a rejection or an unreadable reply
 };
 
 struct TaskList {
@@ -94,8 +94,8 @@ public:
     void setDatabase(LocalDatabase *database) { _database = database; }
     LocalDatabase &database() const;
 
-    // The user's tasks; never fails. A reply that cannot be had falls back to
-    // the user's cached tasks (no filter applied); a rejection gives [].
+    // The user's tasks; never fails. A reply that cannot be had or a rejection
+    // falls back to the user's cached tasks (no filter applied); 401 gives [].
     QCoro::Task<QList<Task>> getTasks(std::optional<QString> userId = std::nullopt,
                                       std::optional<QString> status = std::nullopt,
                                       std::optional<QString> personId = std::nullopt);
@@ -125,7 +125,8 @@ public:
                                        std::optional<QJsonObject> knownRecord = std::nullopt);
 
     // The decoded reply, or {"id", "status": "deleted_locally"} when the
-    // delete was made in the cache. Throws when that write fails.
+    // delete was made in the cache. Throws when that write fails or the cache
+    // does not hold the task.
     QCoro::Task<QJsonValue> deleteTask(QString id);
 
     // The server makes the next occurrence of a recurring task. Failures reach the caller.

@@ -362,7 +362,9 @@ QCoro::Task<QJsonValue> TransactionService::updateTransaction(QString id, Transa
 
 QJsonValue TransactionService::deleteLocally(const QString &id)
 {
-    database().markRecordSyncNeeded(kTransactions, id, QStringLiteral("delete"));
+    // A record the cache never held leaves nothing for the sync to push: a failure.
+    if (!database().markRecordSyncNeeded(kTransactions, id, QStringLiteral("delete")))
+        throw DatabaseError(QStringLiteral("transaction %1 is not in the cache").arg(id));
     return QJsonObject{{"id", id}, {"status", "deleted_locally"}};
 }
 

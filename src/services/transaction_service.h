@@ -108,7 +108,8 @@ public:
     // fields (written to the cache and flagged). A reply that is no map comes back as it is.
     QCoro::Task<QJsonValue> updateTransaction(QString id, TransactionChanges changes);
     // The decoded reply, or {"id", "status": "deleted_locally"} when the server
-    // cannot take it. Throws only when the cache fails on the local path.
+    // cannot take it. Throws only when the cache fails on the local path or does
+    // not hold the transaction.
     QCoro::Task<QJsonValue> deleteTransaction(QString id);
 
     // A map reply is the record; any other decoded value comes back as it is.

@@ -134,7 +134,11 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text)
         if (m.captured(9) == u"-")
             offsetSeconds = -offsetSeconds;
     }
-    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+    if (utc)
+        return QDateTime(date, time, Qt::UTC);
+    // The written offset is kept: the instant is the same, and date() is the
+    // calendar day as written, not the UTC one.
+    return QDateTime(date, time, Qt::OffsetFromUTC, offsetSeconds);
 }
 
 std::optional<QDateTime> jDate(const QJsonValue &value)

@@ -33,8 +33,9 @@ std::optional<QString> jStrOrNull(const QJsonValue &value);
 // (exact); anything else gives the fallback.
 bool jBool(const QJsonValue &value, bool fallback = false);
 
-// An ISO 8601 date or date-time. With a zone designator the instant in UTC,
-// without one local time; a date alone is local midnight. None when unreadable.
+// An ISO 8601 date or date-time. With a zone designator that instant, in UTC for
+// "Z" and at the written offset otherwise (date() is the day as written); without
+// one local time; a date alone is local midnight. None when unreadable.
 std::optional<QDateTime> jDate(const QJsonValue &value);
 
 // A number as is, else the text form parsed as a finite floating-point number;

@@ -41,6 +41,7 @@ ContactEditor::ContactEditor(QWidget *parent) : QWidget(parent)
     column->addWidget(_add, 0, Qt::AlignLeft);
 
     _empty = new QLabel(QStringLiteral("暂无联系方式，点击上方添加"), this);
+    _empty->setTextFormat(Qt::PlainText);
     _empty->setObjectName(QStringLiteral("noContactsLabel"));
     QPalette pal = _empty->palette();
     pal.setColor(QPalette::WindowText, palette::textSecondary.color());

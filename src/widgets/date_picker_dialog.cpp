@@ -217,6 +217,7 @@ DatePickerDialog::DatePickerDialog(QWidget *context, QDate initial, QDate first,
     initial = qBound(_first, initial, _last);
 
     _headline = new QLabel(panel());
+    _headline->setTextFormat(Qt::PlainText);
     _headline->setObjectName(QStringLiteral("dateHeadline"));
     _headline->setFont(theme::font(st.headline));
     setTextColor(_headline, st.headline.color);

@@ -332,6 +332,7 @@ private:
                 layout->addWidget(new ProgressSpinner(20, 2, palette::primary, box), 0, Qt::AlignCenter);
             } else {
                 auto *label = new QLabel(QStringLiteral("无匹配联系人"), box);
+                label->setTextFormat(Qt::PlainText);
                 label->setObjectName(QStringLiteral("emptyLabel"));
                 QPalette pal = label->palette();
                 pal.setColor(QPalette::WindowText, palette::textSecondary);

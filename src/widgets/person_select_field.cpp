@@ -68,9 +68,11 @@ PersonSelectField::PersonSelectField(AppStores &stores, QWidget *parent) : QWidg
     auto *text = new QVBoxLayout;
     text->setSpacing(0);
     _label = new QLabel(QStringLiteral("关联联系人（可选）"), _button);
+    _label->setTextFormat(Qt::PlainText);
     _label->setFont(theme::font(metrics::fontSmall));
     setTextColor(_label, palette::textSecondary);
     _name = new QLabel(_button);
+    _name->setTextFormat(Qt::PlainText);
     _name->setObjectName(QStringLiteral("personName"));
     _name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     text->addStretch(1);
@@ -84,6 +86,7 @@ PersonSelectField::PersonSelectField(AppStores &stores, QWidget *parent) : QWidg
     column->addWidget(_button);
 
     _helper = new QLabel(this);
+    _helper->setTextFormat(Qt::PlainText);
     _helper->setWordWrap(true);
     _helper->setFont(theme::font(metrics::fontSmall));
     _helper->setContentsMargins(12, 0, 12, 0);

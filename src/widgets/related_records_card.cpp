@@ -27,6 +27,7 @@ const CardStyle kFrame{.padding = 0};
 QLabel *label(const QString &text, int px, QFont::Weight weight, const QColor &color, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setFont(theme::font(px, weight));
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, color);

@@ -64,6 +64,7 @@ RelationTypesEditor::RelationTypesEditor(QWidget *context, AppStores &stores)
     column->setSpacing(0);
 
     _messageLabel = new QLabel(content);
+    _messageLabel->setTextFormat(Qt::PlainText);
     _messageLabel->setObjectName(QStringLiteral("relationTypesMessage"));
     _messageLabel->setWordWrap(true);
     _messageLabel->setFont(theme::font(13));
@@ -285,10 +286,12 @@ void RelationTypesEditor::refresh()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         auto *label = new QLabel(name, row);
+        label->setTextFormat(Qt::PlainText);
         label->setFont(theme::font(metrics::fontBody));
         texts->addWidget(label);
         if (const int n = usage.value(name); n >= 1) {
             auto *count = new QLabel(QStringLiteral("%1 个联系人").arg(n), row);
+            count->setTextFormat(Qt::PlainText);
             count->setFont(theme::font(metrics::fontSmall));
             setTextColor(count, palette::textSecondary.color());
             texts->addWidget(count);

@@ -15,8 +15,10 @@ StatBox::StatBox(const QString &label, const QString &value, const QColor &color
     layout->setContentsMargins(st.padding);
     layout->setSpacing(st.gap);
     _label = new QLabel(label, this);
+    _label->setTextFormat(Qt::PlainText);
     _label->setFont(theme::font(st.labelSize));
     _value = new QLabel(value, this);
+    _value->setTextFormat(Qt::PlainText);
     _value->setFont(theme::font(st.valueSize, QFont::Bold));
     for (QLabel *l : {_label, _value}) {
         l->setTextFormat(Qt::PlainText);

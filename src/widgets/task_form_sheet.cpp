@@ -180,6 +180,7 @@ void TaskFormSheet::buildForm()
 
     auto heading = [&](const QString &text) {
         auto *label = new QLabel(text, body);
+        label->setTextFormat(Qt::PlainText);
         label->setFont(theme::font(15, QFont::Bold));
         _headings << label;
         return label;
@@ -303,6 +304,7 @@ void TaskFormSheet::_buildExtrasSection(QWidget *parent)
     column->setSpacing(metrics::space8);
 
     _noPeopleLabel = new QLabel(QStringLiteral("未关联人脉"), block);
+    _noPeopleLabel->setTextFormat(Qt::PlainText);
     _noPeopleLabel->setObjectName(QStringLiteral("noPeopleLabel"));
     setTextColor(_noPeopleLabel, palette::textSecondary);
     column->addWidget(_noPeopleLabel);
@@ -320,6 +322,7 @@ void TaskFormSheet::_buildExtrasSection(QWidget *parent)
     column->addWidget(_addPerson, 0, Qt::AlignLeft);
 
     _noContactsHint = new QLabel(QStringLiteral("暂无联系人，请先在人脉中添加"), block);
+    _noContactsHint->setTextFormat(Qt::PlainText);
     _noContactsHint->setObjectName(QStringLiteral("noContactsHint"));
     _noContactsHint->setFont(theme::font(metrics::fontSmall));
     setTextColor(_noContactsHint, palette::textSecondary);

@@ -44,8 +44,10 @@ public:
         auto *column = new QVBoxLayout;
         column->setSpacing(metrics::space2);
         _date = new QLabel(this);
+        _date->setTextFormat(Qt::PlainText);
         _date->setFont(theme::font(15, QFont::Bold));
         auto *sub = new QLabel(QStringLiteral("每年此日"), this);
+        sub->setTextFormat(Qt::PlainText);
         sub->setFont(theme::font(metrics::fontSmall));
         setTextColor(sub, palette::textSecondary);
         column->addWidget(_date);
@@ -123,6 +125,7 @@ TaskMemorialDateInputs::TaskMemorialDateInputs(TaskRepeatState &state, QWidget *
     pair->addWidget(_day, 1);
     lunarColumn->addLayout(pair);
     _preview = new QLabel(_lunar);
+    _preview->setTextFormat(Qt::PlainText);
     _preview->setObjectName(QStringLiteral("lunarPreview"));
     _preview->setWordWrap(true);
     _preview->setFont(theme::font(metrics::fontSmall, QFont::Normal, ui::fontScale(this)));

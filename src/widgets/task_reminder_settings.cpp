@@ -87,6 +87,7 @@ TaskReminderSettings::TaskReminderSettings(TaskRepeatState &state, QWidget *pare
     pair->addWidget(_time, 1);
     memorialColumn->addLayout(pair);
     auto *hint = new QLabel(QStringLiteral("如提前3天、早上9点：纪念日前3天 09:00 提醒"), _memorial);
+    hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
     hint->setFont(theme::font(metrics::fontSmall));
     QPalette pal = hint->palette();

@@ -25,6 +25,7 @@ namespace {
 QLabel *greyLine(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(theme::font(theme::metrics::fontSmall));
     QPalette pal = label->palette();
@@ -71,6 +72,7 @@ TaskRepeatSettings::TaskRepeatSettings(TaskRepeatState &state, AuthProvider &aut
     memorialColumn->setContentsMargins(0, 0, 0, 0);
     memorialColumn->setSpacing(metrics::space8);
     auto *heading = new QLabel(QStringLiteral("纪念日日期"), _memorialBox);
+    heading->setTextFormat(Qt::PlainText);
     heading->setFont(theme::font(metrics::fontBody, QFont::Bold));
     memorialColumn->addWidget(heading);
     _memorial = new TaskMemorialDateInputs(_state, _memorialBox);

@@ -35,6 +35,7 @@ TextFormField::TextFormField(const QString &label, icons::Icon icon, QWidget *pa
     layout->addWidget(_edit);
 
     _error->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; padding-left: 12px;").arg(palette::error.css()));
+    _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _error->hide();
     layout->addWidget(_error);

@@ -12,6 +12,7 @@ namespace {
 QLabel *styledLabel(const QString &text, const theme::TextStyle &style, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(theme::font(style));
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, style.color);

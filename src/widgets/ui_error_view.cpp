@@ -19,6 +19,7 @@ UiErrorView::UiErrorView(const QString &description, const QString &stack, QWidg
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto *label = new QLabel(_text);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("uiErrorText"));
     label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     label->setWordWrap(true);

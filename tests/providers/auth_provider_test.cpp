@@ -1,6 +1,7 @@
 #include "providers/auth_provider.h"
 #include "services/api_client.h"
 #include "services/preferences.h"
+#include "utils/device_identity.h"
 
 #include "support/async_test.h"
 #include "support/test_context.h"
@@ -110,6 +111,29 @@ TEST_F(AuthProviderTest, SignInGivesUpAfterTheTimeLimit)
     EXPECT_FALSE(auth().token());
 }
 
+TEST_F(AuthProviderTest, TheDeviceNameHeaderIsHeaderSafe)
+{
+    const struct {
+        const char *computer;  // UTF-8
+        const char *header;
+    } cases[] = {
+        {"张三的电脑", "- Windows 10.0.19045"},
+        {"Alice\u2019s \uFF08PC\uFF09", "Alice's (PC) - Windows 10.0.19045"},
+        {"\u201C\u5DE5\u4F5C\u201D\u673A", "\"\" - Windows 10.0.19045"},
+    };
+    ctx.server.onJson("POST", "/auth/login", 200, QJsonObject{{"token", "t"}, {"user", user()}});
+    for (const auto &c : cases) {
+        ctx.device->name = QString::fromUtf8(c.computer);
+        initDeviceInfo();
+        EXPECT_EQ(getDeviceNameHeader(), QString::fromUtf8(c.header)) << c.computer;
+        ctx.server.clearRequests();
+        test::await(auth().login(QStringLiteral("alice"), QStringLiteral("pw")));
+        ASSERT_EQ(ctx.server.count("POST", "/auth/login"), 1);
+        EXPECT_EQ(ctx.server.requestsTo("POST", "/auth/login").first().header("X-Device-Name"), QByteArray(c.header))
+            << c.computer;
+    }
+}
+
 TEST_F(AuthProviderTest, ReplyWithoutUserIsTheUserAndSecondPressIsIgnored)
 {
     RestReply reply = RestReply::json(200, R"({"token":"t","id":"9","username":"bob"})");
@@ -177,6 +201,34 @@ TEST_F(AuthProviderTest, RestoreRefreshesTheUserThenRegistersTheDevice)
     EXPECT_EQ(body.value("device_name").toString(), QStringLiteral("TEST-PC - Windows 10.0.19045"));
     // The generated id is kept and reused.
     EXPECT_EQ(ctx.preferences->getString(QStringLiteral("stable_device_id")), body.value("device_id").toString());
+}
+
+TEST_F(AuthProviderTest, AStalledRestoreGoesOnFromTheStoredSignIn)
+{
+    const int saved = AuthProvider::restoreTimeoutMs;
+    AuthProvider::restoreTimeoutMs = test::scaledWait(500);
+    RestReply stalled = RestReply::json(200, "{}");
+    stalled.delayMs = 600000;
+    const struct {
+        QByteArray method;
+        QString path;
+    } cases[] = {{"GET", QStringLiteral("/auth/me")}, {"POST", QStringLiteral("/auth/devices/register")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        storeSignIn();
+        ctx.server.onJson("GET", "/auth/me", 200, user());
+        ctx.server.onJson("POST", "/auth/devices/register", 200, QJsonObject{{"id", "dev-1"}});
+        ctx.server.on(c.method, c.path, stalled);
+        AuthProvider restored(*ctx.preferences);
+
+        test::await(restored.loadToken());
+
+        EXPECT_TRUE(restored.isInitialized());
+        EXPECT_TRUE(restored.isSignedIn());
+        EXPECT_EQ(restored.user()->value("username").toString(), QStringLiteral("alice"));
+        EXPECT_TRUE(ctx.secrets->stored(AuthProvider::tokenKey));
+    }
+    AuthProvider::restoreTimeoutMs = saved;
 }
 
 TEST_F(AuthProviderTest, RestoreWithInactiveDeviceSignsOut)

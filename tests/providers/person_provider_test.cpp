@@ -169,19 +169,26 @@ TEST_F(PersonProviderTest, PagesSkipEveryLoadedIdAlsoAfterOtherChanges)
     EXPECT_EQ(test::idsOf(store.loadedPersons()), (QStringList{"s1", "n1"}));
 }
 
-TEST_F(PersonProviderTest, ResetLoadOfflineShowsTheCachedPeople)
+TEST_F(PersonProviderTest, ResetLoadOfflineShowsTheCachedPeopleAsOffline)
 {
     QList<QJsonObject> cached;
     for (const QJsonValue &p : people(60, QStringLiteral("c")))
         cached.append(p.toObject());
     db->cachePersons(cached);
-    ctx.server.on("GET", "/persons/", RestReply{.drop = true});
+    for (const RestReply &reply : {RestReply{.drop = true}, RestReply::json(500, R"({"detail":"boom"})")}) {
+        ctx.server.on("GET", "/persons/", reply);
 
+        load();
+
+        EXPECT_EQ(store.loadedPersons().size(), 60);
+        EXPECT_TRUE(store.isOffline());
+        EXPECT_FALSE(store.hasMore()) << "the cache is read whole";
+    }
+    // The next server read clears it.
+    ctx.server.on("GET", "/persons/", pageReply(people(3)));
     load();
-
-    EXPECT_EQ(store.loadedPersons().size(), 60);
+    EXPECT_EQ(store.loadedPersons().size(), 3);
     EXPECT_FALSE(store.isOffline());
-    EXPECT_TRUE(store.hasMore());
 }
 
 TEST_F(PersonProviderTest, ResetLoadEndsASearch)

@@ -76,6 +76,39 @@ TEST_F(TaskProviderTest, UnfilteredServerLoadFeedsTheReminderSchedule)
     EXPECT_EQ(test::idsOf(reminders.at(1).at(0).value<QList<Task>>()), (QStringList{"t3", "t1", "t2"}));
 }
 
+TEST_F(TaskProviderTest, CompletedOrDeletedTasksLeaveTheSchedule)
+{
+    serveList({serverTask("t1", "First"), serverTask("t2", "Second"), serverTask("t3", "Third")});
+    test::await(store.loadTasks(QStringLiteral("tok"), QStringLiteral("u1")));
+    QSignalSpy reminders(&store, &TaskProvider::remindersSourceChanged);
+    ctx.server.on("PUT", "/tasks/*", RestReply{.drop = true});
+    ctx.server.on("DELETE", "/tasks/*", RestReply{.drop = true});
+
+    EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("t1"), QStringLiteral("completed"), QStringLiteral("tok"), {})));
+    ASSERT_EQ(reminders.size(), 1);
+    EXPECT_EQ(test::idsOf(reminders.last().at(0).value<QList<Task>>()), (QStringList{"t2", "t3"}));
+
+    EXPECT_TRUE(test::await(store.deleteTask(QStringLiteral("t2"), QStringLiteral("tok"))));
+    ASSERT_EQ(reminders.size(), 2);
+    EXPECT_EQ(test::idsOf(reminders.last().at(0).value<QList<Task>>()), (QStringList{"t3"}));
+    // The store still shows the finished task.
+    EXPECT_EQ(test::idsOf(store.tasks()), (QStringList{"t1", "t3"}));
+}
+
+TEST_F(TaskProviderTest, CachedListsShowAsOfflineUntilTheNextServerRead)
+{
+    loadFromServer();
+    EXPECT_FALSE(store.isOffline());
+    for (const RestReply &reply : {RestReply{.drop = true}, RestReply::json(500, R"({"detail":"boom"})")}) {
+        ctx.server.on("GET", "/tasks/", reply);
+        test::await(store.loadTasks(QStringLiteral("tok"), QStringLiteral("u1")));
+        EXPECT_EQ(test::idsOf(store.tasks()), (QStringList{"t1", "t2"}));
+        EXPECT_TRUE(store.isOffline());
+    }
+    loadFromServer();
+    EXPECT_FALSE(store.isOffline());
+}
+
 TEST_F(TaskProviderTest, FilteredCachedOrRejectedListsLeaveTheScheduleAlone)
 {
     db.cacheTasks({serverTask("c1", "Cached")});

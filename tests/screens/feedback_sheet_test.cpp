@@ -100,12 +100,14 @@ TEST_F(FeedbackSheetTest, RefusalsKeepTheSheetAndItsInput)
     dropped.drop = true;
     const struct {
         RestReply reply;
-        const char *bar;  // "" for none
+        const char *bar;
     } cases[] = {
         {RestReply::json(422, R"({"error":"内容太短"})"), "反馈提交失败：内容太短"},
         {RestReply::json(401, R"({"detail":"expired"})"), "反馈提交失败：session_expired"},
-        {RestReply::json(500, "<html>oops</html>"), "反馈提交失败：服务器返回数据异常，请稍后重试"},
-        {dropped, ""},
+        {RestReply::json(500, "<html>oops</html>"), "反馈提交失败：服务暂时不可用，请稍后重试"},
+        {RestReply::json(500, R"({"detail":"数据库繁忙"})"), "反馈提交失败：数据库繁忙"},
+        {RestReply::json(503, R"({"status":"down"})"), "反馈提交失败：服务暂时不可用，请稍后重试"},
+        {dropped, "反馈提交失败：网络连接失败，请检查网络后重试"},
     };
     FeedbackSheet *sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
@@ -121,7 +123,8 @@ TEST_F(FeedbackSheetTest, RefusalsKeepTheSheetAndItsInput)
         test::spin(20);
         EXPECT_EQ(shownSheet(), sheet) << c.bar;
         EXPECT_EQ(sheet->contentField()->toPlainText(), QStringLiteral("出错了"));
-        EXPECT_EQ(bars, *c.bar ? QStringList{QString::fromUtf8(c.bar)} : QStringList{}) << c.bar;
+        ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); })) << c.bar;
+        EXPECT_EQ(bars, QStringList{QString::fromUtf8(c.bar)});
     }
     // A 401 also drops the stored sign-in.
     EXPECT_FALSE(ctx.preferences->getString(AuthProvider::userKey));

@@ -63,8 +63,6 @@ protected:
     void seed()
     {
         TransactionService &money = TransactionService::instance();
-        PersonService::instance().token = stores->auth().token();
-        money.token = stores->auth().token();
         NewPerson zhang;
         zhang.name = QStringLiteral("张三");
         const QString person = test::await(PersonService::instance().createPerson(zhang, userId)).person().id();

@@ -365,8 +365,7 @@ TEST_F(PersonFormPageTest, APartialRecordWhoseReloadFailsKeepsTheServersOtherFie
     const QJsonObject body = lastBody("PUT", "/persons/g1");
     EXPECT_EQ(body["name"], QStringLiteral("图谱人"));
     EXPECT_EQ(body["title"], QStringLiteral("经理"));
-    EXPECT_EQ(body["my_relation_type"], QStringLiteral("我的联系人"));
-    for (const char *key : {"company", "notes", "contacts", "phone", "tags", "value_score"})
+    for (const char *key : {"company", "notes", "contacts", "phone", "tags", "value_score", "my_relation_type"})
         EXPECT_FALSE(body.contains(key)) << key;
 }
 
@@ -401,6 +400,35 @@ TEST_F(PersonFormPageTest, TheFreshCopyRefillsTheForm)
     save();
     EXPECT_EQ(lastBody("PUT", "/persons/p1")["contacts"],
               (QJsonArray{QJsonObject{{"type", "phone"}, {"value", "139"}}}));
+}
+
+TEST_F(PersonFormPageTest, TheFreshCopyKeepsWhatWasTypedBeforeItArrived)
+{
+    RestReply late = RestReply::json(200, toJsonBytes(QJsonObject{{"id", "p1"},
+                                                                  {"user_id", "u1"},
+                                                                  {"name", "服务器名"},
+                                                                  {"company", "新公司"},
+                                                                  {"title", "服务器职位"},
+                                                                  {"notes", "服务器备注"},
+                                                                  {"my_relation_type", "客户"}}));
+    late.delayMs = 300;
+    ctx.server.on("GET", "/persons/*", late);
+    open(Person(QJsonObject{{"id", "p1"}, {"name", "旧名"}, {"title", "旧职位"}, {"my_relation_type", "同事"}}), 0);
+    page->nameField()->setText(QStringLiteral("我打的名字"));
+    page->notesEdit()->setPlainText(QStringLiteral("我打的备注"));
+
+    ASSERT_TRUE(test::spinUntil([&] { return page->companyField()->text() == QStringLiteral("新公司"); }));
+    EXPECT_EQ(page->nameField()->text(), QStringLiteral("我打的名字"));
+    EXPECT_EQ(page->notesEdit()->toPlainText(), QStringLiteral("我打的备注"));
+    EXPECT_EQ(page->titleField()->text(), QStringLiteral("服务器职位"));
+    EXPECT_EQ(page->myRelationType(), QStringLiteral("客户"));
+
+    save();
+    const QJsonObject body = lastBody("PUT", "/persons/p1");
+    EXPECT_EQ(body["name"], QStringLiteral("我打的名字"));
+    EXPECT_EQ(body["notes"], QStringLiteral("我打的备注"));
+    EXPECT_EQ(body["company"], QStringLiteral("新公司"));
+    EXPECT_EQ(body["my_relation_type"], QStringLiteral("客户"));
 }
 
 TEST_F(PersonFormPageTest, AStoredTypeOutsideTheListIsOfferedAndKept)

@@ -215,3 +215,32 @@ TEST_F(TodayScreenTest, PeopleLineNamesPeopleOfTodayOnce)
     test::spin(50);
     EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 3 个人有关：李四、张三、赵六"));
 }
+
+TEST_F(TodayScreenTest, ServerTextIsShownAsPlainText)
+{
+    const QString markup = QStringLiteral("<b>X</b><img src=\"file:///etc/x.png\">");
+    fakeClock->setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+    const QJsonObject quadrants{
+        {"quadrants",
+         QJsonObject{{"important_urgent",
+                      QJsonObject{{"tasks", QJsonArray{task("q1", "pending", markup)}}, {"count", 1}}}}}};
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, quadrants);
+    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, QJsonArray{
+        QJsonObject{{"id", "t1"}, {"title", markup}, {"user_id", "u1"}, {"end_date", "2024-03-05T10:00:00"}, {"person_id", "p1"}},
+    });
+    ctx.server.onJson("GET", QStringLiteral("/persons/"), 200,
+                      QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "p1"}, {"name", markup}}}}});
+    open();
+    ASSERT_TRUE(test::spinUntil([&] { return stores->persons().persons().size() == 1 && !screen->isLoading(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return screen->todayPersonsText().contains(markup); }));
+    test::spin(50);
+
+    int shown = 0;
+    for (QLabel *label : screen->findChildren<QLabel *>()) {
+        if (!label->text().contains(QStringLiteral("<b>")))
+            continue;
+        ++shown;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+    EXPECT_GE(shown, 2) << "the quadrant row and the people line";
+}

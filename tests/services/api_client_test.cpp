@@ -55,6 +55,15 @@ TEST_F(ApiClientTest, SendsHeadersAndEncodesIdsAndQueries)
     EXPECT_EQ(r.header("Content-Type"), QByteArray("application/json"));
 }
 
+TEST_F(ApiClientTest, SegmentsThatNameNoRecordAreRefused)
+{
+    for (const QString &id : {QString(), QStringLiteral(""), QStringLiteral("."), QStringLiteral("..")})
+        EXPECT_THROW(ApiClient::segment(id), FormatError) << id.toStdString();
+    EXPECT_EQ(ApiClient::segment(QStringLiteral("...")), QStringLiteral("..."));
+    EXPECT_EQ(ApiClient::segment(QStringLiteral(".a")), QStringLiteral(".a"));
+    EXPECT_EQ(ApiClient::segment(QStringLiteral("../x")), QStringLiteral("..%2Fx"));
+}
+
 TEST_F(ApiClientTest, DecodeSuccessBodies)
 {
     server.on("DELETE", "/a", RestReply::empty(204));
@@ -100,7 +109,7 @@ TEST_F(ApiClientTest, DecodeList)
     EXPECT_EQ(ApiClient::decodeList(get("/items")).first().toObject().value("id").toInt(), 3);
     EXPECT_TRUE(ApiClient::decodeList(get("/items-not-list")).isEmpty());
     EXPECT_TRUE(ApiClient::decodeList(get("/no-items")).isEmpty());
-    EXPECT_TRUE(ApiClient::decodeList(get("/fail")).isEmpty());
+    EXPECT_THROW(ApiClient::decodeList(get("/fail")), ApiFailure);
     EXPECT_TRUE(ApiClient::decodeList(get("/auth")).isEmpty());
     EXPECT_EQ(unauthorized, 1);
     EXPECT_THROW(ApiClient::decodeList(get("/html")), FormatError);

@@ -120,7 +120,7 @@ TEST_F(PersonServiceTest, PageRequestNormalisesAndCachesTheItems)
               (QStringList{"p1", "p2"}));
 }
 
-TEST_F(PersonServiceTest, PageReadFallsBackToTheCacheOnlyWithoutAnAnswer)
+TEST_F(PersonServiceTest, PageReadFallsBackToTheCacheWithoutAPage)
 {
     const struct {
         const char *name;
@@ -131,8 +131,9 @@ TEST_F(PersonServiceTest, PageReadFallsBackToTheCacheOnlyWithoutAnAnswer)
         {"not JSON", text(200, "<html>"), true},
         {"item not an object", RestReply::json(200, toJsonBytes(page({person("s1"), 5}))), true},
         {"no connection", RestReply{.drop = true}, true},
-        {"server error", RestReply::json(500, R"({"detail":"boom"})"), false},
-        {"not found", RestReply::json(404, R"({"detail":"no"})"), false},
+        {"server error", RestReply::json(500, R"({"detail":"boom"})"), true},
+        {"not found", RestReply::json(404, R"({"detail":"no"})"), true},
+        {"forbidden", RestReply::json(403, R"({"detail":"no"})"), true},
     };
     seedCache();
     for (const auto &c : cases) {
@@ -355,7 +356,7 @@ TEST_F(PersonServiceTest, UpdateSendsGivenAndClearedFieldsOnly)
         QJsonObject body;
     } cases[] = {
         {"label only", QStringLiteral("同事"), {}, {{"my_relation_type", "同事"}}},
-        {"no label", std::nullopt, {}, {{"my_relation_type", QJsonValue::Null}}},
+        {"no label", std::nullopt, {}, {}},
         {"set fields", std::nullopt, changesWith([](PersonChanges &c) {
              c.name = QStringLiteral("新名");
              c.tags = QStringLiteral(" x ,y");
@@ -365,7 +366,6 @@ TEST_F(PersonServiceTest, UpdateSendsGivenAndClearedFieldsOnly)
          {{"name", "新名"},
           {"contacts", QJsonArray{QJsonObject{{"type", "phone"}, {"value", "1"}}}},
           {"tags", QJsonArray{"x", "y"}},
-          {"my_relation_type", QJsonValue::Null},
           {"value_score", 0}}},
         {"cleared fields", QStringLiteral("朋友"), changesWith([](PersonChanges &c) {
              c.notes = FieldEdit<QString>::cleared();
@@ -381,7 +381,7 @@ TEST_F(PersonServiceTest, UpdateSendsGivenAndClearedFieldsOnly)
           {"my_relation_type", "朋友"},
           {"value_score", QJsonValue::Null}}},
         {"emptied note", std::nullopt, changesWith([](PersonChanges &c) { c.notes = QString(""); }),
-         {{"notes", ""}, {"my_relation_type", QJsonValue::Null}}},
+         {{"notes", ""}}},
     };
     db->cachePersons({person("p1")});
     ctx.server.onJson("PUT", "/persons/p1", 200, person("p1"));
@@ -420,6 +420,21 @@ TEST_F(PersonServiceTest, OnlineUpdateWritesTheSentFieldsIntoTheFlaggedRow)
     EXPECT_EQ(rawRow("p7")["company"], QJsonValue("Moss"));
 }
 
+TEST_F(PersonServiceTest, OnlineUpdateWhoseCacheWriteFailsStillGivesTheServersRecord)
+{
+    // No row, and a reply the cache cannot store (no user): only the cache write fails.
+    ctx.server.onJson("PUT", "/persons/p9", 200, QJsonObject{{"id", "p9"}, {"name", "新名"}});
+    PersonChanges changes;
+    changes.name = QStringLiteral("新名");
+
+    const PersonWrite written = test::await(service().updatePerson(QStringLiteral("p9"), std::nullopt, changes));
+
+    EXPECT_FALSE(written.local);
+    EXPECT_EQ(written.person()["name"], QJsonValue("新名"));
+    EXPECT_TRUE(rawRow("p9").isEmpty());
+    EXPECT_EQ(ctx.server.requests().size(), 1);
+}
+
 TEST_F(PersonServiceTest, OfflineUpdateReturnsTheSentFieldsAndFlagsTheRow)
 {
     db->cachePersons({person("p1")});
@@ -430,7 +445,7 @@ TEST_F(PersonServiceTest, OfflineUpdateReturnsTheSentFieldsAndFlagsTheRow)
     const PersonWrite written = test::await(service().updatePerson(QStringLiteral("p1"), std::nullopt, changes));
 
     EXPECT_TRUE(written.local);
-    EXPECT_EQ(written.value.toObject(), (QJsonObject{{"id", "p1"}, {"phone", "139"}, {"my_relation_type", QJsonValue::Null}}));
+    EXPECT_EQ(written.value.toObject(), (QJsonObject{{"id", "p1"}, {"phone", "139"}}));
     const QJsonObject row = rawRow("p1");
     EXPECT_EQ(row["phone"], QJsonValue("139"));
     EXPECT_EQ(row["company"], QJsonValue("Moss"));

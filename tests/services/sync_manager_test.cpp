@@ -386,6 +386,44 @@ TEST_F(SyncManagerTest, OfflineSendsNothing)
     EXPECT_EQ(db.getLocallyUpdatedIds("tasks"), QSet<QString>{"a"});
 }
 
+TEST_F(SyncManagerTest, AStalledRequestEndsTheSyncAndTheNextOneRetries)
+{
+    const int saved = SyncManager::requestTimeoutMs;
+    SyncManager::requestTimeoutMs = test::scaledWait(500);
+    db.cacheTasks({task("t1", "2024-01-01")});
+    auto auth = ctx.signedIn();
+    RestReply stalled = page({});
+    stalled.delayMs = 600000;
+    const RestReply pushed = RestReply::json(200, R"({"pushed":1,"conflicts":0})");
+
+    const struct {
+        const char *name;
+        bool pushStalls;
+        int pulls;  // sent before the sync gave up
+    } cases[] = {{"pull", false, 1}, {"push", true, int(SyncTables::tables().size())}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        localEdit("tasks", "t1", {{"title", "离线修改"}});
+        ctx.server.clearRequests();
+        if (c.pushStalls)
+            ctx.server.on("POST", "/sync/push", stalled);
+        else
+            pages[SyncTables::tables().first()] = {stalled};
+
+        test::await(manager().sync(auth.get()));
+        EXPECT_EQ(manager().status(), SyncStatus::idle);
+        EXPECT_EQ(ctx.server.count("POST", "/sync/pull"), c.pulls);
+        EXPECT_TRUE(db.getLocallyUpdatedIds("tasks").contains("t1"));
+
+        // The next trigger runs a whole sync and pushes the edit.
+        ctx.server.on("POST", "/sync/push", pushed);
+        test::await(manager().sync(auth.get()));
+        EXPECT_EQ(pushedRecord("t1").value("title"), "离线修改");
+        EXPECT_TRUE(db.getLocallyUpdatedIds("tasks").isEmpty());
+    }
+    SyncManager::requestTimeoutMs = saved;
+}
+
 TEST_F(SyncManagerTest, ASecondSyncWhileOneRunsIsDropped)
 {
     auto auth = ctx.signedIn();

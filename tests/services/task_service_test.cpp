@@ -142,15 +142,20 @@ TEST_F(TaskServiceTest, UnreachableServerGivesAllCachedTasksOfTheUser)
     EXPECT_TRUE(test::await(service().getTasks()).isEmpty()) << "no user to read for";
 }
 
-TEST_F(TaskServiceTest, RejectedListIsEmptyAndLeavesTheCache)
+TEST_F(TaskServiceTest, RejectedListFallsBackToTheCacheAndLeavesIt)
 {
     seedCache();
-    for (int status : {500, 401, 404}) {
+    for (int status : {500, 404, 403}) {
         ctx.server.onJson("GET", "/tasks/", status, QJsonObject{{"detail", "no"}});
         const TaskList list = test::await(service().fetchTasks(QStringLiteral("u1")));
-        EXPECT_EQ(list.source, TaskListSource::Rejected) << status;
-        EXPECT_TRUE(list.tasks.isEmpty()) << status;
+        EXPECT_EQ(list.source, TaskListSource::Cache) << status;
+        EXPECT_EQ(idsOf(list.tasks), (QStringList{"a", "b"})) << status;
     }
+    // A 401 drops the sign-in: nothing is shown.
+    ctx.server.onJson("GET", "/tasks/", 401, QJsonObject{{"detail", "no"}});
+    const TaskList unauthorized = test::await(service().fetchTasks(QStringLiteral("u1")));
+    EXPECT_EQ(unauthorized.source, TaskListSource::Rejected);
+    EXPECT_TRUE(unauthorized.tasks.isEmpty());
     EXPECT_EQ(db.getCachedTasks(QStringLiteral("u1")).size(), 2);
 }
 
@@ -383,6 +388,21 @@ TEST_F(TaskServiceTest, OfflineUpdateOfAnUncachedTaskWritesTheKnownRecordOrFails
     EXPECT_EQ(cached.value("locally_updated"), QJsonValue(1));
 }
 
+TEST_F(TaskServiceTest, OnlineUpdateWhoseCacheWriteFailsStillGivesTheServersRecord)
+{
+    // No row and a reply the cache cannot store (no user): only the cache write fails.
+    ctx.server.onJson("PUT", "/tasks/x1", 200, QJsonObject{{"id", "x1"}, {"title", "服务器"}, {"status", "completed"}});
+    TaskChanges changes;
+    changes.status = QJsonValue("completed");
+
+    const QJsonObject result = test::await(service().updateTask(QStringLiteral("x1"), changes)).toObject();
+
+    EXPECT_EQ(result.value("title"), QJsonValue("服务器"));
+    EXPECT_EQ(result.value("status"), QJsonValue("completed"));
+    EXPECT_TRUE(cachedRow(QStringLiteral("x1")).isEmpty());
+    EXPECT_EQ(ctx.server.count("PUT", "/tasks/x1"), 1);
+}
+
 TEST_F(TaskServiceTest, DeleteOfflineFlagsAndOnlineAcceptedDeactivatesWithoutFlag)
 {
     db.cacheTasks({row("off", "2026-05-01"), row("on", "2026-05-02")});
@@ -403,6 +423,16 @@ TEST_F(TaskServiceTest, DeleteOfflineFlagsAndOnlineAcceptedDeactivatesWithoutFla
     ctx.server.onJson("DELETE", "/tasks/rej", 500, QJsonObject{{"detail", "x"}});
     EXPECT_EQ(test::await(service().deleteTask(QStringLiteral("rej"))).toObject().value("status"), QJsonValue("deleted_locally"));
     EXPECT_EQ(pendingRow("rej").value("is_active"), QJsonValue(0));
+}
+
+TEST_F(TaskServiceTest, OfflineDeleteOfAnUncachedTaskFails)
+{
+    service().token.reset();
+    EXPECT_THROW(test::await(service().deleteTask(QStringLiteral("nowhere"))), DatabaseError);
+    service().token = QStringLiteral("tok");
+    ctx.server.on("DELETE", "/tasks/*", RestReply{.drop = true});
+    EXPECT_THROW(test::await(service().deleteTask(QStringLiteral("nowhere"))), DatabaseError);
+    EXPECT_TRUE(db.getPendingSync(QStringLiteral("u1"), QStringLiteral("tasks")).isEmpty());
 }
 
 TEST_F(TaskServiceTest, RepeatPostsWithoutBodyAndPassesFailures)

@@ -210,11 +210,11 @@ TEST_F(TransactionServiceTest, AccountsAndCategoriesFallBackToTheUsersCache)
 TEST_F(TransactionServiceTest, RejectedAccountAndCategoryReadsFallBackToTheCacheAnd401IsEmpty)
 {
     db.cacheAccounts({{{"id", "a1"}, {"user_id", "u1"}, {"name", "现金"}, {"is_active", 1}}});
-    db.cacheTransactionCategories({{{"id", "c-sys"}, {"name", "餐饮"}, {"direction", "expense"}, {"is_active", 1}}});
-    ctx.server.onJson("GET", "/accounts/", 500, QJsonObject{});
-    ctx.server.onJson("GET", "/transaction-categories/", 403, QJsonObject{});
+    db.cacheTransactionCategories({{{"id", "c1"}, {"user_id", "u1"}, {"name", "咖啡"}, {"direction", "expense"}, {"is_active", 1}}});
+    ctx.server.onJson("GET", "/accounts/", 403, QJsonObject{});
+    ctx.server.onJson("GET", "/transaction-categories/", 500, QJsonObject{});
     EXPECT_EQ(test::idsOf(test::await(service().getAccounts("u1"))), QStringList({"a1"}));
-    EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories("u1"))), QStringList({"c-sys"}));
+    EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories("u1"))), QStringList({"c1"}));
     EXPECT_EQ(unauthorized, 0);
 
     ctx.server.onJson("GET", "/accounts/", 401, QJsonObject{});
@@ -417,6 +417,16 @@ TEST_F(TransactionServiceTest, DeleteOnlineRetiresTheCachedRowWithNothingToPush)
 
     EXPECT_EQ(reply.toObject().value("status").toString(), "deleted");
     EXPECT_TRUE(db.getCachedTransactions("u1").isEmpty());
+    EXPECT_TRUE(flagged().isEmpty());
+}
+
+TEST_F(TransactionServiceTest, OfflineDeleteOfAnUncachedTransactionFails)
+{
+    service().token.reset();
+    EXPECT_THROW(test::await(service().deleteTransaction(QStringLiteral("nowhere"))), DatabaseError);
+    service().token = QStringLiteral("tok");
+    ctx.server.on("DELETE", "/transactions/*", RestReply{.drop = true});
+    EXPECT_THROW(test::await(service().deleteTransaction(QStringLiteral("nowhere"))), DatabaseError);
     EXPECT_TRUE(flagged().isEmpty());
 }
 

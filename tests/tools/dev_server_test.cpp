@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSet>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -423,4 +424,45 @@ TEST_F(DevServerTest, ScriptsOverrideHandlingAndRequestsAreRecorded)
     EXPECT_EQ(server.requestsTo("GET", "/tasks/*")[0].queryValue("status"), "x");
     EXPECT_EQ(server.requests().first().path, "/auth/me");
     EXPECT_EQ(server.requests().last().path, "/auth/devices");
+}
+
+TEST(DevServer, ADataFileKeepsAccountsSessionsAndRecordsAcrossARestart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("dev-server.db"));
+    QString token;
+    QString personId;
+    {
+        DevServer first(DevServer::Options{.dataFile = file});
+        ASSERT_NE(first.start(), 0);
+        Client c(first);
+        ASSERT_EQ(c.signUp(QStringLiteral("alice")).status, 200);
+        token = c.token;
+        const Reply created = c.send("POST", "/persons/", QJsonObject{{"name", "张三"}});
+        ASSERT_LT(created.status, 300);
+        personId = created.str("id");
+        ASSERT_FALSE(personId.isEmpty());
+    }
+
+    DevServer second(DevServer::Options{.dataFile = file});
+    ASSERT_NE(second.start(), 0);
+    Client c(second);
+    c.token = token;
+    const Reply me = c.send("GET", "/auth/me");
+    ASSERT_EQ(me.status, 200);
+    EXPECT_EQ(me.str("username"), "alice");
+    const Reply person = c.send("GET", "/persons/" + personId);
+    ASSERT_EQ(person.status, 200);
+    EXPECT_EQ(person.str("name"), QStringLiteral("张三"));
+    c.token.clear();
+    EXPECT_EQ(c.send("POST", "/auth/login", QJsonObject{{"username", "alice"}, {"password", "secret123"}}).status, 200);
+    EXPECT_EQ(c.send("POST", "/auth/login", QJsonObject{{"username", "alice"}, {"password", "wrong-one"}}).status, 401);
+
+    // Without a file a new server knows nothing of it.
+    DevServer memory;
+    ASSERT_NE(memory.start(), 0);
+    Client m(memory);
+    m.token = token;
+    EXPECT_EQ(m.send("GET", "/auth/me").status, 401);
 }

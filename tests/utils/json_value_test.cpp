@@ -144,30 +144,37 @@ TEST(JStrList, TextFormsWithEmptiesDropped)
         EXPECT_TRUE(jStrList(notList).isEmpty());
 }
 
-TEST(JDate, ZoneDesignatorsGiveUtcInstants)
+TEST(JDate, ZoneDesignatorsGiveTheInstantOnTheDayAsWritten)
 {
     const QDateTime utc1030(QDate(2024, 3, 5), QTime(10, 30), Qt::UTC);
     const struct {
         const char *text;
         QDateTime expected;
+        QDate day;  // the calendar day as written
+        int offsetSeconds;
     } cases[] = {
-        {"2024-03-05T10:30:00Z", utc1030},
-        {"2024-03-05T10:30:00z", utc1030},
-        {"2024-03-05T18:30:00+08:00", utc1030},
-        {"2024-03-05T18:30:00+0800", utc1030},
-        {"2024-03-05T18:30+08", utc1030},
-        {"2024-03-05T05:00:00-05:30", utc1030},
-        {"2024-03-05 10:30:00Z", utc1030},
-        {"20240305T103000Z", utc1030},
-        {"2024-03-05T10:30:00.123456Z", utc1030.addMSecs(123)},
-        {"2024-03-05T10:30:00.5Z", utc1030.addMSecs(500)},
-        {"2024-03-06T00:30:00+14:00", utc1030},
+        {"2024-03-05T10:30:00Z", utc1030, {2024, 3, 5}, 0},
+        {"2024-03-05T10:30:00z", utc1030, {2024, 3, 5}, 0},
+        {"2024-03-05T18:30:00+08:00", utc1030, {2024, 3, 5}, 8 * 3600},
+        {"2024-03-05T18:30:00+0800", utc1030, {2024, 3, 5}, 8 * 3600},
+        {"2024-03-05T18:30+08", utc1030, {2024, 3, 5}, 8 * 3600},
+        {"2024-03-05T05:00:00-05:30", utc1030, {2024, 3, 5}, -(5 * 3600 + 1800)},
+        {"2024-03-05 10:30:00Z", utc1030, {2024, 3, 5}, 0},
+        {"20240305T103000Z", utc1030, {2024, 3, 5}, 0},
+        {"2024-03-05T10:30:00.123456Z", utc1030.addMSecs(123), {2024, 3, 5}, 0},
+        {"2024-03-05T10:30:00.5Z", utc1030.addMSecs(500), {2024, 3, 5}, 0},
+        {"2024-03-06T00:30:00+14:00", utc1030, {2024, 3, 6}, 14 * 3600},
+        // Early morning east of UTC is the previous day in UTC.
+        {"2025-03-05T01:00+08:00", QDateTime(QDate(2025, 3, 4), QTime(17, 0), Qt::UTC), {2025, 3, 5}, 8 * 3600},
+        {"2025-03-05T23:00-05:00", QDateTime(QDate(2025, 3, 6), QTime(4, 0), Qt::UTC), {2025, 3, 5}, -5 * 3600},
     };
     for (const auto &c : cases) {
         const std::optional<QDateTime> got = jDate(QJsonValue(c.text));
         ASSERT_TRUE(got.has_value()) << c.text;
-        EXPECT_EQ(got->timeSpec(), Qt::UTC) << c.text;
+        EXPECT_NE(got->timeSpec(), Qt::LocalTime) << c.text;
         EXPECT_EQ(*got, c.expected) << c.text;
+        EXPECT_EQ(got->date(), c.day) << c.text;
+        EXPECT_EQ(got->offsetFromUtc(), c.offsetSeconds) << c.text;
     }
 }
 

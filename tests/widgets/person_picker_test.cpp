@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -227,6 +228,26 @@ TEST_F(PersonPickerTest, SelectFieldShowsTheNameAndPassesTheChoiceOn)
     tap(sheet()->findChild<QAbstractButton *>(QStringLiteral("closeButton")));
     test::spin(50);
     EXPECT_EQ(reported.size(), 1);
+}
+
+TEST_F(PersonPickerTest, SelectFieldShowsNamesAsPlainText)
+{
+    const QString markup = QStringLiteral("<b>X</b><img src=\"x.png\">");
+    stores->persons().setAll({QJsonObject{{"id", "m"}, {"name", markup}}});
+    PersonSelectField field(*stores, &window);
+    field.setHelperText(markup);
+    field.resize(600, 80);
+    field.show();
+    field.setValue(QStringLiteral("m"));
+    EXPECT_EQ(field.shownText(), markup);
+    int shown = 0;
+    for (QLabel *label : field.findChildren<QLabel *>()) {
+        if (!label->text().contains(QStringLiteral("<b>")))
+            continue;
+        ++shown;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+    EXPECT_EQ(shown, 2);
 }
 
 }  // namespace

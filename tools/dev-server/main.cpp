@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -12,14 +13,18 @@ int main(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("QuillMoss development server: the app's REST API on 127.0.0.1 with in-memory data."));
+        QStringLiteral("QuillMoss development server: the app's REST API on 127.0.0.1, its data in memory or in a file."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (default 8765)."),
                                         QStringLiteral("N"), QStringLiteral("8765"));
     const QCommandLineOption testModeOption(
         QStringLiteral("test-mode"), QStringLiteral("Echo verification codes in replies (for automated tests only)."));
+    const QCommandLineOption dataOption(
+        QStringLiteral("data"), QStringLiteral("Keep the state in this SQLite file across restarts (default: memory only)."),
+        QStringLiteral("FILE"));
     parser.addOption(portOption);
     parser.addOption(testModeOption);
+    parser.addOption(dataOption);
     parser.process(app);
 
     bool ok = false;
@@ -29,7 +34,15 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    DevServer server(DevServer::Options{.testMode = parser.isSet(testModeOption)});
+    std::unique_ptr<DevServer> owned;
+    try {
+        owned = std::make_unique<DevServer>(
+            DevServer::Options{.testMode = parser.isSet(testModeOption), .dataFile = parser.value(dataOption)});
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "quillmoss-dev-server: cannot use the data file: %s\n", e.what());
+        return 1;
+    }
+    DevServer &server = *owned;
     if (server.start(static_cast<quint16>(port)) == 0) {
         std::fprintf(stderr, "quillmoss-dev-server: cannot listen on 127.0.0.1:%u\n", port);
         return 1;

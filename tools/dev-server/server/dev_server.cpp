@@ -3,6 +3,8 @@
 #include "money_api.h"
 #include "people_api.h"
 
+#include <QDebug>
+
 #include <algorithm>
 
 namespace {
@@ -27,6 +29,22 @@ DevServer::DevServer(Options options, QObject *parent)
     MoneyApi::addRoutes(_router, _store);  // before the collections: its routes win
     _collections.addRoutes(_router);
     _http.setHandler([this](const RestRequest &r) { return handle(r); });
+    if (!_options.dataFile.isEmpty()) {
+        _stateFile.emplace(_options.dataFile);
+        if (const std::optional<QJsonObject> state = _stateFile->load())
+            _store.restore(*state);
+    }
+}
+
+void DevServer::persist()
+{
+    if (!_stateFile)
+        return;
+    try {
+        _stateFile->save(_store.snapshot());
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "quillmoss-dev-server: cannot write" << _stateFile->path() << ":" << e.what();
+    }
 }
 
 quint16 DevServer::start(quint16 port)
@@ -104,6 +122,9 @@ RestReply DevServer::handle(const RestRequest &request)
     }
     RestReply reply = _router.dispatch(request);
     reply.delayMs = std::max(reply.delayMs, delayMs);
+    // Reads change nothing worth keeping (verification codes are not kept).
+    if (request.method != "GET" && request.method != "HEAD")
+        persist();
     return reply;
 }
 

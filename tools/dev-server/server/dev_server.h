@@ -4,6 +4,7 @@
 #include "auth_api.h"
 #include "collection_api.h"
 #include "dev_router.h"
+#include "dev_state_file.h"
 #include "dev_store.h"
 #include "rest_server.h"
 #include "sync_api.h"
@@ -13,13 +14,20 @@
 #include <QList>
 #include <QObject>
 
+#include <optional>
+
 struct DevServerOptions {
     // Test mode echoes verification codes in replies. Never for a server that
     // people use: anyone who asks for a code would get it.
     bool testMode = false;
+    // A SQLite file that keeps the state across restarts; empty keeps it in
+    // memory only (tests).
+    QString dataFile;
 };
 
-// The app's REST API on 127.0.0.1 with in-memory state per user. Tests can
+// The app's REST API on 127.0.0.1 with in-memory state per user, optionally
+// kept in a data file (loaded on construction, which then throws DatabaseError
+// when the file cannot be read; written after every request that may change it). Tests can
 // override any method+path with scripted replies and read every request.
 class DevServer : public QObject {
     Q_OBJECT
@@ -72,7 +80,10 @@ private:
     void addScript(Script script);
     RestReply handle(const RestRequest &request);
 
+    void persist();
+
     Options _options;
+    std::optional<DevStateFile> _stateFile;
     RestServer _http;
     DevStore _store;
     DevRouter _router;

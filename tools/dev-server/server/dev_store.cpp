@@ -394,3 +394,122 @@ QJsonArray DevStore::feedback(const QString &userId) const
 {
     return _feedback.value(userId);
 }
+
+namespace {
+
+QString bytesText(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QByteArray textBytes(const QJsonValue &value)
+{
+    return QByteArray::fromBase64(value.toString().toLatin1());
+}
+
+QString text(const QJsonObject &o, const char *key)
+{
+    return o.value(QLatin1String(key)).toString();
+}
+
+}  // namespace
+
+QJsonObject DevStore::snapshot() const
+{
+    QJsonArray users;
+    for (const DevUser &u : _users) {
+        users.append(QJsonObject{{"id", u.id},
+                                 {"username", u.username},
+                                 {"phone", u.phone},
+                                 {"nickname", u.nickname},
+                                 {"bio", u.bio},
+                                 {"avatar", u.avatar},
+                                 {"salt", bytesText(u.salt)},
+                                 {"password_hash", bytesText(u.passwordHash)},
+                                 {"created_at", u.createdAt},
+                                 {"updated_at", u.updatedAt}});
+    }
+    QJsonObject sessions;
+    for (auto it = _sessions.cbegin(); it != _sessions.cend(); ++it)
+        sessions.insert(it.key(), QJsonObject{{"user_id", it->userId}, {"device", it->deviceRegistrationId}});
+    QJsonArray devices;
+    for (const DevDevice &d : _devices) {
+        QJsonObject device = d.toJson();
+        device.insert("last_login_at", d.lastLoginAt);
+        devices.append(device);
+    }
+    QJsonObject records;
+    for (auto table = _records.cbegin(); table != _records.cend(); ++table) {
+        QJsonArray rows;
+        for (const QJsonObject &row : *table)
+            rows.append(row);
+        records.insert(table.key(), rows);
+    }
+    QJsonObject feedback;
+    for (auto it = _feedback.cbegin(); it != _feedback.cend(); ++it)
+        feedback.insert(it.key(), *it);
+    QJsonObject avatars;
+    for (auto it = _avatars.cbegin(); it != _avatars.cend(); ++it) {
+        avatars.insert(it.key(), QJsonObject{{"user_id", it->userId},
+                                             {"content_type", QString::fromLatin1(it->contentType)},
+                                             {"bytes", bytesText(it->bytes)}});
+    }
+    return QJsonObject{{"users", users},       {"sessions", sessions}, {"devices", devices},
+                       {"records", records},   {"feedback", feedback}, {"avatars", avatars},
+                       {"last_stamp_us", QString::number(_lastStampUs)}};
+}
+
+void DevStore::restore(const QJsonObject &state)
+{
+    *this = DevStore();
+    for (const QJsonValue &v : state.value("users").toArray()) {
+        const QJsonObject o = v.toObject();
+        DevUser u;
+        u.id = text(o, "id");
+        u.username = text(o, "username");
+        u.phone = text(o, "phone");
+        u.nickname = text(o, "nickname");
+        u.bio = text(o, "bio");
+        u.avatar = text(o, "avatar");
+        u.salt = textBytes(o.value("salt"));
+        u.passwordHash = textBytes(o.value("password_hash"));
+        u.createdAt = text(o, "created_at");
+        u.updatedAt = text(o, "updated_at");
+        _users.insert(u.id, u);
+    }
+    const QJsonObject sessions = state.value("sessions").toObject();
+    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+        const QJsonObject o = it.value().toObject();
+        _sessions.insert(it.key(), DevSession{text(o, "user_id"), text(o, "device")});
+    }
+    for (const QJsonValue &v : state.value("devices").toArray()) {
+        const QJsonObject o = v.toObject();
+        DevDevice d;
+        d.id = text(o, "id");
+        d.userId = text(o, "user_id");
+        d.deviceId = text(o, "device_id");
+        d.deviceType = text(o, "device_type");
+        d.deviceName = text(o, "device_name");
+        d.active = o.value("is_active").toBool(true);
+        d.createdAt = text(o, "created_at");
+        d.lastLoginAt = text(o, "last_login_at");
+        _devices.insert(d.id, d);
+    }
+    const QJsonObject records = state.value("records").toObject();
+    for (auto table = records.begin(); table != records.end(); ++table) {
+        if (!isRecordTable(table.key()))
+            continue;
+        QHash<QString, QJsonObject> &rows = _records[table.key()];
+        for (const QJsonValue &row : table.value().toArray())
+            rows.insert(text(row.toObject(), "id"), row.toObject());
+    }
+    const QJsonObject feedback = state.value("feedback").toObject();
+    for (auto it = feedback.begin(); it != feedback.end(); ++it)
+        _feedback.insert(it.key(), it.value().toArray());
+    const QJsonObject avatars = state.value("avatars").toObject();
+    for (auto it = avatars.begin(); it != avatars.end(); ++it) {
+        const QJsonObject o = it.value().toObject();
+        _avatars.insert(it.key(), DevAvatar{text(o, "user_id"), text(o, "content_type").toLatin1(), textBytes(o.value("bytes"))});
+    }
+    _lastStampUs = text(state, "last_stamp_us").toLongLong();
+}

@@ -119,6 +119,11 @@ public:
     void addFeedback(const QString &userId, const QJsonObject &entry);
     QJsonArray feedback(const QString &userId) const;
 
+    // Everything that outlives a restart (verification codes do not), as JSON,
+    // and back. `restore` replaces the whole state.
+    QJsonObject snapshot() const;
+    void restore(const QJsonObject &state);
+
 private:
     struct Code {
         QString code;
