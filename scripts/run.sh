@@ -10,7 +10,8 @@ bash "$here/scripts/install-deps.sh"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quillmoss quillmoss-dev-server
 
-"$build/tools/dev-server/quillmoss-dev-server" --port "$port" --test-mode &
+# Extra arguments go to the development server (an update offer, for example).
+"$build/tools/dev-server/quillmoss-dev-server" --port "$port" --test-mode "$@" &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
 
