@@ -108,5 +108,9 @@ inline constexpr ColorToken deviceOther{0xFF9E9E9E};
 // Person dossier.
 inline constexpr ColorToken coral{0xFFFF6B6B};        // a birthday on the calendar
 
+// Relationship graph.
+inline constexpr ColorToken graphCenter{0xFFFF5722};  // the disc of the person in the centre
+inline constexpr ColorToken legendStrip{0xFFFAFAFA};  // behind the graph's legend
+
 }  // namespace palette
 }  // namespace theme
