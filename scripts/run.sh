@@ -10,11 +10,12 @@ bash "$here/scripts/install-deps.sh"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quillmoss quillmoss-dev-server
 
+# Extra arguments go to the development server (an update offer, for example).
 # The server keeps its accounts and records in the dev profile, so a restart
 # finds the sign-in the app still holds.
 profile="${QUILLMOSS_DEV_PROFILE:-$HOME/.local/share/quillmoss-dev}"
 mkdir -p "$profile"
-"$build/tools/dev-server/quillmoss-dev-server" --port "$port" --test-mode --data "$profile/dev-server.db" &
+"$build/tools/dev-server/quillmoss-dev-server" --port "$port" --test-mode --data "$profile/dev-server.db" "$@" &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
 

@@ -2,7 +2,9 @@
 
 #include "platform/freedesktop_notification_backend.h"
 #include "platform/keychain_secret_store.h"
+#include "platform/linux_code_signature_verifier.h"
 #include "platform/linux_device_info.h"
+#include "platform/linux_script_launcher.h"
 #include "platform/memory_secret_store.h"
 #include "platform/network_information_connectivity.h"
 #include "platform/system_clock.h"
@@ -22,6 +24,8 @@ struct Instances {
     std::unique_ptr<NotificationBackend> notificationBackend;
     std::unique_ptr<TimeZoneSource> timeZoneSource;
     std::unique_ptr<TimerSource> timerSource;
+    std::unique_ptr<CodeSignatureVerifier> codeSignatureVerifier;
+    std::unique_ptr<ScriptLauncher> scriptLauncher;
 };
 
 Instances &instances()
@@ -81,6 +85,26 @@ TimerSource &Platform::timerSource()
     return lazy<TimerSource, SystemTimerSource>(instances().timerSource);
 }
 
+CodeSignatureVerifier &Platform::codeSignatureVerifier()
+{
+    return lazy<CodeSignatureVerifier, LinuxCodeSignatureVerifier>(instances().codeSignatureVerifier);
+}
+
+ScriptLauncher &Platform::scriptLauncher()
+{
+    return lazy<ScriptLauncher, LinuxScriptLauncher>(instances().scriptLauncher);
+}
+
+void Platform::setCodeSignatureVerifier(std::unique_ptr<CodeSignatureVerifier> verifier)
+{
+    instances().codeSignatureVerifier = std::move(verifier);
+}
+
+void Platform::setScriptLauncher(std::unique_ptr<ScriptLauncher> launcher)
+{
+    instances().scriptLauncher = std::move(launcher);
+}
+
 void Platform::setSecretStore(std::unique_ptr<SecretStore> store)
 {
     instances().secretStore = std::move(store);
@@ -136,4 +160,6 @@ void Platform::reset()
     all.notificationBackend.reset();
     all.timeZoneSource.reset();
     all.timerSource.reset();
+    all.codeSignatureVerifier.reset();
+    all.scriptLauncher.reset();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/code_signature_verifier.h"
 #include "platform/connectivity.h"
 #include "platform/device_info.h"
 #include "platform/notification_backend.h"
+#include "platform/script_launcher.h"
 #include "platform/secret_store.h"
 #include "platform/time_zone_source.h"
 #include "platform/timer_source.h"
@@ -14,7 +16,8 @@
 
 // The process's platform services. Each is created on first use as the Linux one
 // (KeychainSecretStore, LinuxDeviceInfo, NetworkInformationConnectivity,
-// SystemClock, FreedesktopNotificationBackend, SystemTimeZoneSource, SystemTimerSource); start-up and tests may install others with the setters. Replacing
+// SystemClock, FreedesktopNotificationBackend, SystemTimeZoneSource, SystemTimerSource,
+// LinuxCodeSignatureVerifier, LinuxScriptLauncher); start-up and tests may install others with the setters. Replacing
 // a service destroys the old one: do it before anyone holds a reference.
 // The instances are dropped when the application object goes away.
 class Platform {
@@ -26,6 +29,8 @@ public:
     static NotificationBackend &notificationBackend();
     static TimeZoneSource &timeZoneSource();
     static TimerSource &timerSource();
+    static CodeSignatureVerifier &codeSignatureVerifier();
+    static ScriptLauncher &scriptLauncher();
 
     static void setSecretStore(std::unique_ptr<SecretStore> store);
     static void setDeviceInfo(std::unique_ptr<DeviceInfo> info);
@@ -35,6 +40,8 @@ public:
     static void setTimeZoneSource(std::unique_ptr<TimeZoneSource> source);
     // Timers made before the change keep the source they were made with.
     static void setTimerSource(std::unique_ptr<TimerSource> source);
+    static void setCodeSignatureVerifier(std::unique_ptr<CodeSignatureVerifier> verifier);
+    static void setScriptLauncher(std::unique_ptr<ScriptLauncher> launcher);
 
     // Probes the current secret store; when it does not work, logs why and installs a
     // MemorySecretStore, so a sign-in lasts for this session and nothing is kept in

@@ -6,9 +6,11 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
-// The update folder, the pending-update record and the shared download state.
+// The installer download, the update folder, the pending-update record, the
+// shared download state and the hand-over to a verified installer.
 // Static only; its state lasts for the process.
 class DownloadService {
 public:
@@ -16,6 +18,8 @@ public:
 
     static inline const QString folderName = QStringLiteral("quillmoss-updates");
     static inline const QString recordName = QStringLiteral("pending-update.json");
+    static inline const QString scriptName = QStringLiteral("quillmoss-update.ps1");
+    static inline const QString fallbackFileName = QStringLiteral("quillmoss-update");
 
     // Creates the update folder the first time; later calls do nothing. A failure
     // reaches the caller (and the next call tries again).
@@ -36,6 +40,41 @@ public:
     // Deletes the record and its installer, then clears the active state. Never
     // throws; a failure is logged and leaves the active state as it was.
     static QCoro::Task<void> clearPendingUpdate();
+
+    // The installer's file name for a download URL: the last segment of its
+    // encoded path when that is a plain, harmless Windows file name, else
+    // "quillmoss-update".
+    static QString fileNameFor(const QString &url);
+    // Only http and https addresses are downloaded.
+    static bool isDownloadUrl(const QString &url);
+
+    // Starts downloading `url` into `fileName` in the update folder and yields the
+    // download's id at once; the progress is published, failures included. While
+    // a download of the same version into the same file runs, that one's id is
+    // yielded instead of starting a second. Never throws.
+    static QCoro::Task<QString> startDownload(QString url, QString fileName, QString version,
+                                              std::optional<qint64> expectedSize);
+    // The last value published under `id`.
+    static std::optional<DownloadProgress> getProgress(const QString &id);
+    // Forgets the stored values of every download.
+    static void clearCache();
+    // The id of the download of `version` that is still running.
+    static std::optional<QString> runningDownloadFor(const QString &version);
+
+    // False when there is nothing that may be installed: no record, an installer
+    // that is missing or outside the update folder, or a signature that is not
+    // trusted or not the running program's publisher (record and installer are
+    // then removed). Otherwise writes the hand-over script, starts it detached and
+    // asks the application to quit, then yields true. Failures to write or start
+    // the script are thrown.
+    static QCoro::Task<bool> installPendingUpdateAndRestart();
+    static QString scriptPath() { return updateFolder() + QLatin1Char('/') + scriptName; }
+
+    // How the application ends after the hand-over started (tests replace it).
+    // The default waits `exitDelayMs` and quits the event loop, so that main()
+    // returns and closes the cache normally.
+    static void setExitHandler(std::function<void()> handler);
+    static inline int exitDelayMs = 300;
 
     // Forgets the active version and progress (the banner disappears).
     static void clearActive();

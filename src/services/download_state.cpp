@@ -1,5 +1,7 @@
 #include "services/download_state.h"
 
+#include <QMetaObject>
+
 void DownloadState::setActiveProgress(std::optional<DownloadProgress> progress)
 {
     // Every published value notifies, even one equal to the last.
@@ -15,4 +17,10 @@ void DownloadState::setDialogVisible(bool visible)
         return;
     _dialogVisible = visible;
     emit dialogVisibleChanged(visible);
+}
+
+void DownloadState::postProgress(const DownloadProgress &progress)
+{
+    QMetaObject::invokeMethod(
+        this, [this, progress] { emit progressPublished(progress); }, Qt::QueuedConnection);
 }

@@ -26,8 +26,14 @@ public:
     const std::optional<QString> &activeVersion() const { return _activeVersion; }
     void setActiveVersion(std::optional<QString> version) { _activeVersion = std::move(version); }
 
+    // Hands `progress` to the progressPublished listeners from the event loop,
+    // after the publishing step has finished.
+    void postProgress(const DownloadProgress &progress);
+
 signals:
     void activeProgressChanged();
+    // Every published value of every download; listeners filter by id.
+    void progressPublished(const DownloadProgress &progress);
     void dialogVisibleChanged(bool visible);
 
 private:

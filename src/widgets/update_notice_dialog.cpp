@@ -1,6 +1,7 @@
 #include "widgets/update_notice_dialog.h"
 
 #include "config/app_version.h"
+#include "widgets/download_dialog.h"
 #include "widgets/theme/palette.h"
 #include "widgets/theme/theme.h"
 
@@ -63,6 +64,10 @@ void UpdateNoticeDialog::reject()
 
 QCoro::Task<void> showUpdateDialog(QWidget *context, UpdateInfo info, bool forced)
 {
+    if (info.urlFor()) {
+        co_await showDownloadDialog(context, std::move(info), forced);
+        co_return;
+    }
     auto *dialog = new UpdateNoticeDialog(context, info, forced);
     co_await AppDialog::run(dialog);
 }

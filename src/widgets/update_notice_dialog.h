@@ -19,5 +19,6 @@ private:
     bool _forced;
 };
 
-// Opens the update prompt for `info` and completes when it is closed.
+// Opens the update prompt for `info` and completes when it is closed: the
+// download dialog when there is a download address, else the plain notice.
 QCoro::Task<void> showUpdateDialog(QWidget *context, UpdateInfo info, bool forced);

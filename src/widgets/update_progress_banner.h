@@ -1,12 +1,40 @@
 #pragma once
 
+#include "widgets/theme/styles.h"
+
 #include <QWidget>
 
-// The strip above every page that shows a background installer download.
-// Hidden while no download runs.
+class IconView;
+class LinearProgress;
+class QLabel;
+class QPushButton;
+
+// The floating card at the top of every page that follows the installer
+// download while the download dialog is closed: progress, "安装" when the
+// installer is ready, or the failure. Hidden, taking no space, otherwise.
 class UpdateProgressBanner : public QWidget {
     Q_OBJECT
 public:
-    explicit UpdateProgressBanner(QWidget *parent = nullptr);
+    explicit UpdateProgressBanner(QWidget *parent = nullptr, const theme::UpdateBannerStyle &st = st::updateBanner);
+
+    QString message() const;
     QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refresh();
+    void install();
+    QRect cardRect() const;
+
+    const theme::UpdateBannerStyle &_st;
+    QWidget *_card;
+    IconView *_icon;
+    QLabel *_message;
+    QPushButton *_install;
+    QPushButton *_close;
+    LinearProgress *_bar;
+    bool _installing = false;
 };

@@ -191,7 +191,8 @@ TEST_F(DownloadServiceTest, OnlyFilesDirectlyInTheFolderCount)
         bool inside;
     } cases[] = {
         {folder + "/QuillMoss-Setup.exe", true},
-        {folder + "/./QuillMoss-Setup.exe", true},
+        {folder + "/./QuillMoss-Setup.exe", false},
+        {folder + "/sub/../QuillMoss-Setup.exe", false},
         {folder + "/../QuillMoss-Setup.exe", false},
         {folder + "/sub/QuillMoss-Setup.exe", false},
         {folder, false},
@@ -266,4 +267,24 @@ TEST_F(DownloadServiceTest, StartUpClearsOnlyPendingUpdatesThatAreNotNewer)
     LogCapture log;
     test::await(cleanupPendingUpdate());
     EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST_F(DownloadServiceTest, ALinkedFolderNeverLetsDotsEscapeTheUpdateFolder)
+{
+    // <folder>/dirlink/../victim.txt: as text it is in the folder; the system
+    // follows the link first and lands next to the link's target.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir().mkpath(elsewhere.filePath(QStringLiteral("sub"))));
+    const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+    writeFile(victim, "keep me");
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("sub")), folder + QStringLiteral("/dirlink")));
+    const QString through = folder + QStringLiteral("/dirlink/../victim.txt");
+    ASSERT_EQ(readFile(through), QByteArray("keep me"));  // the path does reach the victim
+
+    EXPECT_FALSE(DownloadService::isInUpdateFolder(through));
+    EXPECT_FALSE(DownloadService::isInUpdateFolder(folder + QStringLiteral("/dirlink/victim.txt")));
+    writeRecord(QStringLiteral("0.6.0"), through);
+    test::await(DownloadService::clearPendingUpdate());
+    EXPECT_FALSE(QFileInfo::exists(recordPath()));
+    EXPECT_EQ(readFile(victim), QByteArray("keep me"));
 }

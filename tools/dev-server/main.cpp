@@ -22,9 +22,34 @@ int main(int argc, char **argv)
     const QCommandLineOption dataOption(
         QStringLiteral("data"), QStringLiteral("Keep the state in this SQLite file across restarts (default: memory only)."),
         QStringLiteral("FILE"));
+    const QCommandLineOption latestOption(
+        QStringLiteral("offer-version"),
+        QStringLiteral("Offer this version in /app/version, with an installer download served here."),
+        QStringLiteral("VERSION"));
+    const QCommandLineOption minOption(QStringLiteral("min-version"),
+                                       QStringLiteral("The lowest version the server still allows."),
+                                       QStringLiteral("VERSION"), QStringLiteral("0.0.0"));
+    const QCommandLineOption forceOption(QStringLiteral("force-update"), QStringLiteral("Mark the offer as mandatory."));
+    const QCommandLineOption notesOption(QStringLiteral("notes"), QStringLiteral("Release notes of the offer."),
+                                         QStringLiteral("TEXT"));
+    const QCommandLineOption sizeOption(QStringLiteral("installer-size"),
+                                        QStringLiteral("Size of the served installer in bytes (default 262144)."),
+                                        QStringLiteral("BYTES"), QStringLiteral("262144"));
+    const QCommandLineOption noLengthOption(QStringLiteral("no-content-length"),
+                                            QStringLiteral("Serve the installer without Content-Length."));
+    const QCommandLineOption truncateOption(QStringLiteral("truncate-at"),
+                                            QStringLiteral("Close the installer download after this many bytes."),
+                                            QStringLiteral("BYTES"));
+    const QCommandLineOption rateOption(QStringLiteral("download-rate"),
+                                        QStringLiteral("Serve the installer at this many bytes per second."),
+                                        QStringLiteral("BYTES"));
     parser.addOption(portOption);
     parser.addOption(testModeOption);
     parser.addOption(dataOption);
+    for (const QCommandLineOption *o :
+         {&latestOption, &minOption, &forceOption, &notesOption, &sizeOption, &noLengthOption, &truncateOption,
+          &rateOption})
+        parser.addOption(*o);
     parser.process(app);
 
     bool ok = false;
@@ -43,6 +68,21 @@ int main(int argc, char **argv)
         return 1;
     }
     DevServer &server = *owned;
+    UpdateOffer offer;
+    offer.latest = parser.value(latestOption);
+    offer.min = parser.value(minOption);
+    offer.force = parser.isSet(forceOption);
+    offer.notes = parser.value(notesOption);
+    offer.installerSize = parser.value(sizeOption).toLongLong();
+    offer.sendLength = !parser.isSet(noLengthOption);
+    if (parser.isSet(truncateOption))
+        offer.truncateAt = parser.value(truncateOption).toLongLong();
+    offer.bytesPerSecond = parser.value(rateOption).toLongLong();
+    if (offer.installerSize < 0 || offer.bytesPerSecond < 0) {
+        std::fprintf(stderr, "quillmoss-dev-server: invalid installer size or rate\n");
+        return 2;
+    }
+    server.app().setOffer(offer);
     if (server.start(static_cast<quint16>(port)) == 0) {
         std::fprintf(stderr, "quillmoss-dev-server: cannot listen on 127.0.0.1:%u\n", port);
         return 1;

@@ -86,6 +86,10 @@ bool RestServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     rec.body = request.body();
 
     const RestReply reply = _handler ? _handler(rec) : RestReply::json(404, R"({"detail":"no handler"})");
+    if (reply.raw) {
+        reply.raw(socket);
+        return true;
+    }
 
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
     QPointer<QTcpSocket> guard(socket);

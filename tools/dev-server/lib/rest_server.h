@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QTcpSocket;
+
 // One HTTP request as it reached the server, kept for assertions and routing.
 struct RestRequest {
     QByteArray method;   // "GET", "POST", ...
@@ -32,6 +34,9 @@ struct RestReply {
     QByteArray contentType = "application/json";
     int delayMs = 0;
     bool drop = false;
+    // Takes the connection over and writes the whole reply itself (status line,
+    // headers and body), for replies that are streamed, paced or cut short.
+    std::function<void(QTcpSocket *)> raw;
 
     static RestReply json(int status, const QByteArray &body);
     static RestReply empty(int status);

@@ -59,6 +59,8 @@ public:
 
     // Direct access for tests.
     DevStore &store() { return _store; }
+    // The update offer and the installer downloads.
+    AppApi &app() { return _app; }
     QString userIdFor(const QString &username);
     // Creates a user and returns its id.
     QString addUser(const QString &username, const QString &password);

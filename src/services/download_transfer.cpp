@@ -1,0 +1,168 @@
+#include "services/download_transfer.h"
+
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+void deleteLaterReply(QNetworkReply *reply)
+{
+    if (reply)
+        reply->deleteLater();
+}
+
+}  // namespace
+
+DownloadTransfer::DownloadTransfer(Spec spec, Publish publish, Finish finish, QObject *parent)
+    : QObject(parent), _spec(std::move(spec)), _publish(std::move(publish)), _finish(std::move(finish)),
+      _reply(nullptr, &deleteLaterReply), _file(_spec.path)
+{
+}
+
+DownloadTransfer::~DownloadTransfer()
+{
+    if (_reply) {
+        _reply->disconnect(this);
+        if (_reply->isRunning())
+            _reply->abort();
+    }
+}
+
+int DownloadTransfer::percentOf(qint64 received, std::optional<qint64> total)
+{
+    if (!total || *total < 1)
+        return 0;
+    const long percent = std::lround(static_cast<double>(received) * 100.0 / static_cast<double>(*total));
+    return static_cast<int>(std::clamp<long>(percent, 0, 100));
+}
+
+void DownloadTransfer::start(QNetworkAccessManager &network)
+{
+    if (QFile::exists(_spec.path) && !QFile::remove(_spec.path)) {
+        fail(QStringLiteral("cannot delete %1").arg(_spec.path));
+        return;
+    }
+    // No headers of our own: no token, no range.
+    QNetworkRequest request(_spec.url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    _reply.reset(network.get(request));
+    // The status and the file are settled with the headers, before any body arrives.
+    connect(_reply.get(), &QNetworkReply::metaDataChanged, this, [this] {
+        const int status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (!_done && status != 0 && (status < 300 || status >= 400))
+            acceptStatus();
+    });
+    connect(_reply.get(), &QNetworkReply::readyRead, this, &DownloadTransfer::onReadyRead);
+    connect(_reply.get(), &QNetworkReply::finished, this, &DownloadTransfer::onFinished);
+}
+
+void DownloadTransfer::cancel(const QString &why)
+{
+    if (!_done)
+        fail(why);
+}
+
+bool DownloadTransfer::acceptStatus()
+{
+    if (_accepted)
+        return true;
+    const QVariant statusValue = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusValue.isValid()) {
+        fail(_reply->errorString());
+        return false;
+    }
+    const int status = statusValue.toInt();
+    if (status != 200 && status != 206) {
+        fail(QStringLiteral("HTTP %1").arg(status));
+        return false;
+    }
+    const QVariant length = _reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid())
+        _contentLength = length.toLongLong();
+    _total = _contentLength ? _contentLength : _spec.expectedSize;
+    if (!_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        fail(QStringLiteral("cannot write %1: %2").arg(_spec.path, _file.errorString()));
+        return false;
+    }
+    _received = 0;
+    _accepted = true;
+    return true;
+}
+
+void DownloadTransfer::onReadyRead()
+{
+    if (_done || !acceptStatus())
+        return;
+    const QByteArray chunk = _reply->readAll();
+    if (chunk.isEmpty())
+        return;
+    if (_file.write(chunk) != chunk.size()) {
+        fail(QStringLiteral("cannot write %1: %2").arg(_spec.path, _file.errorString()));
+        return;
+    }
+    _received += chunk.size();
+    _publish(DownloadProgress{_spec.id, DownloadStatus::downloading, percentOf(_received, _total), _received, _total});
+}
+
+void DownloadTransfer::onFinished()
+{
+    if (_done)
+        return;
+    if (!acceptStatus())
+        return;
+    if (_reply->bytesAvailable() > 0)
+        onReadyRead();
+    if (_done)
+        return;
+    // A transfer that broke off is a failure, even when Qt got part of the body.
+    if (_reply->error() != QNetworkReply::NoError) {
+        fail(_reply->errorString());
+        return;
+    }
+    if (_contentLength && _received < *_contentLength) {
+        fail(QStringLiteral("the body ended after %1 of %2 bytes").arg(_received).arg(*_contentLength));
+        return;
+    }
+    if (!_file.flush()) {
+        fail(QStringLiteral("cannot write %1: %2").arg(_spec.path, _file.errorString()));
+        return;
+    }
+    _file.close();
+    try {
+        _finish(_spec.version, _spec.path);
+    } catch (const std::exception &e) {
+        fail(QString::fromUtf8(e.what()));
+        return;
+    }
+    _done = true;
+    _publish(DownloadProgress{_spec.id, DownloadStatus::completed, 100, _received, _received});
+    end();
+}
+
+void DownloadTransfer::fail(const QString &error)
+{
+    _done = true;
+    qWarning().noquote() << "DownloadService download error:" << error;
+    if (_file.isOpen())
+        _file.close();
+    if (_reply) {
+        _reply->disconnect(this);
+        if (_reply->isRunning())
+            _reply->abort();
+    }
+    _publish(DownloadProgress{_spec.id, DownloadStatus::failed, 0, 0, _spec.expectedSize});
+    end();
+}
+
+void DownloadTransfer::end()
+{
+    _reply.reset();
+    deleteLater();
+}

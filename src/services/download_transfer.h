@@ -1,0 +1,65 @@
+#pragma once
+
+#include "models/download_progress.h"
+
+#include <QFile>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// One installer download streamed to its file, one progress value per chunk of
+// the body. It ends with exactly one completed or one failed value and then
+// deletes itself.
+class DownloadTransfer : public QObject {
+    Q_OBJECT
+public:
+    struct Spec {
+        QString id;
+        QUrl url;
+        QString path;
+        QString version;
+        std::optional<qint64> expectedSize;
+    };
+    using Publish = std::function<void(const DownloadProgress &)>;
+    // Runs once the body is complete on disk, before completed is published;
+    // throwing fails the download.
+    using Finish = std::function<void(const QString &version, const QString &path)>;
+
+    DownloadTransfer(Spec spec, Publish publish, Finish finish, QObject *parent = nullptr);
+    ~DownloadTransfer() override;
+
+    void start(QNetworkAccessManager &network);
+    // Ends a running transfer as failed.
+    void cancel(const QString &why);
+
+    const Spec &spec() const { return _spec; }
+    bool isRunning() const { return !_done; }
+
+    // Percent of `received` of `total`: 0 without a total of at least 1, else
+    // rounded half away from zero and held to 0..100.
+    static int percentOf(qint64 received, std::optional<qint64> total);
+
+private:
+    bool acceptStatus();
+    void onReadyRead();
+    void onFinished();
+    void fail(const QString &error);
+    void end();
+
+    Spec _spec;
+    Publish _publish;
+    Finish _finish;
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> _reply;
+    QFile _file;
+    std::optional<qint64> _total;
+    std::optional<qint64> _contentLength;
+    qint64 _received = 0;
+    bool _accepted = false;
+    bool _done = false;
+};

@@ -1,0 +1,306 @@
+#include "models/pending_update.h"
+#include "platform/platform.h"
+#include "services/download_service.h"
+#include "services/download_transfer.h"
+
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+#include "support/log_capture.h"
+#include "support/qt_printers.h"
+
+#include "dev_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+namespace {
+
+const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1709600000123, Qt::UTC);
+
+class DownloadTransferTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.filePath(QStringLiteral("updates"));
+        DownloadService::setUpdateFolderForTests(folder);
+        Platform::setClock(std::make_unique<FakeClock>(kNow.toLocalTime()));
+        ASSERT_NE(server.start(), 0);
+        UpdateOffer offer;
+        offer.latest = QStringLiteral("0.7.0");
+        offer.installerSize = 3000;
+        offer.manualPace = true;
+        server.app().setOffer(offer);
+        connect();
+    }
+    void TearDown() override
+    {
+        QObject::disconnect(subscription);
+        // Ends whatever still runs, also a request that reaches the server late.
+        test::spinUntil([&] {
+            server.app().sendDownloadBytes(-1);
+            return !DownloadService::runningDownloadFor(QStringLiteral("0.7.0"));
+        });
+        DownloadService::setUpdateFolderForTests(QString());
+        DownloadService::clearActive();
+        DownloadService::clearCache();
+        Platform::setClock(nullptr);
+    }
+
+    void connect()
+    {
+        subscription = QObject::connect(&DownloadService::state(), &DownloadState::progressPublished,
+                                        [this](const DownloadProgress &p) { values.append(p); });
+    }
+    void offer(const std::function<void(UpdateOffer &)> &change)
+    {
+        UpdateOffer o = server.app().offer();
+        change(o);
+        server.app().setOffer(o);
+    }
+    QString url() const { return server.baseUrl() + QStringLiteral("/downloads/QuillMoss-Setup-0.7.0.exe"); }
+    QString installerPath() const { return folder + QStringLiteral("/QuillMoss-Setup-0.7.0.exe"); }
+    QString start(std::optional<qint64> expected = 5000, const QString &version = QStringLiteral("0.7.0"))
+    {
+        return test::await(DownloadService::startDownload(url(), QStringLiteral("QuillMoss-Setup-0.7.0.exe"), version,
+                                                          expected));
+    }
+    bool ended(const QString &id)
+    {
+        const auto last = DownloadService::getProgress(id);
+        return last && last->status != DownloadStatus::downloading;
+    }
+    bool waitForEnd(const QString &id)
+    {
+        return test::spinUntil([&] { return ended(id) && !values.isEmpty() && values.last().status != DownloadStatus::downloading; });
+    }
+    static QByteArray readFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    DevServer server;
+    QList<DownloadProgress> values;
+    QMetaObject::Connection subscription;
+};
+
+}  // namespace
+
+TEST_F(DownloadTransferTest, OneValuePerChunkThenTheRecordThenCompleted)
+{
+    const QString id = start();
+    // The start time; a later id when an earlier download had this one.
+    ASSERT_TRUE(id.startsWith(QStringLiteral("http_")));
+    EXPECT_GE(id.mid(5).toLongLong(), kNow.toMSecsSinceEpoch());
+    EXPECT_EQ(DownloadService::state().activeVersion(), QStringLiteral("0.7.0"));
+    const DownloadProgress first{id, DownloadStatus::downloading, 0, 0, 5000};
+    EXPECT_EQ(DownloadService::getProgress(id), first);
+    EXPECT_EQ(DownloadService::state().activeProgress(), first);
+    // The stream delivers later, from the event loop.
+    EXPECT_TRUE(values.isEmpty());
+    ASSERT_TRUE(test::spinUntil([&] { return !values.isEmpty() && server.app().openDownloads() == 1; }));
+    EXPECT_EQ(values.first(), first);
+
+    // The record is on disk when completed is seen.
+    bool recordSeenWithCompleted = false;
+    const auto check = QObject::connect(&DownloadService::state(), &DownloadState::activeProgressChanged, [&] {
+        const auto &p = DownloadService::state().activeProgress();
+        if (p && p->status == DownloadStatus::completed)
+            recordSeenWithCompleted = QFile::exists(folder + QStringLiteral("/pending-update.json"));
+    });
+    server.app().sendDownloadBytes(1000);
+    ASSERT_TRUE(test::spinUntil([&] { return DownloadService::getProgress(id)->receivedBytes == 1000; }));
+    EXPECT_EQ(DownloadService::getProgress(id), (DownloadProgress{id, DownloadStatus::downloading, 33, 1000, 3000}));
+    server.app().sendDownloadBytes(1000);
+    ASSERT_TRUE(test::spinUntil([&] { return DownloadService::getProgress(id)->receivedBytes == 2000; }));
+    EXPECT_EQ(DownloadService::getProgress(id)->percent, 67);
+    server.app().sendDownloadBytes(-1);
+    ASSERT_TRUE(waitForEnd(id));
+    QObject::disconnect(check);
+
+    EXPECT_TRUE(recordSeenWithCompleted);
+    EXPECT_EQ(values.last(), (DownloadProgress{id, DownloadStatus::completed, 100, 3000, 3000}));
+    qint64 previous = 0;
+    for (qsizetype i = 1; i + 1 < values.size(); ++i) {
+        const DownloadProgress &v = values[i];
+        EXPECT_EQ(v.status, DownloadStatus::downloading);
+        EXPECT_GT(v.receivedBytes, previous);  // one value per chunk, in order
+        EXPECT_EQ(v.totalBytes, 3000);
+        EXPECT_EQ(v.percent, DownloadTransfer::percentOf(v.receivedBytes, 3000));
+        previous = v.receivedBytes;
+    }
+    EXPECT_EQ(readFile(installerPath()), server.app().installer());
+    EXPECT_EQ(readFile(folder + QStringLiteral("/pending-update.json")),
+              QByteArray(R"({"downloadedAt":1709600000123,"installPath":")") + installerPath().toUtf8()
+                  + R"(","platform":"windows","version":"0.7.0"})");
+    EXPECT_EQ(test::await(DownloadService::checkPendingUpdateForVersion(QStringLiteral("0.7.0")))->installPath,
+              installerPath());
+    // The request carried no headers of the app's own.
+    const RestRequest request = server.requestsTo("GET", "/downloads/*").first();
+    EXPECT_TRUE(request.header("Authorization").isEmpty());
+    EXPECT_TRUE(request.header("Range").isEmpty());
+}
+
+TEST_F(DownloadTransferTest, WithoutAnyTotalThePercentStaysZeroUntilCompleted)
+{
+    offer([](UpdateOffer &o) { o.sendLength = false; });
+    const QString id = start(std::nullopt);
+    ASSERT_TRUE(test::spinUntil([&] { return server.app().openDownloads() == 1; }));
+    server.app().sendDownloadBytes(1200);
+    ASSERT_TRUE(test::spinUntil([&] { return DownloadService::getProgress(id)->receivedBytes == 1200; }));
+    server.app().sendDownloadBytes(-1);
+    ASSERT_TRUE(waitForEnd(id));
+    ASSERT_GE(values.size(), 3);
+    for (qsizetype i = 0; i + 1 < values.size(); ++i) {
+        EXPECT_EQ(values[i].percent, 0);
+        EXPECT_EQ(values[i].totalBytes, std::nullopt);
+    }
+    EXPECT_EQ(values.last(), (DownloadProgress{id, DownloadStatus::completed, 100, 3000, 3000}));
+
+    // The expected size stands in for a missing Content-Length.
+    values.clear();
+    const QString second = start(6000);
+    ASSERT_TRUE(test::spinUntil([&] { return server.app().openDownloads() == 1; }));
+    server.app().sendDownloadBytes(1500);
+    ASSERT_TRUE(test::spinUntil([&] { return DownloadService::getProgress(second)->receivedBytes == 1500; }));
+    EXPECT_EQ(DownloadService::getProgress(second), (DownloadProgress{second, DownloadStatus::downloading, 25, 1500, 6000}));
+}
+
+TEST_F(DownloadTransferTest, ABodyShorterThanItsLengthFails)
+{
+    offer([](UpdateOffer &o) {
+        o.truncateAt = 1000;
+        o.manualPace = false;
+    });
+    LogCapture log;
+    const QString id = start();
+    ASSERT_TRUE(waitForEnd(id));
+    EXPECT_EQ(values.last(), (DownloadProgress{id, DownloadStatus::failed, 0, 0, 5000}));
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("DownloadService download error: ")).size(), 1);
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/pending-update.json")));
+    for (const DownloadProgress &v : values)
+        EXPECT_NE(v.status, DownloadStatus::completed);
+}
+
+TEST_F(DownloadTransferTest, RefusedStatusFailsAnd206IsAccepted)
+{
+    server.script("GET", "/downloads/QuillMoss-Setup-0.7.0.exe", RestReply::json(404, R"({"detail":"gone"})"), 1);
+    {
+        LogCapture log;
+        const QString id = start();
+        ASSERT_TRUE(waitForEnd(id));
+        EXPECT_EQ(values.last(), (DownloadProgress{id, DownloadStatus::failed, 0, 0, 5000}));
+        EXPECT_EQ(log.linesStartingWith(QStringLiteral("DownloadService download error: ")),
+                  QStringList{QStringLiteral("DownloadService download error: HTTP 404")});
+        EXPECT_FALSE(QFile::exists(installerPath()));
+    }
+    RestReply partial = RestReply::json(206, QByteArray(700, 'p'));
+    partial.contentType = "application/octet-stream";
+    server.script("GET", "/downloads/QuillMoss-Setup-0.7.0.exe", partial, 1);
+    values.clear();
+    const QString id = start();
+    ASSERT_TRUE(waitForEnd(id));
+    EXPECT_EQ(values.last(), (DownloadProgress{id, DownloadStatus::completed, 100, 700, 700}));
+    EXPECT_EQ(readFile(installerPath()), QByteArray(700, 'p'));
+}
+
+TEST_F(DownloadTransferTest, ASecondStartOfTheSameVersionFollowsTheRunningDownload)
+{
+    const QString id = start();
+    ASSERT_TRUE(test::spinUntil([&] { return server.app().openDownloads() == 1; }));
+    EXPECT_EQ(start(), id);
+    EXPECT_EQ(DownloadService::runningDownloadFor(QStringLiteral("0.7.0")), id);
+    server.app().sendDownloadBytes(-1);
+    ASSERT_TRUE(waitForEnd(id));
+    EXPECT_EQ(server.requestsTo("GET", "/downloads/*").size(), 1);
+    EXPECT_EQ(values.last().status, DownloadStatus::completed);
+
+    // After it ended a start is a new download, with a new id even on a clock that stands still.
+    const QString again = start();
+    EXPECT_NE(again, id);
+    EXPECT_EQ(again, QStringLiteral("http_") + QString::number(id.mid(5).toLongLong() + 1));
+}
+
+TEST_F(DownloadTransferTest, OnlyHttpAddressesAreFetched)
+{
+    for (const QString &address : {QStringLiteral("ftp://127.0.0.1/QuillMoss-Setup.exe"),
+                                   QStringLiteral("file:///etc/passwd"), QStringLiteral("not a url")}) {
+        values.clear();
+        LogCapture log;
+        const QString id = test::await(
+            DownloadService::startDownload(address, QStringLiteral("x.exe"), QStringLiteral("0.7.1"), 10));
+        EXPECT_EQ(DownloadService::getProgress(id), (DownloadProgress{id, DownloadStatus::failed, 0, 0, 10}));
+        EXPECT_EQ(log.linesStartingWith(QStringLiteral("DownloadService download error: ")).size(), 1) << log.lines().join('|').toStdString();
+    }
+    EXPECT_TRUE(server.requestsTo("GET", "/downloads/*").isEmpty());
+}
+
+TEST_F(DownloadTransferTest, ANewDownloadReplacesTheOlderInstaller)
+{
+    // A finished download of 0.6.9 under another name is replaced by 0.7.0's.
+    const QString old = folder + QStringLiteral("/old-setup.exe");
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old");
+    f.close();
+    PendingUpdate record{QStringLiteral("0.6.9"), QStringLiteral("windows"), old, 1};
+    QFile r(folder + QStringLiteral("/pending-update.json"));
+    ASSERT_TRUE(r.open(QIODevice::WriteOnly));
+    r.write(QJsonDocument(record.toJson()).toJson());
+    r.close();
+    offer([](UpdateOffer &o) { o.manualPace = false; });
+    const QString id = start();
+    ASSERT_TRUE(waitForEnd(id));
+    EXPECT_EQ(values.last().status, DownloadStatus::completed);
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_EQ(test::await(DownloadService::checkPendingUpdate())->version, QStringLiteral("0.7.0"));
+}
+
+TEST(DownloadPercent, RoundsHalfAwayFromZeroWithinBounds)
+{
+    EXPECT_EQ(DownloadTransfer::percentOf(0, std::nullopt), 0);
+    EXPECT_EQ(DownloadTransfer::percentOf(10, 0), 0);
+    EXPECT_EQ(DownloadTransfer::percentOf(4, 1000), 0);
+    EXPECT_EQ(DownloadTransfer::percentOf(5, 1000), 1);
+    EXPECT_EQ(DownloadTransfer::percentOf(995, 1000), 100);
+    EXPECT_EQ(DownloadTransfer::percentOf(2000, 1000), 100);
+}
+
+TEST(DownloadFileName, PlainLastSegmentsOnly)
+{
+    const struct {
+        const char *url;
+        const char *name;
+    } cases[] = {
+        {"https://x.example/d/QuillMoss-Setup-0.7.0.exe", "QuillMoss-Setup-0.7.0.exe"},
+        {"https://x.example/d/QuillMoss-Setup.exe?token=1#frag", "QuillMoss-Setup.exe"},
+        {"https://x.example/d/Quill%20Moss.exe", "Quill%20Moss.exe"},
+        {"http://127.0.0.1:8765/downloads/setup.exe", "setup.exe"},
+        {"https://x.example/d/", "quillmoss-update"},
+        {"https://x.example", "quillmoss-update"},
+        {"https://x.example/d/..", "quillmoss-update"},
+        {"https://x.example/d/.", "quillmoss-update"},
+        {"https://x.example/d/a..b.exe", "quillmoss-update"},
+        {"https://x.example/d/setup.exe.", "quillmoss-update"},
+        {"https://x.example/d/setup.exe%20", "setup.exe%20"},
+        {"https://x.example/d/a:b.exe", "quillmoss-update"},
+        {"https://x.example/d/CON", "quillmoss-update"},
+        {"https://x.example/d/nul.exe", "quillmoss-update"},
+        {"https://x.example/d/COM1.exe", "quillmoss-update"},
+        {"https://x.example/d/lpt9", "quillmoss-update"},
+        {"https://x.example/d/CONSOLE.exe", "CONSOLE.exe"},
+        {"https://x.example/d/pending-update.json", "quillmoss-update"},
+        {"https://x.example/d/QUILLMOSS-UPDATE.PS1", "quillmoss-update"},
+        {"ftp://x.example/d/setup.exe", "quillmoss-update"},
+        {"file:///tmp/setup.exe", "quillmoss-update"},
+        {"not a url", "quillmoss-update"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DownloadService::fileNameFor(QString::fromUtf8(c.url)), QString::fromUtf8(c.name)) << c.url;
+}
