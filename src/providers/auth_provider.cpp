@@ -4,6 +4,7 @@
 #include "services/api_client.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
+#include "services/transaction_service.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/device_identity.h"
@@ -432,6 +433,8 @@ QCoro::Task<void> AuthProvider::logout()
 {
     _token.reset();
     _user.reset();
+    // The next user's first request must not go out with this user's token.
+    TransactionService::instance().token.reset();
     for (const auto &hook : _signOutHooks) {
         try {
             co_await hook();

@@ -19,8 +19,8 @@ TransactionProvider::TransactionProvider(QObject *parent) : QObject(parent) {}
 
 void TransactionProvider::setTokenIfGiven(const std::optional<QString> &token)
 {
-    if (token)
-        TransactionService::instance().token = token;
+    // No token is no token: a request never goes out with an earlier caller's.
+    TransactionService::instance().token = token;
 }
 
 void TransactionProvider::setLoading(bool loading)

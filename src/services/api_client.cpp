@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <stdexcept>
+
 namespace {
 
 bool isSuccess(int status)
@@ -79,6 +81,9 @@ QJsonArray ApiClient::decodeList(const HttpResponse &response)
 
 QString ApiClient::segment(const QString &id)
 {
+    // "" "." and ".." would address the collection or its parent, not a record.
+    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
+        throw std::invalid_argument("not a record id: \"" + id.toStdString() + "\"");
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 

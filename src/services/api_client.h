@@ -38,6 +38,7 @@ public:
     static QJsonValue parseJson(const QByteArray &text);
 
     // One path segment with everything but unreserved characters percent-encoded.
+    // An empty id, "." and ".." throw std::invalid_argument.
     static QString segment(const QString &id);
     // base URL + path (already encoded, e.g. "/persons/" + segment(id)) + query.
     static QUrl url(const QString &path, const QList<QueryItem> &query = {});

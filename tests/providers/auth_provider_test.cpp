@@ -1,6 +1,7 @@
 #include "providers/auth_provider.h"
 #include "services/api_client.h"
 #include "services/preferences.h"
+#include "services/transaction_service.h"
 
 #include "support/async_test.h"
 #include "support/test_context.h"
@@ -263,7 +264,9 @@ TEST_F(AuthProviderTest, LogoutRunsHooksAndKeepsTheDeviceId)
         throw std::runtime_error("notifications unavailable");
         co_return;
     });
+    TransactionService::instance().token = QStringLiteral("tok");
     test::await(signedIn->logout());
+    EXPECT_FALSE(TransactionService::instance().token);  // the next user starts without it
     EXPECT_EQ(hooks, 1);
     EXPECT_FALSE(signedIn->isSignedIn());
     EXPECT_FALSE(ctx.secrets->stored(AuthProvider::tokenKey));
