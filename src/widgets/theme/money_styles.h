@@ -1,0 +1,62 @@
+#pragma once
+
+#include "widgets/theme/styles.h"
+
+// Style records of the money screens and their shared widgets.
+namespace theme {
+
+struct TimeRangeSelectorStyle {
+    int height = 50;
+    ColorToken background = palette::surface;
+    ColorToken border = palette::divider;
+    int radius = metrics::radiusSmall;
+    QMargins padding{12, 6, 12, 6};
+    int presetWidth = 96;
+    TextStyle preset{metrics::fontBody, QFont::Medium, palette::text};  // times the font scale
+    int chipGap = metrics::space8;
+    int chipRadius = metrics::radiusSmall;
+    int chipPaddingX = 10;
+    TextStyle chip{13, QFont::Medium, palette::text};  // times the font scale
+    ColorToken chipFill = palette::inputFill;
+    ColorToken chipInactiveText = palette::textHint;
+    ColorToken separator = palette::textSecondary;
+};
+
+struct StatementTableStyle {
+    int rowHeight = 40;
+    int headerHeight = 32;
+    int amountColumn = 80;
+    int cellPadding = 6;
+    int sidePadding = 12;
+    ColorToken rule = palette::divider;
+    ColorToken headerBand = palette::statementBand;
+    TextStyle header{11, QFont::DemiBold, palette::textSecondary};
+    TextStyle date{12, QFont::Normal, palette::textSecondary};
+    TextStyle item{12, QFont::Medium, palette::text};
+    TextStyle summary{11, QFont::Normal, palette::textSecondary};
+    TextStyle amount{12, QFont::DemiBold, palette::text};
+    ColorToken income = palette::success;
+    ColorToken expense = palette::error;
+    TextStyle balance{12, QFont::Normal, palette::textDarkGrey};
+};
+
+struct TrendChartStyle {
+    int height = 160;
+    qreal fullBar = 56;   // the largest value's bar
+    qreal minBar = 2;
+    qreal barGap = 2;     // between the income and the expense bar
+    qreal labelGap = 4;   // between the bars and the label
+    qreal maxBarWidth = 16;
+    qreal bucketMargin = 2;  // each side of a bar within its share
+    ColorToken income = palette::success;
+    ColorToken expense = palette::error;
+    TextStyle label{12, QFont::Normal, palette::textSecondary};  // times the font scale
+};
+
+}  // namespace theme
+
+namespace st {
+inline const theme::TimeRangeSelectorStyle timeRangeSelector{};
+inline const theme::StatementTableStyle statementTable{};
+inline const theme::TrendChartStyle trendChart{};
+}  // namespace st

@@ -1,0 +1,154 @@
+#include "widgets/time_range_selector.h"
+
+#include "platform/platform.h"
+#include "utils/detached_task.h"
+#include "utils/period_presets.h"
+#include "widgets/date_picker_dialog.h"
+#include "widgets/theme/theme.h"
+#include "widgets/ui_context.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+using theme::ColorToken;
+
+TimeRangeSelector::TimeRangeSelector(QWidget *parent, const theme::TimeRangeSelectorStyle &st)
+    : QFrame(parent), _st(st), _now(Platform::clock().now())
+{
+    setObjectName(QStringLiteral("timeRangeSelector"));
+    setFixedHeight(_st.height);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(_st.padding);
+    row->setSpacing(_st.chipGap);
+
+    _presets = new QComboBox(this);
+    _presets->setObjectName(QStringLiteral("periodPresets"));
+    _presets->addItems(period::presets());
+    _presets->setMinimumWidth(_st.presetWidth);
+    row->addWidget(_presets);
+    // `activated` comes from the user only, also for the preset already shown.
+    connect(_presets, &QComboBox::activated, this, [this](int index) { choosePreset(_presets->itemText(index)); });
+
+    _startChip = new QPushButton(this);
+    _startChip->setObjectName(QStringLiteral("periodStart"));
+    _startChip->setCursor(Qt::PointingHandCursor);
+    _dash = new QLabel(QStringLiteral(" — "), this);
+    _endChip = new QPushButton(this);
+    _endChip->setObjectName(QStringLiteral("periodEnd"));
+    _endChip->setCursor(Qt::PointingHandCursor);
+    row->addWidget(_startChip);
+    row->addWidget(_dash);
+    row->addWidget(_endChip);
+    row->addStretch(1);
+    connect(_startChip, &QPushButton::clicked, this,
+            [this] { startDetached([this] { return pickStart(); }, QStringLiteral("period start picker")); });
+    connect(_endChip, &QPushButton::clicked, this,
+            [this] { startDetached([this] { return pickEnd(); }, QStringLiteral("period end picker")); });
+
+    _timeRange = period::thisMonth(_now);
+    _selectedPeriod = period::kThisMonth;
+    applyStyle();
+    refresh();
+}
+
+void TimeRangeSelector::applyStyle()
+{
+    const qreal scale = ui::fontScale(this);
+    setStyleSheet(QStringLiteral("#timeRangeSelector{background:%1;border:1px solid %2;border-radius:%3px}"
+                                 "QPushButton{border:none;border-radius:%4px;padding:2px %5px;background:%6;color:%7}"
+                                 "QPushButton:disabled{background:transparent;color:%8}")
+                      .arg(_st.background.css(), _st.border.css())
+                      .arg(_st.radius)
+                      .arg(_st.chipRadius)
+                      .arg(_st.chipPaddingX)
+                      .arg(_st.chipFill.css(), _st.chip.color.css(), _st.chipInactiveText.css()));
+    _presets->setFont(theme::font(_st.preset, scale));
+    _startChip->setFont(theme::font(_st.chip, scale));
+    _endChip->setFont(theme::font(_st.chip, scale));
+    _dash->setFont(theme::font(_st.chip, scale));
+    _dash->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(_st.separator.css()));
+}
+
+void TimeRangeSelector::setRange(const DateRange &range)
+{
+    if (_passed && _passed->samePoints(range))
+        return;
+    _passed = range;
+    _timeRange = range;
+    deriveLabel();
+}
+
+void TimeRangeSelector::setEarliestDate(const std::optional<QDateTime> &earliest) { _earliest = earliest; }
+
+void TimeRangeSelector::choosePreset(const QString &preset)
+{
+    const std::optional<DateRange> range = period::presetRange(preset, _now, _earliest, Platform::clock().now());
+    if (!range)
+        return;
+    _timeRange = *range;
+    _selectedPeriod = preset;
+    refresh();
+    Q_EMIT changed(_timeRange);
+}
+
+QCoro::Task<void> TimeRangeSelector::pickStart()
+{
+    if (_selectedPeriod != period::kCustom)
+        co_return;
+    QPointer<TimeRangeSelector> self(this);
+    const std::optional<QDate> picked =
+        co_await showDatePicker(this, _timeRange.start.date(), QDate(2020, 1, 1), _timeRange.end.date());
+    if (!self || !picked)
+        co_return;
+    _timeRange = {QDateTime(*picked, QTime(0, 0)), _timeRange.end};
+    deriveLabel();
+    Q_EMIT changed(_timeRange);
+}
+
+QCoro::Task<void> TimeRangeSelector::pickEnd()
+{
+    if (_selectedPeriod != period::kCustom)
+        co_return;
+    QPointer<TimeRangeSelector> self(this);
+    const QDate last = Platform::clock().now().date();
+    const std::optional<QDate> picked =
+        co_await showDatePicker(this, _timeRange.end.date(), _timeRange.start.date(), last);
+    if (!self || !picked)
+        co_return;
+    _timeRange = {_timeRange.start, QDateTime(*picked, QTime(0, 0))};
+    deriveLabel();
+    Q_EMIT changed(_timeRange);
+}
+
+void TimeRangeSelector::deriveLabel()
+{
+    _selectedPeriod = period::labelFor(_timeRange, _now, _earliest);
+    refresh();
+}
+
+QString TimeRangeSelector::chipText(const QDateTime &date) const
+{
+    const QDate d = date.date();
+    if (_selectedPeriod == period::kThisMonth || _selectedPeriod == period::kLastMonth)
+        return QStringLiteral("%1日").arg(d.day());
+    if (_selectedPeriod == period::kThisYear)
+        return QStringLiteral("%1月%2日").arg(d.month()).arg(d.day());
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+void TimeRangeSelector::refresh()
+{
+    const int index = _presets->findText(_selectedPeriod);
+    {
+        const QSignalBlocker block(_presets);
+        _presets->setCurrentIndex(index);
+    }
+    const bool custom = _selectedPeriod == period::kCustom;
+    _startChip->setEnabled(custom);
+    _endChip->setEnabled(custom);
+    _startChip->setText(chipText(_timeRange.start));
+    _endChip->setText(chipText(_timeRange.end));
+}
