@@ -1,5 +1,7 @@
-// Cache write and read costs: a pulled page, a large offline read, and the
-// overhead of LocalDatabase over a bare prepared statement.
+// Cache write and read costs: a pulled page (new people and rewritten ones),
+// a large offline read, and LocalDatabase against a bare prepared statement
+// that does only what SQLite needs: values already UTF-8, bound in place, the
+// same columns and the same upsert.
 #include "services/cache_schema.h"
 #include "services/local_database.h"
 
@@ -16,9 +18,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace {
 
+constexpr int kBigBatch = 100000;
+constexpr int kPageRows = 500;
+
+// A person as the server sends one: lists as lists, a key without a column.
+// Without lists, tags and contacts arrive as JSON text.
 QJsonObject makePerson(int i, const QString &user, bool withLists)
 {
     QJsonObject p{
@@ -26,58 +35,149 @@ QJsonObject makePerson(int i, const QString &user, bool withLists)
         {"user_id", user},
         {"name", QStringLiteral("联系人%1").arg(i)},
         {"company", QStringLiteral("某某科技有限公司")},
+        {"title", QStringLiteral("产品经理")},
         {"phone", QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0'))},
+        {"email", QStringLiteral("person%1@example.com").arg(i)},
+        {"wechat", QJsonValue::Null},
+        {"address", QJsonValue::Null},
+        {"notes", QStringLiteral("周末一起打球")},
+        {"category", QJsonValue::Null},
+        {"my_relation_type", i % 3 ? QStringLiteral("朋友") : QStringLiteral("同事")},
         {"value_score", i % 10},
-        {"is_active", 1},
+        {"last_contact_date", QJsonValue::Null},
+        {"introduced_by", QJsonValue::Null},
+        {"is_active", true},
         {"created_at", "2024-03-05T10:11:12.345678"},
         {"updated_at", "2024-03-06T08:00:00.000000"},
     };
+    const QJsonArray tags{"同事", "羽毛球"};
+    const QJsonArray contacts{QJsonObject{{"type", "wechat"}, {"value", QStringLiteral("wx%1").arg(i)}}};
     if (withLists) {
-        p.insert("tags", QJsonArray{"同事", "羽毛球"});
-        p.insert("contacts", QJsonArray{QJsonObject{{"type", "wechat"}, {"value", QStringLiteral("wx%1").arg(i)}}});
-        p.insert("relation_count", 3);  // a server-only key
+        p.insert("tags", tags);
+        p.insert("contacts", contacts);
+        p.insert("relation_count", 3);
     } else {
-        p.insert("tags", QStringLiteral("[\"同事\",\"羽毛球\"]"));
+        p.insert("tags", QString::fromUtf8(QJsonDocument(tags).toJson(QJsonDocument::Compact)));
+        p.insert("contacts", QString::fromUtf8(QJsonDocument(contacts).toJson(QJsonDocument::Compact)));
     }
     return p;
 }
 
-QByteArray pageText()
+QList<QJsonObject> makeRows(int first, int count, bool withLists)
 {
-    QJsonArray records;
-    for (int i = 0; i < 500; ++i)
-        records.append(makePerson(i, QStringLiteral("u1"), true));
-    return QJsonDocument(QJsonObject{{"records", records}, {"has_more", false}}).toJson(QJsonDocument::Compact);
-}
-
-const QList<QJsonObject> &bigBatch()
-{
-    static const QList<QJsonObject> rows = [] {
-        QList<QJsonObject> out;
-        out.reserve(100000);
-        for (int i = 0; i < 100000; ++i)
-            out.append(makePerson(i, QStringLiteral("u1"), false));
-        return out;
-    }();
+    QList<QJsonObject> rows;
+    rows.reserve(count);
+    for (int i = first; i < first + count; ++i)
+        rows.append(makePerson(i, QStringLiteral("u1"), withLists));
     return rows;
 }
 
+QByteArray pageText(int first)
+{
+    QJsonArray records;
+    for (const QJsonObject &row : makeRows(first, kPageRows, true))
+        records.append(row);
+    return QJsonDocument(QJsonObject{{"items", records}}).toJson(QJsonDocument::Compact);
+}
+
+const QList<QJsonObject> &bigBatch(bool withLists)
+{
+    static const QList<QJsonObject> flat = makeRows(0, kBigBatch, false);
+    static const QList<QJsonObject> lists = makeRows(0, kBigBatch, true);
+    return withLists ? lists : flat;
+}
+
+// --- The bare statement -------------------------------------------------------
+
+using Cell = std::variant<std::monostate, qint64, std::string>;
+using EncodedRow = std::vector<Cell>;
+
+// The rows as SQLite takes them, one cell per column: what LocalDatabase
+// works out per row, done once outside the timing.
+std::vector<EncodedRow> encode(const QList<QJsonObject> &rows, const CacheSchema::Table &table)
+{
+    std::vector<EncodedRow> out;
+    out.reserve(rows.size());
+    for (const QJsonObject &row : rows) {
+        EncodedRow cells;
+        for (const CacheSchema::Column &column : table.columns) {
+            const QJsonValue value = row.value(QLatin1StringView(column.name));
+            if (value.isBool())
+                cells.emplace_back(qint64(value.toBool()));
+            else if (value.isDouble())
+                cells.emplace_back(value.toInteger());
+            else if (value.isString())
+                cells.emplace_back(value.toString().toStdString());
+            else if (value.isArray())
+                cells.emplace_back(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact).toStdString());
+            else if (QLatin1StringView(column.name) == QLatin1StringView("locally_updated"))
+                cells.emplace_back(qint64(0));
+            else
+                cells.emplace_back();
+        }
+        out.push_back(std::move(cells));
+    }
+    return out;
+}
+
+// The journal settings LocalDatabase opens with, so both pay the same commit.
+void openBare(sqlite3 **db, const QString &path, const CacheSchema::Table &table)
+{
+    sqlite3_open(path.toUtf8().constData(), db);
+    sqlite3_exec(*db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(*db, table.createStatement().toUtf8().constData(), nullptr, nullptr, nullptr);
+}
+
+void writeBare(benchmark::State &state, sqlite3 *db, sqlite3_stmt *statement, const std::vector<EncodedRow> &rows)
+{
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (const EncodedRow &row : rows) {
+        for (size_t c = 0; c < row.size(); ++c) {
+            const int index = int(c + 1);
+            if (const auto *text = std::get_if<std::string>(&row[c]))
+                sqlite3_bind_text(statement, index, text->data(), int(text->size()), SQLITE_STATIC);
+            else if (const auto *number = std::get_if<qint64>(&row[c]))
+                sqlite3_bind_int64(statement, index, *number);
+            else
+                sqlite3_bind_null(statement, index);
+        }
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_reset(statement);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// --- Benchmarks -------------------------------------------------------------------
+
+// A pulled page: decode the reply and cache its people. `state.range(0)`: 1
+// for new people in every iteration, 0 for the same 500 rewritten.
 void BM_DecodeAndCachePage(benchmark::State &state)
 {
+    const bool fresh = state.range(0) == 1;
     QTemporaryDir dir;
     LocalDatabase db(dir.filePath("cache.db"));
-    const QByteArray text = pageText();
+    db.cachePersons(makeRows(0, kPageRows, true));
+    int first = 0;
+    QByteArray text = pageText(first);
     for (auto _ : state) {
-        const QJsonArray records = QJsonDocument::fromJson(text).object().value("records").toArray();
+        if (fresh) {
+            state.PauseTiming();
+            first += kPageRows;
+            text = pageText(first);
+            state.ResumeTiming();
+        }
+        const QJsonArray records = QJsonDocument::fromJson(text).object().value("items").toArray();
         QList<QJsonObject> page;
         page.reserve(records.size());
         for (const QJsonValue &record : records)
             page.append(record.toObject());
         db.cachePersons(page);
     }
-    state.SetItemsProcessed(state.iterations() * 500);
+    state.SetItemsProcessed(state.iterations() * kPageRows);
+    state.SetLabel(fresh ? "new ids" : "rewritten ids");
 }
-BENCHMARK(BM_DecodeAndCachePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAndCachePage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_ReadUser10k(benchmark::State &state)
 {
@@ -97,9 +197,10 @@ void BM_ReadUser10k(benchmark::State &state)
 }
 BENCHMARK(BM_ReadUser10k)->Unit(benchmark::kMillisecond);
 
+// 100,000 people into an empty table. `state.range(0)`: 1 for rows with lists, 0 for flat rows.
 void BM_Write100k_LocalDatabase(benchmark::State &state)
 {
-    const QList<QJsonObject> &rows = bigBatch();
+    const QList<QJsonObject> &rows = bigBatch(state.range(0) == 1);
     for (auto _ : state) {
         state.PauseTiming();
         auto dir = std::make_unique<QTemporaryDir>();
@@ -113,56 +214,36 @@ void BM_Write100k_LocalDatabase(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * rows.size());
 }
-BENCHMARK(BM_Write100k_LocalDatabase)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Write100k_LocalDatabase)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The floor: the same rows through one bound statement in one transaction.
+// The floor: the same rows, pre-encoded, through one statement in one transaction.
 void BM_Write100k_BareStatement(benchmark::State &state)
 {
-    const QList<QJsonObject> &rows = bigBatch();
-    const char *keys[] = {"id", "user_id", "name", "company", "phone", "tags", "value_score", "is_active", "created_at", "updated_at"};
-    QStringList keyNames;
-    for (const char *key : keys)
-        keyNames.append(QString::fromLatin1(key));
-    const QByteArray sql = "INSERT OR REPLACE INTO persons (id, user_id, name, company, phone, tags, value_score, is_active, "
-                           "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    const CacheSchema::Table &table = *CacheSchema::findTable(u"persons");
+    const std::vector<EncodedRow> rows = encode(bigBatch(state.range(0) == 1), table);
+    const std::string sql = table.upsertStatement().toStdString();  // the upsert LocalDatabase runs
     for (auto _ : state) {
         state.PauseTiming();
         auto dir = std::make_unique<QTemporaryDir>();
         sqlite3 *db = nullptr;
-        sqlite3_open(dir->filePath("bare.db").toUtf8().constData(), &db);
-        sqlite3_exec(db, CacheSchema::findTable(u"persons")->createStatement().toUtf8().constData(), nullptr, nullptr, nullptr);
+        openBare(&db, dir->filePath("bare.db"), table);
         state.ResumeTiming();
 
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr);
-        for (const QJsonObject &row : rows) {
-            for (int k = 0; k < keyNames.size(); ++k) {
-                const QJsonValue value = row.value(keyNames[k]);
-                if (value.isDouble()) {
-                    sqlite3_bind_int64(statement, k + 1, value.toInteger());
-                } else {
-                    const QByteArray utf8 = value.toString().toUtf8();
-                    sqlite3_bind_text(statement, k + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-                }
-            }
-            if (sqlite3_step(statement) != SQLITE_DONE)
-                state.SkipWithError(sqlite3_errmsg(db));
-            sqlite3_reset(statement);
-        }
+        sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &statement, nullptr);
+        writeBare(state, db, statement, rows);
         sqlite3_finalize(statement);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 
         state.PauseTiming();
         sqlite3_close(db);
         dir.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * rows.size());
+    state.SetItemsProcessed(state.iterations() * qint64(rows.size()));
 }
-BENCHMARK(BM_Write100k_BareStatement)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Write100k_BareStatement)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Prints the console report and keeps the mean times for the ratio line.
+// Prints the console report and keeps the mean times for the ratio lines.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
@@ -170,6 +251,11 @@ public:
         for (const Run &run : runs)
             times[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
+    }
+    double time(const std::string &name) const
+    {
+        const auto it = times.find(name);
+        return it == times.end() ? 0 : it->second;
     }
     std::map<std::string, double> times;
 };
@@ -181,10 +267,15 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.times.find("BM_Write100k_LocalDatabase/iterations:5");
-    const auto bare = reporter.times.find("BM_Write100k_BareStatement/iterations:5");
-    if (ours != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
-        std::printf("LocalDatabase / bare statement, 100000 rows: %.2fx (target <= 1.5x)\n", ours->second / bare->second);
+    for (const auto &[arg, what] : {std::pair{"1", "rows with lists"}, std::pair{"0", "flat rows"}}) {
+        const double ours = reporter.time(std::string("BM_Write100k_LocalDatabase/") + arg + "/iterations:5");
+        const double bare = reporter.time(std::string("BM_Write100k_BareStatement/") + arg + "/iterations:5");
+        if (ours > 0 && bare > 0)
+            std::printf("LocalDatabase / bare statement, 100000 %s: %.2fx (target <= 1.2x)\n", what, ours / bare);
+    }
+    const double page = reporter.time("BM_DecodeAndCachePage/1");
+    if (page > 0)
+        std::printf("500 new people decoded and cached: %.2f ms (target < 5 ms)\n", page);
     benchmark::Shutdown();
     return 0;
 }

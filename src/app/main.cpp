@@ -1,5 +1,7 @@
+#include "app/quillmoss_app.h"
 #include "app/start_up.h"
 #include "config/server_config.h"
+#include "platform/single_instance.h"
 #include "services/preferences.h"
 #include "widgets/theme/theme.h"
 
@@ -7,6 +9,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QStandardPaths>
 #include <QTranslator>
 
 int main(int argc, char **argv)
@@ -22,10 +25,17 @@ int main(int argc, char **argv)
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslator);
 
+    // A second start raises the running window: two copies would share one database.
+    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    if (!instance.claim())
+        return 0;
+
     theme::apply(app);
     ServerConfig::load();
 
     StartUp startUp(Preferences::instance());
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &app,
+                     [&startUp] { QuillMossApplication::raise(startUp.window()); });
     auto running = startUp.run();
     return app.exec();
 }

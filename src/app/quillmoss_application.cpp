@@ -2,6 +2,8 @@
 
 #include "utils/error_log.h"
 
+#include <QWidget>
+
 QuillMossApplication::QuillMossApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool QuillMossApplication::notify(QObject *receiver, QEvent *event)
@@ -14,4 +16,15 @@ bool QuillMossApplication::notify(QObject *receiver, QEvent *event)
         ErrorLog::capturePlatform(QStringLiteral("unknown exception"));
     }
     return true;
+}
+
+void QuillMossApplication::raise(QWidget *window)
+{
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }

@@ -10,4 +10,8 @@ class QuillMossApplication : public QApplication {
 public:
     QuillMossApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
+
+    // Shows the window in front of the others, restored when it was minimised.
+    // Nothing while there is no window yet (the start-up shows it anyway).
+    static void raise(QWidget *window);
 };

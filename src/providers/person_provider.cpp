@@ -37,6 +37,20 @@ qsizetype indexOfId(const QList<Person> &people, const QString &id)
 
 PersonProvider::PersonProvider(QObject *parent) : QObject(parent) {}
 
+QSet<QString> &PersonProvider::loadedIds()
+{
+    if (!_loadedIdsValid) {
+        _loadedIds.clear();
+        for (const Person &p : _loadedPersons) {
+            const QString id = p.id();
+            if (!id.isEmpty())
+                _loadedIds.insert(id);
+        }
+        _loadedIdsValid = true;
+    }
+    return _loadedIds;
+}
+
 LocalDatabase &PersonProvider::database()
 {
     return _database ? *_database : LocalDatabase::instance();
@@ -53,6 +67,7 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> token, std::op
     if (reset) {
         _page = 1;
         _loadedPersons.clear();
+        _loadedIdsValid = false;
         _searchResults.clear();
         _isSearching = false;
         ++_listGeneration;
@@ -77,18 +92,21 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> token, std::op
                 for (const Person &p : people)
                     copies.append(copyOf(p));
                 _loadedPersons = std::move(copies);
+                _loadedIdsValid = false;
             } else {
-                QSet<QString> known;
-                for (const Person &p : _loadedPersons) {
-                    const QString id = p.id();
-                    if (!id.isEmpty())
-                        known.insert(id);
-                }
+                // Ids loaded before this page count; a page that repeats a new id keeps both.
+                QSet<QString> &known = loadedIds();
+                QList<QString> added;
                 for (const Person &p : people) {
                     const QString id = p.id();
-                    if (id.isEmpty() || !known.contains(id))
+                    if (id.isEmpty() || !known.contains(id)) {
                         _loadedPersons.append(copyOf(p));
+                        if (!id.isEmpty())
+                            added.append(id);
+                    }
                 }
+                for (const QString &id : std::as_const(added))
+                    known.insert(id);
             }
             _hasMore = people.size() >= _pageSize;
             _isOffline = false;
@@ -129,6 +147,7 @@ void PersonProvider::loadFromCache(const std::optional<QString> &userId)
         for (const QJsonObject &row : rows)
             people.append(Person(normalizeEnumFields(row)));
         _loadedPersons = std::move(people);
+        _loadedIdsValid = false;
         _isOffline = true;
         _error = kOfflineText;
         qInfo().noquote() << QStringLiteral("PersonProvider: loaded %1 records from cache").arg(rows.size());
@@ -194,6 +213,7 @@ QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson field
         if (written.isPerson()) {
             const QJsonObject record = written.value.toObject();
             _loadedPersons.prepend(Person(record));
+            _loadedIdsValid = false;
             _isOffline = !record.contains(QLatin1String("id"));
             ++_dataVersion;
         }
@@ -242,6 +262,7 @@ QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString
                 } else {
                     _loadedPersons[i] = Person(record);
                 }
+                _loadedIdsValid = false;
             }
             _isOffline = false;
         }
@@ -265,6 +286,7 @@ QCoro::Task<bool> PersonProvider::deletePerson(QString id, std::optional<QString
         const std::optional<QJsonValue> reply = co_await service.deletePerson(id);
         if (reply) {
             _loadedPersons.removeIf([&](const Person &p) { return p.id() == id; });
+            _loadedIdsValid = false;
             _searchResults.removeIf([&](const Person &p) { return p.id() == id; });
             _isOffline = false;
             ok = true;
@@ -288,6 +310,7 @@ void PersonProvider::setAll(const QList<QJsonObject> &people)
     for (const QJsonObject &p : people)
         copies.append(Person(p));
     _loadedPersons = std::move(copies);
+    _loadedIdsValid = false;
     notify();
 }
 
@@ -295,9 +318,7 @@ void PersonProvider::upsertPersons(const QList<QJsonObject> &people)
 {
     if (people.isEmpty())
         return;
-    QSet<QString> known;
-    for (const Person &p : _loadedPersons)
-        known.insert(p.id());
+    QSet<QString> &known = loadedIds();
     QList<Person> added;
     for (const QJsonObject &map : people) {
         Person person(map);

@@ -8,6 +8,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -75,11 +76,16 @@ private:
     QCoro::Task<void> loadPage(std::optional<QString> token, std::optional<QString> userId, bool reset, bool nextPage);
     void loadFromCache(const std::optional<QString> &userId);
     LocalDatabase &database();
+    // The non-empty ids of loadedPersons, kept from page to page; any other
+    // change of the list clears _loadedIdsValid and the next page rebuilds it.
+    QSet<QString> &loadedIds();
     std::optional<QJsonObject> heldRecord(const QString &id) const;
     void notify() { Q_EMIT changed(); }
 
     LocalDatabase *_database = nullptr;
     QList<Person> _loadedPersons;
+    QSet<QString> _loadedIds;
+    bool _loadedIdsValid = false;
     int _busy = 0;
     std::optional<QString> _error;
     bool _isOffline = false;

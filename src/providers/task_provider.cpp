@@ -1,6 +1,5 @@
 #include "providers/task_provider.h"
 
-#include "services/local_database.h"
 #include "utils/app_error.h"
 #include "utils/record_text.h"
 
@@ -52,26 +51,6 @@ qsizetype TaskProvider::indexOf(const QString &id) const
     return -1;
 }
 
-void TaskProvider::_loadFromCache(const std::optional<QString> &userId)
-{
-    if (!userId)
-        return;
-    try {
-        const QList<QJsonObject> rows = TaskService::instance().database().getCachedTasks(*userId);
-        if (rows.isEmpty())
-            return;
-        QList<Task> tasks;
-        for (const QJsonObject &row : rows)
-            tasks.append(wrapped(row));
-        _tasks = std::move(tasks);
-        _isOffline = true;
-        _listCarriesReminders = false;
-        qInfo().noquote() << QStringLiteral("TaskProvider: loaded %1 records from cache").arg(_tasks.size());
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("TaskProvider: cache load error: ") + QString::fromUtf8(e.what());
-    }
-}
-
 QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> token, std::optional<QString> userId,
                                           std::optional<QString> status)
 {
@@ -84,23 +63,17 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> token, std::opt
     TaskService &service = TaskService::instance();
     service.token = std::move(token);
     const bool filtered = status && !status->isEmpty();
-    try {
-        TaskList list = co_await service.fetchTasks(userId, status);
-        if (sequence != _loadSequence)
-            co_return;  // a newer load owns the list now
-        QList<Task> tasks;
-        for (const Task &task : list.tasks)
-            tasks.append(wrapped(task.toJson()));
-        _tasks = std::move(tasks);
-        _isOffline = false;
-        _userId = userId;
-        _listCarriesReminders = list.source == TaskListSource::Server && !filtered;
-    } catch (...) {
-        if (sequence != _loadSequence)
-            co_return;
-        _userId = userId;
-        _loadFromCache(userId);
-    }
+    // The service never fails: it answers a failed request with the cached tasks itself.
+    TaskList list = co_await service.fetchTasks(userId, status);
+    if (sequence != _loadSequence)
+        co_return;  // a newer load owns the list now
+    QList<Task> tasks;
+    for (const Task &task : list.tasks)
+        tasks.append(wrapped(task.toJson()));
+    _tasks = std::move(tasks);
+    _isOffline = false;
+    _userId = userId;
+    _listCarriesReminders = list.source == TaskListSource::Server && !filtered;
     finish();
 }
 

@@ -59,7 +59,6 @@ Q_SIGNALS:
 private:
     void begin();
     void finish();
-    void _loadFromCache(const std::optional<QString> &userId);
     void _rescheduleNotifications();
     void fail(const std::exception_ptr &error, const QString &fallback);
     qsizetype indexOf(const QString &id) const;

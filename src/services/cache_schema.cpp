@@ -119,6 +119,21 @@ QString Table::createStatement() const
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(tableName(), definitions.join(QStringLiteral(", ")));
 }
 
+QString Table::upsertStatement() const
+{
+    const QStringList names = columnNames();
+    QStringList placeholders;
+    QStringList assignments;
+    for (const QString &name : names) {
+        placeholders.append(QStringLiteral("?"));
+        if (name != QLatin1String("id"))
+            assignments.append(QStringLiteral("%1 = excluded.%1").arg(name));
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4 WHERE %1.locally_updated IS NOT 1")
+        .arg(tableName(), names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")),
+             assignments.join(QStringLiteral(", ")));
+}
+
 QString typeName(ColumnType type)
 {
     switch (type) {

@@ -33,6 +33,9 @@ struct Table {
     const Column *column(QStringView column) const;
     QStringList columnNames() const;
     QString createStatement() const;
+    // Writes every column, by position; a row flagged locally_updated = 1 holds
+    // an unpushed change and is kept as it is.
+    QString upsertStatement() const;
 };
 
 QString typeName(ColumnType type);

@@ -2,16 +2,20 @@
 
 #include "services/cache_schema.h"
 #include "utils/exceptions.h"
+#include "utils/json_text.h"
+#include "utils/private_files.h"
 
 #include <QDateTime>
-#include <QDir>
+#include <QDebug>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QStandardPaths>
+#include <QStringEncoder>
 
 #include <utility>
+#include <vector>
 
 using CacheSchema::Table;
 
@@ -145,18 +149,9 @@ void upgradeSchema(SqliteConnection &db, int from)
 
 // --- Write conversions ------------------------------------------------------
 
-// contacts / person_ids: a list or a text stays (the list is bound as JSON
-// text); any other value becomes a one-element list.
-void wrapSingleValue(QJsonValue &value)
-{
-    if (value.isUndefined() || value.isNull() || value.isString() || value.isArray())
-        return;
-    value = QJsonArray{value};
-}
-
 struct WriteRules {
-    int wrapped[2] = {-1, -1};  // columns holding a list that may arrive as one value
-    int systemUserId = -1;       // user_id that falls back to "system"
+    int wrapped = -1;       // a list column that may arrive as one value (contacts, person_ids)
+    int systemUserId = -1;  // user_id that falls back to "system"
     int locallyUpdated = -1;
 };
 
@@ -166,16 +161,118 @@ WriteRules writeRulesFor(const Table &table)
     rules.locallyUpdated = table.indexOf(u"locally_updated");
     const QLatin1String name(table.name);
     if (name == QLatin1String("persons")) {
-        rules.wrapped[0] = table.indexOf(u"contacts");
+        rules.wrapped = table.indexOf(u"contacts");
     } else if (name == QLatin1String("transactions") || name == QLatin1String("tasks")) {
-        rules.wrapped[0] = table.indexOf(u"person_ids");
+        rules.wrapped = table.indexOf(u"person_ids");
     } else if (name == QLatin1String("transaction_categories")) {
         rules.systemUserId = table.indexOf(u"user_id");
     }
-    // Lists and maps that are not wrapped (tags, reminder, anything else) are
-    // bound as their JSON text, booleans as 1 and 0 (SqliteStatement::bind).
     return rules;
 }
+
+// Binds records to the upsert straight from their JSON values: a missing key
+// or null as NULL, booleans as 1/0, integral numbers as integers, texts
+// encoded once into a buffer of their column that SQLite reads in place,
+// lists and maps as their compact JSON text. The buffers keep their memory
+// from row to row.
+class RecordBinder {
+public:
+    explicit RecordBinder(const Table &table) : _rules(writeRulesFor(table)), _buffers(table.columns.size())
+    {
+        for (const CacheSchema::Column &column : table.columns)
+            _keys.emplace_back(column.name);
+    }
+
+    void bind(SqliteStatement &statement, const QJsonObject &record)
+    {
+        const auto end = record.constEnd();
+        for (int c = 0; c < int(_keys.size()); ++c) {
+            const auto it = record.constFind(_keys[c]);
+            if (it == end)
+                bindMissing(statement, c);
+            else
+                bindValue(statement, c, it.value());
+        }
+    }
+
+private:
+    void bindMissing(SqliteStatement &statement, int c)
+    {
+        if (c == _rules.locallyUpdated)
+            statement.bind(c + 1, qint64(0));
+        else if (c == _rules.systemUserId)
+            bindText(statement, c, QStringLiteral("system"));
+        else
+            statement.bindNull(c + 1);
+    }
+
+    void bindValue(SqliteStatement &statement, int c, QJsonValueConstRef value)
+    {
+        switch (value.type()) {
+        case QJsonValue::Null:
+        case QJsonValue::Undefined:
+            if (c == _rules.systemUserId)
+                return bindText(statement, c, QStringLiteral("system"));
+            statement.bindNull(c + 1);
+            return;
+        case QJsonValue::Bool:
+            if (c == _rules.wrapped)
+                return bindJson(statement, c, QJsonArray{value.toBool()});
+            statement.bind(c + 1, qint64(value.toBool() ? 1 : 0));
+            return;
+        case QJsonValue::Double: {
+            if (c == _rules.wrapped)
+                return bindJson(statement, c, QJsonArray{QJsonValue(value)});
+            // toInteger() gives the default for a non-integral number, so a mismatch means a real.
+            const double d = value.toDouble();
+            const qint64 i = value.toInteger();
+            if (double(i) == d)
+                statement.bind(c + 1, i);
+            else
+                statement.bind(c + 1, d);
+            return;
+        }
+        case QJsonValue::String: {
+            const QString text = value.toString();
+            if (c == _rules.systemUserId && text.isEmpty())
+                return bindText(statement, c, QStringLiteral("system"));
+            bindText(statement, c, text);
+            return;
+        }
+        case QJsonValue::Array:
+            return bindJson(statement, c, value);
+        case QJsonValue::Object:
+            // A map in a list column stands for a list of one.
+            if (c == _rules.wrapped)
+                return bindJson(statement, c, QJsonArray{value.toObject()});
+            return bindJson(statement, c, value);
+        }
+    }
+
+    void bindText(SqliteStatement &statement, int c, QStringView text)
+    {
+        QByteArray &buffer = _buffers[c];
+        const qsizetype room = _utf8.requiredSpace(text.size());
+        if (buffer.size() < room)
+            buffer.resize(room);
+        const char *start = buffer.constData();
+        const char *end = _utf8.appendToBuffer(buffer.data(), text);
+        statement.bindStaticText(c + 1, start, end - start);
+    }
+
+    void bindJson(SqliteStatement &statement, int c, const QJsonValue &json)
+    {
+        QByteArray &buffer = _buffers[c];
+        buffer.resize(0);  // keeps its memory
+        JsonText::appendCompact(buffer, json);
+        statement.bindStaticText(c + 1, buffer.constData(), buffer.size());
+    }
+
+    WriteRules _rules;
+    std::vector<QLatin1StringView> _keys;
+    std::vector<QByteArray> _buffers;
+    QStringEncoder _utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+};
 
 // --- Read conversions -------------------------------------------------------
 
@@ -234,13 +331,32 @@ SqliteConnection &LocalDatabase::database()
 
 void LocalDatabase::openAndMigrate()
 {
+    // People, phone numbers and money: the folders and files are the user's alone,
+    // also when an older version made them readable to others.
     const QString folder = QFileInfo(_path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makeFolder(folder))
         throw DatabaseError(QStringLiteral("cannot create the database folder %1").arg(folder));
+    if (_path == defaultPath())
+        PrivateFiles::restrictFolder(QFileInfo(folder).absolutePath());
+    // SQLite gives its journal and log files the mode of the database file.
+    if (!PrivateFiles::makeFile(_path))
+        throw DatabaseError(QStringLiteral("cannot create the database file %1").arg(_path));
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        PrivateFiles::restrictFile(_path + QLatin1String(suffix));
 
     // A local connection: any failure below closes it and leaves this cache closed.
     SqliteConnection db;
     db.open(_path);
+    // Before the busy time-out: a file another connection is reading stays in its
+    // mode at once (a later open switches it) instead of stalling the start.
+    try {
+        if (!db.useWriteAheadLog())
+            qInfo().noquote() << "LocalDatabase: no write-ahead log, keeping journal mode" << db.journalMode();
+    } catch (const DatabaseError &e) {
+        qWarning().noquote() << "LocalDatabase: keeping the current journal mode:" << e.message();
+    }
+    // Another window or a sync of this user may hold the write lock for a moment.
+    db.setBusyTimeout(busyTimeoutMs);
     if (db.userVersion() < CacheSchema::version) {
         SqliteConnection::Transaction transaction(db, SqliteConnection::TransactionMode::Exclusive);
         const int version = db.userVersion();  // again, now that no one else can change it
@@ -257,62 +373,40 @@ void LocalDatabase::openAndMigrate()
     _db = std::move(db);
 }
 
+SqliteStatement &LocalDatabase::upsertFor(const Table &table)
+{
+    SqliteConnection &db = database();
+    const std::span<const Table> tables = CacheSchema::dataTables();
+    const auto slot = std::size_t(&table - tables.data());
+    if (_upserts.size() != tables.size())
+        _upserts.resize(tables.size());
+    if (!_upserts[slot].isValid())
+        _upserts[slot] = db.prepare(table.upsertStatement());
+    return _upserts[slot];
+}
+
 void LocalDatabase::cacheRecords(const Table &table, const QList<QJsonObject> &records)
 {
     if (records.isEmpty())
         return;
     SqliteConnection &db = database();
-
-    const QStringList names = table.columnNames();
-    const QString tableName = table.tableName();
-    QStringList placeholders;
-    QStringList assignments;
-    for (const QString &name : names) {
-        placeholders.append(QStringLiteral("?"));
-        if (name != QLatin1String("id"))
-            assignments.append(QStringLiteral("%1 = excluded.%1").arg(name));
-    }
-    // A row flagged locally_updated = 1 holds an unpushed change: keep it.
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4 WHERE %1.locally_updated IS NOT 1")
-                            .arg(tableName, names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")),
-                                 assignments.join(QStringLiteral(", ")));
-
-    const WriteRules rules = writeRulesFor(table);
-    const qsizetype columnCount = names.size();
-    QList<QJsonValue> values(columnCount);
-    // Latin-1 keys compare against the stored keys without converting them.
-    QList<QLatin1StringView> keys;
-    for (const CacheSchema::Column &column : table.columns)
-        keys.append(QLatin1StringView(column.name));
+    SqliteStatement &statement = upsertFor(table);
+    RecordBinder binder(table);
 
     SqliteConnection::Transaction transaction(db);
-    SqliteStatement statement = db.prepare(sql);
     for (qsizetype r = 0; r < records.size(); ++r) {
-        const QJsonObject &record = records[r];
-        for (qsizetype c = 0; c < columnCount; ++c)
-            values[c] = record.value(keys[c]);
-
-        for (int column : rules.wrapped) {
-            if (column >= 0)
-                wrapSingleValue(values[column]);
-        }
-        if (rules.systemUserId >= 0) {
-            QJsonValue &owner = values[rules.systemUserId];
-            if (owner.isUndefined() || owner.isNull() || (owner.isString() && owner.toString().isEmpty()))
-                owner = QStringLiteral("system");
-        }
-        if (values[rules.locallyUpdated].isUndefined())
-            values[rules.locallyUpdated] = 0;
-
         try {
-            for (qsizetype c = 0; c < columnCount; ++c)
-                statement.bind(int(c + 1), values[c]);
+            binder.bind(statement, records[r]);
             statement.execute();
         } catch (const DatabaseError &error) {
-            throw DatabaseError(QStringLiteral("%1 record %2: %3").arg(tableName).arg(r).arg(error.message()));
+            statement.reset();
+            statement.clearBindings();
+            throw DatabaseError(QStringLiteral("%1 record %2: %3").arg(table.tableName()).arg(r).arg(error.message()));
         }
         statement.reset();
     }
+    // The buffers the statement points into go with the binder.
+    statement.clearBindings();
     transaction.commit();
 }
 

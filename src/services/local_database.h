@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace CacheSchema {
 struct Table;
@@ -16,7 +17,9 @@ struct Table;
 // The local SQLite cache of the server's records and of the changes made on
 // this device that still wait for a push. Synchronous: every call runs on the
 // caller's thread and throws DatabaseError on any SQLite failure. The file is
-// opened on first use; a failed open is retried by the next call.
+// opened on first use; a failed open is retried by the next call. It runs in
+// write-ahead-log mode where the file allows it, and it and its folder are
+// readable by the user only.
 class LocalDatabase {
 public:
     explicit LocalDatabase(QString path = defaultPath());
@@ -29,6 +32,9 @@ public:
     static QString defaultPath();
 
     const QString &path() const noexcept { return _path; }
+
+    // A statement waits this long for another connection's write lock.
+    static constexpr int busyTimeoutMs = 5000;
 
     // Each call writes its records in one transaction: all of them or, when one
     // fails, none. Keys that are not columns of the table are dropped. A row
@@ -67,8 +73,12 @@ private:
     SqliteConnection &database();
     void openAndMigrate();
     void cacheRecords(const CacheSchema::Table &table, const QList<QJsonObject> &records);
+    // The table's upsert, prepared once per connection.
+    SqliteStatement &upsertFor(const CacheSchema::Table &table);
     QList<QJsonObject> readRows(const QString &sql, const QStringList &arguments);
 
     QString _path;
     SqliteConnection _db;
+    // One per data table, in CacheSchema::dataTables() order; finalized before the connection closes.
+    std::vector<SqliteStatement> _upserts;
 };

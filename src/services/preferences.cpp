@@ -1,7 +1,8 @@
 #include "services/preferences.h"
 
+#include "utils/private_files.h"
+
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -10,8 +11,6 @@
 #include <QStandardPaths>
 
 namespace {
-
-constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 const char *typeName(const QJsonValue &value)
 {
@@ -81,14 +80,14 @@ void Preferences::load()
 void Preferences::save(const QJsonObject &values) const
 {
     const QString folder = QFileInfo(_path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makeFolder(folder))
         throw PreferenceWriteError(QStringLiteral("cannot create the folder %1").arg(folder));
 
     QSaveFile file(_path);
     if (!file.open(QIODevice::WriteOnly))
         throw PreferenceWriteError(QStringLiteral("cannot write %1: %2").arg(_path, file.errorString()));
     // The temporary file becomes the preference file: restrict it before anything is written.
-    if (!file.setPermissions(kOwnerOnly))
+    if (!file.setPermissions(PrivateFiles::ownerFile))
         throw PreferenceWriteError(QStringLiteral("cannot restrict the permissions of %1").arg(_path));
     const QByteArray text = QJsonDocument(values).toJson(QJsonDocument::Indented);
     if (file.write(text) != text.size() || !file.commit())

@@ -71,6 +71,30 @@ SqliteStatement SqliteConnection::prepare(const QString &sql)
     return SqliteStatement(statement);
 }
 
+void SqliteConnection::setBusyTimeout(int ms)
+{
+    if (sqlite3_busy_timeout(handle(), ms) != SQLITE_OK)
+        throw DatabaseError(QStringLiteral("busy timeout: %1").arg(QString::fromUtf8(sqlite3_errmsg(_db))));
+}
+
+QString SqliteConnection::journalMode()
+{
+    SqliteStatement statement = prepare(QStringLiteral("PRAGMA journal_mode"));
+    return statement.step() ? statement.columnText(0) : QString();
+}
+
+bool SqliteConnection::useWriteAheadLog()
+{
+    // The pragma answers with the mode now in force; it keeps the old one when it cannot switch.
+    SqliteStatement statement = prepare(QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (!statement.step() || statement.columnText(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        return false;
+    statement = SqliteStatement();
+    // Safe only with the log: in a rollback journal NORMAL can corrupt the file on power loss.
+    exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    return true;
+}
+
 int SqliteConnection::userVersion()
 {
     SqliteStatement statement = prepare(QStringLiteral("PRAGMA user_version"));

@@ -26,6 +26,14 @@ public:
     void exec(const QString &sql);
     SqliteStatement prepare(const QString &sql);
 
+    // How long a statement waits for another connection's lock before it fails with "database is locked".
+    void setBusyTimeout(int ms);
+    // Write-ahead logging with synchronous NORMAL: a crash may lose the last
+    // commits, never the file. False when the file cannot use it; it then
+    // keeps its journal mode and its full sync.
+    bool useWriteAheadLog();
+    QString journalMode();
+
     int userVersion();
     void setUserVersion(int version);
     // Rows changed by the last INSERT, UPDATE or DELETE.

@@ -61,18 +61,27 @@ void SqliteStatement::bind(int index, const QJsonValue &value)
         bind(index, value.toString());
         return;
     case QJsonValue::Array:
-        bind(index, QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)));
+        bindUtf8(index, QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
         return;
     case QJsonValue::Object:
-        bind(index, QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)));
+        bindUtf8(index, QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
         return;
     }
 }
 
+void SqliteStatement::bindUtf8(int index, const QByteArray &utf8)
+{
+    check(sqlite3_bind_text(_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT), "bind");
+}
+
 void SqliteStatement::bind(int index, const QString &value)
 {
-    const QByteArray utf8 = value.toUtf8();
-    check(sqlite3_bind_text(_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT), "bind");
+    bindUtf8(index, value.toUtf8());
+}
+
+void SqliteStatement::bindStaticText(int index, const char *utf8, qsizetype size)
+{
+    check(sqlite3_bind_text(_statement, index, utf8, int(size), SQLITE_STATIC), "bind");
 }
 
 void SqliteStatement::bind(int index, qint64 value)

@@ -23,6 +23,9 @@ public:
     // arrays/objects as their compact JSON text.
     void bind(int index, const QJsonValue &value);
     void bind(int index, const QString &value);
+    // UTF-8 bytes that SQLite reads in place, without a copy: they must stay
+    // unchanged until the statement has been stepped, or bound again.
+    void bindStaticText(int index, const char *utf8, qsizetype size);
     void bind(int index, qint64 value);
     void bind(int index, double value);
     void bindNull(int index);
@@ -48,6 +51,7 @@ public:
 
 private:
     void check(int rc, const char *what) const;
+    void bindUtf8(int index, const QByteArray &utf8);
 
     sqlite3_stmt *_statement = nullptr;
 };

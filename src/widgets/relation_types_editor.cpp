@@ -26,6 +26,7 @@
 namespace {
 
 constexpr int kContentWidth = 400;
+const QString kSaveFailed = QStringLiteral("保存失败，请稍后重试");
 
 void setTextColor(QLabel *label, const QColor &color)
 {
@@ -141,6 +142,8 @@ bool RelationTypesEditor::store(const QStringList &types)
         return true;
     } catch (const std::exception &e) {
         qWarning().noquote() << "RelationTypesEditor: save failed:" << e.what();
+        _message = kSaveFailed;
+        refresh();
         return false;
     }
 }

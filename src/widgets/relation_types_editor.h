@@ -56,7 +56,7 @@ Q_SIGNALS:
 
 private:
     void refresh();
-    // Stores the list; false (state unchanged) when the preferences refuse it.
+    // Stores the list; false (list unchanged, the failure in the message line) when the preferences refuse it.
     bool store(const QStringList &types);
 
     AppStores &_stores;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QWidget>
 
 namespace {
 
@@ -29,4 +30,20 @@ TEST(QuillMossApplication, ExceptionFromAHandlerIsLoggedAsPlatformError)
     EXPECT_TRUE(QCoreApplication::instance()->notify(&target, &event));
     ASSERT_EQ(ErrorLog::logs().size(), before + 1);
     EXPECT_TRUE(ErrorLog::logs().last().startsWith(QStringLiteral("[platform] handler failed")));
+}
+
+TEST(QuillMossApplication, RaiseShowsAndRestoresTheWindow)
+{
+    QuillMossApplication::raise(nullptr);  // before the window exists: nothing
+
+    QWidget hidden;
+    QuillMossApplication::raise(&hidden);
+    EXPECT_TRUE(hidden.isVisible());
+
+    QWidget minimised;
+    minimised.showMinimized();
+    ASSERT_TRUE(minimised.isMinimized());
+    QuillMossApplication::raise(&minimised);
+    EXPECT_FALSE(minimised.isMinimized());
+    EXPECT_TRUE(minimised.isVisible());
 }

@@ -142,6 +142,30 @@ TEST_F(PersonProviderTest, PageWithoutResetAppendsOnlyNewPeopleAndRefreshesNobod
     EXPECT_EQ(store.loadedPersons().first().name(), QStringLiteral("人p1"));
 }
 
+TEST_F(PersonProviderTest, PagesSkipEveryLoadedIdAlsoAfterOtherChanges)
+{
+    ctx.server.on("GET", "/persons/", pageReply(people(50)));
+    load();
+    // Page 2 repeats a person of page 1 and brings one new.
+    ctx.server.on("GET", "/persons/", pageReply(QJsonArray{person("p7"), person("n1")}));
+    load(false);
+    ASSERT_EQ(store.loadedPersons().size(), 51);
+
+    // Changes between pages count: a picked person, a removed one, a replaced list.
+    store.upsertPersons({person("u1")});
+    ctx.server.onJson("DELETE", "/persons/p3", 200, QJsonObject{});
+    ASSERT_TRUE(test::await(store.deletePerson(QStringLiteral("p3"), kToken)));
+    ctx.server.on("GET", "/persons/", pageReply(QJsonArray{person("u1"), person("n1"), person("p3"), person("n2")}));
+    load(false);
+    EXPECT_EQ(store.loadedPersons().size(), 53);
+    EXPECT_EQ(test::idsOf(store.loadedPersons()).mid(50), (QStringList{"n1", "p3", "n2"}));
+
+    store.setAll({person("s1")});
+    ctx.server.on("GET", "/persons/", pageReply(QJsonArray{person("s1"), person("n1")}));
+    load(false);
+    EXPECT_EQ(test::idsOf(store.loadedPersons()), (QStringList{"s1", "n1"}));
+}
+
 TEST_F(PersonProviderTest, ResetLoadOfflineShowsTheCachedPeople)
 {
     QList<QJsonObject> cached;

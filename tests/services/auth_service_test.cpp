@@ -1,3 +1,4 @@
+#include "config/server_config.h"
 #include "services/api_client.h"
 #include "services/auth_service.h"
 #include "services/avatar_image_service.h"
@@ -69,11 +70,25 @@ TEST(AvatarImage, AddressStaysOnTheServer)
         {"@evil.example/a.png", std::nullopt},
         {".evil.example/a.png", std::nullopt},
         {":81/a.png", std::nullopt},
+        // The server's own host and port as user info in front of them.
+        {"@" + QUrl(base).authority() + "/x", std::nullopt},
     };
     for (const auto &c : cases) {
         const std::optional<QUrl> url = AvatarImageService::urlFor(c.avatar);
         EXPECT_EQ(url ? std::optional<QString>(url->toString()) : std::nullopt, c.url) << c.avatar.toStdString();
     }
+}
+
+TEST(AvatarImage, AddressStaysOnAServerWithoutAPort)
+{
+    TestContext ctx;
+    ASSERT_TRUE(ServerConfig::setBaseUrl(ServerConfig::defaultBaseUrl));
+    const QUrl base(ServerConfig::defaultBaseUrl);
+    ASSERT_EQ(base.port(), -1);
+    // Another host that the appended path turns into, on the same (default) port.
+    EXPECT_EQ(AvatarImageService::urlFor(".evil.example/a.png"), std::nullopt);
+    EXPECT_EQ(AvatarImageService::urlFor("/uploads/a.png"), QUrl(ServerConfig::defaultBaseUrl + "/uploads/a.png"));
+    ASSERT_TRUE(ServerConfig::setBaseUrl(ctx.server.baseUrl()));
 }
 
 TEST(AvatarImage, FetchGivesTheBytesOfA200Only)

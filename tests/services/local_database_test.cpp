@@ -15,12 +15,25 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <functional>
+#include <future>
 #include <map>
+#include <thread>
 
 namespace {
 
 using Json = QJsonObject;
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 0777);
+}
 using CacheCall = void (LocalDatabase::*)(const QList<QJsonObject> &);
 
 // Version 1 of the cache: the current tables without the columns and tables that later versions added.
@@ -318,9 +331,106 @@ TEST_F(LocalDatabaseTest, DefaultFileLivesInUserDataFolder)
     EXPECT_EQ(&LocalDatabase::instance(), &LocalDatabase::instance());
     EXPECT_EQ(LocalDatabase::instance().path(), path);
 
+    // The data folder an older build left open to everyone is narrowed too.
+    const QString dataFolder = QFileInfo(QFileInfo(path).absolutePath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(dataFolder));
+    ASSERT_EQ(::chmod(QFile::encodeName(dataFolder).constData(), 0755), 0);
+
     LocalDatabase db;
     db.getCachedTasks(QStringLiteral("u1"));
     EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(modeOf(dataFolder), 0700);
+    EXPECT_EQ(modeOf(QFileInfo(path).absolutePath()), 0700);
+}
+
+// --- Files, journal and locks -------------------------------------------------
+
+TEST_F(LocalDatabaseTest, FilesAndFoldersAreTheUsersOnly)
+{
+    LocalDatabase db(dbPath());
+    db.cachePersons({person(QStringLiteral("p1"), QStringLiteral("u1"))});
+    EXPECT_EQ(modeOf(QFileInfo(dbPath()).absolutePath()), 0700);
+    EXPECT_EQ(modeOf(dbPath()), 0600);
+    // The log and its index exist while the database is open.
+    for (const char *suffix : {"-wal", "-shm"}) {
+        ASSERT_TRUE(QFile::exists(dbPath() + suffix)) << suffix;
+        EXPECT_EQ(modeOf(dbPath() + suffix), 0600) << suffix;
+    }
+}
+
+TEST_F(LocalDatabaseTest, ExistingFilesAndFoldersAreNarrowedOnOpen)
+{
+    const QString folder = QFileInfo(dbPath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        SqliteConnection old;
+        old.open(dbPath());
+        old.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        // An older build's file at the current version: made with the process's default modes.
+        for (const auto &table : CacheSchema::dataTables())
+            old.exec(table.createStatement());
+        old.exec(CacheSchema::syncLogTable().createStatement());
+        old.setUserVersion(CacheSchema::version);
+    }
+    // The log as a crash leaves it: SQLite opens it as it is.
+    ASSERT_TRUE(QFile(dbPath() + "-wal").open(QIODevice::WriteOnly));
+    for (const QString &path : {folder, dbPath(), dbPath() + "-wal"})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), path == folder ? 0755 : 0644), 0);
+
+    LocalDatabase db(dbPath());
+    db.cachePersons({person(QStringLiteral("p1"), QStringLiteral("u1"))});
+    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(modeOf(dbPath()), 0600);
+    EXPECT_EQ(modeOf(dbPath() + "-wal"), 0600);
+}
+
+TEST_F(LocalDatabaseTest, RunsWithAWriteAheadLog)
+{
+    LocalDatabase db(dbPath());
+    db.cachePersons({person(QStringLiteral("p1"), QStringLiteral("u1"))});
+    EXPECT_EQ(raw().journalMode(), QStringLiteral("wal"));
+    // Another connection sees the commit.
+    EXPECT_EQ(rawRow(QStringLiteral("persons"), QStringLiteral("p1")).value(QStringLiteral("user_id")).toString(), "u1");
+}
+
+TEST_F(LocalDatabaseTest, AFileThatCannotSwitchToTheLogKeepsItsMode)
+{
+    LocalDatabase(dbPath()).getCachedPersons(QStringLiteral("u1"));
+    raw().exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    ASSERT_EQ(raw().journalMode(), QStringLiteral("delete"));
+    // A reader holds the file: the switch to the log needs it alone.
+    raw().exec(QStringLiteral("BEGIN"));
+    ASSERT_TRUE(raw().prepare(QStringLiteral("SELECT count(*) FROM persons")).step());
+
+    LocalDatabase db(dbPath());
+    EXPECT_TRUE(db.getCachedPersons(QStringLiteral("u1")).isEmpty());
+    raw().exec(QStringLiteral("COMMIT"));
+    db.cachePersons({person(QStringLiteral("p1"), QStringLiteral("u1"))});
+    EXPECT_EQ(ids(db.getCachedPersons(QStringLiteral("u1"))), QStringList{"p1"});
+    EXPECT_EQ(raw().journalMode(), QStringLiteral("delete"));
+}
+
+TEST_F(LocalDatabaseTest, AWriteWaitsForAnotherConnectionsLock)
+{
+    LocalDatabase db(dbPath());
+    db.getCachedPersons(QStringLiteral("u1"));
+    std::promise<void> locked;
+    std::promise<void> writing;
+    std::thread holder([&] {
+        SqliteConnection other;
+        other.open(dbPath());
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        locked.set_value();
+        writing.get_future().wait();
+        // Well inside the busy time-out: the write below meets the lock and waits for it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        other.exec(QStringLiteral("COMMIT"));
+    });
+    locked.get_future().wait();
+    writing.set_value();
+    EXPECT_NO_THROW(db.cachePersons({person(QStringLiteral("p1"), QStringLiteral("u1"))}));
+    holder.join();
+    EXPECT_EQ(ids(db.getCachedPersons(QStringLiteral("u1"))), QStringList{"p1"});
 }
 
 // --- Writes ---------------------------------------------------------------

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,6 +193,33 @@ TEST_F(RelationTypeFieldTest, LastTypeAndRestoringThePresets)
     editor->_delete(QStringLiteral("唯一"));
     EXPECT_EQ(editor->message(), QStringLiteral("至少保留一个关系类型"));
     EXPECT_EQ(editor->types(), QStringList{QStringLiteral("唯一")});
+}
+
+TEST_F(RelationTypeFieldTest, AFailedSaveShowsInTheMessageLine)
+{
+    RelationTypesEditor *editor = openEditor(QString());
+    ASSERT_NE(editor, nullptr);
+    const QStringList before = editor->types();
+    // A folder where the preference file should be: every write fails.
+    const QString prefs = ctx.preferences->path();
+    QFile::remove(prefs);
+    ASSERT_TRUE(QDir().mkdir(prefs));
+    const struct {
+        const char *name;
+        std::function<void()> act;
+    } changes[] = {
+        {"add", [&] { add(editor, QStringLiteral("供应商")); }},
+        {"delete", [&] { editor->_delete(QStringLiteral("家人")); }},
+    };
+    for (const auto &c : changes) {
+        c.act();
+        EXPECT_EQ(editor->message(), QStringLiteral("保存失败，请稍后重试")) << c.name;
+        EXPECT_EQ(editor->messageLabel()->text(), QStringLiteral("保存失败，请稍后重试")) << c.name;
+        EXPECT_TRUE(editor->messageLabel()->isVisibleTo(editor)) << c.name;
+        EXPECT_EQ(editor->types(), before) << c.name;
+        EXPECT_FALSE(editor->hasChanged()) << c.name;
+    }
+    ASSERT_TRUE(QDir(prefs).removeRecursively());
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+
+// Compact JSON text, byte for byte as QJsonDocument::toJson(Compact) writes
+// it, appended to a buffer the caller keeps: the cache writes a list per row
+// and reuses one buffer instead of building a document for each.
+namespace JsonText {
+
+void appendCompact(QByteArray &out, const QJsonValue &value);
+
+}  // namespace JsonText
