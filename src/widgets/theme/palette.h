@@ -108,5 +108,10 @@ inline constexpr ColorToken deviceOther{0xFF9E9E9E};
 // Person dossier.
 inline constexpr ColorToken coral{0xFFFF6B6B};        // a birthday on the calendar
 
+// Account balances and statements.
+inline constexpr ColorToken balancePositive{0xFF388E3C};  // dark green: zero or more
+inline constexpr ColorToken balanceNegative{0xFFD32F2F};  // dark red: below zero
+inline constexpr ColorToken statementBand{0xFFF5F5F5};    // the statement's summary box and column header
+
 }  // namespace palette
 }  // namespace theme
