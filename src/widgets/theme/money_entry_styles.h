@@ -7,7 +7,6 @@ namespace theme {
 namespace palette {
 inline constexpr ColorToken expenseFill{0xFFF44336};   // the selected 支出 button
 inline constexpr ColorToken incomeFill{0xFF4CAF50};    // the selected 收入 button
-inline constexpr ColorToken balanceGreen{0xFF388E3C};  // account balances in the pickers
 }  // namespace palette
 
 // The money tab's header, summary card and transaction rows.
@@ -60,7 +59,7 @@ struct MoneyFormStyle {
     int badgeTextSize = 12;
     int childIconSize = 18;
     ColorToken check = palette::success;
-    TextStyle pickerBalance{13, QFont::Normal, palette::balanceGreen};
+    TextStyle pickerBalance{13, QFont::Normal, palette::balancePositive};
     int checkGap = metrics::space8;
 };
 
