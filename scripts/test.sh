@@ -6,7 +6,8 @@ build="${QUILLMOSS_BUILD_DIR:-$here/build}"
 jobs="$(nproc)"
 
 bash "$here/scripts/install-deps.sh"
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# -g1 keeps the line tables valgrind's reports need and makes objects and links far smaller.
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 # Tests run against a private D-Bus session with an unlocked keyring, so the

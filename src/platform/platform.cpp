@@ -7,6 +7,7 @@
 #include "platform/network_information_connectivity.h"
 #include "platform/system_clock.h"
 #include "platform/system_time_zone_source.h"
+#include "platform/system_timer_source.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -20,6 +21,7 @@ struct Instances {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<NotificationBackend> notificationBackend;
     std::unique_ptr<TimeZoneSource> timeZoneSource;
+    std::unique_ptr<TimerSource> timerSource;
 };
 
 Instances &instances()
@@ -74,6 +76,11 @@ TimeZoneSource &Platform::timeZoneSource()
     return lazy<TimeZoneSource, SystemTimeZoneSource>(instances().timeZoneSource);
 }
 
+TimerSource &Platform::timerSource()
+{
+    return lazy<TimerSource, SystemTimerSource>(instances().timerSource);
+}
+
 void Platform::setSecretStore(std::unique_ptr<SecretStore> store)
 {
     instances().secretStore = std::move(store);
@@ -104,6 +111,11 @@ void Platform::setTimeZoneSource(std::unique_ptr<TimeZoneSource> source)
     instances().timeZoneSource = std::move(source);
 }
 
+void Platform::setTimerSource(std::unique_ptr<TimerSource> source)
+{
+    instances().timerSource = std::move(source);
+}
+
 QCoro::Task<bool> Platform::ensureWorkingSecretStore()
 {
     const bool works = co_await secretStore().probe();
@@ -123,4 +135,5 @@ void Platform::reset()
     all.clock.reset();
     all.notificationBackend.reset();
     all.timeZoneSource.reset();
+    all.timerSource.reset();
 }

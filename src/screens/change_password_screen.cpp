@@ -116,7 +116,7 @@ ChangePasswordScreen::ChangePasswordScreen(AppStores &stores, QWidget *parent) :
     column->addWidget(_submit);
 
     _countdownTimer.setInterval(countdownTickMs);
-    connect(&_countdownTimer, &QTimer::timeout, this, &ChangePasswordScreen::tick);
+    connect(&_countdownTimer, &AppTimer::timeout, this, &ChangePasswordScreen::tick);
 
     setBoundPhone(phoneOf(_stores.auth().user()));
     refreshStrength();
@@ -343,7 +343,6 @@ QCoro::Task<void> ChangePasswordScreen::sendCode()
         showAppToast(this, QStringLiteral("验证码已发送"), {.success = true});
         _countdown = 60;
         _countdownTimer.stop();
-        _countdownTimer.setInterval(countdownTickMs);
         _countdownTimer.start();
     } else {
         showSnackBar(this, *auth.error());

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/app_timer.h"
+
 #include <QCoro/QCoroTask>
-#include <QTimer>
 #include <QWidget>
 
 class AppStores;
@@ -31,8 +32,8 @@ public:
     bool isSubmitting() const { return _submitting; }
     int strengthScore() const { return _strengthScore; }
 
-    // The countdown's tick, shortened by tests.
-    static inline int countdownTickMs = 1000;
+    // The countdown's tick (tests move a fake timer source on by it).
+    static constexpr int countdownTickMs = 1000;
 
 Q_SIGNALS:
     // Once, when the page closes for any reason (from the destructor at the latest).
@@ -59,7 +60,7 @@ private:
     bool _submitting = false;
     bool _closed = false;
     int _strengthScore = 0;
-    QTimer _countdownTimer;
+    AppTimer _countdownTimer;
 
     QLabel *_phoneLine = nullptr;
     QWidget *_codeRow = nullptr;

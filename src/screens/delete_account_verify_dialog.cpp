@@ -92,8 +92,8 @@ DeleteAccountVerifyDialog::DeleteAccountVerifyDialog(QWidget *context, AuthProvi
         }, QStringLiteral("DeleteAccountVerifyDialog.verifyAndDelete"));
     });
     _ticker.setInterval(countdownTickMs);
-    connect(&_ticker, &QTimer::timeout, this, &DeleteAccountVerifyDialog::tick);
-    connect(this, &QDialog::finished, &_ticker, &QTimer::stop);
+    connect(&_ticker, &AppTimer::timeout, this, &DeleteAccountVerifyDialog::tick);
+    connect(this, &QDialog::finished, &_ticker, &AppTimer::stop);
     refresh();
 }
 
@@ -146,7 +146,6 @@ QCoro::Task<void> DeleteAccountVerifyDialog::requestCode()
     }
     _countdown = countdownSeconds;
     _ticker.stop();
-    _ticker.setInterval(countdownTickMs);
     _ticker.start();
     refresh();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/app_timer.h"
 #include "widgets/app_dialog.h"
 
 #include <QCoro/QCoroTask>
-#include <QTimer>
 
 class AuthProvider;
 class ProgressSpinner;
@@ -18,7 +18,7 @@ class QPushButton;
 class DeleteAccountVerifyDialog : public AppDialog {
     Q_OBJECT
 public:
-    static inline int countdownTickMs = 1000;
+    static constexpr int countdownTickMs = 1000;
     static constexpr int countdownSeconds = 60;
     static constexpr int codeLength = 6;
     // What both deletion warnings say.
@@ -53,5 +53,5 @@ private:
     ProgressSpinner *_verifySpinner;
     bool _busy = false;
     int _countdown = 0;
-    QTimer _ticker;
+    AppTimer _ticker;
 };

@@ -128,7 +128,7 @@ EditProfileScreen::EditProfileScreen(AppStores &stores, QJsonObject user, QWidge
     column->addWidget(_saveButton);
 
     _countdownTimer.setInterval(countdownTickMs);
-    connect(&_countdownTimer, &QTimer::timeout, this, &EditProfileScreen::tick);
+    connect(&_countdownTimer, &AppTimer::timeout, this, &EditProfileScreen::tick);
 
     refreshAvatar();
     refreshPhone();
@@ -459,7 +459,6 @@ QCoro::Task<void> EditProfileScreen::sendPhoneCode()
     if (!auth.error()) {
         _countdown = 60;
         _countdownTimer.stop();
-        _countdownTimer.setInterval(countdownTickMs);
         _countdownTimer.start();
     } else {
         showAppToast(this, *auth.error(), {.error = true});

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/app_timer.h"
+
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -39,8 +40,8 @@ public:
     bool isSendingCode() const { return _sendingCode; }
     bool isSaving() const { return _saving; }
 
-    // The countdown's tick, shortened by tests.
-    static inline int countdownTickMs = 1000;
+    // The countdown's tick (tests move a fake timer source on by it).
+    static constexpr int countdownTickMs = 1000;
 
 Q_SIGNALS:
     // Once, when the page closes for any reason (from the destructor at the latest).
@@ -71,7 +72,7 @@ private:
     bool _sendingCode = false;
     bool _saving = false;
     bool _closed = false;
-    QTimer _countdownTimer;
+    AppTimer _countdownTimer;
 
     AvatarCircle *_avatar = nullptr;
     QLineEdit *_nickname = nullptr;

@@ -110,7 +110,7 @@ LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QW
     root->addWidget(footer);
 
     _ticker.setInterval(countdownTickMs);
-    connect(&_ticker, &QTimer::timeout, this, &LoginScreen::tick);
+    connect(&_ticker, &AppTimer::timeout, this, &LoginScreen::tick);
     connect(&_auth, &AuthProvider::changed, this, &LoginScreen::refreshCentre);
     refreshCentre();
 
@@ -449,7 +449,6 @@ QCoro::Task<void> LoginScreen::sendCode()
     _sendingCode = false;
     refreshCodeButton();
     showAppToast(this, QStringLiteral("验证码已发送"), {.success = true});
-    _ticker.setInterval(countdownTickMs);
     _ticker.start();
 }
 
@@ -501,7 +500,7 @@ QCoro::Task<void> LoginScreen::submit()
     showSuccess(_auth.isNewUser() ? QStringLiteral("注册成功，已自动登录") : QStringLiteral("登录成功"));
     if (_startSync)
         _startSync();
-    QTimer::singleShot(homeDelayMs, this, [self] {
+    AppTimer::singleShot(homeDelayMs, this, [self] {
         if (!self)
             return;
         if (Navigator *nav = Navigator::of(self))

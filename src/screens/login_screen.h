@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/app_timer.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -26,9 +27,9 @@ public:
     // `startSync` runs after a successful sign-in, not awaited.
     LoginScreen(AuthProvider &auth, std::function<void()> startSync, QWidget *parent = nullptr);
 
-    // Timings, shortened by tests.
-    static inline int countdownTickMs = 1000;
-    static inline int homeDelayMs = 500;
+    // Timings (tests move a fake timer source on by them).
+    static constexpr int countdownTickMs = 1000;
+    static constexpr int homeDelayMs = 500;
 
     int tab() const { return _tab; }
     int countdown() const { return _countdown; }
@@ -67,7 +68,7 @@ private:
     bool _sendingCode = false;
     int _countdown = 0;
     std::optional<QString> _debugCode;
-    QTimer _ticker;
+    AppTimer _ticker;
 
     QStackedWidget *_centre = nullptr;
     QWidget *_spinnerPage = nullptr;

@@ -1,8 +1,11 @@
 #include "screens/people_page.h"
 
+#include "screens/people_routes.h"
 #include "screens/person_form_page.h"
 #include "screens/person_list_screen.h"
 #include "screens/person_profile_screen.h"
+
+#include <QPointer>
 
 QWidget *buildPeoplePage(AppStores &stores)
 {
@@ -11,6 +14,16 @@ QWidget *buildPeoplePage(AppStores &stores)
     list->setOpenEditor([s](std::optional<Person> person) -> QWidget * {
         return new PersonDetailScreen(*s, std::move(person));
     });
-    list->setOpenPerson([s](const Person &person) -> QWidget * { return new PersonProfileScreen(*s, person.toJson()); });
+    list->setOpenPerson([s, list](const Person &person) -> QWidget * {
+        auto *page = new PersonProfileScreen(*s, person.toJson());
+        // The list stands under every dossier, on the same navigator.
+        QPointer<PersonListScreen> context(list);
+        page->onOpenGraph = [s, context](const QString &id, const QString &name) {
+            if (context)
+                PeopleRoutes::openGraph(context, *s, id, name);
+        };
+        return page;
+    });
+    list->setOpenNetwork([s]() -> QWidget * { return PeopleRoutes::networkOverview(*s); });
     return list;
 }

@@ -4,6 +4,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
+#include "screens/person_relations_panel.h"
 #include "services/person_service.h"
 #include "services/task_service.h"
 #include "services/transaction_service.h"
@@ -195,6 +196,10 @@ void PersonDetailScreen::buildForm()
     _tags = new TagEditor(body);
     column->addWidget(_tags);
 
+    _relationsPanel = new PersonRelationsPanel(_stores, *this, body);
+    connect(_relationsPanel, &PersonRelationsPanel::leaveRequested, this, &PersonDetailScreen::leave);
+    column->addWidget(_relationsPanel);
+
     if (!_isNew()) {
         _related = new RelatedRecordsCard(body);
         _related->setObjectName(QStringLiteral("relatedCard"));
@@ -247,6 +252,11 @@ void PersonDetailScreen::startLoads()
         return;
     startDetached([this] { return _loadFreshPerson(); }, QStringLiteral("person editor: person"));
     startDetached([this] { return _loadRelated(); }, QStringLiteral("person editor: related records"));
+    QPointer<PersonRelationsPanel> panel(_relationsPanel);
+    startDetached([panel]() -> QCoro::Task<void> {
+        if (panel)
+            co_await panel->_loadRelations();
+    }, QStringLiteral("person editor: relations"));
 }
 
 QCoro::Task<void> PersonDetailScreen::_loadAllPersons()
@@ -263,6 +273,7 @@ QCoro::Task<void> PersonDetailScreen::_loadAllPersons()
         if (!self)
             co_return;
         _allPersons = people;
+        _relationsPanel->rebuild();
         QList<QJsonObject> maps;
         for (const Person &person : people)
             maps.append(person.toJson());
@@ -288,6 +299,11 @@ QCoro::Task<void> PersonDetailScreen::_loadFreshPerson()
         const QJsonObject copy = fresh->toJson();
         _fillControllers(copy);
         _introducedBy = jStrOrNull(copy.value(QLatin1String("introduced_by")));
+        QPointer<PersonRelationsPanel> panel(_relationsPanel);
+        startDetached([panel]() -> QCoro::Task<void> {
+            if (panel)
+                co_await panel->_loadRelations();
+        }, QStringLiteral("person editor: relations after reload"));
     } catch (const std::exception &) {
         // The form keeps what the given record held.
     }
@@ -340,12 +356,14 @@ std::optional<QString> PersonDetailScreen::_personNameById(const std::optional<Q
 void PersonDetailScreen::addPendingRelation(const QJsonObject &relation)
 {
     _pendingRelations.append(relation);
+    _relationsPanel->rebuild();
 }
 
 void PersonDetailScreen::removePendingRelation(int index)
 {
     if (index >= 0 && index < _pendingRelations.size())
         _pendingRelations.removeAt(index);
+    _relationsPanel->rebuild();
 }
 
 QCoro::Task<QString> PersonDetailScreen::createPendingRelations(const QString &personId)

@@ -17,6 +17,7 @@ class AppStores;
 class AsyncSubmitButton;
 class ContactEditor;
 class PageAppBar;
+class PersonRelationsPanel;
 class QPlainTextEdit;
 class RelatedRecordsCard;
 class RelationTypeField;
@@ -41,6 +42,8 @@ public:
 
     // No record, or a record without an id.
     bool _isNew() const;
+    // The record's id; none for a new person.
+    std::optional<QString> personId() const { return recordId(); }
     QString title() const;
 
     // Validates and saves as "保存" does; closes the page when the save is kept.
@@ -61,6 +64,9 @@ public:
     const QList<QJsonObject> &pendingRelations() const { return _pendingRelations; }
     void addPendingRelation(const QJsonObject &relation);
     void removePendingRelation(int index);
+    // Waits for the user's people (up to 500) into allPersons.
+    QCoro::Task<void> _loadAllPersons();
+    PersonRelationsPanel *relationsPanel() const { return _relationsPanel; }
 
     PageAppBar *appBar() const { return _bar; }
     TextFormField *nameField() const { return _name; }
@@ -88,7 +94,6 @@ private:
     void buildForm();
     void _fillControllers(const std::optional<QJsonObject> &person);
     void startLoads();
-    QCoro::Task<void> _loadAllPersons();
     QCoro::Task<void> _loadFreshPerson();
     QCoro::Task<void> _loadRelated();
     QCoro::Task<QString> createPendingRelations(const QString &personId);
@@ -122,5 +127,6 @@ private:
     ContactEditor *_contacts = nullptr;
     TagEditor *_tags = nullptr;
     RelatedRecordsCard *_related = nullptr;
+    PersonRelationsPanel *_relationsPanel = nullptr;
     AsyncSubmitButton *_saveButton = nullptr;
 };

@@ -29,8 +29,7 @@ LocalNotificationService &LocalNotificationService::instance()
 LocalNotificationService::LocalNotificationService(QObject *parent) : QObject(parent)
 {
     _timer.setSingleShot(true);
-    _timer.setTimerType(Qt::PreciseTimer);
-    connect(&_timer, &QTimer::timeout, this, &LocalNotificationService::deliverDue);
+    connect(&_timer, &AppTimer::timeout, this, &LocalNotificationService::deliverDue);
 }
 
 QCoro::Task<void> LocalNotificationService::init()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/task.h"
+#include "platform/app_timer.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QObject>
 #include <QString>
 #include <QTimeZone>
-#include <QTimer>
 
 #include <optional>
 
@@ -76,5 +76,5 @@ private:
     // Raised by every rebuild and by cancelAll: an older rebuild stops at its next step.
     quint64 _generation = 0;
     QMap<int, ScheduledNotification> _scheduled;
-    QTimer _timer;
+    AppTimer _timer;
 };

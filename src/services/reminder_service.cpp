@@ -22,8 +22,7 @@ ReminderService &ReminderService::instance()
 ReminderService::ReminderService(QObject *parent) : QObject(parent)
 {
     _timer.setSingleShot(true);
-    _timer.setTimerType(Qt::PreciseTimer);
-    connect(&_timer, &QTimer::timeout, this, [this] {
+    connect(&_timer, &AppTimer::timeout, this, [this] {
         QPointer<ReminderService> self(this);
         startDetached(
             [self]() -> QCoro::Task<void> {

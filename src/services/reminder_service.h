@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/task.h"
+#include "platform/app_timer.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -82,6 +82,6 @@ private:
     // Handed-over "id@next_reminder_at" keys, oldest first.
     QHash<QString, QString> _seen;
     QList<QString> _seenOrder;
-    QTimer _timer;
+    AppTimer _timer;
     std::optional<QDateTime> _timerTarget;
 };

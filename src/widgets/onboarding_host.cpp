@@ -41,7 +41,7 @@ OnboardingHost::OnboardingHost(AppStores &stores, Navigator *navigator, QWidget 
     setFocusPolicy(Qt::NoFocus);
 
     _timer.setInterval(kCompletionCheckMs);
-    connect(&_timer, &QTimer::timeout, this, &OnboardingHost::checkCompletion);
+    connect(&_timer, &AppTimer::timeout, this, &OnboardingHost::checkCompletion);
     connect(&_provider, &OnboardingProvider::changed, this, [this] {
         _onChanged();
         rebuild();

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "models/onboarding_step.h"
+#include "platform/app_timer.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -59,5 +59,5 @@ private:
     int _personBaseline = 0;
     int _taskBaseline = 0;
     int _transactionBaseline = 0;
-    QTimer _timer;
+    AppTimer _timer;
 };

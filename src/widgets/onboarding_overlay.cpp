@@ -16,7 +16,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
+#include <QEasingCurve>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,7 @@ const QString kDontShowAgain = QStringLiteral("下次不再提示");
 
 // A missing control is looked for again at most this often.
 constexpr int kSearchIntervalMs = 100;
+constexpr int kFadeFrameMs = 16;
 
 void paintText(QWidget *label, const theme::TextStyle &style)
 {
@@ -449,39 +451,39 @@ OnboardingOverlay::OnboardingOverlay(Navigator *navigator, QWidget *parent, cons
             [this] { Q_EMIT dontShowAgainChanged(!_fields.dontShowAgain); });
     _bubble->setFields(_fields);
 
+    _searchPause.setSingleShot(true);
+    _searchPause.setInterval(kSearchIntervalMs);
     _follow.setInterval(_st.followMs);
-    connect(&_follow, &QTimer::timeout, this, &OnboardingOverlay::refresh);
+    connect(&_follow, &AppTimer::timeout, this, &OnboardingOverlay::refresh);
     _hiddenWatch.setInterval(_st.hiddenPollMs);
-    connect(&_hiddenWatch, &QTimer::timeout, this, &OnboardingOverlay::refresh);
+    connect(&_hiddenWatch, &AppTimer::timeout, this, &OnboardingOverlay::refresh);
 
     // The fade-in plays once, when the guide comes up.
     auto *effect = new QGraphicsOpacityEffect(_bubble);
     effect->setOpacity(0);
     _bubble->setGraphicsEffect(effect);
-    _fade = new QVariantAnimation(this);
-    _fade->setDuration(_st.fadeMs);
-    _fade->setStartValue(0.0);
-    _fade->setEndValue(1.0);
-    _fade->setEasingCurve(QEasingCurve::OutCubic);
-    connect(_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        _opacity = v.toReal();
-        if (_bubble)
+    _fade.setInterval(kFadeFrameMs);
+    connect(&_fade, &AppTimer::timeout, this, [this] {
+        _fadeElapsedMs += kFadeFrameMs;
+        const qreal progress = std::min<qreal>(1.0, qreal(_fadeElapsedMs) / std::max(1, _st.fadeMs));
+        _opacity = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(progress);
+        if (progress >= 1.0) {
+            _fade.stop();
+            _opacity = 1;
+            // Without the effect the bubble paints straight to the window again.
+            if (_bubble)
+                _bubble->setGraphicsEffect(nullptr);
+        } else if (_bubble) {
             if (auto *e = qobject_cast<QGraphicsOpacityEffect *>(_bubble->graphicsEffect()))
                 e->setOpacity(_opacity);
+        }
         update();
     });
-    connect(_fade, &QVariantAnimation::finished, this, [this] {
-        _opacity = 1;
-        // Without the effect the bubble paints straight to the window again.
-        if (_bubble)
-            _bubble->setGraphicsEffect(nullptr);
-        update();
-    });
-    _fade->start();
+    _fade.start();
 
     if (_navigator)
         connect(_navigator, &QStackedWidget::currentChanged, this, [this] {
-            _lastSearch.invalidate();
+            _searchPause.stop();
             refresh();
         });
     // Dialogs draw a picture of the window behind them as they open: step aside
@@ -510,7 +512,7 @@ void OnboardingOverlay::setFields(const OnboardingOverlayFields &fields)
         _bubble->setFields(fields);
     if (newTarget) {
         _target.clear();
-        _lastSearch.invalidate();
+        _searchPause.stop();
     }
     _placed = false;
     _measuredWidth = -1;
@@ -543,9 +545,9 @@ QWidget *OnboardingOverlay::target()
         && (root == _target || (_navigator ? _navigator->isAncestorOf(_target) : _target->window() == window())))
         return _target;
     _target.clear();
-    if (_lastSearch.isValid() && _lastSearch.elapsed() < kSearchIntervalMs)
+    if (_searchPause.isActive())
         return nullptr;
-    _lastSearch.start();
+    _searchPause.start();
     _targetId = id;
     _target = qobject_cast<QWidget *>(OnboardingTargets::find(root, id));
     return _target;
@@ -587,7 +589,7 @@ void OnboardingOverlay::dismiss()
     qApp->removeEventFilter(this);
     _follow.stop();
     _hiddenWatch.stop();
-    _fade->stop();
+    _fade.stop();
     _guideVisible = false;
     if (_bubble)
         _bubble->hide();

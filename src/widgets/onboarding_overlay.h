@@ -1,14 +1,12 @@
 #pragma once
 
 #include "models/onboarding_step.h"
+#include "platform/app_timer.h"
 #include "widgets/onboarding_geometry.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
-class QVariantAnimation;
 class Navigator;
 class OnboardingBubble;
 
@@ -87,9 +85,10 @@ private:
     QPointer<Navigator> _navigator;
     QPointer<OnboardingBubble> _bubble;
     OnboardingOverlayFields _fields;
-    QTimer _follow;
-    QTimer _hiddenWatch;
-    QVariantAnimation *_fade;
+    AppTimer _follow;
+    AppTimer _hiddenWatch;
+    AppTimer _fade;  // frames of the fade-in, on the timer source so tests can step it
+    int _fadeElapsedMs = 0;
     bool _dismissed = false;
     qreal _opacity = 0;
     bool _guideVisible = false;
@@ -101,5 +100,5 @@ private:
     QImage _shadow;  // the card's blurred shadow, for the card's current size
     QPointer<QWidget> _target;
     QString _targetId;
-    QElapsedTimer _lastSearch;  // a missing control is looked for a few times a second
+    AppTimer _searchPause;  // a missing control is looked for a few times a second
 };

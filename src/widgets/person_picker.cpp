@@ -1,5 +1,6 @@
 #include "widgets/person_picker.h"
 
+#include "platform/app_timer.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -175,7 +175,7 @@ public:
         fixedArea()->addSpacing(metrics::space8);
 
         _debounce.setSingleShot(true);
-        connect(&_debounce, &QTimer::timeout, this, [this] {
+        connect(&_debounce, &AppTimer::timeout, this, [this] {
             startDetached([this] { return _runSearch(); }, QStringLiteral("person search"));
         });
         connect(_query, &QLineEdit::textChanged, this, [this] { _onQueryChanged(); });
@@ -358,7 +358,7 @@ private:
     QStringList _selected;
     QLineEdit *_query = nullptr;
     ProgressSpinner *_spinner = nullptr;
-    QTimer _debounce;
+    AppTimer _debounce;
     std::optional<QList<QJsonObject>> _remoteResults;
     bool _searching = false;
     quint64 _searchSeq = 0;

@@ -32,8 +32,8 @@ public:
     // none and the user is signed in.
     static QCoro::Task<QList<Person>> _ensureLoaded(AppStores &stores);
 
-    // The pause in typing before the server is asked (tests shorten it).
-    static inline int debounceMs = 300;
+    // The pause in typing before the server is asked.
+    static constexpr int debounceMs = 300;
 
 private:
     static QCoro::Task<std::optional<QVariant>> open(QWidget *context, AppStores &stores, QStringList selected,

@@ -138,7 +138,7 @@ private:
 PomodoroSheet::PomodoroSheet(QString taskTitle, QWidget *parent) : QWidget(parent), _taskTitle(std::move(taskTitle))
 {
     setObjectName(QStringLiteral("PomodoroSheet"));
-    connect(&_timer, &QTimer::timeout, this, &PomodoroSheet::tick);
+    connect(&_timer, &AppTimer::timeout, this, &PomodoroSheet::tick);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 24);

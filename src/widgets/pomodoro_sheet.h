@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/app_timer.h"
+
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 class IconView;
@@ -24,8 +25,8 @@ public:
 
     static constexpr int focusSeconds = 1500;
     static constexpr int breakSeconds = 300;
-    // The countdown's period (tests shorten it).
-    static inline int tickIntervalMs = 1000;
+    // The countdown's period.
+    static constexpr int tickIntervalMs = 1000;
 
     // "25:00" for 1500, "01:05" for 65.
     static QString fmt(int seconds);
@@ -79,7 +80,7 @@ private:
     bool _isBreak = false;
     bool _running = false;
     int _completedCount = 0;
-    QTimer _timer;
+    AppTimer _timer;
 
     IconView *_headerIcon = nullptr;
     QLabel *_title = nullptr;

@@ -6,6 +6,7 @@
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
+#include "support/fake_timer_source.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,8 @@ protected:
     }
 
     TestContext ctx;
+    // Countdowns move only when a test moves time on.
+    FakeTimerSource *timers = &FakeTimerSource::install();
     std::unique_ptr<AppStores> stores;
     Navigator *nav = nullptr;
     QWidget *home = nullptr;

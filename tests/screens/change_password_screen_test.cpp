@@ -20,9 +20,6 @@ QJsonObject user(const QJsonValue &phone = QJsonValue::Undefined)
 
 class ChangePasswordScreenTest : public AccountScreenTest {
 protected:
-    void SetUp() override { ChangePasswordScreen::countdownTickMs = 2; }
-    void TearDown() override { ChangePasswordScreen::countdownTickMs = 1000; }
-
     void open(const QJsonObject &me)
     {
         start(me);
@@ -117,7 +114,11 @@ TEST_F(ChangePasswordScreenTest, APhoneKnownAfterTheRefreshSwitchesToTheCode)
     EXPECT_EQ(barsAfter(1).value(0), QStringLiteral("验证码已发送"));
     // The echoed code is not filled in.
     EXPECT_TRUE(field("codeField")->text().isEmpty());
-    ASSERT_TRUE(test::spinUntil([&] { return page->countdown() == 0; }));
+    timers->advance(59 * ChangePasswordScreen::countdownTickMs);
+    EXPECT_EQ(page->countdown(), 1);
+    EXPECT_FALSE(code->isEnabled());
+    timers->advance(ChangePasswordScreen::countdownTickMs);
+    EXPECT_EQ(page->countdown(), 0);
     EXPECT_EQ(code->text(), QStringLiteral("获取验证码"));
     EXPECT_TRUE(code->isEnabled());
 

@@ -13,13 +13,6 @@ namespace {
 
 class DeleteAccountVerifyDialogTest : public MePageFixture {
 protected:
-    void SetUp() override { DeleteAccountVerifyDialog::countdownTickMs = 1; }
-    void TearDown() override
-    {
-        DeleteAccountVerifyDialog::countdownTickMs = 1000;
-        MePageFixture::TearDown();
-    }
-
     DeleteAccountVerifyDialog *open(const QString &phone)
     {
         if (!nav) {
@@ -94,8 +87,6 @@ TEST_F(DeleteAccountVerifyDialogTest, WrongLengthAndCancelledConfirmationSendNot
 
 TEST_F(DeleteAccountVerifyDialogTest, CodeRequestCountsDownAndAFreshDialogStartsIdle)
 {
-    // Slow ticks first, to see the countdown hold the button.
-    DeleteAccountVerifyDialog::countdownTickMs = 50;
     RestReply slow = RestReply::json(200, R"({"sent":true,"code":"654321"})");
     slow.delayMs = 100;
     signIn();
@@ -112,6 +103,9 @@ TEST_F(DeleteAccountVerifyDialogTest, CodeRequestCountsDownAndAFreshDialogStarts
     EXPECT_FALSE(dialog->codeButton()->isEnabled());
     EXPECT_TRUE(dialog->verifyButton()->isEnabled());
     EXPECT_EQ(dialog->codeButton()->text(), QStringLiteral("%1 s").arg(dialog->countdown()));
+    timers->advance(10 * DeleteAccountVerifyDialog::countdownTickMs);
+    EXPECT_EQ(dialog->codeButton()->text(), QStringLiteral("50 s"));
+    EXPECT_FALSE(dialog->codeButton()->isEnabled());
     // The echoed code is not shown anywhere.
     EXPECT_TRUE(dialog->codeField()->text().isEmpty());
     const RestRequest sent = ctx.server.requestsTo("POST", "/auth/sms/send").first();
@@ -119,20 +113,18 @@ TEST_F(DeleteAccountVerifyDialogTest, CodeRequestCountsDownAndAFreshDialogStarts
 
     // Closed during the countdown: the next dialog starts idle.
     dialog->close();
-    test::spin(10);
     dialog = open("13812345678");
     EXPECT_EQ(dialog->countdown(), 0);
     EXPECT_TRUE(dialog->codeButton()->isEnabled());
     EXPECT_EQ(dialog->codeButton()->text(), QStringLiteral("获取验证码"));
 
-    DeleteAccountVerifyDialog::countdownTickMs = 1;
     dialog->close();
-    test::spin(10);
     dialog = open("13812345678");
     ctx.server.onJson("POST", "/auth/sms/send", 200, QJsonObject{{"sent", true}});
     dialog->codeButton()->click();
     ASSERT_TRUE(test::spinUntil([&] { return dialog->countdown() > 0; }));
-    ASSERT_TRUE(test::spinUntil([&] { return dialog->countdown() == 0; }));
+    timers->advance(60 * DeleteAccountVerifyDialog::countdownTickMs);
+    EXPECT_EQ(dialog->countdown(), 0);
     EXPECT_TRUE(dialog->codeButton()->isEnabled());
     EXPECT_EQ(dialog->codeButton()->text(), QStringLiteral("获取验证码"));
     dialog->close();

@@ -19,9 +19,6 @@ QJsonObject alice()
 
 class EditProfileScreenTest : public AccountScreenTest {
 protected:
-    void SetUp() override { EditProfileScreen::countdownTickMs = 2; }
-    void TearDown() override { EditProfileScreen::countdownTickMs = 1000; }
-
     void open(const QJsonObject &copy, const QJsonObject &me)
     {
         start(me);
@@ -212,7 +209,6 @@ TEST_F(EditProfileScreenTest, CancelResetsNumberCodeAndCountdown)
 {
     open();
     ctx.server.onJson("POST", "/auth/sms/send", 200, QJsonObject{});
-    EditProfileScreen::countdownTickMs = 1000;
     click("phoneActionButton");
     type("phoneField", QStringLiteral("13912345678"));
     type("codeField", QStringLiteral("99"));
@@ -239,7 +235,11 @@ TEST_F(EditProfileScreenTest, ACountdownRunsDownToTheButtonText)
     type("phoneField", QStringLiteral("13912345678"));
     click("codeButton");
     ASSERT_TRUE(test::spinUntil([&] { return page->countdown() > 0; }));
-    ASSERT_TRUE(test::spinUntil([&] { return page->countdown() == 0; }));
+    EXPECT_EQ(page->countdown(), 60);
+    timers->advance(59 * EditProfileScreen::countdownTickMs);
+    EXPECT_EQ(button("codeButton")->text(), QStringLiteral("1 s"));
+    timers->advance(EditProfileScreen::countdownTickMs);
+    EXPECT_EQ(page->countdown(), 0);
     EXPECT_EQ(button("codeButton")->text(), QStringLiteral("获取验证码"));
     EXPECT_TRUE(button("codeButton")->isEnabled());
 }

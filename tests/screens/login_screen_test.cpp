@@ -11,6 +11,7 @@
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
+#include "support/fake_timer_source.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,7 @@ protected:
     {
         // The shell's real pages start loads that would outlive this test's stores.
         MainScreen::setPageFactory([](int) { return new QWidget; });
-        LoginScreen::countdownTickMs = 2;
-        LoginScreen::homeDelayMs = 20;
+        timers = &FakeTimerSource::install();
         auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
         test::await(auth->loadToken());
         stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
@@ -43,8 +43,6 @@ protected:
     void TearDown() override
     {
         MainScreen::setPageFactory({});
-        LoginScreen::countdownTickMs = 1000;
-        LoginScreen::homeDelayMs = 500;
     }
 
     TextFormField *field(const char *name) { return screen->findChild<TextFormField *>(QString::fromLatin1(name)); }
@@ -69,6 +67,7 @@ protected:
     }
 
     TestContext ctx;
+    FakeTimerSource *timers = nullptr;
     std::unique_ptr<AppStores> stores;
     std::unique_ptr<QuillMossApp> app;
     LoginScreen *screen = nullptr;
@@ -98,8 +97,8 @@ TEST_F(LoginScreenTest, ValidationTextsBlockTheRequest)
         screen->selectTab(c.tab);
         field(c.fieldA)->setText(QString::fromUtf8(c.a));
         field(c.fieldB)->setText(QString::fromUtf8(c.b));
+        // Validation runs before anything is awaited.
         button<AsyncSubmitButton>(c.tab == 0 ? "submitAccount" : "submitPhone")->click();
-        test::spin(5);
         EXPECT_EQ(field(c.fieldA)->errorText(), QString::fromUtf8(c.errorA)) << c.a;
         EXPECT_EQ(field(c.fieldB)->errorText(), QString::fromUtf8(c.errorB)) << c.b;
     }
@@ -114,7 +113,7 @@ TEST_F(LoginScreenTest, CodeButtonCountsDownAndShowsTheEchoedCode)
 
     field("phoneField")->setText(QStringLiteral("1380000000 "));
     code->click();
-    test::spin(5);
+    ASSERT_TRUE(test::spinUntil([&] { return !barsShown().isEmpty(); }));
     EXPECT_EQ(signInRequests(), 0);
 
     // The code button checks the length only; the leading "1" is the form's rule.
@@ -122,10 +121,16 @@ TEST_F(LoginScreenTest, CodeButtonCountsDownAndShowsTheEchoedCode)
     field("phoneField")->setText(QStringLiteral("23800000000"));
     code->click();
     ASSERT_TRUE(test::spinUntil([&] { return screen->countdown() > 0; }));
+    EXPECT_EQ(screen->countdown(), 60);
     EXPECT_EQ(screen->debugCode(), QStringLiteral("246810"));
     EXPECT_FALSE(code->isEnabled());
     code->click();
-    EXPECT_TRUE(test::spinUntil([&] { return screen->countdown() == 0; }));
+    timers->advance(59 * LoginScreen::countdownTickMs);
+    EXPECT_EQ(screen->countdown(), 1);
+    EXPECT_EQ(code->text(), QStringLiteral("1 s"));
+    EXPECT_FALSE(code->isEnabled());
+    timers->advance(LoginScreen::countdownTickMs);
+    EXPECT_EQ(screen->countdown(), 0);
     EXPECT_EQ(code->text(), QStringLiteral("获取验证码"));
     EXPECT_TRUE(code->isEnabled());
     EXPECT_EQ(ctx.server.count("POST", "/auth/sms/send"), 1);
@@ -163,6 +168,9 @@ TEST_F(LoginScreenTest, NewUserIsRegisteredAndReachesHome)
     field("usernameField")->setText(QStringLiteral(" newbie "));
     field("passwordField")->setText(QStringLiteral("secret12"));
     button<AsyncSubmitButton>("submitAccount")->click();
+    ASSERT_TRUE(test::spinUntil([&] { return !barsShown().isEmpty(); }));
+    EXPECT_EQ(app->navigator()->currentRouteName(), QStringLiteral("/")) << "home opens after a pause";
+    timers->advance(LoginScreen::homeDelayMs);
     // Home opens, and for a new user the guide's start page comes up over it.
     ASSERT_TRUE(test::spinUntil(
         [&] { return qobject_cast<OnboardingCenterScreen *>(app->navigator()->currentPage()) != nullptr; }));
@@ -179,7 +187,6 @@ TEST_F(LoginScreenTest, RememberedPairFillsTheFormAndUntickingForgetsIt)
 {
     test::await(stores->auth().saveRememberedCredentials(QStringLiteral("bob"), QStringLiteral("pw123456")));
     app->navigator()->pushReplacementNamed(QStringLiteral("/"));
-    test::spin(5);
     screen = qobject_cast<LoginScreen *>(app->navigator()->currentPage());
     ASSERT_TRUE(test::spinUntil([&] { return field("usernameField")->text() == QLatin1String("bob"); }));
     EXPECT_EQ(field("passwordField")->text(), QStringLiteral("pw123456"));

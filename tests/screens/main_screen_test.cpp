@@ -150,15 +150,13 @@ TEST_F(MainScreenTest, OnlyTheSelectedPageExistsAndReselectionBuildsItAnew)
     tap(2);
     QPointer<QWidget> second = shell->currentPage();
     ASSERT_NE(second, first);
-    test::spin(5);
-    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(test::spinUntil([&] { return first.isNull(); }));
     EXPECT_EQ(second->objectName(), QStringLiteral("TransactionScreen"));
     ctx.server.onJson("GET", "/auth/me", 200, QJsonObject{{"id", "u1"}, {"username", "tester"}});
     ctx.server.onJson("GET", "/auth/devices", 200, QJsonArray{QJsonObject{{"id", "d1"}}});
     tap(3);
     EXPECT_EQ(shell->currentPage()->objectName(), QStringLiteral("ProfileScreen"));
-    test::spin(5);
-    EXPECT_TRUE(second.isNull());
+    EXPECT_TRUE(test::spinUntil([&] { return second.isNull(); }));
     // The Me page reloads the user and its devices: both end before the stores go.
     auto *me = qobject_cast<ProfileScreen *>(shell->currentPage());
     ASSERT_NE(me, nullptr);

@@ -363,7 +363,6 @@ TEST_F(ProfileScreenTest, DeletionWithABoundPhoneGoesThroughTheCode)
     signIn(user);
     openPage();
     ASSERT_TRUE(test::spinUntil([&] { return page->user().has_value(); }));
-    DeleteAccountVerifyDialog::countdownTickMs = 1;
     tapRow("deleteAccount");
     DeleteAccountVerifyDialog *dialog = nullptr;
     ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<DeleteAccountVerifyDialog>(nav.get())); }));
@@ -383,5 +382,4 @@ TEST_F(ProfileScreenTest, DeletionWithABoundPhoneGoesThroughTheCode)
     test::spin(20);
     EXPECT_TRUE(bars.isEmpty());
     EXPECT_FALSE(stores->auth().token());
-    DeleteAccountVerifyDialog::countdownTickMs = 1000;
 }

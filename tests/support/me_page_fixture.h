@@ -9,6 +9,7 @@
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
+#include "support/fake_timer_source.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,8 @@ protected:
     }
 
     TestContext ctx;
+    // Countdowns move only when a test moves time on.
+    FakeTimerSource *timers = &FakeTimerSource::install();
     std::unique_ptr<AppStores> stores;
     std::unique_ptr<Navigator> nav;
     QPointer<ProfileScreen> page;

@@ -98,8 +98,7 @@ TEST_F(AsyncSubmitButtonTest, ButtonDeletedWhileItsTaskRunsDropsTheResult)
     button->click();
     delete button;
     gate.release();
-    test::spin(5);
-    EXPECT_TRUE(guard.isNull());
+    EXPECT_TRUE(test::spinUntil([&] { return guard.isNull(); }));
     EXPECT_EQ(presses, 1);
 }
 

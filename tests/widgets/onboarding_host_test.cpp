@@ -16,6 +16,7 @@
 #include "widgets/onboarding_overlay.h"
 
 #include "support/async_test.h"
+#include "support/fake_timer_source.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
 
@@ -105,6 +106,8 @@ protected:
     std::optional<bool> savedDone() const { return ctx.preferences->getBool(OnboardingService::doneKey("u1")); }
 
     TestContext ctx;
+    // The guide's checks and polls run when a test moves time on.
+    FakeTimerSource *timers = &FakeTimerSource::install();
     std::unique_ptr<LocalDatabase> database;
     std::unique_ptr<AppStores> stores;
     std::unique_ptr<LayerStack> window;
@@ -141,7 +144,7 @@ TEST_F(OnboardingHostTest, PersonEntryStepIsShownAsAddingAContact)
     EXPECT_EQ(f.count, 4);
     EXPECT_FALSE(f.isLast);
     EXPECT_TRUE(f.showDontShowAgain);
-    ASSERT_TRUE(test::spinUntil([&] { return host->overlay()->hole().has_value(); }));
+    ASSERT_TRUE(timers->advanceUntil([&] { return host->overlay()->hole().has_value(); }));
     EXPECT_EQ(host->overlay()->hole()->toRect(), personAdd->geometry());
     EXPECT_EQ(inBubble<QPushButton>("onboardingNext")->text(), QStringLiteral("完成本步后继续"));
     EXPECT_FALSE(inBubble<QPushButton>("onboardingNext")->isEnabled());
@@ -164,14 +167,15 @@ TEST_F(OnboardingHostTest, OnlyAPersonAddedWhileTheStepIsShownCompletesIt)
     open();
     addPerson();
     guide().start(genericScenario());
-    test::spin(test::scaledWait(OnboardingHost::kCompletionCheckMs * 2));
+    timers->advance(OnboardingHost::kCompletionCheckMs * 2);
     EXPECT_FALSE(host->stepCompleted()) << "added before the step was entered";
 
     // Added while the add form covers the guide: still counted.
     navigator->push(new QWidget, QStringLiteral("/person/new"));
     EXPECT_FALSE(host->overlay()->isGuideVisible());
     addPerson();
-    ASSERT_TRUE(test::spinUntil([&] { return host->stepCompleted(); }));
+    timers->advance(OnboardingHost::kCompletionCheckMs);
+    ASSERT_TRUE(host->stepCompleted());
     navigator->pop();
     ASSERT_TRUE(test::spinUntil([&] { return host->overlay()->isGuideVisible(); }));
     EXPECT_TRUE(inBubble<QPushButton>("onboardingNext")->isEnabled());
@@ -188,7 +192,7 @@ TEST_F(OnboardingHostTest, SkippingTheFirstStepStoresOneAndShowsTheSecond)
     ASSERT_TRUE(test::spinUntil([&] { return savedStep() == 1; }));
     EXPECT_TRUE(shownTitle().contains(QStringLiteral("添加一个任务")));
     EXPECT_FALSE(host->stepCompleted()) << "new baselines for the task step";
-    ASSERT_TRUE(test::spinUntil([&] { return host->overlay()->hole().has_value(); }));
+    ASSERT_TRUE(timers->advanceUntil([&] { return host->overlay()->hole().has_value(); }));
     EXPECT_EQ(host->overlay()->hole()->toRect(), taskAdd->geometry());
     EXPECT_FALSE(savedDone().has_value());
 }
@@ -262,7 +266,8 @@ TEST_F(OnboardingHostTest, StartingOnTheIndexAlreadyEnteredIsNoNewEntry)
     open();
     guide().start(genericScenario());
     addPerson();
-    ASSERT_TRUE(test::spinUntil([&] { return host->stepCompleted(); }));
+    timers->advance(OnboardingHost::kCompletionCheckMs);
+    ASSERT_TRUE(host->stepCompleted());
     // Another scenario at the same index keeps the earlier entry's completion.
     guide().start(officeScenario());
     EXPECT_TRUE(host->stepCompleted());

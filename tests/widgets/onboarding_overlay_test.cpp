@@ -1,10 +1,12 @@
 #include "widgets/onboarding_overlay.h"
 
 #include "app/navigator.h"
+#include "platform/platform.h"
 #include "utils/onboarding_targets.h"
 #include "widgets/layer_stack.h"
 
 #include "support/async_test.h"
+#include "support/fake_timer_source.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +55,7 @@ class OnboardingOverlayTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        timers = &FakeTimerSource::install();
         window = std::make_unique<LayerStack>();
         window->resize(800, 600);
         navigator = new Navigator([](const QString &) { return new QWidget; });
@@ -74,10 +77,17 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
+    void TearDown() override
+    {
+        window.reset();
+        Platform::setTimerSource(nullptr);
+    }
+
     void show(const OnboardingOverlayFields &f)
     {
         overlay->setFields(f);
-        test::spin(30);
+        // One frame of following, after the window laid itself out.
+        timers->advanceUntil([] { return false; }, 16, 32);
     }
 
     OnboardingOverlayFields fields(const QString &targetId = QStringLiteral("task.add"))
@@ -103,6 +113,7 @@ protected:
     QWidget *page = nullptr;
     QPushButton *target = nullptr;
     QPushButton *other = nullptr;
+    FakeTimerSource *timers = nullptr;
     LayerStack *host = nullptr;
     OnboardingOverlay *overlay = nullptr;
 };
@@ -186,7 +197,7 @@ TEST_F(OnboardingOverlayTest, HoleSurroundsTheTargetAndTheBubbleStandsAboveIt)
 
     // It follows a target that moves.
     target->move(500, 100);
-    ASSERT_TRUE(test::spinUntil([&] { return overlay->hole() && overlay->hole()->toRect() == QRect(500, 100, 120, 40); }));
+    ASSERT_TRUE(timers->advanceUntil([&] { return overlay->hole() && overlay->hole()->toRect() == QRect(500, 100, 120, 40); }));
     EXPECT_FALSE(overlay->placement().above);
     EXPECT_EQ(overlay->placement().bubble.top(), 140 + 6);
 }
@@ -249,12 +260,12 @@ TEST_F(OnboardingOverlayTest, TargetNotOnScreenDimsTheWholeWindow)
     card->setGeometry(300, 200, 200, 80);
     OnboardingTargets::tag(card, QStringLiteral("person.profile.money"));
     card->show();
-    ASSERT_TRUE(test::spinUntil([&] { return overlay->hole().has_value(); }));
+    ASSERT_TRUE(timers->advanceUntil([&] { return overlay->hole().has_value(); }));
     EXPECT_EQ(overlay->hole()->toRect(), QRect(300, 200, 200, 80));
 
     // A hidden control counts as not on screen.
     card->hide();
-    ASSERT_TRUE(test::spinUntil([&] { return !overlay->hole().has_value(); }));
+    ASSERT_TRUE(timers->advanceUntil([&] { return !overlay->hole().has_value(); }));
     EXPECT_TRUE(overlay->isGuideVisible());
 }
 
@@ -265,13 +276,13 @@ TEST_F(OnboardingOverlayTest, StepsAsideWhileAnotherPageCoversTheTarget)
     navigator->push(new QWidget, QStringLiteral("/form"));
     EXPECT_FALSE(overlay->isGuideVisible());
     EXPECT_FALSE(overlay->bubble()->isVisible());
-    test::spin(300);
+    timers->advanceUntil([] { return false; }, 50, 300);
     EXPECT_FALSE(overlay->isGuideVisible()) << "still covered";
     navigator->pop();
-    ASSERT_TRUE(test::spinUntil([&] { return overlay->isGuideVisible(); }));
+    ASSERT_TRUE(timers->advanceUntil([&] { return overlay->isGuideVisible(); }));
     EXPECT_TRUE(overlay->bubble()->isVisible());
     EXPECT_TRUE(overlay->hole());
-    ASSERT_TRUE(test::spinUntil([&] { return overlay->opacity() == 1.0; }));
+    ASSERT_TRUE(timers->advanceUntil([&] { return overlay->opacity() == 1.0; }));
 }
 
 TEST_F(OnboardingOverlayTest, StepsAsideBeforeAModalDialogTakesItsPicture)
@@ -283,11 +294,11 @@ TEST_F(OnboardingOverlayTest, StepsAsideBeforeAModalDialogTakesItsPicture)
     dialog->open();
     EXPECT_FALSE(dialog->guideVisibleAtShow);
     EXPECT_FALSE(dialog->bubbleVisibleAtShow);
-    test::spin(300);
+    timers->advanceUntil([] { return false; }, 50, 300);
     EXPECT_FALSE(overlay->isGuideVisible()) << "hidden while the dialog is open";
     dialog->reject();
     delete dialog;
-    ASSERT_TRUE(test::spinUntil([&] { return overlay->isGuideVisible(); }));
+    ASSERT_TRUE(timers->advanceUntil([&] { return overlay->isGuideVisible(); }));
 }
 
 TEST_F(OnboardingOverlayTest, FadesInOnce)
@@ -296,9 +307,12 @@ TEST_F(OnboardingOverlayTest, FadesInOnce)
     auto *fresh = new OnboardingOverlay(navigator, nullptr);
     host->addLayer(fresh);
     EXPECT_LT(fresh->opacity(), 1.0);
-    ASSERT_TRUE(test::spinUntil([&] { return fresh->opacity() == 1.0; }));
+    timers->advance(100);
+    EXPECT_GT(fresh->opacity(), 0.0);
+    EXPECT_LT(fresh->opacity(), 1.0);
+    ASSERT_TRUE(timers->advanceUntil([&] { return fresh->opacity() == 1.0; }));
     fresh->setFields(fields());
-    test::spin(30);
+    timers->advance(100);
     EXPECT_EQ(fresh->opacity(), 1.0) << "a new step does not fade again";
     delete fresh;
 }

@@ -8,6 +8,7 @@
 #include "widgets/person_select_field.h"
 
 #include "support/async_test.h"
+#include "support/fake_timer_source.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,6 @@ class PersonPickerTest : public testing::Test {
 protected:
     PersonPickerTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        PersonPicker::debounceMs = 40;
         PersonService::instance().setDatabase(&db);
         stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
         stores->persons().setDatabase(&db);
@@ -37,7 +37,6 @@ protected:
     }
     ~PersonPickerTest() override
     {
-        PersonPicker::debounceMs = 300;
         PersonService::instance().setDatabase(nullptr);
     }
 
@@ -77,6 +76,8 @@ protected:
     QLineEdit *search(BottomSheet *s) { return s->findChild<QLineEdit *>(QStringLiteral("personSearch")); }
 
     TestContext ctx;
+    // The search pause runs only when a test moves time on.
+    FakeTimerSource *timers = &FakeTimerSource::install();
     LocalDatabase db;
     std::unique_ptr<AppStores> stores;
     QWidget window;
@@ -138,6 +139,9 @@ TEST_F(PersonPickerTest, TypingFiltersLocallyAndAsksTheServerOnceAfterAPause)
     // Local, case-insensitive over name, company, title and phone.
     EXPECT_EQ(rowIds(s), (QStringList{"a"}));
     EXPECT_TRUE(spinner->isVisible());
+    timers->advance(PersonPicker::debounceMs - 1);
+    EXPECT_EQ(timers->activeCount(), 1) << "the search waits for the pause";
+    timers->advance(1);
     ASSERT_TRUE(test::spinUntil([&] { return !spinner->isVisible(); }));
     ASSERT_EQ(ctx.server.count("GET", "/persons/search"), 1);
     EXPECT_EQ(ctx.server.requestsTo("GET", "/persons/search").first().queryValue("q"), QStringLiteral("ACM"));
@@ -161,8 +165,10 @@ TEST_F(PersonPickerTest, AnOvertakenOrClearedSearchIsDropped)
     BottomSheet *s = sheet();
 
     search(s)->setText(QStringLiteral("o"));
+    timers->advance(PersonPicker::debounceMs);
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/persons/search") == 1; }));
     search(s)->setText(QStringLiteral("ne"));
+    timers->advance(PersonPicker::debounceMs);
     ASSERT_TRUE(test::spinUntil([&] { return rowIds(s) == QStringList{"new"}; }));
     test::spin(300);  // the first answer arrives now and is dropped
     EXPECT_EQ(rowIds(s), (QStringList{"new"}));
@@ -171,7 +177,9 @@ TEST_F(PersonPickerTest, AnOvertakenOrClearedSearchIsDropped)
     search(s)->setText(QStringLiteral("x"));
     search(s)->clear();
     EXPECT_EQ(rowIds(s), (QStringList{"a", "b", "c"}));
-    test::spin(100);
+    EXPECT_EQ(timers->activeCount(), 0) << "no search is pending";
+    timers->advance(PersonPicker::debounceMs);
+    EXPECT_FALSE(s->findChild<QWidget *>(QStringLiteral("searchSpinner"))->isVisible());
     EXPECT_EQ(ctx.server.count("GET", "/persons/search"), 2);
     EXPECT_EQ(rowIds(s), (QStringList{"a", "b", "c"}));
     s->dismiss();
@@ -185,7 +193,8 @@ TEST_F(PersonPickerTest, WithoutATokenOnlyLocalFilteringRuns)
     auto task = PersonPicker::pickMulti(&window, signedOut, {}, QStringLiteral("t"));
     BottomSheet *s = sheet();
     search(s)->setText(QStringLiteral("nobody"));
-    test::spin(100);
+    EXPECT_EQ(timers->activeCount(), 0) << "no search is pending";
+    timers->advance(PersonPicker::debounceMs);
     EXPECT_TRUE(ctx.server.requests().isEmpty());
     EXPECT_TRUE(rowIds(s).isEmpty());
     EXPECT_NE(s->findChild<QWidget *>(QStringLiteral("emptyLabel")), nullptr);

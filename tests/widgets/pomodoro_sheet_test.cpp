@@ -5,8 +5,10 @@
 #include "widgets/theme/palette.h"
 #include "widgets/theme/theme.h"
 #include "widgets/toast_host.h"
+#include "platform/platform.h"
 
 #include "support/async_test.h"
+#include "support/fake_timer_source.h"
 #include "support/dialog_window.h"
 
 #include <gtest/gtest.h>
@@ -58,14 +60,15 @@ protected:
     {
         if (!qEnvironmentVariableIsEmpty("QUILLMOSS_GRAB_DIR"))
             theme::apply(*qApp);
+        timers = &FakeTimerSource::install();
         window = new QWidget;
         window->resize(800, 640);
         window->show();
     }
     void TearDown() override
     {
-        PomodoroSheet::tickIntervalMs = 1000;
         delete window;
+        Platform::setTimerSource(nullptr);
     }
 
     template <typename D>
@@ -75,6 +78,7 @@ protected:
     }
 
     QWidget *window = nullptr;
+    FakeTimerSource *timers = nullptr;
 };
 
 }  // namespace
@@ -142,27 +146,29 @@ TEST_F(PomodoroTest, AFinishedFocusPhaseCountsAndWaitsAtAPausedBreak)
 
 TEST_F(PomodoroTest, PausingKeepsTheTimeLeft)
 {
-    PomodoroSheet::tickIntervalMs = 1;
     PomodoroSheet sheet(QStringLiteral("读书"));
     sheet.toggle();
-    ticks(sheet, 50);
+    timers->advance(50 * PomodoroSheet::tickIntervalMs);
     sheet.mainButton()->click();  // 暂停 at 24:10
     EXPECT_EQ(sheet.mainButton()->text(), QStringLiteral("开始"));
-    test::spin(30);
+    timers->advance(30 * PomodoroSheet::tickIntervalMs);
     EXPECT_EQ(sheet.ringTime(), QStringLiteral("24:10")) << "no tick while paused";
     sheet.mainButton()->click();
-    ASSERT_TRUE(test::spinUntil([&] { return sheet.remainingSeconds() < 1450; }));
+    timers->advance(PomodoroSheet::tickIntervalMs);
+    EXPECT_EQ(sheet.remainingSeconds(), 1449);
     EXPECT_TRUE(sheet.isRunning());
 }
 
 TEST_F(PomodoroTest, TheTimerDrivesAWholePhase)
 {
-    PomodoroSheet::tickIntervalMs = 1;
     PomodoroSheet sheet(QStringLiteral("读书"));
     sheet.toggle();
-    ASSERT_TRUE(test::spinUntil([&] { return sheet.isBreak(); }, 20000));
+    timers->advance((PomodoroSheet::focusSeconds - 1) * PomodoroSheet::tickIntervalMs);
+    EXPECT_FALSE(sheet.isBreak());
+    timers->advance(PomodoroSheet::tickIntervalMs);
+    ASSERT_TRUE(sheet.isBreak());
     EXPECT_EQ(sheet.completedCount(), 1);
-    test::spin(30);
+    timers->advance(30 * PomodoroSheet::tickIntervalMs);
     EXPECT_EQ(sheet.remainingSeconds(), 300) << "the break waits for 开始";
 }
 

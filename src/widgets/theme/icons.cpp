@@ -731,6 +731,8 @@ QPainterPath pathFor(Icon icon)
             .united(polyline({{15.5, 5}, {19, 8.5}, {15.5, 12}}))
             .united(line({20, 15.5}, {5, 15.5}))
             .united(polyline({{8.5, 12}, {5, 15.5}, {8.5, 19}}));
+    case Icon::FilterList:
+        return line({3, 7}, {21, 7}).united(line({6, 12}, {18, 12})).united(line({10, 17}, {14, 17}));
     }
     return {};
 }

@@ -108,6 +108,7 @@ enum class Icon {
     WavingHand,     // open hand with motion lines
     Checklist,      // ticks before lines
     SwapHoriz,      // two arrows in opposite directions
+    FilterList,     // three lines, each shorter
 };
 
 // The glyph in black; widgets that colour their icons themselves take this.

@@ -113,5 +113,9 @@ inline constexpr ColorToken balancePositive{0xFF388E3C};  // dark green: zero or
 inline constexpr ColorToken balanceNegative{0xFFD32F2F};  // dark red: below zero
 inline constexpr ColorToken statementBand{0xFFF5F5F5};    // the statement's summary box and column header
 
+// Relationship graph.
+inline constexpr ColorToken graphCenter{0xFFFF5722};  // the disc of the person in the centre
+inline constexpr ColorToken legendStrip{0xFFFAFAFA};  // behind the graph's legend
+
 }  // namespace palette
 }  // namespace theme

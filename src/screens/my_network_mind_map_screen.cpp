@@ -1,0 +1,302 @@
+#include "screens/my_network_mind_map_screen.h"
+
+#include "app/navigator.h"
+#include "config/ui_config.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "services/person_service.h"
+#include "utils/app_error.h"
+#include "utils/detached_task.h"
+#include "utils/json_value.h"
+#include "utils/person_visuals.h"
+#include "utils/relation_types.h"
+#include "widgets/empty_state.h"
+#include "widgets/icon_view.h"
+#include "widgets/page_app_bar.h"
+#include "widgets/phone_dialer.h"
+#include "widgets/state_pages.h"
+#include "widgets/relation_type_glyph.h"
+#include "widgets/theme/icons.h"
+#include "widgets/theme/theme.h"
+#include "widgets/tinted_box.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QPushButton>
+
+#include <algorithm>
+
+using namespace theme;
+using icons::Icon;
+
+namespace {
+
+const QString kUnsorted = QStringLiteral("未分类");
+
+// The user's disc at the top of the overview.
+class MeDisc : public QWidget {
+public:
+    explicit MeDisc(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("meDisc"));
+        setFixedSize(80, 80);
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(palette::primary.withOpacity(0.3));
+        shadow->setOffset(0, 4);
+        shadow->setBlurRadius(12);
+        setGraphicsEffect(shadow);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addStretch(1);
+        column->addWidget(new IconView(icons::glyph(Icon::Person), 28, palette::onPrimary.color(), this), 0,
+                          Qt::AlignHCenter);
+        column->addWidget(plainTextLabel(QStringLiteral("我"), theme::font(14, QFont::Bold), palette::onPrimary, this),
+                          0, Qt::AlignHCenter);
+        column->addStretch(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette::primary.color());
+        p.drawEllipse(rect());
+    }
+};
+
+}  // namespace
+
+MyNetworkMindMapScreen::MyNetworkMindMapScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
+{
+    setObjectName(QStringLiteral("myNetworkMindMapScreen"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, palette::page.color());
+    setPalette(pal);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *bar = new PageAppBar(QStringLiteral("我的人脉网络"), this);
+    connect(bar, &PageAppBar::backRequested, this, &MyNetworkMindMapScreen::leave);
+    outer->addWidget(bar);
+    _body = new QStackedWidget(this);
+    outer->addWidget(_body, 1);
+    showState();
+}
+
+void MyNetworkMindMapScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_started)
+        return;
+    _started = true;
+    QTimer::singleShot(0, this,
+                       [this] { startDetached([this] { return _loadData(); }, QStringLiteral("network overview: load")); });
+}
+
+void MyNetworkMindMapScreen::leave()
+{
+    if (Navigator *nav = Navigator::of(this))
+        nav->pop();
+}
+
+QList<MyNetworkMindMapScreen::Group> MyNetworkMindMapScreen::groupPeople(const QList<QJsonObject> &people)
+{
+    QList<Group> seen;
+    for (const QJsonObject &person : people) {
+        const QJsonValue value = person.value(QLatin1String("my_relation_type"));
+        QString name = value.isNull() || value.isUndefined() ? QString() : jStr(value);
+        if (name.isEmpty())
+            name = kUnsorted;
+        auto it = std::find_if(seen.begin(), seen.end(), [&](const Group &g) { return g.first == name; });
+        if (it == seen.end())
+            seen.append({name, {person}});
+        else
+            it->second.append(person);
+    }
+    QList<Group> ordered;
+    // The fixed nine, whatever the user's edited list holds.
+    for (const QString &preset : RelationTypes::defaults()) {
+        for (const Group &g : seen) {
+            if (g.first == preset)
+                ordered.append(g);
+        }
+    }
+    for (const Group &g : seen) {
+        if (!RelationTypes::defaults().contains(g.first))
+            ordered.append(g);
+    }
+    return ordered;
+}
+
+QCoro::Task<void> MyNetworkMindMapScreen::_loadData()
+{
+    QPointer<MyNetworkMindMapScreen> self(this);
+    const std::optional<QString> token = _stores.auth().token();
+    if (!token) {
+        _isLoading = false;
+        _error = QStringLiteral("未登录");
+        showState();
+        Q_EMIT loaded();
+        co_return;
+    }
+    _isLoading = true;
+    _error.reset();
+    showState();
+    try {
+        PersonService &service = PersonService::instance();
+        service.token = token;
+        const QList<Person> people = co_await service.getPersons();
+        if (!self)
+            co_return;
+        QList<QJsonObject> maps;
+        for (const Person &person : people)
+            maps.append(person.toJson());
+        _groups = groupPeople(maps);
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        _error = QStringLiteral("加载失败: ") + AppError::from(e);
+    }
+    _isLoading = false;
+    showState();
+    Q_EMIT loaded();
+}
+
+void MyNetworkMindMapScreen::showState()
+{
+    QWidget *next = nullptr;
+    if (_isLoading) {
+        next = StatePages::spinner(_body);
+        next->setObjectName(QStringLiteral("overviewLoading"));
+    } else if (_error) {
+        next = new EmptyState(icons::glyph(Icon::ErrorOutline), *_error, QString(), QStringLiteral("重试"), [this] {
+            startDetached([this] { return _loadData(); }, QStringLiteral("network overview: retry"));
+        }, _body);
+        next->setObjectName(QStringLiteral("overviewErrorView"));
+    } else if (_groups.isEmpty()) {
+        next = new EmptyState(icons::glyph(Icon::People), QStringLiteral("暂无人脉数据"), QString(), QString(), {}, _body);
+        next->setObjectName(QStringLiteral("overviewEmptyView"));
+        if (auto *button = static_cast<EmptyState *>(next)->actionButton())
+            button->hide();
+    } else {
+        next = buildMindMap();
+    }
+    StatePages::replace(_body, next);
+}
+
+QWidget *MyNetworkMindMapScreen::buildMindMap()
+{
+    auto *scroll = new QScrollArea(_body);
+    scroll->setObjectName(QStringLiteral("overviewMap"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(metrics::space16, metrics::space16, metrics::space16, metrics::space16);
+    column->setSpacing(0);
+    column->addWidget(new MeDisc(content), 0, Qt::AlignHCenter);
+    column->addSpacing(metrics::space24);
+    const QColor grey = palette::textHint.color();
+    for (const Group &group : _groups) {
+        const bool unsorted = group.first == kUnsorted;
+        const QColor color = unsorted ? grey : QColor::fromRgba(relationTypeColor(group.first, grey.rgba()));
+        const QIcon icon = unsorted ? icons::glyph(Icon::Person) : relationTypeGlyph(group.first);
+        column->addWidget(buildTypeGroup(group.first, group.second, color, icon));
+        column->addSpacing(metrics::space16);
+    }
+    column->addStretch(1);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget *MyNetworkMindMapScreen::buildTypeGroup(const QString &name, const QList<QJsonObject> &people,
+                                                const QColor &color, const QIcon &icon)
+{
+    auto *card = new TintedBox(palette::surface.color(), palette::divider.color(), metrics::radiusMedium,
+                               QMargins(1, 1, 1, 1));
+    card->setObjectName(QStringLiteral("groupCard"));
+    card->setProperty("group", name);
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    card->row()->addLayout(column);
+
+    auto *head = new TintedBox(atAlpha(color, 0.1), Qt::transparent, metrics::radiusMedium, QMargins(16, 12, 16, 12),
+                               card);
+    head->setTopCornersOnly(true);
+    head->row()->setSpacing(metrics::space8);
+    head->row()->addWidget(new IconView(icon, 20, color, head));
+    const qreal scale = UiConfig::fontScale(window() ? window()->width() : 0);
+    head->row()->addWidget(plainTextLabel(name, theme::font(14, QFont::Bold, scale), color, head));
+    auto *badge = new TintedBox(atAlpha(color, 0.2), Qt::transparent, 12, QMargins(8, 2, 8, 2), head);
+    auto *count = plainTextLabel(QString::number(people.size()), theme::font(12, QFont::Bold), color, badge);
+    count->setObjectName(QStringLiteral("groupCount"));
+    badge->row()->addWidget(count);
+    head->row()->addWidget(badge);
+    head->row()->addStretch(1);
+    column->addWidget(head);
+    for (const QJsonObject &person : people)
+        column->addWidget(buildContactItem(person, color));
+    return card;
+}
+
+QWidget *MyNetworkMindMapScreen::buildContactItem(const QJsonObject &person, const QColor &color)
+{
+    auto text = [&](const char *key, const QString &fallback) {
+        const QJsonValue v = person.value(QLatin1String(key));
+        return v.isNull() || v.isUndefined() ? fallback : jStr(v);
+    };
+    const QString name = text("name", QStringLiteral("?"));
+    const QString company = text("company", QString());
+    const QString phone = text("phone", QString());
+    auto *row = new TintedBox(Qt::transparent, Qt::transparent, 0, QMargins(16, 10, 16, 10));
+    row->setObjectName(QStringLiteral("contactItem"));
+    row->setProperty("name", name);
+    QHBoxLayout *line = row->row();
+    line->setSpacing(0);
+    line->addWidget(new LetterDisc(name.isEmpty() ? QStringLiteral("?") : initialsOf(name), 36, atAlpha(color, 0.15),
+                                   color, theme::font(14, QFont::Bold), row));
+    line->addSpacing(metrics::space12);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(plainTextLabel(name, theme::font(14, QFont::Medium), palette::text, row));
+    if (!company.isEmpty() || !phone.isEmpty()) {
+        auto *second = plainTextLabel(company.isEmpty() ? phone : company, theme::font(12), palette::textSecondary, row);
+        second->setObjectName(QStringLiteral("contactSecondLine"));
+        texts->addWidget(second);
+    }
+    line->addLayout(texts, 1);
+    if (!phone.isEmpty()) {
+        auto *call = new QToolButton(row);
+        call->setObjectName(QStringLiteral("dialButton"));
+        call->setToolTip(QStringLiteral("拨打"));
+        call->setIcon(icons::icon(Icon::Call, palette::primary));
+        call->setIconSize(QSize(18, 18));
+        setButtonVariant(call, ButtonVariant::Icon);
+        connect(call, &QToolButton::clicked, this, [this, phone] { _dial(phone); });
+        line->addWidget(call);
+    }
+    line->addWidget(new IconView(icons::glyph(Icon::ChevronRight), 20, palette::greySoft.color(), row));
+    row->setAction([this, person] {
+        if (openEditor)
+            startDetached([this, person] { return openEditor(this, person); }, QStringLiteral("network overview: open"));
+    });
+    return row;
+}
+
+void MyNetworkMindMapScreen::_dial(const QString &phone)
+{
+    PhoneDialer::dial(this, phone);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class AppStores;
+class QStackedWidget;
+
+// "我的人脉网络": the user as a disc at the top and one card per "my
+// relation" label below it, listing the people of the first page that carry it.
+class MyNetworkMindMapScreen : public QWidget {
+    Q_OBJECT
+public:
+    using Group = std::pair<QString, QList<QJsonObject>>;
+
+    explicit MyNetworkMindMapScreen(AppStores &stores, QWidget *parent = nullptr);
+
+    // Opens a person's editor (the app's editor page; tests put their own).
+    std::function<QCoro::Task<void>(QWidget *context, QJsonObject person)> openEditor;
+
+    QCoro::Task<void> _loadData();
+    void _dial(const QString &phone);
+
+    // The people grouped by label: the nine preset labels first in their fixed
+    // order, then the others ("未分类" for none) as they first occur.
+    static QList<Group> groupPeople(const QList<QJsonObject> &people);
+
+    bool isLoading() const { return _isLoading; }
+    const std::optional<QString> &error() const { return _error; }
+    const QList<Group> &groups() const { return _groups; }
+    QStackedWidget *body() const { return _body; }
+
+Q_SIGNALS:
+    void loaded();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void showState();
+    QWidget *buildMindMap();
+    QWidget *buildTypeGroup(const QString &name, const QList<QJsonObject> &people, const QColor &color,
+                            const QIcon &icon);
+    QWidget *buildContactItem(const QJsonObject &person, const QColor &color);
+    void leave();
+
+    AppStores &_stores;
+    bool _started = false;
+    bool _isLoading = true;
+    std::optional<QString> _error;
+    QList<Group> _groups;
+    QStackedWidget *_body = nullptr;
+};

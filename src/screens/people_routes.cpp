@@ -1,0 +1,43 @@
+#include "screens/people_routes.h"
+
+#include "app/navigator.h"
+#include "models/person.h"
+#include "screens/my_network_mind_map_screen.h"
+#include "screens/person_form_page.h"
+#include "screens/person_graph_screen.h"
+#include "screens/person_path_screen.h"
+
+PeopleRoutes::EditorOpener PeopleRoutes::editorOpener(AppStores &stores)
+{
+    AppStores *s = &stores;
+    return [s](QWidget *context, QJsonObject person) -> QCoro::Task<void> {
+        co_await PersonDetailScreen::open(context, *s, Person(person));
+    };
+}
+
+void PeopleRoutes::openGraph(QWidget *context, AppStores &stores, const QString &personId, const QString &personName)
+{
+    Navigator *nav = context ? Navigator::of(context) : nullptr;
+    if (!nav)
+        return;
+    auto *page = new PersonGraphScreen(stores, personId, personName);
+    page->openEditor = editorOpener(stores);
+    nav->push(page);
+}
+
+void PeopleRoutes::openPath(QWidget *context, AppStores &stores, const QString &personId, const QString &personName)
+{
+    Navigator *nav = context ? Navigator::of(context) : nullptr;
+    if (!nav)
+        return;
+    auto *page = new PersonPathScreen(stores, personId, personName);
+    page->openEditor = editorOpener(stores);
+    nav->push(page);
+}
+
+QWidget *PeopleRoutes::networkOverview(AppStores &stores)
+{
+    auto *page = new MyNetworkMindMapScreen(stores);
+    page->openEditor = editorOpener(stores);
+    return page;
+}

@@ -1,0 +1,548 @@
+#include "screens/person_graph_screen.h"
+
+#include "app/navigator.h"
+#include "platform/platform.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "services/person_service.h"
+#include "utils/app_error.h"
+#include "utils/detached_task.h"
+#include "utils/exceptions.h"
+#include "utils/json_value.h"
+#include "utils/relation_types.h"
+#include "widgets/app_dialog.h"
+#include "widgets/constrained_content.h"
+#include "widgets/empty_state.h"
+#include "widgets/flow_layout.h"
+#include "widgets/icon_view.h"
+#include "widgets/page_app_bar.h"
+#include "widgets/phone_dialer.h"
+#include "widgets/state_pages.h"
+#include "widgets/relation_graph_view.h"
+#include "widgets/theme/icons.h"
+#include "widgets/tinted_box.h"
+#include "widgets/theme/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace theme;
+using icons::Icon;
+
+namespace {
+
+constexpr int kFrameMs = 16;
+const QString kMyRelation = QStringLiteral("my_relation");
+
+// An AppDialog whose body and actions the screen fills in place.
+class GraphDialog : public AppDialog {
+public:
+    using AppDialog::AppDialog;
+    using AppDialog::addAction;
+    using AppDialog::body;
+};
+
+QToolButton *barButton(QWidget *parent, const QString &tooltip)
+{
+    auto *button = new QToolButton(parent);
+    button->setToolTip(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    setButtonVariant(button, ButtonVariant::Icon);
+    return button;
+}
+
+QString typeLabel(const QString &type)
+{
+    return kRelationEdgeLabels.value(type).value_or(type);
+}
+
+QColor typeColor(const QString &type, const QColor &fallback)
+{
+    const std::optional<QRgb> c = kRelationEdgeColors.value(type);
+    return c ? QColor::fromRgba(*c) : fallback;
+}
+
+// One info row of the node dialog.
+QWidget *infoRow(Icon icon, const QString &label, const QString &value, QWidget *parent,
+                 std::function<void()> onDial = {})
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("nodeInfoRow"));
+    row->setProperty("label", label);
+    row->setProperty("value", value);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, metrics::space4, 0, metrics::space4);
+    line->setSpacing(metrics::space8);
+    line->addWidget(new IconView(icons::glyph(icon), 18, palette::textSecondary.color(), row));
+    line->addWidget(plainTextLabel(label + QStringLiteral(": "), theme::font(15), palette::textSecondary.color(), row));
+    line->addWidget(plainTextLabel(value, theme::font(15, QFont::Medium), palette::text.color(), row), 1);
+    if (onDial) {
+        auto *call = new QToolButton(row);
+        call->setObjectName(QStringLiteral("dialButton"));
+        call->setToolTip(QStringLiteral("拨打"));
+        call->setIcon(icons::icon(Icon::Call, palette::primary));
+        call->setIconSize(QSize(18, 18));
+        setButtonVariant(call, ButtonVariant::Icon);
+        QObject::connect(call, &QToolButton::clicked, row, std::move(onDial));
+        line->addWidget(call);
+    }
+    return row;
+}
+
+}  // namespace
+
+PersonGraphScreen::PersonGraphScreen(AppStores &stores, QString personId, QString personName, QWidget *parent)
+    : QWidget(parent), _stores(stores), _personId(std::move(personId)), _personName(std::move(personName)),
+      _random(std::make_unique<SystemLayoutRandom>())
+{
+    setObjectName(QStringLiteral("personGraphScreen"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, palette::surface.color());
+    setPalette(pal);
+
+    _ticker = new QTimer(this);
+    _ticker->setInterval(kFrameMs);
+    connect(_ticker, &QTimer::timeout, this, &PersonGraphScreen::_tick);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    _bar = new PageAppBar(_personName + QStringLiteral(" · 人脉图谱"), this);
+    connect(_bar, &PageAppBar::backRequested, this, &PersonGraphScreen::leave);
+    _filterButton = barButton(_bar, QStringLiteral("关系类型筛选"));
+    _filterButton->setObjectName(QStringLiteral("filterButton"));
+    _filterButton->setIcon(icons::icon(Icon::FilterList, palette::text));
+    _filterButton->setIconSize(QSize(22, 22));
+    _depthButton = barButton(_bar, QStringLiteral("调整图谱深度"));
+    _depthButton->setObjectName(QStringLiteral("depthButton"));
+    _depthButton->setFont(theme::font(14));
+    _depthButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    _refreshButton = barButton(_bar, QStringLiteral("刷新图谱"));
+    _refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    _refreshButton->setIcon(icons::icon(Icon::Refresh, palette::text));
+    _refreshButton->setIconSize(QSize(22, 22));
+    if (auto *row = qobject_cast<QHBoxLayout *>(_bar->layout())) {
+        row->addWidget(_filterButton);
+        row->addWidget(_depthButton);
+        row->addWidget(_refreshButton);
+    }
+    connect(_filterButton, &QToolButton::clicked, this, [this] {
+        startDetached([this] { return _showRelationTypeFilter(); }, QStringLiteral("graph: filter"));
+    });
+    connect(_depthButton, &QToolButton::clicked, this, [this] {
+        startDetached([this] { return _showDepthSelector(); }, QStringLiteral("graph: depth"));
+    });
+    connect(_refreshButton, &QToolButton::clicked, this,
+            [this] { startDetached([this] { return _loadGraph(); }, QStringLiteral("graph: refresh")); });
+    outer->addWidget(_bar);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    _legend = new QWidget(content);
+    _legend->setObjectName(QStringLiteral("graphLegend"));
+    _legend->setAutoFillBackground(true);
+    QPalette legendPal = _legend->palette();
+    legendPal.setColor(QPalette::Window, palette::legendStrip.color());
+    _legend->setPalette(legendPal);
+    auto *legendRow = new QHBoxLayout(_legend);
+    legendRow->setContentsMargins(metrics::space16, metrics::space8, metrics::space16, metrics::space8);
+    legendRow->setSpacing(0);
+    legendRow->addWidget(plainTextLabel(QStringLiteral("关系类型: "), theme::font(12, QFont::DemiBold),
+                                    palette::text.color(), _legend),
+                         0, Qt::AlignTop);
+    auto *legendItems = new QWidget(_legend);
+    _legendFlow = new FlowLayout(legendItems, metrics::space12, metrics::space4);
+    _legendFlow->setContentsMargins(0, 0, 0, 0);
+    legendRow->addWidget(legendItems, 1);
+    column->addWidget(_legend);
+
+    _body = new QStackedWidget(content);
+    _spinnerPage = StatePages::spinner(_body);
+    _body->addWidget(_spinnerPage);
+    _noRelationView = new EmptyState(icons::glyph(Icon::LinkOff), QStringLiteral("还没有设置与 TA 的关系"),
+                                     QStringLiteral("设置关系类型后即可在图中展示"), QStringLiteral("修改关系"),
+                                     [this] {
+                                         startDetached([this] { return _openPersonDetail(); },
+                                                       QStringLiteral("graph: edit relation"));
+                                     },
+                                     _body);
+    _noRelationView->setObjectName(QStringLiteral("noRelationView"));
+    _body->addWidget(_noRelationView);
+    _view = new RelationGraphView(_body);
+    connect(_view, &RelationGraphView::tapped, this, &PersonGraphScreen::_handleTap);
+    _body->addWidget(_view);
+    column->addWidget(_body, 1);
+    outer->addWidget(new ConstrainedContent(content, this), 1);
+
+    rebuildLegend();
+    showState();
+}
+
+PersonGraphScreen::~PersonGraphScreen()
+{
+    // The view reads the graph while it paints.
+    _view->setGraph(nullptr);
+}
+
+void PersonGraphScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_started)
+        return;
+    _started = true;
+    QTimer::singleShot(0, this, [this] { startDetached([this] { return _loadGraph(); }, QStringLiteral("graph: load")); });
+}
+
+void PersonGraphScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The picture keeps its positions; the growth takes the new middle.
+    _view->setCanvasSize(drawingArea());
+}
+
+QSizeF PersonGraphScreen::drawingArea() const
+{
+    const QWidget *w = window();
+    const int width = _body->width() > 0 ? _body->width() : w->width();
+    return QSizeF(width, w->height() * kAreaFraction);
+}
+
+void PersonGraphScreen::leave()
+{
+    _ticker->stop();
+    if (Navigator *nav = Navigator::of(this))
+        nav->pop();
+}
+
+QStringList PersonGraphScreen::legendTypes() const
+{
+    QStringList out;
+    for (const QString &type : kRelationEdgeColors.keys()) {
+        if (type == kMyRelation)
+            continue;
+        if (!_relationFilter.isEmpty() && !_relationFilter.contains(type))
+            continue;
+        out.append(type);
+    }
+    return out;
+}
+
+void PersonGraphScreen::rebuildLegend()
+{
+    while (QLayoutItem *item = _legendFlow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QWidget *parent = _legendFlow->parentWidget();
+    for (const QString &type : legendTypes()) {
+        auto *entry = new QWidget(parent);
+        entry->setObjectName(QStringLiteral("legendEntry"));
+        entry->setProperty("type", type);
+        auto *line = new QHBoxLayout(entry);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(metrics::space4);
+        auto *dot = new QLabel(entry);
+        dot->setFixedSize(10, 10);
+        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;")
+                               .arg(ColorToken::cssOf(typeColor(type, palette::primary))));
+        line->addWidget(dot);
+        line->addWidget(plainTextLabel(typeLabel(type), theme::font(11), palette::text.color(), entry));
+        _legendFlow->addWidget(entry);
+    }
+    _depthButton->setText(QStringLiteral("%1度").arg(_depth));
+}
+
+void PersonGraphScreen::showState()
+{
+    if (_isLoading) {
+        _body->setCurrentWidget(_spinnerPage);
+        return;
+    }
+    if (_error) {
+        if (_errorView) {
+            _body->removeWidget(_errorView);
+            _errorView->deleteLater();
+        }
+        _errorView = new EmptyState(icons::glyph(Icon::DeviceHub), *_error, QString(), QStringLiteral("重试"),
+                                    [this] {
+                                        startDetached([this] { return _loadGraph(); }, QStringLiteral("graph: retry"));
+                                    },
+                                    _body);
+        _errorView->setObjectName(QStringLiteral("graphErrorView"));
+        _body->addWidget(_errorView);
+        _body->setCurrentWidget(_errorView);
+        return;
+    }
+    _body->setCurrentWidget(_hasRelation ? static_cast<QWidget *>(_view) : _noRelationView);
+}
+
+QCoro::Task<void> PersonGraphScreen::_loadGraph()
+{
+    QPointer<PersonGraphScreen> self(this);
+    const std::optional<QString> token = _stores.auth().token();
+    if (!token) {
+        _isLoading = false;
+        _error = QStringLiteral("未登录");
+        showState();
+        Q_EMIT loaded();
+        co_return;
+    }
+    const quint64 generation = ++_loadGeneration;
+    PersonService &service = PersonService::instance();
+    _isLoading = true;
+    _error.reset();
+    showState();
+    try {
+        service.token = token;
+        const std::optional<QJsonValue> reply = co_await service.getPersonNetwork(_personId, _depth);
+        if (!self)
+            co_return;
+        if (!reply) {
+            if (generation == _loadGeneration) {
+                _isLoading = false;
+                _error = QStringLiteral("加载失败");
+                showState();
+                Q_EMIT loaded();
+            }
+            co_return;
+        }
+        QString myRelationType;
+        try {
+            service.token = _stores.auth().token();
+            const std::optional<Person> centre = co_await service.getPerson(_personId);
+            if (centre)
+                myRelationType = jStr(centre->toJson().value(QLatin1String("my_relation_type")));
+        } catch (const std::exception &) {
+            // The edge to "me" then reads "联系人".
+        }
+        if (!self)
+            co_return;
+        if (generation != _loadGeneration)
+            co_return;
+        if (!reply->isObject())
+            throw FormatError(QStringLiteral("the network is not an object"));
+        const QJsonObject network = reply->toObject();
+        const QJsonValue edges = network.value(QLatin1String("edges"));
+        _hasRelation = !myRelationType.isEmpty() || (edges.isArray() && !edges.toArray().isEmpty());
+
+        PersonGraphInput input;
+        input.reply = network;
+        input.myRelationType = myRelationType;
+        const std::optional<QJsonObject> &user = _stores.auth().user();
+        input.meId = user ? jStrOrNull(user->value(QLatin1String("id"))).value_or(QStringLiteral("me"))
+                          : QStringLiteral("me");
+        input.meName = QStringLiteral("我");
+        if (user) {
+            if (auto name = jStrOrNull(user->value(QLatin1String("name"))))
+                input.meName = *name;
+            else if (auto username = jStrOrNull(user->value(QLatin1String("username"))))
+                input.meName = *username;
+        }
+        input.personId = _personId;
+        input.personName = _personName;
+        input.filter = _relationFilter;
+        PersonGraph graph = PersonGraphs::build(input);
+        const QSizeF area = drawingArea();
+        PersonGraphs::layOut(graph, area.width(), area.height(), *_random);
+        _view->setCanvasSize(area);
+        _view->setGraph(nullptr);
+        _graph = std::move(graph);
+        _view->setGraph(&_graph);
+        _isLoading = false;
+        showState();
+        startAnimation();
+        Q_EMIT loaded();
+    } catch (const std::exception &e) {
+        if (!self || generation != _loadGeneration)
+            co_return;
+        _isLoading = false;
+        _error = QStringLiteral("加载图谱失败: ") + AppError::from(e);
+        showState();
+        Q_EMIT loaded();
+    }
+}
+
+void PersonGraphScreen::startAnimation()
+{
+    _progress = 0.0;
+    _view->setProgress(0.0);
+    _animationStartMs = Platform::clock().now().toMSecsSinceEpoch();
+    _ticker->start();
+}
+
+void PersonGraphScreen::_tick()
+{
+    const qint64 elapsed = Platform::clock().now().toMSecsSinceEpoch() - _animationStartMs;
+    _progress = std::clamp(qreal(elapsed) / kGrowMs, 0.0, 1.0);
+    _view->setProgress(_progress);
+    if (_progress >= 1.0)
+        _ticker->stop();
+}
+
+void PersonGraphScreen::_handleTap(const QPointF &graphPoint)
+{
+    const int hit = PersonGraphs::hitTest(_graph, graphPoint);
+    if (hit < 0)
+        return;
+    startDetached([this, hit] { return _showNodeInfo(hit); }, QStringLiteral("graph: node"));
+}
+
+QCoro::Task<void> PersonGraphScreen::_showNodeInfo(int index)
+{
+    if (index < 0 || index >= _graph.nodes.size())
+        co_return;
+    QPointer<PersonGraphScreen> self(this);
+    const GraphNode node = _graph.nodes[index];
+    auto *dialog = new GraphDialog(this, node.isMe ? QStringLiteral("我") : node.name);
+    dialog->setObjectName(QStringLiteral("nodeInfoDialog"));
+    auto *rows = new QWidget(dialog->panel());
+    auto *column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!node.isMe) {
+        if (node.company && !node.company->isEmpty())
+            column->addWidget(infoRow(Icon::Business, QStringLiteral("公司"), *node.company, rows));
+        const QJsonValue phone = node.data.value(QLatin1String("phone"));
+        if (!phone.isNull() && !phone.isUndefined() && !jStr(phone).isEmpty()) {
+            const QString text = jStr(phone);
+            column->addWidget(infoRow(Icon::Call, QStringLiteral("电话"), text, rows, [this, text] {
+                PhoneDialer::dial(this, text);
+            }));
+        }
+        const QJsonValue score = node.data.value(QLatin1String("value_score"));
+        if (!score.isNull() && !score.isUndefined())
+            column->addWidget(infoRow(Icon::Star, QStringLiteral("价值分"), jStr(score) + QStringLiteral("/100"), rows));
+    }
+    column->addWidget(infoRow(Icon::DeviceHub, QStringLiteral("关系度"),
+                              PersonGraphs::degreeText(node.data.value(QLatin1String("distance"))), rows));
+    auto *scroll = new QScrollArea(dialog->panel());
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(rows);
+    scroll->setMinimumHeight(std::min(rows->sizeHint().height(), 320));
+    dialog->body()->addWidget(scroll);
+
+    bool openDetail = false;
+    QPushButton *close = dialog->addAction(QStringLiteral("关闭"));
+    connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    if (!node.isMe) {
+        QPushButton *detail = dialog->addAction(QStringLiteral("查看详情"));
+        detail->setObjectName(QStringLiteral("detailButton"));
+        connect(detail, &QPushButton::clicked, dialog, [dialog, &openDetail] {
+            openDetail = true;
+            dialog->accept();
+        });
+    }
+    co_await AppDialog::run(dialog);
+    if (!self || !openDetail)
+        co_return;
+    if (openEditor)
+        co_await openEditor(this, node.data);
+}
+
+QCoro::Task<void> PersonGraphScreen::_showDepthSelector()
+{
+    QPointer<PersonGraphScreen> self(this);
+    auto *dialog = new GraphDialog(this, QStringLiteral("图谱深度"));
+    dialog->setObjectName(QStringLiteral("depthDialog"));
+    int chosen = _depth;
+    for (int depth = 1; depth <= 4; ++depth) {
+        auto *radio = new QRadioButton(QStringLiteral("%1 度关系").arg(depth), dialog->panel());
+        radio->setObjectName(QStringLiteral("depth%1").arg(depth));
+        radio->setChecked(depth == _depth);
+        radio->setFont(theme::font(metrics::fontBody));
+        connect(radio, &QRadioButton::clicked, dialog, [dialog, depth, &chosen] {
+            chosen = depth;
+            dialog->accept();
+        });
+        dialog->body()->addWidget(radio);
+    }
+    const int result = co_await AppDialog::run(dialog);
+    if (!self || result != QDialog::Accepted || chosen == _depth)
+        co_return;
+    _depth = chosen;
+    rebuildLegend();
+    co_await _loadGraph();
+}
+
+QCoro::Task<void> PersonGraphScreen::_showRelationTypeFilter()
+{
+    QPointer<PersonGraphScreen> self(this);
+    const QStringList types = kRelationEdgeColors.keys();
+    auto selection = std::make_shared<QStringList>(_relationFilter.isEmpty() ? types : _relationFilter);
+    auto *dialog = new GraphDialog(this, QStringLiteral("关系类型筛选"));
+    dialog->setObjectName(QStringLiteral("filterDialog"));
+    auto *chips = new QWidget(dialog->panel());
+    chips->setFixedWidth(300);
+    auto *flow = new FlowLayout(chips, metrics::space8, metrics::space8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const QString &type : types) {
+        auto *chip = new QPushButton(typeLabel(type), chips);
+        chip->setObjectName(QStringLiteral("filterChip"));
+        chip->setProperty("type", type);
+        chip->setCheckable(true);
+        chip->setChecked(selection->contains(type));
+        chip->setCursor(Qt::PointingHandCursor);
+        setButtonVariant(chip, ButtonVariant::Outlined);
+        const QColor color = typeColor(type, palette::primary);
+        chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2; border-color: %2; }")
+                                .arg(ColorToken::cssOf(QColor(color.red(), color.green(), color.blue(), 38)),
+                                     ColorToken::cssOf(color)));
+        connect(chip, &QPushButton::toggled, chip, [selection, type](bool on) {
+            selection->removeAll(type);
+            if (on)
+                selection->append(type);
+        });
+        flow->addWidget(chip);
+    }
+    dialog->body()->addWidget(chips);
+    QPushButton *cancel = dialog->addAction(QStringLiteral("取消"));
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPushButton *apply = dialog->addAction(QStringLiteral("筛选"), ButtonVariant::Filled);
+    apply->setObjectName(QStringLiteral("applyFilterButton"));
+    connect(apply, &QPushButton::clicked, dialog, &QDialog::accept);
+    const int result = co_await AppDialog::run(dialog);
+    if (!self || result != QDialog::Accepted)
+        co_return;
+    // Every type or none both mean no filter; otherwise the chosen set applies.
+    _relationFilter = selection->size() == types.size() ? QStringList() : *selection;
+    rebuildLegend();
+    co_await _loadGraph();
+}
+
+QCoro::Task<void> PersonGraphScreen::_openPersonDetail()
+{
+    QPointer<PersonGraphScreen> self(this);
+    std::optional<QJsonObject> record;
+    try {
+        PersonService &service = PersonService::instance();
+        service.token = _stores.auth().token();
+        const std::optional<Person> person = co_await service.getPerson(_personId);
+        if (person)
+            record = person->toJson();
+    } catch (const std::exception &) {
+        // Opened with the id and name alone.
+    }
+    if (!self)
+        co_return;
+    const QJsonObject person = record.value_or(QJsonObject{{"id", _personId}, {"name", _personName}});
+    if (openEditor)
+        co_await openEditor(this, person);
+    if (!self)
+        co_return;
+    co_await _loadGraph();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "models/person.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppStores;
+class QStackedWidget;
+class QToolButton;
+
+// Through whom the user reaches a person: the user picks a target among
+// their people and the page lists the chain the server finds between the
+// person and the target, one person per step with the relation of each link.
+class PersonPathScreen : public QWidget {
+    Q_OBJECT
+public:
+    PersonPathScreen(AppStores &stores, QString personId, QString personName, QWidget *parent = nullptr);
+
+    // Opens a chain person's editor (the app's editor page; tests put their own).
+    std::function<QCoro::Task<void>(QWidget *context, QJsonObject person)> openEditor;
+
+    QCoro::Task<void> _loadPersons();
+    QCoro::Task<void> _findPath(QString targetId);
+    QCoro::Task<void> _showTargetSelector();
+    // The chooser's candidates: the loaded people except the start, active ones only.
+    QList<Person> candidates() const;
+
+    bool isLoading() const { return _isLoading; }
+    const std::optional<QString> &error() const { return _error; }
+    const std::optional<QJsonObject> &path() const { return _path; }
+    const std::optional<QString> &targetId() const { return _targetId; }
+    const QList<Person> &persons() const { return _persons; }
+    QStackedWidget *body() const { return _body; }
+    QToolButton *targetButton() const { return _targetButton; }
+
+Q_SIGNALS:
+    void personsLoaded();
+    void searched();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void showState();
+    QWidget *buildPathResult();
+    QWidget *buildEdgeConnector(const QJsonObject &edge);
+    QWidget *buildPathNode(const QJsonObject &node, int index, bool isStart, bool isEnd);
+    void leave();
+
+    AppStores &_stores;
+    QString _personId;
+    QString _personName;
+    bool _started = false;
+
+    bool _isLoading = false;
+    std::optional<QString> _error;
+    std::optional<QJsonObject> _path;
+    std::optional<QString> _targetId;
+    QList<Person> _persons;
+    quint64 _searchGeneration = 0;
+
+    QToolButton *_targetButton = nullptr;
+    QStackedWidget *_body = nullptr;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "models/person_relation.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include "widgets/app_card.h"
+
+#include <optional>
+
+class AppStores;
+class PersonDetailScreen;
+class ProgressSpinner;
+class QAbstractButton;
+class QPushButton;
+class QVBoxLayout;
+
+// The editor's "人脉图谱" card: how the person's relations spread over the
+// kinds, who introduced the user, the graph and chain buttons, adding a
+// relation, and the first ten relations with a dialog to remove them. For a
+// person not saved yet it collects the editor's pending relations instead.
+class PersonRelationsPanel : public AppCard {
+    Q_OBJECT
+public:
+    static constexpr int kShownLines = 10;
+
+    PersonRelationsPanel(AppStores &stores, PersonDetailScreen &editor, QWidget *parent = nullptr);
+
+    struct StatEntry {
+        QString type;
+        QString label;
+        int count = 0;
+        QRgb color = 0;
+    };
+    // Counts of the eight kinds (not "my_relation", not labels), in kind order;
+    // a relation without a type counts as "other".
+    static QList<StatEntry> _buildRelationStats(const QList<QJsonObject> &list);
+
+    QCoro::Task<void> _loadRelations();
+    QCoro::Task<void> _showAddRelationDialog();
+    QCoro::Task<void> _showManageRelationsDialog();
+
+    // What the panel lists: the pending relations while new, else the saved ones.
+    QList<QJsonObject> shownList() const;
+    // "<name> · <label>".
+    QString lineText(const QJsonObject &relation) const;
+    // The people the add dialog offers.
+    QList<QString> candidateIds() const;
+
+    const QList<PersonRelation> &relations() const { return _relations; }
+    bool loadingRelations() const { return _loadingRelations; }
+    bool isExpanded() const { return _expanded; }
+    void setExpanded(bool expanded);
+    // Rebuilds the content from the state.
+    void rebuild();
+
+Q_SIGNALS:
+    void relationsLoaded();
+    // The dialog's request ended (added or failed).
+    void addFinished(bool added);
+    void deleteFinished(bool deleted);
+    // "去添加联系人": the editor closes.
+    void leaveRequested();
+
+private:
+    QString otherPerson(const QJsonObject &relation) const;
+
+    AppStores &_stores;
+    PersonDetailScreen &_editor;
+    QList<PersonRelation> _relations;
+    bool _loadingRelations = false;
+    bool _expanded = false;
+    quint64 _loadGeneration = 0;
+
+    QAbstractButton *_header = nullptr;
+    ProgressSpinner *_spinner = nullptr;
+    QWidget *_content = nullptr;
+    QVBoxLayout *_contentLayout = nullptr;
+};

@@ -1,0 +1,337 @@
+#include "app/navigator.h"
+#include "platform/platform.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "screens/person_graph_screen.h"
+#include "services/local_database.h"
+#include "services/person_service.h"
+#include "utils/detached_task.h"
+#include "utils/relation_types.h"
+#include "widgets/app_dialog.h"
+#include "widgets/empty_state.h"
+#include "widgets/page_app_bar.h"
+#include "widgets/relation_graph_view.h"
+
+#include "support/async_test.h"
+#include "support/dialog_window.h"
+#include "support/fake_clock.h"
+#include "support/qt_printers.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <deque>
+
+namespace {
+
+class ScriptedRandom : public LayoutRandom {
+public:
+    int bounded(int bound) override { return (next++ * 37) % bound; }
+    int next = 0;
+};
+
+QJsonObject graphNode(const QString &id, const QString &name, int distance, QJsonObject extra = {})
+{
+    extra.insert("id", id);
+    extra.insert("name", name);
+    extra.insert("distance", distance);
+    return extra;
+}
+
+const QJsonObject kNetwork{
+    {"nodes", QJsonArray{graphNode("p1", "张三", 0),
+                         graphNode("p2", "李四", 1, {{"company", "Moss"}, {"phone", "138-0000 0000"}, {"value_score", 85}}),
+                         graphNode("p3", "欧阳小明", 2), graphNode("u1", "我", 0)}},
+    {"edges", QJsonArray{QJsonObject{{"from", "p1"}, {"to", "p2"}, {"type", "friend"}, {"directed", true}},
+                         QJsonObject{{"from", "p2"}, {"to", "p3"}, {"type", "colleague"}, {"label", "同组"}},
+                         QJsonObject{{"from", "u1"}, {"to", "p3"}, {"type", "friend"}}}},
+};
+
+class PersonGraphScreenTest : public testing::Test {
+protected:
+    PersonGraphScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
+    {
+        PersonService::instance().setDatabase(&db);
+        RelationTypes::resetForTesting();
+        auto owned = std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+        clock = owned.get();
+        Platform::setClock(std::move(owned));
+        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+        nav = new Navigator([](const QString &) { return new QWidget; });
+        nav->push(new QWidget);
+        nav->resize(480, 900);
+        nav->show();
+        ctx.server.onJson("GET", "/person-relations/network/*", 200, kNetwork);
+        ctx.server.onJson("GET", "/persons/p1", 200, QJsonObject{{"id", "p1"}, {"name", "张三"}, {"my_relation_type", "朋友"}});
+    }
+    ~PersonGraphScreenTest() override
+    {
+        delete nav;
+        test::spin(5);
+        Platform::setClock(nullptr);
+        PersonService::instance().setDatabase(nullptr);
+    }
+
+    PersonGraphScreen *open()
+    {
+        screen = new PersonGraphScreen(*stores, QStringLiteral("p1"), QStringLiteral("张三"));
+        screen->setRandomSource(std::make_unique<ScriptedRandom>());
+        screen->openEditor = [this](QWidget *, QJsonObject person) -> QCoro::Task<void> {
+            opened << person;
+            co_return;
+        };
+        nav->push(screen);
+        return screen;
+    }
+
+    void settle()
+    {
+        test::spinUntil([&] { return !screen->isLoading(); });
+        test::spin(5);
+    }
+
+    QStringList labels(QWidget *root) const
+    {
+        QStringList out;
+        for (QLabel *l : root->findChildren<QLabel *>())
+            if (l->isVisibleTo(root) && !l->text().isEmpty())
+                out << l->text();
+        return out;
+    }
+
+    template <typename F>
+    AppDialog *openDialog(F start)
+    {
+        start();
+        AppDialog *dialog = nullptr;
+        test::spinUntil([&] { return (dialog = test::openDialog<AppDialog>(nav->window())) != nullptr; });
+        return dialog;
+    }
+
+    TestContext ctx;
+    LocalDatabase db;
+    FakeClock *clock = nullptr;
+    std::unique_ptr<AppStores> stores;
+    Navigator *nav = nullptr;
+    PersonGraphScreen *screen = nullptr;
+    QList<QJsonObject> opened;
+};
+
+}  // namespace
+
+TEST_F(PersonGraphScreenTest, ShowsTheSpinnerThenLoadsTheNetworkAtDepthTwo)
+{
+    open();
+    EXPECT_TRUE(screen->isLoading());
+    EXPECT_EQ(screen->body()->currentWidget()->findChildren<QWidget *>().size() > 0, true);
+    EXPECT_EQ(ctx.server.count("GET", "/person-relations/network/p1"), 0);
+    settle();
+
+    const QList<RestRequest> sent = ctx.server.requestsTo("GET", "/person-relations/network/p1");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].queryValue("depth"), "2");
+    EXPECT_EQ(ctx.server.count("GET", "/persons/p1"), 1);
+    EXPECT_EQ(screen->appBar()->title(), "张三 · 人脉图谱");
+    EXPECT_EQ(screen->depthButton()->text(), "2度");
+    EXPECT_EQ(screen->filterButton()->toolTip(), "关系类型筛选");
+    EXPECT_EQ(screen->refreshButton()->toolTip(), "刷新图谱");
+    EXPECT_TRUE(screen->hasRelation());
+    EXPECT_EQ(screen->body()->currentWidget(), screen->graphView());
+
+    const PersonGraph &g = screen->graph();
+    QStringList ids;
+    for (const GraphNode &n : g.nodes)
+        ids << n.id;
+    EXPECT_EQ(ids, (QStringList{"u1", "p1", "p2", "p3"}));
+    ASSERT_EQ(g.edges.size(), 3);
+    EXPECT_EQ(g.edges[0].label, "朋友");
+    // Every node inside the clamp range of the drawing area.
+    const QSizeF area(screen->body()->width(), nav->height() * 0.65);
+    for (const QPointF &p : g.positions) {
+        EXPECT_GE(p.x(), 60);
+        EXPECT_LE(p.x(), area.width() - 60);
+        EXPECT_GE(p.y(), 60);
+        EXPECT_LE(p.y(), area.height() - 60);
+    }
+    // The legend: every kind but "my_relation".
+    EXPECT_EQ(screen->legendTypes(), (QStringList{"friend", "colleague", "relative", "classmate", "client", "partner",
+                                                  "referrer", "other"}));
+}
+
+TEST_F(PersonGraphScreenTest, TheGraphGrowsOverOneAndAHalfSecondsAndAgainOnReload)
+{
+    open();
+    settle();
+    EXPECT_EQ(screen->progress(), 0.0);
+    clock->advance(750);
+    screen->_tick();
+    EXPECT_DOUBLE_EQ(screen->progress(), 0.5);
+    EXPECT_DOUBLE_EQ(screen->graphView()->progress(), 0.5);
+    // Halfway every node is halfway out of the middle.
+    const QPointF half = screen->graphView()->animatedPosition(1);
+    screen->graphView()->setProgress(0);
+    const QPointF c = screen->graphView()->animatedPosition(1);
+    EXPECT_DOUBLE_EQ(c.y(), nav->height() * 0.65 / 2);
+    EXPECT_NEAR(half.x(), c.x() + (screen->graph().nodePosition(1).x() - c.x()) / 2, 1e-9);
+    EXPECT_NEAR(half.y(), c.y() + (screen->graph().nodePosition(1).y() - c.y()) / 2, 1e-9);
+    clock->advance(1000);
+    screen->_tick();
+    EXPECT_DOUBLE_EQ(screen->progress(), 1.0);
+
+    screen->refreshButton()->click();
+    settle();
+    EXPECT_EQ(screen->progress(), 0.0);
+    EXPECT_EQ(ctx.server.count("GET", "/person-relations/network/p1"), 2);
+}
+
+TEST_F(PersonGraphScreenTest, ViewsForNoRelationFailuresAndABadReply)
+{
+    struct Case {
+        const char *name;
+        int status;
+        QJsonValue body;
+        QJsonValue myRelation;
+        QString expected;  // empty: the no-relation view
+    };
+    const QList<Case> cases{
+        {"no label, no edges", 200, QJsonObject{{"nodes", QJsonArray{graphNode("p1", "张三", 0)}}, {"edges", QJsonArray{}}},
+         QJsonValue::Null, QString()},
+        {"rejected", 500, QJsonObject{{"detail", "boom"}}, "朋友", "加载失败"},
+        {"bad shape", 200, QJsonObject{{"nodes", QJsonArray{QJsonObject{{"id", "p9"}}}}, {"edges", QJsonArray{}}}, "朋友",
+         "加载图谱失败: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx.server.onJson("GET", "/person-relations/network/*", c.status, c.body);
+        ctx.server.onJson("GET", "/persons/p1", 200, QJsonObject{{"id", "p1"}, {"name", "张三"}, {"my_relation_type", c.myRelation}});
+        open();
+        settle();
+        QWidget *shown = screen->body()->currentWidget();
+        if (c.expected.isEmpty()) {
+            EXPECT_EQ(shown->objectName(), "noRelationView");
+            EXPECT_TRUE(labels(shown).contains("还没有设置与 TA 的关系"));
+            EXPECT_TRUE(labels(shown).contains("设置关系类型后即可在图中展示"));
+            // "修改关系" opens the editor with the person and loads again after it.
+            auto *edit = qobject_cast<EmptyState *>(shown)->actionButton();
+            EXPECT_EQ(edit->text(), "修改关系");
+            const int before = ctx.server.count("GET", "/person-relations/network/p1");
+            edit->click();
+            test::spinUntil([&] { return ctx.server.count("GET", "/person-relations/network/p1") > before; });
+            ASSERT_EQ(opened.size(), 1);
+            EXPECT_EQ(opened[0]["id"], "p1");
+            settle();
+        } else {
+            EXPECT_EQ(shown->objectName(), "graphErrorView");
+            ASSERT_TRUE(screen->error());
+            EXPECT_TRUE(screen->error()->startsWith(c.expected)) << screen->error()->toStdString();
+            EXPECT_TRUE(labels(shown).contains(*screen->error()));
+            EXPECT_EQ(qobject_cast<EmptyState *>(shown)->actionButton()->text(), "重试");
+        }
+        nav->pop();
+        test::spin(5);
+        opened.clear();
+        ctx.server.clearRequests();
+    }
+}
+
+TEST_F(PersonGraphScreenTest, TheDepthDialogListsFourDepthsAndReloadsOnAChange)
+{
+    open();
+    settle();
+    AppDialog *dialog = openDialog([&] { screen->depthButton()->click(); });
+    ASSERT_NE(dialog, nullptr);
+    QStringList rows;
+    for (QRadioButton *r : dialog->findChildren<QRadioButton *>())
+        rows << r->text();
+    EXPECT_EQ(rows, (QStringList{"1 度关系", "2 度关系", "3 度关系", "4 度关系"}));
+    // The current depth does not reload.
+    dialog->findChild<QRadioButton *>("depth2")->click();
+    test::spinUntil([&] { return !test::openDialog<AppDialog>(nav->window()); });
+    test::spin(10);
+    EXPECT_EQ(ctx.server.count("GET", "/person-relations/network/p1"), 1);
+
+    dialog = openDialog([&] { screen->depthButton()->click(); });
+    dialog->findChild<QRadioButton *>("depth3")->click();
+    test::spinUntil([&] { return ctx.server.count("GET", "/person-relations/network/p1") == 2; });
+    settle();
+    EXPECT_EQ(ctx.server.requestsTo("GET", "/person-relations/network/p1").last().queryValue("depth"), "3");
+    EXPECT_EQ(screen->depthButton()->text(), "3度");
+}
+
+TEST_F(PersonGraphScreenTest, TheFilterKeepsTheChosenKindsAndTheLegendShowsThem)
+{
+    open();
+    settle();
+    auto choose = [&](const QStringList &types) {
+        AppDialog *dialog = openDialog([&] { screen->filterButton()->click(); });
+        for (QPushButton *chip : dialog->findChildren<QPushButton *>("filterChip"))
+            chip->setChecked(types.contains(chip->property("type").toString()));
+        dialog->findChild<QPushButton *>("applyFilterButton")->click();
+        settle();
+        test::spinUntil([&] { return !screen->isLoading(); });
+    };
+    choose({"friend"});
+    EXPECT_EQ(screen->relationFilter(), QStringList{"friend"});
+    EXPECT_EQ(screen->legendTypes(), QStringList{"friend"});
+    QStringList types;
+    for (const GraphEdge &e : screen->graph().edges)
+        types << e.type;
+    EXPECT_EQ(types, (QStringList{"my_relation", "friend"}));
+    EXPECT_EQ(screen->graph().nodes.size(), 4) << "nodes are never filtered";
+
+    choose({"friend", "colleague"});
+    EXPECT_EQ(screen->legendTypes(), (QStringList{"friend", "colleague"}));
+    EXPECT_EQ(screen->graph().edges.size(), 3);
+
+    choose(kRelationEdgeColors.keys());
+    EXPECT_TRUE(screen->relationFilter().isEmpty());
+    choose({});
+    EXPECT_TRUE(screen->relationFilter().isEmpty());
+    EXPECT_EQ(screen->legendTypes().size(), 8);
+}
+
+TEST_F(PersonGraphScreenTest, NodeDialogsOfMeAndOfAServerPerson)
+{
+    open();
+    settle();
+    auto rowsOf = [](AppDialog *dialog) {
+        QStringList out;
+        for (QWidget *row : dialog->findChildren<QWidget *>("nodeInfoRow"))
+            out << row->property("label").toString() + "=" + row->property("value").toString();
+        return out;
+    };
+    auto buttonsOf = [](AppDialog *dialog) {
+        QStringList out;
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            out << b->text();
+        return out;
+    };
+    // A tap on "me", 33 px right of its centre, through the view.
+    const QPointF me = screen->graph().nodePosition(0);
+    clock->advance(2000);
+    screen->_tick();
+    AppDialog *dialog = openDialog([&] {
+        QTest::mouseClick(screen->graphView(), Qt::LeftButton, {}, (me + QPointF(33, 0)).toPoint());
+    });
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(rowsOf(dialog), QStringList{"关系度=我"});
+    EXPECT_EQ(buttonsOf(dialog), QStringList{"关闭"});
+    dialog->reject();
+    test::spinUntil([&] { return !test::openDialog<AppDialog>(nav->window()); });
+
+    dialog = openDialog([&] { startDetached([&] { return screen->_showNodeInfo(2); }, "test"); });
+    EXPECT_EQ(rowsOf(dialog), (QStringList{"公司=Moss", "电话=138-0000 0000", "价值分=85/100", "关系度=直接关系"}));
+    EXPECT_EQ(buttonsOf(dialog), (QStringList{"关闭", "查看详情"}));
+    dialog->findChild<QPushButton *>("detailButton")->click();
+    test::spinUntil([&] { return !opened.isEmpty(); });
+    EXPECT_EQ(opened[0]["id"], "p2");
+    EXPECT_EQ(opened[0]["company"], "Moss");
+}
