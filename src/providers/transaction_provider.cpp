@@ -295,7 +295,6 @@ QCoro::Task<int> TransactionProvider::getAccountTransactionCount(QString account
 QCoro::Task<std::optional<int>> TransactionProvider::countAccountTransactions(QString accountId,
                                                                              std::optional<QString> token)
 {
-    setTokenIfGiven(token);
     co_return co_await TransactionService::instance().countAccountTransactions(accountId);
 }
 

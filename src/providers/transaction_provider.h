@@ -51,6 +51,7 @@ public:
     // True when the delete was taken (by the server or the cache).
     QCoro::Task<bool> deleteTransaction(QString id, std::optional<QString> token);
 
+    // A token of none sends the request without one (or reads the cache).
     QCoro::Task<void> loadCategories(std::optional<QString> token, std::optional<QString> userId = std::nullopt);
     QCoro::Task<void> loadAccounts(std::optional<QString> token, std::optional<QString> userId = std::nullopt);
     // The service's reply; throws what the service throws.

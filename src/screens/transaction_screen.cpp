@@ -1,50 +1,807 @@
 #include "screens/transaction_screen.h"
 
+#include "app/navigator.h"
+#include "platform/platform.h"
 #include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
 #include "providers/transaction_provider.h"
+#include "screens/transaction_form_page.h"
+#include "services/transaction_service.h"
+#include "utils/detached_task.h"
 #include "utils/format_money.h"
 #include "utils/json_value.h"
+#include "utils/money_amount.h"
+#include "utils/onboarding_targets.h"
+#include "widgets/app_card.h"
+#include "widgets/app_toast.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/constrained_content.h"
+#include "widgets/divider.h"
+#include "widgets/drag_to_move.h"
+#include "widgets/floating_action_button.h"
+#include "widgets/offline_banner.h"
+#include "widgets/progress_spinner.h"
+#include "widgets/pull_refresh_area.h"
+#include "widgets/swipe_group.h"
+#include "widgets/swipe_row.h"
+#include "widgets/theme/icons.h"
+#include "widgets/theme/money_entry_styles.h"
 #include "widgets/theme/theme.h"
+#include "widgets/time_range_selector.h"
+#include "widgets/ui_context.h"
 
+#include <QAction>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+namespace pal = theme::palette;
+const theme::MoneyTabStyle &kSt = st::moneyTab;
+const QString kEditAction = QStringLiteral("edit");
+const QString kDeleteAction = QStringLiteral("delete");
+
+enum BodyPage { SpinnerPage, ContentPage };
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    widget->setPalette(p);
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QColor directionColor(const QString &direction)
+{
+    if (direction == QLatin1String("income"))
+        return pal::success.color();
+    if (direction == QLatin1String("transfer"))
+        return pal::primary.color();
+    return pal::error.color();
+}
+
+QString directionOf(const Transaction &t)
+{
+    const QString d = jStr(t["direction"]);
+    return d == QLatin1String("income") || d == QLatin1String("transfer") ? d : QStringLiteral("expense");
+}
+
+// A label that elides its one line to its width.
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(QWidget *parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setFullText(const QString &text)
+    {
+        _full = text;
+        refit();
+    }
+    QString fullText() const { return _full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        refit();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            refit();
+    }
+
+private:
+    void refit()
+    {
+        const Qt::TextElideMode mode = Qt::ElideRight;
+        setText(fontMetrics().elidedText(_full, mode, std::max(0, width())));
+    }
+    QString _full;
+};
+
+// One transaction: date and direction, title and subtitle, amount, in
+// columns of 3 : 4 : 3.
+class TransactionCard : public QWidget {
+public:
+    TransactionCard(const QString &date, const QString &direction, const QString &title, const QString &subtitle,
+                    const QString &amount, QWidget *parent)
+        : QWidget(parent), _amountText(amount)
+    {
+        setObjectName(QStringLiteral("transactionCard"));
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        const QColor color = directionColor(direction);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(kSt.rowPadding);
+        row->setSpacing(theme::metrics::space8);
+
+        auto *left = new QVBoxLayout;
+        left->setSpacing(theme::metrics::space2);
+        _date = new ElidedLabel(this);
+        _date->setObjectName(QStringLiteral("rowDate"));
+        _date->setFullText(date);
+        setTextColor(_date, pal::text.color());
+        left->addWidget(_date);
+        _direction = new ElidedLabel(this);
+        _direction->setObjectName(QStringLiteral("rowDirection"));
+        _direction->setFullText(TransactionScreen::_directionLabel(direction));
+        setTextColor(_direction, color);
+        left->addWidget(_direction);
+        row->addLayout(left, 3);
+
+        auto *middle = new QVBoxLayout;
+        middle->setSpacing(theme::metrics::space2);
+        _title = new ElidedLabel(this);
+        _title->setObjectName(QStringLiteral("rowTitle"));
+        _title->setFullText(title);
+        setTextColor(_title, kSt.rowTitle.color.color());
+        middle->addWidget(_title);
+        _subtitle = new ElidedLabel(this);
+        _subtitle->setObjectName(QStringLiteral("rowSubtitle"));
+        _subtitle->setFullText(subtitle);
+        _subtitle->setVisible(!subtitle.isEmpty());
+        setTextColor(_subtitle, kSt.rowSubtitle.color.color());
+        middle->addWidget(_subtitle);
+        row->addLayout(middle, 4);
+
+        _amount = new ElidedLabel(this);
+        _amount->setObjectName(QStringLiteral("rowAmount"));
+        _amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        _amount->setFullText(amount);
+        setTextColor(_amount, color);
+        row->addWidget(_amount, 3);
+        applySizes();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        applySizes();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Opaque: the row slides over its action pane.
+        p.fillRect(rect(), pal::page.color());
+        p.setPen(QPen(pal::divider.color(), theme::metrics::hairline));
+        p.setBrush(underMouse() ? pal::primaryTint.color() : pal::surface.color());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kSt.rowRadius, kSt.rowRadius);
+    }
+
+private:
+    void applySizes()
+    {
+        const double scale = ui::fontScale(this);
+        const double side = (width() - 24) * 0.3;
+        const bool narrow = side < kSt.rowNarrowColumn;
+        QFont date = narrow ? theme::font(kSt.rowNarrowDateSize, QFont::DemiBold)
+                            : theme::font(kSt.rowDateSize, QFont::DemiBold, scale);
+        date.setStyleHint(QFont::Monospace);
+        _date->setFont(date);
+        _direction->setFont(theme::font(kSt.rowDirectionSize, QFont::Normal, scale));
+        _title->setFont(theme::font(kSt.rowTitle, scale));
+        _subtitle->setFont(theme::font(kSt.rowSubtitle, scale));
+        _amount->setFont(narrow                       ? theme::font(kSt.rowNarrowAmountSize, QFont::Bold)
+                         : _amountText.size() < 10 ? theme::font(kSt.rowAmountSize, QFont::Bold, scale)
+                                                   : theme::font(kSt.rowLongAmountSize, QFont::Bold));
+    }
+
+    QString _amountText;
+    ElidedLabel *_date;
+    ElidedLabel *_direction;
+    ElidedLabel *_title;
+    ElidedLabel *_subtitle;
+    ElidedLabel *_amount;
+};
+
+QAbstractButton *headerButton(icons::Icon icon, const QString &tooltip, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setIcon(icons::icon(icon, pal::textSecondary));
+    button->setIconSize(QSize(kSt.headerIconSize, kSt.headerIconSize));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    theme::setButtonVariant(button, theme::ButtonVariant::Icon);
+    button->setFixedSize(theme::metrics::iconButton, theme::metrics::iconButton);
+    return button;
+}
+
+// The day of a record as written, at local midnight.
+std::optional<QDateTime> dayStart(const Transaction &t)
+{
+    const std::optional<QDate> day = dayAsWritten(t["date"]);
+    return day ? std::optional<QDateTime>(day->startOfDay()) : std::nullopt;
+}
+
+}  // namespace
+
 TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
-    : QWidget(parent), _stores(stores), _status(new QLabel(this)), _list(new QListWidget(this))
+    : QWidget(parent), _stores(stores), _range(initialRange(Platform::clock().now()))
 {
     setObjectName(QStringLiteral("TransactionScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(theme::metrics::space16, theme::metrics::space16, theme::metrics::space16, 0);
-    auto *title = new QLabel(QStringLiteral("记账"), this);
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(theme::font(theme::metrics::fontHeadline, QFont::DemiBold));
-    column->addWidget(title);
-    _status->setObjectName(QStringLiteral("transactionStatus"));
-    _status->setTextFormat(Qt::PlainText);
-    column->addWidget(_status);
-    _list->setObjectName(QStringLiteral("transactionList"));
-    _list->setFrameShape(QFrame::NoFrame);
-    column->addWidget(_list, 1);
+    _column = new QWidget(this);
+    auto *column = new QVBoxLayout(_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+
+    _body = new QStackedWidget(_column);
+    auto *spinnerPage = new QWidget(_body);
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    spinnerLayout->addWidget(new ProgressSpinner(36, 3, pal::primary, spinnerPage), 0, Qt::AlignCenter);
+    _body->addWidget(spinnerPage);
+
+    _scroll = new PullRefreshArea(_body);
+    _scroll->setObjectName(QStringLiteral("transactionList"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->viewport()->setAutoFillBackground(false);
+    _listHost = new QWidget;
+    _listHost->setAutoFillBackground(false);
+    auto *content = new QVBoxLayout(_listHost);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+
+    _offline = new OfflineBanner(QStringLiteral("离线模式 - 显示缓存数据"), _listHost);
+    _offline->setObjectName(QStringLiteral("offlineBanner"));
+    content->addWidget(_offline);
+    content->addSpacing(kSt.gapAfterBanner);
+
+    _period = new TimeRangeSelector(_listHost);
+    _period->setObjectName(QStringLiteral("periodChooser"));
+    content->addWidget(_period);
+    content->addSpacing(kSt.gapAfterPeriod);
+
+    content->addWidget(buildSummary());
+    content->addSpacing(kSt.gapAfterSummary + kSt.listTopGap);
+
+    auto *rows = new QWidget(_listHost);
+    _list = new QVBoxLayout(rows);
+    _list->setContentsMargins(0, 0, 0, 0);
+    _list->setSpacing(kSt.gapAfterSummary);
+    content->addWidget(rows);
+    _empty = plainLabel(QStringLiteral("暂无交易记录，点击右下角 + 记账"), _listHost);
+    _empty->setObjectName(QStringLiteral("emptyText"));
+    _empty->setAlignment(Qt::AlignCenter);
+    _empty->setFont(theme::font(kSt.emptyText));
+    setTextColor(_empty, kSt.emptyText.color.color());
+    _empty->setContentsMargins(0, kSt.emptyGap, 0, kSt.emptyGap);
+    content->addWidget(_empty);
+    content->addStretch(1);
+    _scroll->setWidget(_listHost);
+    _body->addWidget(_scroll);
+    column->addWidget(_body, 1);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->addWidget(new ConstrainedContent(_column, this));
+
+    _swipeGroup = new SwipeGroup(this);
+    _swipeGroup->closeOnScroll(_scroll);
+    buildFab();
+
+    auto *refresh = new QAction(QStringLiteral("刷新"), this);
+    refresh->setShortcuts({QKeySequence::Refresh, QKeySequence(Qt::CTRL | Qt::Key_R)});
+    refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(refresh);
+    connect(refresh, &QAction::triggered, this, &TransactionScreen::_refreshFromPull);
+    connect(_scroll, &PullRefreshArea::refreshRequested, this, &TransactionScreen::_refreshFromPull);
+    connect(_offline, &OfflineBanner::refreshRequested, this, [guard = QPointer(this)] {
+        startDetached([guard]() -> QCoro::Task<void> {
+            if (guard)
+                co_await guard->_loadData();
+        }, QStringLiteral("TransactionScreen.reload"));
+    });
+    connect(_period, &TimeRangeSelector::changed, this, &TransactionScreen::onPeriodChanged);
     connect(&_stores.transactions(), &TransactionProvider::changed, this, &TransactionScreen::rebuild);
+    connect(&_stores.persons(), &PersonProvider::changed, this, &TransactionScreen::updateList);
+
     rebuild();
+}
+
+TransactionScreen::~TransactionScreen() = default;
+
+TransactionScreen::Range TransactionScreen::initialRange(const QDateTime &now)
+{
+    return {QDate(now.date().year(), now.date().month(), 1).startOfDay(), now};
+}
+
+QWidget *TransactionScreen::buildHeader()
+{
+    auto *header = new QWidget(_column);
+    header->setObjectName(QStringLiteral("transactionHeader"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, theme::metrics::space8);
+    row->setSpacing(0);
+    auto *title = plainLabel(QStringLiteral("记账"), header);
+    title->setObjectName(QStringLiteral("transactionTitle"));
+    QFont font = theme::font(kSt.title, ui::fontScale(this));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, kSt.titleLetterSpacing);
+    title->setFont(font);
+    setTextColor(title, kSt.title.color.color());
+    row->addWidget(title, 1);
+
+    _stats = headerButton(icons::Icon::Analytics, QStringLiteral("统计分析"), header);
+    _stats->setObjectName(QStringLiteral("statsButton"));
+    _stats->setEnabled(false);
+    OnboardingTargets::tag(_stats, QStringLiteral("transaction.stats"));
+    connect(_stats, &QAbstractButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this); nav && _statsFactory)
+            nav->push(_statsFactory(_range));
+    });
+    row->addWidget(_stats);
+
+    _accounts = headerButton(icons::Icon::Wallet, QStringLiteral("账户明细"), header);
+    _accounts->setObjectName(QStringLiteral("accountsButton"));
+    _accounts->setEnabled(false);
+    OnboardingTargets::tag(_accounts, QStringLiteral("transaction.accounts"));
+    connect(_accounts, &QAbstractButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this); nav && _accountsFactory)
+            nav->push(_accountsFactory());
+    });
+    row->addWidget(_accounts);
+    return header;
+}
+
+QWidget *TransactionScreen::buildSummary()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(theme::metrics::space12);
+    auto *top = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->setSpacing(theme::metrics::space4);
+    auto *balanceLabel = plainLabel(QStringLiteral("结余"), body);
+    balanceLabel->setFont(theme::font(kSt.balanceLabel));
+    setTextColor(balanceLabel, kSt.balanceLabel.color.color());
+    left->addWidget(balanceLabel);
+    _balance = plainLabel(QString(), body);
+    _balance->setObjectName(QStringLiteral("balanceValue"));
+    _balance->setFont(theme::font(kSt.balance));
+    left->addWidget(_balance);
+    top->addLayout(left, 1);
+
+    auto *right = new QVBoxLayout;
+    right->setSpacing(theme::metrics::space4);
+    const auto sumLine = [&](const QString &label, const theme::ColorToken &color, QLabel *&value) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(theme::metrics::space8);
+        auto *name = plainLabel(label, body);
+        name->setFont(theme::font(kSt.sumLabel));
+        setTextColor(name, kSt.sumLabel.color.color());
+        line->addWidget(name);
+        value = plainLabel(QString(), body);
+        value->setFont(theme::font(kSt.sum));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setTextColor(value, color.color());
+        line->addWidget(value, 1);
+        right->addLayout(line);
+    };
+    sumLine(QStringLiteral("收入"), pal::success, _income);
+    _income->setObjectName(QStringLiteral("incomeValue"));
+    sumLine(QStringLiteral("支出"), pal::error, _expense);
+    _expense->setObjectName(QStringLiteral("expenseValue"));
+    top->addLayout(right, 1);
+    column->addLayout(top);
+
+    _transferRow = new QWidget(body);
+    auto *transferColumn = new QVBoxLayout(_transferRow);
+    transferColumn->setContentsMargins(0, 0, 0, 0);
+    transferColumn->setSpacing(theme::metrics::space8);
+    transferColumn->addWidget(new Divider(_transferRow));
+    auto *transferLine = new QHBoxLayout;
+    transferLine->setSpacing(theme::metrics::space8);
+    auto *swap = new QLabel(_transferRow);
+    swap->setPixmap(icons::tinted(icons::glyph(icons::Icon::SwapHoriz), pal::primary, kSt.transferIconSize,
+                                  devicePixelRatioF()));
+    transferLine->addWidget(swap);
+    auto *text = new ElidedLabel(_transferRow);
+    text->setObjectName(QStringLiteral("transferText"));
+    text->setFont(theme::font(kSt.transferLine));
+    setTextColor(text, kSt.transferLine.color.color());
+    _transfer = text;
+    transferLine->addWidget(text, 1);
+    transferColumn->addLayout(transferLine);
+    column->addWidget(_transferRow);
+
+    auto *card = new AppCard(body, _listHost);
+    card->setObjectName(QStringLiteral("summaryCard"));
+    return card;
+}
+
+void TransactionScreen::buildFab()
+{
+    _fab = new FloatingActionButton(icons::Icon::Add, this);
+    _fab->setObjectName(QStringLiteral("addTransactionButton"));
+    _fab->setAccessibleName(QStringLiteral("记一笔"));
+    OnboardingTargets::tag(_fab, QStringLiteral("transaction.add"));
+    _fabRight = _fab->rightMargin();
+    _fabBottom = _fab->bottomMargin();
+    new DragToMove(_fab, [this](QPoint delta) {
+        _fabRight -= delta.x();
+        _fabBottom -= delta.y();
+        _fab->setMargins(qRound(_fabRight), qRound(_fabBottom));
+    });
+    connect(_fab, &QAbstractButton::clicked, this, &TransactionScreen::_openCreateSheet);
+}
+
+void TransactionScreen::setStatsPageFactory(StatsPageFactory factory)
+{
+    _statsFactory = std::move(factory);
+    _stats->setEnabled(bool(_statsFactory));
+}
+
+void TransactionScreen::setAccountsPageFactory(AccountsPageFactory factory)
+{
+    _accountsFactory = std::move(factory);
+    _accounts->setEnabled(bool(_accountsFactory));
+}
+
+void TransactionScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_started)
+        return;
+    _started = true;
+    QTimer::singleShot(0, this, [guard = QPointer(this)] {
+        startDetached([guard]() -> QCoro::Task<void> {
+            if (guard)
+                co_await guard->_loadData();
+        }, QStringLiteral("TransactionScreen.load"));
+    });
+}
+
+void TransactionScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int pad = ui::padding(this);
+    layout()->setContentsMargins(pad, pad, pad, 0);
+}
+
+// --- Loading -----------------------------------------------------------------------
+
+bool TransactionScreen::isInitialMonth() const
+{
+    const QDate today = Platform::clock().now().date();
+    return _range.start.date() == QDate(today.year(), today.month(), 1) && _range.end.date() == today;
+}
+
+QCoro::Task<void> TransactionScreen::loadOnce()
+{
+    AppStores &stores = _stores;
+    const std::optional<QString> token = stores.auth().token();
+    const std::optional<QString> userId = stores.auth().userId();
+    if (!token || !userId)
+        co_return;
+    QPointer<TransactionScreen> self(this);
+    ++_loads;
+    TransactionProvider &store = stores.transactions();
+    const Range range = _range;
+    // Started together; the tasks run as soon as they are made.
+    QCoro::Task<void> transactions = store.loadTransactions(token, userId, range.start.date(), range.end.date());
+    QCoro::Task<void> categories = store.loadCategories(token, userId);
+    QCoro::Task<void> accounts = store.loadAccounts(token, userId);
+    std::optional<QCoro::Task<QList<Transaction>>> earliest;
+    if (!_earliestDate) {
+        TransactionQuery query;
+        query.limit = 1000;
+        earliest.emplace(TransactionService::instance().getTransactions(query));
+    }
+    co_await std::move(transactions);
+    co_await std::move(categories);
+    co_await std::move(accounts);
+    if (earliest) {
+        const QList<Transaction> all = co_await std::move(*earliest);
+        if (self) {
+            std::optional<QDateTime> first;
+            for (const Transaction &t : all) {
+                const std::optional<QDateTime> day = dayStart(t);
+                if (day && (!first || *day < *first))
+                    first = day;
+            }
+            if (first)
+                self->_earliestDate = first;
+        }
+    }
+    if (self)
+        --self->_loads;
+}
+
+QCoro::Task<void> TransactionScreen::_loadData()
+{
+    QPointer<TransactionScreen> self(this);
+    co_await loadOnce();
+    if (!self)
+        co_return;
+    // An empty first month opens the year instead, once.
+    if (_stores.transactions().transactions().isEmpty() && isInitialMonth()) {
+        const int year = Platform::clock().now().date().year();
+        _range = {QDate(year, 1, 1).startOfDay(), QDate(year, 12, 31).startOfDay()};
+        rebuild();
+        co_await loadOnce();
+        if (!self)
+            co_return;
+    }
+    rebuild();
+}
+
+void TransactionScreen::onPeriodChanged(const Range &range)
+{
+    _range = range;
+    rebuild();
+    startDetached([guard = QPointer(this)]() -> QCoro::Task<void> {
+        if (guard)
+            co_await guard->_loadData();
+    }, QStringLiteral("TransactionScreen.period"));
+}
+
+void TransactionScreen::_refreshFromPull()
+{
+    AppStores &stores = _stores;
+    const std::optional<QString> token = stores.auth().token();
+    if (!token)
+        return;
+    TransactionProvider *store = &stores.transactions();
+    const std::optional<QString> userId = stores.auth().userId();
+    const Range range = _range;
+    startDetached([store, token, userId, range]() {
+        return store->loadTransactions(token, userId, range.start.date(), range.end.date());
+    }, QStringLiteral("TransactionScreen.refresh"));
+}
+
+// --- Rows and summary ----------------------------------------------------------------
+
+TransactionScreen::Summary TransactionScreen::summarize(const QList<Transaction> &transactions, const Range &range)
+{
+    Summary s;
+    for (const Transaction &t : transactions) {
+        const std::optional<QDateTime> day = dayStart(t);
+        if (!day || *day < range.start || *day > range.end)
+            continue;
+        const qint64 cents = centsOf(t["amount"]);
+        const QString direction = jStr(t["direction"]);
+        if (direction == QLatin1String("income")) {
+            s.incomeCents += cents;
+        } else if (direction == QLatin1String("transfer")) {
+            ++s.transferCount;
+            s.transferCents += cents;
+        } else {
+            s.expenseCents += cents;
+        }
+    }
+    return s;
+}
+
+QString TransactionScreen::_directionLabel(const QString &direction)
+{
+    if (direction == QLatin1String("income"))
+        return QStringLiteral("收入");
+    if (direction == QLatin1String("transfer"))
+        return QStringLiteral("转账");
+    return QStringLiteral("支出");
+}
+
+QString TransactionScreen::_categoryName(const Transaction &t, const QList<TransactionCategory> &categories,
+                                         const QList<Account> &accounts)
+{
+    if (jStr(t["direction"]) == QLatin1String("transfer")) {
+        const auto accountName = [&accounts](const QJsonValue &id) -> std::optional<QString> {
+            const QString text = jStr(id);
+            if (text.isEmpty() || id.isNull())
+                return std::nullopt;
+            for (const Account &a : accounts)
+                if (a.id() == text)
+                    return a.name();
+            return std::nullopt;
+        };
+        const std::optional<QString> from = accountName(t["account_id"]);
+        const std::optional<QString> to = accountName(t["target_account_id"]);
+        if (from && to)
+            return *from + QStringLiteral(" → ") + *to;
+        return QStringLiteral("转账");
+    }
+    const QString categoryId = t["category_id"].isNull() ? QString() : jStr(t["category_id"]);
+    if (!categoryId.isEmpty()) {
+        for (const TransactionCategory &c : categories) {
+            if (jStr(c["id"]) == categoryId) {
+                if (!jStr(c["name"]).isEmpty())
+                    return jStr(c["name"]);
+                break;
+            }
+        }
+    }
+    return TransactionTypes::wire(t.type());
+}
+
+QString TransactionScreen::_personLabel(const Transaction &t, const QList<Person> &persons)
+{
+    QStringList ids = jStrList(t["person_ids"]);
+    if (ids.isEmpty() && !t["person_id"].isNull() && !jStr(t["person_id"]).isEmpty())
+        ids.append(jStr(t["person_id"]));
+    QStringList names;
+    for (const QString &id : ids) {
+        for (const Person &p : persons) {
+            if (p.id() == id) {
+                names.append(p.name());
+                break;
+            }
+        }
+    }
+    if (names.isEmpty())
+        return {};
+    if (names.size() == 1)
+        return names.first();
+    return QStringLiteral("%1 等%2人").arg(names.first()).arg(names.size());
 }
 
 void TransactionScreen::rebuild()
 {
     const TransactionProvider &store = _stores.transactions();
-    if (store.isLoading() && store.transactions().isEmpty())
-        _status->setText(QStringLiteral("加载中..."));
-    else
-        _status->setText(store.error().value_or(QString()));
-    _status->setVisible(!_status->text().isEmpty());
+    const bool spinner = store.isLoading() && store.transactions().isEmpty();
+    _body->setCurrentIndex(spinner ? SpinnerPage : ContentPage);
+    _offline->setVisible(store.isOffline());
+    _period->setEarliestDate(_earliestDate);
+    _period->setRange(_range);
+    updateSummary();
+    updateList();
+}
 
-    _list->clear();
+void TransactionScreen::updateSummary()
+{
+    const Summary s = summarize(_stores.transactions().transactions(), _range);
+    _balance->setText(formatMoneyCompactCents(s.balanceCents()));
+    setTextColor(_balance, s.balanceCents() < 0 ? pal::error.color() : kSt.balance.color.color());
+    _income->setText(formatMoneyCompactCents(s.incomeCents));
+    _expense->setText(formatMoneyCompactCents(s.expenseCents));
+    _transferRow->setVisible(s.transferCount > 0);
+    static_cast<ElidedLabel *>(_transfer)
+        ->setFullText(s.transferCount > 0 ? QStringLiteral("转账 %1 笔 · %2（不计入收支）")
+                                                .arg(s.transferCount)
+                                                .arg(formatMoneyCents(s.transferCents))
+                                          : QString());
+}
+
+void TransactionScreen::updateList()
+{
+    _swipeGroup->closeAll();
+    for (SwipeRow *row : std::as_const(_rows))
+        row->deleteLater();
+    _rows.clear();
+    _shownIds.clear();
+    const TransactionProvider &store = _stores.transactions();
+    const QList<Person> &persons = _stores.persons().persons();
     for (const Transaction &t : store.transactions()) {
-        const QString date = t.date() ? t.date()->toString(QStringLiteral("yyyy-MM-dd")) : QString();
-        const QString amount = formatMoney(jDoubleOrNull(t[QStringLiteral("amount")]));
-        QStringList parts{date, TransactionTypes::label(t.type()), t.description(), amount};
-        parts.removeAll(QString());
-        _list->addItem(parts.join(QStringLiteral("  ")));
+        const QString direction = directionOf(t);
+        const std::optional<QDate> day = dayAsWritten(t["date"]);
+        QStringList subtitle;
+        const QString people = _personLabel(t, persons);
+        if (!people.isEmpty())
+            subtitle << people;
+        if (!t.description().isEmpty())
+            subtitle << t.description();
+        const QString amount = (direction == QLatin1String("expense") ? QStringLiteral("-") : QString()) +
+                               formatMoney(jDouble(t["amount"]));
+        auto *card = new TransactionCard(day ? day->toString(QStringLiteral("yyyy-MM-dd")) : QString(), direction,
+                                         _categoryName(t, store.categories(), store.accounts()),
+                                         subtitle.join(QStringLiteral(" · ")), amount, nullptr);
+        auto *row = new SwipeRow(card, _list->parentWidget());
+        const QString id = t.id();
+        row->setObjectName(QStringLiteral("transactionRow:") + id);
+        row->addAction(kEditAction, icons::Icon::Edit, QStringLiteral("修改"), pal::primary.color());
+        row->addAction(kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), pal::error.color());
+        row->setGroup(_swipeGroup);
+        const Transaction record = t;
+        connect(row, &SwipeRow::activated, this, [this, record] { _openEditSheet(record); });
+        connect(row, &SwipeRow::actionTriggered, this, [this, record](const QString &key) {
+            if (key == kEditAction) {
+                _openEditSheet(record);
+                return;
+            }
+            startDetached([guard = QPointer(this), record]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->_confirmDeleteTransaction(record);
+            }, QStringLiteral("TransactionScreen.delete"));
+        });
+        _list->addWidget(row);
+        if (!_rows.contains(id))
+            _rows.insert(id, row);
+        _shownIds.append(id);
     }
+    _empty->setVisible(store.transactions().isEmpty());
+}
+
+SwipeRow *TransactionScreen::rowFor(const QString &id) const
+{
+    return _rows.value(id, nullptr);
+}
+
+QStringList TransactionScreen::shownIds() const
+{
+    return _shownIds;
+}
+
+QString TransactionScreen::balanceText() const
+{
+    return _balance->text();
+}
+
+QString TransactionScreen::incomeText() const
+{
+    return _income->text();
+}
+
+QString TransactionScreen::expenseText() const
+{
+    return _expense->text();
+}
+
+QString TransactionScreen::transferText() const
+{
+    return _transferRow->isHidden() ? QString() : static_cast<ElidedLabel *>(_transfer)->fullText();
+}
+
+QString TransactionScreen::emptyText() const
+{
+    return _empty->isHidden() ? QString() : _empty->text();
+}
+
+// --- Entry page and deletion ---------------------------------------------------------
+
+void TransactionScreen::_openCreateSheet()
+{
+    if (Navigator *nav = Navigator::of(this))
+        nav->push(new TransactionFormPage(_stores));
+}
+
+void TransactionScreen::_openEditSheet(const Transaction &transaction)
+{
+    if (Navigator *nav = Navigator::of(this))
+        nav->push(new TransactionFormPage(_stores, transaction));
+}
+
+QCoro::Task<void> TransactionScreen::_confirmDeleteTransaction(Transaction transaction)
+{
+    QPointer<TransactionScreen> self(this);
+    const QString name =
+        transaction.description().isEmpty() ? TransactionTypes::wire(transaction.type()) : transaction.description();
+    const QString question =
+        QStringLiteral("确定删除这笔%1「%2」吗？").arg(_directionLabel(jStr(transaction["direction"])), name);
+    const bool confirmed = co_await showConfirm(this, QStringLiteral("删除记录"), question);
+    if (!confirmed || !self)
+        co_return;
+    AppStores &stores = _stores;
+    const std::optional<QString> token = stores.auth().token();
+    if (!token)
+        co_return;
+    const QString id = transaction.id();
+    const bool deleted = co_await stores.transactions().deleteTransaction(id, token);
+    if (!self)
+        co_return;
+    if (deleted)
+        showSnackBar(this, QStringLiteral("已删除"));
+    else
+        showSnackBar(this, QStringLiteral("删除失败: ") +
+                               stores.transactions().error().value_or(QStringLiteral("删除失败，请稍后重试")));
 }

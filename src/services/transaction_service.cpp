@@ -336,25 +336,31 @@ QCoro::Task<QJsonValue> TransactionService::updateTransaction(QString id, Transa
     const std::optional<QString> tok = token();
     const QJsonObject fields = changes.toJson();
     if (tok) {
-        std::optional<QJsonValue> reply;
+        const QUrl url = ApiClient::url("/transactions/" + ApiClient::segment(id));
+        std::optional<HttpResponse> response;
         try {
-            const HttpResponse response =
-                co_await HttpClient::send("PUT", ApiClient::url("/transactions/" + ApiClient::segment(id)),
-                                          ApiClient::headersFor(tok), ApiClient::jsonBody(fields));
-            reply = ApiClient::decode(response);
-        } catch (const std::exception &) {
-            reply.reset();  // kept on this device until the next push
+            auto sent = co_await HttpClient::send("PUT", url, ApiClient::headersFor(tok), ApiClient::jsonBody(fields));
+            response = std::move(sent);
+        } catch (const NetworkError &) {
+            response.reset();  // kept on this device until the next push
+        } catch (const TimeoutError &) {
+            response.reset();
         }
-        if (reply) {
-            if (reply->isObject()) {
-                // The server holds the change: a cache that cannot take it (a row
-                // it never had) does not make the saved edit a failure.
-                try {
-                    database().updateRecordLocally(kTransactions, id, fields);
-                } catch (const std::exception &) {
-                }
+        if (response) {
+            // A rejection is the caller's failure: flagging it would only fail again at the next push.
+            const QJsonValue reply = ApiClient::decode(*response);
+            // The server holds the change: a cache that cannot take it (a row
+            // it never had) does not make the saved edit a failure.
+            try {
+                database().updateRecordLocally(kTransactions, id, fields);
+            } catch (const std::exception &) {
             }
-            co_return *reply;
+            if (reply.isObject())
+                co_return reply;
+            // An accepted edit without a body: what was sent is what the server holds.
+            QJsonObject sentFields = fields;
+            sentFields.insert("id", id);
+            co_return sentFields;
         }
     }
     co_return updateLocally(id, fields);
@@ -372,22 +378,28 @@ QCoro::Task<QJsonValue> TransactionService::deleteTransaction(QString id)
 {
     const std::optional<QString> tok = token();
     if (tok) {
-        std::optional<QJsonValue> reply;
+        const QUrl url = ApiClient::url("/transactions/" + ApiClient::segment(id));
+        std::optional<HttpResponse> response;
         try {
-            const HttpResponse response = co_await HttpClient::send(
-                "DELETE", ApiClient::url("/transactions/" + ApiClient::segment(id)), ApiClient::headersFor(tok));
-            reply = ApiClient::decode(response);
-        } catch (const std::exception &) {
-            reply.reset();
+            auto sent = co_await HttpClient::send("DELETE", url, ApiClient::headersFor(tok));
+            response = std::move(sent);
+        } catch (const NetworkError &) {
+            response.reset();
+        } catch (const TimeoutError &) {
+            response.reset();
         }
-        if (reply) {
+        if (response) {
+            // A record the server no longer has is as deleted as one it just removed.
+            QJsonValue reply = response->status == 404 ? QJsonValue(QJsonValue::Null) : ApiClient::decode(*response);
+            if (!reply.isObject())
+                reply = QJsonObject{{"id", id}, {"status", "deleted"}};
             // Gone on the server: gone here too, with nothing left to push.
             try {
                 database().markRecordSyncNeeded(kTransactions, id, QStringLiteral("delete"));
                 database().clearRecordUpdated(kTransactions, id);
             } catch (const std::exception &) {
             }
-            co_return *reply;
+            co_return reply;
         }
     }
     co_return deleteLocally(id);

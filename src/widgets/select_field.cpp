@@ -83,7 +83,13 @@ void SelectField::setValue(const QString &value)
 
 QString SelectField::shownText() const
 {
-    return _value.trimmed().isEmpty() ? QStringLiteral("请选择") : _value;
+    return _value.trimmed().isEmpty() ? _blank : _value;
+}
+
+void SelectField::setBlankText(const QString &text)
+{
+    _blank = text;
+    refreshValue();
 }
 
 void SelectField::setLeadingIcon(std::optional<icons::Icon> icon)

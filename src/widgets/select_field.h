@@ -25,6 +25,8 @@ public:
     QString value() const { return _value; }
     // The text the field shows (the value, or the blank hint).
     QString shownText() const;
+    // The grey hint while blank ("请选择" unless set).
+    void setBlankText(const QString &text);
     void setLeadingIcon(std::optional<icons::Icon> icon);
     // Replaces the drop-down arrow; the field owns it.
     void setTrailing(QWidget *trailing);
@@ -41,6 +43,7 @@ private:
     void refreshValue();
 
     QString _value;
+    QString _blank = QStringLiteral("请选择");
     IconView *_icon;
     QLabel *_label;
     QLabel *_valueLabel;

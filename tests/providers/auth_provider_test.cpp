@@ -2,6 +2,7 @@
 #include "services/api_client.h"
 #include "services/preferences.h"
 #include "utils/device_identity.h"
+#include "services/transaction_service.h"
 
 #include "support/async_test.h"
 #include "support/test_context.h"

@@ -376,9 +376,9 @@ TEST_F(TransactionServiceTest, UpdateWritesTheCacheOnlineAndOffline)
     };
     const QList<Case> cases{
         {"online", RestReply::json(200, R"({"id":"t1","amount":7,"direction":"expense","type":"daily"})"), true},
+        {"accepted without a body", RestReply::empty(200), false},
         {"no token", std::nullopt, false},
         {"no connection", RestReply{.drop = true}, false},
-        {"rejected", RestReply::json(404, R"({"detail":"记录不存在"})"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,24 +407,77 @@ TEST_F(TransactionServiceTest, UpdateWritesTheCacheOnlineAndOffline)
     }
 }
 
+TEST_F(TransactionServiceTest, RejectedUpdateFailsAndLeavesTheCacheAlone)
+{
+    for (int status : {404, 422, 500}) {
+        SCOPED_TRACE(status);
+        db.cacheTransactions({txRow("t1", "u1", "2024-01-01", 10)});
+        ctx.server.onJson("PUT", "/transactions/t1", status, QJsonObject{{"detail", "记录不存在"}});
+        TransactionChanges changes;
+        changes.amount = 7;
+        try {
+            test::await(service().updateTransaction(QStringLiteral("t1"), changes));
+            ADD_FAILURE() << "no failure";
+        } catch (const ApiFailure &e) {
+            EXPECT_EQ(e.status(), status);
+            EXPECT_EQ(e.message(), "记录不存在");
+        }
+        EXPECT_EQ(db.getCachedTransactions("u1").first().value("amount").toDouble(), 10.0);
+        EXPECT_TRUE(flagged().isEmpty());
+    }
+}
+
+TEST_F(TransactionServiceTest, IdsInPathsAreOneEncodedSegmentAndEmptyIdsAreRefused)
+{
+    ctx.server.onJson("PUT", "/transactions/*", 200, QJsonObject{{"id", "x"}});
+    ctx.server.onJson("DELETE", "/transactions/*", 200, QJsonObject{});
+    TransactionChanges changes;
+    changes.amount = 1;
+    test::await(service().updateTransaction(QStringLiteral("a/b c"), changes));
+    ASSERT_EQ(ctx.server.requests().size(), 1);
+    EXPECT_EQ(ctx.server.requests().first().rawPath, QByteArray("/transactions/a%2Fb%20c"));
+    for (const QString &bad : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+        EXPECT_THROW(test::await(service().updateTransaction(bad, changes)), std::invalid_argument);
+        EXPECT_THROW(test::await(service().deleteTransaction(bad)), std::invalid_argument);
+    }
+    EXPECT_EQ(ctx.server.requests().size(), 1);
+}
+
 TEST_F(TransactionServiceTest, DeleteOnlineRetiresTheCachedRowWithNothingToPush)
 {
+    const QList<std::pair<const char *, RestReply>> cases{
+        {"deleted", RestReply::json(200, R"({"id":"t1","status":"deleted"})")},
+        {"accepted without a body", RestReply::empty(204)},
+        {"already gone", RestReply::json(404, R"({"detail":"记录不存在"})")},
+    };
+    for (const auto &[name, reply] : cases) {
+        SCOPED_TRACE(name);
+        db.cacheTransactions({txRow("t1", "u1", "2024-01-01")});
+        db.updateRecordLocally("transactions", "t1", {{"amount", 5}, {"is_active", 1}});
+        ctx.server.on("DELETE", "/transactions/t1", reply);
+
+        const QJsonValue result = test::await(service().deleteTransaction(QStringLiteral("t1")));
+
+        EXPECT_EQ(result.toObject().value("status").toString(), "deleted");
+        EXPECT_TRUE(db.getCachedTransactions("u1").isEmpty());
+        EXPECT_TRUE(flagged().isEmpty());
+    }
+}
+
+TEST_F(TransactionServiceTest, RejectedDeleteFailsAndKeepsTheRow)
+{
     db.cacheTransactions({txRow("t1", "u1", "2024-01-01")});
-    db.updateRecordLocally("transactions", "t1", {{"amount", 5}});
-    ctx.server.onJson("DELETE", "/transactions/t1", 200, QJsonObject{{"id", "t1"}, {"status", "deleted"}});
-
-    const QJsonValue reply = test::await(service().deleteTransaction(QStringLiteral("t1")));
-
-    EXPECT_EQ(reply.toObject().value("status").toString(), "deleted");
-    EXPECT_TRUE(db.getCachedTransactions("u1").isEmpty());
+    ctx.server.onJson("DELETE", "/transactions/t1", 500, QJsonObject{});
+    EXPECT_THROW(test::await(service().deleteTransaction(QStringLiteral("t1"))), ApiFailure);
+    EXPECT_EQ(db.getCachedTransactions("u1").size(), 1);
     EXPECT_TRUE(flagged().isEmpty());
 }
 
 TEST_F(TransactionServiceTest, OfflineDeleteOfAnUncachedTransactionFails)
 {
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     EXPECT_THROW(test::await(service().deleteTransaction(QStringLiteral("nowhere"))), DatabaseError);
-    service().token = QStringLiteral("tok");
+    test::session().setToken(QStringLiteral("tok"));
     ctx.server.on("DELETE", "/transactions/*", RestReply{.drop = true});
     EXPECT_THROW(test::await(service().deleteTransaction(QStringLiteral("nowhere"))), DatabaseError);
     EXPECT_TRUE(flagged().isEmpty());
@@ -435,7 +488,6 @@ TEST_F(TransactionServiceTest, DeleteThatCannotReachTheServerIsKeptLocally)
     const QList<std::pair<const char *, std::optional<RestReply>>> cases{
         {"no token", std::nullopt},
         {"no connection", RestReply{.drop = true}},
-        {"rejected", RestReply::json(500, "{}")},
     };
     for (const auto &[name, reply] : cases) {
         SCOPED_TRACE(name);
@@ -578,7 +630,7 @@ TEST_F(TransactionServiceTest, TransactionCountTellsAFailureFromZero)
         ctx.server.enqueue("GET", "/accounts/a1/transaction-count", reply);
         EXPECT_EQ(test::await(service().countAccountTransactions(QStringLiteral("a1"))), count);
     }
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     EXPECT_EQ(test::await(service().countAccountTransactions(QStringLiteral("a1"))), std::nullopt);
 }
 

@@ -229,7 +229,7 @@ TEST_F(DevServerMoneyTest, OneLineIsReadByRules)
     EXPECT_EQ(dinner.value("person_ids").toArray(), QJsonArray{zhang.value("id")});
     EXPECT_TRUE(dinner.value("account_id").isNull());
     EXPECT_EQ(dinner.value("note").toString(), "请张三吃饭300");
-    EXPECT_NE(dinner.value("source").toString(), "ai");
+    EXPECT_EQ(dinner.value("source").toString(), "规则");
 
     const QJsonObject pay = test::await(service().parseTransaction("昨天微信收到工资8000.5"));
     EXPECT_EQ(pay.value("amount").toDouble(), 8000.5);

@@ -420,7 +420,7 @@ RestReply parseLine(const DevStore &store, const DevContext &c)
                                  {"account_id", accountId},
                                  {"date", date},
                                  {"note", line},
-                                 {"source", "rule"}});
+                                 {"source", "规则"}});
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+#include "widgets/account_picker_sheet.h"
+
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/transaction_provider.h"
+#include "utils/app_error.h"
+#include "utils/detached_task.h"
+#include "utils/format_money.h"
+#include "widgets/app_toast.h"
+#include "utils/account_types.h"
+#include "widgets/new_account_dialog.h"
+#include "widgets/theme/icons.h"
+#include "widgets/theme/money_entry_styles.h"
+#include "widgets/theme/theme.h"
+#include "widgets/ui_context.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+namespace pal = theme::palette;
+const theme::MoneyFormStyle &kSt = st::moneyForm;
+
+QLabel *plainLabel(const QString &text, const theme::TextStyle &style, double scale, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(theme::font(style, scale));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(style.color.css()));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+}  // namespace
+
+AccountPickerSheet::AccountPickerSheet(QWidget *context, AppStores &stores, QList<Account> accounts,
+                                       std::optional<QString> selectedId, bool hideIou, QString title)
+    : BottomSheet(context), _stores(stores)
+{
+    setObjectName(QStringLiteral("accountPicker"));
+    setFullHeight(true);
+    const double scale = ui::fontScale(context);
+
+    auto *heading = new QWidget(this);
+    auto *row = new QHBoxLayout(heading);
+    row->setContentsMargins(0, 0, 0, 0);
+    QLabel *titleLabel = plainLabel(title, kSt.pickerTitle, scale, heading);
+    titleLabel->setObjectName(QStringLiteral("pickerTitle"));
+    row->addWidget(titleLabel, 1);
+    _newButton = new QPushButton(icons::icon(icons::Icon::Add, pal::primary), QStringLiteral("新增账户"), heading);
+    _newButton->setObjectName(QStringLiteral("newAccountButton"));
+    theme::setButtonVariant(_newButton, theme::ButtonVariant::Text);
+    row->addWidget(_newButton);
+    fixedArea()->addWidget(heading);
+
+    for (const Account &account : accounts) {
+        if (hideIou && account.accountType() == QLatin1String("iou"))
+            continue;
+        auto *button = new QPushButton(contentWidget());
+        const QString id = account.id();
+        button->setObjectName(QStringLiteral("accountRow:") + id);
+        theme::setButtonVariant(button, theme::ButtonVariant::Text);
+        button->setCursor(Qt::PointingHandCursor);
+        auto *line = new QHBoxLayout(button);
+        line->setContentsMargins(theme::metrics::space8, theme::metrics::space8, theme::metrics::space8,
+                                 theme::metrics::space8);
+        line->setSpacing(theme::metrics::space12);
+        auto *icon = new QLabel(button);
+        icon->setPixmap(icons::tinted(icons::glyph(icons::Icon::Wallet), pal::textSecondary.color(),
+                                      theme::metrics::iconSize, devicePixelRatioF()));
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(icon);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(theme::metrics::space2);
+        texts->addWidget(plainLabel(account.name(), kSt.value, scale, button));
+        texts->addWidget(plainLabel(accountTypeLabel(account.accountType()),
+                                    theme::TextStyle{theme::metrics::fontSmall, QFont::Normal, pal::textSecondary},
+                                    scale, button));
+        line->addLayout(texts, 1);
+        QLabel *balance = plainLabel(balanceText(account), kSt.pickerBalance, scale, button);
+        balance->setObjectName(QStringLiteral("accountBalance"));
+        line->addWidget(balance);
+        if (selectedId && id == *selectedId) {
+            line->addSpacing(kSt.checkGap);
+            auto *check = new QLabel(button);
+            check->setObjectName(QStringLiteral("selectedCheck"));
+            check->setPixmap(icons::tinted(icons::glyph(icons::Icon::Check), kSt.check.color(),
+                                           theme::metrics::iconSize, devicePixelRatioF()));
+            line->addWidget(check);
+        }
+        button->setMinimumHeight(line->sizeHint().height());
+        const QJsonObject record = account.toJson();
+        connect(button, &QPushButton::clicked, this, [this, record] { finish(QVariant(record)); });
+        content()->addWidget(button);
+        _shownIds.append(id);
+        _rowButtons.insert(id, button);
+    }
+    if (_shownIds.isEmpty()) {
+        QLabel *empty = plainLabel(QStringLiteral("暂无账户，点击右上角新增"), kSt.placeholder, scale, contentWidget());
+        empty->setObjectName(QStringLiteral("noAccountsText"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setContentsMargins(0, theme::metrics::space24, 0, theme::metrics::space24);
+        content()->addWidget(empty);
+    }
+
+    connect(_newButton, &QPushButton::clicked, this, [guard = QPointer<AccountPickerSheet>(this)] {
+        startDetached([guard]() -> QCoro::Task<void> {
+            if (guard)
+                co_await guard->_createNewAccount();
+        }, QStringLiteral("AccountPickerSheet.create"));
+    });
+}
+
+QCoro::Task<std::optional<Account>> AccountPickerSheet::pick(QWidget *context, AppStores &stores,
+                                                             QList<Account> accounts,
+                                                             std::optional<QString> selectedId, bool hideIou,
+                                                             QString title)
+{
+    auto *sheet = new AccountPickerSheet(context, stores, std::move(accounts), std::move(selectedId), hideIou,
+                                         std::move(title));
+    const std::optional<QJsonObject> chosen = co_await BottomSheet::runAs<QJsonObject>(sheet);
+    if (!chosen)
+        co_return std::nullopt;
+    co_return Account(*chosen);
+}
+
+QString AccountPickerSheet::balanceText(const Account &account)
+{
+    return QStringLiteral("¥") + formatMoney(account.balance().value_or(0.0));
+}
+
+QCoro::Task<void> AccountPickerSheet::_createNewAccount()
+{
+    QPointer<AccountPickerSheet> self(this);
+    AppStores &stores = _stores;
+    const std::optional<NewAccountDialog::Result> result =
+        co_await NewAccountDialog::ask(this, stores, accountTypeOptions(stores.transactions().accounts()));
+    if (!result || !self)
+        co_return;
+    const std::optional<QString> token = stores.auth().token();
+    const std::optional<QString> userId = stores.auth().userId();
+    QJsonValue created;
+    try {
+        auto reply = co_await stores.transactions().createAccount(result->accountType, result->name, result->personId,
+                                                                  token);
+        created = std::move(reply);
+    } catch (const std::exception &e) {
+        if (self)
+            showSnackBar(self, QStringLiteral("创建失败: ") + AppError::from(e));
+        co_return;
+    }
+    co_await stores.transactions().loadAccounts(token, userId);
+    if (self && created.isObject() && created.toObject().contains(QStringLiteral("id")))
+        self->finish(QVariant(created.toObject()));
+}

@@ -1,0 +1,295 @@
+#include "app/navigator.h"
+#include "platform/platform.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "providers/transaction_provider.h"
+#include "screens/transaction_form_page.h"
+#include "screens/transaction_screen.h"
+#include "services/local_database.h"
+#include "services/person_service.h"
+#include "services/transaction_service.h"
+#include "utils/onboarding_targets.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/floating_action_button.h"
+#include "widgets/offline_banner.h"
+#include "widgets/swipe_row.h"
+#include "widgets/time_range_selector.h"
+#include "widgets/toast_host.h"
+
+#include "support/async_test.h"
+#include "support/dialog_window.h"
+#include "support/fake_clock.h"
+#include "support/qt_printers.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QJsonObject tx(const QString &id, const QString &direction, const QJsonValue &amount, const QJsonValue &date,
+               QJsonObject extra = {})
+{
+    extra.insert("id", id);
+    extra.insert("user_id", "u1");
+    extra.insert("direction", direction);
+    extra.insert("type", direction == "transfer" ? "transfer" : "daily");
+    extra.insert("amount", amount);
+    extra.insert("date", date);
+    return extra;
+}
+
+QJsonObject pageOf(const QJsonArray &items)
+{
+    return QJsonObject{{"items", items}, {"total", items.size()}, {"page", 1}, {"page_size", 500}};
+}
+
+class TransactionScreenTest : public testing::Test {
+protected:
+    TransactionScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
+    {
+        TransactionService::instance().setDatabase(&db);
+        PersonService::instance().setDatabase(&db);
+        clock = new FakeClock(QDateTime(QDate(2024, 3, 20), QTime(10, 0)));
+        Platform::setClock(std::unique_ptr<Clock>(clock));
+        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
+        stores->persons().setDatabase(&db);
+        nav = new Navigator([](const QString &) { return new QWidget; });
+        nav->push(new QWidget);
+        nav->resize(480, 900);
+        nav->show();
+        ToastHost::of(nav)->setTimeScale(0.01);
+        QObject::connect(ToastHost::of(nav), &ToastHost::barShown, [this](const QString &m) { bars << m; });
+        ctx.server.onJson("GET", "/transaction-categories/", 200,
+                          QJsonArray{QJsonObject{{"id", "food"}, {"name", "餐饮"}, {"direction", "expense"}}});
+        ctx.server.onJson("GET", "/accounts/", 200,
+                          QJsonArray{QJsonObject{{"id", "a1"}, {"name", "现金"}, {"account_type", "cash"}},
+                                     QJsonObject{{"id", "a2"}, {"name", "银行"}, {"account_type", "bank"}}});
+        ctx.server.onJson("GET", "/persons/", 200,
+                          pageOf({QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}},
+                                  QJsonObject{{"id", "p2"}, {"user_id", "u1"}, {"name", "李四"}}}));
+    }
+    ~TransactionScreenTest() override
+    {
+        delete nav;
+        test::spin(5);
+        Platform::setClock(nullptr);
+        TransactionService::instance().setDatabase(nullptr);
+        PersonService::instance().setDatabase(nullptr);
+    }
+
+    void serve(const QJsonArray &rows) { ctx.server.onJson("GET", "/transactions/", 200, rows); }
+
+    TransactionScreen *open()
+    {
+        screen = new TransactionScreen(*stores);
+        nav->push(screen);
+        EXPECT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/transactions/") > 0; }));
+        EXPECT_TRUE(test::spinUntil([&] { return !screen->isLoading() && !stores->transactions().isLoading(); }));
+        test::spin(5);
+        return screen;
+    }
+
+    QList<RestRequest> listReads(const QString &limit)
+    {
+        QList<RestRequest> out;
+        for (const RestRequest &r : ctx.server.requestsTo("GET", "/transactions/"))
+            if (r.queryValue("limit") == limit)
+                out.append(r);
+        return out;
+    }
+
+    QString rowText(const QString &id, const char *label)
+    {
+        SwipeRow *row = screen->rowFor(id);
+        return row ? row->content()->findChild<QLabel *>(QString::fromLatin1(label))->text() : QStringLiteral("<none>");
+    }
+
+    TestContext ctx;
+    LocalDatabase db;
+    FakeClock *clock = nullptr;
+    std::unique_ptr<AppStores> stores;
+    Navigator *nav = nullptr;
+    TransactionScreen *screen = nullptr;
+    QStringList bars;
+};
+
+}  // namespace
+
+TEST_F(TransactionScreenTest, LoadsTheMonthWithCategoriesAccountsAndTheEarliestDate)
+{
+    serve({tx("t1", "expense", 30, "2024-03-05"), tx("t0", "income", 5, "2023-07-01")});
+    open();
+    const QList<RestRequest> month = listReads("100");
+    ASSERT_EQ(month.size(), 1);
+    EXPECT_EQ(month.first().queryValue("start_date"), "2024-03-01");
+    EXPECT_EQ(month.first().queryValue("end_date"), "2024-03-20");
+    const QList<RestRequest> all = listReads("1000");
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_FALSE(all.first().hasQueryKey("start_date"));
+    EXPECT_EQ(ctx.server.count("GET", "/transaction-categories/"), 1);
+    EXPECT_EQ(ctx.server.count("GET", "/accounts/"), 1);
+    EXPECT_EQ(screen->earliestDate(), QDate(2023, 7, 1).startOfDay());
+    EXPECT_EQ(screen->range().start, QDate(2024, 3, 1).startOfDay());
+    EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "本月");
+
+    // A pull reloads the transactions of the period only.
+    ctx.server.clearRequests();
+    screen->_refreshFromPull();
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/transactions/") == 1; }));
+    EXPECT_EQ(listReads("100").size(), 1);
+    EXPECT_EQ(ctx.server.count("GET", "/accounts/"), 0);
+    EXPECT_EQ(ctx.server.count("GET", "/transaction-categories/"), 0);
+
+    // A chosen period reloads with its days; the earliest date is known already.
+    ctx.server.clearRequests();
+    screen->onPeriodChanged({QDate(2024, 2, 1).startOfDay(), QDate(2024, 2, 29).startOfDay()});
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/accounts/") == 1 && !screen->isLoading(); }));
+    ASSERT_EQ(listReads("100").size(), 1);
+    EXPECT_EQ(listReads("100").first().queryValue("end_date"), "2024-02-29");
+    EXPECT_TRUE(listReads("1000").isEmpty());
+    EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "上月");
+}
+
+TEST_F(TransactionScreenTest, ThePeriodChooserReloadsWithTheChosenPreset)
+{
+    clock->setNow(QDateTime(QDate(2024, 3, 31), QTime(8, 0)));
+    serve({tx("t1", "expense", 30, "2024-03-05")});
+    open();
+    const auto choose = [&](const QString &preset) {
+        ctx.server.clearRequests();
+        screen->periodChooser()->choosePreset(preset);
+        EXPECT_TRUE(test::spinUntil([&] { return listReads("100").size() == 1 && !screen->isLoading(); }));
+        test::spin(5);
+        return std::pair{listReads("100").first().queryValue("start_date"),
+                         listReads("100").first().queryValue("end_date")};
+    };
+    EXPECT_EQ(choose("上月"), (std::pair<QString, QString>{"2024-02-01", "2024-02-29"}));
+    EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "上月");
+    EXPECT_EQ(choose("本年"), (std::pair<QString, QString>{"2024-01-01", "2024-12-31"}));
+    EXPECT_EQ(choose("全部"), (std::pair<QString, QString>{"2024-03-05", "2024-03-31"}));  // from the earliest record
+    EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "全部");
+}
+
+TEST_F(TransactionScreenTest, AnEmptyFirstMonthOn31JanuaryWidensToTheYearOnce)
+{
+    clock->setNow(QDateTime(QDate(2026, 1, 31), QTime(23, 0)));
+    serve({});
+    open();
+    ASSERT_TRUE(test::spinUntil([&] { return listReads("100").size() == 2 && !screen->isLoading(); }));
+    test::spin(5);
+    const QList<RestRequest> loads = listReads("100");
+    ASSERT_EQ(loads.size(), 2);
+    EXPECT_EQ(loads.at(0).queryValue("end_date"), "2026-01-31");
+    EXPECT_EQ(loads.at(1).queryValue("start_date"), "2026-01-01");
+    EXPECT_EQ(loads.at(1).queryValue("end_date"), "2026-12-31");
+    EXPECT_EQ(screen->range().end, QDate(2026, 12, 31).startOfDay());
+    EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "本年");
+    EXPECT_EQ(screen->emptyText(), "暂无交易记录，点击右下角 + 记账");
+    EXPECT_FALSE(screen->earliestDate());
+}
+
+TEST_F(TransactionScreenTest, SummaryAddsThePeriodInCentsAndCountsTransfersApart)
+{
+    serve({tx("i", "income", 100, "2024-03-02"), tx("e", "expense", 29.7, "2024-03-03"),
+           tx("c1", "expense", 0.1, "2024-03-04"), tx("c2", "expense", 0.2, "2024-03-04"),
+           tx("x1", "transfer", 50, "2024-03-05"), tx("x2", "transfer", "50", "2024-03-06"),
+           tx("old", "expense", 1000, "2024-02-28"), tx("nodate", "expense", 7, QJsonValue::Null)});
+    open();
+    EXPECT_EQ(screen->balanceText(), "70.00");
+    EXPECT_EQ(screen->incomeText(), "100.00");
+    EXPECT_EQ(screen->expenseText(), "30.00");
+    EXPECT_EQ(screen->transferText(), "转账 2 笔 · 100.00（不计入收支）");
+    EXPECT_EQ(screen->shownIds().size(), 8);  // the list is not filtered by the period
+    EXPECT_EQ(rowText("nodate", "rowDate"), "");
+
+    serve({tx("e", "expense", 30, "2024-03-03")});
+    screen->_refreshFromPull();
+    ASSERT_TRUE(test::spinUntil([&] { return screen->shownIds() == QStringList{"e"}; }));
+    EXPECT_EQ(screen->balanceText(), "-30.00");
+    EXPECT_EQ(screen->transferText(), "");
+}
+
+TEST_F(TransactionScreenTest, RowsShowTitlesPeopleAndSignedAmounts)
+{
+    serve({tx("t1", "expense", 300, "2025-03-05T01:00:00+08:00",
+              {{"category_id", "food"}, {"person_ids", QJsonArray{"p1", "p2", "gone"}}, {"description", "聚餐"}}),
+           tx("t2", "expense", 5, "2024-03-02", {{"category_id", "unknown"}, {"person_id", "p2"}}),
+           tx("t3", "transfer", 50, "2024-03-03", {{"account_id", "a1"}, {"target_account_id", "a2"}}),
+           tx("t4", "transfer", 50, "2024-03-03", {{"account_id", "a1"}, {"target_account_id", "zz"}}),
+           tx("t5", "income", 1234567, "2024-03-04")});
+    open();
+    test::await(stores->persons().loadPersons(QStringLiteral("tok"), QStringLiteral("u1")));
+    test::spin(5);
+    EXPECT_EQ(rowText("t1", "rowDate"), "2025-03-05");
+    EXPECT_EQ(rowText("t1", "rowTitle"), "餐饮");
+    EXPECT_EQ(screen->rowFor("t1")->content()->findChild<QLabel *>("rowSubtitle")->isHidden(), false);
+    EXPECT_EQ(rowText("t1", "rowAmount"), "-300.00");
+    EXPECT_EQ(rowText("t1", "rowDirection"), "支出");
+    EXPECT_EQ(rowText("t2", "rowTitle"), "daily");
+    EXPECT_EQ(rowText("t3", "rowTitle"), "现金 → 银行");
+    EXPECT_EQ(rowText("t4", "rowTitle"), "转账");
+    EXPECT_EQ(rowText("t3", "rowAmount"), "50.00");
+    EXPECT_EQ(rowText("t5", "rowDirection"), "收入");
+    EXPECT_EQ(TransactionScreen::_personLabel(stores->transactions().transactions().first(),
+                                              stores->persons().persons()),
+              "张三 等2人");
+    EXPECT_EQ(TransactionScreen::_personLabel(stores->transactions().transactions().at(1),
+                                              stores->persons().persons()),
+              "李四");
+}
+
+TEST_F(TransactionScreenTest, DeletingAsksFirstAndReportsTheOutcome)
+{
+    serve({tx("t1", "expense", 3, "2024-03-05"), tx("t2", "expense", 4, "2024-03-05", {{"description", "咖啡"}})});
+    ctx.server.onJson("DELETE", "/transactions/t1", 200, QJsonObject{{"id", "t1"}, {"status", "deleted"}});
+    ctx.server.onJson("DELETE", "/transactions/t2", 409, QJsonObject{{"detail", "已锁定"}});
+    open();
+    const auto remove = [&](const QString &id, const QString &question) {
+        screen->rowFor(id)->open();
+        static_cast<QAbstractButton *>(screen->rowFor(id)->actionButtons().at(1))->click();
+        ConfirmDialog *dialog = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<ConfirmDialog>(nav)) != nullptr; }));
+        EXPECT_TRUE(dialog->findChildren<QLabel *>().size() > 0);
+        bool asked = false;
+        for (QLabel *l : dialog->findChildren<QLabel *>())
+            asked = asked || l->text() == question;
+        EXPECT_TRUE(asked) << question.toStdString();
+        dialog->confirmButton()->click();
+        ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
+    };
+    remove("t1", "确定删除这笔支出「daily」吗？");
+    EXPECT_EQ(bars.last(), "已删除");
+    EXPECT_EQ(screen->shownIds(), QStringList{"t2"});
+    bars.clear();
+    remove("t2", "确定删除这笔支出「咖啡」吗？");
+    EXPECT_EQ(bars.last(), "删除失败: 删除失败，请稍后重试");
+    EXPECT_EQ(screen->shownIds(), QStringList{"t2"});
+}
+
+TEST_F(TransactionScreenTest, TheGuideFindsTheRealButtonsAndThePagesAreWiredLater)
+{
+    serve({});
+    open();
+    EXPECT_EQ(OnboardingTargets::find(nav, QStringLiteral("transaction.add")), screen->addButton());
+    EXPECT_EQ(OnboardingTargets::find(nav, QStringLiteral("transaction.stats")), screen->statsButton());
+    EXPECT_EQ(OnboardingTargets::find(nav, QStringLiteral("transaction.accounts")), screen->accountsButton());
+    EXPECT_FALSE(screen->statsButton()->isEnabled());
+    EXPECT_FALSE(screen->accountsButton()->isEnabled());
+    std::optional<TransactionScreen::Range> asked;
+    screen->setStatsPageFactory([&asked](TransactionScreen::Range range) {
+        asked = range;
+        return new QWidget;
+    });
+    ASSERT_TRUE(screen->statsButton()->isEnabled());
+    screen->statsButton()->click();
+    EXPECT_EQ(asked->start, screen->range().start);
+
+    screen->addButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<TransactionFormPage *>(nav->currentPage()) != nullptr; }));
+    EXPECT_EQ(qobject_cast<TransactionFormPage *>(nav->currentPage())->title(), "记一笔");
+}
