@@ -427,9 +427,9 @@ TEST_F(TaskServiceTest, DeleteOfflineFlagsAndOnlineAcceptedDeactivatesWithoutFla
 
 TEST_F(TaskServiceTest, OfflineDeleteOfAnUncachedTaskFails)
 {
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     EXPECT_THROW(test::await(service().deleteTask(QStringLiteral("nowhere"))), DatabaseError);
-    service().token = QStringLiteral("tok");
+    test::session().setToken(QStringLiteral("tok"));
     ctx.server.on("DELETE", "/tasks/*", RestReply{.drop = true});
     EXPECT_THROW(test::await(service().deleteTask(QStringLiteral("nowhere"))), DatabaseError);
     EXPECT_TRUE(db.getPendingSync(QStringLiteral("u1"), QStringLiteral("tasks")).isEmpty());

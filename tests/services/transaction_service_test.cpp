@@ -422,9 +422,9 @@ TEST_F(TransactionServiceTest, DeleteOnlineRetiresTheCachedRowWithNothingToPush)
 
 TEST_F(TransactionServiceTest, OfflineDeleteOfAnUncachedTransactionFails)
 {
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     EXPECT_THROW(test::await(service().deleteTransaction(QStringLiteral("nowhere"))), DatabaseError);
-    service().token = QStringLiteral("tok");
+    test::session().setToken(QStringLiteral("tok"));
     ctx.server.on("DELETE", "/transactions/*", RestReply{.drop = true});
     EXPECT_THROW(test::await(service().deleteTransaction(QStringLiteral("nowhere"))), DatabaseError);
     EXPECT_TRUE(flagged().isEmpty());
@@ -578,7 +578,7 @@ TEST_F(TransactionServiceTest, TransactionCountTellsAFailureFromZero)
         ctx.server.enqueue("GET", "/accounts/a1/transaction-count", reply);
         EXPECT_EQ(test::await(service().countAccountTransactions(QStringLiteral("a1"))), count);
     }
-    service().token.reset();
+    test::session().setToken(std::nullopt);
     EXPECT_EQ(test::await(service().countAccountTransactions(QStringLiteral("a1"))), std::nullopt);
 }
 
