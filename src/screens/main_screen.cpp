@@ -11,6 +11,7 @@
 #include "providers/transaction_provider.h"
 #include "screens/people_page.h"
 #include "screens/me_page.h"
+#include "screens/money_page.h"
 #include "screens/transaction_screen.h"
 #include "services/onboarding_scenarios.h"
 #include "services/onboarding_service.h"
@@ -120,7 +121,7 @@ QWidget *MainScreen::defaultPage(AppStores &stores, int tab)
     case 1:
         return buildPeoplePage(stores);
     case 2:
-        return new TransactionScreen(stores);
+        return buildMoneyPage(stores);
     default:
         return buildMePage(stores);
     }

@@ -410,14 +410,14 @@ TEST_F(SyncManagerTest, AStalledRequestEndsTheSyncAndTheNextOneRetries)
         else
             pages[SyncTables::tables().first()] = {stalled};
 
-        test::await(manager().sync(auth.get()));
+        test::await(manager().sync(&auth->preferences()));
         EXPECT_EQ(manager().status(), SyncStatus::idle);
         EXPECT_EQ(ctx.server.count("POST", "/sync/pull"), c.pulls);
         EXPECT_TRUE(db.getLocallyUpdatedIds("tasks").contains("t1"));
 
         // The next trigger runs a whole sync and pushes the edit.
         ctx.server.on("POST", "/sync/push", pushed);
-        test::await(manager().sync(auth.get()));
+        test::await(manager().sync(&auth->preferences()));
         EXPECT_EQ(pushedRecord("t1").value("title"), "离线修改");
         EXPECT_TRUE(db.getLocallyUpdatedIds("tasks").isEmpty());
     }
