@@ -215,7 +215,9 @@ TEST_F(TransactionProviderTest, UpdateReplacesTheRecordOnShowAndKeepsFieldsNotSe
     changes.amount = 12.5;
 
     // Without a token the update is kept locally and answers with the sent fields only.
+    test::session().setToken(std::nullopt);
     EXPECT_TRUE(test::await(store.updateTransaction(QStringLiteral("t1"), changes, std::nullopt)));
+    test::session().setToken(QStringLiteral("tok"));
     EXPECT_EQ(store.transactions()[0]["amount"].toDouble(), 12.5);
     EXPECT_EQ(store.transactions()[0]["date"].toString(), "2024-03-05");
     EXPECT_EQ(store.dataVersion(), 0);
@@ -276,6 +278,7 @@ TEST_F(TransactionProviderTest, WritesThatTheCacheCannotKeepFailWithTheirTexts)
     blocker.close();
     LocalDatabase broken(ctx.path("blocker/cache.db"));
     service().setDatabase(&broken);
+    test::session().setToken(std::nullopt);
 
     EXPECT_FALSE(test::await(store.deleteTransaction(QStringLiteral("t1"), std::nullopt)));
     EXPECT_EQ(store.error(), "删除失败，请稍后重试");

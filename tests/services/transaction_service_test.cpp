@@ -437,8 +437,8 @@ TEST_F(TransactionServiceTest, IdsInPathsAreOneEncodedSegmentAndEmptyIdsAreRefus
     ASSERT_EQ(ctx.server.requests().size(), 1);
     EXPECT_EQ(ctx.server.requests().first().rawPath, QByteArray("/transactions/a%2Fb%20c"));
     for (const QString &bad : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
-        EXPECT_THROW(test::await(service().updateTransaction(bad, changes)), std::invalid_argument);
-        EXPECT_THROW(test::await(service().deleteTransaction(bad)), std::invalid_argument);
+        EXPECT_THROW(test::await(service().updateTransaction(bad, changes)), FormatError);
+        EXPECT_THROW(test::await(service().deleteTransaction(bad)), FormatError);
     }
     EXPECT_EQ(ctx.server.requests().size(), 1);
 }
