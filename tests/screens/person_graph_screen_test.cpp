@@ -275,6 +275,8 @@ TEST_F(PersonGraphScreenTest, TheFilterKeepsTheChosenKindsAndTheLegendShowsThem)
         for (QPushButton *chip : dialog->findChildren<QPushButton *>("filterChip"))
             chip->setChecked(types.contains(chip->property("type").toString()));
         dialog->findChild<QPushButton *>("applyFilterButton")->click();
+        // The next choice must meet a new dialog, not this one while it closes.
+        test::spinUntil([&] { return !test::openDialog<AppDialog>(nav->window()); });
         settle();
         test::spinUntil([&] { return !screen->isLoading(); });
     };
