@@ -52,6 +52,8 @@ protected:
 
     void connect()
     {
+        // Values an earlier test's download still has queued arrive before this test listens.
+        QCoreApplication::sendPostedEvents();
         subscription = QObject::connect(&DownloadService::state(), &DownloadState::progressPublished,
                                         [this](const DownloadProgress &p) { values.append(p); });
     }
@@ -184,8 +186,10 @@ TEST_F(DownloadTransferTest, ABodyShorterThanItsLengthFails)
     EXPECT_EQ(values.last(), (DownloadProgress{id, DownloadStatus::failed, 0, 0, 5000}));
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("DownloadService download error: ")).size(), 1);
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/pending-update.json")));
+    // Only this transfer's values: a queued value of the previous test's download may still arrive.
     for (const DownloadProgress &v : values)
-        EXPECT_NE(v.status, DownloadStatus::completed);
+        if (v.id == id)
+            EXPECT_NE(v.status, DownloadStatus::completed);
 }
 
 TEST_F(DownloadTransferTest, RefusedStatusFailsAnd206IsAccepted)
