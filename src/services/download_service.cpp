@@ -257,9 +257,9 @@ QCoro::Task<QString> DownloadService::startDownload(QString url, QString fileNam
 {
     Downloads &all = downloads();
     if (all.running && all.running->isRunning()) {
-        const DownloadTransfer::Spec &spec = all.running->spec();
-        if (spec.version == version && QFileInfo(spec.path).fileName() == fileName)
-            co_return spec.id;
+        const DownloadTransfer::Job &job = all.running->job();
+        if (job.version == version && QFileInfo(job.path).fileName() == fileName)
+            co_return job.id;
         // One download at a time: a newer offer replaces the old transfer.
         all.running->cancel(QStringLiteral("replaced by the download of %1").arg(version));
     }
@@ -306,8 +306,8 @@ void DownloadService::clearCache()
 std::optional<QString> DownloadService::runningDownloadFor(const QString &version)
 {
     const Downloads &all = downloads();
-    if (all.running && all.running->isRunning() && all.running->spec().version == version)
-        return all.running->spec().id;
+    if (all.running && all.running->isRunning() && all.running->job().version == version)
+        return all.running->job().id;
     return std::nullopt;
 }
 

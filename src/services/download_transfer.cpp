@@ -19,9 +19,9 @@ void deleteLaterReply(QNetworkReply *reply)
 
 }  // namespace
 
-DownloadTransfer::DownloadTransfer(Spec spec, Publish publish, Finish finish, QObject *parent)
-    : QObject(parent), _spec(std::move(spec)), _publish(std::move(publish)), _finish(std::move(finish)),
-      _reply(nullptr, &deleteLaterReply), _file(_spec.path)
+DownloadTransfer::DownloadTransfer(Job job, Publish publish, Finish finish, QObject *parent)
+    : QObject(parent), _job(std::move(job)), _publish(std::move(publish)), _finish(std::move(finish)),
+      _reply(nullptr, &deleteLaterReply), _file(_job.path)
 {
 }
 
@@ -44,12 +44,12 @@ int DownloadTransfer::percentOf(qint64 received, std::optional<qint64> total)
 
 void DownloadTransfer::start(QNetworkAccessManager &network)
 {
-    if (QFile::exists(_spec.path) && !QFile::remove(_spec.path)) {
-        fail(QStringLiteral("cannot delete %1").arg(_spec.path));
+    if (QFile::exists(_job.path) && !QFile::remove(_job.path)) {
+        fail(QStringLiteral("cannot delete %1").arg(_job.path));
         return;
     }
     // No headers of our own: no token, no range.
-    QNetworkRequest request(_spec.url);
+    QNetworkRequest request(_job.url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     _reply.reset(network.get(request));
@@ -86,9 +86,9 @@ bool DownloadTransfer::acceptStatus()
     const QVariant length = _reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid())
         _contentLength = length.toLongLong();
-    _total = _contentLength ? _contentLength : _spec.expectedSize;
+    _total = _contentLength ? _contentLength : _job.expectedSize;
     if (!_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fail(QStringLiteral("cannot write %1: %2").arg(_spec.path, _file.errorString()));
+        fail(QStringLiteral("cannot write %1: %2").arg(_job.path, _file.errorString()));
         return false;
     }
     _received = 0;
@@ -104,11 +104,11 @@ void DownloadTransfer::onReadyRead()
     if (chunk.isEmpty())
         return;
     if (_file.write(chunk) != chunk.size()) {
-        fail(QStringLiteral("cannot write %1: %2").arg(_spec.path, _file.errorString()));
+        fail(QStringLiteral("cannot write %1: %2").arg(_job.path, _file.errorString()));
         return;
     }
     _received += chunk.size();
-    _publish(DownloadProgress{_spec.id, DownloadStatus::downloading, percentOf(_received, _total), _received, _total});
+    _publish(DownloadProgress{_job.id, DownloadStatus::downloading, percentOf(_received, _total), _received, _total});
 }
 
 void DownloadTransfer::onFinished()
@@ -131,18 +131,18 @@ void DownloadTransfer::onFinished()
         return;
     }
     if (!_file.flush()) {
-        fail(QStringLiteral("cannot write %1: %2").arg(_spec.path, _file.errorString()));
+        fail(QStringLiteral("cannot write %1: %2").arg(_job.path, _file.errorString()));
         return;
     }
     _file.close();
     try {
-        _finish(_spec.version, _spec.path);
+        _finish(_job.version, _job.path);
     } catch (const std::exception &e) {
         fail(QString::fromUtf8(e.what()));
         return;
     }
     _done = true;
-    _publish(DownloadProgress{_spec.id, DownloadStatus::completed, 100, _received, _received});
+    _publish(DownloadProgress{_job.id, DownloadStatus::completed, 100, _received, _received});
     end();
 }
 
@@ -157,7 +157,7 @@ void DownloadTransfer::fail(const QString &error)
         if (_reply->isRunning())
             _reply->abort();
     }
-    _publish(DownloadProgress{_spec.id, DownloadStatus::failed, 0, 0, _spec.expectedSize});
+    _publish(DownloadProgress{_job.id, DownloadStatus::failed, 0, 0, _job.expectedSize});
     end();
 }
 

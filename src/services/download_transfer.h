@@ -19,7 +19,7 @@ class QNetworkReply;
 class DownloadTransfer : public QObject {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Job {
         QString id;
         QUrl url;
         QString path;
@@ -31,14 +31,14 @@ public:
     // throwing fails the download.
     using Finish = std::function<void(const QString &version, const QString &path)>;
 
-    DownloadTransfer(Spec spec, Publish publish, Finish finish, QObject *parent = nullptr);
+    DownloadTransfer(Job job, Publish publish, Finish finish, QObject *parent = nullptr);
     ~DownloadTransfer() override;
 
     void start(QNetworkAccessManager &network);
     // Ends a running transfer as failed.
     void cancel(const QString &why);
 
-    const Spec &spec() const { return _spec; }
+    const Job &job() const { return _job; }
     bool isRunning() const { return !_done; }
 
     // Percent of `received` of `total`: 0 without a total of at least 1, else
@@ -52,7 +52,7 @@ private:
     void fail(const QString &error);
     void end();
 
-    Spec _spec;
+    Job _job;
     Publish _publish;
     Finish _finish;
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> _reply;
