@@ -66,8 +66,27 @@ QString formatMoneyCompact(double amount)
 
 QString formatMoneyCents(qint64 cents)
 {
-    const QString body = groupFixed(centsText(magnitude(cents)));
-    return cents < 0 ? QLatin1Char('-') + body : body;
+    // Built from the back in one buffer: statements format thousands of these.
+    quint64 units = magnitude(cents);
+    char16_t buffer[32];
+    char16_t *end = buffer + 32;
+    char16_t *at = end;
+    *--at = char16_t(u'0' + units % 10);
+    units /= 10;
+    *--at = char16_t(u'0' + units % 10);
+    units /= 10;
+    *--at = u'.';
+    int digits = 0;
+    do {
+        if (digits > 0 && digits % 3 == 0)
+            *--at = u',';
+        *--at = char16_t(u'0' + units % 10);
+        units /= 10;
+        ++digits;
+    } while (units > 0);
+    if (cents < 0)
+        *--at = u'-';
+    return QString(reinterpret_cast<const QChar *>(at), end - at);
 }
 
 QString formatMoneyCompactCents(qint64 cents)

@@ -2,8 +2,10 @@
 
 #include "utils/format_money.h"
 #include "utils/json_value.h"
+#include "utils/money_amount.h"
 
 #include <QDateTime>
+#include <QHash>
 
 namespace statement {
 
@@ -31,33 +33,76 @@ QJsonArray filterEntries(const QJsonArray &entries, const QString &search)
     return kept;
 }
 
-StatementRow rowOf(const QJsonObject &entry)
+namespace {
+
+// A statement has many rows per day: each distinct date text is read once.
+class DateTexts {
+public:
+    QString of(const QJsonValue &value)
+    {
+        if (!value.isString())
+            return format(value);
+        const QString text = value.toString();
+        if (text == _lastText)
+            return _lastDate;
+        auto it = _known.constFind(text);
+        if (it == _known.cend())
+            it = _known.insert(text, format(value));
+        _lastText = text;
+        _lastDate = *it;
+        return _lastDate;
+    }
+
+private:
+    static QString format(const QJsonValue &value)
+    {
+        if (const std::optional<QDateTime> date = jDate(value))
+            return date->toString(QStringLiteral("yyyy-MM-dd"));
+        return QString();
+    }
+
+    QHash<QString, QString> _known;
+    QString _lastText;
+    QString _lastDate;
+};
+
+StatementRow rowWith(const QJsonObject &entry, DateTexts &dates)
 {
     StatementRow row;
-    if (const std::optional<QDateTime> date = jDate(entry.value(QStringLiteral("date"))))
-        row.date = date->toString(QStringLiteral("yyyy-MM-dd"));
-    if (jStr(entry.value(QStringLiteral("direction"))) == QLatin1String("transfer")) {
-        const QString other = jStr(entry.value(QStringLiteral("counterpart_account_name")));
+    row.date = dates.of(entry.value(QLatin1StringView("date")));
+    const QString direction = jStr(entry.value(QLatin1StringView("direction")));
+    if (direction == QLatin1StringView("transfer")) {
+        const QString other = jStr(entry.value(QLatin1StringView("counterpart_account_name")));
         row.item = other.isEmpty() ? QStringLiteral("转账") : QStringLiteral("转账·") + other;
     } else {
-        row.item = jStr(entry.value(QStringLiteral("category_name")));
+        row.item = jStr(entry.value(QLatin1StringView("category_name")));
     }
-    row.summary = jStr(entry.value(QStringLiteral("description")));
-    const QString amount = formatMoney(jDouble(entry.value(QStringLiteral("amount"))));
-    if (isInflow(entry))
+    row.summary = jStr(entry.value(QLatin1StringView("description")));
+    const QString amount = formatMoneyCents(centsOf(entry.value(QLatin1StringView("amount"))));
+    const QJsonValue flag = entry.value(QLatin1StringView("is_inflow"));
+    if (flag.isBool() ? flag.toBool() : direction == QLatin1StringView("income"))
         row.income = amount;
     else
         row.expense = amount;
-    row.balance = formatMoney(jDouble(entry.value(QStringLiteral("running_balance"))));
+    row.balance = formatMoneyCents(centsOf(entry.value(QLatin1StringView("running_balance"))));
     return row;
+}
+
+}  // namespace
+
+StatementRow rowOf(const QJsonObject &entry)
+{
+    DateTexts dates;
+    return rowWith(entry, dates);
 }
 
 QList<StatementRow> rowsOf(const QJsonArray &entries)
 {
     QList<StatementRow> rows;
     rows.reserve(entries.size());
+    DateTexts dates;
     for (const QJsonValue &value : entries)
-        rows.append(rowOf(value.toObject()));
+        rows.append(rowWith(value.toObject(), dates));
     return rows;
 }
 
