@@ -189,7 +189,11 @@ QSize SegmentedChoice::sizeHint() const
     int widest = 0;
     for (QAbstractButton *b : _group->buttons())
         widest = qMax(widest, b->sizeHint().width());
-    return QSize(widest * qMax<int>(1, _segments.size()), _st.height);
+    // Room for the outline and the lines between segments too, or a fixed width
+    // of this size cuts the labels short.
+    const int n = qMax<int>(1, _segments.size());
+    const QMargins m = layout()->contentsMargins();
+    return QSize(widest * n + m.left() + m.right() + layout()->spacing() * (n - 1), _st.height);
 }
 
 QSize SegmentedChoice::minimumSizeHint() const

@@ -18,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLayout>
 #include <QToolButton>
 
 namespace {
@@ -184,6 +186,21 @@ TEST_F(TransactionStatsPageTest, TopSixOfSevenGroupsAndTheToggle)
     EXPECT_EQ(page->categoryTitle(), QStringLiteral("收入分类 TOP 6"));
     EXPECT_EQ(page->categoryEmptyText(), QStringLiteral("暂无收入数据"));
     EXPECT_EQ(ctx.server.requests().size(), requests);
+}
+
+TEST_F(TransactionStatsPageTest, TheToggleShowsBothLabelsWholeAtEitherWidth)
+{
+    add("2026-03-03", "expense", 10, QStringLiteral("餐饮"));
+    open();
+    for (int width : {600, 1280}) {
+        page->resize(width, 900);
+        QCoreApplication::sendPostedEvents();
+        SegmentedChoice *toggle = page->directionToggle();
+        ASSERT_NE(toggle, nullptr);
+        toggle->layout()->activate();
+        for (QAbstractButton *b : toggle->buttons())
+            EXPECT_GE(b->width(), b->sizeHint().width()) << width << " " << b->text().toStdString();
+    }
 }
 
 TEST_F(TransactionStatsPageTest, AnEmptyDefaultMonthWidensOnceToTheYear)
