@@ -262,6 +262,7 @@ QWidget *MyNetworkMindMapScreen::buildContactItem(const QJsonObject &person, con
     const QString phone = text("phone", QString());
     auto *row = new TintedBox(Qt::transparent, Qt::transparent, 0, QMargins(16, 10, 16, 10));
     row->setObjectName(QStringLiteral("contactItem"));
+    row->setTopRule(atAlpha(palette::textHint.color(), 0.2), theme::metrics::hairline / 2.0);
     row->setProperty("name", name);
     QHBoxLayout *line = row->row();
     line->setSpacing(0);

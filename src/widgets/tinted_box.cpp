@@ -29,10 +29,19 @@ void TintedBox::setTopCornersOnly(bool on)
     update();
 }
 
+void TintedBox::setTopRule(const QColor &color, qreal width)
+{
+    _ruleColor = color;
+    _ruleWidth = width;
+    update();
+}
+
 void TintedBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (_ruleWidth > 0 && _ruleColor.alpha() > 0)
+        p.fillRect(QRectF(0, 0, width(), _ruleWidth), _ruleColor);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal r = std::min<qreal>(_radius, box.height() / 2.0);
     p.setPen(_border.alpha() > 0 ? QPen(_border, 1) : QPen(Qt::NoPen));

@@ -20,6 +20,10 @@ public:
     void setAction(std::function<void()> action);
     // Only the top corners rounded (a card's head strip).
     void setTopCornersOnly(bool on);
+    // A rule along the top edge (a list line under the one above it).
+    void setTopRule(const QColor &color, qreal width);
+    QColor topRuleColor() const { return _ruleColor; }
+    qreal topRuleWidth() const { return _ruleWidth; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -30,6 +34,8 @@ private:
     QColor _border;
     int _radius;
     bool _topOnly = false;
+    QColor _ruleColor;
+    qreal _ruleWidth = 0;
     QHBoxLayout *_row;
     std::function<void()> _action;
 };

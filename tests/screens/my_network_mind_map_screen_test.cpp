@@ -114,6 +114,10 @@ TEST_F(MyNetworkMindMapScreenTest, ShowsOneCardPerGroupWithItsPeople)
     for (QLabel *l : shown->findChildren<QLabel *>("contactSecondLine"))
         second << l->text();
     EXPECT_EQ(second, (QStringList{"139-1", "Moss"}));
+    for (auto *item : shown->findChildren<TintedBox *>("contactItem")) {
+        EXPECT_EQ(item->topRuleWidth(), 0.5);
+        EXPECT_EQ(item->topRuleColor(), QColor::fromRgba(qRgba(0x9E, 0x9E, 0x9E, 51)));
+    }
 
     QStringList dialled;
     PhoneDialer::setLauncher([&](const QUrl &url) {
