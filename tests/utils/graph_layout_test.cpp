@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QLineF>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <numbers>
@@ -158,6 +159,86 @@ TEST(GraphLayoutTest, MatchesTheLayoutAsDescribedForThreeAndSixNodes)
         for (int i = 0; i < laid.size(); ++i)
             for (int j = i + 1; j < laid.size(); ++j)
                 EXPECT_GT(QLineF(laid[i], laid[j]).length(), 30) << i << "," << j;
+    }
+}
+
+// The rounds as one plain loop over the pairs, row by row: the layout must
+// give these figures to the last bit, however it spreads the work.
+QVector<QPointF> plainRelax(QVector<QPointF> start, const QVector<std::pair<int, int>> &edges, double w, double h)
+{
+    const qsizetype n = start.size();
+    std::vector<double> x(n), y(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        x[i] = start[i].x();
+        y[i] = start[i].y();
+    }
+    for (int round = 0; round < GraphLayout::kIterations; ++round) {
+        std::vector<double> gx(n, 0.0), gy(n, 0.0);
+        for (qsizetype i = 0; i < n; ++i) {
+            double sx = 0.0, sy = 0.0;
+            for (qsizetype j = i + 1; j < n; ++j) {
+                const double dx = x[i] - x[j];
+                const double dy = y[i] - y[j];
+                const double d = std::sqrt(dx * dx + dy * dy) + 0.1;
+                const double k = 2500.0 / (d * d * d);
+                sx += dx * k;
+                sy += dy * k;
+                gx[j] -= dx * k;
+                gy[j] -= dy * k;
+            }
+            gx[i] += sx;
+            gy[i] += sy;
+        }
+        for (const auto &[from, to] : edges) {
+            const double dx = x[to] - x[from];
+            const double dy = y[to] - y[from];
+            const double d = std::sqrt(dx * dx + dy * dy) + 0.1;
+            const double k = (d - 100.0) * 0.015 / d;
+            gx[from] += dx * k;
+            gy[from] += dy * k;
+            gx[to] -= dx * k;
+            gy[to] -= dy * k;
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            gx[i] += (w / 2.0 - x[i]) * 0.003;
+            gy[i] += (h / 2.0 - y[i]) * 0.003;
+            const double m = std::sqrt(gx[i] * gx[i] + gy[i] * gy[i]);
+            if (m > 0.0) {
+                const double step = std::min(m, 8.0) / m;
+                x[i] += gx[i] * step;
+                y[i] += gy[i] * step;
+            }
+        }
+    }
+    QVector<QPointF> out(n);
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = QPointF(std::clamp(x[i], 60.0, w - 60.0), std::clamp(y[i], 60.0, h - 60.0));
+    return out;
+}
+
+TEST(GraphLayoutTest, GivesThePlainPairLoopsFiguresExactly)
+{
+    // Sizes around multiples of four, so whole blocks and every remainder occur.
+    for (int n : {4, 5, 6, 7, 8, 41}) {
+        GraphLayoutInput in;
+        using R = GraphLayoutInput::Role;
+        in.roles = {R::Me, R::Center};
+        for (int i = 2; i < n; ++i) {
+            in.roles.append(R::Other);
+            in.edges.append({i, (i * 7) % (i - 1)});
+        }
+        std::deque<int> draws;
+        for (int i = 0; i < 2 * n; ++i)
+            draws.push_back((i * 97 + 13) % (i % 2 == 0 ? 360 : 100));
+        ScriptedRandom random(draws);
+        const QVector<QPointF> start = GraphLayout::startPositions(in, 1280, 520, random);
+        const QVector<QPointF> laid = GraphLayout::relax(start, in.edges, 1280, 520);
+        const QVector<QPointF> plain = plainRelax(start, in.edges, 1280, 520);
+        ASSERT_EQ(laid.size(), plain.size());
+        for (qsizetype i = 0; i < laid.size(); ++i) {
+            EXPECT_EQ(laid[i].x(), plain[i].x()) << n << " node " << i;
+            EXPECT_EQ(laid[i].y(), plain[i].y()) << n << " node " << i;
+        }
     }
 }
 
