@@ -2,10 +2,13 @@
 
 #include "utils/person_visuals.h"
 #include "utils/relation_types.h"
+#include "widgets/line_raster.h"
 #include "widgets/theme/theme.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -18,6 +21,9 @@ constexpr qreal kBigRadius = 38;
 constexpr qreal kSmallRadius = 26;
 constexpr qreal kRing = 2.5;
 constexpr qreal kArrow = 8;
+constexpr qreal kLineWidth = 1.5;
+// Stamps of labels and nodes kept per zoom, in bytes of pixels.
+constexpr qint64 kStampBudget = 24 * 1024 * 1024;
 constexpr int kTapSlop = 6;
 
 enum DiscKind { MeDisc = 0, CenterDisc = 1, OtherDisc = 2 };
@@ -69,6 +75,15 @@ QFont discFont()
     return theme::font(11, QFont::Bold);
 }
 
+// A prepared text drawn into a stamp. Static texts keep the resolution of the
+// device they were prepared for and come out scaled on one of another, so the
+// stamp lays the text out again (once per zoom) for itself.
+void stampText(QPainter &p, const QPointF &topLeft, const QStaticText &text, const QFont &font)
+{
+    p.setFont(font);
+    p.drawText(QRectF(topLeft, text.size()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text.text());
+}
+
 }  // namespace
 
 RelationGraphView::RelationGraphView(QWidget *parent) : QWidget(parent)
@@ -81,6 +96,8 @@ RelationGraphView::RelationGraphView(QWidget *parent) : QWidget(parent)
 void RelationGraphView::setGraph(const PersonGraph *graph)
 {
     _graph = graph;
+    _stamps.clear();
+    _stampBytes = 0;
     rebuildTexts();
     update();
 }
@@ -97,7 +114,8 @@ void RelationGraphView::rebuildTexts()
 {
     _nodeTexts.clear();
     _edgeTexts.clear();
-    _edgeColors.clear();
+    _colors.clear();
+    _edgesByColor.clear();
     if (!_graph)
         return;
     const QFont label = labelFont();
@@ -120,7 +138,14 @@ void RelationGraphView::rebuildTexts()
     for (const GraphEdge &edge : _graph->edges) {
         _edgeTexts.append(staticText(PersonGraphs::edgeText(edge), label));
         const std::optional<QRgb> c = kRelationEdgeColors.value(edge.type);
-        _edgeColors.append(c ? QColor::fromRgba(*c) : fallback);
+        const QColor color = c ? QColor::fromRgba(*c) : fallback;
+        qsizetype group = _colors.indexOf(color);
+        if (group < 0) {
+            group = _colors.size();
+            _colors.append(color);
+            _edgesByColor.append(QVector<int>());
+        }
+        _edgesByColor[group].append(int(_edgeTexts.size() - 1));
     }
 }
 
@@ -176,7 +201,7 @@ QPointF RelationGraphView::animatedPosition(int node) const
     return c + (_graph->nodePosition(node) - c) * _progress;
 }
 
-void RelationGraphView::paintEvent(QPaintEvent *)
+void RelationGraphView::paintEvent(QPaintEvent *event)
 {
     if (!_graph)
         return;
@@ -184,6 +209,8 @@ void RelationGraphView::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(_offset);
     p.scale(_scale, _scale);
+    // What needs painting, in graph coordinates, with room for a line's width.
+    const QRectF exposed = p.worldTransform().inverted().mapRect(QRectF(event->rect())).adjusted(-2, -2, 2, 2);
 
     const qreal t = _progress;
     const QPointF c = canvasCentre();
@@ -196,52 +223,112 @@ void RelationGraphView::paintEvent(QPaintEvent *)
     for (qsizetype i = _graph->nodes.size() - 1; i >= 0; --i)
         slotRadius[_graph->nodeSlot[i]] = radiusOf(kindOf(_graph->nodes[i]));
 
+    const auto visibleLine = [&](const QPointF &a, const QPointF &b) {
+        return !(std::max(a.x(), b.x()) < exposed.left() || std::min(a.x(), b.x()) > exposed.right()
+                 || std::max(a.y(), b.y()) < exposed.top() || std::min(a.y(), b.y()) > exposed.bottom());
+    };
+
     // Edges: lines, then labels in the second half, then arrowheads on the rim.
-    const qsizetype edgeCount = _graph->edges.size();
-    for (qsizetype e = 0; e < edgeCount; ++e) {
-        const auto [from, to] = _graph->edgeSlots[e];
-        if (from < 0 || to < 0)
-            continue;
-        p.setPen(QPen(withAlpha(_edgeColors[e], 0.5), 1.5));
-        p.drawLine(at[from], at[to]);
+    // The lines are drawn into a layer of device pixels, then laid on in one go.
+    const qreal dpr = devicePixelRatioF();
+    const QSize layerSize = (QSizeF(size()) * dpr).toSize();
+    if (_lineLayer.size() != layerSize)
+        _lineLayer = QImage(layerSize, QImage::Format_ARGB32_Premultiplied);
+    _lineLayer.setDevicePixelRatio(dpr);
+    const QRect layerClip =
+        QRectF(QPointF(event->rect().topLeft()) * dpr, QSizeF(event->rect().size()) * dpr).toAlignedRect() &
+        _lineLayer.rect();
+    for (int row = layerClip.top(); row <= layerClip.bottom(); ++row)
+        std::fill_n(reinterpret_cast<quint32 *>(_lineLayer.scanLine(row)) + layerClip.left(), layerClip.width(), 0u);
+    const QTransform toLayer = p.worldTransform() * QTransform::fromScale(dpr, dpr);
+    bool anyLine = false;
+    QVector<QLineF> lines;
+    for (qsizetype g = 0; g < _colors.size(); ++g) {
+        lines.clear();
+        for (int e : _edgesByColor[g]) {
+            const auto [from, to] = _graph->edgeSlots[e];
+            if (from < 0 || to < 0 || !visibleLine(at[from], at[to]))
+                continue;
+            lines.append(QLineF(toLayer.map(at[from]), toLayer.map(at[to])));
+        }
+        anyLine = anyLine || !lines.isEmpty();
+        LineRaster::stroke(_lineLayer, layerClip, lines, withAlpha(_colors[g], 0.5), kLineWidth * _scale * dpr);
     }
+    if (anyLine) {
+        p.save();
+        p.resetTransform();
+        p.drawImage(QPointF(layerClip.topLeft()) / dpr, _lineLayer, QRectF(layerClip));
+        p.restore();
+    }
+    // Labels and nodes are stamps made once per zoom and laid on in device
+    // pixels; what does not fit the stamp budget is drawn as it stands.
+    const qreal deviceScale = devicePixelRatioF() * _scale;
+    if (deviceScale != _stampScale) {
+        _stamps.clear();
+        _stampBytes = 0;
+        _stampScale = deviceScale;
+    }
+    const QTransform world = p.worldTransform();
     if (t > 0.5) {
         const qreal alpha = (t - 0.5) * 2;
-        for (qsizetype e = 0; e < edgeCount; ++e) {
-            const auto [from, to] = _graph->edgeSlots[e];
-            if (from < 0 || to < 0)
-                continue;
-            const QPointF mid = (at[from] + at[to]) / 2;
-            const QStaticText &text = _edgeTexts[e];
-            p.setPen(withAlpha(_edgeColors[e], alpha));
-            p.drawStaticText(QPointF(mid.x() - text.size().width() / 2, mid.y() - 8), text);
+        for (qsizetype g = 0; g < _colors.size(); ++g) {
+            p.setPen(withAlpha(_colors[g], alpha));
+            for (int e : _edgesByColor[g]) {
+                const auto [from, to] = _graph->edgeSlots[e];
+                if (from < 0 || to < 0)
+                    continue;
+                const QPointF mid = (at[from] + at[to]) / 2;
+                const QStaticText &text = _edgeTexts[e];
+                const QPointF topLeft(mid.x() - text.size().width() / 2, mid.y() - 8);
+                if (!exposed.intersects(QRectF(topLeft, text.size())))
+                    continue;
+                const QColor color = _colors[g];
+                const QPixmap *pm = stamp(QString::number(g) + QLatin1Char('|') + text.text(), text.size(),
+                                          [&](QPainter &sp) {
+                                              sp.setPen(color);
+                                              stampText(sp, QPointF(0, 0), text, labelFont());
+                                          });
+                if (pm) {
+                    p.resetTransform();
+                    p.setOpacity(alpha);
+                    p.drawPixmap(world.map(topLeft), *pm);
+                    p.setOpacity(1.0);
+                    p.setWorldTransform(world);
+                } else {
+                    p.drawStaticText(topLeft, text);
+                }
+            }
         }
     }
     p.setPen(Qt::NoPen);
-    for (qsizetype e = 0; e < edgeCount; ++e) {
-        if (!_graph->edges[e].directed)
-            continue;
-        const auto [from, to] = _graph->edgeSlots[e];
-        if (from < 0 || to < 0)
-            continue;
-        const QPointF a = at[from];
-        const QPointF b = at[to];
-        const qreal theta = std::atan2(b.y() - a.y(), b.x() - a.x());
-        // The tip on the end node's rim, so the disc does not hide it.
-        const qreal rim = slotRadius[to] + kRing / 2;
-        const QPointF tip = b - rim * QPointF(std::cos(theta), std::sin(theta));
-        constexpr qreal wing = std::numbers::pi / 6;
-        const QPointF corners[3] = {
-            tip - kArrow * QPointF(std::cos(theta - wing), std::sin(theta - wing)),
-            tip,
-            tip - kArrow * QPointF(std::cos(theta + wing), std::sin(theta + wing)),
-        };
-        p.setBrush(withAlpha(_edgeColors[e], 0.6));
-        p.drawPolygon(corners, 3);
+    for (qsizetype g = 0; g < _colors.size(); ++g) {
+        QPainterPath heads;
+        heads.setFillRule(Qt::WindingFill);
+        for (int e : _edgesByColor[g]) {
+            if (!_graph->edges[e].directed)
+                continue;
+            const auto [from, to] = _graph->edgeSlots[e];
+            if (from < 0 || to < 0)
+                continue;
+            const QPointF a = at[from];
+            const QPointF b = at[to];
+            const qreal theta = std::atan2(b.y() - a.y(), b.x() - a.x());
+            // The tip on the end node's rim, so the disc does not hide it.
+            const qreal rim = slotRadius[to] + kRing / 2;
+            const QPointF tip = b - rim * QPointF(std::cos(theta), std::sin(theta));
+            if (!exposed.adjusted(-kArrow, -kArrow, kArrow, kArrow).contains(tip))
+                continue;
+            constexpr qreal wing = std::numbers::pi / 6;
+            heads.moveTo(tip - kArrow * QPointF(std::cos(theta - wing), std::sin(theta - wing)));
+            heads.lineTo(tip);
+            heads.lineTo(tip - kArrow * QPointF(std::cos(theta + wing), std::sin(theta + wing)));
+            heads.closeSubpath();
+        }
+        if (!heads.isEmpty())
+            p.fillPath(heads, withAlpha(_colors[g], 0.6));
     }
 
     // Nodes: a prepared disc, then the text.
-    const qreal deviceScale = devicePixelRatioF() * _scale;
     const QColor white = theme::palette::onPrimary.color();
     const QColor nameWhite = withAlpha(white, 0.9);
     for (qsizetype i = 0; i < _graph->nodes.size(); ++i) {
@@ -249,20 +336,64 @@ void RelationGraphView::paintEvent(QPaintEvent *)
         const int kind = kindOf(node);
         const qreal r = radiusOf(kind);
         const QPointF pos = at[_graph->nodeSlot[i]];
-        const QPixmap &pm = disc(kind, deviceScale);
         const qreal side = 2 * r + 8;
-        p.drawPixmap(QPointF(pos.x() - side / 2, pos.y() - side / 2), pm);
+        const QRectF box(pos.x() - side / 2, pos.y() - side / 2, side, side);
         const NodeText &text = _nodeTexts[i];
         const QSizeF main = text.main.size();
-        p.setPen(white);
-        if (kind == OtherDisc) {
-            p.drawStaticText(QPointF(pos.x() - main.width() / 2, pos.y() - main.height() / 2), text.main);
+        // The full name of "me" and the centre person may reach past the disc.
+        const QSizeF name = text.name.size();
+        const QRectF nameBox(pos.x() - name.width() / 2, pos.y() + 4, name.width(), name.height());
+        if (!exposed.intersects(box) && (kind == OtherDisc || !exposed.intersects(nameBox)))
+            continue;
+        // The initial sits in the middle of an ordinary disc, just above it on the big ones.
+        const QPointF mainAt(side / 2 - main.width() / 2,
+                             kind == OtherDisc ? side / 2 - main.height() / 2 : side / 2 - main.height() - 2);
+        const QPixmap &plain = disc(kind, deviceScale);
+        const QPixmap *pm = stamp(QStringLiteral("n%1|").arg(kind) + text.main.text(), QSizeF(side, side),
+                                  [&](QPainter &sp) {
+                                      sp.drawPixmap(QPointF(0, 0), plain);
+                                      sp.setPen(white);
+                                      stampText(sp, mainAt, text.main,
+                                                kind == OtherDisc ? discFont() : initialFont());
+                                  });
+        if (pm) {
+            p.resetTransform();
+            p.drawPixmap(world.map(box.topLeft()), *pm);
+            p.setWorldTransform(world);
         } else {
-            p.drawStaticText(QPointF(pos.x() - main.width() / 2, pos.y() - main.height() - 2), text.main);
+            p.drawPixmap(box.topLeft(), plain);
+            p.setPen(white);
+            p.drawStaticText(box.topLeft() + mainAt, text.main);
+        }
+        if (kind != OtherDisc) {
             p.setPen(nameWhite);
-            p.drawStaticText(QPointF(pos.x() - text.name.size().width() / 2, pos.y() + 4), text.name);
+            p.drawStaticText(nameBox.topLeft(), text.name);
         }
     }
+}
+
+const QPixmap *RelationGraphView::stamp(const QString &key, const QSizeF &size,
+                                        const std::function<void(QPainter &)> &draw)
+{
+    const auto it = _stamps.constFind(key);
+    if (it != _stamps.cend())
+        return &*it;
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels(int(std::ceil(size.width() * _stampScale)), int(std::ceil(size.height() * _stampScale)));
+    const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
+    if (pixels.isEmpty() || _stampBytes + bytes > kStampBudget)
+        return nullptr;
+    QPixmap pm(pixels);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    {
+        QPainter sp(&pm);
+        sp.setRenderHint(QPainter::Antialiasing);
+        sp.scale(_stampScale / dpr, _stampScale / dpr);
+        draw(sp);
+    }
+    _stampBytes += bytes;
+    return &*_stamps.insert(key, pm);
 }
 
 QPointF RelationGraphView::toGraph(const QPointF &widgetPoint) const

@@ -2,11 +2,17 @@
 
 #include "utils/person_graph.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QPointF>
 #include <QStaticText>
 #include <QVector>
 #include <QWidget>
+
+#include <functional>
+
+class QPainter;
 
 // The painted relationship graph: edges, then nodes, grown out of the middle
 // by `progress` (0 to 1). Drag pans, the wheel zooms between 0.3 and 3.0, and
@@ -53,6 +59,9 @@ private:
     };
     void rebuildTexts();
     const QPixmap &disc(int kind, qreal deviceScale);
+    // A picture of `size` (graph units) drawn once per zoom by `draw`, or none
+    // once the budget is spent.
+    const QPixmap *stamp(const QString &key, const QSizeF &size, const std::function<void(QPainter &)> &draw);
 
     QPointF canvasCentre() const;
 
@@ -68,8 +77,15 @@ private:
 
     QVector<NodeText> _nodeTexts;
     QVector<QStaticText> _edgeTexts;
-    QVector<QColor> _edgeColors;
+    // Edges are painted a colour at a time: one stroke per colour instead of
+    // one per line, and one pen change per colour for the labels.
+    QVector<QColor> _colors;
+    QVector<QVector<int>> _edgesByColor;
     // Discs of "me", the centre person and the others, for one device scale.
     QPixmap _discs[3];
     qreal _discScale = 0.0;
+    QImage _lineLayer;
+    QHash<QString, QPixmap> _stamps;
+    qint64 _stampBytes = 0;
+    qreal _stampScale = 0.0;
 };

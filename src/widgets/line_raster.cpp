@@ -1,0 +1,236 @@
+#include "widgets/line_raster.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// About a quarter of a core's second-level cache.
+constexpr qsizetype kBandBytes = 256 * 1024;
+
+// Each channel of a premultiplied pixel times a / 255.
+inline quint32 byteMul(quint32 x, quint32 a)
+{
+    quint32 t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// v clamped to [0, 1], as min and max rather than branches.
+inline double unit(double v)
+{
+    return std::min(std::max(v, 0.0), 1.0);
+}
+
+// std::floor and std::ceil are library calls without SSE4.1; these are not.
+inline int floorInt(double v)
+{
+    const int i = int(v);
+    return i - (v < double(i));
+}
+inline int ceilInt(double v)
+{
+    const int i = int(v);
+    return i + (v > double(i));
+}
+
+// The x with lo <= a·x + b <= hi, as [from, to] (empty when from > to), given
+// inverse = 1 / a, or 0 when a is 0.
+inline void solve(double a, double inverse, double b, double lo, double hi, double &from, double &to)
+{
+    if (inverse == 0.0) {
+        const bool inside = lo <= b && b <= hi;
+        from = inside ? -1e9 : 1e9;
+        to = inside ? 1e9 : -1e9;
+        return;
+    }
+    const double x1 = (lo - b) * inverse;
+    const double x2 = (hi - b) * inverse;
+    from = a > 0 ? x1 : x2;
+    to = a > 0 ? x2 : x1;
+}
+
+#if defined(__SSE2__)
+// x / 255 for each 16-bit x up to 255 · 255, rounded as byteMul rounds.
+inline __m128i div255(__m128i x)
+{
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), _mm_set1_epi16(0x80)), 8);
+}
+
+// Blends four pixels of a row at a time. The colour and width are set once
+// per stroke and the steps once per line, so a short run of a steep line
+// costs little more than the four pixels.
+class FourPixels {
+public:
+    FourPixels(quint32 premultiplied, double half)
+        : _reach(_mm_set1_ps(float(half + 0.5))),
+          _color(_mm_unpacklo_epi8(_mm_set1_epi32(int(premultiplied)), _mm_setzero_si128()))
+    {
+    }
+
+    void setLine(double stepAcross, double stepAlong, double length)
+    {
+        const __m128 lane = _mm_set_ps(3, 2, 1, 0);
+        _laneAcross = _mm_mul_ps(lane, _mm_set1_ps(float(stepAcross)));
+        _laneAlong = _mm_mul_ps(lane, _mm_set1_ps(float(stepAlong)));
+        _stepAcross = _mm_set1_ps(float(4 * stepAcross));
+        _stepAlong = _mm_set1_ps(float(4 * stepAlong));
+        _length = _mm_set1_ps(float(length));
+    }
+
+    // The pixels from `col` to `right`, four at a time while four fit before
+    // `limit`; returns the first pixel left undone. Pixels past `right` but
+    // before `limit` lie off the line and blend as nothing.
+    int run(quint32 *scan, int col, int right, int limit, double across, double along) const
+    {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128i zeroI = _mm_setzero_si128();
+        const __m128i full = _mm_set1_epi16(255);
+        __m128 a = _mm_add_ps(_mm_set1_ps(float(across)), _laneAcross);
+        __m128 t = _mm_add_ps(_mm_set1_ps(float(along)), _laneAlong);
+        for (; col <= right && col + 3 <= limit; col += 4) {
+            const __m128 side = _mm_min_ps(_mm_max_ps(_mm_sub_ps(_reach, _mm_and_ps(a, absMask)), zero), one);
+            const __m128 end = _mm_add_ps(_mm_min_ps(t, _mm_sub_ps(_length, t)), _reach);
+            const __m128 cover = _mm_mul_ps(side, _mm_min_ps(_mm_max_ps(end, zero), one));
+            const __m128i alpha = _mm_cvtps_epi32(_mm_mul_ps(cover, _mm_set1_ps(255.0f)));
+            const __m128i alpha16 = _mm_packs_epi32(alpha, alpha);
+            const __m128i pairs = _mm_unpacklo_epi16(alpha16, alpha16);
+            const __m128i srcLo = div255(_mm_mullo_epi16(_color, _mm_unpacklo_epi32(pairs, pairs)));
+            const __m128i srcHi = div255(_mm_mullo_epi16(_color, _mm_unpackhi_epi32(pairs, pairs)));
+            const __m128i keepLo = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(srcLo, 0xff), 0xff));
+            const __m128i keepHi = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(srcHi, 0xff), 0xff));
+            __m128i *const at = reinterpret_cast<__m128i *>(scan + col);
+            const __m128i dst = _mm_loadu_si128(at);
+            const __m128i lo = _mm_add_epi16(srcLo, div255(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zeroI), keepLo)));
+            const __m128i hi = _mm_add_epi16(srcHi, div255(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zeroI), keepHi)));
+            _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+            a = _mm_add_ps(a, _stepAcross);
+            t = _mm_add_ps(t, _stepAlong);
+        }
+        return col;
+    }
+
+private:
+    __m128 _reach;
+    __m128i _color;
+    __m128 _laneAcross{}, _laneAlong{}, _stepAcross{}, _stepAlong{}, _length{};
+};
+#endif
+
+}  // namespace
+
+void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<QLineF> &lines, const QColor &color,
+                        qreal width)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied || width <= 0 || lines.isEmpty())
+        return;
+    const QRect area = clip.intersected(image.rect());
+    if (area.isEmpty())
+        return;
+    const quint32 premultiplied = qPremultiply(color.rgba());
+    const double half = width / 2.0;
+    // Coverage falls off linearly over the pixel on each side of the edge.
+    const double reach = half + 0.5;
+    const qsizetype stride = image.bytesPerLine() / 4;
+    quint32 *const bits = reinterpret_cast<quint32 *>(image.bits());
+
+    // Each line once: where it starts, its direction and the rows it touches.
+    struct Prepared {
+        double x0, y0, ux, uy, nx, ny, inverseNx, inverseUx, length;
+        int top, bottom;
+    };
+    std::vector<Prepared> prepared;
+    prepared.reserve(lines.size());
+    for (const QLineF &line : lines) {
+        Prepared l{};
+        l.x0 = line.x1();
+        l.y0 = line.y1();
+        l.ux = line.x2() - l.x0;
+        l.uy = line.y2() - l.y0;
+        l.length = std::hypot(l.ux, l.uy);
+        if (!std::isfinite(l.length))
+            continue;
+        if (l.length > 1e-9) {
+            l.ux /= l.length;
+            l.uy /= l.length;
+        } else {
+            l.ux = 1;
+            l.uy = 0;
+        }
+        l.nx = -l.uy;
+        l.ny = l.ux;
+        l.inverseNx = std::abs(l.nx) < 1e-12 ? 0.0 : 1.0 / l.nx;
+        l.inverseUx = std::abs(l.ux) < 1e-12 ? 0.0 : 1.0 / l.ux;
+        l.top = std::max(area.top(), floorInt(std::max(-1e9, std::min(l.y0, line.y2()) - reach - half)));
+        l.bottom = std::min(area.bottom(), ceilInt(std::min(1e9, std::max(l.y0, line.y2()) + reach + half)));
+        if (l.top <= l.bottom)
+            prepared.push_back(l);
+    }
+
+#if defined(__SSE2__)
+    FourPixels four(premultiplied, half);
+#endif
+    // A band of rows at a time, so the pixels being blended stay in the cache.
+    const int band = std::max(1, int(kBandBytes / std::max<qsizetype>(1, image.bytesPerLine())));
+    for (int bandTop = area.top(); bandTop <= area.bottom(); bandTop += band) {
+        const int bandBottom = std::min(area.bottom(), bandTop + band - 1);
+        for (const Prepared &l : prepared) {
+            const int top = std::max(l.top, bandTop);
+            const int bottom = std::min(l.bottom, bandBottom);
+#if defined(__SSE2__)
+            four.setLine(l.nx, l.ux, l.length);
+#endif
+            for (int row = top; row <= bottom; ++row) {
+                const double py = row + 0.5 - l.y0;
+                // Pixel centres within the band across the line and its extent along it.
+                double acrossFrom, acrossTo, alongFrom, alongTo;
+                solve(l.nx, l.inverseNx, py * l.ny, -reach, reach, acrossFrom, acrossTo);
+                solve(l.ux, l.inverseUx, py * l.uy, -reach, l.length + reach, alongFrom, alongTo);
+                const double from = std::max(acrossFrom, alongFrom) + l.x0;
+                const double to = std::min(acrossTo, alongTo) + l.x0;
+                if (!(from <= to))
+                    continue;
+                const int left = std::max(area.left(), ceilInt(std::max(from, -1e9) - 0.5));
+                const int right = std::min(area.right(), floorInt(std::min(to, 1e9) - 0.5));
+                quint32 *const scan = bits + qsizetype(row) * stride;
+                // Distances across and along the line move by a fixed step per pixel.
+                const double px = left + 0.5 - l.x0;
+                double across = px * l.nx + py * l.ny;
+                double along = px * l.ux + py * l.uy;
+                int col = left;
+#if defined(__SSE2__)
+                // Groups start on a multiple of four: lines crossing the same pixels then
+                // load exactly what an earlier group stored, which the processor forwards
+                // instead of waiting for the store to land.
+                const int aligned = left - (left & 3);
+                if (aligned >= area.left()) {
+                    const int back = left - aligned;
+                    col = std::max(left, four.run(scan, aligned, right, area.right(), across - back * l.nx,
+                                                  along - back * l.ux));
+                    across += (col - left) * l.nx;
+                    along += (col - left) * l.ux;
+                }
+#endif
+                for (; col <= right; ++col, across += l.nx, along += l.ux) {
+                    const double end = std::min(along, l.length - along) + half + 0.5;
+                    const double cover = unit(reach - std::abs(across)) * unit(end);
+                    // No branches: an uncovered pixel blends as nothing (times 0, then times 255).
+                    const quint32 src = byteMul(premultiplied, quint32(cover * 255.0 + 0.5));
+                    scan[col] = src + byteMul(scan[col], 255 - (src >> 24));
+                }
+            }
+        }
+    }
+}

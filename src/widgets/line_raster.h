@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QLineF>
+#include <QRect>
+#include <QVector>
+
+// Antialiased straight lines of one colour, blended (source over) straight into
+// an ARGB32 premultiplied image. QPainter's raster engine hands every few
+// hundred spans of a wide antialiased stroke to its thread pool; for thousands
+// of lines a frame that hand-off costs far more than the pixels do.
+class LineRaster {
+public:
+    // `lines` in the image's pixel coordinates, `width` pixels wide with square
+    // ends; nothing outside `clip` (or the image) is touched.
+    static void stroke(QImage &image, const QRect &clip, const QVector<QLineF> &lines, const QColor &color,
+                       qreal width);
+};

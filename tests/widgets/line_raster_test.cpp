@@ -1,0 +1,63 @@
+#include "widgets/line_raster.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <limits>
+
+namespace {
+
+QImage blank()
+{
+    QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+}  // namespace
+
+TEST(LineRasterTest, AHorizontalLineCoversItsRowsAndStopsAtItsSquareEnds)
+{
+    QImage image = blank();
+    // 2 px wide along y = 10: rows 9 and 10 are covered whole, from x = 4 to 30.
+    LineRaster::stroke(image, image.rect(), {QLineF(5, 10, 29, 10)}, QColor(255, 0, 0), 2.0);
+    for (int x : {4, 10, 17, 29}) {
+        EXPECT_EQ(image.pixel(x, 9), qRgba(255, 0, 0, 255)) << x;
+        EXPECT_EQ(image.pixel(x, 10), qRgba(255, 0, 0, 255)) << x;
+    }
+    for (int x : {2, 10, 32})
+        EXPECT_EQ(qAlpha(image.pixel(x, 7)), 0) << x;
+    EXPECT_EQ(qAlpha(image.pixel(2, 10)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(32, 10)), 0);
+}
+
+TEST(LineRasterTest, BlendsOverWhatIsThereAndKeepsToTheClip)
+{
+    QImage image = blank();
+    image.fill(qRgba(0, 0, 255, 255));
+    const QRect clip(0, 0, 20, 20);
+    // Half-transparent white, 1.5 px wide, corner to corner.
+    LineRaster::stroke(image, clip, {QLineF(0, 0, 40, 20)}, QColor(255, 255, 255, 128), 1.5);
+    // On the line: blue and white mixed half and half.
+    const QRgb on = image.pixel(10, 5);
+    EXPECT_NEAR(qRed(on), 128, 2);
+    EXPECT_NEAR(qBlue(on), 255, 1);
+    EXPECT_EQ(qAlpha(on), 255);
+    // Past the clip and far from the line: untouched.
+    EXPECT_EQ(image.pixel(30, 15), qRgba(0, 0, 255, 255));
+    EXPECT_EQ(image.pixel(10, 15), qRgba(0, 0, 255, 255));
+}
+
+TEST(LineRasterTest, LinesOffTheImageOrNotFiniteAreSkipped)
+{
+    QImage image = blank();
+    const qreal inf = std::numeric_limits<qreal>::infinity();
+    LineRaster::stroke(image, image.rect(),
+                       {QLineF(-100, -100, -50, -60), QLineF(0, 0, inf, 5), QLineF(1e12, 3, -1e12, 3)},
+                       QColor(0, 0, 0), 1.5);
+    // Only the very long finite line across row 3 shows.
+    EXPECT_GT(qAlpha(image.pixel(20, 3)), 150);
+    EXPECT_EQ(qAlpha(image.pixel(20, 10)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+}
