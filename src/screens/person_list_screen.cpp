@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QHash>
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
@@ -54,6 +55,19 @@ constexpr int kSearchFieldHeight = 48;
 constexpr int kSearchRadius = 24;
 
 enum BodyPage { SpinnerPage, NoResultsPage, NoPeoplePage, ListPage };
+
+// Records the store copied from one another share their data: equal without a
+// walk through their values, which costs more than working the row out anew.
+bool sharesData(const QJsonObject &a, const QJsonObject &b)
+{
+    static_assert(sizeof(QJsonObject) == sizeof(void *), "a QJsonObject is one shared-data pointer");
+    return std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(QJsonObject)) == 0;
+}
+
+bool sameRecord(const QJsonObject &a, const QJsonObject &b)
+{
+    return sharesData(a, b) || a == b;
+}
 
 void setTextColor(QWidget *widget, const QColor &color)
 {
@@ -467,20 +481,66 @@ void PersonListScreen::rebuild()
     updateList();
 }
 
-QList<PersonListRow> PersonListScreen::rowsOf(const QList<Group> &groups)
+QList<PersonListRow> PersonListScreen::rowsOf(const QList<Group> &groups, const QList<PersonListRow> &previous)
 {
+    qsizetype total = 0;
+    for (const Group &group : groups)
+        total += 1 + group.people.size();
     QList<PersonListRow> rows;
+    rows.reserve(total);
     QSet<QString> keys;
+    keys.reserve(total);
+    // A person whose record is unchanged keeps the row worked out before. Rows
+    // mostly keep their order, so the previous rows are walked alongside and
+    // searched by key only when they part.
+    qsizetype cursor = 0;
+    QHash<QString, qsizetype> previousAt;
+    auto reusable = [&](const QString &key, const Person &person) -> const PersonListRow * {
+        const PersonListRow *found = nullptr;
+        if (cursor < previous.size() && previous[cursor].key == key) {
+            found = &previous[cursor++];
+        } else {
+            if (previousAt.isEmpty()) {
+                previousAt.reserve(previous.size());
+                for (qsizetype i = 0; i < previous.size(); ++i)
+                    previousAt.insert(previous[i].key, i);
+            }
+            const auto it = previousAt.constFind(key);
+            if (it != previousAt.constEnd()) {
+                found = &previous[*it];
+                cursor = *it + 1;
+            }
+        }
+        if (found && found->kind == PersonListRow::Kind::Person && sameRecord(found->person.toJson(), person.toJson()))
+            return found;
+        return nullptr;
+    };
     int unnamed = 0;
     for (const Group &group : groups) {
         rows.append(PersonListRow::section(group.label, group.color, int(group.people.size())));
+        if (cursor < previous.size() && previous[cursor].key == rows.last().key)
+            ++cursor;
         for (const Person &person : group.people) {
+            // The same record in the same place: its row as it was.
+            if (cursor < previous.size()) {
+                const PersonListRow &same = previous[cursor];
+                if (same.kind == PersonListRow::Kind::Person && !same.key.startsWith(QLatin1Char('#'))
+                    && sharesData(same.person.toJson(), person.toJson()) && !keys.contains(same.key)) {
+                    keys.insert(same.key);
+                    rows.append(same);
+                    ++cursor;
+                    continue;
+                }
+            }
             // By id; a record without one (or a repeated id) gets a key of its own.
             QString key = person.id();
             if (key.isEmpty() || keys.contains(key))
                 key = QStringLiteral("#%1").arg(unnamed++);
             keys.insert(key);
-            rows.append(PersonListRow::ofPerson(person, key));
+            if (const PersonListRow *kept = reusable(key, person))
+                rows.append(*kept);
+            else
+                rows.append(PersonListRow::ofPerson(person, key));
         }
     }
     return rows;
@@ -491,7 +551,7 @@ void PersonListScreen::updateList()
     const PersonProvider &store = _stores.persons();
     _groups = groupPersons(store.persons());
     // Only the rows that differ change; the open row stays open while it is shown.
-    _model->setRows(rowsOf(_groups));
+    _model->setRows(rowsOf(_groups, _model->rows()));
 
     _footer->setVisible(store.hasMore());
     _footer->layout()->setContentsMargins(QMargins() + (store.isLoadingMore() ? st::personList.list.footerPadding : 0));

@@ -64,8 +64,9 @@ public:
 
     // The groups as shown now.
     const QList<Group> &shownGroups() const { return _groups; }
-    // The rows as a header per group and a row per person.
-    static QList<PersonListRow> rowsOf(const QList<Group> &groups);
+    // The rows as a header per group and a row per person; a person whose
+    // record equals the one of its row in `previous` keeps that row.
+    static QList<PersonListRow> rowsOf(const QList<Group> &groups, const QList<PersonListRow> &previous = {});
     // The person's row in the list model; invalid when not shown.
     QModelIndex rowFor(const QString &personId) const;
     const PersonListModel &listModel() const { return *_model; }

@@ -702,3 +702,59 @@ TEST_F(PersonListScreenTest, TheTabsRowsOpenTheDossier)
     // Let the dossier's first load end before the stores go.
     test::spinUntil([&] { return !dossier->isLoading(); });
 }
+
+TEST_F(PersonListScreenTest, AStoreChangeReachesOnlyTheRowsItChanged)
+{
+    serverPeople = {person("p1", "张三", "朋友"), person("p2", "李四", "朋友"), person("p3", "王五", "客户")};
+    open();
+    ASSERT_EQ(sectionTexts(), (QStringList{"朋友:2", "客户:1"}));
+    const PersonListModel &model = screen->listModel();
+    QStringList seen;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex &, int a, int b) { seen << QStringLiteral("insert %1-%2").arg(a).arg(b); });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex &, int a, int b) { seen << QStringLiteral("remove %1-%2").arg(a).arg(b); });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&](const QModelIndex &a, const QModelIndex &b) {
+        seen << QStringLiteral("changed %1-%2").arg(a.row()).arg(b.row());
+    });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { seen << QStringLiteral("reset"); });
+
+    // Rows: 0 朋友, 1 p1, 2 p2, 3 客户, 4 p3.
+    QList<QJsonObject> now{person("p1", "张三", "朋友"), person("p2", "李四", "朋友"), person("p3", "王五", "客户")};
+    now[1].insert("company", "蓝海");
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        QStringList expected;
+    } steps[] = {
+        {"a second line for one person", [&] { stores->persons().setAll(now); }, {"changed 2-2"}},
+        {"the same records again", [&] { stores->persons().setAll(now); }, {}},
+        {"a person added in front: a row and its group's count",
+         [&] { stores->persons().upsertPersons({person("p0", "新人", "朋友")}); },
+         {"insert 1-1", "changed 0-0"}},
+    };
+    for (const auto &step : steps) {
+        seen.clear();
+        step.change();
+        EXPECT_EQ(seen, step.expected) << step.name;
+    }
+    EXPECT_EQ(sectionTexts(), (QStringList{"朋友:3", "客户:1"}));
+    EXPECT_EQ(tile("p2")->subtitle, "蓝海");
+    EXPECT_EQ(tile("p0")->name, "新人");
+
+    // An open row stays open while its person is shown, and acts on the record shown now.
+    QList<std::optional<Person>> asked;
+    screen->setOpenEditor([&](std::optional<Person> p) {
+        asked << p;
+        return new QLabel("editor");
+    });
+    list()->openRow(screen->rowFor("p2"));
+    now[1].insert("title", "经理");
+    stores->persons().setAll(now);
+    EXPECT_TRUE(list()->isOpen(screen->rowFor("p2")));
+    list()->triggerAction(screen->rowFor("p2"), QStringLiteral("edit"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0]->title(), "经理");
+    nav->pop();
+    waitIdle();
+}
