@@ -107,6 +107,23 @@ double residentMegabytes()
     return 0;
 }
 
+// The screen on show with its first frame painted.
+struct Shown {
+    PersonListScreen screen;
+    QImage frame{kWindow, QImage::Format_ARGB32_Premultiplied};
+    SwipeListView *list = nullptr;
+    QImage viewport;
+
+    explicit Shown(AppStores &stores) : screen(stores)
+    {
+        screen.resize(kWindow);
+        screen.show();
+        paint(&screen, frame);
+        list = screen.listArea();
+        viewport = QImage(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    }
+};
+
 void BM_BuildAndFirstPaint(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -127,15 +144,10 @@ BENCHMARK(BM_BuildAndFirstPaint)->Unit(benchmark::kMillisecond);
 // percentile of the frames of the whole run.
 void BM_ScrollFrame(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    PersonListScreen screen(*f.stores);
-    screen.resize(kWindow);
-    screen.show();
-    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
-    paint(&screen, frame);
-    SwipeListView *list = screen.listArea();
+    Shown shown(*fixture().stores);
+    SwipeListView *list = shown.list;
     QScrollBar *bar = list->verticalScrollBar();
-    QImage viewport(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage &viewport = shown.viewport;
     std::vector<double> frames;
     int value = 0;
     for (auto _ : state) {
@@ -156,13 +168,9 @@ BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMicrosecond);
 void storeChange(benchmark::State &state, bool insert)
 {
     Fixture &f = fixture();
-    PersonListScreen screen(*f.stores);
-    screen.resize(kWindow);
-    screen.show();
-    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
-    paint(&screen, frame);
-    SwipeListView *list = screen.listArea();
-    QImage viewport(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    Shown shown(*f.stores);
+    SwipeListView *list = shown.list;
+    QImage &viewport = shown.viewport;
     PersonProvider &store = f.stores->persons();
     int n = 0;
     for (auto _ : state) {
