@@ -224,7 +224,7 @@ public:
         // One painted list for every candidate; it fills the sheet's full-height content.
         _list = new SwipeListView(contentWidget());
         _list->setObjectName(QStringLiteral("personList"));
-        _model = new PickerModel(_list);
+        _model = new PickerModel(this);  // outlives the view and its delegate
         _list->setItemDelegate(new PickerDelegate(_list, *_model));
         _list->setModel(_model);
         _list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
