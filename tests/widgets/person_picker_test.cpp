@@ -219,7 +219,8 @@ TEST_F(PersonPickerTest, WithoutATokenOnlyLocalFilteringRuns)
     timers->advance(PersonPicker::debounceMs);
     EXPECT_TRUE(ctx.server.requests().isEmpty());
     EXPECT_TRUE(rowIds(s).isEmpty());
-    EXPECT_NE(s->findChild<QWidget *>(QStringLiteral("emptyLabel")), nullptr);
+    EXPECT_TRUE(s->findChild<QWidget *>(QStringLiteral("emptyLabel"))->isVisible());
+    EXPECT_FALSE(list(s)->isVisible());
     s->dismiss();
     test::await(std::move(task));
 }
