@@ -64,13 +64,15 @@ QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> /
     query.startDate = startDate;
     query.endDate = endDate;
     const QPointer<TransactionProvider> self(this);
-    QList<Transaction> result = co_await TransactionService::instance().getTransactions(query);
+    TransactionList result = co_await TransactionService::instance().fetchTransactions(query);
     if (!self)
         co_return;
     if (load != _transactionLoads)
         co_return;  // a later load owns the list and the flag
+    // Cached rows on show are the offline state, whatever made the request fail.
+    _isOffline = result.fromCache && userId.has_value();
     _transactions.clear();
-    for (const Transaction &t : result)
+    for (const Transaction &t : result.transactions)
         _transactions.append(Transaction(JsonModel::asMap(t)));
     setLoading(false);
 }

@@ -22,6 +22,7 @@
 #include "widgets/page_app_bar.h"
 #include "widgets/person_avatar.h"
 #include "widgets/phone_dialer.h"
+#include "widgets/plain_tool_tip.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/pull_refresh_area.h"
 #include "widgets/section_card.h"
@@ -102,7 +103,7 @@ public:
         setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(ColorToken::cssOf(color)));
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setMinimumWidth(0);
-        setToolTip(text);
+        setToolTip(plainToolTip(text));
         QLabel::setText(text);
     }
     QString fullText() const { return _full; }

@@ -22,6 +22,7 @@
 #include "widgets/decision_dialog.h"
 #include "widgets/divider.h"
 #include "widgets/avatar_circle.h"
+#include "widgets/plain_tool_tip.h"
 #include "widgets/profile_menu_row.h"
 #include "widgets/toast_host.h"
 #include "widgets/ui_context.h"
@@ -288,7 +289,7 @@ void ProfileScreen::showUser()
 {
     _nickname->setText(userText(_user, QStringLiteral("nickname")).value_or(QStringLiteral("未设置")));
     _bioText = userText(_user, QStringLiteral("bio")).value_or(QStringLiteral("未设置"));
-    _bio->setToolTip(_bioText);
+    _bio->setToolTip(plainToolTip(_bioText));
     _avatar->setLetter(avatarLetter(_user));
     const QString avatar = userText(_user, QStringLiteral("avatar")).value_or(QString());
     if (avatar != _avatarShown) {

@@ -5,6 +5,8 @@
 #include "utils/json_text.h"
 #include "utils/private_files.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
@@ -183,19 +185,62 @@ public:
             _keys.emplace_back(column.name);
     }
 
+    // Rows of a batch mostly share their keys: the column of each key position
+    // is worked out once, and a later row with the same keys, checked in place
+    // without copying them out, is bound by position.
     void bind(SqliteStatement &statement, const QJsonObject &record)
     {
-        const auto end = record.constEnd();
-        for (int c = 0; c < int(_keys.size()); ++c) {
-            const auto it = record.constFind(_keys[c]);
-            if (it == end)
-                bindMissing(statement, c);
-            else
+        if (!hasShapeOf(record))
+            learnShape(record);
+        qsizetype position = 0;
+        for (auto it = record.constBegin(), end = record.constEnd(); it != end; ++it, ++position) {
+            if (const int c = _shapeColumns[position]; c >= 0)
                 bindValue(statement, c, it.value());
         }
+        for (const int c : _shapeMissing)
+            bindMissing(statement, c);
     }
 
 private:
+    bool hasShapeOf(const QJsonObject &record) const
+    {
+        if (record.size() != qsizetype(_shapeKeys.size()))
+            return false;
+        // Shares the record's storage: its keys compare where they are.
+        const QCborMap keys = QCborMap::fromJsonObject(record);
+        std::size_t position = 0;
+        for (auto it = keys.constBegin(), end = keys.constEnd(); it != end; ++it, ++position) {
+            if (it.key() != _shapeKeys[position])
+                return false;
+        }
+        return true;
+    }
+
+    void learnShape(const QJsonObject &record)
+    {
+        _shapeKeys.clear();
+        _shapeColumns.clear();
+        std::vector<bool> present(_keys.size(), false);
+        for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
+            const QString key = it.key();
+            int column = -1;
+            for (int c = 0; c < int(_keys.size()); ++c) {
+                if (key == _keys[c]) {
+                    column = c;
+                    present[c] = true;
+                    break;
+                }
+            }
+            _shapeKeys.emplace_back(key);
+            _shapeColumns.push_back(column);
+        }
+        _shapeMissing.clear();
+        for (int c = 0; c < int(_keys.size()); ++c) {
+            if (!present[c])
+                _shapeMissing.push_back(c);
+        }
+    }
+
     void bindMissing(SqliteStatement &statement, int c)
     {
         if (c == _rules.locallyUpdated)
@@ -260,7 +305,8 @@ private:
         statement.bindStaticText(c + 1, start, end - start);
     }
 
-    void bindJson(SqliteStatement &statement, int c, const QJsonValue &json)
+    template <typename Value>
+    void bindJson(SqliteStatement &statement, int c, const Value &json)
     {
         QByteArray &buffer = _buffers[c];
         buffer.resize(0);  // keeps its memory
@@ -270,6 +316,10 @@ private:
 
     WriteRules _rules;
     std::vector<QLatin1StringView> _keys;
+    // The keys of the last row bound, the column of each (-1: none) and the columns it lacks.
+    std::vector<QCborValue> _shapeKeys;
+    std::vector<int> _shapeColumns;
+    std::vector<int> _shapeMissing;
     std::vector<QByteArray> _buffers;
     QStringEncoder _utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };

@@ -146,6 +146,12 @@ QString TransactionService::_fmtDate(const QDate &date)
 
 QCoro::Task<QList<Transaction>> TransactionService::getTransactions(TransactionQuery query)
 {
+    TransactionList list = co_await fetchTransactions(std::move(query));
+    co_return std::move(list.transactions);
+}
+
+QCoro::Task<TransactionList> TransactionService::fetchTransactions(TransactionQuery query)
+{
     const std::optional<QString> tok = token();
     if (tok) {
         try {
@@ -159,11 +165,11 @@ QCoro::Task<QList<Transaction>> TransactionService::getTransactions(TransactionQ
             const HttpResponse response =
                 co_await HttpClient::send("GET", ApiClient::url("/transactions/", items), ApiClient::headersFor(tok));
             const QJsonArray list = decodeListReply(response);
-            QList<Transaction> result;
+            TransactionList result;
             QList<QJsonObject> rows;
             for (const QJsonValue &value : list) {
                 const QJsonObject row = normalizeEnumFields(JsonModel::asMap(value));
-                result.append(Transaction(row));
+                result.transactions.append(Transaction(row));
                 if (value.isObject())
                     rows.append(row);
             }
@@ -178,14 +184,15 @@ QCoro::Task<QList<Transaction>> TransactionService::getTransactions(TransactionQ
         }
     }
     // The cache cannot filter by person or period: it holds what it holds.
-    QList<Transaction> cached;
+    TransactionList cached;
+    cached.fromCache = true;
     if (!query.userId)
         co_return cached;
     try {
         for (const QJsonObject &row : database().getCachedTransactions(*query.userId))
-            cached.append(Transaction(normalizeEnumFields(row)));
+            cached.transactions.append(Transaction(normalizeEnumFields(row)));
     } catch (const std::exception &) {
-        cached.clear();
+        cached.transactions.clear();
     }
     co_return cached;
 }

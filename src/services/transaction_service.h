@@ -65,6 +65,13 @@ struct TransactionQuery {
     int limit = 100;
 };
 
+// A transaction list and whether it came from the cache (no token, no
+// connection, a rejected request or an unreadable reply) rather than the server.
+struct TransactionList {
+    QList<Transaction> transactions;
+    bool fromCache = false;
+};
+
 // What an account edit sends: the name and the type always, the rest when given.
 struct AccountChanges {
     QString name;
@@ -93,6 +100,8 @@ public:
     // reached or sends no JSON, they answer from the cache; a rejected request
     // gives an empty list (401 also calls the unauthorized hook).
     QCoro::Task<QList<Transaction>> getTransactions(TransactionQuery query = {});
+    // The same, telling where the list came from.
+    QCoro::Task<TransactionList> fetchTransactions(TransactionQuery query = {});
     QCoro::Task<QList<Account>> getAccounts(std::optional<QString> userId = std::nullopt);
     // The cache answers with the user's categories and the shared ones.
     QCoro::Task<QList<TransactionCategory>> getTransactionCategories(std::optional<QString> userId = std::nullopt);

@@ -13,59 +13,68 @@ char hexDigit(unsigned v)
     return char(v < 10 ? '0' + v : 'a' + v - 10);
 }
 
-void appendEscapedUnit(QByteArray &out, char16_t u)
+char *writeEscapedUnit(char *w, char16_t u)
 {
-    out.append("\\u", 2);
+    *w++ = '\\';
+    *w++ = 'u';
     for (int shift = 12; shift >= 0; shift -= 4)
-        out.append(hexDigit((u >> shift) & 0xf));
+        *w++ = hexDigit((u >> shift) & 0xf);
+    return w;
 }
 
 // A quoted string: '"', '\\' and control characters escaped, the rest as
-// UTF-8; an unpaired surrogate as its \u escape.
+// UTF-8; an unpaired surrogate as its \u escape. Written through a pointer
+// into room made once: one unit never takes more than six bytes.
 void appendString(QByteArray &out, QStringView text)
 {
-    out.append('"');
+    const qsizetype start = out.size();
+    out.resize(start + 6 * text.size() + 2);
+    char *w = out.data() + start;
+    *w++ = '"';
     const char16_t *p = text.utf16();
     const char16_t *const end = p + text.size();
     while (p != end) {
         const char16_t u = *p++;
         if (u < 0x80) {
             if (u >= 0x20 && u != u'"' && u != u'\\') {
-                out.append(char(u));
+                *w++ = char(u);
                 continue;
             }
-            out.append('\\');
+            *w++ = '\\';
             switch (u) {
-            case u'"': out.append('"'); break;
-            case u'\\': out.append('\\'); break;
-            case 0x8: out.append('b'); break;
-            case 0xc: out.append('f'); break;
-            case 0xa: out.append('n'); break;
-            case 0xd: out.append('r'); break;
-            case 0x9: out.append('t'); break;
+            case u'"': *w++ = '"'; break;
+            case u'\\': *w++ = '\\'; break;
+            case 0x8: *w++ = 'b'; break;
+            case 0xc: *w++ = 'f'; break;
+            case 0xa: *w++ = 'n'; break;
+            case 0xd: *w++ = 'r'; break;
+            case 0x9: *w++ = 't'; break;
             default:
-                out.append("u00", 3);
-                out.append(hexDigit(u >> 4));
-                out.append(hexDigit(u & 0xf));
+                *w++ = 'u';
+                *w++ = '0';
+                *w++ = '0';
+                *w++ = hexDigit(u >> 4);
+                *w++ = hexDigit(u & 0xf);
             }
         } else if (u < 0x800) {
-            out.append(char(0xc0 | (u >> 6)));
-            out.append(char(0x80 | (u & 0x3f)));
+            *w++ = char(0xc0 | (u >> 6));
+            *w++ = char(0x80 | (u & 0x3f));
         } else if (u >= 0xd800 && u < 0xdc00 && p != end && *p >= 0xdc00 && *p < 0xe000) {
             const char32_t c = 0x10000 + ((char32_t(u) - 0xd800) << 10) + (char32_t(*p++) - 0xdc00);
-            out.append(char(0xf0 | (c >> 18)));
-            out.append(char(0x80 | ((c >> 12) & 0x3f)));
-            out.append(char(0x80 | ((c >> 6) & 0x3f)));
-            out.append(char(0x80 | (c & 0x3f)));
+            *w++ = char(0xf0 | (c >> 18));
+            *w++ = char(0x80 | ((c >> 12) & 0x3f));
+            *w++ = char(0x80 | ((c >> 6) & 0x3f));
+            *w++ = char(0x80 | (c & 0x3f));
         } else if (u >= 0xd800 && u < 0xe000) {
-            appendEscapedUnit(out, u);
+            w = writeEscapedUnit(w, u);
         } else {
-            out.append(char(0xe0 | (u >> 12)));
-            out.append(char(0x80 | ((u >> 6) & 0x3f)));
-            out.append(char(0x80 | (u & 0x3f)));
+            *w++ = char(0xe0 | (u >> 12));
+            *w++ = char(0x80 | ((u >> 6) & 0x3f));
+            *w++ = char(0x80 | (u & 0x3f));
         }
     }
-    out.append('"');
+    *w++ = '"';
+    out.truncate(w - out.constData());  // keeps the room for the next string
 }
 
 void appendNumber(QByteArray &out, const QJsonValue &value)
@@ -83,9 +92,36 @@ void appendNumber(QByteArray &out, const QJsonValue &value)
         out.append("null", 4);
 }
 
-}  // namespace
+template <typename Value>
+void appendValue(QByteArray &out, const Value &value);
 
-void appendCompact(QByteArray &out, const QJsonValue &value)
+void appendArray(QByteArray &out, const QJsonArray &array)
+{
+    out.append('[');
+    for (auto it = array.constBegin(); it != array.constEnd(); ++it) {
+        if (it != array.constBegin())
+            out.append(',');
+        appendValue(out, *it);
+    }
+    out.append(']');
+}
+
+void appendObject(QByteArray &out, const QJsonObject &object)
+{
+    out.append('{');
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (it != object.constBegin())
+            out.append(',');
+        appendString(out, it.key());
+        out.append(':');
+        appendValue(out, it.value());
+    }
+    out.append('}');
+}
+
+// A value or a reference into its container, read without a copy.
+template <typename Value>
+void appendValue(QByteArray &out, const Value &value)
 {
     switch (value.type()) {
     case QJsonValue::Null:
@@ -99,36 +135,30 @@ void appendCompact(QByteArray &out, const QJsonValue &value)
             out.append("false", 5);
         return;
     case QJsonValue::Double:
-        appendNumber(out, value);
+        appendNumber(out, QJsonValue(value));
         return;
     case QJsonValue::String:
         appendString(out, value.toString());
         return;
-    case QJsonValue::Array: {
-        const QJsonArray array = value.toArray();
-        out.append('[');
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            if (i > 0)
-                out.append(',');
-            appendCompact(out, array.at(i));
-        }
-        out.append(']');
+    case QJsonValue::Array:
+        appendArray(out, value.toArray());
+        return;
+    case QJsonValue::Object:
+        appendObject(out, value.toObject());
         return;
     }
-    case QJsonValue::Object: {
-        const QJsonObject object = value.toObject();
-        out.append('{');
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-            if (it != object.constBegin())
-                out.append(',');
-            appendString(out, it.key());
-            out.append(':');
-            appendCompact(out, it.value());
-        }
-        out.append('}');
-        return;
-    }
-    }
+}
+
+}  // namespace
+
+void appendCompact(QByteArray &out, const QJsonValue &value)
+{
+    appendValue(out, value);
+}
+
+void appendCompact(QByteArray &out, QJsonValueConstRef value)
+{
+    appendValue(out, value);
 }
 
 }  // namespace JsonText

@@ -9,5 +9,7 @@
 namespace JsonText {
 
 void appendCompact(QByteArray &out, const QJsonValue &value);
+// The same for a value inside an array or object, read in place.
+void appendCompact(QByteArray &out, QJsonValueConstRef value);
 
 }  // namespace JsonText

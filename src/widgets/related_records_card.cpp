@@ -6,6 +6,7 @@
 #include "utils/json_value.h"
 #include "utils/task_meta.h"
 #include "widgets/icon_view.h"
+#include "widgets/plain_tool_tip.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
@@ -169,7 +170,7 @@ void RelatedRecordsCard::rebuild()
         line->setSpacing(metrics::space8);
         QLabel *titleLabel = label(QString(), 14, QFont::Normal, palette::text.color(), inner);
         titleLabel->setMinimumWidth(1);
-        titleLabel->setToolTip(title);
+        titleLabel->setToolTip(plainToolTip(title));
         titleLabel->setText(title);
         titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(titleLabel, 1);

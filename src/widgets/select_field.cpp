@@ -1,6 +1,7 @@
 #include "widgets/select_field.h"
 
 #include "widgets/icon_view.h"
+#include "widgets/plain_tool_tip.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -115,7 +116,7 @@ void SelectField::refreshValue()
 {
     const bool blank = _value.trimmed().isEmpty();
     setTextColor(_valueLabel, blank ? theme::palette::textHint : theme::palette::text);
-    _valueLabel->setToolTip(blank ? QString() : _value);
+    _valueLabel->setToolTip(blank ? QString() : plainToolTip(_value));
     resizeEvent(nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/task_card.h"
 
 #include "widgets/icon_view.h"
+#include "widgets/plain_tool_tip.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
@@ -62,7 +63,7 @@ public:
     void setFullText(const QString &text)
     {
         _full = text;
-        setToolTip(text);
+        setToolTip(plainToolTip(text));
         elide();
     }
     QString fullText() const { return _full; }

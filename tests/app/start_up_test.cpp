@@ -11,6 +11,7 @@
 #include "services/sync_manager.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST_F(StartUpTest, WithoutASignInOpensTheSignInPageAndSendsNothing)
     StartUp startUp(*ctx.preferences);
     startUp.showWindow = false;
     test::await(startUp.run());
-    test::spin(50);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(startUp.window()->navigator()->currentRouteName(), QStringLiteral("/"));
     EXPECT_TRUE(ctx.server.requests().isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "widgets/update_notice_dialog.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ TEST(UpdateCheck, ForcedNoticeOnlyClosesWithItsButton)
     EXPECT_EQ(notice->findChild<QPushButton *>("laterButton"), nullptr);
     EXPECT_EQ(notice->findChild<QPushButton *>("closeButton")->text(), QStringLiteral("关闭"));
     notice->reject();
-    test::spin(20);
+    EXPECT_TRUE(test::settle());
     EXPECT_NE(openNotice(), nullptr);
     notice->findChild<QPushButton *>("closeButton")->click();
     EXPECT_TRUE(test::spinUntil([] { return openNotice() == nullptr; }));
@@ -74,6 +75,6 @@ TEST(UpdateCheck, CurrentVersionShowsNothing)
     ctx.server.onJson("GET", "/app/version", 200, QJsonObject{{"latest", "0.6.8+7"}});
     Window w(ctx);
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/app/version") == 1; }));
-    test::spin(50);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(openNotice(), nullptr);
 }

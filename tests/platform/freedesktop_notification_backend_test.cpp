@@ -8,6 +8,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVirtualObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -73,7 +74,12 @@ protected:
     void initialize()
     {
         ASSERT_TRUE(client->initialize(NotificationConfig::registration()));
-        test::spin(100);  // the capabilities arrive
+        answered();  // the capabilities arrive
+    }
+    // Every call the client made has had its reply handled (each watcher goes once it has).
+    void answered()
+    {
+        ASSERT_TRUE(test::spinUntil([&] { return client->findChildren<QDBusPendingCallWatcher *>().isEmpty(); }));
     }
 
     QTemporaryDir dir;
@@ -104,16 +110,16 @@ TEST_F(FreedesktopNotificationBusNoValgrind, NotifiesReplacesAndCloses)
     EXPECT_EQ(args.at(4).toString(), QStringLiteral("任务提醒 &lt;i&gt;&amp;"));
     EXPECT_TRUE(args.at(5).toStringList().isEmpty());  // no actions: activation runs nothing
     EXPECT_EQ(args.at(7).toInt(), -1);
-    test::spin(50);
+    answered();
 
     client->show(1, QStringLiteral("again"), QStringLiteral("b"), QStringLiteral("t1"));
     ASSERT_TRUE(test::spinUntil([&] { return service.notified.size() == 2; }));
     EXPECT_EQ(service.notified.at(1).at(1).toUInt(), 41u);  // replaces what id 1 showed
-    test::spin(50);
+    answered();
 
     client->show(2, QStringLiteral("other"), QStringLiteral("b"), QStringLiteral("t2"));
     ASSERT_TRUE(test::spinUntil([&] { return service.notified.size() == 3; }));
-    test::spin(50);
+    answered();
     client->cancel(1);
     ASSERT_TRUE(test::spinUntil([&] { return service.closed.size() == 1; }));
     EXPECT_EQ(service.closed.first(), 41u);

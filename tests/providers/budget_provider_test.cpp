@@ -1,6 +1,7 @@
 #include "providers/budget_provider.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,6 @@ TEST(BudgetProvider, HoldsNothingAndNeverNotifies)
 {
     BudgetProvider budgets;
     QSignalSpy spy(&budgets, &BudgetProvider::changed);
-    test::spin(10);
+    ASSERT_TRUE(test::settle());  // whatever was posted has run
     EXPECT_EQ(spy.count(), 0);
 }

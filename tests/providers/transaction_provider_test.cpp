@@ -117,7 +117,46 @@ TEST_F(TransactionProviderTest, LoadWithoutTokenShowsTheUsersCache)
     test::session().setToken(std::nullopt);
     test::await(store.loadTransactions(std::nullopt, QStringLiteral("u1")));
     EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"cached"}));
+    EXPECT_TRUE(store.isOffline());
     EXPECT_TRUE(ctx.server.requests().isEmpty());
+}
+
+// Cached rows on show after a failed read are the offline state; a list the
+// server answered (or a 401, which shows nothing) is not.
+TEST_F(TransactionProviderTest, OfflineFollowsWhereTheListCameFrom)
+{
+    db.cacheTransactions({tx("cached")});
+    RestReply dropped;
+    dropped.drop = true;
+    const struct {
+        const char *what;
+        RestReply reply;
+        bool offline;
+        QStringList ids;
+    } cases[] = {
+        {"rejected", RestReply::json(500, R"({"detail":"boom"})"), true, {"cached"}},
+        {"no reply", dropped, true, {"cached"}},
+        {"not json", RestReply::json(200, "<html>"), true, {"cached"}},
+        {"unauthorized", RestReply::json(401, R"({"detail":"expired"})"), false, {}},
+        {"answered", RestReply::json(200, toJsonBytes(QJsonArray{tx("t1")})), false, {"t1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case starts from the other state, so a flag left over cannot pass.
+        if (c.offline) {
+            showRows({});
+        } else {
+            test::session().setToken(std::nullopt);
+            test::await(store.loadTransactions(std::nullopt, QStringLiteral("u1")));
+            test::session().setToken(QStringLiteral("tok"));
+        }
+        ASSERT_EQ(store.isOffline(), !c.offline);
+
+        ctx.server.enqueue("GET", "/transactions/", c.reply);
+        test::await(store.loadTransactions(QStringLiteral("tok"), QStringLiteral("u1")));
+        EXPECT_EQ(store.isOffline(), c.offline);
+        EXPECT_EQ(test::idsOf(store.transactions()), c.ids);
+    }
 }
 
 TEST_F(TransactionProviderTest, AnOvertakenLoadDropsItsResult)

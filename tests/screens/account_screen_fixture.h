@@ -6,6 +6,7 @@
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/fake_timer_source.h"
 #include "support/test_context.h"
 
@@ -28,7 +29,7 @@ protected:
         delete nav;
         if (opening)
             test::spinUntil([&] { return opening->isReady(); }, 1000);
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
     }
 
     void start(const QJsonObject &me)
@@ -60,7 +61,7 @@ protected:
         auto *button = find<QAbstractButton>(name);
         ASSERT_TRUE(button) << name.toStdString();
         button->click();
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
     }
     void type(const QString &name, const QString &text)
     {

@@ -9,6 +9,7 @@
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/fake_clock.h"
 #include "support/test_context.h"
 
@@ -97,7 +98,7 @@ protected:
         const QString dir = qEnvironmentVariable("QUILLMOSS_GRAB_DIR");
         if (dir.isEmpty())
             return;
-        test::spin(20);
+        EXPECT_TRUE(test::settle());
         window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
@@ -112,7 +113,7 @@ protected:
 
 TEST_F(AISummaryScreenTest, OpensOnTheDayTabWithoutARequest)
 {
-    test::spin(20);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(ctx.server.requestsTo("POST", "/ai/*").size(), 0);
     EXPECT_EQ(screen->selectedIndex(), 0);
     EXPECT_EQ(label("aiTitle"), QStringLiteral("AI 总结"));
@@ -242,7 +243,7 @@ TEST_F(AISummaryScreenTest, AReplyWithoutContentLeavesTheEmptyCardSilently)
 {
     reply("/ai/daily-summary", 200, R"({"summary":"别处"})");
     tapAndWait(0);
-    test::spin(20);
+    EXPECT_TRUE(test::settle());
     EXPECT_TRUE(bars.isEmpty());
     EXPECT_EQ(label("aiEmptyHint"), QStringLiteral("点击下方按钮生成日省"));
 }
@@ -252,7 +253,7 @@ TEST_F(AISummaryScreenTest, WithoutASignInNothingIsSent)
     test::await(auth->logout());
     ASSERT_FALSE(auth->token());
     tapAndWait(1);
-    test::spin(20);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(ctx.server.requestsTo("POST", "/ai/*").size(), 0);
     EXPECT_FALSE(screen->isLoading());
     EXPECT_TRUE(bars.isEmpty());
@@ -266,7 +267,7 @@ TEST_F(AISummaryScreenTest, AReplyAfterThePageClosedIsDropped)
     ASSERT_TRUE(screen->isLoading());
     delete screen;
     screen = nullptr;
-    test::spin(600);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(ctx.server.count("POST", "/ai/daily-summary"), 1);
     EXPECT_TRUE(bars.isEmpty());
 }

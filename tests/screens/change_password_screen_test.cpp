@@ -3,6 +3,7 @@
 
 #include "account_screen_fixture.h"
 #include "support/qt_printers.h"
+#include "support/settle.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -27,14 +28,14 @@ protected:
         page = qobject_cast<ChangePasswordScreen *>(nav->currentPage());
         ASSERT_TRUE(page);
         ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/auth/me") == 1; }));
-        test::spin(10);
+        EXPECT_TRUE(test::settle());
     }
     TextFormField *field(const char *name) { return find<TextFormField>(QString::fromLatin1(name)); }
     void fill(const char *name, const char *text) { field(name)->setText(QString::fromUtf8(text)); }
     void submit()
     {
         find<QAbstractButton>("submitButton")->click();
-        test::spin(10);
+        EXPECT_TRUE(test::settle());
     }
     QList<RestRequest> changes() { return ctx.server.requestsTo("PATCH", "/auth/password"); }
 

@@ -3,6 +3,7 @@
 
 #include "support/dialog_window.h"
 #include "support/me_page_fixture.h"
+#include "support/settle.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -77,7 +78,7 @@ TEST_F(DeleteAccountVerifyDialogTest, WrongLengthAndCancelledConfirmationSendNot
     EXPECT_EQ(confirm->windowTitle(), QStringLiteral("确认注销"));
     EXPECT_EQ(confirm->findChild<QLabel *>("dialogContent")->text(), DeleteAccountVerifyDialog::warningText);
     confirm->cancelButton()->click();
-    test::spin(20);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(ctx.server.count("DELETE", "/auth/me"), 0);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->codeField()->text(), QStringLiteral("123456"));
@@ -182,7 +183,7 @@ TEST_F(DeleteAccountVerifyDialogTest, SuccessAcceptsAndSignsOut)
     dialog->verifyButton()->click();
     confirmOver(dialog)->confirmButton()->click();
     ASSERT_TRUE(test::spinUntil([&] { return accepted; }));
-    test::spin(30);
+    EXPECT_TRUE(test::settle());
     EXPECT_FALSE(stores->auth().token());
     EXPECT_FALSE(stores->auth().user());
     EXPECT_TRUE(bars.isEmpty());

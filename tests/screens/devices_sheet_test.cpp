@@ -95,7 +95,7 @@ TEST_F(DevicesSheetTest, EmptyListAndAMissingIdWithoutCurrentDevice)
     EXPECT_EQ(sheet->heading()->text(), QStringLiteral("登录设备（0）"));
     EXPECT_EQ(sheet->findChild<QLabel *>("devicesEmpty")->text(), QStringLiteral("暂无设备记录"));
     sheet->dismiss();
-    test::spin(10);
+    EXPECT_TRUE(test::settle());
 
     // Without a current device id, a device without an id is this one.
     stores.reset();
@@ -125,7 +125,7 @@ TEST_F(DevicesSheetTest, ConfirmedDeactivationRemovesTheDeviceAndClosesTheSheet)
     EXPECT_EQ(dialog->findChild<QLabel *>("dialogContent")->text(),
               QStringLiteral("确定要注销 \"旧手机\" 吗？注销后该设备将无法同步数据。"));
     dialog->cancelButton()->click();
-    test::spin(20);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(ctx.server.count("POST", "/auth/devices/a b/deactivate"), 0);
     ASSERT_EQ(test::openDialog<DevicesSheet>(nav.get()), sheet);
 
@@ -156,7 +156,7 @@ TEST_F(DevicesSheetTest, RefusedOrFailedDeactivationChangesNothing)
         tile(sheet, "x")->findChild<QPushButton *>("deactivateButton")->click();
         confirmDialog()->confirmButton()->click();
         ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("POST", "/auth/devices/x/deactivate") > before; }));
-        test::spin(50);
+        EXPECT_TRUE(test::settle());
         EXPECT_EQ(test::openDialog<DevicesSheet>(nav.get()), sheet);
         EXPECT_EQ(sheet->localDevices().size(), 1);
         EXPECT_EQ(page->devices().size(), 1);
@@ -179,7 +179,7 @@ TEST_F(DevicesSheetTest, DeactivationEndingAfterTheSheetClosedStillUpdatesThePag
     sheet->dismiss();
     ASSERT_TRUE(test::spinUntil([&] { return page->devices().size() == 1; }));
     EXPECT_EQ(page->row("devices")->subtitle(), QStringLiteral("1 台设备"));
-    test::spin(30);
+    EXPECT_TRUE(test::settle());
     EXPECT_TRUE(bars.isEmpty());
 }
 
@@ -195,7 +195,7 @@ TEST_F(DevicesSheetTest, TheSheetKeepsTheListItWasOpenedWith)
     nav->show();
     nav->pushNamed("/home");
     page = qobject_cast<ProfileScreen *>(nav->currentPage());
-    test::spin(20);
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/auth/devices") == 1; }));  // answer to come
     DevicesSheet *sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(test::spinUntil([&] { return page->devices().size() == 1; }));

@@ -5,6 +5,7 @@
 
 #include "account_screen_fixture.h"
 #include "support/qt_printers.h"
+#include "support/settle.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -52,7 +53,7 @@ protected:
         opening = std::make_unique<QCoro::Task<void>>(EditAvatarScreen::open(home, *stores));
         page = qobject_cast<EditAvatarScreen *>(nav->currentPage());
         ASSERT_TRUE(page);
-        test::spin(10);
+        EXPECT_TRUE(test::settle());
     }
     // Starts an upload from the text button and waits for its end.
     void upload()
@@ -166,7 +167,7 @@ TEST_F(EditAvatarScreenTest, WithoutATokenTheUploadIsAbandonedSilently)
     choice = QByteArray("png");
     test::await(stores->auth().logout());
     upload();
-    test::spin(20);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(ctx.server.count("POST", "/auth/avatar"), 0);
     EXPECT_TRUE(bars.isEmpty());
 }
@@ -184,7 +185,7 @@ TEST_F(EditAvatarScreenTest, WhileUploadingBothTriggersAreDisabledAndLeavingDrop
     find<QToolButton>("cameraBadge")->click();
     nav->pop();
     ASSERT_TRUE(test::spinUntil([&] { return opening->isReady(); }));
-    test::spin(300);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(picks, 1);
     EXPECT_EQ(ctx.server.count("POST", "/auth/avatar"), 1);
     EXPECT_EQ(ctx.server.count("GET", "/auth/me"), 0);

@@ -4,6 +4,7 @@
 
 #include "account_screen_fixture.h"
 #include "support/qt_printers.h"
+#include "support/settle.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -25,7 +26,7 @@ protected:
         opening = std::make_unique<QCoro::Task<void>>(EditProfileScreen::open(home, *stores, copy));
         page = qobject_cast<EditProfileScreen *>(nav->currentPage());
         ASSERT_TRUE(page);
-        test::spin(10);
+        EXPECT_TRUE(test::settle());
     }
     void open(const QJsonObject &user = alice()) { open(user, user); }
     // Drops the open page and the stores, for the next case of a table.
@@ -59,7 +60,7 @@ TEST_F(EditProfileScreenTest, SavingWithoutChangesClosesWithoutARequestOrNotice)
     click("saveButton");
     EXPECT_TRUE(closed());
     EXPECT_TRUE(patches().isEmpty());
-    test::spin(20);
+    EXPECT_TRUE(test::settle());
     EXPECT_TRUE(bars.isEmpty());
 }
 

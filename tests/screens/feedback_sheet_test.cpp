@@ -6,6 +6,7 @@
 
 #include "support/dialog_window.h"
 #include "support/me_page_fixture.h"
+#include "support/settle.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -120,7 +121,7 @@ TEST_F(FeedbackSheetTest, RefusalsKeepTheSheetAndItsInput)
         ASSERT_TRUE(test::spinUntil([&] {
             return ctx.server.count("POST", "/feedback") > before && !sheet->submitButton()->isLoading();
         }));
-        test::spin(20);
+        EXPECT_TRUE(test::settle());
         EXPECT_EQ(shownSheet(), sheet) << c.bar;
         EXPECT_EQ(sheet->contentField()->toPlainText(), QStringLiteral("出错了"));
         ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); })) << c.bar;
@@ -157,7 +158,7 @@ TEST_F(FeedbackSheetTest, SubmitIsDisabledWhileTheRequestRuns)
     FeedbackSheet *sheet = openSheet();
     sheet->contentField()->setPlainText(QStringLiteral("一次"));
     sheet->submitButton()->click();
-    test::spin(20);
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("POST", "/feedback") == 1; }));  // its answer still to come
     sheet->submitButton()->click();
     EXPECT_FALSE(sheet->submitButton()->isEnabled());
     ASSERT_TRUE(test::spinUntil([&] { return shownSheet() == nullptr; }));

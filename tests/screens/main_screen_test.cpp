@@ -22,6 +22,7 @@
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ protected:
         shell->show();
         // The first poll after the first frame.
         ASSERT_TRUE(test::spinUntil([this] { return ctx.server.count("GET", "/tasks/reminders") >= 1; }));
-        test::spin(20);
+        ASSERT_TRUE(test::settle());
     }
 
     void tap(int tab) { shell->rail()->item(tab)->click(); }
@@ -101,7 +102,7 @@ TEST_F(MainScreenTest, RailFromSevenHundredSixtyEightPixels)
     } cases[] = {{1280, true, 13}, {768, true, 13}, {767, false, 13}, {500, false, 13}, {499, false, 12}};
     for (const auto &c : cases) {
         shell->resize(c.width, 700);
-        test::spin(5);
+        ASSERT_TRUE(test::settle());  // the layout requests have run
         EXPECT_EQ(shell->rail()->isVisible(), c.rail) << c.width;
         EXPECT_EQ(shell->bar()->isVisible(), !c.rail) << c.width;
         EXPECT_EQ(shell->bar()->item(0)->labelPixelSize(), c.barLabel) << c.width;
@@ -126,7 +127,7 @@ TEST_F(MainScreenTest, EachTabReloadsItsStores)
                        + ctx.server.count("GET", "/transactions/")
                 >= c.tasks + c.persons + c.transactions;
         });
-        test::spin(30);
+        ASSERT_TRUE(test::settle());  // no further read on its way
         EXPECT_EQ(ctx.server.count("GET", "/tasks/"), c.tasks) << c.tab;
         EXPECT_EQ(ctx.server.count("GET", "/persons/"), c.persons) << c.tab;
         EXPECT_EQ(ctx.server.count("GET", "/transactions/"), c.transactions) << c.tab;
@@ -196,14 +197,14 @@ TEST_F(MainScreenTest, GuideStepLocksItsTab)
     tap(2);
     EXPECT_EQ(shell->currentIndex(), 1);
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/persons/") == 1; }));
-    test::spin(30);
+    ASSERT_TRUE(test::settle());
     EXPECT_EQ(ctx.server.count("GET", "/transactions/"), 0);
 
     // A notification without a new step index does nothing.
     ctx.server.clearRequests();
     QPointer<QWidget> page = shell->currentPage();
     Q_EMIT stores->onboarding().changed();
-    test::spin(30);
+    ASSERT_TRUE(test::settle());
     EXPECT_EQ(shell->currentPage(), page.data());
     EXPECT_EQ(ctx.server.requests().size(), 0);
 }
@@ -225,7 +226,7 @@ TEST_F(MainScreenTest, FinishedGuideDoesNotStart)
     ctx.preferences->setString(OnboardingService::identityKey("u1"), "office");
     ctx.preferences->setBool(OnboardingService::doneKey("u1"), true);
     open();
-    test::spin(30);
+    ASSERT_TRUE(test::settle());
     EXPECT_FALSE(stores->onboarding().active());
 }
 
@@ -267,7 +268,7 @@ TEST_F(MainScreenTest, StartPageForAUserWithoutIdentity)
         ASSERT_TRUE(test::spinUntil([&] { return navigator.currentPage() == home; }));
         EXPECT_EQ(home->currentIndex(), c.tab);
         // The shell started nothing more after the page's own start.
-        test::spin(30);
+        ASSERT_TRUE(test::settle());
         EXPECT_EQ(stores->onboarding().scenario(), c.scenario);
         stores->onboarding().stop();
         test::spinUntil([this] {
@@ -288,7 +289,8 @@ TEST_F(MainScreenTest, PolledReminderIsShownOnceAndAcknowledged)
 
     // A later poll with the same reminder shows nothing new.
     test::await(ReminderService::instance().refresh());
-    test::spin(30);
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(ToastHost::of(shell.get())->queuedCount(), 0);
     EXPECT_EQ(bars.size(), 1);
     EXPECT_EQ(ctx.server.count("POST", "/tasks/reminders/ack"), 1);
     EXPECT_GE(ctx.server.count("GET", "/tasks/reminders"), 2);
@@ -313,7 +315,8 @@ TEST_F(MainScreenTest, PreferenceFlagsSuppressTheirKindOfReminder)
         open();
         // Both are acknowledged, shown or not.
         ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("POST", "/tasks/reminders/ack") == 1; })) << c.key;
-        test::spin(50);
+        ASSERT_TRUE(test::settle());
+        EXPECT_EQ(ToastHost::of(shell.get())->queuedCount(), 0) << c.key;  // nor one waiting its turn
         EXPECT_EQ(bars, c.shown) << c.key;
         shell.reset();
     }

@@ -9,6 +9,7 @@
 #include "widgets/tinted_box.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
 
@@ -49,7 +50,7 @@ protected:
     ~MyNetworkMindMapScreenTest() override
     {
         delete nav;
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
         PhoneDialer::setLauncher({});
         PersonService::instance().setDatabase(nullptr);
     }
@@ -64,7 +65,7 @@ protected:
         nav->push(screen);
         EXPECT_TRUE(screen->isLoading());
         test::spinUntil([&] { return !screen->isLoading(); });
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
     }
 
     TestContext ctx;

@@ -11,6 +11,7 @@
 #include "widgets/page_app_bar.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/log_capture.h"
 #include "support/test_context.h"
 
@@ -32,7 +33,7 @@ protected:
     ~OnboardingCenterScreenTest() override
     {
         delete nav;
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
     }
 
     void makeStores(bool signedIn = true)
@@ -60,7 +61,7 @@ protected:
         opening = std::make_unique<QCoro::Task<void>>(OnboardingCenterScreen::open(home, *stores, showLater));
         page = qobject_cast<OnboardingCenterScreen *>(nav->currentPage());
         ASSERT_TRUE(page);
-        test::spin(10);
+        EXPECT_TRUE(test::settle());
         spy = std::make_unique<QSignalSpy>(page.data(), &OnboardingCenterScreen::closed);
     }
 
@@ -74,14 +75,14 @@ protected:
         auto *button = child<QAbstractButton>(in, name);
         ASSERT_TRUE(button) << name.toStdString();
         button->click();
-        test::spin(10);
+        EXPECT_TRUE(test::settle());
     }
     void back(QWidget *in)
     {
         auto *bar = child<PageAppBar>(in, QStringLiteral("pageAppBar"));
         ASSERT_TRUE(bar);
         bar->backButton()->click();
-        test::spin(10);
+        EXPECT_TRUE(test::settle());
     }
     OnboardingModuleScreen *modulePage() const { return qobject_cast<OnboardingModuleScreen *>(nav->currentPage()); }
     // The start page has left the stack and whoever opened it was told so, once.

@@ -12,6 +12,7 @@
 #include "widgets/relation_graph_view.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include "dev_server.h"
@@ -28,7 +29,7 @@ void grabTo(QWidget *widget, const QString &name)
     const QString dir = qEnvironmentVariable("QUILLMOSS_GRAB_DIR");
     if (dir.isEmpty())
         return;
-    test::spin(20);
+    EXPECT_TRUE(test::settle());
     widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
@@ -76,7 +77,7 @@ protected:
     void TearDown() override
     {
         delete nav;
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
         PersonService::instance().setDatabase(nullptr);
     }
 
@@ -116,7 +117,7 @@ TEST_F(PeopleNetworkDevServerTest, GraphChainAndOverviewAtTwoWidths)
         test::spinUntil([&] { return graph->progress() >= 1.0; }, 10000);
         grabTo(nav, "graph_" + tag);
         nav->pop();
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
 
         auto *path = new PersonPathScreen(*stores, centre, QStringLiteral("张三"));
         nav->push(path);
@@ -127,7 +128,7 @@ TEST_F(PeopleNetworkDevServerTest, GraphChainAndOverviewAtTwoWidths)
         EXPECT_EQ(path->path()->value("nodes").toArray().size(), 3);
         grabTo(nav, "path_" + tag);
         nav->pop();
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
 
         auto *overview = new MyNetworkMindMapScreen(*stores);
         nav->push(overview);
@@ -136,6 +137,6 @@ TEST_F(PeopleNetworkDevServerTest, GraphChainAndOverviewAtTwoWidths)
         EXPECT_EQ(overview->groups().first().first, "我的联系人");
         grabTo(nav, "overview_" + tag);
         nav->pop();
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
     }
 }

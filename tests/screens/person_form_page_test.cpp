@@ -21,6 +21,7 @@
 #include "widgets/type_field.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
 
@@ -89,7 +90,7 @@ protected:
         delete page;
         // The people reload a save starts runs on after the page.
         test::spinUntil([&] { return !stores->persons().isLoading(); });
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
         PhoneDialer::setLauncher({});
         PersonService::instance().setDatabase(nullptr);
         TaskService::instance().setDatabase(nullptr);
@@ -97,7 +98,8 @@ protected:
         RelationTypes::resetForTesting();
     }
 
-    PersonDetailScreen *open(std::optional<Person> person = std::nullopt, int settleMs = 30)
+    // `settled`: wait for the page's first requests to be answered.
+    PersonDetailScreen *open(std::optional<Person> person = std::nullopt, bool settled = true)
     {
         delete page;
         closes = 0;
@@ -105,7 +107,8 @@ protected:
         page->resize(window.size());
         page->show();
         QObject::connect(page, &PersonDetailScreen::closed, [this] { ++closes; });
-        test::spin(settleMs);
+        if (settled)
+            EXPECT_TRUE(test::settle());
         return page;
     }
 
@@ -113,7 +116,7 @@ protected:
     {
         page->saveButton()->click();
         test::spinUntil([&] { return !page->saveButton()->isLoading(); });
-        test::spin(10);
+        EXPECT_TRUE(test::settle());
     }
 
     QJsonObject lastBody(const QByteArray &method, const QString &path)
@@ -135,7 +138,7 @@ protected:
         const int index = box->findData(type);
         box->setCurrentIndex(index);
         Q_EMIT box->activated(index);
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
     }
 
     // Points the services at a cache that cannot be written.
@@ -325,7 +328,7 @@ TEST_F(PersonFormPageTest, AnEditSendsClearedFieldsExplicitly)
     EXPECT_EQ(page->relationField()->typeField()->value(), QStringLiteral("朋友"));
     ASSERT_EQ(page->contactEditor()->rowCount(), 2);
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/persons/p1") == 1; }));
-    test::spin(20);
+    EXPECT_TRUE(test::settle());
 
     page->companyField()->setText(QString());
     page->notesEdit()->setPlainText(QString());
@@ -358,7 +361,7 @@ TEST_F(PersonFormPageTest, APartialRecordWhoseReloadFailsKeepsTheServersOtherFie
     ctx.server.onJson("GET", "/persons/*", 404, QJsonObject{{"detail", "not found"}});
     open(Person(QJsonObject{{"id", "g1"}, {"name", "图谱人"}}));
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/persons/g1") == 1; }));
-    test::spin(20);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(page->nameField()->text(), QStringLiteral("图谱人"));
     page->titleField()->setText(QStringLiteral("经理"));
     save();
@@ -381,7 +384,7 @@ TEST_F(PersonFormPageTest, TheFreshCopyRefillsTheForm)
                                   {"my_relation_type", "   "},
                                   {"introduced_by", "p2"},
                                   {"company", "新公司"}});
-    open(Person(QJsonObject{{"id", "p1"}, {"name", "旧名"}, {"value_score", 5}, {"my_relation_type", "同事"}}), 0);
+    open(Person(QJsonObject{{"id", "p1"}, {"name", "旧名"}, {"value_score", 5}, {"my_relation_type", "同事"}}), false);
     EXPECT_EQ(page->nameField()->text(), QStringLiteral("旧名"));
     EXPECT_EQ(page->myRelationType(), QStringLiteral("同事"));
     EXPECT_EQ(page->introducedBy(), std::nullopt);
@@ -413,7 +416,7 @@ TEST_F(PersonFormPageTest, TheFreshCopyKeepsWhatWasTypedBeforeItArrived)
                                                                   {"my_relation_type", "客户"}}));
     late.delayMs = 300;
     ctx.server.on("GET", "/persons/*", late);
-    open(Person(QJsonObject{{"id", "p1"}, {"name", "旧名"}, {"title", "旧职位"}, {"my_relation_type", "同事"}}), 0);
+    open(Person(QJsonObject{{"id", "p1"}, {"name", "旧名"}, {"title", "旧职位"}, {"my_relation_type", "同事"}}), false);
     page->nameField()->setText(QStringLiteral("我打的名字"));
     page->notesEdit()->setPlainText(QStringLiteral("我打的备注"));
 
@@ -600,7 +603,7 @@ TEST_F(PersonFormPageTest, TagsAreAddedOnce)
     EXPECT_FALSE(tags->isInputShown());
 
     Q_EMIT tags->chips()->deleteRequested(QStringLiteral("客户"));
-    test::spin(5);
+    EXPECT_TRUE(test::settle());
     EXPECT_TRUE(tags->tags().isEmpty());
 }
 
@@ -623,7 +626,7 @@ TEST_F(PersonFormPageTest, OpenReportsWhetherTheClosedPageSaved)
         auto task = openAndRecord(nav.currentWidget(), *stores, Person(kSaved), result);
         auto *opened = qobject_cast<PersonDetailScreen *>(nav.currentPage());
         ASSERT_NE(opened, nullptr);
-        test::spin(30);
+        EXPECT_TRUE(test::settle());
         if (doSave) {
             opened->saveButton()->click();
         } else {

@@ -13,6 +13,7 @@
 #include "widgets/relation_graph_view.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
@@ -76,7 +77,7 @@ protected:
     ~PersonGraphScreenTest() override
     {
         delete nav;
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
         Platform::setClock(nullptr);
         PersonService::instance().setDatabase(nullptr);
     }
@@ -96,7 +97,7 @@ protected:
     void settle()
     {
         test::spinUntil([&] { return !screen->isLoading(); });
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
     }
 
     QStringList labels(QWidget *root) const
@@ -237,7 +238,7 @@ TEST_F(PersonGraphScreenTest, ViewsForNoRelationFailuresAndABadReply)
             EXPECT_EQ(qobject_cast<EmptyState *>(shown)->actionButton()->text(), "重试");
         }
         nav->pop();
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
         opened.clear();
         ctx.server.clearRequests();
     }
@@ -256,7 +257,7 @@ TEST_F(PersonGraphScreenTest, TheDepthDialogListsFourDepthsAndReloadsOnAChange)
     // The current depth does not reload.
     dialog->findChild<QRadioButton *>("depth2")->click();
     test::spinUntil([&] { return !test::openDialog<AppDialog>(nav->window()); });
-    test::spin(10);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(ctx.server.count("GET", "/person-relations/network/p1"), 1);
 
     dialog = openDialog([&] { screen->depthButton()->click(); });

@@ -10,6 +10,7 @@
 #include "widgets/tinted_box.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/dialog_window.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
@@ -52,7 +53,7 @@ protected:
     ~PersonPathScreenTest() override
     {
         delete nav;
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
         PersonService::instance().setDatabase(nullptr);
     }
 
@@ -88,7 +89,7 @@ protected:
         const int before = ctx.server.requests().size();
         dialog->findChild<QPushButton *>("findPathButton")->click();
         test::spinUntil([&] { return ctx.server.requests().size() > before && !screen->isLoading(); });
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
     }
 
     QStringList labels(QWidget *root) const

@@ -19,6 +19,7 @@
 #include "widgets/stat_box.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
@@ -89,7 +90,7 @@ protected:
     ~PersonProfileScreenTest() override
     {
         delete nav;
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
         PhoneDialer::setLauncher({});
         Platform::setClock(nullptr);
         PersonService::instance().setDatabase(nullptr);
@@ -108,9 +109,9 @@ protected:
 
     static void settle(PersonProfileScreen *page)
     {
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
         test::spinUntil([&] { return !page->isLoading(); });
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
     }
 
     QStringList infoRows(QWidget *root) const
@@ -340,7 +341,7 @@ TEST_F(PersonProfileScreenTest, ALateLoadDoesNotOverwriteANewerOne)
     ctx.server.enqueue("GET", "/tasks/", slow);
     ctx.server.enqueueJson("GET", "/tasks/", 200, QJsonArray{QJsonObject{{"id", "new"}, {"title", "新"}}});
     auto first = screen->_load();
-    test::spin(20);
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/tasks/") >= 1; }));  // the slow one is asked first
     test::await(screen->_load());
     test::await(std::move(first), 3000);
     ASSERT_EQ(screen->tasks().size(), 1);
@@ -352,11 +353,11 @@ TEST_F(PersonProfileScreenTest, TheEditorOpensOnThePersonAndTheDossierReloadsAft
     open();
     ASSERT_EQ(ctx.server.count("GET", "/persons/p1"), 1);
     screen->editButton()->click();
-    test::spin(20);
+    ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<PersonDetailScreen *>(nav->currentPage()) != nullptr; }));
     auto *editor = qobject_cast<PersonDetailScreen *>(nav->currentPage());
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->_isNew());
-    test::spin(30);
+    EXPECT_TRUE(test::settle());
     const int before = ctx.server.count("GET", "/persons/p1");
     ctx.server.onJson("GET", "/persons/*", 200, QJsonObject{{"id", "p1"}, {"name", "张三丰"}});
     editor->appBar()->backButton()->click();
@@ -380,7 +381,7 @@ TEST_F(PersonProfileScreenTest, ARelatedPersonOpensItsOwnDossier)
     QWidget *chip = screen->findChild<QWidget *>("networkChip");
     ASSERT_NE(chip, nullptr);
     QTest::mouseClick(chip, Qt::LeftButton);
-    test::spin(10);
+    test::spinUntil([&] { return nav->currentPage() != screen && qobject_cast<PersonProfileScreen *>(nav->currentPage()); });
     auto *next = qobject_cast<PersonProfileScreen *>(nav->currentPage());
     ASSERT_NE(next, nullptr);
     ASSERT_NE(next, screen);

@@ -15,6 +15,7 @@
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/dialog_window.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
@@ -78,7 +79,7 @@ protected:
     {
         delete nav;
         test::spinUntil([&] { return !stores->persons().isLoading(); });
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
         PersonService::instance().setDatabase(nullptr);
         TaskService::instance().setDatabase(nullptr);
         TransactionService::instance().setDatabase(nullptr);
@@ -92,7 +93,7 @@ protected:
         panel = page->relationsPanel();
         test::spinUntil([&] { return !page->allPersons().isEmpty(); });
         test::spinUntil([&] { return !panel->loadingRelations(); });
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
         return panel;
     }
 
@@ -125,7 +126,7 @@ protected:
     void waitClosed()
     {
         test::spinUntil([&] { return !test::openDialog<AppDialog>(nav->window()); });
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
     }
 
     TestContext ctx;
@@ -187,7 +188,7 @@ TEST_F(PersonRelationsPanelTest, ANewPersonCollectsPendingRelationsAndTheFirstSa
     // "移除" takes one away.
     AppDialog *manage = dialogFrom("manageRelationsButton");
     manage->findChildren<QToolButton *>("deleteRelationButton").first()->click();
-    test::spin(10);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(manage->findChildren<QWidget *>("manageLine").size(), 1);
     manage->reject();
     waitClosed();

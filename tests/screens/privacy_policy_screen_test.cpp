@@ -2,6 +2,7 @@
 #include "widgets/page_app_bar.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ TEST(PrivacyPolicyScreen, ShowsTheSixSectionsInOrder)
     PrivacyPolicyScreen screen;
     screen.resize(800, 700);
     screen.show();
-    test::spin(5);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(screen.findChild<PageAppBar *>()->title(), QStringLiteral("隐私政策"));
     EXPECT_EQ(screen.findChild<QLabel *>("updatedLine")->text(), QStringLiteral("更新日期：2026 年 8 月 20 日"));
     EXPECT_EQ(shownTexts(screen, "sectionTitle"),
@@ -52,7 +53,7 @@ TEST(PrivacyPolicyScreen, WideWindowsScaleTheTextOnly)
         auto *screen = new PrivacyPolicyScreen(&window);
         screen->resize(window.size());
         window.show();
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
         EXPECT_EQ(screen->findChildren<QLabel *>("sectionTitle").first()->font().pixelSize(), c.titlePx) << c.width;
         EXPECT_EQ(screen->findChildren<QLabel *>("sectionItem").first()->font().pixelSize(), c.itemPx) << c.width;
         EXPECT_EQ(shownTexts(*screen, "sectionItem").size(), 16);

@@ -82,12 +82,12 @@ TEST_F(ProfileScreenTest, TheTabsRowsOpenProfileEditingAndThePasswordPage)
     ASSERT_TRUE(test::spinUntil([&] { return nav->currentPage() == page; }));
     // Closing the editor reloads the user; let that end before the stores go.
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/auth/me") > userLoads; }));
-    test::spin(test::scaledWait(50));
+    EXPECT_TRUE(test::settle());
     page->row(QStringLiteral("changePassword"))->click();
     ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<ChangePasswordScreen *>(nav->currentPage()) != nullptr; }));
     // The password page refreshes the user as it opens.
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/auth/me") > userLoads + 1; }));
-    test::spin(test::scaledWait(50));
+    EXPECT_TRUE(test::settle());
     nav->pop();
     ASSERT_TRUE(test::spinUntil([&] { return nav->currentPage() == page; }));
 }
@@ -103,7 +103,9 @@ TEST_F(ProfileScreenTest, BeforeTheReloadTheCardShowsPlaceholders)
     nav = std::make_unique<Navigator>([](const QString &) { return new QWidget; });
     nav->push(screen);
     nav->show();
-    test::spin(30);
+    // The user's reload is asked for and its answer still to come.
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/auth/me") == 1; }));
+    test::runPostedEvents();
     EXPECT_EQ(screen->findChild<QLabel *>("nicknameLabel")->text(), QStringLiteral("未设置"));
     EXPECT_EQ(screen->findChild<AvatarCircle *>()->letter(), QStringLiteral("U"));
     EXPECT_EQ(screen->row("devices")->subtitle(), QStringLiteral("暂无设备"));
@@ -128,7 +130,7 @@ TEST_F(ProfileScreenTest, FailedReloadShowsWhatTheStoreStillHolds)
         signIn();
         ctx.server.onJson("GET", "/auth/me", c.status, QJsonObject{});
         openPage(QJsonArray(), 800, false);
-        test::spin(30);
+        EXPECT_TRUE(test::settle());
         EXPECT_EQ(page->user().has_value(), c.status != 401) << c.status;
         EXPECT_EQ(labelText("nicknameLabel"), QString::fromUtf8(c.nickname)) << c.status;
     }
@@ -192,7 +194,7 @@ TEST_F(ProfileScreenTest, DevicesRowCountsTheFetchedList)
         ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/auth/devices") == 1; }));
         EXPECT_TRUE(test::spinUntil([&] { return page->row("devices")->subtitle() == QString::fromUtf8(c.subtitle); }))
             << c.status << " " << page->row("devices")->subtitle().toStdString();
-        test::spin(30);
+        EXPECT_TRUE(test::settle());
         const RestRequest request = ctx.server.requestsTo("GET", "/auth/devices").first();
         EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer tok"));
         bool isNumber = false;
@@ -231,11 +233,11 @@ TEST_F(ProfileScreenTest, VersionCheckOutcomes)
         ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<UpdateNoticeDialog>(nav.get())); }));
         // The forced prompt ignores a dismissal.
         dialog->reject();
-        test::spin(10);
+        EXPECT_TRUE(test::settle());
         EXPECT_EQ(test::openDialog<UpdateNoticeDialog>(nav.get()) != nullptr, c.forced);
         if (c.forced)
             dialog->done(QDialog::Accepted);
-        test::spin(10);
+        EXPECT_TRUE(test::settle());
         EXPECT_TRUE(bars.isEmpty());
     }
 }
@@ -255,7 +257,7 @@ TEST_F(ProfileScreenTest, SignOutOnlyAfterConfirming)
             dialog->cancelButton()->click();
         else
             dialog->reject();
-        test::spin(20);
+        EXPECT_TRUE(test::settle());
         EXPECT_TRUE(stores->auth().isSignedIn());
         EXPECT_EQ(nav->currentRouteName(), QStringLiteral("/home"));
     }
@@ -283,7 +285,7 @@ TEST_F(ProfileScreenTest, EditProfileGetsACopyAndTheCardReloadsAfterwards)
     tapRow("editProfile");
     ASSERT_TRUE(test::spinUntil([&] { return !received.isEmpty(); }));
     EXPECT_EQ(received, defaultUser());
-    test::spin(20);
+    EXPECT_TRUE(test::settle());
     // Nothing is reloaded while the editor is open, and the copy's change stays there.
     EXPECT_EQ(ctx.server.count("GET", "/auth/me"), 1);
     EXPECT_EQ(labelText("nicknameLabel"), QStringLiteral("小测"));
@@ -306,12 +308,12 @@ TEST_F(ProfileScreenTest, ChangePasswordAndOnboardingAndPrivacyOpenTheirPages)
     ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<OnboardingCenterScreen *>(nav->currentPage()); }));
     EXPECT_FALSE(qobject_cast<OnboardingCenterScreen *>(nav->currentPage())->showLater());
     nav->pop();
-    test::spin(10);
+    ASSERT_TRUE(test::spinUntil([&] { return nav->currentPage() == page.data(); }));
 
     tapRow("privacy");
     ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<PrivacyPolicyScreen *>(nav->currentPage()); }));
     nav->currentPage()->findChild<QAbstractButton *>("backButton")->click();
-    test::spin(10);
+    test::spinUntil([&] { return nav->currentPage() == page.data(); });
     EXPECT_EQ(nav->currentPage(), page.data());
     // None of these pages reloads the user.
     EXPECT_EQ(ctx.server.count("GET", "/auth/me"), 1);
@@ -330,7 +332,7 @@ TEST_F(ProfileScreenTest, DeletionWithoutPhoneAsksOnceThenDeletes)
         EXPECT_EQ(dialog->confirmButton()->text(), QStringLiteral("确认注销"));
         EXPECT_NE(dialog->findChild<QWidget *>("dialogIcon"), nullptr);
         way == 0 ? dialog->cancelButton()->click() : dialog->reject();
-        test::spin(20);
+        EXPECT_TRUE(test::settle());
     }
     EXPECT_EQ(ctx.server.count("DELETE", "/auth/me"), 0);
 
@@ -351,7 +353,7 @@ TEST_F(ProfileScreenTest, DeletionWithoutPhoneAsksOnceThenDeletes)
     EXPECT_TRUE(ctx.server.requestsTo("DELETE", "/auth/me").last().header("X-Verification-Code").isEmpty());
     ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
     EXPECT_EQ(bars, QStringList{"账户已注销"});
-    test::spin(30);
+    EXPECT_TRUE(test::settle());
     EXPECT_FALSE(stores->auth().token());
     EXPECT_FALSE(ctx.preferences->getString(AuthProvider::userKey));
 }
@@ -379,7 +381,7 @@ TEST_F(ProfileScreenTest, DeletionWithABoundPhoneGoesThroughTheCode)
     EXPECT_EQ(ctx.server.requestsTo("DELETE", "/auth/me").first().header("X-Verification-Code"),
               QByteArray("123456"));
     // This path shows no bar.
-    test::spin(20);
+    EXPECT_TRUE(test::settle());
     EXPECT_TRUE(bars.isEmpty());
     EXPECT_FALSE(stores->auth().token());
 }

@@ -21,6 +21,7 @@
 #include "widgets/type_field.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ protected:
                 QPointer<OptionSheet> gone(sheet);
                 QTest::mouseClick(row, Qt::LeftButton);
                 ASSERT_TRUE(test::spinUntil([&] { return gone.isNull(); }));
-                test::spin(2);
+                EXPECT_TRUE(test::settle());
                 return;
             }
         }
@@ -110,7 +111,7 @@ protected:
         dialog->grid()->setSelected(date);
         dialog->confirmButton()->click();
         ASSERT_TRUE(test::spinUntil([&] { return gone.isNull(); }));
-        test::spin(2);
+        EXPECT_TRUE(test::settle());
     }
 
     void setRepeat(TaskFormSheet *sheet, const QString &type) { pickOption(sheet->repeatSettings()->repeatField(), type); }
@@ -118,14 +119,14 @@ protected:
     void setCalendar(TaskFormSheet *sheet, int segment)
     {
         sheet->repeatSettings()->memorialInputs()->calendarChoice()->buttons().at(segment)->click();
-        test::spin(2);
+        EXPECT_TRUE(test::settle());
     }
 
     void save(TaskFormSheet *sheet)
     {
         sheet->saveButton()->click();
         test::spinUntil([&] { return !page->sheet()->saveButton()->isLoading(); });
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
     }
 
     QJsonObject lastBody(const QByteArray &method, const QString &path)
@@ -214,7 +215,7 @@ TEST_F(TaskFormPageTest, StartAndDueDatesFollowEachOther)
     DatePickerDialog *dialog = nullptr;
     ASSERT_TRUE(test::spinUntil([&] { return (dialog = visible<DatePickerDialog>()) != nullptr; }));
     dialog->cancelButton()->click();
-    test::spin(5);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(sheet->endDate(), QStringLiteral("2025-03-01"));
 }
 
@@ -388,12 +389,11 @@ TEST_F(TaskFormPageTest, ASecondPressWhileSavingCreatesNoSecondTask)
     TaskFormSheet *sheet = open();
     sheet->titleField()->setText(QStringLiteral("t"));
     sheet->saveButton()->click();
-    test::spin(20);
-    EXPECT_FALSE(sheet->saveButton()->isEnabled());
+    EXPECT_TRUE(test::spinUntil([&] { return !sheet->saveButton()->isEnabled(); }));
     sheet->saveButton()->click();
     QMetaObject::invokeMethod(sheet->saveButton(), "click");
     ASSERT_TRUE(test::spinUntil([&] { return closes == 1; }, 3000));
-    test::spin(50);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(ctx.server.count("POST", "/tasks/"), 1);
     EXPECT_EQ(stores->tasks().dataVersion(), 1);
 }
@@ -425,7 +425,7 @@ TEST_F(TaskFormPageTest, ALateLunarPreviewForAnEarlierChoiceIsDropped)
     Q_EMIT month->activated(8);  // second request, answered at once
     QLabel *preview = sheet->repeatSettings()->memorialInputs()->previewLabel();
     ASSERT_TRUE(test::spinUntil([&] { return preview->text().contains("2026-10-02"); }));
-    test::spin(400);
+    EXPECT_TRUE(test::settle());
     EXPECT_TRUE(preview->text().contains("2026-10-02")) << preview->text().toStdString();
     EXPECT_EQ(sheet->repeatState().lunarMonth, 9);
 }
@@ -437,7 +437,7 @@ TEST_F(TaskFormPageTest, APreviewThatFailsKeepsTheHint)
     setRepeat(sheet, "memorial");
     setCalendar(sheet, 1);
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/tasks/lunar-to-solar") == 1; }));
-    test::spin(50);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(sheet->repeatSettings()->memorialInputs()->previewLabel()->text(),
               QStringLiteral("选择农历月日后自动换算公历"));
 }

@@ -16,6 +16,7 @@
 #include "widgets/transaction_form_sheet.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
@@ -79,7 +80,7 @@ protected:
     ~TransactionFormPageTest() override
     {
         delete page;
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
         Platform::setClock(nullptr);
         TransactionService::instance().setDatabase(nullptr);
         PersonService::instance().setDatabase(nullptr);
@@ -94,7 +95,7 @@ protected:
         QObject::connect(page, &TransactionFormPage::closed, [this] { ++closes; });
         TransactionFormSheet *sheet = page->sheet();
         EXPECT_TRUE(test::spinUntil([&] { return stores->transactions().accounts().size() == 3; }));
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
         return sheet;
     }
 
@@ -102,7 +103,7 @@ protected:
     {
         sheet->saveButton()->click();
         test::spinUntil([&] { return page.isNull() || !sheet->saveButton()->isLoading(); });
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
     }
 
     QJsonObject lastBody(const QByteArray &method)

@@ -489,6 +489,39 @@ TEST_F(LocalDatabaseTest, ValuesAreStoredByKind)
     EXPECT_EQ(row.value(QStringLiteral("locally_updated")), QJsonValue(qint64(0)));
 }
 
+// Rows of one batch with other keys, the same number of them included, each
+// keep their own values: nothing of the row before is carried over.
+TEST_F(LocalDatabaseTest, RowsOfOneBatchMayHaveDifferentKeys)
+{
+    LocalDatabase db(dbPath());
+    db.cachePersons({
+        person(QStringLiteral("p1"), QStringLiteral("u1"), Json{{"company", "甲公司"}}),
+        person(QStringLiteral("p2"), QStringLiteral("u1"), Json{{"title", "经理"}}),  // as many keys, one other
+        person(QStringLiteral("p3"), QStringLiteral("u1"), Json{{"company", "乙公司"}}),
+        Json{{"id", "p4"}, {"user_id", "u1"}, {"name", "李四"}},  // fewer keys
+        person(QStringLiteral("p5"), QStringLiteral("u1"), Json{{"company", "丙公司"}, {"未知", 1}}),
+    });
+    const struct {
+        const char *id;
+        QJsonValue company;
+        QJsonValue title;
+    } expected[] = {
+        {"p1", "甲公司", QJsonValue::Null},
+        {"p2", QJsonValue::Null, "经理"},
+        {"p3", "乙公司", QJsonValue::Null},
+        {"p4", QJsonValue::Null, QJsonValue::Null},
+        {"p5", "丙公司", QJsonValue::Null},
+    };
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.id);
+        const QJsonObject row = rawRow(QStringLiteral("persons"), QString::fromLatin1(e.id));
+        EXPECT_EQ(row.value(QStringLiteral("company")), e.company);
+        EXPECT_EQ(row.value(QStringLiteral("title")), e.title);
+        EXPECT_EQ(row.value(QStringLiteral("locally_updated")), QJsonValue(qint64(0)));
+    }
+    EXPECT_EQ(rawRow(QStringLiteral("persons"), QStringLiteral("p4")).value(QStringLiteral("is_active")), QJsonValue::Null);
+}
+
 TEST_F(LocalDatabaseTest, UnflaggedRowIsReplacedWhole)
 {
     LocalDatabase db(dbPath());

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "services/api_client.h"
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
@@ -93,7 +94,7 @@ TEST_F(ReminderServiceTest, HandsEachReminderOverOnceAndAcknowledgesIt)
     poll();
     ASSERT_EQ(delivered.size(), 3);
     waitForAcks(2);
-    test::spin(50);
+    ASSERT_TRUE(test::settle());  // no third ack on its way
     EXPECT_EQ(ackedIds(), (QList<QJsonArray>{{"t1", "5"}, {"t1"}}));
 }
 
@@ -120,7 +121,7 @@ TEST_F(ReminderServiceTest, RepliesThatAreNotAListOfRemindersHandNothingOver)
         poll();
         EXPECT_FALSE(service.isChecking());
     }
-    test::spin(50);
+    ASSERT_TRUE(test::settle());
     EXPECT_TRUE(delivered.isEmpty());
     EXPECT_EQ(ctx.server.count("POST", "/tasks/reminders/ack"), 0);
     EXPECT_FALSE(unauthorized);  // this request does not go through the unauthorized handler
@@ -156,7 +157,7 @@ TEST_F(ReminderServiceTest, WithoutAReceiverRemindersAreRememberedButNotAcknowle
     ASSERT_EQ(signalled.size(), 1);  // the signal alone is a receiver
     EXPECT_EQ(signalled.first().value("id"), QJsonValue("t2"));
     waitForAcks(1);
-    test::spin(50);
+    ASSERT_TRUE(test::settle());
     EXPECT_EQ(ackedIds(), (QList<QJsonArray>{{"t2"}}));
 }
 
@@ -205,7 +206,7 @@ TEST_F(ReminderServiceTest, APollUnderWayWhenStoppedHandsNothingOver)
     service.start(QStringLiteral("tok"));
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/tasks/reminders") == 1; }));
     service.stop();  // sign-out
-    test::spin(500);
+    ASSERT_TRUE(test::settle());  // the slow reply has come and gone
     EXPECT_TRUE(delivered.isEmpty());
     EXPECT_EQ(ctx.server.count("POST", "/tasks/reminders/ack"), 0);
 

@@ -8,6 +8,7 @@
 #include "utils/device_identity.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/fake_connectivity.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
@@ -521,7 +522,7 @@ TEST_F(SyncManagerTest, ComingBackOnlineStartsASyncWithTheStoredProvider)
     manager().init(auth->preferences());
 
     ctx.connectivity->setOnline(false);
-    test::spin(50);
+    ASSERT_TRUE(test::settle());
     EXPECT_TRUE(ctx.server.requests().isEmpty());
 
     ctx.connectivity->setOnline(true);

@@ -9,6 +9,7 @@
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/fake_timer_source.h"
 #include "support/test_context.h"
 
@@ -74,7 +75,7 @@ protected:
         if (waitForData) {
             ASSERT_TRUE(test::spinUntil([&] { return page->user() && page->devices().size() == devices.size(); }));
         }
-        test::spin(20);
+        EXPECT_TRUE(test::settle());
     }
 
     // Records the bars that show on `window` (a sheet or dialog that keeps its own).
@@ -88,9 +89,9 @@ protected:
     void TearDown() override
     {
         // Sign-outs started without waiting end before the stores go.
-        test::spin(30);
+        EXPECT_TRUE(test::settle());
         nav.reset();
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
         ProfileScreen::setEditProfileOpener({});
         ProfileScreen::setChangePasswordOpener({});
     }

@@ -2,6 +2,7 @@
 #include "widgets/floating_action_button.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ TEST(ChipTest, TheDeleteMarkReportsItsChipsKeyAndTheRestOfTheChipAClick)
     InputChip *fixed = row.addChip(QStringLiteral("p3"), QStringLiteral("王五"), false);
     row.resize(400, 100);
     row.show();
-    test::spin(1);
+    EXPECT_TRUE(test::settle());
     QSignalSpy deleted(&row, &ChipRow::deleteRequested);
     QSignalSpy clicked(&row, &ChipRow::chipClicked);
 
@@ -44,7 +45,7 @@ TEST(ChipTest, ChipsWrapOntoNewLinesWithTheRowsSpacing)
         row.addChip(QString::number(i), QStringLiteral("联系人%1").arg(i));
     row.resize(200, row.heightForWidth(200));
     row.show();
-    test::spin(1);
+    EXPECT_TRUE(test::settle());
     const auto chips = row.chips();
     const InputChip *a = chips.at(0);
     const InputChip *b = chips.at(1);
@@ -112,7 +113,7 @@ TEST(FabTest, StaysAtTheBottomRightOfItsParentThroughResizes)
     for (const QSize size : {QSize(400, 600), QSize(1024, 700), QSize(320, 480)}) {
         page.resize(size);
         page.show();
-        test::spin(1);
+        EXPECT_TRUE(test::settle());
         EXPECT_EQ(discRect().right() + 1, size.width() - margin) << size.width();
         EXPECT_EQ(discRect().bottom() + 1, size.height() - margin) << size.height();
     }
@@ -124,7 +125,7 @@ TEST(FabTest, StaysAtTheBottomRightOfItsParentThroughResizes)
     auto *late = new QWidget(&page);
     late->setGeometry(page.rect());
     late->show();
-    test::spin(1);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(page.childAt(discRect().center()), fab);
     QTest::mouseClick(fab, Qt::LeftButton, {}, fab->rect().center());
     EXPECT_EQ(clicked.count(), 1);

@@ -2,6 +2,7 @@
 #include "widgets/text_prompt_dialog.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/dialog_window.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ TEST_F(DialogTest, ConfirmIsFalseForEveryOtherWayOfClosing)
         ASSERT_NE(dialog, nullptr);
         close(dialog);
         EXPECT_FALSE(test::await(std::move(task)));
-        test::spin(1);  // the closed dialog is deleted
+        EXPECT_TRUE(test::settle());  // the closed dialog is deleted
     }
 }
 
@@ -103,7 +104,7 @@ TEST_F(DialogTest, PromptStaysOpenOnBlanksAndReturnsTheTrimmedText)
     dialog->field()->setText(QStringLiteral("   "));
     dialog->confirmButton()->click();
     QTest::keyClick(dialog->field(), Qt::Key_Return);
-    test::spin(5);
+    EXPECT_TRUE(test::settle());
     EXPECT_TRUE(dialog->isVisible());
 
     dialog->field()->setText(QStringLiteral("  投资 "));
@@ -120,7 +121,7 @@ TEST_F(DialogTest, PromptConfirmButtonAndDismissal)
         dialog->field()->setText(QStringLiteral("买菜"));
         dialog->confirmButton()->click();
         EXPECT_EQ(test::await(std::move(task)), std::optional<QString>(QStringLiteral("买菜")));
-        test::spin(1);
+        EXPECT_TRUE(test::settle());
     }
     {
         auto task = showTextPrompt(page, QStringLiteral("新增"), QStringLiteral("名称"), QStringLiteral("创建"));

@@ -9,6 +9,7 @@
 #include "widgets/update_progress_banner.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/fake_code_signature_verifier.h"
 #include "support/fake_script_launcher.h"
 #include "support/qt_printers.h"
@@ -57,7 +58,7 @@ protected:
     {
         if (dialog)
             dialog->done(QDialog::Rejected);
-        test::spin(10);
+        test::runPostedEvents();
         test::spinUntil([&] {
             server.app().sendDownloadBytes(-1);
             return !DownloadService::runningDownloadFor(QStringLiteral("0.7.0"));
@@ -220,12 +221,12 @@ TEST_F(DownloadDialogTest, AForcedDialogCannotBeClosedInAnyState)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(dialog, &escape);
     dialog->reject();
-    test::spin(10);
+    test::runPostedEvents();
     EXPECT_EQ(findDialog(), dialog.data());
     server.app().sendDownloadBytes(-1);
     ASSERT_TRUE(waitForStatus(DownloadStatus::completed));
     dialog->reject();
-    test::spin(10);
+    test::runPostedEvents();
     EXPECT_EQ(findDialog(), dialog.data());
     EXPECT_EQ(buttons(), QStringList{"installButton"});
 }
@@ -262,14 +263,14 @@ TEST_F(DownloadDialogTest, APendingInstallerOpensCompletedAndPublishesNothing)
     install->click();
     install->click();  // a second press starts nothing
     ASSERT_TRUE(test::spinUntil([&] { return exits > 0; }));
-    test::spin(10);
+    test::runPostedEvents();
     EXPECT_EQ(exits, 1);
     EXPECT_EQ(launcher->calls.size(), 1);
     EXPECT_TRUE(dialog->isInstalling());
     EXPECT_EQ(status(), QStringLiteral("正在启动安装程序…"));
     EXPECT_FALSE(dialog->findChild<QPushButton *>("laterButton")->isEnabled());
     dialog->reject();  // closing is blocked while installing
-    test::spin(10);
+    test::runPostedEvents();
     EXPECT_EQ(findDialog(), dialog.data());
 }
 
@@ -380,7 +381,7 @@ TEST(UpdateProgressBannerTest, FloatsAtTheTopOfItsPage)
     stack.addTopBar(banner);
     stack.resize(800, 600);
     stack.show();
-    test::spin(5);
+    test::runPostedEvents();
     EXPECT_FALSE(banner->isVisible());
     EXPECT_EQ(banner->height(), 0);
     DownloadService::state().setActiveVersion(QStringLiteral("0.7.0"));

@@ -1,6 +1,7 @@
 #include "widgets/drag_to_move.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(DragToMoveTest, ADragMovesAndNeverClicksAStillPressClicks)
         int clicks = 0;
         QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
         host.show();
-        test::spin(1);
+        EXPECT_TRUE(test::settle());
 
         pressMoveRelease(button, c.by);
         EXPECT_EQ(clicks, c.clicked ? 1 : 0) << c.by.x() << "," << c.by.y();

@@ -11,6 +11,7 @@
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/dialog_window.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
@@ -233,6 +234,6 @@ TEST_F(MoneyPickersTest, NewIouAccountSendsItsPerson)
     EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("POST", "/accounts/").first()).value("person_id").toString(),
               "p1");
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/accounts/") == 1; }));
-    test::spin(5);
+    EXPECT_TRUE(test::settle());
     delete guard.data();
 }

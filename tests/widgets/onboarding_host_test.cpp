@@ -16,6 +16,7 @@
 #include "widgets/onboarding_overlay.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/fake_timer_source.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
@@ -93,7 +94,7 @@ protected:
         auto *button = inBubble<QAbstractButton>(name);
         ASSERT_TRUE(button) << name;
         button->click();
-        test::spin(10);
+        EXPECT_TRUE(test::settle());
     }
 
     QString shownTitle() const
@@ -241,7 +242,7 @@ TEST_F(OnboardingHostTest, ModuleTourStoresNothing)
     for (int i = 0; i < 3; ++i)
         press("onboardingSkip");
     EXPECT_FALSE(guide().active());
-    test::spin(20);
+    EXPECT_TRUE(test::settle());
     EXPECT_FALSE(ctx.preferences->contains(OnboardingService::stepKey("u1")));
     EXPECT_FALSE(ctx.preferences->contains(OnboardingService::doneKey("u1")));
 }
@@ -254,7 +255,7 @@ TEST_F(OnboardingHostTest, WithoutAUserTheGuideRunsAndStoresNothing)
         press("onboardingSkip");
     EXPECT_FALSE(guide().active());
     EXPECT_EQ(host->overlay(), nullptr);
-    test::spin(20);
+    EXPECT_TRUE(test::settle());
     const QString noUser = QString();
     EXPECT_FALSE(ctx.preferences->contains(OnboardingService::stepKey(noUser)));
     EXPECT_FALSE(ctx.preferences->contains(OnboardingService::doneKey(noUser)));

@@ -2,6 +2,7 @@
 #include "widgets/time_picker_dialog.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/qt_printers.h"
 #include "support/dialog_window.h"
 
@@ -75,7 +76,7 @@ TEST_F(PickerTest, DatePickerGivesNoneForEveryOtherWayOfClosing)
         clickDay(d, QDate(2025, 3, 12));
         close(d);
         EXPECT_EQ(test::await(std::move(task)), std::nullopt);
-        test::spin(1);
+        EXPECT_TRUE(test::settle());
     }
 }
 
@@ -115,7 +116,7 @@ TEST_F(PickerTest, AnInitialDateOutsideTheRangeIsBroughtIntoIt)
         }
         d->confirmButton()->click();
         EXPECT_TRUE(test::await(std::move(task)).has_value());
-        test::spin(1);
+        EXPECT_TRUE(test::settle());
     }
 }
 

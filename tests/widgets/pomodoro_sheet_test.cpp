@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/fake_timer_source.h"
 #include "support/dialog_window.h"
 
@@ -36,7 +37,7 @@ void grabTo(QWidget *widget, const QString &name)
     const QString dir = qEnvironmentVariable("QUILLMOSS_GRAB_DIR");
     if (dir.isEmpty())
         return;
-    test::spin(20);  // let pending layouts settle
+    EXPECT_TRUE(test::settle());  // let pending layouts settle
     widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
@@ -239,7 +240,7 @@ TEST_F(PomodoroTest, EveryWayOfClosingEndsTheSessionAndANewOneStartsAfresh)
         ticks(*sheet, 1510);
         close(dialog, sheet);
         test::await(std::move(task));
-        test::spin(1);  // the closed dialog is deleted
+        EXPECT_TRUE(test::settle());  // the closed dialog is deleted
     }
 }
 
@@ -335,7 +336,7 @@ TEST_F(PomodoroTest, ThePickerSheetResolvesWithTheChosenTaskOrNone)
     const std::optional<Task> task = test::await(std::move(chosen));
     ASSERT_TRUE(task);
     EXPECT_EQ(task->title(), QStringLiteral("回电话"));
-    test::spin(1);
+    EXPECT_TRUE(test::settle());
 
     const std::function<void(PomodoroDialog *)> dismissals[] = {
         [](PomodoroDialog *d) { d->findChild<QPushButton *>(QStringLiteral("pomodoroPickerClose"))->click(); },
@@ -347,7 +348,7 @@ TEST_F(PomodoroTest, ThePickerSheetResolvesWithTheChosenTaskOrNone)
         ASSERT_NE(d, nullptr);
         dismiss(d);
         EXPECT_FALSE(test::await(std::move(none)));
-        test::spin(1);
+        EXPECT_TRUE(test::settle());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/segmented_choice.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(SegmentedChoiceTest, SegmentsShareTheWidthEquallyAndAnUnknownValueSelectsNo
     choice.setValue(QStringLiteral("cancelled"));
     choice.resize(402, 40);
     choice.show();
-    test::spin(1);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(choice.value(), std::nullopt);
     for (QAbstractButton *b : choice.buttons()) {
         EXPECT_FALSE(b->isChecked());

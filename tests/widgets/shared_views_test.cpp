@@ -7,6 +7,7 @@
 #include "widgets/theme/icons.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 
 #include <gtest/gtest.h>
 
@@ -50,10 +51,10 @@ TEST(OfflineBanner, RefreshButtonReportsAndScalesWithWideWindows)
 
     window.resize(800, 300);
     window.show();
-    test::spin(1);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(banner->refreshButton()->font().pixelSize(), 12);
     window.resize(1200, 300);
-    test::spin(1);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(banner->refreshButton()->font().pixelSize(), 13);  // 12 x 1.08
 }
 
@@ -64,7 +65,7 @@ TEST(SectionCard, HeaderHoldsTitleAndTrailingView)
     SectionCard card(icons::glyph(Icon::Wallet), QStringLiteral("往来"), child, trailing);
     card.resize(400, 200);
     card.show();
-    test::spin(1);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(card.title(), QStringLiteral("往来"));
     EXPECT_TRUE(card.isAncestorOf(child));
     EXPECT_TRUE(card.isAncestorOf(trailing));
@@ -88,7 +89,7 @@ TEST(ConstrainedContent, NarrowsTheChildOnlyWhenTheWindowIsWider)
         layout->addWidget(box);
         window.resize(c.windowWidth, 300);
         window.show();
-        test::spin(1);
+        EXPECT_TRUE(test::settle());
         SCOPED_TRACE(c.windowWidth);
         EXPECT_EQ(child->width(), c.childWidth);
         EXPECT_EQ(child->geometry().left(), (c.windowWidth - c.childWidth) / 2);

@@ -2,6 +2,7 @@
 #include "widgets/option_sheet.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST_F(SheetTest, FinishGivesTheValueAndDismissalsGiveNone)
         EXPECT_TRUE(sheet->isModal());
         dismiss(sheet);
         EXPECT_EQ(test::await(std::move(task)), std::nullopt);
-        test::spin(1);
+        EXPECT_TRUE(test::settle());
     }
 
     auto task = BottomSheet::runAs<QStringList>(new BottomSheet(page));
@@ -79,7 +80,7 @@ TEST_F(SheetTest, ANonDismissibleSheetIgnoresScrimAndEscapeButNotItsWindowGoing)
     BottomSheet *sheet = openSheet<BottomSheet>();
     QTest::keyClick(sheet, Qt::Key_Escape);
     QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
-    test::spin(5);
+    EXPECT_TRUE(test::settle());
     EXPECT_TRUE(sheet->isVisible());
 
     delete window;
@@ -155,7 +156,7 @@ TEST_F(SheetTest, OptionSheetWithoutAMatchChecksNothingAndDismissalGivesNone)
             EXPECT_FALSE(row->isSelected());
         QTest::keyClick(sheet, Qt::Key_Escape);
         EXPECT_EQ(test::await(std::move(task)), std::nullopt);
-        test::spin(1);
+        EXPECT_TRUE(test::settle());
     }
 }
 

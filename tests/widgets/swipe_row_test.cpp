@@ -2,6 +2,7 @@
 #include "widgets/swipe_row.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ protected:
         }
         column->addStretch(1);
         window->show();
-        test::spin(1);
+        EXPECT_TRUE(test::settle());
     }
     void TearDown() override { delete window; }
 

@@ -7,6 +7,7 @@
 #include "widgets/time_picker_dialog.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,7 @@ TEST_F(ReminderSettingsTest, TheSwitchGatesTheTimePickerOfAnOrdinaryTask)
     section->show();
     EXPECT_EQ(section->reminderField()->value(), QStringLiteral("不提醒"));
     section->reminderField()->click();
-    test::spin(30);
+    EXPECT_TRUE(test::settle());
     EXPECT_TRUE(window.findChildren<TimePickerDialog *>().isEmpty());
 
     section->reminderSwitch()->click();
@@ -131,7 +132,7 @@ TEST_F(ReminderSettingsTest, TheSwitchGatesTheTimePickerOfAnOrdinaryTask)
     dialog->setSelectedTime(QTime(7, 5));
     dialog->confirmButton()->click();
     ASSERT_TRUE(test::spinUntil([&] { return gone.isNull(); }));
-    test::spin(2);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(state.reminderTime, QStringLiteral("07:05"));
     EXPECT_EQ(section->reminderField()->value(), QStringLiteral("07:05"));
 }
@@ -154,7 +155,7 @@ TEST_F(ReminderSettingsTest, AnAnniversaryOffersThirtyOneDaysAhead)
     QPointer<OptionSheet> gone(sheet);
     QTest::mouseClick(sheet->rows().at(0), Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil([&] { return gone.isNull(); }));
-    test::spin(2);
+    EXPECT_TRUE(test::settle());
     EXPECT_EQ(state.memorialRemindDays, 0);
     EXPECT_EQ(section->remindDaysField()->value(), QStringLiteral("当天"));
 }
@@ -177,7 +178,7 @@ TEST_F(ReminderSettingsTest, TheRepeatSectionShowsTheIntervalForDaysAndMonths)
     QPointer<OptionSheet> gone(sheet);
     QTest::mouseClick(sheet->rows().at(2), Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil([&] { return gone.isNull(); }));
-    test::spin(2);
+    EXPECT_TRUE(test::settle());
     EXPECT_TRUE(section->intervalEdit()->isVisible());
     section->intervalEdit()->setText(QStringLiteral("4"));
     section->saveInterval();

@@ -4,6 +4,7 @@
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST_F(ToastHostTest, ABarAskedForLaterWaitsForTheVisibleOne)
 {
     host->setTimeScale(1.0);
     showAppToast(child, QStringLiteral("第一条"));
-    test::spin(30);
+    test::runPostedEvents();  // the first is on show, far from its two seconds
     showAppToast(child, QStringLiteral("第二条"));
     EXPECT_EQ(host->current()->message, QStringLiteral("第一条"));
     EXPECT_EQ(host->queuedCount(), 1);
@@ -145,7 +146,7 @@ TEST(ToastHostLifetime, ClosingTheWindowWithBarsQueuedIsSafe)
     showAppToast(window, QStringLiteral("一"));
     showAppToast(window, QStringLiteral("二"));
     delete window;
-    test::spin(20);
+    test::runPostedEvents();  // what the host had posted finds it gone
     SUCCEED();
 }
 

@@ -1,0 +1,44 @@
+#include "support/settle.h"
+
+#include "services/http_client.h"
+#include "support/async_test.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <algorithm>
+
+namespace test {
+namespace {
+
+bool requestsUnderWay()
+{
+    const QList<QNetworkReply *> replies = HttpClient::network().findChildren<QNetworkReply *>();
+    return std::any_of(replies.begin(), replies.end(), [](const QNetworkReply *r) { return r->isRunning(); });
+}
+
+}  // namespace
+
+void runPostedEvents()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+bool settle(int timeoutMs)
+{
+    // A finished reply may start the next request: settled means none runs after the posted work ran.
+    for (int pass = 0; pass < 20; ++pass) {
+        if (!spinUntil([] { return !requestsUnderWay(); }, timeoutMs))
+            return false;
+        runPostedEvents();
+        if (!requestsUnderWay())
+            return true;
+    }
+    return !requestsUnderWay();
+}
+
+}  // namespace test

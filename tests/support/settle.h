@@ -1,0 +1,16 @@
+#pragma once
+
+namespace test {
+
+// Runs the event loop until no request of the app's HTTP client is under way
+// and what their replies set off (queued calls, zero timers, deferred deletes,
+// requests sent in turn) has run. The condition to wait on where a test checks
+// that a request's answer changed nothing, or lets work end before teardown.
+// False when a request is still running after `timeoutMs` (scaled under valgrind).
+bool settle(int timeoutMs = 5000);
+
+// Runs what is already queued (posted events, zero timers, deferred deletes),
+// without waiting for requests: for tests that hold a transfer open on purpose.
+void runPostedEvents();
+
+}  // namespace test
