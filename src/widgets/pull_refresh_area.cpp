@@ -4,13 +4,6 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-namespace {
-
-// A pause longer than this starts a new pull gesture.
-constexpr qint64 kWheelGestureGapMs = 400;
-
-}  // namespace
-
 PullRefreshArea::PullRefreshArea(QWidget *parent) : QScrollArea(parent) {}
 
 bool PullRefreshArea::atTop() const
@@ -18,42 +11,29 @@ bool PullRefreshArea::atTop() const
     return verticalScrollBar()->value() <= verticalScrollBar()->minimum();
 }
 
-void PullRefreshArea::pulled()
-{
-    _wheelPull = 0;
-    _dragging = false;
-    emit refreshRequested();
-}
-
 void PullRefreshArea::wheelEvent(QWheelEvent *event)
 {
-    const int dy = event->angleDelta().y();
-    if (dy > 0 && atTop()) {
-        if (!_lastWheel.isValid() || _lastWheel.elapsed() > kWheelGestureGapMs)
-            _wheelPull = 0;
-        _lastWheel.restart();
-        _wheelPull += dy;
-        if (_wheelPull >= wheelThreshold)
-            pulled();
+    bool pulled = false;
+    if (_pull.wheel(event->angleDelta().y(), atTop(), pulled)) {
         event->accept();
+        if (pulled)
+            emit refreshRequested();
         return;
     }
-    _wheelPull = 0;
     QScrollArea::wheelEvent(event);
 }
 
 void PullRefreshArea::mousePressEvent(QMouseEvent *event)
 {
-    _dragging = event->button() == Qt::LeftButton && atTop();
-    _pressY = qRound(event->position().y());
+    _pull.press(event->button() == Qt::LeftButton && atTop(), qRound(event->position().y()));
     QScrollArea::mousePressEvent(event);
 }
 
 void PullRefreshArea::mouseMoveEvent(QMouseEvent *event)
 {
-    if (_dragging && qRound(event->position().y()) - _pressY >= dragThreshold) {
-        pulled();
+    if (_pull.move(qRound(event->position().y()))) {
         event->accept();
+        emit refreshRequested();
         return;
     }
     QScrollArea::mouseMoveEvent(event);
@@ -61,6 +41,6 @@ void PullRefreshArea::mouseMoveEvent(QMouseEvent *event)
 
 void PullRefreshArea::mouseReleaseEvent(QMouseEvent *event)
 {
-    _dragging = false;
+    _pull.release();
     QScrollArea::mouseReleaseEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "widgets/pull_gesture.h"
+
 #include <QScrollArea>
 
 // A scroll area that asks for a refresh when it is pulled down past its top:
@@ -10,11 +11,6 @@ class PullRefreshArea : public QScrollArea {
     Q_OBJECT
 public:
     explicit PullRefreshArea(QWidget *parent = nullptr);
-
-    // Wheel travel (in eighths of a degree) past the top that counts as a pull.
-    static inline int wheelThreshold = 240;
-    // Drag distance in pixels.
-    static inline int dragThreshold = 80;
 
 signals:
     void refreshRequested();
@@ -27,10 +23,6 @@ protected:
 
 private:
     bool atTop() const;
-    void pulled();
 
-    int _wheelPull = 0;
-    QElapsedTimer _lastWheel;
-    bool _dragging = false;
-    int _pressY = 0;
+    PullGesture _pull;
 };

@@ -1,5 +1,6 @@
 #include "widgets/swipe_row.h"
 
+#include "widgets/swipe_action.h"
 #include "widgets/swipe_group.h"
 #include "widgets/theme/theme.h"
 
@@ -38,21 +39,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = _background;
-        if (isDown())
-            fill = fill.darker(112);
-        else if (underMouse())
-            fill = fill.darker(105);
-        p.fillRect(rect(), fill);
-        const int block = _st.iconSize + _st.iconGap + fontMetrics().height();
-        const int top = (height() - block) / 2;
-        p.drawPixmap((width() - _st.iconSize) / 2, top,
-                     icons::tinted(icons::glyph(_icon), _st.foreground, _st.iconSize, devicePixelRatioF()));
-        p.setPen(_st.label.color.color());
-        p.setFont(font());
-        const QRect textRect(0, top + _st.iconSize + _st.iconGap, width(), fontMetrics().height());
-        p.drawText(textRect, Qt::AlignHCenter | Qt::AlignVCenter,
-                   fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+        paintSwipeAction(p, rect(), _icon, text(), _background, isDown(), underMouse(), font(), devicePixelRatioF(),
+                         _st);
     }
 
 private:

@@ -1,0 +1,529 @@
+#include "widgets/swipe_list_view.h"
+
+#include "utils/onboarding_targets.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+SwipeListView::SwipeListView(QWidget *parent, const theme::SwipeRowStyle &swipe, const theme::SwipeListStyle &st)
+    : QListView(parent), _swipe(swipe), _st(st)
+{
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setUniformItemSizes(false);
+    setAutoScroll(false);
+    setDragEnabled(false);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    // The page shows through between and behind the rows, as it did behind widget rows.
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    verticalScrollBar()->setSingleStep(20);
+
+    _slide = new QVariantAnimation(this);
+    _slide->setDuration(swipe.slideMs);
+    _slide->setEasingCurve(QEasingCurve::OutCubic);
+    connect(_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setOffset(v.toInt()); });
+    connect(_slide, &QVariantAnimation::finished, this, [this] {
+        if (!_isOpen && _offset == 0)
+            _open = QPersistentModelIndex();
+    });
+}
+
+SwipeListView::~SwipeListView()
+{
+    for (const Anchor &anchor : std::as_const(_anchors))
+        delete anchor.widget.data();
+}
+
+void SwipeListView::setActionsOf(ActionsOf actionsOf)
+{
+    _actionsOf = std::move(actionsOf);
+    viewport()->update();
+}
+
+void SwipeListView::setActions(const QList<SwipeAction> &actions)
+{
+    setActionsOf([actions](const QModelIndex &) { return actions; });
+}
+
+QList<SwipeAction> SwipeListView::actionsOf(const QModelIndex &index) const
+{
+    if (!_actionsOf || !interactive(index))
+        return {};
+    return _actionsOf(index);
+}
+
+bool SwipeListView::interactive(const QModelIndex &index) const
+{
+    return index.isValid() && index.model() == model() && (index.flags() & Qt::ItemIsEnabled);
+}
+
+void SwipeListView::setModel(QAbstractItemModel *newModel)
+{
+    for (const QMetaObject::Connection &c : std::as_const(_modelConnections))
+        disconnect(c);
+    _modelConnections.clear();
+    onModelReset();
+    QListView::setModel(newModel);
+    if (!newModel)
+        return;
+    auto forget = [this] {
+        if (!_open.isValid())
+            onModelReset();
+    };
+    _modelConnections << connect(newModel, &QAbstractItemModel::modelReset, this, &SwipeListView::onModelReset)
+                      << connect(newModel, &QAbstractItemModel::rowsRemoved, this, forget)
+                      << connect(newModel, &QAbstractItemModel::layoutChanged, this, forget);
+}
+
+void SwipeListView::onModelReset()
+{
+    _slide->stop();
+    if (_open.isValid() || _isOpen)
+        _open = QPersistentModelIndex();
+    _isOpen = false;
+    _offset = 0;
+    _hover = QPersistentModelIndex();
+    _hoverAction.clear();
+    _press = QPersistentModelIndex();
+    _pressAction.clear();
+    _pressed = false;
+    _dragging = false;
+}
+
+int SwipeListView::paneWidth() const
+{
+    return qRound(viewport()->width() * _swipe.paneFraction);
+}
+
+int SwipeListView::offsetOf(const QModelIndex &index) const
+{
+    return index.isValid() && index == _open ? _offset : 0;
+}
+
+namespace {
+
+// The button of `key` in a pane whose left edge stands at `left`.
+QRect buttonRect(const QList<SwipeAction> &actions, const QString &key, int left, int pane, const QRect &row)
+{
+    const int n = int(actions.size());
+    for (int i = 0; i < n; ++i) {
+        if (actions[i].key != key)
+            continue;
+        const int from = left + pane * i / n;
+        const int to = left + pane * (i + 1) / n;
+        return QRect(from, row.top(), to - from, row.height());
+    }
+    return {};
+}
+
+}  // namespace
+
+QRect SwipeListView::actionRect(const QModelIndex &index, const QString &key) const
+{
+    const QRect row = visualRect(index);
+    if (row.isEmpty())
+        return {};
+    return buttonRect(actionsOf(index), key, row.right() + 1 - offsetOf(index), paneWidth(), row);
+}
+
+QString SwipeListView::actionAt(const QPoint &pos) const
+{
+    if (!_open.isValid() || _offset <= 0)
+        return {};
+    const QModelIndex index = _open;
+    const QRect row = visualRect(index);
+    if (!row.contains(pos) || pos.x() <= row.right() - _offset)
+        return {};
+    for (const SwipeAction &action : actionsOf(index)) {
+        if (actionRect(index, action.key).contains(pos))
+            return action.key;
+    }
+    return {};
+}
+
+void SwipeListView::triggerAction(const QModelIndex &index, const QString &key)
+{
+    if (!index.isValid())
+        return;
+    const QPersistentModelIndex keep(index);
+    if (keep == _open)
+        closeRow();
+    emit actionTriggered(keep, key);
+}
+
+void SwipeListView::openRow(const QModelIndex &index)
+{
+    if (actionsOf(index).isEmpty())
+        return;
+    // One open row at a time.
+    if (_open.isValid() && _open != index)
+        snapShut();
+    _open = index;
+    setOpenState(index, true);
+    slideTo(paneWidth());
+}
+
+void SwipeListView::snapShut()
+{
+    _slide->stop();
+    const QModelIndex before = _open;
+    const bool wasOpen = _isOpen;
+    _isOpen = false;
+    _offset = 0;
+    _open = QPersistentModelIndex();
+    updateRow(before);
+    if (wasOpen)
+        emit openChanged(before, false);
+}
+
+void SwipeListView::closeRow()
+{
+    if (!_open.isValid())
+        return;
+    setOpenState(_open, false);
+    slideTo(0);
+}
+
+void SwipeListView::setOpenState(const QModelIndex &index, bool open)
+{
+    if (_isOpen == open)
+        return;
+    _isOpen = open;
+    emit openChanged(index, open);
+}
+
+void SwipeListView::slideTo(int target)
+{
+    _slide->stop();
+    if (_offset == target || !isVisible()) {
+        setOffset(target);
+        if (!_isOpen && _offset == 0)
+            _open = QPersistentModelIndex();
+        return;
+    }
+    _slide->setStartValue(_offset);
+    _slide->setEndValue(target);
+    _slide->start();
+}
+
+void SwipeListView::setOffset(int offset)
+{
+    offset = qBound(0, offset, paneWidth());
+    if (offset == _offset)
+        return;
+    _offset = offset;
+    updateRow(_open);
+    placeAnchors();
+}
+
+void SwipeListView::updateRow(const QModelIndex &index)
+{
+    if (index.isValid())
+        viewport()->update(visualRect(index));
+}
+
+void SwipeListView::setHover(const QModelIndex &index, const QString &action)
+{
+    if (index == _hover && action == _hoverAction)
+        return;
+    const QModelIndex before = _hover;
+    _hover = index;
+    _hoverAction = action;
+    updateRow(before);
+    updateRow(index);
+    if (index.isValid())
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        viewport()->unsetCursor();
+}
+
+void SwipeListView::trackHover(const QPoint &pos)
+{
+    const QString action = actionAt(pos);
+    if (!action.isEmpty()) {
+        setHover(_open, action);
+        return;
+    }
+    const QModelIndex index = indexAt(pos);
+    setHover(interactive(index) ? index : QModelIndex(), QString());
+}
+
+void SwipeListView::setFooter(QWidget *footer)
+{
+    if (_footer == footer)
+        return;
+    if (_footer) {
+        _footer->removeEventFilter(this);
+        _footer->hide();
+        _footer->deleteLater();
+    }
+    _footer = footer;
+    if (_footer) {
+        _footer->setParent(viewport());
+        _footer->installEventFilter(this);
+        _footer->show();
+    }
+    updateGeometries();
+}
+
+QWidget *SwipeListView::setTargetAnchor(const QString &onboardingId, const QModelIndex &index, const QString &actionKey)
+{
+    Anchor &anchor = _anchors[onboardingId];
+    if (!anchor.widget) {
+        anchor.widget = new QWidget(viewport());
+        anchor.widget->setObjectName(QStringLiteral("targetAnchor"));
+        anchor.widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+        anchor.widget->setFocusPolicy(Qt::NoFocus);
+        OnboardingTargets::tag(anchor.widget, onboardingId);
+    }
+    anchor.index = index;
+    anchor.action = actionKey;
+    placeAnchors();
+    return anchor.widget;
+}
+
+void SwipeListView::removeTargetAnchor(const QString &onboardingId)
+{
+    const Anchor anchor = _anchors.take(onboardingId);
+    delete anchor.widget.data();
+}
+
+QWidget *SwipeListView::targetAnchor(const QString &onboardingId) const
+{
+    return _anchors.value(onboardingId).widget;
+}
+
+void SwipeListView::placeAnchors()
+{
+    const QRect view = viewport()->rect();
+    for (const Anchor &anchor : std::as_const(_anchors)) {
+        if (!anchor.widget)
+            continue;
+        QRect box;
+        if (anchor.index.isValid()) {
+            const QRect row = visualRect(anchor.index);
+            box = anchor.action.isEmpty()
+                      ? row
+                      : buttonRect(actionsOf(anchor.index), anchor.action, row.right() + 1 - paneWidth(), paneWidth(),
+                                   row);
+        }
+        if (box.isEmpty() || !box.intersects(view)) {
+            anchor.widget->hide();
+            continue;
+        }
+        anchor.widget->setGeometry(box);
+        anchor.widget->show();
+    }
+}
+
+int SwipeListView::rowsHeight() const
+{
+    const int count = model() ? model()->rowCount(rootIndex()) : 0;
+    if (count == 0)
+        return 0;
+    // In content coordinates: the last row's bottom edge.
+    return visualRect(model()->index(count - 1, modelColumn(), rootIndex())).bottom() + 1 + verticalOffset();
+}
+
+void SwipeListView::placeFooter()
+{
+    if (!_footer || _footer->isHidden())
+        return;
+    _footer->setGeometry(0, rowsHeight() - verticalOffset(), viewport()->width(), _footer->sizeHint().height());
+}
+
+void SwipeListView::relayout()
+{
+    doItemsLayout();
+}
+
+void SwipeListView::updateGeometries()
+{
+    QListView::updateGeometries();
+    if (_footer && !_footer->isHidden()) {
+        const int total = rowsHeight() + _footer->sizeHint().height();
+        verticalScrollBar()->setRange(0, qMax(0, total - viewport()->height()));
+        verticalScrollBar()->setPageStep(viewport()->height());
+    }
+    placeFooter();
+    placeAnchors();
+}
+
+void SwipeListView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    // Scrolling closes the open row.
+    if (_isOpen || _offset > 0)
+        closeRow();
+    placeFooter();
+    placeAnchors();
+}
+
+void SwipeListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    if (_isOpen && _slide->state() != QAbstractAnimation::Running)
+        _offset = paneWidth();
+    placeFooter();
+    placeAnchors();
+}
+
+bool SwipeListView::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Leave:
+    case QEvent::HoverLeave:
+        setHover(QModelIndex(), QString());
+        break;
+    default:
+        break;
+    }
+    if (event->type() == QEvent::LayoutRequest)
+        updateGeometries();
+    return QListView::viewportEvent(event);
+}
+
+bool SwipeListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _footer) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::LayoutRequest)
+            updateGeometries();
+    }
+    return QListView::eventFilter(watched, event);
+}
+
+void SwipeListView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QListView::mousePressEvent(event);
+        return;
+    }
+    _slide->stop();
+    _pressed = true;
+    _dragging = false;
+    _pressPos = event->position().toPoint();
+    _pressAction = actionAt(_pressPos);
+    if (!_pressAction.isEmpty()) {
+        _press = _open;
+    } else {
+        const QModelIndex index = indexAt(_pressPos);
+        _press = interactive(index) ? index : QModelIndex();
+    }
+    _pressOffset = offsetOf(_press);
+    _pull.press(!_press.isValid() && atTop(), _pressPos.y());
+    updateRow(_press);
+    event->accept();
+}
+
+void SwipeListView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (!_pressed) {
+        trackHover(pos);
+        QListView::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    if (_pull.isDragging()) {
+        if (_pull.move(pos.y()))
+            emit refreshRequested();
+        return;
+    }
+    if (!_press.isValid() || !_pressAction.isEmpty() || actionsOf(_press).isEmpty())
+        return;
+    const int dx = _pressPos.x() - pos.x();
+    if (!_dragging && qAbs(dx) >= _swipe.dragThreshold) {
+        _dragging = true;
+        if (_open != _press) {
+            snapShut();
+            _open = _press;
+            _pressOffset = 0;
+        }
+    }
+    if (_dragging)
+        setOffset(_pressOffset + dx);
+}
+
+void SwipeListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!_pressed || event->button() != Qt::LeftButton) {
+        QListView::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    _pressed = false;
+    _pull.release();
+    const QPoint pos = event->position().toPoint();
+    const QPersistentModelIndex pressed = _press;
+    const QString action = _pressAction;
+    _press = QPersistentModelIndex();
+    _pressAction.clear();
+    updateRow(pressed);
+    if (_dragging) {
+        _dragging = false;
+        if (_offset * 2 > paneWidth())
+            openRow(_open);
+        else
+            closeRow();
+        return;
+    }
+    if (!action.isEmpty()) {
+        if (actionAt(pos) == action)
+            triggerAction(pressed, action);
+        return;
+    }
+    if (!pressed.isValid())
+        return;
+    if (pressed == _open && (_isOpen || _offset > 0)) {
+        closeRow();
+        return;
+    }
+    if (visualRect(pressed).contains(pos))
+        emit rowActivated(pressed);
+}
+
+void SwipeListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A second click is a click of its own, as on a widget row.
+    mousePressEvent(event);
+}
+
+void SwipeListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (actionsOf(index).isEmpty()) {
+        QListView::contextMenuEvent(event);
+        return;
+    }
+    if (index == _open && _isOpen)
+        closeRow();
+    else
+        openRow(index);
+    event->accept();
+}
+
+bool SwipeListView::atTop() const
+{
+    return verticalScrollBar()->value() <= verticalScrollBar()->minimum();
+}
+
+void SwipeListView::wheelEvent(QWheelEvent *event)
+{
+    bool pulled = false;
+    if (_pull.wheel(event->angleDelta().y(), atTop(), pulled)) {
+        event->accept();
+        if (pulled)
+            emit refreshRequested();
+        return;
+    }
+    QListView::wheelEvent(event);
+}

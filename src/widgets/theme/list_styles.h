@@ -1,0 +1,64 @@
+#pragma once
+
+#include "widgets/theme/styles.h"
+
+// Style records of the painted lists (SwipeListView and its delegates).
+namespace theme {
+
+// The list itself; its swipe panes follow SwipeRowStyle.
+struct SwipeListStyle {
+    ColorToken background = palette::page;
+    ColorToken hover = palette::text;  // at hoverOpacity over a row
+    qreal hoverOpacity = 0.04;
+    int footerSpinner = 24;   // the paging footer's spinner
+    int footerSpinnerLine = 2;
+    int footerPadding = 16;   // around the spinner while a page loads
+};
+
+// One group header of the people list: a coloured bar, the label, the group's
+// size and a hairline to the end of the row.
+struct PersonSectionStyle {
+    QMargins padding{16, 16, 16, 8};
+    QSize bar{2, 12};
+    int barGap = 8;
+    TextStyle label{12, QFont::Normal, palette::textSecondary};  // times the font scale
+    qreal labelLetterSpacing = 3;
+    int countGap = 6;
+    TextStyle count{10, QFont::Normal, palette::greySoft};
+    int ruleGap = 12;
+    ColorToken rule = palette::divider;
+};
+
+// One person of the people list: avatar, name with company and job title
+// below it, the number of relations when there are any, and a chevron.
+struct PersonTileStyle {
+    QMargins padding{16, 12, 16, 12};
+    ColorToken background = palette::page;  // opaque: the row slides over its pane
+    ColorToken border = palette::divider;   // one pixel under the row
+    int avatar = 34;
+    int avatarLetter = 13;  // times the font scale
+    int avatarGap = 12;
+    TextStyle name{14, QFont::DemiBold, palette::text};
+    int lineGap = 2;
+    TextStyle subtitle{12, QFont::Normal, palette::textSecondary};
+    int hubIcon = 10;
+    ColorToken hubColor = palette::greySoft;
+    int hubGap = 2;
+    TextStyle count{10, QFont::Normal, palette::textHint};
+    int countGap = 6;
+    int chevron = 12;
+    ColorToken chevronColor = palette::greyLight;
+};
+
+struct PersonListStyle {
+    SwipeListStyle list;
+    PersonSectionStyle section;
+    PersonTileStyle tile;
+};
+
+}  // namespace theme
+
+namespace st {
+inline const theme::SwipeListStyle swipeList{};
+inline const theme::PersonListStyle personList{};
+}  // namespace st

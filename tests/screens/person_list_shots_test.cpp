@@ -1,0 +1,100 @@
+// Screenshots of the people list: groups, second lines, relation counts, a row
+// swiped open and the paging footer. Skipped unless QUILLMOSS_SHOTS_DIR names a
+// folder to write them to.
+#include "screens/person_list_screen.h"
+
+#include "app/navigator.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "services/local_database.h"
+#include "services/person_service.h"
+#include "utils/relation_types.h"
+#include "widgets/swipe_row.h"
+
+#include "support/async_test.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonArray>
+
+namespace {
+
+class PersonListShots : public testing::Test {
+protected:
+    PersonListShots() : db(ctx.path(QStringLiteral("cache.db"))) {}
+
+    void SetUp() override
+    {
+        dir = qEnvironmentVariable("QUILLMOSS_SHOTS_DIR");
+        if (dir.isEmpty())
+            GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
+        QDir().mkpath(dir);
+        RelationTypes::resetForTesting();
+        PersonService::instance().setDatabase(&db);
+    }
+    void TearDown() override
+    {
+        delete nav;
+        if (stores)
+            test::spinUntil([&] { return !stores->persons().isLoading(); });
+        stores.reset();
+        PersonService::instance().setDatabase(nullptr);
+        RelationTypes::resetForTesting();
+    }
+
+    static QJsonObject person(int i)
+    {
+        static const char *const names[] = {"张三", "李四", "王五", "赵六", "孙七", "周八", "吴九", "郑十",
+                                            "Alexander Hamilton-Washington the Third", "钱多多"};
+        static const char *const relations[] = {"朋友", "客户", "同事", "", "朋友", "家人", "客户", "自定义"};
+        QJsonObject r{{"id", QStringLiteral("p%1").arg(i)},
+                      {"name", QString::fromUtf8(names[i % 10])},
+                      {"user_id", "u1"},
+                      {"is_active", true},
+                      {"my_relation_type", QString::fromUtf8(relations[i % 8])}};
+        if (i % 3 != 2)
+            r.insert("company", i % 4 ? QStringLiteral("星河科技") : QStringLiteral("一家名字非常非常长的上海国际贸易有限责任公司"));
+        if (i % 3 == 0)
+            r.insert("title", QStringLiteral("经理"));
+        if (i % 4 == 1)
+            r.insert("relation_count", i);
+        return r;
+    }
+
+    TestContext ctx;
+    LocalDatabase db;
+    std::unique_ptr<AppStores> stores;
+    Navigator *nav = nullptr;
+    QString dir;
+};
+
+}  // namespace
+
+TEST_F(PersonListShots, ListSwipedRowAndFooter)
+{
+    QJsonArray page;
+    for (int i = 0; i < 50; ++i)
+        page.append(person(i));
+    ctx.server.onJson("GET", "/persons/", 200, QJsonObject{{"items", page}});
+    stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+    stores->persons().setDatabase(&db);
+    nav = new Navigator([](const QString &) { return new QWidget; });
+    auto *screen = new PersonListScreen(*stores);
+    nav->push(screen);
+    nav->resize(420, 760);
+    nav->show();
+    ASSERT_TRUE(test::spinUntil([&] { return stores->persons().persons().size() == 50; }));
+    test::spin(50);
+    nav->grab().save(dir + QStringLiteral("/people-list.png"));
+
+    screen->rowFor(QStringLiteral("p3"))->open();
+    test::spin(400);
+    nav->grab().save(dir + QStringLiteral("/people-swiped.png"));
+
+    nav->resize(1000, 700);
+    test::spin(50);
+    nav->grab().save(dir + QStringLiteral("/people-wide.png"));
+}
