@@ -9,6 +9,7 @@
 #include "services/task_service.h"
 #include "utils/detached_task.h"
 #include "utils/task_due.h"
+#include "utils/task_list_index.h"
 #include "utils/task_list_view.h"
 #include "utils/task_meta.h"
 #include "widgets/app_toast.h"
@@ -116,11 +117,6 @@ QLabel *textLabel(const QString &text, int px, QFont::Weight weight, const QColo
     return label;
 }
 
-QString rowKey(const Task &task, int index)
-{
-    const QString id = task.id();
-    return id.isEmpty() ? QStringLiteral("#%1").arg(index) : id;
-}
 
 }  // namespace
 
@@ -204,7 +200,17 @@ TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _s
     connect(_fab, &QAbstractButton::clicked, this, &TaskScreen::_openCreateSheet);
     // The search filters as the user types; nothing goes to the server.
     connect(_searchController, &QLineEdit::textChanged, this, [this] { rebuild(); });
-    connect(&_stores.tasks(), &TaskProvider::changed, this, &TaskScreen::rebuild);
+    // A store change often comes in twice (loading, then loaded): one rebuild
+    // after the events of this turn serves both.
+    connect(&_stores.tasks(), &TaskProvider::changed, this, [this] {
+        if (_rebuildPending)
+            return;
+        _rebuildPending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            if (_rebuildPending)
+                rebuild();
+        }, Qt::QueuedConnection);
+    });
 
     applyPadding();
     rebuild();
@@ -527,16 +533,18 @@ void TaskScreen::onAction(const QModelIndex &index, const QString &action)
 
 void TaskScreen::rebuild()
 {
+    _rebuildPending = false;
     const TaskProvider &store = _stores.tasks();
     const bool spinnerOnly = store.isLoading() && store.tasks().isEmpty();
     _body->setCurrentIndex(spinnerOnly ? 0 : 1);
+    _index.update(store.tasks(), personNamesById(_stores.persons().persons()), _today().toLocalTime().date());
     updateOverview();
     updateList();
 }
 
 void TaskScreen::updateOverview()
 {
-    const TaskOverview overview = taskOverviewStats(_stores.tasks().tasks());
+    const TaskOverview overview = _index.overview();
     _pendingChip->setCount(overview.pending);
     _inProgressChip->setCount(overview.inProgress);
     _completedChip->setCount(overview.completed);
@@ -547,32 +555,32 @@ void TaskScreen::updateOverview()
 void TaskScreen::updateList()
 {
     const TaskProvider &store = _stores.tasks();
-    const QList<Person> &persons = _stores.persons().persons();
-    const QDateTime now = _today();
-    _shown = visibleTasks(store.tasks(), _statusFilter, _searchController->text(), persons, now);
+    const QList<TaskListIndex::Shown> shown = _index.visible(_statusFilter, _searchController->text());
 
     _offline->setVisible(store.isOffline());
-    _emptyText->setVisible(_shown.isEmpty());
-    _aboveList->setVisible(store.isOffline() || _shown.isEmpty());
+    _emptyText->setVisible(shown.isEmpty());
+    _aboveList->setVisible(store.isOffline() || shown.isEmpty());
     _emptyText->setText(store.tasks().isEmpty() ? QStringLiteral("暂无任务，点击右下角 + 新建")
                                                 : QStringLiteral("没有匹配的任务"));
 
-    const PersonNames names = personNamesById(persons);
+    _shown.clear();
+    _shown.reserve(shown.size());
     QList<TaskListRow> rows;
-    rows.reserve(_shown.size());
-    for (int i = 0; i < _shown.size(); ++i) {
-        const Task &task = _shown[i];
-        const std::optional<int> days = taskDaysUntilEnd(task, now);
+    rows.reserve(shown.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        const Task &task = shown[i].task;
+        const TaskListIndex::Facts &facts = *shown[i].facts;
         TaskCardData data;
-        data.title = task.title();
-        data.recurring = task.isRecurring();
-        data.completed = task.status() == TaskStatus::completed;
-        data.priorityColor = QColor::fromRgba(taskPriorityColor(task["priority"]));
-        data.dueText = taskDueText(task);
-        data.dueColor = _dueColor(days);
-        data.overdueLabel = taskOverdueLabel(days);
-        data.personNames = taskPersonNames(task, names);
-        rows.append({rowKey(task, i), task, std::move(data)});
+        data.title = facts.title;
+        data.recurring = facts.recurring;
+        data.completed = facts.status == TaskStatus::completed;
+        data.priorityColor = QColor::fromRgba(facts.priorityColor);
+        data.dueText = facts.dueText;
+        data.dueColor = _dueColor(facts.daysUntilEnd);
+        data.overdueLabel = facts.overdueLabel;
+        data.personNames = facts.personNames;
+        _shown.append(task);
+        rows.append({facts.id.isEmpty() ? QStringLiteral("#%1").arg(i) : facts.id, task, std::move(data)});
     }
     _model->setRows(std::move(rows));
 }

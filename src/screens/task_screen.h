@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/task.h"
+#include "utils/task_list_index.h"
 
 #include <QCoro/QCoroTask>
 #include <QColor>
@@ -100,7 +101,9 @@ private:
     EditorFactory _editorFactory;
     std::optional<QString> _statusFilter;
     QList<Task> _shown;
+    TaskListIndex _index;
     bool _started = false;
+    bool _rebuildPending = false;
     // Ids whose completion is under way: a second tick waits for the first.
     QSet<QString> _completing;
 

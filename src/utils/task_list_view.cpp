@@ -2,6 +2,7 @@
 
 #include "utils/json_value.h"
 #include "utils/task_due.h"
+#include "utils/task_list_index.h"
 
 #include <QStringList>
 
@@ -21,9 +22,18 @@ int TaskOverview::ratePercent() const
 
 TaskOverview taskOverviewStats(const QList<Task> &tasks)
 {
+    QList<TaskStatus> statuses;
+    statuses.reserve(tasks.size());
+    for (const Task &task : tasks)
+        statuses << task.status();
+    return taskOverviewOf(statuses);
+}
+
+TaskOverview taskOverviewOf(const QList<TaskStatus> &statuses)
+{
     TaskOverview overview;
-    for (const Task &task : tasks) {
-        switch (task.status()) {
+    for (const TaskStatus status : statuses) {
+        switch (status) {
         case TaskStatus::cancelled:
             break;
         case TaskStatus::completed:
@@ -92,25 +102,10 @@ std::optional<QString> taskPersonNames(const Task &task, const PersonNames &name
 QList<Task> visibleTasks(const QList<Task> &tasks, const std::optional<QString> &statusFilter, const QString &query,
                          const QList<Person> &persons, const QDateTime &now)
 {
-    const QString needle = query.trimmed().toLower();
-    const PersonNames names = needle.isEmpty() ? PersonNames() : personNamesById(persons);
-    QList<QPair<int, Task>> kept;
-    for (const Task &task : tasks) {
-        if (statusFilter && *statusFilter != TaskStatuses::wire(task.status()))
-            continue;
-        if (!needle.isEmpty()) {
-            const bool hit = task.title().toLower().contains(needle) ||
-                             task.description().toLower().contains(needle) ||
-                             taskPersonNames(task, names).value_or(QString()).toLower().contains(needle);
-            if (!hit)
-                continue;
-        }
-        kept.append({taskSortScore(task, now), task});
-    }
-    std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    TaskListIndex index;
+    index.update(tasks, personNamesById(persons), now.toLocalTime().date());
     QList<Task> shown;
-    shown.reserve(kept.size());
-    for (const auto &entry : kept)
-        shown.append(entry.second);
+    for (const TaskListIndex::Shown &s : index.visible(statusFilter, query))
+        shown.append(s.task);
     return shown;
 }

@@ -26,6 +26,7 @@ struct TaskOverview {
 
 // Cancelled tasks are left out; any unknown status counts as pending.
 TaskOverview taskOverviewStats(const QList<Task> &tasks);
+TaskOverview taskOverviewOf(const QList<TaskStatus> &statuses);
 
 // The names of the people a task links ("person_ids", then "person_id"),
 // joined by "、", with "已删除联系人" once for ids not among `persons`;
