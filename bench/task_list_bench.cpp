@@ -121,6 +121,18 @@ void setPercentiles(benchmark::State &state, QList<double> ms)
     state.counters["max_ms"] = ms.last();
 }
 
+// A screen over the full store, shown and painted once.
+struct Shown {
+    explicit Shown(Fixture &f) : screen(*f.stores), frame(kWindow, QImage::Format_ARGB32_Premultiplied)
+    {
+        screen.resize(kWindow);
+        screen.show();
+        paint(&screen, frame);
+    }
+    TaskScreen screen;
+    QImage frame;
+};
+
 // The screen made over a full store, laid out and painted once.
 void BM_BuildAndFirstPaint(benchmark::State &state)
 {
@@ -141,12 +153,8 @@ BENCHMARK(BM_BuildAndFirstPaint)->Unit(benchmark::kMillisecond);
 void BM_ScrollFrame(benchmark::State &state)
 {
     Fixture &f = fixture();
-    TaskScreen screen(*f.stores);
-    screen.resize(kWindow);
-    screen.show();
-    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
-    paint(&screen, frame);
-    SwipeListView *list = screen.listView();
+    Shown shown(f);
+    SwipeListView *list = shown.screen.listView();
     QScrollBar *bar = list->verticalScrollBar();
     QImage listFrame(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     QList<double> ms;
@@ -168,11 +176,9 @@ BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMicrosecond);
 void BM_StoreChange(benchmark::State &state)
 {
     Fixture &f = fixture();
-    TaskScreen screen(*f.stores);
-    screen.resize(kWindow);
-    screen.show();
-    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
-    paint(&screen, frame);
+    Shown shown(f);
+    TaskScreen &screen = shown.screen;
+    QImage &frame = shown.frame;
     TaskProvider &store = f.stores->tasks();
     QList<double> ms;
     QElapsedTimer timer;
@@ -196,11 +202,9 @@ BENCHMARK(BM_StoreChange)->Unit(benchmark::kMillisecond);
 void BM_StoreChangedSignal(benchmark::State &state)
 {
     Fixture &f = fixture();
-    TaskScreen screen(*f.stores);
-    screen.resize(kWindow);
-    screen.show();
-    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
-    paint(&screen, frame);
+    Shown shown(f);
+    TaskScreen &screen = shown.screen;
+    QImage &frame = shown.frame;
     for (auto _ : state) {
         emit f.stores->tasks().changed();
         QCoreApplication::processEvents();
