@@ -4,6 +4,8 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
+#include "screens/person_list_delegate.h"
+#include "screens/person_list_model.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 #include "utils/onboarding_targets.h"
@@ -16,12 +18,10 @@
 #include "widgets/floating_action_button.h"
 #include "widgets/notice_dialog.h"
 #include "widgets/offline_banner.h"
-#include "widgets/person_avatar.h"
 #include "widgets/progress_spinner.h"
-#include "widgets/pull_refresh_area.h"
-#include "widgets/swipe_group.h"
-#include "widgets/swipe_row.h"
+#include "widgets/swipe_list_view.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/list_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -32,14 +32,13 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QHash>
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -57,214 +56,24 @@ constexpr int kSearchRadius = 24;
 
 enum BodyPage { SpinnerPage, NoResultsPage, NoPeoplePage, ListPage };
 
-// A label that elides its one line of text to its width.
-class ElidedLabel : public QLabel {
-public:
-    explicit ElidedLabel(QWidget *parent) : QLabel(parent)
-    {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    void setFullText(const QString &text)
-    {
-        _full = text;
-        refit();
-    }
-    QString fullText() const { return _full; }
+// Records the store copied from one another share their data: equal without a
+// walk through their values, which costs more than working the row out anew.
+bool sharesData(const QJsonObject &a, const QJsonObject &b)
+{
+    static_assert(sizeof(QJsonObject) == sizeof(void *), "a QJsonObject is one shared-data pointer");
+    return std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(QJsonObject)) == 0;
+}
 
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        refit();
-    }
-    void changeEvent(QEvent *event) override
-    {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange)
-            refit();
-    }
-
-private:
-    void refit() { setText(fontMetrics().elidedText(_full, Qt::ElideRight, std::max(0, width()))); }
-
-    QString _full;
-};
+bool sameRecord(const QJsonObject &a, const QJsonObject &b)
+{
+    return sharesData(a, b) || a == b;
+}
 
 void setTextColor(QWidget *widget, const QColor &color)
 {
     QPalette p = widget->palette();
     p.setColor(QPalette::WindowText, color);
     widget->setPalette(p);
-}
-
-// The header of one group: a coloured bar, the label, the group's size and a
-// hairline to the end of the row.
-class TimelineSection : public QWidget {
-public:
-    TimelineSection(const QString &label, int count, const QColor &color, double scale, QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("timelineSection"));
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 16, 16, 8);
-        row->setSpacing(0);
-
-        auto *bar = new QWidget(this);
-        bar->setObjectName(QStringLiteral("sectionBar"));
-        bar->setFixedSize(2, 12);
-        bar->setAutoFillBackground(true);
-        QPalette barPalette = bar->palette();
-        barPalette.setColor(QPalette::Window, color);
-        bar->setPalette(barPalette);
-        row->addWidget(bar);
-        row->addSpacing(8);
-
-        auto *name = new QLabel(label, this);
-        name->setObjectName(QStringLiteral("sectionLabel"));
-        name->setTextFormat(Qt::PlainText);
-        QFont nameFont = theme::font(12, QFont::Normal, scale);
-        nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 3);
-        name->setFont(nameFont);
-        setTextColor(name, pal::textSecondary);
-        row->addWidget(name);
-        row->addSpacing(6);
-
-        auto *size = new QLabel(QString::number(count), this);
-        size->setTextFormat(Qt::PlainText);
-        size->setObjectName(QStringLiteral("sectionCount"));
-        size->setFont(theme::font(10, QFont::Normal, scale));
-        setTextColor(size, pal::greySoft);
-        row->addWidget(size);
-        row->addSpacing(12);
-
-        auto *rule = new QWidget(this);
-        rule->setFixedHeight(1);
-        rule->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        rule->setAutoFillBackground(true);
-        QPalette rulePalette = rule->palette();
-        rulePalette.setColor(QPalette::Window, pal::divider.color());
-        rule->setPalette(rulePalette);
-        row->addWidget(rule, 1, Qt::AlignVCenter);
-    }
-};
-
-// One person of the list: avatar, name with company and job title below it,
-// the number of relations when there are any, and a chevron. The swipe row
-// around it takes the clicks.
-class TimelineTile : public QWidget {
-public:
-    explicit TimelineTile(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("timelineTile"));
-        setAttribute(Qt::WA_Hover);
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 12, 16, 13);  // the last pixel is the bottom border
-        row->setSpacing(0);
-
-        _avatar = new PersonAvatar(QString(), 34, 13, this);
-        row->addWidget(_avatar);
-        row->addSpacing(12);
-
-        auto *column = new QVBoxLayout;
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        _name = new ElidedLabel(this);
-        _name->setObjectName(QStringLiteral("tileName"));
-        setTextColor(_name, pal::text);
-        column->addWidget(_name);
-        _gap = new QWidget(this);
-        _gap->setFixedHeight(2);
-        column->addWidget(_gap);
-        _subtitle = new ElidedLabel(this);
-        _subtitle->setObjectName(QStringLiteral("tileSubtitle"));
-        setTextColor(_subtitle, pal::textSecondary);
-        column->addWidget(_subtitle);
-        row->addLayout(column, 1);
-
-        _hub = new QLabel(this);
-        _hub->setTextFormat(Qt::PlainText);
-        _hub->setObjectName(QStringLiteral("tileHub"));
-        _hub->setFixedSize(10, 10);
-        row->addWidget(_hub);
-        _hubGap = new QWidget(this);
-        _hubGap->setFixedWidth(2);
-        row->addWidget(_hubGap);
-        _count = new QLabel(this);
-        _count->setTextFormat(Qt::PlainText);
-        _count->setObjectName(QStringLiteral("tileRelationCount"));
-        setTextColor(_count, pal::textHint);
-        row->addWidget(_count);
-        _countGap = new QWidget(this);
-        _countGap->setFixedWidth(6);
-        row->addWidget(_countGap);
-
-        auto *chevron = new QLabel(this);
-        chevron->setTextFormat(Qt::PlainText);
-        chevron->setObjectName(QStringLiteral("tileChevron"));
-        chevron->setFixedSize(12, 12);
-        chevron->setPixmap(icons::tinted(icons::glyph(icons::Icon::ChevronRight), pal::greyLight, 12, devicePixelRatioF()));
-        row->addWidget(chevron);
-    }
-
-    void setPerson(const Person &person, int relationCount, double scale)
-    {
-        const QString name = person.name();
-        _avatar->setName(name);
-        _name->setFont(theme::font(14, QFont::DemiBold, scale));
-        _name->setFullText(name);
-
-        QStringList parts;
-        for (const QString &part : {person.company(), person.title()}) {
-            if (!part.isEmpty())
-                parts << part;
-        }
-        const QString subtitle = parts.join(QStringLiteral(" · "));
-        _subtitle->setFont(theme::font(12, QFont::Normal, scale));
-        _subtitle->setFullText(subtitle);
-        _subtitle->setVisible(!subtitle.isEmpty());
-        _gap->setVisible(!subtitle.isEmpty());
-
-        const bool related = relationCount > 0;
-        if (related && _hub->pixmap().isNull())
-            _hub->setPixmap(icons::tinted(icons::glyph(icons::Icon::Hub), pal::greySoft, 10, devicePixelRatioF()));
-        _count->setFont(theme::font(10, QFont::Normal, scale));
-        _count->setText(related ? QString::number(relationCount) : QString());
-        for (QWidget *w : {static_cast<QWidget *>(_hub), _hubGap, static_cast<QWidget *>(_count), _countGap})
-            w->setVisible(related);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        // Opaque: the row slides over its action pane.
-        p.fillRect(rect(), pal::page.color());
-        if (underMouse())
-            p.fillRect(rect(), pal::text.withOpacity(0.04));
-        p.fillRect(QRect(0, height() - 1, width(), 1), pal::divider.color());
-    }
-
-private:
-    PersonAvatar *_avatar;
-    ElidedLabel *_name;
-    QWidget *_gap;
-    ElidedLabel *_subtitle;
-    QLabel *_hub;
-    QWidget *_hubGap;
-    QLabel *_count;
-    QWidget *_countGap;
-};
-
-// "relation_count" as a whole number, 0 when absent or unreadable.
-int relationCountOf(const Person &person)
-{
-    const double value = jDouble(person["relation_count"]);
-    if (!(value > 0))
-        return 0;
-    return value >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(value);
 }
 
 QAbstractButton *headerIconButton(icons::Icon icon, const QString &tooltip, QWidget *parent)
@@ -315,32 +124,42 @@ PersonListScreen::PersonListScreen(AppStores &stores, QWidget *parent) : QWidget
     _noPeople->setObjectName(QStringLiteral("noPeople"));
     _body->addWidget(_noPeople);
 
-    _scroll = new PullRefreshArea(_body);
-    _scroll->setObjectName(QStringLiteral("personList"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
-    _listHost = new QWidget;
-    _listHost->setObjectName(QStringLiteral("personListHost"));
-    _listHost->setAutoFillBackground(false);
-    _list = new QVBoxLayout(_listHost);
-    _footer = new QWidget(_listHost);
+    _list = new SwipeListView(_body);
+    _list->setObjectName(QStringLiteral("personList"));
+    _model = new PersonListModel(_list);
+    _delegate = new PersonListDelegate(_list, *_model);
+    _list->setItemDelegate(_delegate);
+    _list->setModel(_model);
+    _list->setActions({{kEditAction, icons::Icon::Edit, QStringLiteral("修改"), pal::primary},
+                       {kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), pal::error}});
+    connect(_list, &SwipeListView::rowActivated, this, [this](const QModelIndex &index) { openPerson(index.row()); });
+    connect(_list, &SwipeListView::actionTriggered, this, [this](const QModelIndex &index, const QString &action) {
+        if (!index.isValid() || index.row() >= _model->rowCount())
+            return;
+        const Person person = _model->rowAt(index.row()).person;
+        if (action == kEditAction) {
+            _openPersonDetail(person);
+        } else if (action == kDeleteAction) {
+            startDetached([guard = QPointer<PersonListScreen>(this), person]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->_deletePerson(person);
+            }, QStringLiteral("PersonListScreen.delete"));
+        }
+    });
+    const theme::SwipeListStyle &listStyle = st::personList.list;
+    _footer = new QWidget;
     _footer->setObjectName(QStringLiteral("listFooter"));
     auto *footerLayout = new QHBoxLayout(_footer);
     footerLayout->setContentsMargins(0, 0, 0, 0);
-    _footerSpinner = new ProgressSpinner(24, 2, pal::primary, _footer);
+    _footerSpinner = new ProgressSpinner(listStyle.footerSpinner, listStyle.footerSpinnerLine, pal::primary, _footer);
     _footerSpinner->setObjectName(QStringLiteral("footerSpinner"));
     footerLayout->addWidget(_footerSpinner, 0, Qt::AlignCenter);
-    _scroll->setWidget(_listHost);
-    _body->addWidget(_scroll);
+    _list->setFooter(_footer);
+    _body->addWidget(_list);
     column->addWidget(_body, 1);
 
     auto *outer = new QVBoxLayout(this);
     outer->addWidget(new ConstrainedContent(_column, this));
-
-    _swipeGroup = new SwipeGroup(this);
-    _swipeGroup->closeOnScroll(_scroll);
 
     _buildDraggableFab();
 
@@ -351,9 +170,9 @@ PersonListScreen::PersonListScreen(AppStores &stores, QWidget *parent) : QWidget
     _refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(_refreshAction);
     connect(_refreshAction, &QAction::triggered, this, &PersonListScreen::_refreshFromPull);
-    connect(_scroll, &PullRefreshArea::refreshRequested, this, &PersonListScreen::_refreshFromPull);
+    connect(_list, &SwipeListView::refreshRequested, this, &PersonListScreen::_refreshFromPull);
     connect(_offline, &OfflineBanner::refreshRequested, this, &PersonListScreen::_loadPersons);
-    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &PersonListScreen::_onScroll);
+    connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &PersonListScreen::_onScroll);
     connect(&_stores.persons(), &PersonProvider::changed, this, &PersonListScreen::rebuild);
 
     applyPadding();
@@ -468,9 +287,10 @@ QList<PersonListScreen::Group> PersonListScreen::groupPersons(const QList<Person
     return groups;
 }
 
-SwipeRow *PersonListScreen::rowFor(const QString &personId) const
+QModelIndex PersonListScreen::rowFor(const QString &personId) const
 {
-    return _rows.value(personId, nullptr);
+    const int row = _model->rowOf(personId);
+    return row < 0 ? QModelIndex() : _model->index(row);
 }
 
 void PersonListScreen::_loadPersons()
@@ -542,12 +362,14 @@ void PersonListScreen::_openPersonDetail(std::optional<Person> person)
         push(_openEditor(std::move(person)), true);
 }
 
-void PersonListScreen::openPerson(const QString &key)
+void PersonListScreen::openPerson(int row)
 {
-    const auto it = _shown.constFind(key);
-    if (it == _shown.constEnd() || !_openPerson)
+    if (row < 0 || row >= _model->rowCount() || !_openPerson)
         return;
-    push(_openPerson(Person(JsonModel::asMap(*it))), false);
+    const PersonListRow &shown = _model->rowAt(row);
+    if (shown.kind != PersonListRow::Kind::Person)
+        return;
+    push(_openPerson(Person(JsonModel::asMap(shown.person))), false);
 }
 
 QCoro::Task<void> PersonListScreen::_deletePerson(Person person)
@@ -591,8 +413,9 @@ void PersonListScreen::_onNetworkPressed()
 
 void PersonListScreen::_onScroll()
 {
-    const QScrollBar *bar = _scroll->verticalScrollBar();
-    if (bar->value() < bar->maximum() - kPagingMargin)
+    // A list that is hidden or empty (laid out again when shown) asks for nothing.
+    const QScrollBar *bar = _list->verticalScrollBar();
+    if (!_list->isVisible() || _model->rowCount() == 0 || bar->value() < bar->maximum() - kPagingMargin)
         return;
     const AuthProvider &auth = _stores.auth();
     const std::optional<QString> token = auth.token();
@@ -658,87 +481,81 @@ void PersonListScreen::rebuild()
     updateList();
 }
 
-SwipeRow *PersonListScreen::makeRow(const QString &key)
+QList<PersonListRow> PersonListScreen::rowsOf(const QList<Group> &groups, const QList<PersonListRow> &previous)
 {
-    auto *row = new SwipeRow(new TimelineTile, _listHost);
-    row->setObjectName(QStringLiteral("personRow"));
-    row->addAction(kEditAction, icons::Icon::Edit, QStringLiteral("修改"), pal::primary);
-    row->addAction(kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), pal::error);
-    row->setGroup(_swipeGroup);
-    // A row is kept across rebuilds; it acts on the person it shows now.
-    connect(row, &SwipeRow::activated, this, [this, key] { openPerson(key); });
-    connect(row, &SwipeRow::actionTriggered, this, [this, key](const QString &action) {
-        const auto it = _shown.constFind(key);
-        if (it == _shown.constEnd())
-            return;
-        const Person person = *it;
-        if (action == kEditAction) {
-            _openPersonDetail(person);
-        } else if (action == kDeleteAction) {
-            startDetached([guard = QPointer<PersonListScreen>(this), person]() -> QCoro::Task<void> {
-                if (guard)
-                    co_await guard->_deletePerson(person);
-            }, QStringLiteral("PersonListScreen.delete"));
+    qsizetype total = 0;
+    for (const Group &group : groups)
+        total += 1 + group.people.size();
+    QList<PersonListRow> rows;
+    rows.reserve(total);
+    QSet<QString> keys;
+    keys.reserve(total);
+    // A person whose record is unchanged keeps the row worked out before. Rows
+    // mostly keep their order, so the previous rows are walked alongside and
+    // searched by key only when they part.
+    qsizetype cursor = 0;
+    QHash<QString, qsizetype> previousAt;
+    auto reusable = [&](const QString &key, const Person &person) -> const PersonListRow * {
+        const PersonListRow *found = nullptr;
+        if (cursor < previous.size() && previous[cursor].key == key) {
+            found = &previous[cursor++];
+        } else {
+            if (previousAt.isEmpty()) {
+                previousAt.reserve(previous.size());
+                for (qsizetype i = 0; i < previous.size(); ++i)
+                    previousAt.insert(previous[i].key, i);
+            }
+            const auto it = previousAt.constFind(key);
+            if (it != previousAt.constEnd()) {
+                found = &previous[*it];
+                cursor = *it + 1;
+            }
         }
-    });
-    return row;
+        if (found && found->kind == PersonListRow::Kind::Person && sameRecord(found->person.toJson(), person.toJson()))
+            return found;
+        return nullptr;
+    };
+    int unnamed = 0;
+    for (const Group &group : groups) {
+        rows.append(PersonListRow::section(group.label, group.color, int(group.people.size())));
+        if (cursor < previous.size() && previous[cursor].key == rows.last().key)
+            ++cursor;
+        for (const Person &person : group.people) {
+            // The same record in the same place: its row as it was.
+            if (cursor < previous.size()) {
+                const PersonListRow &same = previous[cursor];
+                if (same.kind == PersonListRow::Kind::Person && !same.key.startsWith(QLatin1Char('#'))
+                    && sharesData(same.person.toJson(), person.toJson()) && !keys.contains(same.key)) {
+                    keys.insert(same.key);
+                    rows.append(same);
+                    ++cursor;
+                    continue;
+                }
+            }
+            // By id; a record without one (or a repeated id) gets a key of its own.
+            QString key = person.id();
+            if (key.isEmpty() || keys.contains(key))
+                key = QStringLiteral("#%1").arg(unnamed++);
+            keys.insert(key);
+            if (const PersonListRow *kept = reusable(key, person))
+                rows.append(*kept);
+            else
+                rows.append(PersonListRow::ofPerson(person, key));
+        }
+    }
+    return rows;
 }
 
 void PersonListScreen::updateList()
 {
     const PersonProvider &store = _stores.persons();
-    const double scale = ui::fontScale(this);
-    _appliedScale = scale;
     _groups = groupPersons(store.persons());
-
-    // The layout is made anew; rows of people still shown are kept.
-    delete _list;
-    _list = new QVBoxLayout(_listHost);
-    _list->setContentsMargins(0, 0, 0, 0);
-    _list->setSpacing(0);
-    for (QWidget *section : std::as_const(_sections)) {
-        section->hide();
-        section->deleteLater();
-    }
-    _sections.clear();
-
-    QHash<QString, SwipeRow *> rows;
-    QHash<QString, Person> shown;
-    int unnamed = 0;
-    for (const Group &group : std::as_const(_groups)) {
-        auto *section = new TimelineSection(group.label, int(group.people.size()), QColor::fromRgba(group.color),
-                                            scale, _listHost);
-        _sections << section;
-        _list->addWidget(section);
-        section->show();
-        for (const Person &person : group.people) {
-            // By id; a record without one (or a repeated id) gets a key of its own.
-            QString key = person.id();
-            if (key.isEmpty() || shown.contains(key))
-                key = QStringLiteral("#%1").arg(unnamed++);
-            SwipeRow *row = _rows.take(key);
-            if (!row)
-                row = makeRow(key);
-            rows.insert(key, row);
-            shown.insert(key, person);
-            static_cast<TimelineTile *>(row->content())->setPerson(person, relationCountOf(person), scale);
-            _list->addWidget(row);
-            row->show();
-        }
-    }
-    // Rows of people no longer shown go; later, as one may be sending its signal.
-    for (SwipeRow *gone : std::as_const(_rows)) {
-        gone->hide();
-        gone->deleteLater();
-    }
-    _rows = std::move(rows);
-    _shown = std::move(shown);
+    // Only the rows that differ change; the open row stays open while it is shown.
+    _model->setRows(rowsOf(_groups, _model->rows()));
 
     _footer->setVisible(store.hasMore());
-    _footer->layout()->setContentsMargins(QMargins() + (store.isLoadingMore() ? 16 : 0));
+    _footer->layout()->setContentsMargins(QMargins() + (store.isLoadingMore() ? st::personList.list.footerPadding : 0));
     _footerSpinner->setVisible(store.isLoadingMore());
-    _list->addWidget(_footer);
-    _list->addStretch(1);
 }
 
 void PersonListScreen::applyPadding()
@@ -770,8 +587,10 @@ void PersonListScreen::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     applyPadding();
     // The rows' fonts follow the window width.
-    if (ui::fontScale(this) != _appliedScale)
-        updateList();
+    if (ui::fontScale(this) != _appliedScale) {
+        _appliedScale = ui::fontScale(this);
+        _list->relayout();
+    }
 }
 
 void PersonListScreen::paintEvent(QPaintEvent *)

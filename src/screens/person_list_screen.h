@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
+#include <QModelIndex>
 #include <QPointF>
 #include <QRgb>
 #include <QString>
@@ -18,20 +19,22 @@ class EmptyState;
 class FloatingActionButton;
 class OfflineBanner;
 class ProgressSpinner;
-class PullRefreshArea;
+class PersonListDelegate;
+class PersonListModel;
+struct PersonListRow;
 class QAction;
 class QAbstractButton;
 class QLineEdit;
 class QStackedWidget;
 class QVBoxLayout;
-class SwipeGroup;
-class SwipeRow;
+class SwipeListView;
 
 // The 人脉 tab: the signed-in user's people from the people store, grouped by
 // the user's relation to each, with a live server search, paging as the list
 // nears its end, swipe actions to edit or delete, a draggable add button and
 // the network and import buttons in the header. Everything shown comes from
-// the store; the groups are recomputed on every change.
+// the store; the groups are recomputed on every change, and only the rows
+// that differ are inserted, removed or repainted.
 class PersonListScreen : public QWidget {
     Q_OBJECT
 public:
@@ -61,11 +64,16 @@ public:
 
     // The groups as shown now.
     const QList<Group> &shownGroups() const { return _groups; }
-    SwipeRow *rowFor(const QString &personId) const;
+    // The rows as a header per group and a row per person; a person whose
+    // record equals the one of its row in `previous` keeps that row.
+    static QList<PersonListRow> rowsOf(const QList<Group> &groups, const QList<PersonListRow> &previous = {});
+    // The person's row in the list model; invalid when not shown.
+    QModelIndex rowFor(const QString &personId) const;
+    const PersonListModel &listModel() const { return *_model; }
     QLineEdit *searchField() const { return _searchController; }
     FloatingActionButton *addButton() const { return _fab; }
     QPointF addButtonOffset() const { return {_fabRight, _fabBottom}; }
-    PullRefreshArea *listArea() const { return _scroll; }
+    SwipeListView *listArea() const { return _list; }
     QAbstractButton *networkButton() const { return _networkButton; }
     QAbstractButton *importButton() const { return _importButton; }
 
@@ -93,8 +101,7 @@ private:
     void rebuild();
     void updateList();
     void applyPadding();
-    SwipeRow *makeRow(const QString &key);
-    void openPerson(const QString &key);
+    void openPerson(int row);
     void push(QWidget *page, bool reloadOnClose);
 
     AppStores &_stores;
@@ -114,9 +121,6 @@ private:
     int _seenSelectionLength = 0;
 
     QList<Group> _groups;
-    // The person each row stands for now, by row key.
-    QHash<QString, Person> _shown;
-    QHash<QString, SwipeRow *> _rows;
 
     QWidget *_column = nullptr;
     QLineEdit *_searchController = nullptr;
@@ -126,13 +130,11 @@ private:
     QStackedWidget *_body = nullptr;
     EmptyState *_noResults = nullptr;
     EmptyState *_noPeople = nullptr;
-    PullRefreshArea *_scroll = nullptr;
-    QWidget *_listHost = nullptr;
-    QVBoxLayout *_list = nullptr;
-    QList<QWidget *> _sections;
+    SwipeListView *_list = nullptr;
+    PersonListModel *_model = nullptr;
+    PersonListDelegate *_delegate = nullptr;
     QWidget *_footer = nullptr;
     ProgressSpinner *_footerSpinner = nullptr;
-    SwipeGroup *_swipeGroup = nullptr;
     FloatingActionButton *_fab = nullptr;
     QAction *_refreshAction = nullptr;
 };

@@ -28,16 +28,24 @@ void PersonAvatar::setName(const QString &name)
     update();
 }
 
+void PersonAvatar::paint(QPainter &p, const QRectF &box, const QString &initials, const QColor &color,
+                         const QFont &letterFont)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QColor fill = color;
+    fill.setAlphaF(fill.alphaF() * kDiscOpacity);
+    p.setBrush(fill);
+    p.drawEllipse(box);
+    p.setPen(color);
+    p.setFont(letterFont);
+    p.drawText(box, Qt::AlignCenter, initials);
+    p.restore();
+}
+
 void PersonAvatar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    QColor fill = _color;
-    fill.setAlphaF(fill.alphaF() * kDiscOpacity);
-    p.setBrush(fill);
-    p.drawEllipse(rect());
-    p.setPen(_color);
-    p.setFont(theme::font(_letterPx, QFont::DemiBold, ui::fontScale(this)));
-    p.drawText(rect(), Qt::AlignCenter, _initials);
+    paint(p, rect(), _initials, _color, theme::font(_letterPx, QFont::DemiBold, ui::fontScale(this)));
 }

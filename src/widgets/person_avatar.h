@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 // A person's round avatar: the name's colour as a light disc with the first
 // character of the name in the full colour. The same name looks the same on
 // every screen.
@@ -17,6 +19,10 @@ public:
     QColor color() const { return _color; }
 
     QSize sizeHint() const override { return {_size, _size}; }
+
+    // The avatar as the widget draws it, into `box` (painted lists draw it without a widget).
+    static void paint(QPainter &p, const QRectF &box, const QString &initials, const QColor &color,
+                      const QFont &letterFont);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -16,9 +16,8 @@
 #include "widgets/floating_action_button.h"
 #include "widgets/notice_dialog.h"
 #include "widgets/offline_banner.h"
-#include "widgets/person_avatar.h"
-#include "widgets/pull_refresh_area.h"
-#include "widgets/swipe_row.h"
+#include "screens/person_list_model.h"
+#include "widgets/swipe_list_view.h"
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
@@ -150,25 +149,37 @@ protected:
     QStringList sectionTexts() const
     {
         QStringList texts;
-        auto *host = screen->findChild<QWidget *>("personListHost");
-        for (QWidget *section : host->findChildren<QWidget *>("timelineSection", Qt::FindDirectChildrenOnly)) {
-            if (section->isVisible())
-                texts << section->findChild<QLabel *>("sectionLabel")->text() + ":" +
-                             section->findChild<QLabel *>("sectionCount")->text();
+        for (const PersonListRow &row : screen->listModel().rows()) {
+            if (row.kind == PersonListRow::Kind::Section)
+                texts << row.label + ":" + QString::number(row.count);
         }
         return texts;
     }
-    QWidget *tile(const QString &id) const
+    // The row shown for the person; null when none.
+    const PersonListRow *tile(const QString &id) const
     {
-        SwipeRow *row = screen->rowFor(id);
-        return row ? row->content() : nullptr;
+        const QModelIndex index = screen->rowFor(id);
+        return index.isValid() ? &screen->listModel().rowAt(index.row()) : nullptr;
     }
-    QAbstractButton *paneButton(SwipeRow *row, const QString &label)
+    SwipeListView *list() const { return screen->listArea(); }
+    static void clickRow(PersonListScreen *on, const QString &id)
     {
-        for (QWidget *b : row->actionButtons())
-            if (static_cast<QAbstractButton *>(b)->text() == label)
-                return static_cast<QAbstractButton *>(b);
-        return nullptr;
+        QTest::mouseClick(on->listArea()->viewport(), Qt::LeftButton, {},
+                          on->listArea()->rowRect(on->rowFor(id)).center());
+    }
+    // As the pointer does it: the row swiped open, then a click on the button.
+    void pressAction(const QString &id, const QString &label)
+    {
+        const QModelIndex index = screen->rowFor(id);
+        ASSERT_TRUE(index.isValid()) << id.toStdString();
+        list()->openRow(index);
+        ASSERT_TRUE(test::spinUntil([&] { return list()->offsetOf(index) == list()->paneWidth(); }));
+        QString key;
+        for (const SwipeAction &action : list()->actionsOf(index))
+            if (action.label == label)
+                key = action.key;
+        ASSERT_FALSE(key.isEmpty()) << label.toStdString();
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->actionRect(index, key).center());
     }
     void scrollTo(int fromEnd)
     {
@@ -262,25 +273,22 @@ TEST_F(PersonListScreenTest, FirstPageShowsSectionsAndTiles)
         {"p4", "王五", nullptr, nullptr},
     };
     for (const auto &r : rows) {
-        QWidget *t = tile(r.id);
+        const PersonListRow *t = tile(r.id);
         ASSERT_NE(t, nullptr) << r.id;
-        auto *subtitle = t->findChild<QLabel *>("tileSubtitle");
-        EXPECT_EQ(subtitle->isVisible(), r.subtitle != nullptr) << r.id;
-        if (r.subtitle) {
-            EXPECT_EQ(subtitle->text(), QString::fromUtf8(r.subtitle)) << r.id;
-        }
-        EXPECT_EQ(t->findChild<QLabel *>("tileHub")->isVisible(), r.count != nullptr) << r.id;
-        EXPECT_EQ(t->findChild<QLabel *>("tileRelationCount")->isVisible(), r.count != nullptr) << r.id;
-        if (r.count) {
-            EXPECT_EQ(t->findChild<QLabel *>("tileRelationCount")->text(), QString::fromUtf8(r.count));
-        }
+        EXPECT_EQ(t->name, QString::fromUtf8(r.name)) << r.id;
+        EXPECT_EQ(t->subtitle, QString::fromUtf8(r.subtitle ? r.subtitle : "")) << r.id;
+        EXPECT_EQ(t->relationCount, r.count ? QString::fromUtf8(r.count).toInt() : 0) << r.id;
     }
-    EXPECT_EQ(tile("p1")->findChild<QLabel *>("tileName")->text(), "张三");
+    // A second line makes a taller row; headers take no clicks.
+    const int withSubtitle = list()->rowRect(screen->rowFor("p1")).height();
+    const int nameOnly = list()->rowRect(screen->rowFor("p4")).height();
+    EXPECT_GT(withSubtitle, nameOnly);
+    EXPECT_GE(nameOnly, 34 + 24);
+    EXPECT_EQ(screen->listModel().flags(screen->listModel().index(0)), Qt::NoItemFlags);
     // A blank name: "?" in the colour of blank names.
-    auto *blank = tile("p3")->findChild<PersonAvatar *>();
-    EXPECT_EQ(blank->initials(), "?");
-    EXPECT_EQ(blank->color(), QColor::fromRgba(0xFF5C6BC0));
-    EXPECT_EQ(tile("p1")->findChild<PersonAvatar *>()->initials(), "张");
+    EXPECT_EQ(tile("p3")->initials, "?");
+    EXPECT_EQ(tile("p3")->avatarColor, 0xFF5C6BC0u);
+    EXPECT_EQ(tile("p1")->initials, "张");
 
     // The footer exists only while the store reports more pages.
     EXPECT_FALSE(stores->persons().hasMore());
@@ -352,8 +360,8 @@ TEST_F(PersonListScreenTest, CachedPeopleShowWithTheOfflineBannerUntilAReload)
     emit banner->refreshRequested();
     waitForLoads(before + 1);
     EXPECT_FALSE(banner->isVisible());
-    EXPECT_NE(screen->rowFor("p1"), nullptr);
-    EXPECT_EQ(screen->rowFor("c1"), nullptr);
+    EXPECT_TRUE(screen->rowFor("p1").isValid());
+    EXPECT_FALSE(screen->rowFor("c1").isValid());
 }
 
 TEST_F(PersonListScreenTest, ScrollingNearTheEndAsksForOneNextPage)
@@ -382,7 +390,7 @@ TEST_F(PersonListScreenTest, ScrollingNearTheEndAsksForOneNextPage)
     EXPECT_EQ(loads(), 2);
     EXPECT_EQ(ctx.server.requestsTo("GET", "/persons/").last().queryValue("page"), "2");
     EXPECT_EQ(sectionTexts(), (QStringList{"朋友:60"}));
-    EXPECT_NE(screen->rowFor("p60"), nullptr);
+    EXPECT_TRUE(screen->rowFor("p60").isValid());
 
     // The short page ended the list: the footer goes and the end asks for nothing.
     EXPECT_FALSE(stores->persons().hasMore());
@@ -427,8 +435,8 @@ TEST_F(PersonListScreenTest, EveryChangeOfTheFieldSearchesAndTheLatestAnswerWins
     test::spin(400);  // the answer for "a" has come and gone
     waitIdle();
     EXPECT_EQ(sectionTexts(), (QStringList{"同事:1"}));
-    EXPECT_NE(screen->rowFor("s-abc"), nullptr);
-    EXPECT_EQ(screen->rowFor("s-a"), nullptr);
+    EXPECT_TRUE(screen->rowFor("s-abc").isValid());
+    EXPECT_FALSE(screen->rowFor("s-a").isValid());
 
     // Moving the cursor, text unchanged, sends the same search again.
     QTest::keyClick(screen->searchField(), Qt::Key_Home);
@@ -474,7 +482,7 @@ TEST_F(PersonListScreenTest, PullToRefreshReloadsPageOneAndEndsTheSearch)
         EXPECT_EQ(ctx.server.requestsTo("GET", "/persons/").last().queryValue("page"), "1") << p.how;
         EXPECT_TRUE(screen->searchField()->text().isEmpty()) << p.how;
         EXPECT_FALSE(stores->persons().isSearching()) << p.how;
-        EXPECT_NE(screen->rowFor("p1"), nullptr) << p.how;
+        EXPECT_TRUE(screen->rowFor("p1").isValid()) << p.how;
     }
 }
 
@@ -561,13 +569,11 @@ TEST_F(PersonListScreenTest, SwipeDeleteAsksFirstAndEditOpensTheEditor)
     serverPeople = {person("p1", "张三", "朋友"), person("p2", "李四", "朋友")};
     ctx.server.onJson("DELETE", "/persons/*", 200, QJsonObject{{"ok", true}});
     open();
-    SwipeRow *row = screen->rowFor("p1");
-    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(screen->rowFor("p1").isValid());
 
     for (const bool confirm : {false, true}) {
-        row->open();
-        paneButton(row, "删除")->click();
-        EXPECT_FALSE(row->isOpen());
+        pressAction("p1", "删除");
+        EXPECT_FALSE(list()->isOpen(screen->rowFor("p1")));
         ConfirmDialog *dialog = nullptr;
         ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<ConfirmDialog>(nav)) != nullptr; }));
         QStringList texts;
@@ -580,7 +586,7 @@ TEST_F(PersonListScreenTest, SwipeDeleteAsksFirstAndEditOpensTheEditor)
         waitIdle();
         EXPECT_EQ(ctx.server.count("DELETE", "/persons/p1"), confirm ? 1 : 0);
     }
-    EXPECT_EQ(screen->rowFor("p1"), nullptr);
+    EXPECT_FALSE(screen->rowFor("p1").isValid());
     EXPECT_EQ(sectionTexts(), (QStringList{"朋友:1"}));
     EXPECT_TRUE(bars.isEmpty());  // no message follows a delete
 
@@ -590,9 +596,7 @@ TEST_F(PersonListScreenTest, SwipeDeleteAsksFirstAndEditOpensTheEditor)
         asked << p;
         return new QLabel("editor");
     });
-    SwipeRow *other = screen->rowFor("p2");
-    other->open();
-    paneButton(other, "修改")->click();
+    pressAction("p2", "修改");
     ASSERT_EQ(asked.size(), 1);
     ASSERT_TRUE(asked[0].has_value());
     EXPECT_EQ(asked[0]->id(), "p2");
@@ -606,8 +610,7 @@ TEST_F(PersonListScreenTest, TappingAPersonOpensTheDossierWithACopy)
     serverPeople = {person("p1", "张三", "朋友")};
     open();
     // Unset: a tap does nothing.
-    SwipeRow *row = screen->rowFor("p1");
-    QTest::mouseClick(row->content(), Qt::LeftButton, {}, QPoint(row->width() / 2, 10));
+    clickRow(screen, "p1");
     EXPECT_EQ(nav->depth(), 1);
 
     QList<Person> asked;
@@ -615,7 +618,7 @@ TEST_F(PersonListScreenTest, TappingAPersonOpensTheDossierWithACopy)
         asked << p;
         return new QLabel("dossier");
     });
-    QTest::mouseClick(row->content(), Qt::LeftButton, {}, QPoint(row->width() / 2, 10));
+    clickRow(screen, "p1");
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].id(), "p1");
     EXPECT_EQ(asked[0].name(), "张三");
@@ -688,9 +691,8 @@ TEST_F(PersonListScreenTest, TheTabsRowsOpenTheDossier)
     auto *people = qobject_cast<PersonListScreen *>(MainScreen::defaultPage(*stores, 1));
     ASSERT_NE(people, nullptr);
     nav->push(people);
-    ASSERT_TRUE(test::spinUntil([&] { return people->rowFor("p1") != nullptr; }));
-    SwipeRow *row = people->rowFor("p1");
-    QTest::mouseClick(row->content(), Qt::LeftButton, {}, QPoint(row->width() / 2, 10));
+    ASSERT_TRUE(test::spinUntil([&] { return people->rowFor("p1").isValid(); }));
+    clickRow(people, "p1");
     PersonProfileScreen *dossier = nullptr;
     ASSERT_TRUE(test::spinUntil([&] {
         dossier = qobject_cast<PersonProfileScreen *>(nav->currentPage());
@@ -699,4 +701,60 @@ TEST_F(PersonListScreenTest, TheTabsRowsOpenTheDossier)
     EXPECT_EQ(dossier->person().id(), QStringLiteral("p1"));
     // Let the dossier's first load end before the stores go.
     test::spinUntil([&] { return !dossier->isLoading(); });
+}
+
+TEST_F(PersonListScreenTest, AStoreChangeReachesOnlyTheRowsItChanged)
+{
+    serverPeople = {person("p1", "张三", "朋友"), person("p2", "李四", "朋友"), person("p3", "王五", "客户")};
+    open();
+    ASSERT_EQ(sectionTexts(), (QStringList{"朋友:2", "客户:1"}));
+    const PersonListModel &model = screen->listModel();
+    QStringList seen;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex &, int a, int b) { seen << QStringLiteral("insert %1-%2").arg(a).arg(b); });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex &, int a, int b) { seen << QStringLiteral("remove %1-%2").arg(a).arg(b); });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&](const QModelIndex &a, const QModelIndex &b) {
+        seen << QStringLiteral("changed %1-%2").arg(a.row()).arg(b.row());
+    });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { seen << QStringLiteral("reset"); });
+
+    // Rows: 0 朋友, 1 p1, 2 p2, 3 客户, 4 p3.
+    QList<QJsonObject> now{person("p1", "张三", "朋友"), person("p2", "李四", "朋友"), person("p3", "王五", "客户")};
+    now[1].insert("company", "蓝海");
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        QStringList expected;
+    } steps[] = {
+        {"a second line for one person", [&] { stores->persons().setAll(now); }, {"changed 2-2"}},
+        {"the same records again", [&] { stores->persons().setAll(now); }, {}},
+        {"a person added in front: a row and its group's count",
+         [&] { stores->persons().upsertPersons({person("p0", "新人", "朋友")}); },
+         {"insert 1-1", "changed 0-0"}},
+    };
+    for (const auto &step : steps) {
+        seen.clear();
+        step.change();
+        EXPECT_EQ(seen, step.expected) << step.name;
+    }
+    EXPECT_EQ(sectionTexts(), (QStringList{"朋友:3", "客户:1"}));
+    EXPECT_EQ(tile("p2")->subtitle, "蓝海");
+    EXPECT_EQ(tile("p0")->name, "新人");
+
+    // An open row stays open while its person is shown, and acts on the record shown now.
+    QList<std::optional<Person>> asked;
+    screen->setOpenEditor([&](std::optional<Person> p) {
+        asked << p;
+        return new QLabel("editor");
+    });
+    list()->openRow(screen->rowFor("p2"));
+    now[1].insert("title", "经理");
+    stores->persons().setAll(now);
+    EXPECT_TRUE(list()->isOpen(screen->rowFor("p2")));
+    list()->triggerAction(screen->rowFor("p2"), QStringLiteral("edit"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0]->title(), "经理");
+    nav->pop();
+    waitIdle();
 }

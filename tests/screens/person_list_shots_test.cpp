@@ -10,7 +10,7 @@
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "utils/relation_types.h"
-#include "widgets/swipe_row.h"
+#include "widgets/swipe_list_view.h"
 
 #include "support/async_test.h"
 #include "support/test_context.h"
@@ -90,7 +90,7 @@ TEST_F(PersonListShots, ListSwipedRowAndFooter)
     test::spin(50);
     nav->grab().save(dir + QStringLiteral("/people-list.png"));
 
-    screen->rowFor(QStringLiteral("p3"))->open();
+    screen->listArea()->openRow(screen->rowFor(QStringLiteral("p3")));
     test::spin(400);
     nav->grab().save(dir + QStringLiteral("/people-swiped.png"));
 

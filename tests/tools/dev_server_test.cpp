@@ -466,3 +466,24 @@ TEST(DevServer, ADataFileKeepsAccountsSessionsAndRecordsAcrossARestart)
     m.token = token;
     EXPECT_EQ(m.send("GET", "/auth/me").status, 401);
 }
+
+TEST_F(DevServerTest, ListsComeNewestFirst)
+{
+    Client a(server);
+    a.signUp("gina");
+    const QString user = server.userIdFor("gina");
+    QStringList made;
+    for (int i = 0; i < 6; ++i) {
+        made.prepend(server.addRecord(user, "persons", QJsonObject{{"name", QStringLiteral("人%1").arg(i)}})["id"].toString());
+        server.addRecord(user, "tasks", QJsonObject{{"title", QStringLiteral("任务%1").arg(i)}});
+    }
+    QStringList listed;
+    for (const QJsonValue &item : a.send("GET", "/persons/?page=1&page_size=50").object()["items"].toArray())
+        listed << item.toObject()["id"].toString();
+    EXPECT_EQ(listed, made);
+
+    QStringList titles;
+    for (const QJsonValue &item : a.send("GET", "/tasks/").body.toArray())
+        titles << item.toObject()["title"].toString();
+    EXPECT_EQ(titles, (QStringList{"任务5", "任务4", "任务3", "任务2", "任务1", "任务0"}));
+}

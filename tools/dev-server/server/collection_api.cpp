@@ -101,14 +101,13 @@ RestReply CollectionApi::list(const Collection &col, const DevContext &c)
     }
 
     // Newest first: by the date field when there is one, then by creation.
-    std::stable_sort(rows.begin(), rows.end(), [&](const QJsonObject &a, const QJsonObject &b) {
-        if (!col.dateField.isEmpty()) {
-            const QString da = valueText(a.value(col.dateField)), db = valueText(b.value(col.dateField));
-            if (da != db)
-                return da > db;
-        }
-        return a.value(QStringLiteral("created_at")).toString() > b.value(QStringLiteral("created_at")).toString();
-    });
+    devapi::sortByKey(
+        rows,
+        [&col](const QJsonObject &r) {
+            return std::pair(col.dateField.isEmpty() ? QString() : valueText(r.value(col.dateField)),
+                             r.value(QStringLiteral("created_at")).toString());
+        },
+        std::greater<>());
 
     const qsizetype total = rows.size();
     const bool paged = q.hasQueryKey(QStringLiteral("page")) || q.hasQueryKey(QStringLiteral("page_size"));

@@ -9,7 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class DevStore;
 
@@ -63,5 +66,23 @@ RestReply error(int status, const QString &detail);
 bool readObject(const RestRequest &request, QJsonObject &out);
 // The value as text, "" for anything that is not a string.
 QString text(const QJsonObject &object, const QString &key);
+
+// Sorts rows stably by a key worked out once per row: reading it inside the
+// comparison repeats the lookups and conversions n log n times.
+template <typename KeyOf, typename Less>
+void sortByKey(QList<QJsonObject> &rows, KeyOf keyOf, Less less)
+{
+    using Key = decltype(keyOf(rows.front()));
+    std::vector<std::pair<Key, qsizetype>> keys;
+    keys.reserve(size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        keys.emplace_back(keyOf(rows[i]), i);
+    std::stable_sort(keys.begin(), keys.end(), [&less](const auto &a, const auto &b) { return less(a.first, b.first); });
+    QList<QJsonObject> sorted;
+    sorted.reserve(rows.size());
+    for (const auto &key : keys)
+        sorted.append(std::move(rows[key.second]));
+    rows = std::move(sorted);
+}
 
 }  // namespace devapi

@@ -136,12 +136,9 @@ bool touches(const QJsonObject &t, const QString &accountId)
 // Oldest first; the creation stamp orders bookings of one day.
 void sortByDate(QList<QJsonObject> &rows)
 {
-    std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject &a, const QJsonObject &b) {
-        const QString da = day(a), db = day(b);
-        if (da != db)
-            return da < db;
-        return text(a.value(QStringLiteral("created_at"))) < text(b.value(QStringLiteral("created_at")));
-    });
+    devapi::sortByKey(
+        rows, [](const QJsonObject &r) { return std::pair(day(r), text(r.value(QStringLiteral("created_at")))); },
+        std::less<>());
 }
 
 // initial_balance + incomes − expenses − transfers out + transfers in.

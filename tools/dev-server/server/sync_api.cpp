@@ -41,12 +41,9 @@ RestReply SyncApi::pull(const DevContext &c)
     auto stamp = [](const QJsonObject &r) { return r.value(QStringLiteral("updated_at")).toString(); };
     if (!since.isEmpty())
         rows.removeIf([&](const QJsonObject &r) { return stamp(r) > since; });
-    std::sort(rows.begin(), rows.end(), [&](const QJsonObject &a, const QJsonObject &b) {
-        const QString sa = stamp(a), sb = stamp(b);
-        if (sa != sb)
-            return sa > sb;
-        return a.value(QStringLiteral("id")).toString() > b.value(QStringLiteral("id")).toString();
-    });
+    devapi::sortByKey(
+        rows, [&](const QJsonObject &r) { return std::pair(stamp(r), r.value(QStringLiteral("id")).toString()); },
+        std::greater<>());
     QJsonArray records;
     for (qsizetype i = 0; i < rows.size() && i < limit; ++i)
         records.append(rows[i]);

@@ -271,9 +271,8 @@ QList<QJsonObject> TasksApi::activeTasks(const QString &userId) const
 {
     QList<QJsonObject> rows = _store.records(userId, kTable);
     rows.removeIf([](const QJsonObject &r) { return !r.value(QStringLiteral("is_active")).toBool(); });
-    std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject &a, const QJsonObject &b) {
-        return a.value(QStringLiteral("created_at")).toString() > b.value(QStringLiteral("created_at")).toString();
-    });
+    devapi::sortByKey(
+        rows, [](const QJsonObject &r) { return r.value(QStringLiteral("created_at")).toString(); }, std::greater<>());
     return rows;
 }
 

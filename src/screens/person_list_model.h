@@ -1,0 +1,42 @@
+#pragma once
+
+#include "models/person.h"
+#include "widgets/keyed_list_model.h"
+
+#include <QRgb>
+#include <QString>
+
+// One row of the people list: a group's header or one person, with the texts
+// the row shows worked out once.
+struct PersonListRow {
+    enum class Kind { Section, Person };
+
+    Kind kind = Kind::Person;
+    QString key;
+    // A section: its label, colour and number of people.
+    QString label;
+    QRgb color = 0;
+    int count = 0;
+    // A person: the record, its name, "company · title" and its number of relations.
+    Person person;
+    QString name;
+    QString subtitle;
+    int relationCount = 0;
+    QString initials;
+    QRgb avatarColor = 0;
+
+    static PersonListRow section(const QString &label, QRgb color, int count);
+    static PersonListRow ofPerson(const Person &person, const QString &key);
+
+    // What the row shows.
+    bool operator==(const PersonListRow &other) const;
+};
+
+// The people list's rows in order; headers take no clicks.
+class PersonListModel : public KeyedListModel<PersonListRow> {
+public:
+    using KeyedListModel::KeyedListModel;
+
+    QVariant data(const QModelIndex &index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+};
