@@ -156,6 +156,7 @@ TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
     // the header's labels keep the page's.
     _header->setBackgroundRole(QPalette::Window);
     _header->setForegroundRole(QPalette::WindowText);
+    _header->installEventFilter(this);
     _header->setAutoFillBackground(false);
     auto *content = new QVBoxLayout(_header);
     content->setContentsMargins(0, 0, 0, kSt.gapAfterSummary + kSt.listTopGap);
@@ -628,12 +629,25 @@ void TransactionScreen::updateList()
     if (!_listView->indexWidget(_model->index(0)))
         _listView->setIndexWidget(_model->index(0), _header);
     _empty->setVisible(store.transactions().isEmpty());
+    fitHeader();
+}
+
+void TransactionScreen::fitHeader()
+{
     // The header's height changes with the transfer line and the banner.
     const int height = _header->sizeHint().height();
     if (height != _headerHeight) {
         _headerHeight = height;
         _listView->relayout();
     }
+}
+
+bool TransactionScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // Its layout answers a shown or hidden line first; measure it after.
+    if (watched == _header && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, &TransactionScreen::fitHeader, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 QModelIndex TransactionScreen::indexFor(const QString &id) const

@@ -99,6 +99,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildHeader();
@@ -109,6 +110,7 @@ private:
     void updateList();
     bool isInitialMonth() const;
     void fitRows();
+    void fitHeader();
     void onAction(const QModelIndex &index, const QString &key);
     QCoro::Task<void> loadOnce();
 

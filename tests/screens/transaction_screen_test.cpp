@@ -96,6 +96,17 @@ protected:
         return screen;
     }
 
+    // The first transaction starts right under the period and the summary.
+    bool rowsStartUnderTheHeader() const
+    {
+        SwipeListView *list = screen->listView();
+        QWidget *header = list->indexWidget(list->model()->index(0, 0));
+        if (!header || list->model()->rowCount() < 2)
+            return false;
+        return list->rowRect(list->model()->index(1, 0)).top() == header->geometry().bottom() + 1 &&
+               header->height() == header->sizeHint().height();
+    }
+
     QList<RestRequest> listReads(const QString &limit)
     {
         QList<RestRequest> out;
@@ -219,12 +230,15 @@ TEST_F(TransactionScreenTest, SummaryAddsThePeriodInCentsAndCountsTransfersApart
     EXPECT_EQ(screen->transferText(), "转账 2 笔 · 100.00（不计入收支）");
     EXPECT_EQ(screen->shownIds().size(), 8);  // the list is not filtered by the period
     EXPECT_EQ(rowText("nodate", "rowDate"), "");
+    EXPECT_TRUE(test::spinUntil([&] { return rowsStartUnderTheHeader(); }));
 
     serve({tx("e", "expense", 30, "2024-03-03")});
     screen->_refreshFromPull();
     ASSERT_TRUE(test::spinUntil([&] { return screen->shownIds() == QStringList{"e"}; }));
     EXPECT_EQ(screen->balanceText(), "-30.00");
     EXPECT_EQ(screen->transferText(), "");
+    // Without the transfer line the header is lower; the rows follow it up.
+    EXPECT_TRUE(test::spinUntil([&] { return rowsStartUnderTheHeader(); }));
 }
 
 TEST_F(TransactionScreenTest, RowsShowTitlesPeopleAndSignedAmounts)
