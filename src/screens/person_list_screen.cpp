@@ -126,7 +126,7 @@ PersonListScreen::PersonListScreen(AppStores &stores, QWidget *parent) : QWidget
 
     _list = new SwipeListView(_body);
     _list->setObjectName(QStringLiteral("personList"));
-    _model = new PersonListModel(_list);
+    _model = new PersonListModel(this);  // outlives the view and its delegate
     _delegate = new PersonListDelegate(_list, *_model);
     _list->setItemDelegate(_delegate);
     _list->setModel(_model);

@@ -8,7 +8,10 @@
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 #include "widgets/bottom_sheet.h"
+#include "widgets/keyed_list_model.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/swipe_list_delegate.h"
+#include "widgets/swipe_list_view.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
@@ -20,6 +23,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -33,93 +37,130 @@ QString textOf(const QJsonObject &person, const char *key)
 
 // One dense row of the sheet: a checkbox row (several people) or an avatar row
 // with a check at its end (one person), or the "不关联" row.
-class PersonRow : public QAbstractButton {
-public:
+struct PickerRow {
     enum class Kind { Check, Avatar, None };
 
-    PersonRow(Kind kind, QString title, QString subtitle, bool selected, QWidget *parent)
-        : QAbstractButton(parent), _kind(kind), _subtitle(std::move(subtitle)), _selected(selected)
+    QString key;
+    QString id;  // the person's id; empty for the "不关联" row
+    Kind kind = Kind::Check;
+    QString title;
+    QString subtitle;
+    bool selected = false;
+
+    bool operator==(const PickerRow &o) const
     {
-        setText(title);
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setAccessibleName(title);
+        return key == o.key && id == o.id && kind == o.kind && title == o.title && subtitle == o.subtitle
+               && selected == o.selected;
+    }
+};
+
+class PickerModel : public KeyedListModel<PickerRow> {
+public:
+    using KeyedListModel::KeyedListModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return rowAt(index.row()).title;
+        if (role == Qt::UserRole)
+            return rowAt(index.row()).key;
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+};
+
+class PickerDelegate : public SwipeListDelegate {
+public:
+    PickerDelegate(SwipeListView *view, const PickerModel &model) : SwipeListDelegate(view), _model(model) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const bool twoLines = index.isValid() && index.row() < _model.rowCount()
+                              && !_model.rowAt(index.row()).subtitle.isEmpty();
+        return {240, twoLines ? 56 : 48};
     }
 
-    bool isSelected() const { return _selected; }
-    QString subtitle() const { return _subtitle; }
-    QSize sizeHint() const override { return {240, _subtitle.isEmpty() ? 48 : 56}; }
-
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintRow(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index,
+                  bool hovered) const override
     {
         using namespace theme;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (_selected && _kind != Kind::Check)
-            p.fillRect(rect(), palette::primaryTint.color());
-        else if (underMouse())
-            p.fillRect(rect(), palette::text.withOpacity(0.04));
+        if (!index.isValid() || index.row() >= _model.rowCount())
+            return;
+        const PickerRow &row = _model.rowAt(index.row());
+        const QRect r = option.rect;
+        const qreal scale = ui::fontScale(view());
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        if (row.selected && row.kind != PickerRow::Kind::Check)
+            p->fillRect(r, palette::primaryTint.color());
+        else if (hovered)
+            p->fillRect(r, palette::text.withOpacity(0.04));
 
-        int x = 8;
-        const int cy = height() / 2;
-        switch (_kind) {
-        case Kind::Check: {
+        int x = r.left() + 8;
+        const int cy = r.top() + r.height() / 2;
+        switch (row.kind) {
+        case PickerRow::Kind::Check: {
             const QRectF box(x + 3, cy - 9, 18, 18);
-            if (_selected) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(palette::primary.color());
-                p.drawRoundedRect(box, 2, 2);
-                icons::icon(icons::Icon::Check, palette::onPrimary).paint(&p, box.toRect().adjusted(1, 1, -1, -1));
+            if (row.selected) {
+                p->setPen(Qt::NoPen);
+                p->setBrush(palette::primary.color());
+                p->drawRoundedRect(box, 2, 2);
+                icons::icon(icons::Icon::Check, palette::onPrimary).paint(p, box.toRect().adjusted(1, 1, -1, -1));
             } else {
-                p.setPen(QPen(palette::textSecondary.color(), 2));
-                p.setBrush(Qt::NoBrush);
-                p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
+                p->setPen(QPen(palette::textSecondary.color(), 2));
+                p->setBrush(Qt::NoBrush);
+                p->drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
             }
             x += 24 + 16;
             break;
         }
-        case Kind::Avatar: {
-            p.setPen(Qt::NoPen);
-            p.setBrush(palette::primaryTint.color());
-            p.drawEllipse(QPointF(x + 18, cy), 18, 18);
-            p.setPen(palette::primary.color());
-            p.setFont(theme::font(14, QFont::Medium, ui::fontScale(this)));
-            const QString initial = text().isEmpty() ? QStringLiteral("?") : text().left(1);
-            p.drawText(QRectF(x, cy - 18, 36, 36), Qt::AlignCenter, initial);
+        case PickerRow::Kind::Avatar: {
+            p->setPen(Qt::NoPen);
+            p->setBrush(palette::primaryTint.color());
+            p->drawEllipse(QPointF(x + 18, cy), 18, 18);
+            p->setPen(palette::primary.color());
+            p->setFont(theme::font(14, QFont::Medium, scale));
+            const QString initial = row.title.isEmpty() ? QStringLiteral("?") : row.title.left(1);
+            p->drawText(QRectF(x, cy - 18, 36, 36), Qt::AlignCenter, initial);
             x += 36 + 16;
             break;
         }
-        case Kind::None:
-            icons::icon(icons::Icon::Block, palette::textHint).paint(&p, QRect(x + 8, cy - 10, 20, 20));
+        case PickerRow::Kind::None:
+            icons::icon(icons::Icon::Block, palette::textHint).paint(p, QRect(x + 8, cy - 10, 20, 20));
             x += 36 + 16;
             break;
         }
 
-        const int trailing = _kind == Kind::Check ? 8 : 40;
-        const int w = width() - x - trailing;
-        p.setPen(palette::text.color());
-        p.setFont(theme::font(metrics::fontBody, QFont::Normal, ui::fontScale(this)));
-        const QFontMetrics fm(p.font());
-        if (_subtitle.isEmpty()) {
-            p.drawText(QRect(x, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text(), Qt::ElideRight, w));
+        const int trailing = row.kind == PickerRow::Kind::Check ? 8 : 40;
+        const int w = r.right() + 1 - x - trailing;
+        p->setPen(palette::text.color());
+        p->setFont(theme::font(metrics::fontBody, QFont::Normal, scale));
+        const QFontMetrics fm(p->font());
+        if (row.subtitle.isEmpty()) {
+            p->drawText(QRect(x, r.top(), w, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                        fm.elidedText(row.title, Qt::ElideRight, w));
         } else {
-            p.drawText(QRect(x, cy - fm.height() - 1, w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       fm.elidedText(text(), Qt::ElideRight, w));
-            p.setPen(palette::textSecondary.color());
-            p.setFont(theme::font(metrics::fontSmall, QFont::Normal, ui::fontScale(this)));
-            const QFontMetrics sm(p.font());
-            p.drawText(QRect(x, cy + 1, w, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       sm.elidedText(_subtitle, Qt::ElideRight, w));
+            p->drawText(QRect(x, cy - fm.height() - 1, w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                        fm.elidedText(row.title, Qt::ElideRight, w));
+            p->setPen(palette::textSecondary.color());
+            p->setFont(theme::font(metrics::fontSmall, QFont::Normal, scale));
+            const QFontMetrics sm(p->font());
+            p->drawText(QRect(x, cy + 1, w, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                        sm.elidedText(row.subtitle, Qt::ElideRight, w));
         }
-        if (_kind == Kind::Avatar && _selected)
-            icons::icon(icons::Icon::Check, palette::primary).paint(&p, QRect(width() - 32, cy - 10, 20, 20));
+        if (row.kind == PickerRow::Kind::Avatar && row.selected)
+            icons::icon(icons::Icon::Check, palette::primary).paint(p, QRect(r.right() + 1 - 32, cy - 10, 20, 20));
+        p->restore();
     }
 
 private:
-    Kind _kind;
-    QString _subtitle;
-    bool _selected;
+    const PickerModel &_model;
 };
 
 class PersonPickerSheet : public BottomSheet {
@@ -179,8 +220,45 @@ public:
             startDetached([this] { return _runSearch(); }, QStringLiteral("person search"));
         });
         connect(_query, &QLineEdit::textChanged, this, [this] { _onQueryChanged(); });
+
+        // One painted list for every candidate; it fills the sheet's full-height content.
+        _list = new SwipeListView(contentWidget());
+        _list->setObjectName(QStringLiteral("personList"));
+        _model = new PickerModel(this);  // outlives the view and its delegate
+        _list->setItemDelegate(new PickerDelegate(_list, *_model));
+        _list->setModel(_model);
+        _list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        // The sheet grows with its rows up to its cap, as it did with a widget per row.
+        _list->setFitToContents(true);
+        connect(_list, &SwipeListView::rowActivated, this, [this](const QModelIndex &index) {
+            if (!index.isValid() || index.row() >= _model->rowCount())
+                return;
+            const PickerRow row = _model->rowAt(index.row());
+            if (row.kind == PickerRow::Kind::None)
+                finish(QString(QLatin1String("")));
+            else
+                _select(row.id);
+        });
+        content()->addWidget(_list, 1);
+        _empty = new QWidget(contentWidget());
+        _empty->setObjectName(QStringLiteral("emptyEntry"));
+        auto *emptyLayout = new QVBoxLayout(_empty);
+        emptyLayout->setContentsMargins(0, metrics::space32, 0, metrics::space32);
+        _emptySpinner = new ProgressSpinner(20, 2, palette::primary, _empty);
+        emptyLayout->addWidget(_emptySpinner, 0, Qt::AlignCenter);
+        _emptyLabel = new QLabel(QStringLiteral("无匹配联系人"), _empty);
+        _emptyLabel->setTextFormat(Qt::PlainText);
+        _emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
+        QPalette pal = _emptyLabel->palette();
+        pal.setColor(QPalette::WindowText, palette::textSecondary);
+        _emptyLabel->setPalette(pal);
+        emptyLayout->addWidget(_emptyLabel, 0, Qt::AlignCenter);
+        content()->addWidget(_empty);
+        content()->addStretch(0);
         rebuild();
     }
+
+    SwipeListView *list() const { return _list; }
 
     ~PersonPickerSheet() override { _debounce.stop(); }
 
@@ -287,67 +365,51 @@ private:
         finish(QStringList(_selected));
     }
 
-    QWidget *_buildTile(const QJsonObject &person)
+    PickerRow _rowOf(const QJsonObject &person, const QString &key) const
     {
-        const QString id = textOf(person, "id");
-        const QString name = textOf(person, "name");
+        PickerRow row;
+        row.key = key;
+        row.id = textOf(person, "id");
+        row.kind = _multi ? PickerRow::Kind::Check : PickerRow::Kind::Avatar;
+        row.title = textOf(person, "name");
         QStringList parts;
-        for (const char *key : {"company", "title"})
-            if (const QString t = textOf(person, key); !t.isEmpty())
+        for (const char *field : {"company", "title"})
+            if (const QString t = textOf(person, field); !t.isEmpty())
                 parts << t;
-        auto *row = new PersonRow(_multi ? PersonRow::Kind::Check : PersonRow::Kind::Avatar, name,
-                                  parts.join(QStringLiteral(" · ")), _selected.contains(id), contentWidget());
-        row->setObjectName(QStringLiteral("personRow"));
-        row->setProperty("personId", id);
-        connect(row, &QAbstractButton::clicked, this, [this, id] { _select(id); });
+        row.subtitle = parts.join(QStringLiteral(" · "));
+        row.selected = _selected.contains(row.id);
         return row;
     }
 
     void rebuild()
     {
-        using namespace theme;
         _spinner->setVisible(_searching);
-        // Rows are rebuilt whole; the old ones go once control has left them.
-        while (QLayoutItem *item = content()->takeAt(0)) {
-            if (QWidget *w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        QList<PickerRow> rows;
         if (!_multi && _allowNone) {
-            auto *none = new PersonRow(PersonRow::Kind::None, QStringLiteral("不关联"), QString(), _selected.isEmpty(),
-                                       contentWidget());
-            none->setObjectName(QStringLiteral("noneRow"));
-            connect(none, &QAbstractButton::clicked, this, [this] { finish(QString(QLatin1String(""))); });
-            content()->addWidget(none);
+            PickerRow none;
+            none.key = QStringLiteral("none");
+            none.kind = PickerRow::Kind::None;
+            none.title = QStringLiteral("不关联");
+            none.selected = _selected.isEmpty();
+            rows.append(none);
         }
-        const QList<QJsonObject> rows = _filtered();
-        if (rows.isEmpty()) {
-            auto *box = new QWidget(contentWidget());
-            box->setObjectName(QStringLiteral("emptyEntry"));
-            auto *layout = new QVBoxLayout(box);
-            layout->setContentsMargins(0, metrics::space32, 0, metrics::space32);
-            if (_searching) {
-                layout->addWidget(new ProgressSpinner(20, 2, palette::primary, box), 0, Qt::AlignCenter);
-            } else {
-                auto *label = new QLabel(QStringLiteral("无匹配联系人"), box);
-                label->setTextFormat(Qt::PlainText);
-                label->setObjectName(QStringLiteral("emptyLabel"));
-                QPalette pal = label->palette();
-                pal.setColor(QPalette::WindowText, palette::textSecondary);
-                label->setPalette(pal);
-                layout->addWidget(label, 0, Qt::AlignCenter);
-            }
-            content()->addWidget(box);
-        } else {
-            for (const QJsonObject &person : rows)
-                content()->addWidget(_buildTile(person));
+        const QList<QJsonObject> people = _filtered();
+        QSet<QString> keys;
+        int unkeyed = 0;
+        for (const QJsonObject &person : people) {
+            // By id; a record without one (or a repeated id) gets a key of its own.
+            QString key = QStringLiteral("id:") + textOf(person, "id");
+            if (key.size() == 3 || keys.contains(key))
+                key = QStringLiteral("#%1").arg(unkeyed++);
+            keys.insert(key);
+            rows.append(_rowOf(person, key));
         }
-        content()->addStretch(1);
-        for (int i = 0; i < content()->count(); ++i)
-            if (QWidget *w = content()->itemAt(i)->widget())
-                w->show();
+        _model->setRows(std::move(rows));
+        _list->setVisible(_model->rowCount() > 0);
+        content()->setStretchFactor(_list, _list->isVisible() ? 1 : 0);
+        _empty->setVisible(people.isEmpty());
+        _emptySpinner->setVisible(_searching);
+        _emptyLabel->setVisible(!_searching);
     }
 
     QList<QJsonObject> _candidates;
@@ -358,6 +420,11 @@ private:
     QStringList _selected;
     QLineEdit *_query = nullptr;
     ProgressSpinner *_spinner = nullptr;
+    SwipeListView *_list = nullptr;
+    PickerModel *_model = nullptr;
+    QWidget *_empty = nullptr;
+    ProgressSpinner *_emptySpinner = nullptr;
+    QLabel *_emptyLabel = nullptr;
     AppTimer _debounce;
     std::optional<QList<QJsonObject>> _remoteResults;
     bool _searching = false;

@@ -78,9 +78,17 @@ void SwipeListView::setModel(QAbstractItemModel *newModel)
         if (!_open.isValid())
             onModelReset();
     };
+    auto resized = [this] {
+        if (_fitToContents)
+            updateGeometry();
+    };
     _modelConnections << connect(newModel, &QAbstractItemModel::modelReset, this, &SwipeListView::onModelReset)
                       << connect(newModel, &QAbstractItemModel::rowsRemoved, this, forget)
                       << connect(newModel, &QAbstractItemModel::layoutChanged, this, forget);
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        _modelConnections << connect(newModel, signal, this, resized);
+    _modelConnections << connect(newModel, &QAbstractItemModel::modelReset, this, resized)
+                      << connect(newModel, &QAbstractItemModel::dataChanged, this, resized);
 }
 
 void SwipeListView::onModelReset()
@@ -322,6 +330,21 @@ void SwipeListView::placeAnchors()
         anchor.widget->setGeometry(box);
         anchor.widget->show();
     }
+}
+
+void SwipeListView::setFitToContents(bool fit)
+{
+    _fitToContents = fit;
+    updateGeometry();
+}
+
+QSize SwipeListView::sizeHint() const
+{
+    const QSize base = QListView::sizeHint();
+    if (!_fitToContents)
+        return base;
+    const int footer = _footer && !_footer->isHidden() ? _footer->sizeHint().height() : 0;
+    return {base.width(), rowsHeight() + footer + 2 * frameWidth()};
 }
 
 int SwipeListView::rowsHeight() const

@@ -80,6 +80,12 @@ public:
 
     void setModel(QAbstractItemModel *model) override;
 
+    // Off by default. On: the size hint is the height of all rows and the
+    // footer, as a column of widget rows would ask for, so that a sheet or
+    // card sized by its content grows with the list (and scrolls when capped).
+    void setFitToContents(bool fit);
+    QSize sizeHint() const override;
+
     // Lays the rows out again (fonts or widths that change every height).
     void relayout();
 
@@ -144,6 +150,7 @@ private:
     int _pressOffset = 0;
     PullGesture _pull;
 
+    bool _fitToContents = false;
     QPointer<QWidget> _footer;
     QHash<QString, Anchor> _anchors;
     QList<QMetaObject::Connection> _modelConnections;

@@ -10,6 +10,8 @@
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "utils/relation_types.h"
+#include "widgets/bottom_sheet.h"
+#include "widgets/person_picker.h"
 #include "widgets/swipe_list_view.h"
 
 #include "support/async_test.h"
@@ -97,4 +99,35 @@ TEST_F(PersonListShots, ListSwipedRowAndFooter)
     nav->resize(1000, 700);
     test::spin(50);
     nav->grab().save(dir + QStringLiteral("/people-wide.png"));
+}
+
+TEST_F(PersonListShots, PickerSheets)
+{
+    QList<QJsonObject> people;
+    for (int i = 0; i < 30; ++i)
+        people.append(person(i));
+    stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+    stores->persons().setAll(people);
+    QWidget window;
+    window.resize(420, 760);
+    window.show();
+    auto shoot = [&](const QString &name) {
+        BottomSheet *sheet = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] {
+            for (BottomSheet *s : window.findChildren<BottomSheet *>())
+                if (s->isVisible())
+                    sheet = s;
+            return sheet != nullptr;
+        }));
+        test::spin(500);
+        sheet->grab().save(dir + QStringLiteral("/%1.png").arg(name));
+        sheet->dismiss();
+    };
+    auto multi = PersonPicker::pickMulti(&window, *stores, {QStringLiteral("p1"), QStringLiteral("p4")},
+                                         QStringLiteral("选择关联人脉"));
+    shoot(QStringLiteral("picker-multi"));
+    test::await(std::move(multi));
+    auto single = PersonPicker::pickSingle(&window, *stores, QStringLiteral("p2"));
+    shoot(QStringLiteral("picker-single"));
+    test::await(std::move(single));
 }

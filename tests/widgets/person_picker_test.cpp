@@ -6,6 +6,7 @@
 #include "widgets/bottom_sheet.h"
 #include "widgets/person_picker.h"
 #include "widgets/person_select_field.h"
+#include "widgets/swipe_list_view.h"
 
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"
@@ -52,21 +53,41 @@ protected:
         });
         return found;
     }
+    static SwipeListView *list(BottomSheet *s) { return s->findChild<SwipeListView *>(QStringLiteral("personList")); }
     // The person rows shown, by id, in order.
     QStringList rowIds(BottomSheet *s)
     {
         QStringList ids;
-        for (QAbstractButton *row : s->findChildren<QAbstractButton *>(QStringLiteral("personRow")))
-            if (!row->isHidden())
-                ids << row->property("personId").toString();
+        SwipeListView *view = list(s);
+        if (!view || view->isHidden())
+            return ids;
+        for (int i = 0; i < view->model()->rowCount(); ++i) {
+            const QModelIndex index = view->model()->index(i, 0);
+            if (!rowKey(index).startsWith(QStringLiteral("none")))
+                ids << rowKey(index).mid(3);
+        }
         return ids;
     }
-    QAbstractButton *row(BottomSheet *s, const QString &id)
+    // "none" for the "不关联" row, else "id:" and the person's id.
+    static QString rowKey(const QModelIndex &index)
     {
-        for (QAbstractButton *r : s->findChildren<QAbstractButton *>(QStringLiteral("personRow")))
-            if (!r->isHidden() && r->property("personId").toString() == id)
-                return r;
-        return nullptr;
+        return index.data(Qt::UserRole).toString();
+    }
+    // The row of the person (or of "不关联" for "none"), clicked as the pointer does.
+    void tapRow(BottomSheet *s, const QString &id)
+    {
+        ASSERT_NE(s, nullptr);
+        SwipeListView *view = list(s);
+        ASSERT_NE(view, nullptr);
+        for (int i = 0; i < view->model()->rowCount(); ++i) {
+            const QModelIndex index = view->model()->index(i, 0);
+            if (rowKey(index) == (id == QLatin1String("none") ? id : QStringLiteral("id:") + id)) {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->rowRect(index).center());
+                test::spin(2);
+                return;
+            }
+        }
+        FAIL() << "no row for " << id.toStdString();
     }
     void tap(QAbstractButton *button)
     {
@@ -91,8 +112,8 @@ TEST_F(PersonPickerTest, MultiKeepsTheOrderOfTickingAndUnknownIds)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->title(), QStringLiteral("选择关联人脉"));
     EXPECT_EQ(rowIds(s), (QStringList{"a", "b", "c"}));
-    tap(row(s, "b"));  // untick
-    tap(row(s, "b"));  // tick again: now last
+    tapRow(s, "b");  // untick
+    tapRow(s, "b");  // tick again: now last
     tap(s->findChild<QAbstractButton *>(QStringLiteral("confirmButton")));
     EXPECT_EQ(test::await(std::move(task)), std::optional<QStringList>({"a", "ghost", "b"}));
     EXPECT_TRUE(ctx.server.requests().isEmpty());
@@ -100,7 +121,7 @@ TEST_F(PersonPickerTest, MultiKeepsTheOrderOfTickingAndUnknownIds)
     // Dismissing gives none.
     auto dismissed = PersonPicker::pickMulti(&window, *stores, {}, QStringLiteral("选择关联人"));
     s = sheet();
-    tap(row(s, "a"));
+    tapRow(s, "a");
     s->dismiss();
     EXPECT_EQ(test::await(std::move(dismissed)), std::nullopt);
 }
@@ -110,14 +131,14 @@ TEST_F(PersonPickerTest, SingleOffersNoneAndClosesWithTheTappedPerson)
     auto none = PersonPicker::pickSingle(&window, *stores, QString());
     BottomSheet *s = sheet();
     EXPECT_EQ(s->title(), QStringLiteral("关联联系人（可选）"));
-    QAbstractButton *noneRow = s->findChild<QAbstractButton *>(QStringLiteral("noneRow"));
-    ASSERT_NE(noneRow, nullptr);
-    EXPECT_EQ(noneRow->text(), QStringLiteral("不关联"));
-    tap(noneRow);
+    const QModelIndex noneRow = list(s)->model()->index(0, 0);
+    EXPECT_EQ(rowKey(noneRow), QStringLiteral("none"));
+    EXPECT_EQ(noneRow.data().toString(), QStringLiteral("不关联"));
+    tapRow(s, QStringLiteral("none"));
     EXPECT_EQ(test::await(std::move(none)), std::optional<QString>(QString()));
 
     auto chosen = PersonPicker::pickSingle(&window, *stores, QStringLiteral("a"));
-    tap(row(sheet(), "b"));
+    tapRow(sheet(), "b");
     EXPECT_EQ(test::await(std::move(chosen)), std::optional<QString>(QStringLiteral("b")));
 
     auto closed = PersonPicker::pickSingle(&window, *stores, QStringLiteral("a"));
@@ -150,7 +171,7 @@ TEST_F(PersonPickerTest, TypingFiltersLocallyAndAsksTheServerOnceAfterAPause)
     EXPECT_EQ(rowIds(s), (QStringList{"z", "a"}));
 
     // Choosing a person only the server knew puts them into the store.
-    tap(row(s, "z"));
+    tapRow(s, "z");
     tap(s->findChild<QAbstractButton *>(QStringLiteral("confirmButton")));
     EXPECT_EQ(test::await(std::move(task)), std::optional<QStringList>(QStringList{"z"}));
     EXPECT_EQ(stores->persons().loadedPersons().first()["name"], QJsonValue("Zed"));
@@ -198,7 +219,8 @@ TEST_F(PersonPickerTest, WithoutATokenOnlyLocalFilteringRuns)
     timers->advance(PersonPicker::debounceMs);
     EXPECT_TRUE(ctx.server.requests().isEmpty());
     EXPECT_TRUE(rowIds(s).isEmpty());
-    EXPECT_NE(s->findChild<QWidget *>(QStringLiteral("emptyLabel")), nullptr);
+    EXPECT_TRUE(s->findChild<QWidget *>(QStringLiteral("emptyLabel"))->isVisible());
+    EXPECT_FALSE(list(s)->isVisible());
     s->dismiss();
     test::await(std::move(task));
 }
@@ -219,7 +241,7 @@ TEST_F(PersonPickerTest, SelectFieldShowsTheNameAndPassesTheChoiceOn)
     EXPECT_EQ(field.shownText(), QStringLiteral("Alice"));
 
     field.button()->click();
-    tap(sheet()->findChild<QAbstractButton *>(QStringLiteral("noneRow")));
+    tapRow(sheet(), QStringLiteral("none"));
     ASSERT_TRUE(test::spinUntil([&] { return reported.size() == 1; }));
     EXPECT_EQ(reported, QStringList{QString()});
 
