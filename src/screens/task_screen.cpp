@@ -169,7 +169,7 @@ TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _s
     // A list's spacing stands on every side of each row.
     _listView->setSpacing(st::taskCard.rowSpacing / 2);
     _listView->viewport()->setCursor(Qt::PointingHandCursor);
-    _model = new TaskListModel(_listView);
+    _model = new TaskListModel(this);  // outlives the view and its delegate
     _listView->setModel(_model);
     _delegate = new TaskCardDelegate(_listView, _model);
     _listView->setItemDelegate(_delegate);

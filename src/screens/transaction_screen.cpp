@@ -174,7 +174,7 @@ TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
 
     content->addWidget(buildSummary());
 
-    _model = new TransactionListModel(_listView);
+    _model = new TransactionListModel(this);  // outlives the view and its delegate
     _listView->setModel(_model);
     _delegate = new TransactionRowDelegate(_listView, _model, _header);
     _listView->setItemDelegate(_delegate);
