@@ -12,6 +12,7 @@
 #include "utils/relation_types.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/person_picker.h"
+#include "widgets/theme/theme.h"
 #include "widgets/swipe_list_view.h"
 
 #include "support/async_test.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 
@@ -34,6 +36,11 @@ protected:
         if (dir.isEmpty())
             GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
         QDir().mkpath(dir);
+        // As the app looks: its palette, fonts and style sheet, put back afterwards.
+        oldPalette = QApplication::palette();
+        oldFont = QApplication::font();
+        oldSheet = qApp->styleSheet();
+        theme::apply(*qApp);
         RelationTypes::resetForTesting();
         PersonService::instance().setDatabase(&db);
     }
@@ -45,6 +52,11 @@ protected:
         stores.reset();
         PersonService::instance().setDatabase(nullptr);
         RelationTypes::resetForTesting();
+        if (!dir.isEmpty()) {
+            qApp->setStyleSheet(oldSheet);
+            QApplication::setPalette(oldPalette);
+            QApplication::setFont(oldFont);
+        }
     }
 
     static QJsonObject person(int i)
@@ -71,6 +83,9 @@ protected:
     std::unique_ptr<AppStores> stores;
     Navigator *nav = nullptr;
     QString dir;
+    QPalette oldPalette;
+    QFont oldFont;
+    QString oldSheet;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "utils/onboarding_targets.h"
 #include "widgets/layer_stack.h"
+#include "widgets/swipe_list_view.h"
 
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"
@@ -15,7 +16,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 
 #include <memory>
@@ -315,4 +318,36 @@ TEST_F(OnboardingOverlayTest, FadesInOnce)
     timers->advance(100);
     EXPECT_EQ(fresh->opacity(), 1.0) << "a new step does not fade again";
     delete fresh;
+}
+
+TEST_F(OnboardingOverlayTest, ARowOfAPaintedListIsATargetWhileOnScreen)
+{
+    QStandardItemModel model;
+    for (int i = 0; i < 50; ++i) {
+        auto *item = new QStandardItem(QStringLiteral("联系人 %1").arg(i));
+        item->setSizeHint(QSize(200, 40));
+        model.appendRow(item);
+    }
+    auto *list = new SwipeListView(page);
+    list->setModel(&model);
+    list->setGeometry(300, 150, 400, 300);
+    list->show();
+    QWidget *anchor = list->setTargetAnchor(QStringLiteral("list.row"), model.index(2, 0));
+
+    show(fields(QStringLiteral("list.row")));
+    ASSERT_TRUE(overlay->hole());
+    EXPECT_EQ(overlay->hole()->toRect(), QRect(inWindow(anchor, QPoint()), anchor->size()));
+    EXPECT_EQ(overlay->hole()->toRect(), QRect(300, 150 + 80, list->viewport()->width(), 40));
+
+    // A click in the hole reaches the row.
+    QSignalSpy activated(list, &SwipeListView::rowActivated);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, overlay->hole()->center().toPoint());
+    ASSERT_EQ(activated.count(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toModelIndex().row(), 2);
+
+    // Scrolled away, the step has no hole; back on screen, it has.
+    list->verticalScrollBar()->setValue(400);
+    ASSERT_TRUE(timers->advanceUntil([&] { return !overlay->hole(); }));
+    list->verticalScrollBar()->setValue(40);
+    ASSERT_TRUE(timers->advanceUntil([&] { return overlay->hole() && overlay->hole()->toRect().top() == 150 + 40; }));
 }
