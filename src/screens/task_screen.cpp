@@ -9,6 +9,7 @@
 #include "services/task_service.h"
 #include "utils/detached_task.h"
 #include "utils/task_due.h"
+#include "utils/task_list_index.h"
 #include "utils/task_list_view.h"
 #include "utils/task_meta.h"
 #include "widgets/app_toast.h"
@@ -16,12 +17,11 @@
 #include "widgets/floating_action_button.h"
 #include "widgets/offline_banner.h"
 #include "widgets/progress_spinner.h"
-#include "widgets/pull_refresh_area.h"
 #include "widgets/segmented_choice.h"
 #include "widgets/stat_chip.h"
-#include "widgets/swipe_group.h"
-#include "widgets/swipe_row.h"
-#include "widgets/task_card.h"
+#include "widgets/swipe_list_view.h"
+#include "widgets/task_card_delegate.h"
+#include "widgets/task_list_model.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
@@ -51,7 +51,6 @@ constexpr int kSearchBarHeight = 56;
 constexpr int kSearchFieldHeight = 48;
 constexpr int kSearchRadius = 24;
 constexpr int kRateBarHeight = 4;
-constexpr int kRowSpacing = 8;
 constexpr int kEmptyGap = 48;
 
 // The completion rate as a thin rounded bar on a light grey track.
@@ -88,6 +87,25 @@ private:
     double _rate = 0;
 };
 
+// Blank room under the last card: the page's padding.
+class ListEnd : public QWidget {
+public:
+    explicit ListEnd(QWidget *parent) : QWidget(parent) {}
+    // True when it changed.
+    bool setGap(int gap)
+    {
+        if (gap == _gap)
+            return false;
+        _gap = gap;
+        updateGeometry();
+        return true;
+    }
+    QSize sizeHint() const override { return {0, _gap}; }
+
+private:
+    int _gap = 0;
+};
+
 QLabel *textLabel(const QString &text, int px, QFont::Weight weight, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -99,11 +117,6 @@ QLabel *textLabel(const QString &text, int px, QFont::Weight weight, const QColo
     return label;
 }
 
-QString rowKey(const Task &task, int index)
-{
-    const QString id = task.id();
-    return id.isEmpty() ? QStringLiteral("#%1").arg(index) : id;
-}
 
 }  // namespace
 
@@ -130,42 +143,74 @@ TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _s
     contentLayout->setSpacing(0);
     contentLayout->addWidget(_buildOverviewBar());
 
-    _scroll = new PullRefreshArea(content);
-    _scroll->setObjectName(QStringLiteral("taskList"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
-    _listHost = new QWidget;
-    _listHost->setAutoFillBackground(false);
-    _list = new QVBoxLayout(_listHost);
-    _list->setSpacing(kRowSpacing);
-    _offline = new OfflineBanner(QStringLiteral("离线模式 - 显示缓存数据"), _listHost);
+    // Banner and empty text above the cards; the list's own spacing stands
+    // between and around the cards, the column's margins make up the rest.
+    _listColumn = new QWidget(content);
+    auto *listLayout = new QVBoxLayout(_listColumn);
+    listLayout->setSpacing(0);
+    // Hidden with both of its lines, so that it takes no room then.
+    _aboveList = new QWidget(_listColumn);
+    auto *above = new QVBoxLayout(_aboveList);
+    const int gap = st::taskCard.rowSpacing;
+    above->setContentsMargins(gap / 2, gap / 2, gap / 2, gap / 2);
+    above->setSpacing(gap);
+    _offline = new OfflineBanner(QStringLiteral("离线模式 - 显示缓存数据"), _aboveList);
     _offline->setObjectName(QStringLiteral("offlineBanner"));
-    _list->addWidget(_offline);
-    _emptyText = textLabel(QString(), 14, QFont::Normal, pal::textHint, _listHost);
+    above->addWidget(_offline);
+    _emptyText = textLabel(QString(), 14, QFont::Normal, pal::textHint, _aboveList);
     _emptyText->setObjectName(QStringLiteral("emptyText"));
     _emptyText->setAlignment(Qt::AlignCenter);
     _emptyText->setContentsMargins(0, kEmptyGap, 0, kEmptyGap);
-    _list->addWidget(_emptyText);
-    _list->addStretch(1);
-    _scroll->setWidget(_listHost);
-    contentLayout->addWidget(_scroll, 1);
-    _body->addWidget(content);
+    above->addWidget(_emptyText);
+    listLayout->addWidget(_aboveList);
 
-    _swipeGroup = new SwipeGroup(this);
-    _swipeGroup->closeOnScroll(_scroll);
+    _listView = new SwipeListView(_listColumn);
+    _listView->setObjectName(QStringLiteral("taskList"));
+    // A list's spacing stands on every side of each row.
+    _listView->setSpacing(st::taskCard.rowSpacing / 2);
+    _listView->viewport()->setCursor(Qt::PointingHandCursor);
+    _model = new TaskListModel(this);  // outlives the view and its delegate
+    _listView->setModel(_model);
+    _delegate = new TaskCardDelegate(_listView, _model);
+    _listView->setItemDelegate(_delegate);
+    _listView->setActions({{kEditAction, icons::Icon::Edit, QStringLiteral("修改"), pal::primary},
+                           {kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), pal::error}});
+    _listEnd = new ListEnd(_listView);
+    _listView->setFooter(_listEnd);
+    listLayout->addWidget(_listView, 1);
+    contentLayout->addWidget(_listColumn, 1);
+    _body->addWidget(content);
 
     _fab = new FloatingActionButton(icons::Icon::Add, this);
     _fab->setObjectName(QStringLiteral("addTaskButton"));
     _fab->setAccessibleName(QStringLiteral("新建任务"));
 
     connect(_offline, &OfflineBanner::refreshRequested, this, &TaskScreen::_loadTasks);
-    connect(_scroll, &PullRefreshArea::refreshRequested, this, &TaskScreen::_refreshFromPull);
+    connect(_listView, &SwipeListView::refreshRequested, this, &TaskScreen::_refreshFromPull);
+    connect(_listView, &SwipeListView::rowActivated, this, [this](const QModelIndex &index) {
+        if (const std::optional<Task> task = taskAt(index))
+            _openEditSheet(*task);
+    });
+    connect(_listView, &SwipeListView::actionTriggered, this, &TaskScreen::onAction);
+    connect(_delegate, &TaskCardDelegate::toggleRequested, this, [this](const QModelIndex &index) {
+        if (const std::optional<Task> task = taskAt(index))
+            startDetached([this, task = *task] { return _completeTask(task); },
+                          QStringLiteral("TaskScreen.completeTask"));
+    });
     connect(_fab, &QAbstractButton::clicked, this, &TaskScreen::_openCreateSheet);
     // The search filters as the user types; nothing goes to the server.
     connect(_searchController, &QLineEdit::textChanged, this, [this] { rebuild(); });
-    connect(&_stores.tasks(), &TaskProvider::changed, this, &TaskScreen::rebuild);
+    // A store change often comes in twice (loading, then loaded): one rebuild
+    // after the events of this turn serves both.
+    connect(&_stores.tasks(), &TaskProvider::changed, this, [this] {
+        if (_rebuildPending)
+            return;
+        _rebuildPending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            if (_rebuildPending)
+                rebuild();
+        }, Qt::QueuedConnection);
+    });
 
     applyPadding();
     rebuild();
@@ -451,67 +496,55 @@ QCoro::Task<void> TaskScreen::_deleteTask(Task task)
     _loadTasks();
 }
 
-SwipeRow *TaskScreen::rowFor(const QString &taskId) const
+QModelIndex TaskScreen::indexFor(const QString &taskId) const
 {
-    return _rows.value(taskId, nullptr);
+    const int row = _model->rowOf(taskId);
+    return row < 0 ? QModelIndex() : _model->index(row);
 }
 
-TaskCard *TaskScreen::cardFor(const QString &taskId) const
+const TaskCardData *TaskScreen::cardFor(const QString &taskId) const
 {
-    SwipeRow *row = rowFor(taskId);
-    return row ? qobject_cast<TaskCard *>(row->content()) : nullptr;
+    const int row = _model->rowOf(taskId);
+    return row < 0 ? nullptr : &_model->rowAt(row).card;
 }
 
-SwipeRow *TaskScreen::makeRow(const QString &key)
+QRect TaskScreen::tickRectFor(const QString &taskId) const
 {
-    auto *card = new TaskCard;
-    auto *row = new SwipeRow(card, _listHost);
-    row->setObjectName(QStringLiteral("taskRow"));
-    row->addAction(kEditAction, icons::Icon::Edit, QStringLiteral("修改"), pal::primary);
-    row->addAction(kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), pal::error);
-    row->setGroup(_swipeGroup);
+    return _delegate->tickRect(indexFor(taskId));
+}
 
-    // A row is kept across rebuilds; it acts on the task it shows now.
-    auto current = [this, key]() -> std::optional<Task> {
-        for (int i = 0; i < _shown.size(); ++i) {
-            if (rowKey(_shown[i], i) == key)
-                return _shown[i];
-        }
+std::optional<Task> TaskScreen::taskAt(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != _model || index.row() >= _model->rowCount())
         return std::nullopt;
-    };
-    connect(row, &SwipeRow::activated, this, [this, current] {
-        if (const std::optional<Task> task = current())
-            _openEditSheet(*task);
-    });
-    connect(card, &TaskCard::toggleRequested, this, [this, current] {
-        if (const std::optional<Task> task = current())
-            startDetached([this, task = *task] { return _completeTask(task); },
-                          QStringLiteral("TaskScreen.completeTask"));
-    });
-    connect(row, &SwipeRow::actionTriggered, this, [this, current](const QString &action) {
-        const std::optional<Task> task = current();
-        if (!task)
-            return;
-        if (action == kEditAction)
-            _openEditSheet(*task);
-        else if (action == kDeleteAction)
-            startDetached([this, task = *task] { return _deleteTask(task); }, QStringLiteral("TaskScreen.deleteTask"));
-    });
-    return row;
+    return _model->rowAt(index.row()).task;
+}
+
+void TaskScreen::onAction(const QModelIndex &index, const QString &action)
+{
+    const std::optional<Task> task = taskAt(index);
+    if (!task)
+        return;
+    if (action == kEditAction)
+        _openEditSheet(*task);
+    else if (action == kDeleteAction)
+        startDetached([this, task = *task] { return _deleteTask(task); }, QStringLiteral("TaskScreen.deleteTask"));
 }
 
 void TaskScreen::rebuild()
 {
+    _rebuildPending = false;
     const TaskProvider &store = _stores.tasks();
     const bool spinnerOnly = store.isLoading() && store.tasks().isEmpty();
     _body->setCurrentIndex(spinnerOnly ? 0 : 1);
+    _index.update(store.tasks(), personNamesById(_stores.persons().persons()), _today().toLocalTime().date());
     updateOverview();
     updateList();
 }
 
 void TaskScreen::updateOverview()
 {
-    const TaskOverview overview = taskOverviewStats(_stores.tasks().tasks());
+    const TaskOverview overview = _index.overview();
     _pendingChip->setCount(overview.pending);
     _inProgressChip->setCount(overview.inProgress);
     _completedChip->setCount(overview.completed);
@@ -522,66 +555,59 @@ void TaskScreen::updateOverview()
 void TaskScreen::updateList()
 {
     const TaskProvider &store = _stores.tasks();
-    const QList<Person> &persons = _stores.persons().persons();
-    const QDateTime now = _today();
-    _shown = visibleTasks(store.tasks(), _statusFilter, _searchController->text(), persons, now);
+    const QList<TaskListIndex::Shown> shown = _index.visible(_statusFilter, _searchController->text());
 
     _offline->setVisible(store.isOffline());
-    _emptyText->setVisible(_shown.isEmpty());
+    _emptyText->setVisible(shown.isEmpty());
+    _aboveList->setVisible(store.isOffline() || shown.isEmpty());
     _emptyText->setText(store.tasks().isEmpty() ? QStringLiteral("暂无任务，点击右下角 + 新建")
                                                 : QStringLiteral("没有匹配的任务"));
 
-    QHash<QString, SwipeRow *> rows;
-    QList<SwipeRow *> ordered;
-    for (int i = 0; i < _shown.size(); ++i) {
-        const Task &task = _shown[i];
-        const QString key = rowKey(task, i);
-        SwipeRow *row = _rows.take(key);
-        if (!row)
-            row = makeRow(key);
-        rows.insert(key, row);
-        ordered << row;
-
-        const std::optional<int> days = taskDaysUntilEnd(task, now);
+    _shown.clear();
+    _shown.reserve(shown.size());
+    QList<TaskListRow> rows;
+    rows.reserve(shown.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        const Task &task = shown[i].task;
+        const TaskListIndex::Facts &facts = *shown[i].facts;
         TaskCardData data;
-        data.title = task.title();
-        data.recurring = task.isRecurring();
-        data.completed = task.status() == TaskStatus::completed;
-        data.priorityColor = QColor::fromRgba(taskPriorityColor(task["priority"]));
-        data.dueText = taskDueText(task);
-        data.dueColor = _dueColor(days);
-        data.overdueLabel = taskOverdueLabel(days);
-        data.personNames = taskPersonNames(task, persons);
-        qobject_cast<TaskCard *>(row->content())->setData(data);
+        data.title = facts.title;
+        data.recurring = facts.recurring;
+        data.completed = facts.status == TaskStatus::completed;
+        data.priorityColor = QColor::fromRgba(facts.priorityColor);
+        data.dueText = facts.dueText;
+        data.dueColor = _dueColor(facts.daysUntilEnd);
+        data.overdueLabel = facts.overdueLabel;
+        data.personNames = facts.personNames;
+        _shown.append(task);
+        rows.append({facts.id.isEmpty() ? QStringLiteral("#%1").arg(i) : facts.id, task, std::move(data)});
     }
-    // Rows of tasks no longer shown go; deleted later, as one may be sending its signal.
-    for (SwipeRow *gone : std::as_const(_rows)) {
-        _list->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
-    _rows = std::move(rows);
-
-    // Banner, empty text, the rows in order, then the stretch.
-    for (SwipeRow *row : ordered)
-        _list->removeWidget(row);
-    for (int i = 0; i < ordered.size(); ++i) {
-        _list->insertWidget(2 + i, ordered[i]);
-        ordered[i]->show();
-    }
+    _model->setRows(std::move(rows));
 }
 
 void TaskScreen::applyPadding()
 {
     const int pad = ui::padding(this);
     _overview->layout()->setContentsMargins(pad, 8, pad, 0);
-    _list->setContentsMargins(pad, pad, pad, pad);
+    // The list's spacing stands around every card; the column adds the rest.
+    const int inset = qMax(0, pad - st::taskCard.rowSpacing / 2);
+    _listColumn->layout()->setContentsMargins(inset, inset, inset, 0);
+    // The list reads its footer's height when it lays its rows out.
+    if (static_cast<ListEnd *>(_listEnd)->setGap(inset))
+        _listView->relayout();
+}
+
+void TaskScreen::applyScale()
+{
+    if (_delegate->setScale(ui::fontScale(this)))
+        _listView->relayout();
 }
 
 void TaskScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     applyPadding();
+    applyScale();
     // Back only while there is a page to go back to.
     const Navigator *nav = Navigator::of(this);
     _back->setVisible(nav && nav->depth() > 1);
@@ -596,6 +622,7 @@ void TaskScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     applyPadding();
+    applyScale();
 }
 
 void TaskScreen::paintEvent(QPaintEvent *)

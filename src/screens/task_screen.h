@@ -1,12 +1,15 @@
 #pragma once
 
 #include "models/task.h"
+#include "utils/task_list_index.h"
 
 #include <QCoro/QCoroTask>
 #include <QColor>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QModelIndex>
+#include <QRect>
 #include <QSet>
 #include <QWidget>
 
@@ -17,16 +20,16 @@ class AppStores;
 class FloatingActionButton;
 class OfflineBanner;
 class ProgressSpinner;
-class PullRefreshArea;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QVBoxLayout;
 class SegmentedChoice;
 class StatChip;
-class SwipeGroup;
-class SwipeRow;
-class TaskCard;
+class SwipeListView;
+class TaskCardDelegate;
+class TaskListModel;
+struct TaskCardData;
 
 // The task management page: overview counts, a status filter that reloads the
 // shared task store, a local search, and the tasks as swipeable cards ranked
@@ -53,9 +56,13 @@ public:
 
     // The tasks as shown, in order.
     const QList<Task> &shownTasks() const { return _shown; }
-    // The row of a shown task, by its id.
-    SwipeRow *rowFor(const QString &taskId) const;
-    TaskCard *cardFor(const QString &taskId) const;
+    // The list of cards, and where a shown task stands in it, by its id.
+    SwipeListView *listView() const { return _listView; }
+    QModelIndex indexFor(const QString &taskId) const;
+    // What the card of a shown task shows; null when it is not shown.
+    const TaskCardData *cardFor(const QString &taskId) const;
+    // The card's tick box, in the list's viewport; empty when not in view.
+    QRect tickRectFor(const QString &taskId) const;
 
     void _loadTasks();
     void _openCreateSheet();
@@ -84,15 +91,19 @@ private:
     void updateOverview();
     void updateList();
     void applyPadding();
+    void applyScale();
     void pushEditor(std::optional<Task> task, bool reloadOnClose);
-    SwipeRow *makeRow(const QString &key);
+    std::optional<Task> taskAt(const QModelIndex &index) const;
+    void onAction(const QModelIndex &index, const QString &action);
     QCoro::Task<void> completeOnce(Task task, QString id, std::optional<QString> token);
 
     AppStores &_stores;
     EditorFactory _editorFactory;
     std::optional<QString> _statusFilter;
     QList<Task> _shown;
+    TaskListIndex _index;
     bool _started = false;
+    bool _rebuildPending = false;
     // Ids whose completion is under way: a second tick waits for the first.
     QSet<QString> _completing;
 
@@ -107,12 +118,13 @@ private:
     QLabel *_rateText = nullptr;
     QWidget *_rateBar = nullptr;
     SegmentedChoice *_segments = nullptr;
-    PullRefreshArea *_scroll = nullptr;
-    QWidget *_listHost = nullptr;
-    QVBoxLayout *_list = nullptr;
+    QWidget *_listColumn = nullptr;
+    QWidget *_aboveList = nullptr;
+    QWidget *_listEnd = nullptr;
+    SwipeListView *_listView = nullptr;
+    TaskListModel *_model = nullptr;
+    TaskCardDelegate *_delegate = nullptr;
     OfflineBanner *_offline = nullptr;
     QLabel *_emptyText = nullptr;
-    SwipeGroup *_swipeGroup = nullptr;
-    QHash<QString, SwipeRow *> _rows;
     FloatingActionButton *_fab = nullptr;
 };

@@ -22,9 +22,9 @@
 #include "widgets/floating_action_button.h"
 #include "widgets/offline_banner.h"
 #include "widgets/progress_spinner.h"
-#include "widgets/pull_refresh_area.h"
-#include "widgets/swipe_group.h"
-#include "widgets/swipe_row.h"
+#include "screens/transaction_list_model.h"
+#include "screens/transaction_row_delegate.h"
+#include "widgets/swipe_list_view.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/money_entry_styles.h"
 #include "widgets/theme/theme.h"
@@ -32,6 +32,7 @@
 #include "widgets/ui_context.h"
 
 #include <QAction>
+#include <QSet>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -62,15 +63,6 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     return label;
-}
-
-QColor directionColor(const QString &direction)
-{
-    if (direction == QLatin1String("income"))
-        return pal::success.color();
-    if (direction == QLatin1String("transfer"))
-        return pal::primary.color();
-    return pal::error.color();
 }
 
 QString directionOf(const Transaction &t)
@@ -116,104 +108,6 @@ private:
     QString _full;
 };
 
-// One transaction: date and direction, title and subtitle, amount, in
-// columns of 3 : 4 : 3.
-class TransactionCard : public QWidget {
-public:
-    TransactionCard(const QString &date, const QString &direction, const QString &title, const QString &subtitle,
-                    const QString &amount, QWidget *parent)
-        : QWidget(parent), _amountText(amount)
-    {
-        setObjectName(QStringLiteral("transactionCard"));
-        setAttribute(Qt::WA_Hover);
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        const QColor color = directionColor(direction);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(kSt.rowPadding);
-        row->setSpacing(theme::metrics::space8);
-
-        auto *left = new QVBoxLayout;
-        left->setSpacing(theme::metrics::space2);
-        _date = new ElidedLabel(this);
-        _date->setObjectName(QStringLiteral("rowDate"));
-        _date->setFullText(date);
-        setTextColor(_date, pal::text.color());
-        left->addWidget(_date);
-        _direction = new ElidedLabel(this);
-        _direction->setObjectName(QStringLiteral("rowDirection"));
-        _direction->setFullText(TransactionScreen::_directionLabel(direction));
-        setTextColor(_direction, color);
-        left->addWidget(_direction);
-        row->addLayout(left, 3);
-
-        auto *middle = new QVBoxLayout;
-        middle->setSpacing(theme::metrics::space2);
-        _title = new ElidedLabel(this);
-        _title->setObjectName(QStringLiteral("rowTitle"));
-        _title->setFullText(title);
-        setTextColor(_title, kSt.rowTitle.color.color());
-        middle->addWidget(_title);
-        _subtitle = new ElidedLabel(this);
-        _subtitle->setObjectName(QStringLiteral("rowSubtitle"));
-        _subtitle->setFullText(subtitle);
-        _subtitle->setVisible(!subtitle.isEmpty());
-        setTextColor(_subtitle, kSt.rowSubtitle.color.color());
-        middle->addWidget(_subtitle);
-        row->addLayout(middle, 4);
-
-        _amount = new ElidedLabel(this);
-        _amount->setObjectName(QStringLiteral("rowAmount"));
-        _amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        _amount->setFullText(amount);
-        setTextColor(_amount, color);
-        row->addWidget(_amount, 3);
-        applySizes();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        applySizes();
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        // Opaque: the row slides over its action pane.
-        p.fillRect(rect(), pal::page.color());
-        p.setPen(QPen(pal::divider.color(), theme::metrics::hairline));
-        p.setBrush(underMouse() ? pal::primaryTint.color() : pal::surface.color());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kSt.rowRadius, kSt.rowRadius);
-    }
-
-private:
-    void applySizes()
-    {
-        const double scale = ui::fontScale(this);
-        const double side = (width() - 24) * 0.3;
-        const bool narrow = side < kSt.rowNarrowColumn;
-        QFont date = narrow ? theme::font(kSt.rowNarrowDateSize, QFont::DemiBold)
-                            : theme::font(kSt.rowDateSize, QFont::DemiBold, scale);
-        date.setStyleHint(QFont::Monospace);
-        _date->setFont(date);
-        _direction->setFont(theme::font(kSt.rowDirectionSize, QFont::Normal, scale));
-        _title->setFont(theme::font(kSt.rowTitle, scale));
-        _subtitle->setFont(theme::font(kSt.rowSubtitle, scale));
-        _amount->setFont(narrow                       ? theme::font(kSt.rowNarrowAmountSize, QFont::Bold)
-                         : _amountText.size() < 10 ? theme::font(kSt.rowAmountSize, QFont::Bold, scale)
-                                                   : theme::font(kSt.rowLongAmountSize, QFont::Bold));
-    }
-
-    QString _amountText;
-    ElidedLabel *_date;
-    ElidedLabel *_direction;
-    ElidedLabel *_title;
-    ElidedLabel *_subtitle;
-    ElidedLabel *_amount;
-};
-
 QAbstractButton *headerButton(icons::Icon icon, const QString &tooltip, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
@@ -252,53 +146,58 @@ TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
     spinnerLayout->addWidget(new ProgressSpinner(36, 3, pal::primary, spinnerPage), 0, Qt::AlignCenter);
     _body->addWidget(spinnerPage);
 
-    _scroll = new PullRefreshArea(_body);
-    _scroll->setObjectName(QStringLiteral("transactionList"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
-    _listHost = new QWidget;
-    _listHost->setAutoFillBackground(false);
-    auto *content = new QVBoxLayout(_listHost);
-    content->setContentsMargins(0, 0, 0, 0);
+    // The period and the summary scroll with the rows: the list carries them
+    // as a widget over its first row.
+    _listView = new SwipeListView(_body);
+    _listView->setObjectName(QStringLiteral("transactionList"));
+    _listView->viewport()->setCursor(Qt::PointingHandCursor);
+    _header = new QWidget(_listView->viewport());
+    // Inside an item view, widgets take the view's roles (text on base);
+    // the header's labels keep the page's.
+    _header->setBackgroundRole(QPalette::Window);
+    _header->setForegroundRole(QPalette::WindowText);
+    _header->installEventFilter(this);
+    _header->setAutoFillBackground(false);
+    auto *content = new QVBoxLayout(_header);
+    content->setContentsMargins(0, 0, 0, kSt.gapAfterSummary + kSt.listTopGap);
     content->setSpacing(0);
 
-    _offline = new OfflineBanner(QStringLiteral("离线模式 - 显示缓存数据"), _listHost);
+    _offline = new OfflineBanner(QStringLiteral("离线模式 - 显示缓存数据"), _header);
     _offline->setObjectName(QStringLiteral("offlineBanner"));
     content->addWidget(_offline);
     content->addSpacing(kSt.gapAfterBanner);
 
-    _period = new TimeRangeSelector(_listHost);
+    _period = new TimeRangeSelector(_header);
     _period->setObjectName(QStringLiteral("periodChooser"));
     content->addWidget(_period);
     content->addSpacing(kSt.gapAfterPeriod);
 
     content->addWidget(buildSummary());
-    content->addSpacing(kSt.gapAfterSummary + kSt.listTopGap);
 
-    auto *rows = new QWidget(_listHost);
-    _list = new QVBoxLayout(rows);
-    _list->setContentsMargins(0, 0, 0, 0);
-    _list->setSpacing(kSt.gapAfterSummary);
-    content->addWidget(rows);
-    _empty = plainLabel(QStringLiteral("暂无交易记录，点击右下角 + 记账"), _listHost);
+    _model = new TransactionListModel(this);  // outlives the view and its delegate
+    _listView->setModel(_model);
+    _delegate = new TransactionRowDelegate(_listView, _model, _header);
+    _listView->setItemDelegate(_delegate);
+    _listView->setActionsOf([this](const QModelIndex &index) -> QList<SwipeAction> {
+        if (!index.isValid() || index.row() >= _model->rowCount() || _model->rowAt(index.row()).header)
+            return {};
+        return {{kEditAction, icons::Icon::Edit, QStringLiteral("修改"), pal::primary.color()},
+                {kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), pal::error.color()}};
+    });
+
+    _empty = plainLabel(QStringLiteral("暂无交易记录，点击右下角 + 记账"), _listView);
     _empty->setObjectName(QStringLiteral("emptyText"));
     _empty->setAlignment(Qt::AlignCenter);
     _empty->setFont(theme::font(kSt.emptyText));
     setTextColor(_empty, kSt.emptyText.color.color());
     _empty->setContentsMargins(0, kSt.emptyGap, 0, kSt.emptyGap);
-    content->addWidget(_empty);
-    content->addStretch(1);
-    _scroll->setWidget(_listHost);
-    _body->addWidget(_scroll);
+    _listView->setFooter(_empty);
+    _body->addWidget(_listView);
     column->addWidget(_body, 1);
 
     auto *outer = new QVBoxLayout(this);
     outer->addWidget(new ConstrainedContent(_column, this));
 
-    _swipeGroup = new SwipeGroup(this);
-    _swipeGroup->closeOnScroll(_scroll);
     buildFab();
 
     auto *refresh = new QAction(QStringLiteral("刷新"), this);
@@ -306,7 +205,12 @@ TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
     refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(refresh);
     connect(refresh, &QAction::triggered, this, &TransactionScreen::_refreshFromPull);
-    connect(_scroll, &PullRefreshArea::refreshRequested, this, &TransactionScreen::_refreshFromPull);
+    connect(_listView, &SwipeListView::refreshRequested, this, &TransactionScreen::_refreshFromPull);
+    connect(_listView, &SwipeListView::rowActivated, this, [this](const QModelIndex &index) {
+        if (index.row() < _model->rowCount() && !_model->rowAt(index.row()).header)
+            _openEditSheet(_model->rowAt(index.row()).record);
+    });
+    connect(_listView, &SwipeListView::actionTriggered, this, &TransactionScreen::onAction);
     connect(_offline, &OfflineBanner::refreshRequested, this, [guard = QPointer(this)] {
         startDetached([guard]() -> QCoro::Task<void> {
             if (guard)
@@ -426,7 +330,7 @@ QWidget *TransactionScreen::buildSummary()
     transferColumn->addLayout(transferLine);
     column->addWidget(_transferRow);
 
-    auto *card = new AppCard(body, _listHost);
+    auto *card = new AppCard(body, _header);
     card->setObjectName(QStringLiteral("summaryCard"));
     return card;
 }
@@ -462,6 +366,7 @@ void TransactionScreen::setAccountsPageFactory(AccountsPageFactory factory)
 void TransactionScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    fitRows();
     if (_started)
         return;
     _started = true;
@@ -478,6 +383,7 @@ void TransactionScreen::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const int pad = ui::padding(this);
     layout()->setContentsMargins(pad, pad, pad, 0);
+    fitRows();
 }
 
 // --- Loading -----------------------------------------------------------------------
@@ -685,56 +591,96 @@ void TransactionScreen::updateSummary()
 
 void TransactionScreen::updateList()
 {
-    _swipeGroup->closeAll();
-    for (SwipeRow *row : std::as_const(_rows))
-        row->deleteLater();
-    _rows.clear();
     _shownIds.clear();
     const TransactionProvider &store = _stores.transactions();
     const QList<Person> &persons = _stores.persons().persons();
+    QList<TransactionListRow> rows;
+    rows.reserve(store.transactions().size() + 1);
+    TransactionListRow header;
+    header.key = QStringLiteral("#header");
+    header.header = true;
+    rows.append(header);
+    QSet<QString> keys;
     for (const Transaction &t : store.transactions()) {
-        const QString direction = directionOf(t);
+        TransactionListRow row;
+        row.record = t;
+        row.direction = directionOf(t);
+        row.directionLabel = _directionLabel(row.direction);
         const std::optional<QDate> day = dayAsWritten(t["date"]);
+        row.date = day ? day->toString(QStringLiteral("yyyy-MM-dd")) : QString();
         QStringList subtitle;
         const QString people = _personLabel(t, persons);
         if (!people.isEmpty())
             subtitle << people;
         if (!t.description().isEmpty())
             subtitle << t.description();
-        const QString amount = (direction == QLatin1String("expense") ? QStringLiteral("-") : QString()) +
-                               formatMoney(jDouble(t["amount"]));
-        auto *card = new TransactionCard(day ? day->toString(QStringLiteral("yyyy-MM-dd")) : QString(), direction,
-                                         _categoryName(t, store.categories(), store.accounts()),
-                                         subtitle.join(QStringLiteral(" · ")), amount, nullptr);
-        auto *row = new SwipeRow(card, _list->parentWidget());
+        row.subtitle = subtitle.join(QStringLiteral(" · "));
+        row.title = _categoryName(t, store.categories(), store.accounts());
+        row.amount = (row.direction == QLatin1String("expense") ? QStringLiteral("-") : QString()) +
+                     formatMoney(jDouble(t["amount"]));
         const QString id = t.id();
-        row->setObjectName(QStringLiteral("transactionRow:") + id);
-        row->addAction(kEditAction, icons::Icon::Edit, QStringLiteral("修改"), pal::primary.color());
-        row->addAction(kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), pal::error.color());
-        row->setGroup(_swipeGroup);
-        const Transaction record = t;
-        connect(row, &SwipeRow::activated, this, [this, record] { _openEditSheet(record); });
-        connect(row, &SwipeRow::actionTriggered, this, [this, record](const QString &key) {
-            if (key == kEditAction) {
-                _openEditSheet(record);
-                return;
-            }
-            startDetached([guard = QPointer(this), record]() -> QCoro::Task<void> {
-                if (guard)
-                    co_await guard->_confirmDeleteTransaction(record);
-            }, QStringLiteral("TransactionScreen.delete"));
-        });
-        _list->addWidget(row);
-        if (!_rows.contains(id))
-            _rows.insert(id, row);
+        // Keys are unique in the list; a repeated or missing id stands by its place.
+        row.key = id.isEmpty() || keys.contains(id) ? QStringLiteral("#%1").arg(rows.size()) : id;
+        keys.insert(row.key);
         _shownIds.append(id);
+        rows.append(std::move(row));
     }
+    _model->setRows(std::move(rows));
+    if (!_listView->indexWidget(_model->index(0)))
+        _listView->setIndexWidget(_model->index(0), _header);
     _empty->setVisible(store.transactions().isEmpty());
+    fitHeader();
 }
 
-SwipeRow *TransactionScreen::rowFor(const QString &id) const
+void TransactionScreen::fitHeader()
 {
-    return _rows.value(id, nullptr);
+    // The header's height changes with the transfer line and the banner.
+    const int height = _header->sizeHint().height();
+    if (height != _headerHeight) {
+        _headerHeight = height;
+        _listView->relayout();
+    }
+}
+
+bool TransactionScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // Its layout answers a shown or hidden line first; measure it after.
+    if (watched == _header && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, &TransactionScreen::fitHeader, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+QModelIndex TransactionScreen::indexFor(const QString &id) const
+{
+    const int row = id.isEmpty() ? -1 : _model->rowOf(id);
+    return row < 0 ? QModelIndex() : _model->index(row);
+}
+
+const TransactionListRow *TransactionScreen::rowFor(const QString &id) const
+{
+    const int row = id.isEmpty() ? -1 : _model->rowOf(id);
+    return row < 0 ? nullptr : &_model->rowAt(row);
+}
+
+void TransactionScreen::onAction(const QModelIndex &index, const QString &key)
+{
+    if (!index.isValid() || index.row() >= _model->rowCount() || _model->rowAt(index.row()).header)
+        return;
+    const Transaction record = _model->rowAt(index.row()).record;
+    if (key == kEditAction) {
+        _openEditSheet(record);
+        return;
+    }
+    startDetached([guard = QPointer(this), record]() -> QCoro::Task<void> {
+        if (guard)
+            co_await guard->_confirmDeleteTransaction(record);
+    }, QStringLiteral("TransactionScreen.delete"));
+}
+
+void TransactionScreen::fitRows()
+{
+    if (_delegate->fit(ui::fontScale(this), _listView->viewport()->width()))
+        _listView->relayout();
 }
 
 QStringList TransactionScreen::shownIds() const

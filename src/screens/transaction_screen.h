@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QModelIndex>
 #include <QWidget>
 
 #include <functional>
@@ -18,14 +19,15 @@
 class AppStores;
 class FloatingActionButton;
 class OfflineBanner;
-class PullRefreshArea;
 class QAbstractButton;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
-class SwipeGroup;
-class SwipeRow;
+class SwipeListView;
 class TimeRangeSelector;
+class TransactionListModel;
+class TransactionRowDelegate;
+struct TransactionListRow;
 
 // The money tab (记账): a header with the statistics and accounts buttons, the
 // period chooser, the period's summary, and every transaction the money store
@@ -68,8 +70,11 @@ public:
     // True while a load started by this tab runs.
     bool isLoading() const { return _loads > 0; }
 
-    // The row of a shown transaction, by id.
-    SwipeRow *rowFor(const QString &id) const;
+    // The list, and where a shown transaction stands in it, by id.
+    SwipeListView *listView() const { return _listView; }
+    QModelIndex indexFor(const QString &id) const;
+    // What the row of a shown transaction shows; null when it is not shown.
+    const TransactionListRow *rowFor(const QString &id) const;
     QStringList shownIds() const;
     QAbstractButton *statsButton() const { return _stats; }
     QAbstractButton *accountsButton() const { return _accounts; }
@@ -94,6 +99,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildHeader();
@@ -103,6 +109,9 @@ private:
     void updateSummary();
     void updateList();
     bool isInitialMonth() const;
+    void fitRows();
+    void fitHeader();
+    void onAction(const QModelIndex &index, const QString &key);
     QCoro::Task<void> loadOnce();
 
     AppStores &_stores;
@@ -119,7 +128,11 @@ private:
     QAbstractButton *_stats = nullptr;
     QAbstractButton *_accounts = nullptr;
     QStackedWidget *_body = nullptr;
-    PullRefreshArea *_scroll = nullptr;
+    SwipeListView *_listView = nullptr;
+    TransactionListModel *_model = nullptr;
+    TransactionRowDelegate *_delegate = nullptr;
+    QWidget *_header = nullptr;
+    int _headerHeight = -1;
     OfflineBanner *_offline = nullptr;
     TimeRangeSelector *_period = nullptr;
     QLabel *_balance = nullptr;
@@ -127,11 +140,7 @@ private:
     QLabel *_expense = nullptr;
     QWidget *_transferRow = nullptr;
     QLabel *_transfer = nullptr;
-    QWidget *_listHost = nullptr;
-    QVBoxLayout *_list = nullptr;
     QLabel *_empty = nullptr;
-    SwipeGroup *_swipeGroup = nullptr;
-    QHash<QString, SwipeRow *> _rows;
     QStringList _shownIds;
     FloatingActionButton *_fab = nullptr;
 };

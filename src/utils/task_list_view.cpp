@@ -2,6 +2,7 @@
 
 #include "utils/json_value.h"
 #include "utils/task_due.h"
+#include "utils/task_list_index.h"
 
 #include <QStringList>
 
@@ -21,9 +22,18 @@ int TaskOverview::ratePercent() const
 
 TaskOverview taskOverviewStats(const QList<Task> &tasks)
 {
+    QList<TaskStatus> statuses;
+    statuses.reserve(tasks.size());
+    for (const Task &task : tasks)
+        statuses << task.status();
+    return taskOverviewOf(statuses);
+}
+
+TaskOverview taskOverviewOf(const QList<TaskStatus> &statuses)
+{
     TaskOverview overview;
-    for (const Task &task : tasks) {
-        switch (task.status()) {
+    for (const TaskStatus status : statuses) {
+        switch (status) {
         case TaskStatus::cancelled:
             break;
         case TaskStatus::completed:
@@ -42,7 +52,23 @@ TaskOverview taskOverviewStats(const QList<Task> &tasks)
     return overview;
 }
 
+PersonNames personNamesById(const QList<Person> &persons)
+{
+    PersonNames names;
+    names.reserve(persons.size());
+    // The first person of an id wins, as a search of the list would find it.
+    for (const Person &person : persons)
+        if (!names.contains(person.id()))
+            names.insert(person.id(), person.name());
+    return names;
+}
+
 std::optional<QString> taskPersonNames(const Task &task, const QList<Person> &persons)
+{
+    return taskPersonNames(task, personNamesById(persons));
+}
+
+std::optional<QString> taskPersonNames(const Task &task, const PersonNames &names)
 {
     QStringList ids;
     for (const QString &id : jStrList(task["person_ids"])) {
@@ -55,47 +81,31 @@ std::optional<QString> taskPersonNames(const Task &task, const QList<Person> &pe
     if (ids.isEmpty())
         return std::nullopt;
 
-    QStringList names;
+    QStringList found;
     bool missing = false;
     for (const QString &id : ids) {
-        const auto found = std::find_if(persons.begin(), persons.end(),
-                                        [&](const Person &person) { return person.id() == id; });
-        if (found == persons.end()) {
+        const auto it = names.constFind(id);
+        if (it == names.constEnd()) {
             missing = true;
             continue;
         }
-        const QString name = found->name();
-        if (!name.isEmpty())
-            names << name;
+        if (!it.value().isEmpty())
+            found << it.value();
     }
     if (missing)
-        names << kDeletedPerson;
-    if (names.isEmpty())
+        found << kDeletedPerson;
+    if (found.isEmpty())
         return std::nullopt;
-    return names.join(QStringLiteral("、"));
+    return found.join(QStringLiteral("、"));
 }
 
 QList<Task> visibleTasks(const QList<Task> &tasks, const std::optional<QString> &statusFilter, const QString &query,
                          const QList<Person> &persons, const QDateTime &now)
 {
-    const QString needle = query.trimmed().toLower();
-    QList<QPair<int, Task>> kept;
-    for (const Task &task : tasks) {
-        if (statusFilter && *statusFilter != TaskStatuses::wire(task.status()))
-            continue;
-        if (!needle.isEmpty()) {
-            const bool hit = task.title().toLower().contains(needle) ||
-                             task.description().toLower().contains(needle) ||
-                             taskPersonNames(task, persons).value_or(QString()).toLower().contains(needle);
-            if (!hit)
-                continue;
-        }
-        kept.append({taskSortScore(task, now), task});
-    }
-    std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    TaskListIndex index;
+    index.update(tasks, personNamesById(persons), now.toLocalTime().date());
     QList<Task> shown;
-    shown.reserve(kept.size());
-    for (const auto &entry : kept)
-        shown.append(entry.second);
+    for (const TaskListIndex::Shown &s : index.visible(statusFilter, query))
+        shown.append(s.task);
     return shown;
 }

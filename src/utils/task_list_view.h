@@ -4,6 +4,7 @@
 #include "models/task.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -25,11 +26,17 @@ struct TaskOverview {
 
 // Cancelled tasks are left out; any unknown status counts as pending.
 TaskOverview taskOverviewStats(const QList<Task> &tasks);
+TaskOverview taskOverviewOf(const QList<TaskStatus> &statuses);
 
 // The names of the people a task links ("person_ids", then "person_id"),
 // joined by "、", with "已删除联系人" once for ids not among `persons`;
 // none when nothing is to be shown.
 std::optional<QString> taskPersonNames(const Task &task, const QList<Person> &persons);
+
+// The people's names by id, for many lookups.
+using PersonNames = QHash<QString, QString>;
+PersonNames personNamesById(const QList<Person> &persons);
+std::optional<QString> taskPersonNames(const Task &task, const PersonNames &names);
 
 // The tasks of `statusFilter` (all when none) whose title, description or
 // linked people's names hold the trimmed, case-folded query, most urgent first.

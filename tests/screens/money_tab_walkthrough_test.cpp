@@ -22,7 +22,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/floating_action_button.h"
 #include "widgets/new_account_dialog.h"
-#include "widgets/swipe_row.h"
+#include "widgets/swipe_list_view.h"
 #include "widgets/text_form_field.h"
 #include "widgets/transaction_form_sheet.h"
 
@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -181,10 +182,18 @@ TEST_P(MoneyTabWalkthrough, RecordsEditsAndDeletes)
     for (const Transaction &t : stores->transactions().transactions())
         if (jStr(t["direction"]) == "income")
             income = t.id();
-    screen->rowFor(income)->open();
-    test::spin(300);
+    SwipeListView *list = screen->listView();
+    const auto openRow = [&](const QString &id) {
+        const QModelIndex index = screen->indexFor(id);
+        list->openRow(index);
+        EXPECT_TRUE(test::spinUntil([&] { return list->offsetOf(index) == list->paneWidth(); }));
+    };
+    const auto press = [&](const QString &id, const QString &key) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->actionRect(screen->indexFor(id), key).center());
+    };
+    openRow(income);
     shot("08-row-open");
-    static_cast<QAbstractButton *>(screen->rowFor(income)->actionButtons().at(0))->click();
+    press(income, QStringLiteral("edit"));
     ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<TransactionFormPage *>(nav->currentPage()); }));
     sheet = qobject_cast<TransactionFormPage *>(nav->currentPage())->sheet();
     sheet->amountField()->setText("8500");
@@ -195,9 +204,8 @@ TEST_P(MoneyTabWalkthrough, RecordsEditsAndDeletes)
     for (const Transaction &t : stores->transactions().transactions())
         if (jStr(t["direction"]) == "transfer")
             transfer = t.id();
-    screen->rowFor(transfer)->open();
-    test::spin(300);
-    static_cast<QAbstractButton *>(screen->rowFor(transfer)->actionButtons().at(1))->click();
+    openRow(transfer);
+    press(transfer, QStringLiteral("delete"));
     ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<ConfirmDialog>(nav) != nullptr; }));
     shot("09-delete-confirm");
     test::openDialog<ConfirmDialog>(nav)->confirmButton()->click();

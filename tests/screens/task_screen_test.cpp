@@ -13,10 +13,9 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/floating_action_button.h"
 #include "widgets/offline_banner.h"
-#include "widgets/pull_refresh_area.h"
 #include "widgets/segmented_choice.h"
-#include "widgets/swipe_row.h"
-#include "widgets/task_card.h"
+#include "widgets/swipe_list_view.h"
+#include "widgets/task_card_painter.h"
 #include "widgets/theme/palette.h"
 #include "widgets/toast_host.h"
 
@@ -35,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -145,12 +145,33 @@ protected:
                 return dialog;
         return nullptr;
     }
-    QAbstractButton *paneButton(SwipeRow *row, const QString &label)
+    SwipeListView *list() const { return screen->listView(); }
+    // Opens the row's pane and waits until it stands fully open.
+    void openRow(const QString &id)
     {
-        for (QWidget *b : row->actionButtons())
-            if (static_cast<QAbstractButton *>(b)->text() == label)
-                return static_cast<QAbstractButton *>(b);
-        return nullptr;
+        const QModelIndex index = screen->indexFor(id);
+        ASSERT_TRUE(index.isValid()) << id.toStdString();
+        list()->openRow(index);
+        ASSERT_TRUE(test::spinUntil([&] { return list()->offsetOf(index) == list()->paneWidth(); }));
+    }
+    // A click on the pane's button of `key` of an open row.
+    void clickAction(const QString &id, const QString &key)
+    {
+        const QRect button = list()->actionRect(screen->indexFor(id), key);
+        ASSERT_FALSE(button.isEmpty()) << key.toStdString();
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, button.center());
+    }
+    void clickTick(const QString &id)
+    {
+        const QRect tick = screen->tickRectFor(id);
+        ASSERT_FALSE(tick.isEmpty()) << id.toStdString();
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, tick.center());
+    }
+    void clickRow(const QString &id)
+    {
+        const QRect row = list()->rowRect(screen->indexFor(id));
+        ASSERT_FALSE(row.isEmpty()) << id.toStdString();
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(row.center().x(), row.top() + 8));
     }
     QString emptyText() const
     {
@@ -245,9 +266,9 @@ TEST_F(TaskScreenTest, RowsStandInOrderOfUrgency)
     // The rows stand on screen in that order.
     QList<QPair<int, QString>> byPosition;
     for (const Task &task : screen->shownTasks()) {
-        SwipeRow *row = screen->rowFor(task.id());
-        ASSERT_NE(row, nullptr);
-        byPosition.append({row->y(), qobject_cast<TaskCard *>(row->content())->titleText()});
+        const QModelIndex index = screen->indexFor(task.id());
+        ASSERT_TRUE(index.isValid());
+        byPosition.append({list()->rowRect(index).y(), screen->cardFor(task.id())->title});
     }
     std::sort(byPosition.begin(), byPosition.end());
     QStringList onScreen;
@@ -287,16 +308,16 @@ TEST_F(TaskScreenTest, DueLinesColoursAndOverduePills)
         {"none", QString(), grey, QString()},
     };
     for (const auto &c : cases) {
-        TaskCard *card = screen->cardFor(QString::fromLatin1(c.id));
+        const TaskCardData *card = screen->cardFor(QString::fromLatin1(c.id));
         ASSERT_NE(card, nullptr) << c.id;
-        EXPECT_EQ(card->data().dueText, c.due) << c.id;
+        EXPECT_EQ(card->dueText, c.due) << c.id;
         EXPECT_EQ(card->showsDueLine(), !c.due.isEmpty()) << c.id;
         if (!c.due.isEmpty()) {
-            EXPECT_EQ(card->dueLineColor(), c.colour) << c.id;
+            EXPECT_EQ(card->dueColor.value_or(grey), c.colour) << c.id;
         }
         EXPECT_EQ(card->showsOverduePill(), !c.pill.isEmpty()) << c.id;
         if (!c.pill.isEmpty()) {
-            EXPECT_EQ(card->data().overdueLabel, c.pill) << c.id;
+            EXPECT_EQ(card->overdueLabel, c.pill) << c.id;
         }
     }
     EXPECT_EQ(TaskScreen::_dueColor(std::nullopt), std::nullopt);
@@ -343,7 +364,8 @@ TEST_F(TaskScreenTest, SearchFiltersLocallyAndAPullClearsIt)
     EXPECT_EQ(ctx.server.requests().size(), requests);  // nothing was sent
 
     // A pull past the top of the list reloads and clears the search.
-    auto *list = screen->findChild<PullRefreshArea *>(QStringLiteral("taskList"));
+    auto *list = screen->findChild<SwipeListView *>(QStringLiteral("taskList"));
+    ASSERT_EQ(list, screen->listView());
     const int loads = taskLoads();
     for (int i = 0; i < 3; ++i) {
         QWheelEvent wheel(QPointF(50, 50), list->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
@@ -368,15 +390,14 @@ TEST_F(TaskScreenTest, SwipeDeleteAsksAndCancelChangesNothing)
     serverTasks = {record("t1", "周报"), record("t2", "Other")};
     ctx.server.on("DELETE", "/tasks/*", RestReply::empty(204));
     open();
-    SwipeRow *row = screen->rowFor(QStringLiteral("t1"));
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(paneButton(row, QStringLiteral("修改")) != nullptr, true);
+    ASSERT_TRUE(screen->indexFor(QStringLiteral("t1")).isValid());
 
     // Cancel first, then confirm.
     for (const bool confirm : {false, true}) {
-        row->open();
-        paneButton(row, QStringLiteral("删除"))->click();
-        EXPECT_FALSE(row->isOpen());  // pressing a button closes the pane
+        openRow(QStringLiteral("t1"));
+        EXPECT_FALSE(list()->actionRect(screen->indexFor(QStringLiteral("t1")), QStringLiteral("edit")).isEmpty());
+        clickAction(QStringLiteral("t1"), QStringLiteral("delete"));
+        EXPECT_FALSE(list()->isOpen(screen->indexFor(QStringLiteral("t1"))));  // pressing a button closes the pane
         ConfirmDialog *dialog = openConfirm();
         ASSERT_NE(dialog, nullptr);
         QStringList texts;
@@ -432,7 +453,8 @@ TEST_F(TaskScreenTest, OfflineBannerShowsWhileTheStoreIsOffline)
     test::spin(5);
     ASSERT_TRUE(banner()->isVisible());
     EXPECT_EQ(banner()->message(), QStringLiteral("离线模式 - 显示缓存数据"));
-    EXPECT_LT(banner()->y(), screen->rowFor(QStringLiteral("t1"))->y());
+    const QRect row = list()->rowRect(screen->indexFor(QStringLiteral("t1")));
+    EXPECT_LT(banner()->mapTo(screen, QPoint(0, 0)).y(), list()->viewport()->mapTo(screen, row.topLeft()).y());
 
     const int loads = taskLoads();
     banner()->refreshButton()->click();
@@ -453,7 +475,7 @@ TEST_F(TaskScreenTest, TickingARecurringTaskAsksForItsNextOccurrence)
     open();
 
     int loads = taskLoads();
-    screen->cardFor(QStringLiteral("r1"))->tickBox()->click();
+    clickTick(QStringLiteral("r1"));
     waitForLoads(++loads);
     EXPECT_EQ(ctx.server.count("POST", "/tasks/r1/repeat"), 1);
     EXPECT_EQ(ctx.server.requestsTo("POST", "/tasks/r1/repeat").first().header("Authorization"), "Bearer tok");
@@ -461,16 +483,16 @@ TEST_F(TaskScreenTest, TickingARecurringTaskAsksForItsNextOccurrence)
 
     // When the repeat fails, the status flips like any other task's.
     ctx.server.onJson("POST", "/tasks/r1/repeat", 500, QJsonObject{{"detail", "no"}});
-    screen->cardFor(QStringLiteral("r1"))->tickBox()->click();
+    clickTick(QStringLiteral("r1"));
     waitForLoads(++loads);
     ASSERT_EQ(ctx.server.count("PUT", "/tasks/r1"), 1);
     EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/tasks/r1").first()),
               (QJsonObject{{"status", "completed"}}));
 
     // A finished task goes back to pending; an ordinary one is completed.
-    screen->cardFor(QStringLiteral("t3"))->tickBox()->click();
+    clickTick(QStringLiteral("t3"));
     waitForLoads(++loads);
-    screen->cardFor(QStringLiteral("t2"))->tickBox()->click();
+    clickTick(QStringLiteral("t2"));
     waitForLoads(++loads);
     EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/tasks/t3").first()),
               (QJsonObject{{"status", "pending"}}));
@@ -486,7 +508,7 @@ TEST_F(TaskScreenTest, AFailedCompletionShowsTheStoreText)
     ctx.server.onJson("PUT", "/tasks/*", 500, QJsonObject{});
     open();
     breakTheCache();
-    screen->cardFor(QStringLiteral("t1"))->tickBox()->click();
+    clickTick(QStringLiteral("t1"));
     ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
     EXPECT_EQ(bars, (QStringList{TaskProvider::updateFailedText}));
     waitForLoads(2);  // the list reloads all the same
@@ -517,8 +539,7 @@ TEST_F(TaskScreenTest, TheEditorOpensThroughTheFactoryAndANewTaskReloadsOnClose)
     waitForLoads(++loads);
 
     // Editing a task: a click on its row; closing reloads nothing.
-    SwipeRow *row = screen->rowFor(QStringLiteral("t1"));
-    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 8));
+    clickRow(QStringLiteral("t1"));
     ASSERT_EQ(nav->depth(), 3);
     ASSERT_EQ(asked.size(), 2);
     ASSERT_TRUE(asked[1].has_value());
@@ -528,8 +549,8 @@ TEST_F(TaskScreenTest, TheEditorOpensThroughTheFactoryAndANewTaskReloadsOnClose)
     EXPECT_EQ(taskLoads(), loads);
 
     // The pane's 修改 opens it too.
-    row->open();
-    paneButton(row, QStringLiteral("修改"))->click();
+    openRow(QStringLiteral("t1"));
+    clickAction(QStringLiteral("t1"), QStringLiteral("edit"));
     EXPECT_EQ(asked.size(), 3);
 }
 
@@ -545,4 +566,33 @@ TEST_F(TaskScreenTest, SignedOutNothingLoadsAndTheActionsDoNothing)
     test::await(screen->_deleteTask(task));
     EXPECT_EQ(openConfirm(), nullptr);
     EXPECT_EQ(ctx.server.requests().size(), 0);
+}
+
+TEST_F(TaskScreenTest, AStoreChangeUpdatesOnlyTheRowsThatChanged)
+{
+    serverTasks = {record("t1", "One", {{"priority", "high"}}), record("t2", "Two", {{"priority", "medium"}}),
+                   record("t3", "Three", {{"priority", "low"}})};
+    open();
+    QAbstractItemModel *model = list()->model();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+
+    // Two renamed, three gone, four new.
+    serverTasks = {record("t1", "One", {{"priority", "high"}}), record("t2", "Two again", {{"priority", "medium"}}),
+                   record("t4", "Four", {{"priority", "low"}})};
+    const int loads = taskLoads();
+    screen->_loadTasks();
+    waitForLoads(loads + 1);
+    EXPECT_EQ(titlesOf(screen->shownTasks()), (QStringList{"One", "Two again", "Four"}));
+    EXPECT_EQ(resets.size(), 0);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed.first().at(1).toInt(), 2);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted.first().at(1).toInt(), 2);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(changed.first().at(1).toModelIndex().row(), 1);
+    EXPECT_EQ(screen->cardFor(QStringLiteral("t2"))->title, QStringLiteral("Two again"));
 }

@@ -13,7 +13,8 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/floating_action_button.h"
 #include "widgets/offline_banner.h"
-#include "widgets/swipe_row.h"
+#include "screens/transaction_list_model.h"
+#include "widgets/swipe_list_view.h"
 #include "widgets/time_range_selector.h"
 #include "widgets/toast_host.h"
 
@@ -28,6 +29,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -94,6 +96,17 @@ protected:
         return screen;
     }
 
+    // The first transaction starts right under the period and the summary.
+    bool rowsStartUnderTheHeader() const
+    {
+        SwipeListView *list = screen->listView();
+        QWidget *header = list->indexWidget(list->model()->index(0, 0));
+        if (!header || list->model()->rowCount() < 2)
+            return false;
+        return list->rowRect(list->model()->index(1, 0)).top() == header->geometry().bottom() + 1 &&
+               header->height() == header->sizeHint().height();
+    }
+
     QList<RestRequest> listReads(const QString &limit)
     {
         QList<RestRequest> out;
@@ -105,8 +118,19 @@ protected:
 
     QString rowText(const QString &id, const char *label)
     {
-        SwipeRow *row = screen->rowFor(id);
-        return row ? row->content()->findChild<QLabel *>(QString::fromLatin1(label))->text() : QStringLiteral("<none>");
+        const TransactionListRow *row = screen->rowFor(id);
+        if (!row)
+            return QStringLiteral("<none>");
+        const QString which = QString::fromLatin1(label);
+        if (which == "rowDate")
+            return row->date;
+        if (which == "rowTitle")
+            return row->title;
+        if (which == "rowSubtitle")
+            return row->subtitle;
+        if (which == "rowAmount")
+            return row->amount;
+        return row->directionLabel;
     }
 
     TestContext ctx;
@@ -206,12 +230,15 @@ TEST_F(TransactionScreenTest, SummaryAddsThePeriodInCentsAndCountsTransfersApart
     EXPECT_EQ(screen->transferText(), "转账 2 笔 · 100.00（不计入收支）");
     EXPECT_EQ(screen->shownIds().size(), 8);  // the list is not filtered by the period
     EXPECT_EQ(rowText("nodate", "rowDate"), "");
+    EXPECT_TRUE(test::spinUntil([&] { return rowsStartUnderTheHeader(); }));
 
     serve({tx("e", "expense", 30, "2024-03-03")});
     screen->_refreshFromPull();
     ASSERT_TRUE(test::spinUntil([&] { return screen->shownIds() == QStringList{"e"}; }));
     EXPECT_EQ(screen->balanceText(), "-30.00");
     EXPECT_EQ(screen->transferText(), "");
+    // Without the transfer line the header is lower; the rows follow it up.
+    EXPECT_TRUE(test::spinUntil([&] { return rowsStartUnderTheHeader(); }));
 }
 
 TEST_F(TransactionScreenTest, RowsShowTitlesPeopleAndSignedAmounts)
@@ -227,7 +254,7 @@ TEST_F(TransactionScreenTest, RowsShowTitlesPeopleAndSignedAmounts)
     test::spin(5);
     EXPECT_EQ(rowText("t1", "rowDate"), "2025-03-05");
     EXPECT_EQ(rowText("t1", "rowTitle"), "餐饮");
-    EXPECT_EQ(screen->rowFor("t1")->content()->findChild<QLabel *>("rowSubtitle")->isHidden(), false);
+    EXPECT_EQ(rowText("t1", "rowSubtitle"), "张三 等2人 · 聚餐");
     EXPECT_EQ(rowText("t1", "rowAmount"), "-300.00");
     EXPECT_EQ(rowText("t1", "rowDirection"), "支出");
     EXPECT_EQ(rowText("t2", "rowTitle"), "daily");
@@ -250,8 +277,11 @@ TEST_F(TransactionScreenTest, DeletingAsksFirstAndReportsTheOutcome)
     ctx.server.onJson("DELETE", "/transactions/t2", 409, QJsonObject{{"detail", "已锁定"}});
     open();
     const auto remove = [&](const QString &id, const QString &question) {
-        screen->rowFor(id)->open();
-        static_cast<QAbstractButton *>(screen->rowFor(id)->actionButtons().at(1))->click();
+        SwipeListView *list = screen->listView();
+        const QModelIndex index = screen->indexFor(id);
+        list->openRow(index);
+        ASSERT_TRUE(test::spinUntil([&] { return list->offsetOf(index) == list->paneWidth(); }));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->actionRect(index, QStringLiteral("delete")).center());
         ConfirmDialog *dialog = nullptr;
         ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<ConfirmDialog>(nav)) != nullptr; }));
         EXPECT_TRUE(dialog->findChildren<QLabel *>().size() > 0);

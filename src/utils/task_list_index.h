@@ -1,0 +1,64 @@
+#pragma once
+
+#include "models/task.h"
+#include "utils/task_list_view.h"
+
+#include <QDate>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QRgb>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// What the task list reads of each task, worked out once and kept until the
+// task, the day or the people's names change. A task's fields are looked up
+// by key in its JSON object, so reading them for thousands of tasks on every
+// store change would cost more than the list itself.
+class TaskListIndex {
+public:
+    struct Facts {
+        QJsonObject record;  // what the facts were read from
+        QString id;
+        TaskStatus status = TaskStatus::pending;
+        int score = 0;
+        std::optional<int> daysUntilEnd;
+        QString title;
+        bool recurring = false;
+        QRgb priorityColor = 0;
+        QString dueText;
+        QString overdueLabel;
+        std::optional<QString> personNames;
+        // Case-folded, for the search.
+        QString foldedTitle;
+        QString foldedDescription;
+        QString foldedNames;
+    };
+    using FactsPtr = std::shared_ptr<const Facts>;
+
+    // Reads the facts of `tasks`, again only for records that changed (all of
+    // them when the day or the names differ from the last call's).
+    void update(const QList<Task> &tasks, const PersonNames &names, const QDate &today);
+
+    // The tasks of `statusFilter` (all when none) whose title, description or
+    // linked people's names hold the trimmed, case-folded query, most urgent
+    // first; with their facts.
+    struct Shown {
+        Task task;
+        FactsPtr facts;
+    };
+    QList<Shown> visible(const std::optional<QString> &statusFilter, const QString &query) const;
+
+    TaskOverview overview() const;
+
+private:
+    FactsPtr read(const Task &task) const;
+
+    PersonNames _names;
+    QDate _today;
+    QList<Task> _tasks;
+    QList<FactsPtr> _byPosition;       // of _tasks
+    QHash<QString, FactsPtr> _byId;    // tasks without an id are read each time
+};

@@ -1,0 +1,194 @@
+#include "widgets/task_card_painter.h"
+
+#include "widgets/theme/icons.h"
+#include "widgets/theme/theme.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+// The height of one line of text as a label lays it out (a laid out line
+// rounds its ascent and descent apart, so it can be a pixel over height()).
+int lineHeight(const QFont &font)
+{
+    return QFontMetrics(font).boundingRect(QRect(0, 0, 4096, 4096), Qt::TextSingleLine, QStringLiteral("字Ag")).height();
+}
+
+}  // namespace
+
+TaskCardPainter::TaskCardPainter(const theme::TaskCardStyle &st) : _st(st)
+{
+    setScale(1.0);
+}
+
+void TaskCardPainter::setScale(double scale)
+{
+    if (scale == _scale)
+        return;
+    _scale = scale;
+    _title = theme::font(_st.title, scale);
+    _titleDone = theme::font(_st.title.pixelSize, QFont::Normal, scale);
+    _titleDone.setStrikeOut(true);
+    _due = theme::font(_st.due, scale);
+    _people = theme::font(_st.people, scale);
+    _pill = theme::font(_st.pill, scale);
+    _titleHeight = lineHeight(_title);
+    _dueHeight = lineHeight(_due);
+    _peopleHeight = lineHeight(_people);
+    _pillTextHeight = lineHeight(_pill);
+}
+
+int TaskCardPainter::titleRowHeight(const TaskCardData &data) const
+{
+    return data.recurring ? qMax(_titleHeight, _st.smallIcon) : _titleHeight;
+}
+
+int TaskCardPainter::pillHeight() const
+{
+    return _pillTextHeight + _st.pillPadding.top() + _st.pillPadding.bottom();
+}
+
+int TaskCardPainter::linesHeight(const TaskCardData &data) const
+{
+    int h = titleRowHeight(data);
+    if (data.showsDueLine())
+        h += _st.lineGap + _dueHeight;
+    if (data.showsPeopleLine())
+        h += _st.lineGap + qMax(_st.smallIcon, _peopleHeight);
+    if (data.showsOverduePill())
+        h += _st.lineGap + pillHeight();
+    return h;
+}
+
+int TaskCardPainter::height(const TaskCardData &data) const
+{
+    const int content = std::max({linesHeight(data), _st.stripeHeight, _st.tickTarget});
+    return _st.padding.top() + content + _st.padding.bottom() + _st.elevation;
+}
+
+TaskCardPainter::Layout TaskCardPainter::layout(const TaskCardData &data, const QRect &rect) const
+{
+    Layout l;
+    const QRect inner = rect.adjusted(_st.padding.left() + _st.elevation, _st.padding.top(),
+                                      -(_st.padding.right() + _st.elevation), -(_st.padding.bottom() + _st.elevation));
+    auto centred = [&](int x, int w, int h) { return QRect(x, inner.top() + (inner.height() - h) / 2, w, h); };
+    l.stripe = centred(inner.left(), _st.stripeWidth, _st.stripeHeight);
+    l.tick = centred(inner.right() + 1 - _st.tickTarget, _st.tickTarget, _st.tickTarget);
+    const int left = l.stripe.right() + 1 + _st.gap;
+    const int width = qMax(0, l.tick.left() - _st.gap - left);
+
+    const int linesH = linesHeight(data);
+    int y = inner.top() + (inner.height() - linesH) / 2;
+    const int titleRow = titleRowHeight(data);
+    int titleLeft = left;
+    if (data.recurring) {
+        l.repeatIcon = QRect(left, y + (titleRow - _st.smallIcon) / 2, _st.smallIcon, _st.smallIcon);
+        titleLeft += _st.smallIcon + _st.iconGap;
+    }
+    l.title = QRect(titleLeft, y, qMax(0, left + width - titleLeft), titleRow);
+    y += titleRow;
+    if (data.showsDueLine()) {
+        y += _st.lineGap;
+        l.due = QRect(left, y, width, _dueHeight);
+        y += _dueHeight;
+    }
+    if (data.showsPeopleLine()) {
+        y += _st.lineGap;
+        const int rowH = qMax(_st.smallIcon, _peopleHeight);
+        l.peopleIcon = QRect(left, y + (rowH - _st.smallIcon) / 2, _st.smallIcon, _st.smallIcon);
+        const int textLeft = left + _st.smallIcon + _st.iconGap;
+        l.people = QRect(textLeft, y, qMax(0, left + width - textLeft), rowH);
+        y += rowH;
+    }
+    if (data.showsOverduePill()) {
+        y += _st.lineGap;
+        const int textW = QFontMetrics(_pill).size(Qt::TextSingleLine, data.overdueLabel).width();
+        const int w = qMin(width, textW + _st.pillPadding.left() + _st.pillPadding.right());
+        l.pill = QRect(left, y, w, pillHeight());
+    }
+    return l;
+}
+
+void TaskCardPainter::paint(QPainter &p, const QRect &rect, const TaskCardData &data, bool tickHovered,
+                            qreal devicePixelRatio) const
+{
+    namespace pal = theme::palette;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal e = _st.elevation;
+    const QRectF card = QRectF(rect).adjusted(e, 0, -e, -e);
+    p.setPen(Qt::NoPen);
+    // Elevation 1: a soft shadow a pixel below and around the card.
+    p.setBrush(_st.shadow.color());
+    p.drawRoundedRect(card.translated(0, e).adjusted(-0.5, 0, 0.5, 0.5), _st.radius, _st.radius);
+    p.setBrush(_st.surface.color());
+    p.drawRoundedRect(card, _st.radius, _st.radius);
+
+    const Layout l = layout(data, rect);
+    p.setBrush(data.completed ? _st.doneStripe.color() : data.priorityColor);
+    p.drawRoundedRect(QRectF(l.stripe), _st.stripeWidth / 2.0, _st.stripeWidth / 2.0);
+
+    if (!l.repeatIcon.isEmpty())
+        p.drawPixmap(l.repeatIcon.topLeft(), icons::tinted(icons::glyph(icons::Icon::Repeat), _st.repeatIcon,
+                                                           _st.smallIcon, devicePixelRatio));
+    // Text as a label draws it: a strike-out line snapped to the pixel grid.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QFont &title = titleFont(data);
+    p.setFont(title);
+    p.setPen(data.completed ? _st.doneTitle.color() : _st.title.color.color());
+    p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(title).elidedText(data.title, Qt::ElideRight, l.title.width()));
+
+    if (!l.due.isEmpty()) {
+        p.setFont(_due);
+        p.setPen(data.dueColor.value_or(_st.due.color.color()));
+        p.drawText(l.due, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(_due).elidedText(data.dueText, Qt::ElideRight, l.due.width()));
+    }
+    if (!l.peopleIcon.isEmpty()) {
+        p.drawPixmap(l.peopleIcon.topLeft(), icons::tinted(icons::glyph(icons::Icon::People), _st.peopleIcon,
+                                                           _st.smallIcon, devicePixelRatio));
+        p.setFont(_people);
+        p.setPen(_st.people.color.color());
+        p.drawText(l.people, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(_people).elidedText(*data.personNames, Qt::ElideRight, l.people.width()));
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!l.pill.isEmpty()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(_st.pill.color.withOpacity(_st.pillFillOpacity));
+        // A radius over half the height is dropped, as style sheets drop it.
+        if (2 * _st.pillRadius <= l.pill.height())
+            p.drawRoundedRect(QRectF(l.pill), _st.pillRadius, _st.pillRadius);
+        else
+            p.drawRect(l.pill);
+        p.setFont(_pill);
+        p.setPen(_st.pill.color.color());
+        p.drawText(l.pill.marginsRemoved(_st.pillPadding), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(_pill).elidedText(data.overdueLabel, Qt::ElideRight,
+                                                  l.pill.width() - _st.pillPadding.left() - _st.pillPadding.right()));
+    }
+
+    // The tick box: green with a white check when done, else white with a grey border.
+    if (tickHovered) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(_st.tickHover.withOpacity(_st.tickHoverOpacity));
+        p.drawEllipse(l.tick);
+    }
+    const QRectF box(l.tick.x() + (l.tick.width() - _st.tickBox) / 2.0,
+                     l.tick.y() + (l.tick.height() - _st.tickBox) / 2.0, _st.tickBox, _st.tickBox);
+    const QColor border = data.completed ? _st.tickDone.color() : _st.tickOpen.color();
+    p.setPen(QPen(border, _st.tickBorder));
+    p.setBrush(data.completed ? _st.tickDone.color() : _st.tickFill.color());
+    const qreal inset = _st.tickBorder / 2;
+    p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), _st.tickRadius, _st.tickRadius);
+    if (data.completed) {
+        const int px = _st.tickBox - 4;
+        p.drawPixmap(QPointF(box.x() + 2, box.y() + 2),
+                     icons::tinted(icons::glyph(icons::Icon::Check), _st.tickMark, px, devicePixelRatio));
+    }
+    p.restore();
+}

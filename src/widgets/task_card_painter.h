@@ -1,0 +1,82 @@
+#pragma once
+
+#include "widgets/theme/task_list_styles.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+// What one task card shows; the list works it out from the task.
+struct TaskCardData {
+    QString title;
+    bool recurring = false;
+    bool completed = false;
+    QColor priorityColor;
+    QString dueText;                 // "" hides the due line
+    std::optional<QColor> dueColor;  // none: mid grey
+    QString overdueLabel;            // "" hides the pill
+    std::optional<QString> personNames;
+
+    bool showsDueLine() const { return !dueText.isEmpty(); }
+    bool showsPeopleLine() const { return personNames.has_value(); }
+    // A cancelled task keeps the pill; only a finished one loses it.
+    bool showsOverduePill() const { return !overdueLabel.isEmpty() && !completed; }
+
+    bool operator==(const TaskCardData &) const = default;
+};
+
+// Lays out and paints one task card as a rounded card: a priority stripe, the
+// title (struck through when done), the due line, the linked people, an
+// overdue pill and a tick box. No widgets: a list of thousands costs only the
+// rows in view.
+class TaskCardPainter {
+public:
+    explicit TaskCardPainter(const theme::TaskCardStyle &st = st::taskCard);
+
+    // The font scale of the window; fonts are rebuilt only when it changes.
+    void setScale(double scale);
+    double scale() const { return _scale; }
+
+    struct Layout {
+        QRect stripe;
+        QRect repeatIcon;  // empty when not recurring
+        QRect title;
+        QRect due;         // empty when hidden
+        QRect peopleIcon;  // empty when hidden
+        QRect people;
+        QRect pill;        // empty when hidden
+        QRect tick;        // the press area of the tick box
+    };
+
+    // The card's height for its data; it does not depend on the width.
+    int height(const TaskCardData &data) const;
+    Layout layout(const TaskCardData &data, const QRect &rect) const;
+    // `rect` is the whole card, its elevation included.
+    void paint(QPainter &p, const QRect &rect, const TaskCardData &data, bool tickHovered,
+               qreal devicePixelRatio) const;
+
+    const theme::TaskCardStyle &style() const { return _st; }
+
+private:
+    int linesHeight(const TaskCardData &data) const;
+    int titleRowHeight(const TaskCardData &data) const;
+    int pillHeight() const;
+    const QFont &titleFont(const TaskCardData &data) const { return data.completed ? _titleDone : _title; }
+
+    const theme::TaskCardStyle &_st;
+    double _scale = 0;
+    QFont _title;
+    QFont _titleDone;
+    QFont _due;
+    QFont _people;
+    QFont _pill;
+    int _titleHeight = 0;
+    int _dueHeight = 0;
+    int _peopleHeight = 0;
+    int _pillTextHeight = 0;
+};

@@ -1,0 +1,159 @@
+// Screenshots of the task list and the money list with a few varied rows.
+// Skipped unless QUILLMOSS_SHOTS_DIR names a folder to write them to.
+#include "app/navigator.h"
+#include "platform/platform.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "providers/task_provider.h"
+#include "providers/transaction_provider.h"
+#include "screens/task_screen.h"
+#include "screens/transaction_screen.h"
+#include "services/local_database.h"
+#include "services/person_service.h"
+#include "services/task_service.h"
+#include "services/transaction_service.h"
+
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonArray>
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 10), QTime(10, 0));
+
+QString day(int offset)
+{
+    return kNow.date().addDays(offset).toString(Qt::ISODate);
+}
+
+QJsonObject task(const QString &id, const QString &title, QJsonObject fields = {})
+{
+    fields.insert("id", id);
+    fields.insert("title", title);
+    fields.insert("user_id", "u1");
+    if (!fields.contains("status"))
+        fields.insert("status", "pending");
+    return fields;
+}
+
+QJsonObject tx(const QString &id, const QString &direction, double amount, const QString &date, QJsonObject extra = {})
+{
+    extra.insert("id", id);
+    extra.insert("user_id", "u1");
+    extra.insert("direction", direction);
+    extra.insert("type", direction == "transfer" ? "transfer" : "daily");
+    extra.insert("amount", amount);
+    extra.insert("date", date);
+    return extra;
+}
+
+class ListShots : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = qEnvironmentVariable("QUILLMOSS_SHOTS_DIR");
+        if (dir.isEmpty())
+            GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
+        QDir().mkpath(dir);
+        db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
+        TaskService::instance().setDatabase(db.get());
+        TransactionService::instance().setDatabase(db.get());
+        PersonService::instance().setDatabase(db.get());
+        Platform::setClock(std::make_unique<FakeClock>(kNow));
+        ctx.server.onJson("GET", "/persons/", 200,
+                          QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}},
+                                                           QJsonObject{{"id", "p2"}, {"user_id", "u1"}, {"name", "李四"}}}}});
+        ctx.server.onJson(
+            "GET", "/tasks/", 200,
+            QJsonArray{task("a", "提交季度报告", {{"priority", "high"}, {"end_date", day(-3)}, {"is_all_day", true}}),
+                       task("b", "给张三打电话确认周末聚餐的时间和地点，顺便问问他最近的工作情况和新家装修的进度",
+                            {{"priority", "medium"}, {"end_date", day(0)}, {"is_all_day", true},
+                             {"person_ids", QJsonArray{"p1", "p2"}}}),
+                       task("c", "浇花", {{"priority", "low"}, {"is_recurring", true}, {"end_date", day(2)},
+                                         {"is_all_day", false}, {"end_time", "18:30"}}),
+                       task("d", "Read a book", {{"priority", "medium"}}),
+                       task("e", "已完成的任务", {{"priority", "high"}, {"status", "completed"}, {"end_date", day(-1)},
+                                                {"is_all_day", true}}),
+                       task("f", "取消的事", {{"priority", "low"}, {"status", "cancelled"}, {"end_date", day(-5)},
+                                             {"is_all_day", true}, {"person_id", "gone"}})});
+        ctx.server.onJson("GET", "/transaction-categories/", 200,
+                          QJsonArray{QJsonObject{{"id", "food"}, {"name", "餐饮"}, {"direction", "expense"}}});
+        ctx.server.onJson("GET", "/accounts/", 200,
+                          QJsonArray{QJsonObject{{"id", "a1"}, {"name", "现金"}, {"account_type", "cash"}},
+                                     QJsonObject{{"id", "a2"}, {"name", "银行"}, {"account_type", "bank"}}});
+        ctx.server.onJson(
+            "GET", "/transactions/", 200,
+            QJsonArray{tx("t1", "expense", 300, "2026-03-05", {{"category_id", "food"}, {"description", "聚餐"},
+                                                               {"person_ids", QJsonArray{"p1", "p2"}}}),
+                       tx("t2", "income", 12000, "2026-03-04", {{"description", "三月工资"}}),
+                       tx("t3", "transfer", 500, "2026-03-03", {{"account_id", "a2"}, {"target_account_id", "a1"}}),
+                       tx("t4", "expense", 25.5, "2026-03-02", {{"category_id", "food"}})});
+        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+        stores->persons().setDatabase(db.get());
+    }
+    void TearDown() override
+    {
+        nav.reset();
+        if (stores) {
+            test::spinUntil([&] { return !stores->tasks().isLoading() && !stores->persons().isLoading(); });
+            test::spin(10);
+        }
+        stores.reset();
+        Platform::setClock(nullptr);
+        TaskService::instance().setDatabase(nullptr);
+        TransactionService::instance().setDatabase(nullptr);
+        PersonService::instance().setDatabase(nullptr);
+    }
+
+    void show(QWidget *page, int width)
+    {
+        nav = std::make_unique<Navigator>([](const QString &) { return new QWidget; });
+        nav->push(new QWidget);
+        nav->resize(width, 800);
+        nav->show();
+        nav->push(page);
+    }
+    void save(const QString &name, int width) { nav->grab().save(dir + QStringLiteral("/%1-%2.png").arg(name).arg(width)); }
+
+    TestContext ctx;
+    std::unique_ptr<LocalDatabase> db;
+    std::unique_ptr<AppStores> stores;
+    std::unique_ptr<Navigator> nav;
+    QString dir;
+};
+
+}  // namespace
+
+TEST_F(ListShots, NoValgrindTasks)
+{
+    for (int width : {480, 1280}) {
+        auto *screen = new TaskScreen(*stores);
+        show(screen, width);
+        ASSERT_TRUE(test::spinUntil([&] {
+            return screen->shownTasks().size() == 6 && !stores->persons().persons().isEmpty() &&
+                   !stores->tasks().isLoading();
+        }));
+        test::spin(10);
+        save(QStringLiteral("tasks"), width);
+        nav.reset();
+    }
+}
+
+TEST_F(ListShots, NoValgrindTransactions)
+{
+    for (int width : {480, 1280}) {
+        auto *screen = new TransactionScreen(*stores);
+        show(screen, width);
+        ASSERT_TRUE(test::spinUntil([&] { return screen->shownIds().size() == 4 && !screen->isLoading(); }));
+        test::await(stores->persons().loadPersons(QStringLiteral("tok"), QStringLiteral("u1")));
+        test::spin(10);
+        save(QStringLiteral("transactions"), width);
+        nav.reset();
+    }
+}
