@@ -1,6 +1,6 @@
 #include "screens/ai_summary_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/auth_provider.h"
 #include "services/ai_summary_service.h"

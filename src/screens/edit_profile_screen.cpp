@@ -1,6 +1,6 @@
 #include "screens/edit_profile_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/account_form_frame.h"

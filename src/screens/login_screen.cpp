@@ -1,6 +1,6 @@
 #include "screens/login_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "config/ui_config.h"
 #include "providers/auth_provider.h"
 #include "widgets/app_toast.h"

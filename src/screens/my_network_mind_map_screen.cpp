@@ -1,6 +1,6 @@
 #include "screens/my_network_mind_map_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "config/ui_config.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"

@@ -1,6 +1,6 @@
 #include "screens/onboarding_module_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "screens/onboarding_module.h"
 #include "screens/onboarding_page_frame.h"
 #include "utils/signal_or_destroyed.h"

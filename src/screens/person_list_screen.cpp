@@ -1,6 +1,6 @@
 #include "screens/person_list_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
@@ -520,26 +520,10 @@ void PersonListScreen::_refreshFromPull()
     _resetSearch();
 }
 
-void PersonListScreen::push(QWidget *page, bool reloadOnClose)
-{
-    if (!page)
-        return;
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator) {
-        delete page;
-        return;
-    }
-    if (reloadOnClose) {
-        // Tied to this screen: a screen that is gone reloads nothing.
-        connect(page, &QObject::destroyed, this, &PersonListScreen::_loadPersons);
-    }
-    navigator->push(page);
-}
-
 void PersonListScreen::_openPersonDetail(std::optional<Person> person)
 {
     if (_openEditor)
-        push(_openEditor(std::move(person)), true);
+        Navigator::pushThen(this, _openEditor(std::move(person)), [this] { _loadPersons(); });
 }
 
 void PersonListScreen::openPerson(const QString &key)
@@ -547,7 +531,7 @@ void PersonListScreen::openPerson(const QString &key)
     const auto it = _shown.constFind(key);
     if (it == _shown.constEnd() || !_openPerson)
         return;
-    push(_openPerson(Person(JsonModel::asMap(*it))), false);
+    Navigator::pushThen(this, _openPerson(Person(JsonModel::asMap(*it))));
 }
 
 QCoro::Task<void> PersonListScreen::_deletePerson(Person person)
@@ -586,7 +570,7 @@ void PersonListScreen::_onNetworkPressed()
         return;
     }
     if (_openNetwork)
-        push(_openNetwork(), false);
+        Navigator::pushThen(this, _openNetwork());
 }
 
 void PersonListScreen::_onScroll()

@@ -95,7 +95,6 @@ private:
     void applyPadding();
     SwipeRow *makeRow(const QString &key);
     void openPerson(const QString &key);
-    void push(QWidget *page, bool reloadOnClose);
 
     AppStores &_stores;
     std::function<QWidget *(std::optional<Person>)> _openEditor;

@@ -1,6 +1,6 @@
 #include "screens/person_profile_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"

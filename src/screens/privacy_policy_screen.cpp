@@ -1,6 +1,6 @@
 #include "screens/privacy_policy_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"

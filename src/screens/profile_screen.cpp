@@ -1,6 +1,6 @@
 #include "screens/profile_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "config/app_version.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"

@@ -1,6 +1,6 @@
 #include "screens/task_form_page.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "widgets/task_form_sheet.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"

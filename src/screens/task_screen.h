@@ -84,7 +84,6 @@ private:
     void updateOverview();
     void updateList();
     void applyPadding();
-    void pushEditor(std::optional<Task> task, bool reloadOnClose);
     SwipeRow *makeRow(const QString &key);
     QCoro::Task<void> completeOnce(Task task, QString id, std::optional<QString> token);
 

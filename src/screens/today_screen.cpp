@@ -1,6 +1,6 @@
 #include "screens/today_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "models/task_status.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
@@ -352,13 +352,13 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
     QToolButton *all = makeHeaderButton(icons::Icon::Notes, QStringLiteral("全部任务"), QStringLiteral("today.allTasks"));
     connect(all, &QToolButton::clicked, this, [this] {
         if (_taskListFactory)
-            pushPage(_taskListFactory(), false);
+            Navigator::pushThen(this, _taskListFactory());
     });
     QToolButton *ai = makeHeaderButton(icons::Icon::Sparkle, QStringLiteral("AI 总结"), QStringLiteral("today.aiButton"));
     OnboardingTargets::tag(ai, QStringLiteral("today.ai"));
     connect(ai, &QToolButton::clicked, this, [this] {
         if (_aiReviewFactory)
-            pushPage(_aiReviewFactory(), false);
+            Navigator::pushThen(this, _aiReviewFactory());
     });
     column->addLayout(headerRow);
 
@@ -759,39 +759,25 @@ found:
     _buildCompactGrid();
 }
 
-void TodayScreen::pushPage(QWidget *page, bool reloadOnClose)
+void TodayScreen::_reloadAfterEdit()
 {
-    if (!page)
-        return;
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator) {
-        delete page;
-        return;
-    }
-    if (reloadOnClose) {
-        connect(page, &QObject::destroyed, this, [guard = QPointer<TodayScreen>(this)] {
-            if (!guard)
-                return;
-            guard->_loadData();
-            startDetached([guard]() -> QCoro::Task<void> {
-                if (guard)
-                    co_await guard->_loadQuadrants();
-            }, QStringLiteral("TodayScreen.reload"));
-        });
-    }
-    navigator->push(page);
+    _loadData();
+    startDetached([guard = QPointer<TodayScreen>(this)]() -> QCoro::Task<void> {
+        if (guard)
+            co_await guard->_loadQuadrants();
+    }, QStringLiteral("TodayScreen.reload"));
 }
 
 void TodayScreen::_openCreateTask(int quadrant)
 {
     if (_editorFactory)
-        pushPage(_editorFactory(quadrant), true);
+        Navigator::pushThen(this, _editorFactory(quadrant), [this] { _reloadAfterEdit(); });
 }
 
 void TodayScreen::_openEditTask(const Task &task)
 {
     if (_editTaskFactory)
-        pushPage(_editTaskFactory(task), true);
+        Navigator::pushThen(this, _editTaskFactory(task), [this] { _reloadAfterEdit(); });
 }
 
 void TodayScreen::_showPomodoroTaskPicker()

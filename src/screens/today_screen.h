@@ -89,7 +89,7 @@ private:
     void _buildTodayPersons();
     void _buildCompactGrid();
     void placePomodoro();
-    void pushPage(QWidget *page, bool reloadOnClose);
+    void _reloadAfterEdit();
 
     AppStores &_stores;
     std::optional<QJsonObject> _quadrants;

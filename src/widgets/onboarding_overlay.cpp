@@ -1,6 +1,6 @@
 #include "widgets/onboarding_overlay.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "utils/onboarding_targets.h"
 #include "widgets/icon_view.h"
 #include "widgets/theme/icons.h"

@@ -1,6 +1,6 @@
 // A walk through the money tab against the development server, saving a
 // screenshot of each step. Runs only when QUILLMOSS_SHOT_DIR names a folder.
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "config/server_config.h"
 #include "dev_server.h"
 #include "providers/app_stores.h"

@@ -1,6 +1,6 @@
 // The people network's pages against the development server, with a person
 // holding thirty relations two levels deep. QUILLMOSS_GRAB_DIR saves each page.
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "config/server_config.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"

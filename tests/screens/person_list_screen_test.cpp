@@ -2,7 +2,7 @@
 #include "screens/person_list_screen.h"
 #include "screens/person_profile_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
