@@ -7,7 +7,7 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "screens/account_statement_screen.h"
-#include "screens/person_form_page.h"
+#include "screens/person_detail_screen.h"
 #include "services/person_service.h"
 #include "services/task_service.h"
 #include "services/transaction_service.h"

@@ -4,7 +4,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/people_routes.h"
-#include "screens/person_form_page.h"
+#include "screens/person_detail_screen.h"
 #include "services/person_service.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"

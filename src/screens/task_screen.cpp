@@ -9,7 +9,7 @@
 #include "services/task_service.h"
 #include "utils/detached_task.h"
 #include "utils/task_due.h"
-#include "utils/task_list_view.h"
+#include "utils/task_overview.h"
 #include "utils/task_meta.h"
 #include "widgets/app_toast.h"
 #include "widgets/confirm_dialog.h"

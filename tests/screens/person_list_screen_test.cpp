@@ -1,4 +1,4 @@
-#include "screens/person_form_page.h"
+#include "screens/person_detail_screen.h"
 #include "screens/person_list_screen.h"
 #include "screens/person_profile_screen.h"
 
@@ -349,7 +349,7 @@ TEST_F(PersonListScreenTest, CachedPeopleShowWithTheOfflineBannerUntilAReload)
     // The banner's refresh starts a reset load; a good answer hides it.
     ctx.server.onJson("GET", "/persons/", 200, QJsonObject{{"items", QJsonArray{person("p1", "在线")}}});
     const int before = loads();
-    emit banner->refreshRequested();
+    Q_EMIT banner->refreshRequested();
     waitForLoads(before + 1);
     EXPECT_FALSE(banner->isVisible());
     EXPECT_NE(screen->rowFor("p1"), nullptr);
@@ -462,7 +462,7 @@ TEST_F(PersonListScreenTest, PullToRefreshReloadsPageOneAndEndsTheSearch)
         const char *how;
         std::function<void()> pull;
     } pulls[] = {
-        {"pulled list", [&] { emit screen->listArea()->refreshRequested(); }},
+        {"pulled list", [&] { Q_EMIT screen->listArea()->refreshRequested(); }},
         {"refresh key", [&] { screen->findChild<QAction *>("personList.refresh")->trigger(); }},
     };
     int expected = loads();
@@ -493,7 +493,7 @@ TEST_F(PersonListScreenTest, SignedOutNothingLoadsSearchesOrPages)
     EXPECT_EQ(test::openDialog<NoticeDialog>(nav), nullptr);
 
     // A pull reads the cache (no user: nobody's rows) and asks the server nothing.
-    emit screen->listArea()->refreshRequested();
+    Q_EMIT screen->listArea()->refreshRequested();
     test::spin(30);
     EXPECT_TRUE(stores->persons().persons().isEmpty());
     EXPECT_TRUE(ctx.server.requests().isEmpty());

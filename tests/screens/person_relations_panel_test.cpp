@@ -2,7 +2,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
-#include "screens/person_form_page.h"
+#include "screens/person_detail_screen.h"
 #include "screens/person_relations_panel.h"
 #include "services/local_database.h"
 #include "services/person_service.h"

@@ -1,4 +1,4 @@
-#include "screens/person_form_page.h"
+#include "screens/person_detail_screen.h"
 
 #include "widgets/navigator.h"
 #include "providers/app_stores.h"
