@@ -6,6 +6,7 @@
 #include "widgets/decision_dialog.h"
 #include "widgets/divider.h"
 #include "widgets/icon_view.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/ui_context.h"
 
@@ -36,17 +37,6 @@ TypeLook lookOf(const QString &type)
         {QStringLiteral("web"), {icons::Icon::Globe, pal::deviceWeb}},
     };
     return looks.value(type, TypeLook{icons::Icon::DeviceHub, pal::deviceOther});
-}
-
-QLabel *label(const QString &text, int px, QFont::Weight weight, const QColor &color, qreal scale, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(theme::font(px, weight, scale));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
 }
 
 // The type's icon on a light tint of its colour.
@@ -113,7 +103,7 @@ DevicesSheet::DevicesSheet(QWidget *page, QList<QJsonObject> devices, std::optio
     headingRow->setContentsMargins(0, 0, 0, theme::metrics::space8);
     headingRow->setSpacing(theme::metrics::space8);
     headingRow->addWidget(new IconView(icons::glyph(icons::Icon::Devices), 24, pal::primary, panel()));
-    _heading = label(QString(), 18, QFont::Bold, pal::text, scale, panel());
+    _heading = textLabel(QString(), theme::font(18, QFont::Bold, scale), pal::text, panel());
     _heading->setObjectName(QStringLiteral("devicesHeading"));
     headingRow->addWidget(_heading, 1);
     fixedArea()->addLayout(headingRow);
@@ -136,7 +126,7 @@ void DevicesSheet::rebuild()
         column->addWidget(new IconView(icons::glyph(icons::Icon::InfoOutline), 48, pal::greyLight, _list), 0,
                           Qt::AlignHCenter);
         column->addSpacing(theme::metrics::space8);
-        QLabel *empty = label(QStringLiteral("暂无设备记录"), 14, QFont::Normal, pal::textSecondary, scale, _list);
+        QLabel *empty = textLabel(QStringLiteral("暂无设备记录"), theme::font(14, QFont::Normal, scale), pal::textSecondary, _list);
         empty->setObjectName(QStringLiteral("devicesEmpty"));
         column->addWidget(empty, 0, Qt::AlignHCenter);
         column->addSpacing(theme::metrics::space24);
@@ -162,16 +152,15 @@ void DevicesSheet::rebuild()
         lines->setSpacing(theme::metrics::space2);
         auto *titleRow = new QHBoxLayout;
         titleRow->setSpacing(theme::metrics::space8);
-        QLabel *titleLabel = label(title, 14, QFont::DemiBold, pal::text, scale, tile);
+        QLabel *titleLabel = textLabel(title, theme::font(14, QFont::DemiBold, scale), pal::text, tile);
         titleLabel->setObjectName(QStringLiteral("deviceTitle"));
         titleRow->addWidget(titleLabel);
         if (current)
             titleRow->addWidget(currentChip(tile));
         titleRow->addStretch(1);
         lines->addLayout(titleRow);
-        QLabel *time = label(formatDeviceTime(deviceText(device, QStringLiteral("last_login_at")),
-                                              deviceText(device, QStringLiteral("created_at"))),
-                             12, QFont::Normal, pal::textSecondary, 1.0, tile);
+        QLabel *time = textLabel(formatDeviceTime(deviceText(device, QStringLiteral("last_login_at")),
+                                              deviceText(device, QStringLiteral("created_at"))), theme::font(12, QFont::Normal), pal::textSecondary, tile);
         time->setObjectName(QStringLiteral("deviceTime"));
         lines->addWidget(time);
         row->addLayout(lines, 1);

@@ -3,7 +3,7 @@
 #include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "screens/account_form_frame.h"
+#include "widgets/page_frame.h"
 #include "services/avatar_image_service.h"
 #include "services/auth_service.h"
 #include "utils/app_error.h"
@@ -39,9 +39,9 @@ EditAvatarScreen::EditAvatarScreen(AppStores &stores, QWidget *parent) : QWidget
     setObjectName(QStringLiteral("editAvatarScreen"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new AccountFormFrame(QStringLiteral("修改头像"), this);
+    auto *frame = new PageFrame(QStringLiteral("修改头像"), this);
     root->addWidget(frame);
-    connect(frame, &AccountFormFrame::backRequested, this, &EditAvatarScreen::leave);
+    connect(frame, &PageFrame::backRequested, this, &EditAvatarScreen::leave);
     QVBoxLayout *column = frame->column();
     column->addSpacing(32);
 

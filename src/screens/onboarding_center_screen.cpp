@@ -6,7 +6,7 @@
 #include "providers/onboarding_provider.h"
 #include "screens/onboarding_identity.h"
 #include "screens/onboarding_module_screen.h"
-#include "screens/onboarding_page_frame.h"
+#include "widgets/page_frame.h"
 #include "services/onboarding_scenarios.h"
 #include "services/onboarding_service.h"
 #include "utils/detached_task.h"
@@ -27,9 +27,9 @@ OnboardingCenterScreen::OnboardingCenterScreen(AppStores &stores, bool showLater
     setObjectName(QStringLiteral("onboardingCenterScreen"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new OnboardingPageFrame(QStringLiteral("操作引导"), this);
+    auto *frame = new PageFrame(QStringLiteral("操作引导"), this, st::pageFramePlain);
     root->addWidget(frame);
-    connect(frame, &OnboardingPageFrame::backRequested, this, &OnboardingCenterScreen::leave);
+    connect(frame, &PageFrame::backRequested, this, &OnboardingCenterScreen::leave);
 
     frame->addText(QStringLiteral("欢迎使用 QuillMoss"), {22, QFont::Bold, pal::text}, 1)
         ->setObjectName(QStringLiteral("welcomeTitle"));

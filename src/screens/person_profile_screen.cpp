@@ -16,6 +16,7 @@
 #include "utils/onboarding_targets.h"
 #include "utils/relation_types.h"
 #include "widgets/constrained_content.h"
+#include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_view.h"
 #include "widgets/info_row.h"
@@ -26,6 +27,7 @@
 #include "widgets/pull_refresh_area.h"
 #include "widgets/section_card.h"
 #include "widgets/stat_box.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -82,41 +84,15 @@ QString wholeYuan(qint64 cents)
     return (cents < 0 && whole > 0 ? QStringLiteral("-") : QString()) + QString::number(whole);
 }
 
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+// A one-line text cut with an ellipsis to the width it gets.
+ElidedLabel *elidedText(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    auto *label = new ElidedLabel(text, parent);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(ColorToken::cssOf(color)));
+    label->setToolTip(text);
     return label;
 }
-
-// A one-line text cut with an ellipsis to the width it gets.
-class ElidedText : public QLabel {
-public:
-    ElidedText(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-        : QLabel(parent), _full(text)
-    {
-        setTextFormat(Qt::PlainText);
-        setFont(font);
-        setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(ColorToken::cssOf(color)));
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(0);
-        setToolTip(text);
-        QLabel::setText(text);
-    }
-    QString fullText() const { return _full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        QLabel::setText(fontMetrics().elidedText(_full, Qt::ElideRight, qMax(0, width())));
-    }
-
-private:
-    QString _full;
-};
 
 // A rounded pill: a tint, a border, an optional icon and its texts. A tap runs
 // the action when there is one.
@@ -587,7 +563,7 @@ QWidget *PersonProfileScreen::buildHeader()
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *nameLabel = new ElidedText(name.isEmpty() ? QStringLiteral("未命名") : name, theme::font(24, QFont::Bold, scale),
+    auto *nameLabel = elidedText(name.isEmpty() ? QStringLiteral("未命名") : name, theme::font(24, QFont::Bold, scale),
                                      palette::text, header);
     nameLabel->setObjectName(QStringLiteral("profileName"));
     column->addWidget(nameLabel);
@@ -599,7 +575,7 @@ QWidget *PersonProfileScreen::buildHeader()
         job << _person.title();
     if (!job.isEmpty()) {
         column->addSpacing(metrics::space4);
-        auto *jobLabel = new ElidedText(job.join(QStringLiteral(" · ")), theme::font(13), palette::textHint, header);
+        auto *jobLabel = elidedText(job.join(QStringLiteral(" · ")), theme::font(13), palette::textHint, header);
         jobLabel->setObjectName(QStringLiteral("profileJob"));
         column->addWidget(jobLabel);
     }
@@ -740,7 +716,7 @@ SectionCard *PersonProfileScreen::buildCommitmentsCard()
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(metrics::space8);
             line->addWidget(new IconView(icons::glyph(Icon::CircleOutline), 16, palette::primary, row));
-            line->addWidget(new ElidedText(task.title(), theme::font(14), palette::text, row), 1);
+            line->addWidget(elidedText(task.title(), theme::font(14), palette::text, row), 1);
             if (const std::optional<QDateTime> start = jDate(task["start_date"]))
                 line->addWidget(textLabel(_fmtDate(*start), theme::font(12), palette::textSecondary, row));
             column->addWidget(row);
@@ -838,7 +814,7 @@ SectionCard *PersonProfileScreen::buildContactsCard()
         line->setContentsMargins(0, 2, 0, 2);
         line->setSpacing(metrics::space12);
         line->addWidget(new IconView(icons::glyph(contactIcon(contact.type)), 18, palette::textSecondary, row));
-        line->addWidget(new ElidedText(contact.value, theme::font(14), palette::text, row), 1);
+        line->addWidget(elidedText(contact.value, theme::font(14), palette::text, row), 1);
         if (contact.type == QLatin1String("phone") || contact.type == QLatin1String("landline")) {
             auto *call = new QToolButton(row);
             call->setObjectName(QStringLiteral("callButton"));

@@ -16,6 +16,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/constrained_content.h"
 #include "widgets/drag_to_move.h"
+#include "widgets/elided_label.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/theme/emoji_icon.h"
 #include "widgets/theme/icons.h"
@@ -42,42 +43,13 @@ using namespace theme;
 
 namespace {
 
-// A label that reports a click.
-class ClickLabel : public QLabel {
-public:
-    explicit ClickLabel(QWidget *parent = nullptr) : QLabel(parent) { setTextFormat(Qt::PlainText); }
-    std::function<void()> onClick;
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        if (onClick && rect().contains(event->position().toPoint()))
-            onClick();
-    }
-};
-
-// A label that elides its text to its width.
-class ElidedLabel : public ClickLabel {
-public:
-    explicit ElidedLabel(const QString &text, QWidget *parent = nullptr) : ClickLabel(parent), _full(text)
-    {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(text);
-    }
-    QString fullText() const { return _full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString _full;
-};
+// Labels of the grid take their clicks: a click on a title never adds a task.
+ElidedLabel *clickLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new ElidedLabel(text, parent);
+    label->setClickable(true);
+    return label;
+}
 
 bool isCompleted(const QJsonValue &status)
 {
@@ -118,7 +90,7 @@ public:
         });
         row->addWidget(tick);
 
-        auto *title = new ElidedLabel(jStr(record.value(QStringLiteral("title"))), this);
+        auto *title = clickLabel(jStr(record.value(QStringLiteral("title"))), this);
         title->setObjectName(QStringLiteral("today.rowTitle"));
         QFont f = theme::font(13, ticked ? QFont::Normal : QFont::Medium, scale);
         f.setStrikeOut(ticked);
@@ -155,7 +127,7 @@ public:
         box->addWidget(bar);
 
         auto *titleRow = new QHBoxLayout;
-        auto *title = new ElidedLabel(q.title, this);
+        auto *title = clickLabel(q.title, this);
         title->setFont(theme::font(15, QFont::Bold, scale));
         title->setStyleSheet(QStringLiteral("color:%1;border:none").arg(palette::text.css()));
         titleRow->addWidget(title, 1);
@@ -167,7 +139,7 @@ public:
         titleRow->addWidget(count);
         box->addLayout(titleRow);
 
-        auto *hint = new ElidedLabel(q.hint, this);
+        auto *hint = clickLabel(q.hint, this);
         hint->setFont(theme::font(11, QFont::Normal, scale));
         hint->setStyleSheet(QStringLiteral("color:%1;border:none").arg(palette::textHint.css()));
         box->addWidget(hint);
@@ -372,7 +344,7 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
     peopleIcon->setTextFormat(Qt::PlainText);
     peopleIcon->setPixmap(icons::icon(icons::Icon::People, palette::primary).pixmap(16, 16));
     personsLayout->addWidget(peopleIcon);
-    _personsLabel = new ElidedLabel(QString(), _personsRow);
+    _personsLabel = clickLabel(QString(), _personsRow);
     _personsLabel->setFont(theme::font(13, QFont::Normal, scale));
     _personsLabel->setStyleSheet(QStringLiteral("color:%1").arg(palette::textSecondary.css()));
     personsLayout->addWidget(_personsLabel, 1);
@@ -528,15 +500,7 @@ QString TodayScreen::todayPersonsText() const
 void TodayScreen::_buildTodayPersons()
 {
     const QString text = todayPersonsText();
-    auto *label = static_cast<ElidedLabel *>(_personsLabel);
-    if (label->fullText() != text) {
-        auto *fresh = new ElidedLabel(text, _personsRow);
-        fresh->setFont(label->font());
-        fresh->setStyleSheet(label->styleSheet());
-        _personsRow->layout()->replaceWidget(label, fresh);
-        label->deleteLater();
-        _personsLabel = fresh;
-    }
+    _personsLabel->setFullText(text);
     _personsRow->setVisible(!text.isEmpty());
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 
 class AppStores;
+class ElidedLabel;
 class QAction;
 class QGridLayout;
 class QLabel;
@@ -109,7 +110,7 @@ private:
     QLabel *_dateLabel = nullptr;
     QLabel *_yearLabel = nullptr;
     QWidget *_personsRow = nullptr;
-    QLabel *_personsLabel = nullptr;
+    ElidedLabel *_personsLabel = nullptr;
     QWidget *_gridHost = nullptr;
     QVBoxLayout *_gridHostLayout = nullptr;
     QPointer<QWidget> _grid;
