@@ -2,6 +2,7 @@
 
 #include "models/relation_edge_type.h"
 #include "services/preferences.h"
+#include "widgets/theme/palette.h"
 
 #include <QSet>
 
@@ -9,8 +10,8 @@
 
 namespace {
 
-constexpr QRgb kOwnTypeColor = 0xFF5C6BC0;
-constexpr QRgb kUnknownKindColor = 0xFF607D8B;
+constexpr QRgb kOwnTypeColor = theme::palette::relationOwnType.argb;
+constexpr QRgb kUnknownKindColor = theme::palette::relationOther.argb;
 const QString kFamily = QStringLiteral("家人");
 
 struct PresetLook {
@@ -20,15 +21,15 @@ struct PresetLook {
 };
 
 constexpr std::array kPresetLooks{
-    PresetLook{u"家人", "diversity_3", 0xFFE91E63},
-    PresetLook{u"亲属", "family_restroom", 0xFFFF9800},
-    PresetLook{u"朋友", "people", 0xFF4CAF50},
-    PresetLook{u"同学", "school", 0xFF9C27B0},
-    PresetLook{u"同事", "work", 0xFF2196F3},
-    PresetLook{u"合作伙伴", "business_center", 0xFF00BCD4},
-    PresetLook{u"客户", "handshake", 0xFFF44336},
-    PresetLook{u"其他", "keyboard_control", 0xFF607D8B},
-    PresetLook{u"我的联系人", "contacts", 0xFF9E9E9E},
+    PresetLook{u"家人", "diversity_3", theme::palette::relationFamily.argb},
+    PresetLook{u"亲属", "family_restroom", theme::palette::relationRelative.argb},
+    PresetLook{u"朋友", "people", theme::palette::relationFriend.argb},
+    PresetLook{u"同学", "school", theme::palette::relationClassmate.argb},
+    PresetLook{u"同事", "work", theme::palette::relationColleague.argb},
+    PresetLook{u"合作伙伴", "business_center", theme::palette::relationPartner.argb},
+    PresetLook{u"客户", "handshake", theme::palette::relationClient.argb},
+    PresetLook{u"其他", "keyboard_control", theme::palette::relationOther.argb},
+    PresetLook{u"我的联系人", "contacts", theme::palette::relationMyContacts.argb},
 };
 
 const PresetLook *presetLook(const QString &label)

@@ -50,7 +50,7 @@ private:
 
 // Material Design icon name for a relation type, known or made up.
 QString relationTypeIcon(const QString &label);
-// The preset colour of a relation type, 0xFF5C6BC0 for one of the user's own,
+// The preset colour of a relation type, the palette's relationOwnType for one of the user's own,
 // the fallback for an empty label.
 QRgb relationTypeColor(const QString &label, QRgb fallback);
 // (31 × h + unit) over the UTF-16 units, kept to 31 bits: the same on every run.
@@ -93,7 +93,7 @@ const RelationEdgeMap<QRgb> &relationEdgeColors();
 inline const RelationEdgeMap<QString> &kRelationEdgeLabels = relationEdgeLabels();
 inline const RelationEdgeMap<QRgb> &kRelationEdgeColors = relationEdgeColors();
 
-// The kind's colour; 0xFF607D8B for an empty text or one that is no kind.
+// The kind's colour; relationOther for an empty text or one that is no kind.
 QRgb relationEdgeColor(const QString &kind);
 // The kind's label; any other text as itself ("朋友" stays "朋友"); "其他" for an empty text.
 QString relationEdgeLabel(const QString &kind);

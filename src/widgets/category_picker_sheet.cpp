@@ -160,7 +160,7 @@ QColor CategoryPickerSheet::_colorOf(const std::optional<QString> &text)
     static const QRegularExpression six(QStringLiteral("^[0-9A-Fa-f]{6}$"));
     if (!six.match(hex).hasMatch())
         return fallback;
-    return QColor::fromRgba(0xFF000000u | hex.toUInt(nullptr, 16));
+    return QColor::fromRgb(QRgb(hex.toUInt(nullptr, 16)));
 }
 
 void CategoryPickerSheet::setFilter(const QString &text)
