@@ -21,7 +21,7 @@ TransactionProvider::TransactionProvider(QObject *parent) : QObject(parent) {}
 void TransactionProvider::setLoading(bool loading)
 {
     _isLoading = loading;
-    emit changed();
+    Q_EMIT changed();
 }
 
 QList<TransactionCategory> TransactionProvider::incomeCategories() const
@@ -180,7 +180,7 @@ QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> /*t
     _categories.clear();
     for (const TransactionCategory &c : result)
         _categories.append(TransactionCategory(JsonModel::asMap(c)));
-    emit changed();
+    Q_EMIT changed();
 }
 
 QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> /*token*/, std::optional<QString> userId)
@@ -195,7 +195,7 @@ QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> /*tok
     _accounts.clear();
     for (const Account &a : result)
         _accounts.append(Account(JsonModel::asMap(a)));
-    emit changed();
+    Q_EMIT changed();
 }
 
 QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString direction, QString name,
@@ -214,7 +214,7 @@ QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString d
         co_return result;
     if (isRecord(result)) {
         _categories.append(TransactionCategory(result.toObject()));
-        emit changed();
+        Q_EMIT changed();
     }
     co_return result;
 }
@@ -239,7 +239,7 @@ QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, 
         co_return result;
     if (isRecord(result)) {
         _accounts.append(Account(result.toObject()));
-        emit changed();
+        Q_EMIT changed();
     }
     co_return result;
 }
@@ -265,7 +265,7 @@ QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, Ac
                 break;
             }
         }
-        emit changed();
+        Q_EMIT changed();
     }
     co_return result;
 }
@@ -282,7 +282,7 @@ QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId, std::opt
     if (!self)
         co_return;
     _accounts.removeIf([&](const Account &a) { return a.id() == accountId; });
-    emit changed();
+    Q_EMIT changed();
 }
 
 // --- Pass-through reads -----------------------------------------------------------

@@ -22,7 +22,7 @@ void PullRefreshArea::pulled()
 {
     _wheelPull = 0;
     _dragging = false;
-    emit refreshRequested();
+    Q_EMIT refreshRequested();
 }
 
 void PullRefreshArea::wheelEvent(QWheelEvent *event)

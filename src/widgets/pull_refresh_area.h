@@ -16,7 +16,7 @@ public:
     // Drag distance in pixels.
     static inline int dragThreshold = 80;
 
-signals:
+Q_SIGNALS:
     void refreshRequested();
 
 protected:
