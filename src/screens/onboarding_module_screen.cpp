@@ -3,6 +3,7 @@
 #include "widgets/navigator.h"
 #include "screens/onboarding_module.h"
 #include "widgets/page_frame.h"
+#include "widgets/theme/screen_styles.h"
 #include "utils/signal_or_destroyed.h"
 #include "widgets/onboarding_card.h"
 
@@ -21,15 +22,15 @@ OnboardingModuleScreen::OnboardingModuleScreen(QWidget *parent) : QWidget(parent
     root->addWidget(frame);
     connect(frame, &PageFrame::backRequested, this, [this] { leave(std::nullopt); });
 
-    theme::TextStyle intro{14, QFont::Normal, theme::palette::textSecondary, 1.6};
-    frame->addText(QStringLiteral("挑一个单独看，随时可重看"), intro)->setObjectName(QStringLiteral("moduleIntro"));
-    frame->addSpacing(24);
+    const theme::OnboardingPagesStyle &st = st::onboardingPages;
+    frame->addText(QStringLiteral("挑一个单独看，随时可重看"), st.intro)->setObjectName(QStringLiteral("moduleIntro"));
+    frame->addSpacing(st.introGap);
     for (const OnboardingModule &module : onboardingModules()) {
         auto *card = new OnboardingCard(module.icon, module.title, module.subtitle, false);
         card->setObjectName(QStringLiteral("module.") + module.id);
         connect(card, &OnboardingCard::clicked, this, [this, id = module.id] { leave(id); });
         frame->addWidget(card);
-        frame->addSpacing(12);
+        frame->addSpacing(st.cardGap);
     }
 }
 

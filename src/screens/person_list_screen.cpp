@@ -1,5 +1,6 @@
 #include "screens/person_list_screen.h"
 
+#include "providers/relation_type_store.h"
 #include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -442,7 +443,7 @@ void PersonListScreen::_buildDraggableFab()
 QString PersonListScreen::groupLabelOf(const Person &person)
 {
     const QString label = jStr(person["my_relation_type"]).trimmed();
-    return label.isEmpty() ? RelationTypes::kNoRelation : label;
+    return label.isEmpty() ? RelationTypeStore::kNoRelation : label;
 }
 
 QList<PersonListScreen::Group> PersonListScreen::groupPersons(const QList<Person> &persons)
@@ -458,7 +459,7 @@ QList<PersonListScreen::Group> PersonListScreen::groupPersons(const QList<Person
         }
         groups[*it].people.append(person);
     }
-    const QStringList types = RelationTypes::all();
+    const QStringList types = RelationTypeStore::all();
     auto position = [&types](const QString &label) {
         const qsizetype at = types.indexOf(label);
         return at < 0 ? kUnlistedPosition : int(at);

@@ -22,6 +22,7 @@
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/screen_styles.h"
 #include "widgets/ui_context.h"
 
 #include <QAction>
@@ -65,23 +66,26 @@ public:
     {
         const QJsonObject record = task.toJson();
         const bool ticked = isCompleted(record.value(QStringLiteral("status")));
+        const theme::TodayScreenStyle &st = st::todayScreen;
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 3, 0, 3);
-        row->setSpacing(8);
+        row->setContentsMargins(0, st.rowPadding, 0, st.rowPadding);
+        row->setSpacing(st.rowGap);
 
         auto *tick = new QToolButton(this);
         tick->setObjectName(QStringLiteral("today.tick"));
-        tick->setFixedSize(16, 16);
+        tick->setFixedSize(st.tick, st.tick);
         tick->setCheckable(true);
         tick->setChecked(ticked);
         tick->setCursor(Qt::PointingHandCursor);
         if (ticked) {
             tick->setIcon(icons::icon(icons::Icon::Check, palette::onPrimary));
-            tick->setIconSize(QSize(12, 12));
+            tick->setIconSize(QSize(st.tickIcon, st.tickIcon));
         }
-        tick->setStyleSheet(QStringLiteral("QToolButton{border:1.2px solid %1;border-radius:3px;background:%2;padding:0}")
+        tick->setStyleSheet(QStringLiteral("QToolButton{border:%3px solid %1;border-radius:%4px;background:%2;padding:0}")
                                 .arg(ticked ? ColorToken::cssOf(color) : palette::textHint.css(),
-                                     ticked ? ColorToken::cssOf(color) : palette::surface.css()));
+                                     ticked ? ColorToken::cssOf(color) : palette::surface.css())
+                                .arg(st.tickBorder)
+                                .arg(st.tickRadius));
         const QString id = jsonTextForm(record.value(QStringLiteral("id")));
         QObject::connect(tick, &QToolButton::clicked, this, [onToggle, id, tick, ticked] {
             tick->setChecked(ticked);  // the screen redraws the row once the change is taken
@@ -92,7 +96,7 @@ public:
 
         auto *title = clickLabel(jStr(record.value(QStringLiteral("title"))), this);
         title->setObjectName(QStringLiteral("today.rowTitle"));
-        QFont f = theme::font(13, ticked ? QFont::Normal : QFont::Medium, scale);
+        QFont f = theme::font(st.rowTitle.pixelSize, ticked ? QFont::Normal : st.rowTitle.weight, scale);
         f.setStrikeOut(ticked);
         title->setFont(f);
         title->setStyleSheet(QStringLiteral("color:%1").arg(ticked ? palette::textHint.css() : palette::text.css()));
@@ -113,34 +117,38 @@ public:
                  QWidget *parent)
         : QFrame(parent), _onAdd(std::move(onAdd))
     {
+        const theme::TodayScreenStyle &st = st::todayScreen;
         setObjectName(QStringLiteral("todayCard_") + q.key);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:1px solid %3;border-radius:14px}")
-                          .arg(objectName(), palette::surface.css(), palette::divider.css()));
+        setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:%4px solid %3;border-radius:%5px}")
+                          .arg(objectName(), palette::surface.css(), palette::divider.css())
+                          .arg(metrics::hairline)
+                          .arg(st.cardRadius));
         auto *box = new QVBoxLayout(this);
-        box->setContentsMargins(12, 10, 12, 4);
-        box->setSpacing(4);
+        box->setContentsMargins(st.cardPadding);
+        box->setSpacing(st.cardGap);
 
         auto *bar = new QWidget(this);
-        bar->setFixedSize(28, 3);
-        bar->setStyleSheet(QStringLiteral("background:%1;border-radius:1px").arg(ColorToken::cssOf(q.color)));
+        bar->setFixedSize(st.stripe);
+        bar->setStyleSheet(
+            QStringLiteral("background:%1;border-radius:%2px").arg(ColorToken::cssOf(q.color)).arg(st.stripeRadius));
         box->addWidget(bar);
 
         auto *titleRow = new QHBoxLayout;
         auto *title = clickLabel(q.title, this);
-        title->setFont(theme::font(15, QFont::Bold, scale));
+        title->setFont(theme::font(st.cardTitle, scale));
         title->setStyleSheet(QStringLiteral("color:%1;border:none").arg(palette::text.css()));
         titleRow->addWidget(title, 1);
         auto *count = new QLabel(QString::number(tasks.size()), this);
         count->setTextFormat(Qt::PlainText);
         count->setObjectName(QStringLiteral("today.count"));
-        count->setFont(theme::font(13, QFont::Medium, scale));
+        count->setFont(theme::font(st.count, scale));
         count->setStyleSheet(QStringLiteral("color:%1;border:none").arg(ColorToken::cssOf(q.color)));
         titleRow->addWidget(count);
         box->addLayout(titleRow);
 
         auto *hint = clickLabel(q.hint, this);
-        hint->setFont(theme::font(11, QFont::Normal, scale));
+        hint->setFont(theme::font(st.cardHint, scale));
         hint->setStyleSheet(QStringLiteral("color:%1;border:none").arg(palette::textHint.css()));
         box->addWidget(hint);
 
@@ -150,7 +158,7 @@ public:
             empty->setObjectName(QStringLiteral("today.empty"));
             empty->setAlignment(Qt::AlignCenter);
             empty->setWordWrap(true);
-            empty->setFont(theme::font(12, QFont::Normal, scale));
+            empty->setFont(theme::font(st.cardEmpty, scale));
             empty->setStyleSheet(QStringLiteral("color:%1;border:none").arg(palette::textHint.css()));
             empty->setAttribute(Qt::WA_TransparentForMouseEvents);
             box->addWidget(empty, 1);
@@ -167,7 +175,7 @@ public:
         inner->setObjectName(QStringLiteral("today.listInner"));
         inner->setStyleSheet(QStringLiteral("QWidget#today\\.listInner{background:transparent}"));
         auto *rows = new QVBoxLayout(inner);
-        rows->setContentsMargins(0, 0, 0, 8);
+        rows->setContentsMargins(0, 0, 0, st.listBottom);
         rows->setSpacing(0);
         for (const Task &task : tasks)
             rows->addWidget(new CompactTaskRow(task, q.color, onToggle, onOpen, scale, inner));
@@ -181,7 +189,7 @@ public:
         _fade->setTextFormat(Qt::PlainText);
         _fade->setObjectName(QStringLiteral("today.fade"));
         _fade->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-        _fade->setFont(theme::font(12, QFont::Normal, scale));
+        _fade->setFont(theme::font(st.fade, scale));
         _fade->setAttribute(Qt::WA_TransparentForMouseEvents);
         _fade->setStyleSheet(QStringLiteral("color:%1;border:none;background:qlineargradient(x1:0,y1:0,x2:0,y2:1,"
                                             "stop:0 %2,stop:1 %3)")
@@ -216,7 +224,8 @@ private:
         if (!_fade || !_scroll)
             return;
         const QRect area = _scroll->geometry();
-        _fade->setGeometry(area.left(), area.bottom() - 27, area.width(), 28);
+        const int height = st::todayScreen.fadeHeight;
+        _fade->setGeometry(area.left(), area.bottom() - (height - 1), area.width(), height);
         _fade->raise();
     }
     void _updateFade()
@@ -280,27 +289,72 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Header: three lines of date with the two page buttons at the right.
+    column->addLayout(_makeDateHeader(scale));
+
+    _makePersonsLine(scale);
+    column->addWidget(_personsRow);
+    column->addSpacing(st::todayScreen.gridTop);
+
+    _gridHost = new QWidget(this);
+    _gridHost->setObjectName(QStringLiteral("today.gridHost"));
+    _gridHostLayout = new QVBoxLayout(_gridHost);
+    _gridHostLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_gridHost, 1);
+
+    auto *outer = new QVBoxLayout(this);
+    const int pad = ui::padding(this);
+    outer->setContentsMargins(pad, pad, pad, pad);
+    outer->addWidget(new ConstrainedContent(content, this));
+
+    _makeRefreshAction();
+    _makePomodoroButton();
+
+    connect(&_stores.tasks(), &TaskProvider::changed, this, [this] { _buildHeader(); _buildTodayPersons(); });
+    connect(&_stores.transactions(), &TransactionProvider::changed, this, [this] { _buildTodayPersons(); });
+    connect(&_stores.persons(), &PersonProvider::changed, this, [this] { _buildTodayPersons(); });
+
+    _buildHeader();
+    _buildTodayPersons();
+    _buildCompactGrid();
+
+    // After the first frame: the store loads and the quadrant view.
+    QTimer::singleShot(0, this, [guard = QPointer<TodayScreen>(this)] {
+        if (!guard)
+            return;
+        guard->loadData();
+        startDetached([guard]() -> QCoro::Task<void> {
+            if (guard)
+                co_await guard->loadQuadrants();
+        }, QStringLiteral("TodayScreen.loadQuadrants"));
+    });
+}
+
+TodayScreen::~TodayScreen() = default;
+
+// Three lines of date with the two page buttons at the right.
+QHBoxLayout *TodayScreen::_makeDateHeader(double scale)
+{
+    const theme::TodayScreenStyle &st = st::todayScreen;
     auto *headerRow = new QHBoxLayout;
     auto *lines = new QVBoxLayout;
-    lines->setSpacing(2);
+    lines->setSpacing(st.headerLineGap);
     _greetingLabel = new QLabel(this);
     _greetingLabel->setTextFormat(Qt::PlainText);
     _greetingLabel->setObjectName(QStringLiteral("today.greeting"));
-    QFont small = theme::font(13, QFont::Normal, scale);
-    small.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+    QFont small = theme::font(st.greeting, scale);
+    small.setLetterSpacing(QFont::AbsoluteSpacing, st.greetingLetterSpacing);
     _greetingLabel->setFont(small);
-    _greetingLabel->setStyleSheet(QStringLiteral("color:%1").arg(palette::textSecondary.css()));
+    _greetingLabel->setStyleSheet(QStringLiteral("color:%1").arg(st.greeting.color.css()));
     _dateLabel = new QLabel(this);
     _dateLabel->setTextFormat(Qt::PlainText);
     _dateLabel->setObjectName(QStringLiteral("today.date"));
-    _dateLabel->setFont(theme::font(30, QFont::Bold, scale));
-    _dateLabel->setStyleSheet(QStringLiteral("color:%1").arg(palette::text.css()));
+    _dateLabel->setFont(theme::font(st.date, scale));
+    _dateLabel->setStyleSheet(QStringLiteral("color:%1").arg(st.date.color.css()));
     _yearLabel = new QLabel(this);
     _yearLabel->setTextFormat(Qt::PlainText);
     _yearLabel->setObjectName(QStringLiteral("today.year"));
-    _yearLabel->setFont(theme::font(13, QFont::Normal, scale));
-    _yearLabel->setStyleSheet(QStringLiteral("color:%1").arg(palette::textSecondary.css()));
+    _yearLabel->setFont(theme::font(st.year, scale));
+    _yearLabel->setStyleSheet(QStringLiteral("color:%1").arg(st.year.color.css()));
     lines->addWidget(_greetingLabel);
     lines->addWidget(_dateLabel);
     lines->addWidget(_yearLabel);
@@ -310,14 +364,15 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
         auto *b = new QToolButton(this);
         b->setObjectName(name);
         b->setIcon(icons::icon(glyph, palette::text));
-        b->setIconSize(QSize(22, 22));
+        b->setIconSize(QSize(st.headerButtonIcon, st.headerButtonIcon));
         b->setToolTip(tip);
         b->setAccessibleName(tip);
-        b->setFixedSize(40, 40);
+        b->setFixedSize(st.headerButton, st.headerButton);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:20px;color:%1;background:transparent}"
+        b->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:%3px;color:%1;background:transparent}"
                                         "QToolButton:hover{background:%2}")
-                             .arg(palette::text.css(), palette::primary.css(0.08)));
+                             .arg(palette::text.css(), palette::primary.css(0.08))
+                             .arg(st.headerButton / 2));
         headerRow->addWidget(b, 0, Qt::AlignTop);
         return b;
     };
@@ -332,38 +387,32 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
         if (_aiReviewFactory)
             Navigator::pushThen(this, _aiReviewFactory());
     });
-    column->addLayout(headerRow);
+    return headerRow;
+}
 
-    // People line.
+// The people the day's tasks and bookings name, hidden while there are none.
+void TodayScreen::_makePersonsLine(double scale)
+{
+    const theme::TodayScreenStyle &st = st::todayScreen;
     _personsRow = new QWidget(this);
     _personsRow->setObjectName(QStringLiteral("today.persons"));
     auto *personsLayout = new QHBoxLayout(_personsRow);
-    personsLayout->setContentsMargins(0, 6, 0, 0);
-    personsLayout->setSpacing(6);
+    personsLayout->setContentsMargins(0, st.personsTop, 0, 0);
+    personsLayout->setSpacing(st.personsGap);
     auto *peopleIcon = new QLabel(_personsRow);
     peopleIcon->setTextFormat(Qt::PlainText);
-    peopleIcon->setPixmap(icons::icon(icons::Icon::People, palette::primary).pixmap(16, 16));
+    peopleIcon->setPixmap(icons::icon(icons::Icon::People, palette::primary).pixmap(st.personsIcon, st.personsIcon));
     personsLayout->addWidget(peopleIcon);
     _personsLabel = clickLabel(QString(), _personsRow);
-    _personsLabel->setFont(theme::font(13, QFont::Normal, scale));
-    _personsLabel->setStyleSheet(QStringLiteral("color:%1").arg(palette::textSecondary.css()));
+    _personsLabel->setFont(theme::font(st.persons, scale));
+    _personsLabel->setStyleSheet(QStringLiteral("color:%1").arg(st.persons.color.css()));
     personsLayout->addWidget(_personsLabel, 1);
     _personsRow->hide();
-    column->addWidget(_personsRow);
-    column->addSpacing(12);
+}
 
-    _gridHost = new QWidget(this);
-    _gridHost->setObjectName(QStringLiteral("today.gridHost"));
-    _gridHostLayout = new QVBoxLayout(_gridHost);
-    _gridHostLayout->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(_gridHost, 1);
-
-    auto *outer = new QVBoxLayout(this);
-    const int pad = ui::padding(this);
-    outer->setContentsMargins(pad, pad, pad, pad);
-    outer->addWidget(new ConstrainedContent(content, this));
-
-    // Desktop stand-in for pull-to-refresh.
+// Desktop stand-in for pull-to-refresh.
+void TodayScreen::_makeRefreshAction()
+{
     _refreshAction = new QAction(QStringLiteral("刷新"), this);
     _refreshAction->setObjectName(QStringLiteral("today.refresh"));
     _refreshAction->setShortcuts({QKeySequence::Refresh, QKeySequence(Qt::CTRL | Qt::Key_R)});
@@ -376,50 +425,36 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
         }, QStringLiteral("TodayScreen.refresh"));
     });
 
+}
+
+// The tomato button floats over the grid and can be dragged aside.
+void TodayScreen::_makePomodoroButton()
+{
+    const theme::TodayScreenStyle &st = st::todayScreen;
     _pomodoro = new QPushButton(this);
     _pomodoro->setObjectName(QStringLiteral("today.pomodoroButton"));
     _pomodoro->setAccessibleName(QStringLiteral("🍅"));
     OnboardingTargets::tag(_pomodoro, QStringLiteral("today.pomodoro"));
-    _pomodoro->setFixedSize(56, 56);
-    _pomodoro->setIcon(icons::emoji(QStringLiteral("🍅"), 28));
-    _pomodoro->setIconSize(QSize(28, 28));
+    _pomodoro->setFixedSize(st.pomodoro, st.pomodoro);
+    _pomodoro->setIcon(icons::emoji(QStringLiteral("🍅"), st.pomodoroIcon));
+    _pomodoro->setIconSize(QSize(st.pomodoroIcon, st.pomodoroIcon));
     _pomodoro->setCursor(Qt::PointingHandCursor);
-    _pomodoro->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:28px;color:%2}")
-                                 .arg(palette::primary.css(), palette::onPrimary.css()));
+    _pomodoro->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:%3px;color:%2}")
+                                 .arg(palette::primary.css(), palette::onPrimary.css())
+                                 .arg(st.pomodoro / 2));
     auto *shadow = new QGraphicsDropShadowEffect(_pomodoro);
     shadow->setColor(palette::primary.withOpacity(0.3));
-    shadow->setOffset(0, 2);
-    shadow->setBlurRadius(8);
+    shadow->setOffset(st.pomodoroShadowOffset);
+    shadow->setBlurRadius(st.pomodoroShadowBlur);
     _pomodoro->setGraphicsEffect(shadow);
     new DragToMove(_pomodoro, [this](QPoint delta) {
         _pomodoroRight -= delta.x();
         _pomodoroBottom -= delta.y();
         placePomodoro();
     });
-    connect(_pomodoro, &QPushButton::clicked, this, &TodayScreen::_showPomodoroTaskPicker);
+    connect(_pomodoro, &QPushButton::clicked, this, &TodayScreen::showPomodoroTaskPicker);
     _pomodoro->raise();
-
-    connect(&_stores.tasks(), &TaskProvider::changed, this, [this] { _buildHeader(); _buildTodayPersons(); });
-    connect(&_stores.transactions(), &TransactionProvider::changed, this, [this] { _buildTodayPersons(); });
-    connect(&_stores.persons(), &PersonProvider::changed, this, [this] { _buildTodayPersons(); });
-
-    _buildHeader();
-    _buildTodayPersons();
-    _buildCompactGrid();
-
-    // After the first frame: the store loads and the quadrant view.
-    QTimer::singleShot(0, this, [guard = QPointer<TodayScreen>(this)] {
-        if (!guard)
-            return;
-        guard->_loadData();
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->_loadQuadrants();
-        }, QStringLiteral("TodayScreen.loadQuadrants"));
-    });
 }
-
-TodayScreen::~TodayScreen() = default;
 
 QString TodayScreen::greetingFor(const QTime &time)
 {
@@ -433,7 +468,7 @@ QString TodayScreen::greetingFor(const QTime &time)
     return QStringLiteral("晚上好");
 }
 
-QString TodayScreen::_greeting() const
+QString TodayScreen::greeting() const
 {
     return greetingFor(Platform::clock().now().time());
 }
@@ -504,7 +539,7 @@ void TodayScreen::_buildTodayPersons()
     _personsRow->setVisible(!text.isEmpty());
 }
 
-QList<Task> TodayScreen::_tasksOf(const std::optional<QJsonObject> &quadrants, const QString &key)
+QList<Task> TodayScreen::tasksOf(const std::optional<QJsonObject> &quadrants, const QString &key)
 {
     QList<Task> tasks;
     if (!quadrants || !quadrants->contains(key))
@@ -528,14 +563,14 @@ void TodayScreen::_buildCompactGrid()
         box->addStretch(1);
         auto *cloud = new QLabel(grid);
         cloud->setTextFormat(Qt::PlainText);
-        cloud->setPixmap(icons::icon(icons::Icon::CloudOff, palette::textHint).pixmap(48, 48));
+        cloud->setPixmap(icons::icon(icons::Icon::CloudOff, palette::textHint).pixmap(st::todayScreen.errorIcon, st::todayScreen.errorIcon));
         cloud->setAlignment(Qt::AlignCenter);
         box->addWidget(cloud);
         auto *text = new QLabel(QStringLiteral("象限加载失败，请检查网络"), grid);
         text->setTextFormat(Qt::PlainText);
         text->setAlignment(Qt::AlignCenter);
-        text->setFont(theme::font(14, QFont::Normal, scale));
-        text->setStyleSheet(QStringLiteral("color:%1").arg(palette::textSecondary.css()));
+        text->setFont(theme::font(st::todayScreen.errorText, scale));
+        text->setStyleSheet(QStringLiteral("color:%1").arg(st::todayScreen.errorText.color.css()));
         box->addWidget(text);
         auto *retry = new QPushButton(icons::icon(icons::Icon::Refresh, palette::primary), QStringLiteral("重试"), grid);
         retry->setObjectName(QStringLiteral("today.retry"));
@@ -543,7 +578,7 @@ void TodayScreen::_buildCompactGrid()
         connect(retry, &QPushButton::clicked, this, [guard = QPointer<TodayScreen>(this)] {
             startDetached([guard]() -> QCoro::Task<void> {
                 if (guard)
-                    co_await guard->_loadQuadrants();
+                    co_await guard->loadQuadrants();
             }, QStringLiteral("TodayScreen.retry"));
         });
         box->addWidget(retry, 0, Qt::AlignHCenter);
@@ -551,24 +586,24 @@ void TodayScreen::_buildCompactGrid()
     } else if (!_quadrants && _loading) {
         grid->setObjectName(QStringLiteral("today.spinner"));
         auto *box = new QVBoxLayout(grid);
-        box->addWidget(new ProgressSpinner(32, 3, palette::primary, grid), 0, Qt::AlignCenter);
+        box->addWidget(new ProgressSpinner(st::todayScreen.spinner, st::todayScreen.spinnerStroke, palette::primary, grid), 0, Qt::AlignCenter);
     } else if (_quadrants) {
         grid->setObjectName(QStringLiteral("today.grid"));
         auto *cells = new QGridLayout(grid);
         cells->setContentsMargins(0, 0, 0, 0);
-        cells->setSpacing(8);
+        cells->setSpacing(st::todayScreen.cellGap);
         const QList<Quadrant> &table = quadrantTable();
         QPointer<TodayScreen> guard(this);
         for (int i = 0; i < table.size(); ++i) {
             auto *card = new QuadrantCard(
-                table[i], _tasksOf(_quadrants, table[i].key), [this, i] { _openCreateTask(i); },
+                table[i], tasksOf(_quadrants, table[i].key), [this, i] { openCreateTask(i); },
                 [guard](QString id) {
                     startDetached([guard, id]() -> QCoro::Task<void> {
                         if (guard)
-                            co_await guard->_toggleQuadrantComplete(id);
+                            co_await guard->toggleQuadrantComplete(id);
                     }, QStringLiteral("TodayScreen.toggle"));
                 },
-                [this](Task task) { _openEditTask(task); }, scale, grid);
+                [this](Task task) { openEditTask(task); }, scale, grid);
             if (i == 0)
                 OnboardingTargets::tag(card, QStringLiteral("task.add"));
             cells->addWidget(card, i / 2, i % 2);
@@ -586,7 +621,7 @@ void TodayScreen::_buildCompactGrid()
     Q_EMIT gridRebuilt();
 }
 
-void TodayScreen::_loadData()
+void TodayScreen::loadData()
 {
     AuthProvider &auth = _stores.auth();
     const std::optional<QString> token = auth.token();
@@ -610,7 +645,7 @@ void TodayScreen::_loadData()
     }, QStringLiteral("TodayScreen.loadPersons"));
 }
 
-QCoro::Task<void> TodayScreen::_loadQuadrants()
+QCoro::Task<void> TodayScreen::loadQuadrants()
 {
     QPointer<TodayScreen> guard(this);
     AuthProvider &auth = _stores.auth();
@@ -669,12 +704,12 @@ QCoro::Task<void> TodayScreen::_loadQuadrants()
 QCoro::Task<void> TodayScreen::refresh()
 {
     QPointer<TodayScreen> guard(this);
-    _loadData();
-    co_await _loadQuadrants();
+    loadData();
+    co_await loadQuadrants();
     Q_UNUSED(guard);
 }
 
-QCoro::Task<void> TodayScreen::_toggleQuadrantComplete(QString id)
+QCoro::Task<void> TodayScreen::toggleQuadrantComplete(QString id)
 {
     QPointer<TodayScreen> guard(this);
     const std::optional<QString> token = _stores.auth().token();
@@ -725,39 +760,40 @@ found:
 
 void TodayScreen::_reloadAfterEdit()
 {
-    _loadData();
+    loadData();
     startDetached([guard = QPointer<TodayScreen>(this)]() -> QCoro::Task<void> {
         if (guard)
-            co_await guard->_loadQuadrants();
+            co_await guard->loadQuadrants();
     }, QStringLiteral("TodayScreen.reload"));
 }
 
-void TodayScreen::_openCreateTask(int quadrant)
+void TodayScreen::openCreateTask(int quadrant)
 {
     if (_editorFactory)
         Navigator::pushThen(this, _editorFactory(quadrant), [this] { _reloadAfterEdit(); });
 }
 
-void TodayScreen::_openEditTask(const Task &task)
+void TodayScreen::openEditTask(const Task &task)
 {
     if (_editTaskFactory)
         Navigator::pushThen(this, _editTaskFactory(task), [this] { _reloadAfterEdit(); });
 }
 
-void TodayScreen::_showPomodoroTaskPicker()
+void TodayScreen::showPomodoroTaskPicker()
 {
     if (!_pomodoroOpener)
         return;
     QList<Task> tasks;
     for (const Quadrant &q : quadrantTable())
-        tasks << _tasksOf(_quadrants, q.key);
+        tasks << tasksOf(_quadrants, q.key);
     _pomodoroOpener(this, tasks);
 }
 
 void TodayScreen::placePomodoro()
 {
-    const int x = width() - 12 - int(_pomodoroRight) - _pomodoro->width();
-    const int y = height() - 12 - int(_pomodoroBottom) - _pomodoro->height();
+    const int margin = st::todayScreen.pomodoroMargin;
+    const int x = width() - margin - int(_pomodoroRight) - _pomodoro->width();
+    const int y = height() - margin - int(_pomodoroBottom) - _pomodoro->height();
     _pomodoro->move(x, y);
     _pomodoro->raise();
 }

@@ -1,10 +1,7 @@
 #include "utils/relation_types.h"
 
 #include "models/relation_edge_type.h"
-#include "services/preferences.h"
 #include "widgets/theme/palette.h"
-
-#include <QSet>
 
 #include <array>
 
@@ -12,7 +9,6 @@ namespace {
 
 constexpr QRgb kOwnTypeColor = theme::palette::relationOwnType.argb;
 constexpr QRgb kUnknownKindColor = theme::palette::relationOther.argb;
-const QString kFamily = QStringLiteral("家人");
 
 struct PresetLook {
     const char16_t *label;
@@ -86,94 +82,6 @@ constexpr std::array kFallbackIcons{
 static_assert(kFallbackIcons.size() == 24);
 
 }  // namespace
-
-const QStringList &RelationTypes::defaults()
-{
-    static const QStringList presets{
-        QStringLiteral("我的联系人"), QStringLiteral("家人"), QStringLiteral("亲属"),
-        QStringLiteral("朋友"),       QStringLiteral("同学"), QStringLiteral("同事"),
-        QStringLiteral("合作伙伴"),   QStringLiteral("客户"), QStringLiteral("其他"),
-    };
-    return presets;
-}
-
-QStringList &RelationTypes::cache()
-{
-    static QStringList current = defaults();
-    return current;
-}
-
-QStringList RelationTypes::all()
-{
-    return cache();
-}
-
-void RelationTypes::resetForTesting()
-{
-    cache() = defaults();
-}
-
-QStringList RelationTypes::clean(const QStringList &types)
-{
-    QStringList out;
-    QSet<QString> seen;
-    for (const QString &entry : types) {
-        const QString name = entry.trimmed();
-        if (name.isEmpty() || seen.contains(name))
-            continue;
-        seen.insert(name);
-        out.append(name);
-    }
-    return out;
-}
-
-QStringList RelationTypes::load(Preferences &preferences)
-{
-    const std::optional<QStringList> stored = preferences.getStringList(listKey);
-    if (!stored || stored->isEmpty()) {
-        cache() = defaults();
-        return cache();
-    }
-    QStringList list = clean(*stored);
-    const qint64 schema = preferences.getInt(schemaKey).value_or(1);
-    if (schema < kSchemaVersion) {
-        if (!list.contains(kFamily))
-            list.append(kFamily);
-        // The upgrade is kept, so it runs once: a "家人" the user deletes later stays deleted.
-        preferences.setStringList(listKey, list);
-        preferences.setInt(schemaKey, kSchemaVersion);
-    }
-    QStringList ordered;
-    for (const QString &preset : defaults()) {
-        if (list.contains(preset))
-            ordered.append(preset);
-    }
-    for (const QString &name : list) {
-        if (!defaults().contains(name))
-            ordered.append(name);
-    }
-    cache() = ordered;
-    return ordered;
-}
-
-QStringList RelationTypes::load()
-{
-    return load(Preferences::instance());
-}
-
-void RelationTypes::save(const QStringList &types, Preferences &preferences)
-{
-    QStringList list = clean(types);
-    if (list.isEmpty())
-        list = defaults();
-    cache() = list;
-    preferences.setStringList(listKey, list);
-}
-
-void RelationTypes::save(const QStringList &types)
-{
-    save(types, Preferences::instance());
-}
 
 quint32 stableHash(const QString &text)
 {

@@ -122,7 +122,7 @@ TEST_F(PeopleNetworkDevServerTest, GraphChainAndOverviewAtTwoWidths)
         nav->push(path);
         test::spinUntil([&] { return !path->persons().isEmpty(); });
         grabTo(nav, "path_start_" + tag);
-        test::await(path->_findPath(ids[20]));
+        test::await(path->findPath(ids[20]));
         ASSERT_TRUE(path->path());
         EXPECT_EQ(path->path()->value("nodes").toArray().size(), 3);
         grabTo(nav, "path_" + tag);

@@ -1,3 +1,4 @@
+#include "providers/relation_type_store.h"
 #include "screens/person_detail_screen.h"
 #include "screens/person_list_screen.h"
 #include "screens/person_profile_screen.h"
@@ -77,7 +78,7 @@ protected:
 
     void SetUp() override
     {
-        RelationTypes::resetForTesting();
+        RelationTypeStore::resetForTesting();
         PersonService::instance().setDatabase(&db);
         // Pages of the scripted people, as the server cuts them.
         ctx.server.onHandler("GET", "/persons/", [this](const RestRequest &request) {
@@ -99,7 +100,7 @@ protected:
         stores.reset();
         PersonService::instance().setDatabase(nullptr);
         test::session().setToken(std::nullopt);
-        RelationTypes::resetForTesting();
+        RelationTypeStore::resetForTesting();
     }
 
     void open(bool signedIn = true, int width = 1000, int height = 700)
@@ -227,7 +228,7 @@ TEST_F(PersonListScreenTest, GroupsFollowTheRelationTypesWithOthersLast)
     EXPECT_EQ(groups[1].color, 0xFFF44336u);
 
     // A renamed list of types decides the order.
-    RelationTypes::save({"客户", "朋友"}, *ctx.preferences);
+    RelationTypeStore::save({"客户", "朋友"}, *ctx.preferences);
     const QList<Person> two{Person(person("y", "Y", "朋友")), Person(person("x", "X", "客户"))};
     EXPECT_EQ(labelsOf(PersonListScreen::groupPersons(two)), (QStringList{"客户:1", "朋友:1"}));
 }

@@ -1,3 +1,4 @@
+#include "providers/relation_type_store.h"
 #include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
@@ -68,7 +69,7 @@ protected:
         PersonService::instance().setDatabase(&db);
         TaskService::instance().setDatabase(&db);
         TransactionService::instance().setDatabase(&db);
-        RelationTypes::resetForTesting();
+        RelationTypeStore::resetForTesting();
         Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 15), QTime(9, 0))));
         stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
         stores->persons().setDatabase(&db);
@@ -95,7 +96,7 @@ protected:
         PersonService::instance().setDatabase(nullptr);
         TaskService::instance().setDatabase(nullptr);
         TransactionService::instance().setDatabase(nullptr);
-        RelationTypes::resetForTesting();
+        RelationTypeStore::resetForTesting();
     }
 
     PersonProfileScreen *open(const QJsonObject &person = kPerson)
@@ -322,12 +323,12 @@ TEST_F(PersonProfileScreenTest, FailuresKeepWhatThePageShowed)
 
     // A later failure leaves the earlier load's state.
     ctx.server.onJson("GET", "/persons/*", 200, kPerson);
-    test::await(screen->_load());
+    test::await(screen->load());
     EXPECT_EQ(screen->appBar()->title(), "张三");
     ASSERT_EQ(screen->tasks().size(), 1);
     ctx.server.on("GET", "/person-relations/", unreachable);
     ctx.server.onJson("GET", "/tasks/", 200, QJsonArray{});
-    test::await(screen->_load());
+    test::await(screen->load());
     EXPECT_EQ(screen->tasks().size(), 1);
     EXPECT_FALSE(screen->isLoading());
 }
@@ -339,9 +340,9 @@ TEST_F(PersonProfileScreenTest, ALateLoadDoesNotOverwriteANewerOne)
     slow.delayMs = 300;
     ctx.server.enqueue("GET", "/tasks/", slow);
     ctx.server.enqueueJson("GET", "/tasks/", 200, QJsonArray{QJsonObject{{"id", "new"}, {"title", "新"}}});
-    auto first = screen->_load();
+    auto first = screen->load();
     test::spin(20);
-    test::await(screen->_load());
+    test::await(screen->load());
     test::await(std::move(first), 3000);
     ASSERT_EQ(screen->tasks().size(), 1);
     EXPECT_EQ(screen->tasks()[0].id(), "new");
@@ -355,7 +356,7 @@ TEST_F(PersonProfileScreenTest, TheEditorOpensOnThePersonAndTheDossierReloadsAft
     test::spin(20);
     auto *editor = qobject_cast<PersonDetailScreen *>(nav->currentPage());
     ASSERT_NE(editor, nullptr);
-    EXPECT_FALSE(editor->_isNew());
+    EXPECT_FALSE(editor->isNew());
     test::spin(30);
     const int before = ctx.server.count("GET", "/persons/p1");
     ctx.server.onJson("GET", "/persons/*", 200, QJsonObject{{"id", "p1"}, {"name", "张三丰"}});
@@ -400,7 +401,7 @@ TEST_F(PersonProfileScreenTest, CallingDialsTheDigitsQuietly)
     });
     open();
     screen->findChild<QToolButton *>("callButton")->click();
-    screen->_dial("无号码");
+    screen->dial("无号码");
     EXPECT_EQ(dialled, QList<QUrl>{QUrl("tel:13800001111")});
 }
 
