@@ -405,7 +405,7 @@ QList<PersonProfileScreen::ContactMethod> PersonProfileScreen::contacts() const
     }
     if (!out.isEmpty())
         return out;
-    for (const QString key : {QStringLiteral("phone"), QStringLiteral("email"), QStringLiteral("wechat"),
+    for (const QString &key : {QStringLiteral("phone"), QStringLiteral("email"), QStringLiteral("wechat"),
                               QStringLiteral("address")}) {
         const QString value = jStr(_person[key]).trimmed();
         if (!value.isEmpty())

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QSet>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -276,10 +277,16 @@ TEST_F(PersonGraphScreenTest, TheFilterKeepsTheChosenKindsAndTheLegendShowsThem)
         for (QPushButton *chip : dialog->findChildren<QPushButton *>("filterChip"))
             chip->setChecked(types.contains(chip->property("type").toString()));
         dialog->findChild<QPushButton *>("applyFilterButton")->click();
-        // The next choice must meet a new dialog, not this one while it closes.
+        // The next choice must meet a new dialog, not this one while it closes, and the
+        // screen takes the choice only once its dialog has finished.
         test::spinUntil([&] { return !test::openDialog<AppDialog>(nav->window()); });
+        const bool all = types.isEmpty() || types.size() == kRelationEdgeColors.size();
+        const QSet<QString> expected = all ? QSet<QString>() : QSet<QString>(types.begin(), types.end());
+        test::spinUntil([&] {
+            const QStringList now = screen->relationFilter();
+            return QSet<QString>(now.begin(), now.end()) == expected;
+        });
         settle();
-        test::spinUntil([&] { return !screen->isLoading(); });
     };
     choose({"friend"});
     EXPECT_EQ(screen->relationFilter(), QStringList{"friend"});

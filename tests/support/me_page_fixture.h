@@ -71,8 +71,9 @@ protected:
         ASSERT_TRUE(test::spinUntil([this] {
             return ctx.server.count("GET", "/auth/me") == 1 && ctx.server.count("GET", "/auth/devices") == 1;
         }));
-        if (waitForData)
+        if (waitForData) {
             ASSERT_TRUE(test::spinUntil([&] { return page->user() && page->devices().size() == devices.size(); }));
+        }
         test::spin(20);
     }
 
