@@ -1,6 +1,6 @@
 #include "app/auth_guard.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "providers/auth_provider.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/theme/palette.h"

@@ -1,7 +1,7 @@
 #include "app/quillmoss_app.h"
 
 #include "app/auth_guard.h"
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/login_screen.h"

@@ -2,15 +2,16 @@
 
 #include "models/enum_lookup.h"
 #include "utils/json_value.h"
+#include "widgets/theme/palette.h"
 
 namespace TaskPriorities {
 
 const QList<TaskPriorityInfo> &all()
 {
     static const QList<TaskPriorityInfo> table{
-        {TaskPriority::high, QStringLiteral("high"), QStringLiteral("高优先级"), 0xFFE53935},
-        {TaskPriority::medium, QStringLiteral("medium"), QStringLiteral("中优先级"), 0xFFFFB74D},
-        {TaskPriority::low, QStringLiteral("low"), QStringLiteral("低优先级"), 0xFF4A90D9},
+        {TaskPriority::high, QStringLiteral("high"), QStringLiteral("高优先级"), theme::palette::priorityHigh.argb},
+        {TaskPriority::medium, QStringLiteral("medium"), QStringLiteral("中优先级"), theme::palette::priorityMedium.argb},
+        {TaskPriority::low, QStringLiteral("low"), QStringLiteral("低优先级"), theme::palette::priorityLow.argb},
     };
     return table;
 }

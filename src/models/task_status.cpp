@@ -2,16 +2,17 @@
 
 #include "models/enum_lookup.h"
 #include "utils/json_value.h"
+#include "widgets/theme/palette.h"
 
 namespace TaskStatuses {
 
 const QList<TaskStatusInfo> &all()
 {
     static const QList<TaskStatusInfo> table{
-        {TaskStatus::pending, QStringLiteral("pending"), QStringLiteral("待办"), 0xFFFFB74D},
-        {TaskStatus::inProgress, QStringLiteral("in_progress"), QStringLiteral("进行中"), 0xFF4A90D9},
-        {TaskStatus::completed, QStringLiteral("completed"), QStringLiteral("已完成"), 0xFF6ECB62},
-        {TaskStatus::cancelled, QStringLiteral("cancelled"), QStringLiteral("已取消"), 0xFF9E9E9E},
+        {TaskStatus::pending, QStringLiteral("pending"), QStringLiteral("待办"), theme::palette::taskPending.argb},
+        {TaskStatus::inProgress, QStringLiteral("in_progress"), QStringLiteral("进行中"), theme::palette::taskInProgress.argb},
+        {TaskStatus::completed, QStringLiteral("completed"), QStringLiteral("已完成"), theme::palette::taskCompleted.argb},
+        {TaskStatus::cancelled, QStringLiteral("cancelled"), QStringLiteral("已取消"), theme::palette::taskCancelled.argb},
     };
     return table;
 }

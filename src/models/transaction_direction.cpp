@@ -2,15 +2,16 @@
 
 #include "models/enum_lookup.h"
 #include "utils/json_value.h"
+#include "widgets/theme/palette.h"
 
 namespace TransactionDirections {
 
 const QList<TransactionDirectionInfo> &all()
 {
     static const QList<TransactionDirectionInfo> table{
-        {TransactionDirection::expense, QStringLiteral("expense"), QStringLiteral("支出"), 0xFFE53935},
-        {TransactionDirection::income, QStringLiteral("income"), QStringLiteral("收入"), 0xFF6ECB62},
-        {TransactionDirection::transfer, QStringLiteral("transfer"), QStringLiteral("转账"), 0xFF4A90D9},
+        {TransactionDirection::expense, QStringLiteral("expense"), QStringLiteral("支出"), theme::palette::directionExpense.argb},
+        {TransactionDirection::income, QStringLiteral("income"), QStringLiteral("收入"), theme::palette::directionIncome.argb},
+        {TransactionDirection::transfer, QStringLiteral("transfer"), QStringLiteral("转账"), theme::palette::directionTransfer.argb},
     };
     return table;
 }

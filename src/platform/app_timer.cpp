@@ -6,7 +6,7 @@
 AppTimer::AppTimer(QObject *parent)
     : QObject(parent), _backend(Platform::timerSource().createTimer())
 {
-    _backend->fire = [this] { emit timeout(); };
+    _backend->fire = [this] { Q_EMIT timeout(); };
 }
 
 AppTimer::~AppTimer() = default;

@@ -40,7 +40,7 @@ public:
         timer->start(ms);
     }
 
-signals:
+Q_SIGNALS:
     void timeout();
 
 private:

@@ -11,7 +11,7 @@ public:
 
     virtual bool isOnline() const = 0;
 
-signals:
+Q_SIGNALS:
     // Emitted when isOnline() changes.
     void onlineChanged(bool online);
 };

@@ -25,5 +25,5 @@ void NetworkInformationConnectivity::update(QNetworkInformation::Reachability re
     if (online == _online)
         return;
     _online = online;
-    emit onlineChanged(online);
+    Q_EMIT onlineChanged(online);
 }

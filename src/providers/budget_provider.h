@@ -9,6 +9,6 @@ class BudgetProvider : public QObject {
 public:
     explicit BudgetProvider(QObject *parent = nullptr);
 
-signals:
+Q_SIGNALS:
     void changed();
 };

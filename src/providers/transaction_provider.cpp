@@ -21,7 +21,7 @@ TransactionProvider::TransactionProvider(QObject *parent) : QObject(parent) {}
 void TransactionProvider::setLoading(bool loading)
 {
     _isLoading = loading;
-    emit changed();
+    Q_EMIT changed();
 }
 
 QList<TransactionCategory> TransactionProvider::incomeCategories() const
@@ -182,7 +182,7 @@ QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> /*t
     _categories.clear();
     for (const TransactionCategory &c : result)
         _categories.append(TransactionCategory(JsonModel::asMap(c)));
-    emit changed();
+    Q_EMIT changed();
 }
 
 QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> /*token*/, std::optional<QString> userId)
@@ -197,7 +197,7 @@ QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> /*tok
     _accounts.clear();
     for (const Account &a : result)
         _accounts.append(Account(JsonModel::asMap(a)));
-    emit changed();
+    Q_EMIT changed();
 }
 
 QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString direction, QString name,
@@ -216,7 +216,7 @@ QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString d
         co_return result;
     if (isRecord(result)) {
         _categories.append(TransactionCategory(result.toObject()));
-        emit changed();
+        Q_EMIT changed();
     }
     co_return result;
 }
@@ -241,7 +241,7 @@ QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, 
         co_return result;
     if (isRecord(result)) {
         _accounts.append(Account(result.toObject()));
-        emit changed();
+        Q_EMIT changed();
     }
     co_return result;
 }
@@ -267,7 +267,7 @@ QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, Ac
                 break;
             }
         }
-        emit changed();
+        Q_EMIT changed();
     }
     co_return result;
 }
@@ -284,7 +284,7 @@ QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId, std::opt
     if (!self)
         co_return;
     _accounts.removeIf([&](const Account &a) { return a.id() == accountId; });
-    emit changed();
+    Q_EMIT changed();
 }
 
 // --- Pass-through reads -----------------------------------------------------------

@@ -74,7 +74,7 @@ public:
 
     static inline const QString notSyncedText = QStringLiteral("保存失败：未同步到服务器，请检查网络");
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

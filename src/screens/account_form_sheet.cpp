@@ -118,7 +118,7 @@ AccountFormSheet::AccountFormSheet(QWidget *context, AppStores &stores, std::opt
     dateLayout->addWidget(_dateClear);
     content()->addWidget(dateRow);
     connect(_dateButton, &QPushButton::clicked, this,
-            [this] { startDetached([this] { return _pickDate(); }, QStringLiteral("account form: date")); });
+            [this] { startDetached([this] { return pickDate(); }, QStringLiteral("account form: date")); });
     connect(_dateClear, &QToolButton::clicked, this, [this] { setInitialDate(std::nullopt); });
 
     _submit = new AsyncSubmitButton(isEdit() ? QStringLiteral("保存修改") : QStringLiteral("创建账户"), body);
@@ -126,7 +126,7 @@ AccountFormSheet::AccountFormSheet(QWidget *context, AppStores &stores, std::opt
     const QPointer<AccountFormSheet> guard(this);
     _submit->setOnPressed([guard]() -> QCoro::Task<void> {
         if (guard)
-            co_await guard->_save();
+            co_await guard->save();
     });
     content()->addWidget(_submit);
     content()->addStretch(1);
@@ -204,7 +204,7 @@ void AccountFormSheet::refreshDate()
     _dateClear->setVisible(_initialDate.has_value());
 }
 
-QCoro::Task<void> AccountFormSheet::_pickDate()
+QCoro::Task<void> AccountFormSheet::pickDate()
 {
     QPointer<AccountFormSheet> self(this);
     const QDate today = Platform::clock().now().date();
@@ -215,7 +215,7 @@ QCoro::Task<void> AccountFormSheet::_pickDate()
     setInitialDate(*picked);
 }
 
-QCoro::Task<void> AccountFormSheet::_save()
+QCoro::Task<void> AccountFormSheet::save()
 {
     const bool nameOk = _name->validate();
     const bool balanceOk = _balance->validate();

@@ -36,8 +36,8 @@ public:
 
     void setAccountType(const QString &type);
     void setInitialDate(std::optional<QDate> date);
-    QCoro::Task<void> _pickDate();
-    QCoro::Task<void> _save();
+    QCoro::Task<void> pickDate();
+    QCoro::Task<void> save();
 
     TextFormField *nameField() const { return _name; }
     TextFormField *balanceField() const { return _balance; }

@@ -1,6 +1,6 @@
 #include "screens/account_overview_page.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
@@ -88,7 +88,7 @@ AccountOverviewPage::AccountOverviewPage(AppStores &stores, QWidget *parent) : Q
     _refresh = money_parts::addBarAction(_bar, icons::Icon::Refresh, QStringLiteral("刷新"),
                                          QStringLiteral("refreshAccounts"));
     connect(_add, &QToolButton::clicked, this, [this] {
-        startDetached([this] { return _showAccountForm(); }, QStringLiteral("accounts: new account"));
+        startDetached([this] { return showAccountForm(); }, QStringLiteral("accounts: new account"));
     });
     connect(_refresh, &QToolButton::clicked, this, &AccountOverviewPage::startLoad);
     outer->addWidget(_bar);
@@ -136,7 +136,7 @@ void AccountOverviewPage::showEvent(QShowEvent *event)
 
 void AccountOverviewPage::startLoad()
 {
-    startDetached([this] { return _loadAccounts(); }, QStringLiteral("accounts: load"));
+    startDetached([this] { return loadAccounts(); }, QStringLiteral("accounts: load"));
 }
 
 void AccountOverviewPage::leave()
@@ -153,7 +153,7 @@ qint64 AccountOverviewPage::totalCents() const
     return total;
 }
 
-QCoro::Task<void> AccountOverviewPage::_loadAccounts()
+QCoro::Task<void> AccountOverviewPage::loadAccounts()
 {
     const std::optional<QString> token = _stores.auth().token();
     if (!token)
@@ -181,7 +181,7 @@ QCoro::Task<void> AccountOverviewPage::_loadAccounts()
     rebuild();
 }
 
-QCoro::Task<void> AccountOverviewPage::_deleteAccount(Account account)
+QCoro::Task<void> AccountOverviewPage::deleteAccount(Account account)
 {
     const std::optional<QString> token = _stores.auth().token();
     if (!token)
@@ -220,7 +220,7 @@ QCoro::Task<void> AccountOverviewPage::_deleteAccount(Account account)
     startLoad();
 }
 
-QCoro::Task<void> AccountOverviewPage::_showAccountForm(std::optional<Account> account)
+QCoro::Task<void> AccountOverviewPage::showAccountForm(std::optional<Account> account)
 {
     QPointer<AccountOverviewPage> self(this);
     const bool saved = co_await AccountFormSheet::open(this, _stores, std::move(account));
@@ -228,7 +228,7 @@ QCoro::Task<void> AccountOverviewPage::_showAccountForm(std::optional<Account> a
         startLoad();
 }
 
-void AccountOverviewPage::_openAccountDetail(const Account &account)
+void AccountOverviewPage::openAccountDetail(const Account &account)
 {
     Navigator *nav = Navigator::of(this);
     if (!nav)
@@ -353,12 +353,12 @@ SwipeRow *AccountOverviewPage::buildAccountCard(const Account &account, QWidget 
     swipe->setGroup(_swipeGroup);
     swipe->addAction(QStringLiteral("edit"), icons::Icon::Edit, QStringLiteral("编辑"), palette::primary);
     swipe->addAction(QStringLiteral("delete"), icons::Icon::Delete, QStringLiteral("删除"), palette::error);
-    connect(swipe, &SwipeRow::activated, this, [this, account] { _openAccountDetail(account); });
+    connect(swipe, &SwipeRow::activated, this, [this, account] { openAccountDetail(account); });
     connect(swipe, &SwipeRow::actionTriggered, this, [this, account](const QString &key) {
         if (key == QLatin1String("edit"))
-            startDetached([this, account] { return _showAccountForm(account); }, QStringLiteral("accounts: edit"));
+            startDetached([this, account] { return showAccountForm(account); }, QStringLiteral("accounts: edit"));
         else
-            startDetached([this, account] { return _deleteAccount(account); }, QStringLiteral("accounts: delete"));
+            startDetached([this, account] { return deleteAccount(account); }, QStringLiteral("accounts: delete"));
     });
     return swipe;
 }

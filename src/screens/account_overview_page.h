@@ -27,11 +27,11 @@ public:
 
     // Reads the accounts; a read the server cannot answer shows the user's
     // cached accounts. Only the latest load applies its result.
-    QCoro::Task<void> _loadAccounts();
+    QCoro::Task<void> loadAccounts();
     // Refused while transactions refer to the account or their count cannot be had.
-    QCoro::Task<void> _deleteAccount(Account account);
-    QCoro::Task<void> _showAccountForm(std::optional<Account> account = std::nullopt);
-    void _openAccountDetail(const Account &account);
+    QCoro::Task<void> deleteAccount(Account account);
+    QCoro::Task<void> showAccountForm(std::optional<Account> account = std::nullopt);
+    void openAccountDetail(const Account &account);
 
     const QList<Account> &accounts() const { return _accounts; }
     bool isLoading() const { return _loading; }

@@ -1,6 +1,6 @@
 #include "screens/ai_summary_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/auth_provider.h"
 #include "services/ai_summary_service.h"
@@ -11,6 +11,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/icon_view.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
 #include "widgets/theme/theme.h"
@@ -39,17 +40,12 @@ constexpr int kTipGap = 40;
 const QString kTimeoutText = QStringLiteral("AI 生成超时（模型繁忙），请稍后重试");
 const QString kFailurePrefix = QStringLiteral("获取 AI 总结失败：");
 
-QLabel *textLabel(const QString &text, int px, QFont::Weight weight, const QColor &color, qreal scale,
-                  const char *name = nullptr)
+// This screen's texts wrap and carry a name the tests find them by.
+QLabel *wrapped(QLabel *label, const char *name)
 {
-    auto *l = new QLabel(text);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(theme::font(px, weight, scale));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::ColorToken::cssOf(color)));
-    return l;
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    return label;
 }
 
 Icon tabIcon(int index)
@@ -138,7 +134,7 @@ QWidget *AISummaryScreen::buildAppBar()
             nav->pop();
     });
     row->addWidget(back);
-    _title = textLabel(QStringLiteral("AI 总结"), 20, QFont::Medium, pal::text, 1.0, "aiTitle");
+    _title = wrapped(textLabel(QStringLiteral("AI 总结"), theme::font(20, QFont::Medium), pal::text), "aiTitle");
     _title->setWordWrap(false);
     row->addWidget(_title, 1);
     return bar;
@@ -307,8 +303,8 @@ QWidget *AISummaryScreen::buildHeaderCard(qreal scale)
     row->addWidget(new IconView(icons::glyph(tabIcon(_selectedIndex)), 32, pal::primary, inner));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(theme::metrics::space4);
-    texts->addWidget(textLabel(tabs()[_selectedIndex], 22, QFont::Bold, pal::text, scale, "aiTabLabel"));
-    texts->addWidget(textLabel(currentDate(), 14, QFont::Normal, pal::textSecondary, scale, "aiDateLine"));
+    texts->addWidget(wrapped(textLabel(tabs()[_selectedIndex], theme::font(22, QFont::Bold, scale), pal::text), "aiTabLabel"));
+    texts->addWidget(wrapped(textLabel(currentDate(), theme::font(14, QFont::Normal, scale), pal::textSecondary), "aiDateLine"));
     row->addLayout(texts, 1);
     return new AppCard(inner);
 }
@@ -325,7 +321,7 @@ QWidget *AISummaryScreen::buildResultCard(qreal scale)
         auto *heading = new QHBoxLayout;
         heading->setSpacing(theme::metrics::space8);
         heading->addWidget(new IconView(icons::glyph(Icon::Globe), 20, pal::primary, inner));
-        heading->addWidget(textLabel(QStringLiteral("AI 智慧分析"), 16, QFont::Bold, pal::text, scale, "aiResultHeading"),
+        heading->addWidget(wrapped(textLabel(QStringLiteral("AI 智慧分析"), theme::font(16, QFont::Bold, scale), pal::text), "aiResultHeading"),
                            1);
         column->addLayout(heading);
         column->addSpacing(theme::metrics::space12);
@@ -357,8 +353,7 @@ QWidget *AISummaryScreen::buildResultCard(qreal scale)
         column->addSpacing(theme::metrics::space16);
         column->addWidget(new IconView(icons::glyph(Icon::Psychology), 64, pal::textHint, inner), 0, Qt::AlignHCenter);
         column->addSpacing(theme::metrics::space16);
-        auto *hint = textLabel(QStringLiteral("点击下方按钮生成") + label, 16, QFont::Normal, pal::textSecondary, scale,
-                               "aiEmptyHint");
+        auto *hint = wrapped(textLabel(QStringLiteral("点击下方按钮生成") + label, theme::font(16, QFont::Normal, scale), pal::textSecondary), "aiEmptyHint");
         hint->setAlignment(Qt::AlignHCenter);
         column->addWidget(hint);
         column->addSpacing(theme::metrics::space16);
@@ -383,15 +378,14 @@ QWidget *AISummaryScreen::buildTip(qreal scale)
     auto *heading = new QHBoxLayout;
     heading->setSpacing(theme::metrics::space8);
     heading->addWidget(new IconView(icons::glyph(Icon::InfoOutline), 20, pal::primary, box));
-    heading->addWidget(textLabel(QStringLiteral("AI 功能说明"), 14, QFont::Bold, pal::primary, scale, "aiTipHeading"), 1);
+    heading->addWidget(wrapped(textLabel(QStringLiteral("AI 功能说明"), theme::font(14, QFont::Bold, scale), pal::primary), "aiTipHeading"), 1);
     column->addLayout(heading);
     column->addSpacing(theme::metrics::space8);
     for (const QString &line : {QStringLiteral("• 日省：每日回顾生活状态"), QStringLiteral("• 月省：月度生活模式分析"),
                                 QStringLiteral("• 年省：年度成长历程回顾")})
-        column->addWidget(textLabel(line, 13, QFont::Normal, pal::textDarkGrey, scale, "aiTipLine"));
+        column->addWidget(wrapped(textLabel(line, theme::font(13, QFont::Normal, scale), pal::textDarkGrey), "aiTipLine"));
     column->addSpacing(theme::metrics::space8);
-    auto *note = textLabel(QStringLiteral("AI 生成的内容仅供您参考，不代表最终结论。"), 10, QFont::Normal, pal::primary,
-                           scale, "aiTipNote");
+    auto *note = wrapped(textLabel(QStringLiteral("AI 生成的内容仅供您参考，不代表最终结论。"), theme::font(10, QFont::Normal, scale), pal::primary), "aiTipNote");
     QFont f = note->font();
     f.setItalic(true);
     note->setFont(f);

@@ -1,9 +1,9 @@
 #include "screens/change_password_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "screens/account_form_frame.h"
+#include "widgets/page_frame.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 #include "utils/password_strength.h"
@@ -13,6 +13,7 @@
 #include "widgets/async_submit_button.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/text_form_field.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
@@ -34,15 +35,6 @@ constexpr int kCodeLength = 6;
 constexpr int kMinPassword = 6;
 constexpr int kCodeButtonWidth = 104;
 
-QLabel *label(const QString &text, int px, QFont::Weight weight, const theme::ColorToken &color)
-{
-    auto *l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(theme::font(px, weight));
-    l->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(color.css()));
-    return l;
-}
-
 QString phoneOf(const std::optional<QJsonObject> &user)
 {
     return user ? jStr(user->value(QLatin1String("phone"))) : QString();
@@ -62,12 +54,12 @@ ChangePasswordScreen::ChangePasswordScreen(AppStores &stores, QWidget *parent) :
     setObjectName(QStringLiteral("changePasswordScreen"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new AccountFormFrame(QStringLiteral("修改密码"), this);
+    auto *frame = new PageFrame(QStringLiteral("修改密码"), this);
     root->addWidget(frame);
-    connect(frame, &AccountFormFrame::backRequested, this, &ChangePasswordScreen::leave);
+    connect(frame, &PageFrame::backRequested, this, &ChangePasswordScreen::leave);
     QVBoxLayout *column = frame->column();
 
-    _phoneLine = label(QString(), 14, QFont::Normal, pal::textSecondary);
+    _phoneLine = textLabel(QString(), theme::font(14, QFont::Normal), pal::textSecondary);
     _phoneLine->setObjectName(QStringLiteral("phoneLine"));
     column->addWidget(_phoneLine);
     _codeRow = buildCodeField();
@@ -170,7 +162,7 @@ TextFormField *ChangePasswordScreen::passwordField(const QString &title, const Q
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(label(title, 14, QFont::DemiBold, pal::text));
+    column->addWidget(textLabel(title, theme::font(14, QFont::DemiBold), pal::text));
     auto *field = new TextFormField(title, icons::Icon::Lock, box);
     field->setObjectName(QLatin1String(name));
     field->edit()->setPlaceholderText(hint);
@@ -199,7 +191,7 @@ QWidget *ChangePasswordScreen::buildCodeField()
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 16, 0, 16);
     column->setSpacing(8);
-    column->addWidget(label(QStringLiteral("短信验证码"), 14, QFont::DemiBold, pal::text));
+    column->addWidget(textLabel(QStringLiteral("短信验证码"), theme::font(14, QFont::DemiBold), pal::text));
     _code = new TextFormField(QStringLiteral("短信验证码"), icons::Icon::Shield, box);
     _code->setObjectName(QStringLiteral("codeField"));
     _code->edit()->setPlaceholderText(QStringLiteral("请输入 6 位验证码"));

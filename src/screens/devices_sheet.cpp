@@ -6,6 +6,8 @@
 #include "widgets/decision_dialog.h"
 #include "widgets/divider.h"
 #include "widgets/icon_view.h"
+#include "widgets/text_label.h"
+#include "widgets/theme/screen_styles.h"
 #include "widgets/theme/icons.h"
 #include "widgets/ui_context.h"
 
@@ -38,27 +40,16 @@ TypeLook lookOf(const QString &type)
     return looks.value(type, TypeLook{icons::Icon::DeviceHub, pal::deviceOther});
 }
 
-QLabel *label(const QString &text, int px, QFont::Weight weight, const QColor &color, qreal scale, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(theme::font(px, weight, scale));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
 // The type's icon on a light tint of its colour.
 class TypeBadge : public QWidget {
 public:
     TypeBadge(const TypeLook &look, QWidget *parent) : QWidget(parent), _tint(look.color.withOpacity(0.1))
     {
         setObjectName(QStringLiteral("deviceBadge"));
-        setFixedSize(40, 40);
+        setFixedSize(st::devicesSheet.badge, st::devicesSheet.badge);
         auto *box = new QHBoxLayout(this);
         box->setContentsMargins(0, 0, 0, 0);
-        auto *icon = new IconView(icons::glyph(look.icon), 24, look.color, this);
+        auto *icon = new IconView(icons::glyph(look.icon), st::devicesSheet.badgeIcon, look.color, this);
         icon->setObjectName(QStringLiteral("deviceIcon"));
         box->addWidget(icon, 0, Qt::AlignCenter);
     }
@@ -84,8 +75,12 @@ QLabel *currentChip(QWidget *parent)
     chip->setTextFormat(Qt::PlainText);
     chip->setObjectName(QStringLiteral("currentChip"));
     chip->setFont(theme::font(theme::metrics::fontSmall, QFont::DemiBold));
-    chip->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:6px;padding:1px 6px;}")
-                            .arg(pal::primary.css(), pal::primary.css(0.1)));
+    const theme::DevicesSheetStyle &st = st::devicesSheet;
+    chip->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:%3px;padding:%4px %5px;}")
+                            .arg(pal::primary.css(), pal::primary.css(0.1))
+                            .arg(st.chipRadius)
+                            .arg(st.chipPadding.top())
+                            .arg(st.chipPadding.left()));
     return chip;
 }
 
@@ -113,7 +108,7 @@ DevicesSheet::DevicesSheet(QWidget *page, QList<QJsonObject> devices, std::optio
     headingRow->setContentsMargins(0, 0, 0, theme::metrics::space8);
     headingRow->setSpacing(theme::metrics::space8);
     headingRow->addWidget(new IconView(icons::glyph(icons::Icon::Devices), 24, pal::primary, panel()));
-    _heading = label(QString(), 18, QFont::Bold, pal::text, scale, panel());
+    _heading = textLabel(QString(), theme::font(st::devicesSheet.heading, scale), st::devicesSheet.heading.color, panel());
     _heading->setObjectName(QStringLiteral("devicesHeading"));
     headingRow->addWidget(_heading, 1);
     fixedArea()->addLayout(headingRow);
@@ -136,7 +131,7 @@ void DevicesSheet::rebuild()
         column->addWidget(new IconView(icons::glyph(icons::Icon::InfoOutline), 48, pal::greyLight, _list), 0,
                           Qt::AlignHCenter);
         column->addSpacing(theme::metrics::space8);
-        QLabel *empty = label(QStringLiteral("暂无设备记录"), 14, QFont::Normal, pal::textSecondary, scale, _list);
+        QLabel *empty = textLabel(QStringLiteral("暂无设备记录"), theme::font(st::devicesSheet.empty, scale), st::devicesSheet.empty.color, _list);
         empty->setObjectName(QStringLiteral("devicesEmpty"));
         column->addWidget(empty, 0, Qt::AlignHCenter);
         column->addSpacing(theme::metrics::space24);
@@ -162,16 +157,15 @@ void DevicesSheet::rebuild()
         lines->setSpacing(theme::metrics::space2);
         auto *titleRow = new QHBoxLayout;
         titleRow->setSpacing(theme::metrics::space8);
-        QLabel *titleLabel = label(title, 14, QFont::DemiBold, pal::text, scale, tile);
+        QLabel *titleLabel = textLabel(title, theme::font(st::devicesSheet.title, scale), st::devicesSheet.title.color, tile);
         titleLabel->setObjectName(QStringLiteral("deviceTitle"));
         titleRow->addWidget(titleLabel);
         if (current)
             titleRow->addWidget(currentChip(tile));
         titleRow->addStretch(1);
         lines->addLayout(titleRow);
-        QLabel *time = label(formatDeviceTime(deviceText(device, QStringLiteral("last_login_at")),
-                                              deviceText(device, QStringLiteral("created_at"))),
-                             12, QFont::Normal, pal::textSecondary, 1.0, tile);
+        QLabel *time = textLabel(formatDeviceTime(deviceText(device, QStringLiteral("last_login_at")),
+                                              deviceText(device, QStringLiteral("created_at"))), theme::font(st::devicesSheet.time), st::devicesSheet.time.color, tile);
         time->setObjectName(QStringLiteral("deviceTime"));
         lines->addWidget(time);
         row->addLayout(lines, 1);

@@ -1,9 +1,9 @@
 #include "screens/edit_avatar_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "screens/account_form_frame.h"
+#include "widgets/page_frame.h"
 #include "services/avatar_image_service.h"
 #include "services/auth_service.h"
 #include "utils/app_error.h"
@@ -15,6 +15,7 @@
 #include "widgets/avatar_circle.h"
 #include "widgets/avatar_picker_native.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/theme/screen_styles.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
@@ -29,38 +30,37 @@ namespace {
 
 namespace pal = theme::palette;
 
-constexpr int kRadius = 64;
-constexpr int kBadge = 36;
-
 }  // namespace
 
 EditAvatarScreen::EditAvatarScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
 {
+    const theme::EditAvatarScreenStyle &st = st::editAvatarScreen;
     setObjectName(QStringLiteral("editAvatarScreen"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new AccountFormFrame(QStringLiteral("修改头像"), this);
+    auto *frame = new PageFrame(QStringLiteral("修改头像"), this);
     root->addWidget(frame);
-    connect(frame, &AccountFormFrame::backRequested, this, &EditAvatarScreen::leave);
+    connect(frame, &PageFrame::backRequested, this, &EditAvatarScreen::leave);
     QVBoxLayout *column = frame->column();
-    column->addSpacing(32);
+    column->addSpacing(st.top);
 
     // The avatar with its badge over the lower right.
     auto *holder = new QWidget;
-    holder->setFixedSize(kRadius * 2, kRadius * 2);
-    _avatar = new AvatarCircle(kRadius, 48, holder);
+    holder->setFixedSize(st.avatarRadius * 2, st.avatarRadius * 2);
+    _avatar = new AvatarCircle(st.avatarRadius, st.avatarLetter, holder);
     _avatar->setObjectName(QStringLiteral("avatarCircle"));
-    const QRect badgeRect(kRadius * 2 - kBadge, kRadius * 2 - kBadge, kBadge, kBadge);
+    const QRect badgeRect(st.avatarRadius * 2 - st.badge, st.avatarRadius * 2 - st.badge, st.badge, st.badge);
     _badge = new QToolButton(holder);
     _badge->setObjectName(QStringLiteral("cameraBadge"));
     _badge->setGeometry(badgeRect);
     _badge->setCursor(Qt::PointingHandCursor);
     _badge->setIcon(icons::icon(icons::Icon::PhotoCamera, pal::onPrimary.color()));
-    _badge->setIconSize(QSize(20, 20));
+    _badge->setIconSize(QSize(st.badgeIcon, st.badgeIcon));
     _badge->setToolTip(QStringLiteral("选择图片上传"));
-    _badge->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:2px solid %2;border-radius:%3px;}")
+    _badge->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:%4px solid %2;border-radius:%3px;}")
                               .arg(pal::primary.css(), pal::surface.css())
-                              .arg(kBadge / 2));
+                              .arg(st.badge / 2)
+                              .arg(st.badgeBorder));
     connect(_badge, &QToolButton::clicked, this, &EditAvatarScreen::startUpload);
     _busyBadge = new QWidget(holder);
     _busyBadge->setObjectName(QStringLiteral("busyBadge"));
@@ -68,30 +68,30 @@ EditAvatarScreen::EditAvatarScreen(AppStores &stores, QWidget *parent) : QWidget
     _busyBadge->setAttribute(Qt::WA_StyledBackground, true);
     _busyBadge->setStyleSheet(QStringLiteral("#busyBadge{background:%1;border-radius:%2px;}")
                                   .arg(pal::text.css(0.8))
-                                  .arg(kBadge / 2));
+                                  .arg(st.badge / 2));
     auto *busyBox = new QVBoxLayout(_busyBadge);
     busyBox->setContentsMargins(0, 0, 0, 0);
-    busyBox->addWidget(new ProgressSpinner(18, 2, pal::onPrimary.color(), _busyBadge), 0, Qt::AlignCenter);
+    busyBox->addWidget(new ProgressSpinner(st.busySpinner, st.busySpinnerStroke, pal::onPrimary.color(), _busyBadge), 0, Qt::AlignCenter);
     _busyBadge->hide();
     column->addWidget(holder, 0, Qt::AlignHCenter);
-    column->addSpacing(24);
+    column->addSpacing(st.avatarGap);
 
     _choose = new QPushButton(QStringLiteral("选择图片上传"));
     _choose->setObjectName(QStringLiteral("chooseButton"));
     _choose->setCursor(Qt::PointingHandCursor);
     _choose->setIcon(icons::icon(icons::Icon::Upload, pal::primary.color()));
-    _choose->setIconSize(QSize(18, 18));
-    _choose->setFont(theme::font(14, QFont::Medium));
+    _choose->setIconSize(QSize(st.chooseIcon, st.chooseIcon));
+    _choose->setFont(theme::font(st.choose));
     theme::setButtonVariant(_choose, theme::ButtonVariant::Text);
     connect(_choose, &QPushButton::clicked, this, &EditAvatarScreen::startUpload);
     column->addWidget(_choose, 0, Qt::AlignHCenter);
-    column->addSpacing(8);
+    column->addSpacing(st.chooseGap);
 
     auto *hint = new QLabel(QStringLiteral("支持 JPG / PNG / WebP，最大 5MB"));
     hint->setTextFormat(Qt::PlainText);
     hint->setObjectName(QStringLiteral("formatHint"));
-    hint->setFont(theme::font(12, QFont::Normal, ui::fontScale(this)));
-    hint->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(pal::textSecondary.css()));
+    hint->setFont(theme::font(st.hint, ui::fontScale(this)));
+    hint->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(st.hint.color.css()));
     hint->setAlignment(Qt::AlignCenter);
     column->addWidget(hint);
 

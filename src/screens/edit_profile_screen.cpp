@@ -1,9 +1,9 @@
 #include "screens/edit_profile_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "screens/account_form_frame.h"
+#include "widgets/page_frame.h"
 #include "screens/edit_avatar_screen.h"
 #include "services/avatar_image_service.h"
 #include "services/auth_service.h"
@@ -18,6 +18,7 @@
 #include "widgets/divider.h"
 #include "widgets/icon_view.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
@@ -47,15 +48,6 @@ const theme::CardStyle kCard{.border = pal::fieldBorder, .radius = 16, .padding 
 QString textOf(const QJsonObject &user, const char *key)
 {
     return jStr(user.value(QLatin1String(key)));
-}
-
-QLabel *label(const QString &text, int px, QFont::Weight weight, const theme::ColorToken &color, QWidget *parent = nullptr)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(theme::font(px, weight));
-    l->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(color.css()));
-    return l;
 }
 
 QString outlinedFieldStyle(const char *type)
@@ -95,7 +87,7 @@ QWidget *labeledField(const QString &title, QWidget *field)
     auto *box = new QVBoxLayout(row);
     box->setContentsMargins(0, 12, 0, 12);
     box->setSpacing(8);
-    box->addWidget(label(title, 14, QFont::DemiBold, pal::text));
+    box->addWidget(textLabel(title, theme::font(14, QFont::DemiBold), pal::text));
     box->addWidget(field);
     return row;
 }
@@ -110,9 +102,9 @@ EditProfileScreen::EditProfileScreen(AppStores &stores, QJsonObject user, QWidge
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new AccountFormFrame(QStringLiteral("编辑资料"), this);
+    auto *frame = new PageFrame(QStringLiteral("编辑资料"), this);
     root->addWidget(frame);
-    connect(frame, &AccountFormFrame::backRequested, this, &EditProfileScreen::leave);
+    connect(frame, &PageFrame::backRequested, this, &EditProfileScreen::leave);
 
     QVBoxLayout *column = frame->column();
     column->addWidget(buildAvatarCard());
@@ -189,8 +181,8 @@ QWidget *EditProfileScreen::buildAvatarCard()
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addStretch(1);
-    texts->addWidget(label(QStringLiteral("头像"), 14, QFont::DemiBold, pal::text));
-    texts->addWidget(label(QStringLiteral("点击更换你的头像"), 12, QFont::Normal, pal::textSecondary));
+    texts->addWidget(textLabel(QStringLiteral("头像"), theme::font(14, QFont::DemiBold), pal::text));
+    texts->addWidget(textLabel(QStringLiteral("点击更换你的头像"), theme::font(12, QFont::Normal), pal::textSecondary));
     texts->addStretch(1);
     row->addLayout(texts, 1);
 
@@ -218,7 +210,7 @@ QWidget *EditProfileScreen::buildFieldCard()
     auto *box = new QVBoxLayout(content);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    box->addWidget(label(QStringLiteral("基本信息"), 13, QFont::DemiBold, pal::textSecondary));
+    box->addWidget(textLabel(QStringLiteral("基本信息"), theme::font(13, QFont::DemiBold), pal::textSecondary));
     box->addSpacing(4);
 
     _nickname = lineField(QStringLiteral("给自己起个名字"), kNicknameMax, "nicknameField");
@@ -245,7 +237,7 @@ QWidget *EditProfileScreen::buildFieldCard()
     _bio->setFixedHeight(lines + 24);
     _bio->setPlainText(textOf(_user, "bio").left(kBioMax));
     bioColumn->addWidget(_bio);
-    _bioCounter = label(QString(), 12, QFont::Normal, pal::textSecondary);
+    _bioCounter = textLabel(QString(), theme::font(12, QFont::Normal), pal::textSecondary);
     _bioCounter->setObjectName(QStringLiteral("bioCounter"));
     _bioCounter->setAlignment(Qt::AlignRight);
     bioColumn->addWidget(_bioCounter);
@@ -277,7 +269,7 @@ QWidget *EditProfileScreen::buildPhoneCard()
     auto *box = new QVBoxLayout(content);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    box->addWidget(label(QStringLiteral("账号安全"), 13, QFont::DemiBold, pal::textSecondary));
+    box->addWidget(textLabel(QStringLiteral("账号安全"), theme::font(13, QFont::DemiBold), pal::textSecondary));
     box->addSpacing(12);
 
     auto *row = new QHBoxLayout;
@@ -285,8 +277,8 @@ QWidget *EditProfileScreen::buildPhoneCard()
     row->addWidget(new IconView(icons::glyph(icons::Icon::Phone), 24, pal::primary.color()));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(label(QStringLiteral("手机号"), 14, QFont::DemiBold, pal::text));
-    _phoneStatus = label(QString(), 12, QFont::Normal, pal::textSecondary);
+    texts->addWidget(textLabel(QStringLiteral("手机号"), theme::font(14, QFont::DemiBold), pal::text));
+    _phoneStatus = textLabel(QString(), theme::font(12, QFont::Normal), pal::textSecondary);
     _phoneStatus->setObjectName(QStringLiteral("phoneStatus"));
     texts->addWidget(_phoneStatus);
     row->addLayout(texts, 1);

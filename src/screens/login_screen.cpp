@@ -1,6 +1,6 @@
 #include "screens/login_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "config/ui_config.h"
 #include "providers/auth_provider.h"
 #include "widgets/app_toast.h"
@@ -9,6 +9,7 @@
 #include "widgets/progress_spinner.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_form_field.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
 #include "widgets/theme/theme.h"
@@ -50,15 +51,6 @@ const Circle kCircles[] = {
     {8, 0.15, 30, 120, INT_MIN},
     {6, 0.12, INT_MIN, 200, 50},
 };
-
-QLabel *label(const QString &text, int px, QFont::Weight weight, const theme::ColorToken &color, qreal scale)
-{
-    auto *l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(theme::font(px, weight, scale));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.css()));
-    return l;
-}
 
 QString trimmed(const TextFormField *field)
 {
@@ -104,7 +96,7 @@ LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QW
     _centre->addWidget(_cardScroll);
     root->addWidget(_centre, 1);
 
-    QLabel *footer = label(QStringLiteral("QuillMoss · 人脉、任务与账本，一处打理"), 10, QFont::Normal, pal::onPrimary, scale);
+    QLabel *footer = textLabel(QStringLiteral("QuillMoss · 人脉、任务与账本，一处打理"), theme::font(10, QFont::Normal, scale), pal::onPrimary);
     footer->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(pal::onPrimary.css(0.6)));
     footer->setAlignment(Qt::AlignCenter);
     footer->setContentsMargins(0, 0, 0, 12);
@@ -165,7 +157,7 @@ QWidget *LoginScreen::buildCard()
     box->addWidget(disc, 0, Qt::AlignHCenter);
     box->addSpacing(16);
 
-    QLabel *title = label(QStringLiteral("QuillMoss"), 22, QFont::Bold, pal::text, scale);
+    QLabel *title = textLabel(QStringLiteral("QuillMoss"), theme::font(22, QFont::Bold, scale), pal::text);
     title->setAlignment(Qt::AlignCenter);
     box->addWidget(title);
     box->addSpacing(28);
@@ -291,7 +283,7 @@ QWidget *LoginScreen::buildAccountForm()
     connect(_password, &TextFormField::submitted, _accountSubmit, &QPushButton::click);
     box->addWidget(_accountSubmit);
     box->addSpacing(8);
-    QLabel *hint = label(QStringLiteral("首次使用将自动注册"), 12, QFont::Normal, pal::textHint, 1.0);
+    QLabel *hint = textLabel(QStringLiteral("首次使用将自动注册"), theme::font(12, QFont::Normal), pal::textHint);
     hint->setAlignment(Qt::AlignCenter);
     box->addWidget(hint);
     return form;
@@ -352,7 +344,7 @@ QWidget *LoginScreen::buildPhoneForm()
     noticeRow->setContentsMargins(12, 8, 12, 8);
     noticeRow->setSpacing(8);
     noticeRow->addWidget(new IconView(icons::glyph(icons::Icon::BugReport), 16, pal::warningDark.color(), _notice));
-    _noticeText = label(QString(), 13, QFont::Medium, pal::warningDark, 1.0);
+    _noticeText = textLabel(QString(), theme::font(13, QFont::Medium), pal::warningDark);
     _noticeText->setObjectName(QStringLiteral("debugCodeText"));
     noticeRow->addWidget(_noticeText, 1);
     box->addSpacing(12);
@@ -366,7 +358,7 @@ QWidget *LoginScreen::buildPhoneForm()
     _phoneSubmit->setOnPressed([this] { return submit(); });
     box->addWidget(_phoneSubmit);
     box->addSpacing(8);
-    QLabel *hint = label(QStringLiteral("首次使用将自动注册"), 12, QFont::Normal, pal::textHint, 1.0);
+    QLabel *hint = textLabel(QStringLiteral("首次使用将自动注册"), theme::font(12, QFont::Normal), pal::textHint);
     hint->setAlignment(Qt::AlignCenter);
     box->addWidget(hint);
     refreshCodeButton();

@@ -1,6 +1,7 @@
 #include "screens/my_network_mind_map_screen.h"
 
-#include "app/navigator.h"
+#include "providers/relation_type_store.h"
+#include "widgets/navigator.h"
 #include "config/ui_config.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -102,7 +103,7 @@ void MyNetworkMindMapScreen::showEvent(QShowEvent *event)
         return;
     _started = true;
     QTimer::singleShot(0, this,
-                       [this] { startDetached([this] { return _loadData(); }, QStringLiteral("network overview: load")); });
+                       [this] { startDetached([this] { return loadData(); }, QStringLiteral("network overview: load")); });
 }
 
 void MyNetworkMindMapScreen::leave()
@@ -127,20 +128,20 @@ QList<MyNetworkMindMapScreen::Group> MyNetworkMindMapScreen::groupPeople(const Q
     }
     QList<Group> ordered;
     // The fixed nine, whatever the user's edited list holds.
-    for (const QString &preset : RelationTypes::defaults()) {
+    for (const QString &preset : RelationTypeStore::defaults()) {
         for (const Group &g : seen) {
             if (g.first == preset)
                 ordered.append(g);
         }
     }
     for (const Group &g : seen) {
-        if (!RelationTypes::defaults().contains(g.first))
+        if (!RelationTypeStore::defaults().contains(g.first))
             ordered.append(g);
     }
     return ordered;
 }
 
-QCoro::Task<void> MyNetworkMindMapScreen::_loadData()
+QCoro::Task<void> MyNetworkMindMapScreen::loadData()
 {
     QPointer<MyNetworkMindMapScreen> self(this);
     const std::optional<QString> token = _stores.auth().token();
@@ -181,7 +182,7 @@ void MyNetworkMindMapScreen::showState()
         next->setObjectName(QStringLiteral("overviewLoading"));
     } else if (_error) {
         next = new EmptyState(icons::glyph(Icon::ErrorOutline), *_error, QString(), QStringLiteral("重试"), [this] {
-            startDetached([this] { return _loadData(); }, QStringLiteral("network overview: retry"));
+            startDetached([this] { return loadData(); }, QStringLiteral("network overview: retry"));
         }, _body);
         next->setObjectName(QStringLiteral("overviewErrorView"));
     } else if (_groups.isEmpty()) {
@@ -285,7 +286,7 @@ QWidget *MyNetworkMindMapScreen::buildContactItem(const QJsonObject &person, con
         call->setIcon(icons::icon(Icon::Call, palette::primary));
         call->setIconSize(QSize(18, 18));
         setButtonVariant(call, ButtonVariant::Icon);
-        connect(call, &QToolButton::clicked, this, [this, phone] { _dial(phone); });
+        connect(call, &QToolButton::clicked, this, [this, phone] { dial(phone); });
         line->addWidget(call);
     }
     line->addWidget(new IconView(icons::glyph(Icon::ChevronRight), 20, palette::greySoft.color(), row));
@@ -296,7 +297,7 @@ QWidget *MyNetworkMindMapScreen::buildContactItem(const QJsonObject &person, con
     return row;
 }
 
-void MyNetworkMindMapScreen::_dial(const QString &phone)
+void MyNetworkMindMapScreen::dial(const QString &phone)
 {
     PhoneDialer::dial(this, phone);
 }

@@ -25,8 +25,8 @@ public:
     // Opens a person's editor (the app's editor page; tests put their own).
     std::function<QCoro::Task<void>(QWidget *context, QJsonObject person)> openEditor;
 
-    QCoro::Task<void> _loadData();
-    void _dial(const QString &phone);
+    QCoro::Task<void> loadData();
+    void dial(const QString &phone);
 
     // The people grouped by label: the nine preset labels first in their fixed
     // order, then the others ("未分类" for none) as they first occur.

@@ -1,12 +1,13 @@
 #include "screens/onboarding_center_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/onboarding_provider.h"
 #include "screens/onboarding_identity.h"
 #include "screens/onboarding_module_screen.h"
-#include "screens/onboarding_page_frame.h"
+#include "widgets/page_frame.h"
+#include "widgets/theme/screen_styles.h"
 #include "services/onboarding_scenarios.h"
 #include "services/onboarding_service.h"
 #include "utils/detached_task.h"
@@ -24,20 +25,20 @@ namespace pal = theme::palette;
 OnboardingCenterScreen::OnboardingCenterScreen(AppStores &stores, bool showLater, QWidget *parent)
     : QWidget(parent), _stores(stores), _showLater(showLater)
 {
+    const theme::OnboardingPagesStyle &st = st::onboardingPages;
     setObjectName(QStringLiteral("onboardingCenterScreen"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new OnboardingPageFrame(QStringLiteral("操作引导"), this);
+    auto *frame = new PageFrame(QStringLiteral("操作引导"), this, st::pageFramePlain);
     root->addWidget(frame);
-    connect(frame, &OnboardingPageFrame::backRequested, this, &OnboardingCenterScreen::leave);
+    connect(frame, &PageFrame::backRequested, this, &OnboardingCenterScreen::leave);
 
-    frame->addText(QStringLiteral("欢迎使用 QuillMoss"), {22, QFont::Bold, pal::text}, 1)
+    frame->addText(QStringLiteral("欢迎使用 QuillMoss"), st.welcome, st.welcomeLetterSpacing)
         ->setObjectName(QStringLiteral("welcomeTitle"));
-    frame->addSpacing(8);
-    frame->addText(QStringLiteral("先选一个最贴近你的场景，\n我们用一段真实操作带你快速上手。"),
-                   {14, QFont::Normal, pal::textSecondary, 1.6})
+    frame->addSpacing(st.welcomeGap);
+    frame->addText(QStringLiteral("先选一个最贴近你的场景，\n我们用一段真实操作带你快速上手。"), st.intro)
         ->setObjectName(QStringLiteral("welcomeIntro"));
-    frame->addSpacing(24);
+    frame->addSpacing(st.introGap);
 
     const QPointer<OnboardingCenterScreen> guard(this);
     for (const OnboardingIdentity &identity : onboardingIdentities()) {
@@ -50,13 +51,13 @@ OnboardingCenterScreen::OnboardingCenterScreen(AppStores &stores, bool showLater
             }, QStringLiteral("OnboardingCenterScreen._startFull"));
         });
         frame->addWidget(card);
-        frame->addSpacing(12);
+        frame->addSpacing(st.cardGap);
     }
 
-    frame->addSpacing(24);
-    frame->addText(QStringLiteral("分模块了解"), {13, QFont::Normal, pal::textSecondary}, 2)
+    frame->addSpacing(st.sectionGap);
+    frame->addText(QStringLiteral("分模块了解"), st.sectionLabel, st.sectionLabelLetterSpacing)
         ->setObjectName(QStringLiteral("modulesLabel"));
-    frame->addSpacing(8);
+    frame->addSpacing(st.sectionLabelGap);
     auto *modules = new OnboardingCard(icons::Icon::GridView, QStringLiteral("人脉 · 记账 · 日程"),
                                        QStringLiteral("挑一个单独看，随时可重看"), false);
     modules->setObjectName(QStringLiteral("modulesEntry"));
@@ -69,7 +70,7 @@ OnboardingCenterScreen::OnboardingCenterScreen(AppStores &stores, bool showLater
     frame->addWidget(modules);
 
     if (_showLater) {
-        frame->addSpacing(16);
+        frame->addSpacing(st.laterGap);
         auto *later = new QPushButton(QStringLiteral("以后再说"));
         later->setObjectName(QStringLiteral("laterButton"));
         later->setCursor(Qt::PointingHandCursor);

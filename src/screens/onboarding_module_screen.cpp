@@ -1,8 +1,9 @@
 #include "screens/onboarding_module_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "screens/onboarding_module.h"
-#include "screens/onboarding_page_frame.h"
+#include "widgets/page_frame.h"
+#include "widgets/theme/screen_styles.h"
 #include "utils/signal_or_destroyed.h"
 #include "widgets/onboarding_card.h"
 
@@ -17,19 +18,19 @@ OnboardingModuleScreen::OnboardingModuleScreen(QWidget *parent) : QWidget(parent
     setObjectName(QStringLiteral("onboardingModuleScreen"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new OnboardingPageFrame(QStringLiteral("分模块了解"), this);
+    auto *frame = new PageFrame(QStringLiteral("分模块了解"), this, st::pageFramePlain);
     root->addWidget(frame);
-    connect(frame, &OnboardingPageFrame::backRequested, this, [this] { leave(std::nullopt); });
+    connect(frame, &PageFrame::backRequested, this, [this] { leave(std::nullopt); });
 
-    theme::TextStyle intro{14, QFont::Normal, theme::palette::textSecondary, 1.6};
-    frame->addText(QStringLiteral("挑一个单独看，随时可重看"), intro)->setObjectName(QStringLiteral("moduleIntro"));
-    frame->addSpacing(24);
+    const theme::OnboardingPagesStyle &st = st::onboardingPages;
+    frame->addText(QStringLiteral("挑一个单独看，随时可重看"), st.intro)->setObjectName(QStringLiteral("moduleIntro"));
+    frame->addSpacing(st.introGap);
     for (const OnboardingModule &module : onboardingModules()) {
         auto *card = new OnboardingCard(module.icon, module.title, module.subtitle, false);
         card->setObjectName(QStringLiteral("module.") + module.id);
         connect(card, &OnboardingCard::clicked, this, [this, id = module.id] { leave(id); });
         frame->addWidget(card);
-        frame->addSpacing(12);
+        frame->addSpacing(st.cardGap);
     }
 }
 

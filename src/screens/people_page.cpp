@@ -1,7 +1,7 @@
 #include "screens/people_page.h"
 
 #include "screens/people_routes.h"
-#include "screens/person_form_page.h"
+#include "screens/person_detail_screen.h"
 #include "screens/person_list_screen.h"
 #include "screens/person_profile_screen.h"
 

@@ -1,9 +1,9 @@
 #include "screens/people_routes.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "models/person.h"
 #include "screens/my_network_mind_map_screen.h"
-#include "screens/person_form_page.h"
+#include "screens/person_detail_screen.h"
 #include "screens/person_graph_screen.h"
 #include "screens/person_path_screen.h"
 

@@ -1,6 +1,6 @@
 #include "screens/person_graph_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -113,7 +113,7 @@ PersonGraphScreen::PersonGraphScreen(AppStores &stores, QString personId, QStrin
 
     _ticker = new QTimer(this);
     _ticker->setInterval(kFrameMs);
-    connect(_ticker, &QTimer::timeout, this, &PersonGraphScreen::_tick);
+    connect(_ticker, &QTimer::timeout, this, &PersonGraphScreen::tick);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -138,13 +138,13 @@ PersonGraphScreen::PersonGraphScreen(AppStores &stores, QString personId, QStrin
         row->addWidget(_refreshButton);
     }
     connect(_filterButton, &QToolButton::clicked, this, [this] {
-        startDetached([this] { return _showRelationTypeFilter(); }, QStringLiteral("graph: filter"));
+        startDetached([this] { return showRelationTypeFilter(); }, QStringLiteral("graph: filter"));
     });
     connect(_depthButton, &QToolButton::clicked, this, [this] {
-        startDetached([this] { return _showDepthSelector(); }, QStringLiteral("graph: depth"));
+        startDetached([this] { return showDepthSelector(); }, QStringLiteral("graph: depth"));
     });
     connect(_refreshButton, &QToolButton::clicked, this,
-            [this] { startDetached([this] { return _loadGraph(); }, QStringLiteral("graph: refresh")); });
+            [this] { startDetached([this] { return loadGraph(); }, QStringLiteral("graph: refresh")); });
     outer->addWidget(_bar);
 
     auto *content = new QWidget;
@@ -176,14 +176,14 @@ PersonGraphScreen::PersonGraphScreen(AppStores &stores, QString personId, QStrin
     _noRelationView = new EmptyState(icons::glyph(Icon::LinkOff), QStringLiteral("还没有设置与 TA 的关系"),
                                      QStringLiteral("设置关系类型后即可在图中展示"), QStringLiteral("修改关系"),
                                      [this] {
-                                         startDetached([this] { return _openPersonDetail(); },
+                                         startDetached([this] { return openPersonDetail(); },
                                                        QStringLiteral("graph: edit relation"));
                                      },
                                      _body);
     _noRelationView->setObjectName(QStringLiteral("noRelationView"));
     _body->addWidget(_noRelationView);
     _view = new RelationGraphView(_body);
-    connect(_view, &RelationGraphView::tapped, this, &PersonGraphScreen::_handleTap);
+    connect(_view, &RelationGraphView::tapped, this, &PersonGraphScreen::handleTap);
     _body->addWidget(_view);
     column->addWidget(_body, 1);
     outer->addWidget(new ConstrainedContent(content, this), 1);
@@ -204,7 +204,7 @@ void PersonGraphScreen::showEvent(QShowEvent *event)
     if (_started)
         return;
     _started = true;
-    QTimer::singleShot(0, this, [this] { startDetached([this] { return _loadGraph(); }, QStringLiteral("graph: load")); });
+    QTimer::singleShot(0, this, [this] { startDetached([this] { return loadGraph(); }, QStringLiteral("graph: load")); });
 }
 
 void PersonGraphScreen::resizeEvent(QResizeEvent *event)
@@ -279,7 +279,7 @@ void PersonGraphScreen::showState()
         }
         _errorView = new EmptyState(icons::glyph(Icon::DeviceHub), *_error, QString(), QStringLiteral("重试"),
                                     [this] {
-                                        startDetached([this] { return _loadGraph(); }, QStringLiteral("graph: retry"));
+                                        startDetached([this] { return loadGraph(); }, QStringLiteral("graph: retry"));
                                     },
                                     _body);
         _errorView->setObjectName(QStringLiteral("graphErrorView"));
@@ -290,7 +290,7 @@ void PersonGraphScreen::showState()
     _body->setCurrentWidget(_hasRelation ? static_cast<QWidget *>(_view) : _noRelationView);
 }
 
-QCoro::Task<void> PersonGraphScreen::_loadGraph()
+QCoro::Task<void> PersonGraphScreen::loadGraph()
 {
     QPointer<PersonGraphScreen> self(this);
     const std::optional<QString> token = _stores.auth().token();
@@ -382,7 +382,7 @@ void PersonGraphScreen::startAnimation()
     _ticker->start();
 }
 
-void PersonGraphScreen::_tick()
+void PersonGraphScreen::tick()
 {
     const qint64 elapsed = Platform::clock().now().toMSecsSinceEpoch() - _animationStartMs;
     _progress = std::clamp(qreal(elapsed) / kGrowMs, 0.0, 1.0);
@@ -391,15 +391,15 @@ void PersonGraphScreen::_tick()
         _ticker->stop();
 }
 
-void PersonGraphScreen::_handleTap(const QPointF &graphPoint)
+void PersonGraphScreen::handleTap(const QPointF &graphPoint)
 {
     const int hit = PersonGraphs::hitTest(_graph, graphPoint);
     if (hit < 0)
         return;
-    startDetached([this, hit] { return _showNodeInfo(hit); }, QStringLiteral("graph: node"));
+    startDetached([this, hit] { return showNodeInfo(hit); }, QStringLiteral("graph: node"));
 }
 
-QCoro::Task<void> PersonGraphScreen::_showNodeInfo(int index)
+QCoro::Task<void> PersonGraphScreen::showNodeInfo(int index)
 {
     if (index < 0 || index >= _graph.nodes.size())
         co_return;
@@ -452,7 +452,7 @@ QCoro::Task<void> PersonGraphScreen::_showNodeInfo(int index)
         co_await openEditor(this, node.data);
 }
 
-QCoro::Task<void> PersonGraphScreen::_showDepthSelector()
+QCoro::Task<void> PersonGraphScreen::showDepthSelector()
 {
     QPointer<PersonGraphScreen> self(this);
     auto *dialog = new GraphDialog(this, QStringLiteral("图谱深度"));
@@ -474,10 +474,10 @@ QCoro::Task<void> PersonGraphScreen::_showDepthSelector()
         co_return;
     _depth = chosen;
     rebuildLegend();
-    co_await _loadGraph();
+    co_await loadGraph();
 }
 
-QCoro::Task<void> PersonGraphScreen::_showRelationTypeFilter()
+QCoro::Task<void> PersonGraphScreen::showRelationTypeFilter()
 {
     QPointer<PersonGraphScreen> self(this);
     const QStringList types = kRelationEdgeColors.keys();
@@ -519,10 +519,10 @@ QCoro::Task<void> PersonGraphScreen::_showRelationTypeFilter()
     // Every type or none both mean no filter; otherwise the chosen set applies.
     _relationFilter = selection->size() == types.size() ? QStringList() : *selection;
     rebuildLegend();
-    co_await _loadGraph();
+    co_await loadGraph();
 }
 
-QCoro::Task<void> PersonGraphScreen::_openPersonDetail()
+QCoro::Task<void> PersonGraphScreen::openPersonDetail()
 {
     QPointer<PersonGraphScreen> self(this);
     std::optional<QJsonObject> record;
@@ -541,5 +541,5 @@ QCoro::Task<void> PersonGraphScreen::_openPersonDetail()
         co_await openEditor(this, person);
     if (!self)
         co_return;
-    co_await _loadGraph();
+    co_await loadGraph();
 }

@@ -41,15 +41,15 @@ public:
     // Tests script the start positions.
     void setRandomSource(std::unique_ptr<LayoutRandom> random) { _random = std::move(random); }
 
-    QCoro::Task<void> _loadGraph();
-    QCoro::Task<void> _showDepthSelector();
-    QCoro::Task<void> _showRelationTypeFilter();
-    QCoro::Task<void> _showNodeInfo(int node);
-    QCoro::Task<void> _openPersonDetail();
+    QCoro::Task<void> loadGraph();
+    QCoro::Task<void> showDepthSelector();
+    QCoro::Task<void> showRelationTypeFilter();
+    QCoro::Task<void> showNodeInfo(int node);
+    QCoro::Task<void> openPersonDetail();
     // A tap in graph coordinates.
-    void _handleTap(const QPointF &graphPoint);
+    void handleTap(const QPointF &graphPoint);
     // Advances the growth from the clock; the timer calls it once a frame.
-    void _tick();
+    void tick();
 
     bool isLoading() const { return _isLoading; }
     const std::optional<QString> &error() const { return _error; }

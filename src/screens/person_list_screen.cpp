@@ -1,6 +1,7 @@
 #include "screens/person_list_screen.h"
 
-#include "app/navigator.h"
+#include "providers/relation_type_store.h"
+#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
@@ -261,7 +262,7 @@ void PersonListScreen::_buildDraggableFab()
 QString PersonListScreen::groupLabelOf(const Person &person)
 {
     const QString label = jStr(person["my_relation_type"]).trimmed();
-    return label.isEmpty() ? RelationTypes::kNoRelation : label;
+    return label.isEmpty() ? RelationTypeStore::kNoRelation : label;
 }
 
 QList<PersonListScreen::Group> PersonListScreen::groupPersons(const QList<Person> &persons)
@@ -277,7 +278,7 @@ QList<PersonListScreen::Group> PersonListScreen::groupPersons(const QList<Person
         }
         groups[*it].people.append(person);
     }
-    const QStringList types = RelationTypes::all();
+    const QStringList types = RelationTypeStore::all();
     auto position = [&types](const QString &label) {
         const qsizetype at = types.indexOf(label);
         return at < 0 ? kUnlistedPosition : int(at);
@@ -340,26 +341,10 @@ void PersonListScreen::_refreshFromPull()
     _resetSearch();
 }
 
-void PersonListScreen::push(QWidget *page, bool reloadOnClose)
-{
-    if (!page)
-        return;
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator) {
-        delete page;
-        return;
-    }
-    if (reloadOnClose) {
-        // Tied to this screen: a screen that is gone reloads nothing.
-        connect(page, &QObject::destroyed, this, &PersonListScreen::_loadPersons);
-    }
-    navigator->push(page);
-}
-
 void PersonListScreen::_openPersonDetail(std::optional<Person> person)
 {
     if (_openEditor)
-        push(_openEditor(std::move(person)), true);
+        Navigator::pushThen(this, _openEditor(std::move(person)), [this] { _loadPersons(); });
 }
 
 void PersonListScreen::openPerson(int row)
@@ -369,7 +354,7 @@ void PersonListScreen::openPerson(int row)
     const PersonListRow &shown = _model->rowAt(row);
     if (shown.kind != PersonListRow::Kind::Person)
         return;
-    push(_openPerson(Person(JsonModel::asMap(shown.person))), false);
+    Navigator::pushThen(this, _openPerson(Person(JsonModel::asMap(shown.person))));
 }
 
 QCoro::Task<void> PersonListScreen::_deletePerson(Person person)
@@ -408,7 +393,7 @@ void PersonListScreen::_onNetworkPressed()
         return;
     }
     if (_openNetwork)
-        push(_openNetwork(), false);
+        Navigator::pushThen(this, _openNetwork());
 }
 
 void PersonListScreen::_onScroll()

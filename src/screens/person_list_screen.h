@@ -102,7 +102,6 @@ private:
     void updateList();
     void applyPadding();
     void openPerson(int row);
-    void push(QWidget *page, bool reloadOnClose);
 
     AppStores &_stores;
     std::function<QWidget *(std::optional<Person>)> _openEditor;

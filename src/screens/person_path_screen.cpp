@@ -1,6 +1,6 @@
 #include "screens/person_path_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "services/person_service.h"
@@ -114,7 +114,7 @@ PersonPathScreen::PersonPathScreen(AppStores &stores, QString personId, QString 
     if (auto *row = qobject_cast<QHBoxLayout *>(bar->layout()))
         row->addWidget(_targetButton);
     connect(_targetButton, &QToolButton::clicked, this, [this] {
-        startDetached([this] { return _showTargetSelector(); }, QStringLiteral("path: chooser"));
+        startDetached([this] { return showTargetSelector(); }, QStringLiteral("path: chooser"));
     });
     outer->addWidget(bar);
 
@@ -130,7 +130,7 @@ void PersonPathScreen::showEvent(QShowEvent *event)
         return;
     _started = true;
     QTimer::singleShot(0, this,
-                       [this] { startDetached([this] { return _loadPersons(); }, QStringLiteral("path: people")); });
+                       [this] { startDetached([this] { return loadPersons(); }, QStringLiteral("path: people")); });
 }
 
 void PersonPathScreen::leave()
@@ -139,7 +139,7 @@ void PersonPathScreen::leave()
         nav->pop();
 }
 
-QCoro::Task<void> PersonPathScreen::_loadPersons()
+QCoro::Task<void> PersonPathScreen::loadPersons()
 {
     QPointer<PersonPathScreen> self(this);
     const std::optional<QString> token = _stores.auth().token();
@@ -167,7 +167,7 @@ QList<Person> PersonPathScreen::candidates() const
     return out;
 }
 
-QCoro::Task<void> PersonPathScreen::_findPath(QString targetId)
+QCoro::Task<void> PersonPathScreen::findPath(QString targetId)
 {
     QPointer<PersonPathScreen> self(this);
     const std::optional<QString> token = _stores.auth().token();
@@ -215,7 +215,7 @@ void PersonPathScreen::showState()
 {
     QWidget *next = nullptr;
     auto chooser = [this] {
-        startDetached([this] { return _showTargetSelector(); }, QStringLiteral("path: chooser"));
+        startDetached([this] { return showTargetSelector(); }, QStringLiteral("path: chooser"));
     };
     if (_isLoading) {
         next = StatePages::spinner(_body);
@@ -335,7 +335,7 @@ QWidget *PersonPathScreen::buildEdgeConnector(const QJsonObject &edge)
     return wrap;
 }
 
-QCoro::Task<void> PersonPathScreen::_showTargetSelector()
+QCoro::Task<void> PersonPathScreen::showTargetSelector()
 {
     QPointer<PersonPathScreen> self(this);
     const QList<Person> people = candidates();
@@ -411,5 +411,5 @@ QCoro::Task<void> PersonPathScreen::_showTargetSelector()
     const bool known = std::any_of(_persons.begin(), _persons.end(), [&](const Person &p) { return p.id() == target; });
     if (!known)
         co_return;
-    co_await _findPath(target);
+    co_await findPath(target);
 }

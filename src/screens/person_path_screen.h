@@ -26,9 +26,9 @@ public:
     // Opens a chain person's editor (the app's editor page; tests put their own).
     std::function<QCoro::Task<void>(QWidget *context, QJsonObject person)> openEditor;
 
-    QCoro::Task<void> _loadPersons();
-    QCoro::Task<void> _findPath(QString targetId);
-    QCoro::Task<void> _showTargetSelector();
+    QCoro::Task<void> loadPersons();
+    QCoro::Task<void> findPath(QString targetId);
+    QCoro::Task<void> showTargetSelector();
     // The chooser's candidates: the loaded people except the start, active ones only.
     QList<Person> candidates() const;
 

@@ -1,13 +1,13 @@
 #include "screens/person_profile_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "screens/account_statement_screen.h"
-#include "screens/person_form_page.h"
+#include "screens/person_detail_screen.h"
 #include "services/person_service.h"
 #include "services/task_service.h"
 #include "services/transaction_service.h"
@@ -16,6 +16,7 @@
 #include "utils/onboarding_targets.h"
 #include "utils/relation_types.h"
 #include "widgets/constrained_content.h"
+#include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_view.h"
 #include "widgets/info_row.h"
@@ -27,6 +28,7 @@
 #include "widgets/pull_refresh_area.h"
 #include "widgets/section_card.h"
 #include "widgets/stat_box.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -83,41 +85,15 @@ QString wholeYuan(qint64 cents)
     return (cents < 0 && whole > 0 ? QStringLiteral("-") : QString()) + QString::number(whole);
 }
 
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+// A one-line text cut with an ellipsis to the width it gets.
+ElidedLabel *elidedText(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    auto *label = new ElidedLabel(text, parent);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(ColorToken::cssOf(color)));
+    label->setToolTip(plainToolTip(text));
     return label;
 }
-
-// A one-line text cut with an ellipsis to the width it gets.
-class ElidedText : public QLabel {
-public:
-    ElidedText(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-        : QLabel(parent), _full(text)
-    {
-        setTextFormat(Qt::PlainText);
-        setFont(font);
-        setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(ColorToken::cssOf(color)));
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(0);
-        setToolTip(plainToolTip(text));
-        QLabel::setText(text);
-    }
-    QString fullText() const { return _full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        QLabel::setText(fontMetrics().elidedText(_full, Qt::ElideRight, qMax(0, width())));
-    }
-
-private:
-    QString _full;
-};
 
 // A rounded pill: a tint, a border, an optional icon and its texts. A tap runs
 // the action when there is one.
@@ -233,7 +209,7 @@ PersonProfileScreen::PersonProfileScreen(AppStores &stores, QJsonObject person, 
     if (auto *barRow = qobject_cast<QHBoxLayout *>(_bar->layout()))
         barRow->addWidget(_editButton);
     connect(_editButton, &QToolButton::clicked, this,
-            [this] { startDetached([this] { return _edit(); }, QStringLiteral("person dossier: edit")); });
+            [this] { startDetached([this] { return edit(); }, QStringLiteral("person dossier: edit")); });
     outer->addWidget(_bar);
 
     _scroll = new PullRefreshArea(this);
@@ -265,7 +241,7 @@ void PersonProfileScreen::showEvent(QShowEvent *event)
 
 void PersonProfileScreen::startLoad()
 {
-    startDetached([this] { return _load(); }, QStringLiteral("person dossier: load"));
+    startDetached([this] { return load(); }, QStringLiteral("person dossier: load"));
 }
 
 void PersonProfileScreen::leave()
@@ -274,7 +250,7 @@ void PersonProfileScreen::leave()
         nav->pop();
 }
 
-QCoro::Task<void> PersonProfileScreen::_load()
+QCoro::Task<void> PersonProfileScreen::load()
 {
     QPointer<PersonProfileScreen> self(this);
     const quint64 generation = ++_loadGeneration;
@@ -350,22 +326,22 @@ QCoro::Task<void> PersonProfileScreen::_load()
     rebuild();
 }
 
-QCoro::Task<void> PersonProfileScreen::_edit()
+QCoro::Task<void> PersonProfileScreen::edit()
 {
     QPointer<PersonProfileScreen> self(this);
     co_await PersonDetailScreen::open(this, _stores, _person);
     if (!self)
         co_return;
-    co_await _load();
+    co_await load();
 }
 
-void PersonProfileScreen::_openGraph()
+void PersonProfileScreen::openGraph()
 {
     if (onOpenGraph)
         onOpenGraph(_person.id(), _person.name());
 }
 
-void PersonProfileScreen::_openPerson(const QString &id, const QString &name)
+void PersonProfileScreen::openPerson(const QString &id, const QString &name)
 {
     Navigator *nav = Navigator::of(this);
     if (!nav)
@@ -375,7 +351,7 @@ void PersonProfileScreen::_openPerson(const QString &id, const QString &name)
     nav->push(page);
 }
 
-void PersonProfileScreen::_openIouStatement()
+void PersonProfileScreen::openIouStatement()
 {
     Navigator *nav = Navigator::of(this);
     if (!nav || !_iouAccount)
@@ -386,7 +362,7 @@ void PersonProfileScreen::_openIouStatement()
     nav->push(new AccountStatementScreen(_stores, _iouAccount->id(), _iouAccount->name(), icon));
 }
 
-void PersonProfileScreen::_dial(const QString &value)
+void PersonProfileScreen::dial(const QString &value)
 {
     PhoneDialer::dialQuietly(value);
 }
@@ -413,7 +389,7 @@ qint64 PersonProfileScreen::incomeCents() const
     return sum;
 }
 
-QList<PersonProfileScreen::ContactMethod> PersonProfileScreen::_contacts() const
+QList<PersonProfileScreen::ContactMethod> PersonProfileScreen::contacts() const
 {
     QList<ContactMethod> out;
     for (const QJsonValue &entry : _person.contacts()) {
@@ -439,7 +415,7 @@ QList<PersonProfileScreen::ContactMethod> PersonProfileScreen::_contacts() const
     return out;
 }
 
-QList<PersonProfileScreen::NetworkEntry> PersonProfileScreen::_network() const
+QList<PersonProfileScreen::NetworkEntry> PersonProfileScreen::network() const
 {
     QList<NetworkEntry> out;
     const QString self = _person.id();
@@ -455,7 +431,7 @@ QList<PersonProfileScreen::NetworkEntry> PersonProfileScreen::_network() const
     return out;
 }
 
-QList<Task> PersonProfileScreen::_pendingTasks() const
+QList<Task> PersonProfileScreen::pendingTasks() const
 {
     QList<Task> out;
     for (const Task &task : _tasks) {
@@ -466,7 +442,7 @@ QList<Task> PersonProfileScreen::_pendingTasks() const
     return out;
 }
 
-std::optional<Task> PersonProfileScreen::_birthdayTask() const
+std::optional<Task> PersonProfileScreen::birthdayTask() const
 {
     for (const Task &task : _tasks) {
         if (jStr(task["title"]).contains(QStringLiteral("生日")))
@@ -475,7 +451,7 @@ std::optional<Task> PersonProfileScreen::_birthdayTask() const
     return std::nullopt;
 }
 
-std::optional<QDateTime> PersonProfileScreen::_lastContact() const
+std::optional<QDateTime> PersonProfileScreen::lastContact() const
 {
     if (auto date = _person.lastContactDate())
         return date;
@@ -495,24 +471,24 @@ std::optional<QDateTime> PersonProfileScreen::_lastContact() const
     return latest;
 }
 
-std::optional<qint64> PersonProfileScreen::_daysSinceContact() const
+std::optional<qint64> PersonProfileScreen::daysSinceContact() const
 {
-    const std::optional<QDateTime> last = _lastContact();
+    const std::optional<QDateTime> last = lastContact();
     if (!last)
         return std::nullopt;
     const QDate today = Platform::clock().now().date();
     return last->date().daysTo(today);
 }
 
-PersonProfileScreen::Insight PersonProfileScreen::_insight() const
+PersonProfileScreen::Insight PersonProfileScreen::insight() const
 {
-    const std::optional<qint64> days = _daysSinceContact();
+    const std::optional<qint64> days = daysSinceContact();
     if (days && *days >= 90)
         return {Icon::WavingHand, palette::amber,
                 QStringLiteral("已经有 %1 天没联系了，该打个招呼").arg(*days)};
-    if (const std::optional<Task> birthday = _birthdayTask())
+    if (const std::optional<Task> birthday = birthdayTask())
         return {Icon::Cake, palette::coral, QStringLiteral("「%1」已记在日程里，别错过").arg(jStr((*birthday)["title"]))};
-    const qsizetype pending = _pendingTasks().size();
+    const qsizetype pending = pendingTasks().size();
     if (pending > 0)
         return {Icon::Checklist, palette::primary, QStringLiteral("答应 TA 的 %1 件事还没完成").arg(pending)};
     if (!_transactions.isEmpty())
@@ -520,13 +496,13 @@ PersonProfileScreen::Insight PersonProfileScreen::_insight() const
                 QStringLiteral("你们共有 %1 笔往来，合计 ¥%2")
                     .arg(_transactions.size())
                     .arg(wholeYuan(expenseCents() + incomeCents()))};
-    const qsizetype network = _network().size();
+    const qsizetype network = this->network().size();
     if (network == 0)
         return {Icon::Sparkle, palette::primary, QStringLiteral("补全资料，让这段关系更立体")};
     return {Icon::Hub, palette::primary, QStringLiteral("通过 TA 认识 %1 位联系人").arg(network)};
 }
 
-QString PersonProfileScreen::_fmtDate(const QDateTime &date)
+QString PersonProfileScreen::fmtDate(const QDateTime &date)
 {
     const QDate d = date.date();
     return QStringLiteral("%1-%2-%3")
@@ -539,7 +515,7 @@ QString PersonProfileScreen::_fmtDate(const QDateTime &date)
 
 void PersonProfileScreen::rebuild()
 {
-    _bar->setTitle(_name().isEmpty() ? kUntitledPage : _name());
+    _bar->setTitle(name().isEmpty() ? kUntitledPage : name());
     clearLayout(_cardsLayout);
     _moneyCard = nullptr;
 
@@ -571,7 +547,7 @@ void PersonProfileScreen::rebuild()
 
 QWidget *PersonProfileScreen::buildHeader()
 {
-    const QString name = _name();
+    const QString name = this->name();
     const int pad = ui::padding(this);
     const qreal scale = ui::fontScale(this);
 
@@ -588,7 +564,7 @@ QWidget *PersonProfileScreen::buildHeader()
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *nameLabel = new ElidedText(name.isEmpty() ? QStringLiteral("未命名") : name, theme::font(24, QFont::Bold, scale),
+    auto *nameLabel = elidedText(name.isEmpty() ? QStringLiteral("未命名") : name, theme::font(24, QFont::Bold, scale),
                                      palette::text, header);
     nameLabel->setObjectName(QStringLiteral("profileName"));
     column->addWidget(nameLabel);
@@ -600,7 +576,7 @@ QWidget *PersonProfileScreen::buildHeader()
         job << _person.title();
     if (!job.isEmpty()) {
         column->addSpacing(metrics::space4);
-        auto *jobLabel = new ElidedText(job.join(QStringLiteral(" · ")), theme::font(13), palette::textHint, header);
+        auto *jobLabel = elidedText(job.join(QStringLiteral(" · ")), theme::font(13), palette::textHint, header);
         jobLabel->setObjectName(QStringLiteral("profileJob"));
         column->addWidget(jobLabel);
     }
@@ -633,7 +609,7 @@ QWidget *PersonProfileScreen::buildHeader()
 
 QWidget *PersonProfileScreen::buildInsight()
 {
-    const Insight insight = _insight();
+    const Insight insight = this->insight();
     auto *box = new QWidget(_cards);
     box->setObjectName(QStringLiteral("insightBox"));
     box->setAttribute(Qt::WA_StyledBackground);
@@ -670,7 +646,7 @@ SectionCard *PersonProfileScreen::buildMoneyCard()
             auto *line = new Pill(Qt::transparent, Qt::transparent, QMargins(0, 2, 0, 2), body);
             line->setObjectName(QStringLiteral("iouLine"));
             line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            line->setAction([this] { _openIouStatement(); });
+            line->setAction([this] { openIouStatement(); });
             QHBoxLayout *row = line->row();
             row->setSpacing(metrics::space8);
             row->addWidget(new IconView(icons::glyph(owed ? Icon::TrendingUp : Icon::TrendingDown), 18, color, body));
@@ -725,7 +701,7 @@ SectionCard *PersonProfileScreen::buildMoneyCard()
 
 SectionCard *PersonProfileScreen::buildCommitmentsCard()
 {
-    const QList<Task> pending = _pendingTasks();
+    const QList<Task> pending = pendingTasks();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -741,9 +717,9 @@ SectionCard *PersonProfileScreen::buildCommitmentsCard()
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(metrics::space8);
             line->addWidget(new IconView(icons::glyph(Icon::CircleOutline), 16, palette::primary, row));
-            line->addWidget(new ElidedText(task.title(), theme::font(14), palette::text, row), 1);
+            line->addWidget(elidedText(task.title(), theme::font(14), palette::text, row), 1);
             if (const std::optional<QDateTime> start = jDate(task["start_date"]))
-                line->addWidget(textLabel(_fmtDate(*start), theme::font(12), palette::textSecondary, row));
+                line->addWidget(textLabel(fmtDate(*start), theme::font(12), palette::textSecondary, row));
             column->addWidget(row);
         }
     }
@@ -760,20 +736,20 @@ SectionCard *PersonProfileScreen::buildDaysCard()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(metrics::space4);
     bool any = false;
-    if (const std::optional<qint64> days = _daysSinceContact()) {
+    if (const std::optional<qint64> days = daysSinceContact()) {
         const QString when = *days == 0 ? QStringLiteral("今天") : QStringLiteral("%1 天前").arg(*days);
         column->addWidget(new InfoRow(icons::glyph(Icon::Chat), QStringLiteral("上次联系：") + when, body));
         any = true;
     }
-    if (const std::optional<Task> birthday = _birthdayTask()) {
+    if (const std::optional<Task> birthday = birthdayTask()) {
         QString text = QStringLiteral("生日/纪念：") + jStr((*birthday)["title"]);
         if (const std::optional<QDateTime> start = jDate((*birthday)["start_date"]))
-            text += QStringLiteral("（") + _fmtDate(*start) + QStringLiteral("）");
+            text += QStringLiteral("（") + fmtDate(*start) + QStringLiteral("）");
         column->addWidget(new InfoRow(icons::glyph(Icon::Cake), text, body));
         any = true;
     }
     if (const std::optional<QDateTime> created = _person.createdAt()) {
-        column->addWidget(new InfoRow(icons::glyph(Icon::PersonAdd), QStringLiteral("加入：") + _fmtDate(*created), body));
+        column->addWidget(new InfoRow(icons::glyph(Icon::PersonAdd), QStringLiteral("加入：") + fmtDate(*created), body));
         any = true;
     }
     if (!any)
@@ -785,7 +761,7 @@ SectionCard *PersonProfileScreen::buildDaysCard()
 
 SectionCard *PersonProfileScreen::buildNetworkCard()
 {
-    const QList<NetworkEntry> network = _network();
+    const QList<NetworkEntry> network = this->network();
     auto *body = new QWidget;
     if (network.isEmpty()) {
         auto *column = new QVBoxLayout(body);
@@ -805,7 +781,7 @@ SectionCard *PersonProfileScreen::buildNetworkCard()
             const QString tail = entry.label.isEmpty() ? entry.type : entry.label;
             if (!tail.isEmpty())
                 chip->row()->addWidget(textLabel(QStringLiteral("· ") + tail, theme::font(12), withAlpha(color, 0.80), chip));
-            chip->setAction([this, id = entry.id, nameText = entry.name] { _openPerson(id, nameText); });
+            chip->setAction([this, id = entry.id, nameText = entry.name] { openPerson(id, nameText); });
             flow->addWidget(chip);
         }
     }
@@ -816,7 +792,7 @@ SectionCard *PersonProfileScreen::buildNetworkCard()
     graph->setFixedHeight(28);
     graph->setCursor(Qt::PointingHandCursor);
     setButtonVariant(graph, ButtonVariant::Text);
-    connect(graph, &QPushButton::clicked, this, &PersonProfileScreen::_openGraph);
+    connect(graph, &QPushButton::clicked, this, &PersonProfileScreen::openGraph);
     auto *card = new SectionCard(icons::glyph(Icon::Hub), QStringLiteral("网络"), body, graph, _cards);
     card->setObjectName(QStringLiteral("networkCard"));
     return card;
@@ -824,7 +800,7 @@ SectionCard *PersonProfileScreen::buildNetworkCard()
 
 SectionCard *PersonProfileScreen::buildContactsCard()
 {
-    const QList<ContactMethod> contacts = _contacts();
+    const QList<ContactMethod> contacts = this->contacts();
     if (contacts.isEmpty())
         return nullptr;
     auto *body = new QWidget;
@@ -839,7 +815,7 @@ SectionCard *PersonProfileScreen::buildContactsCard()
         line->setContentsMargins(0, 2, 0, 2);
         line->setSpacing(metrics::space12);
         line->addWidget(new IconView(icons::glyph(contactIcon(contact.type)), 18, palette::textSecondary, row));
-        line->addWidget(new ElidedText(contact.value, theme::font(14), palette::text, row), 1);
+        line->addWidget(elidedText(contact.value, theme::font(14), palette::text, row), 1);
         if (contact.type == QLatin1String("phone") || contact.type == QLatin1String("landline")) {
             auto *call = new QToolButton(row);
             call->setObjectName(QStringLiteral("callButton"));
@@ -849,7 +825,7 @@ SectionCard *PersonProfileScreen::buildContactsCard()
             call->setFixedSize(28, 28);
             call->setCursor(Qt::PointingHandCursor);
             setButtonVariant(call, ButtonVariant::Icon);
-            connect(call, &QToolButton::clicked, this, [this, value = contact.value] { _dial(value); });
+            connect(call, &QToolButton::clicked, this, [this, value = contact.value] { dial(value); });
             line->addWidget(call);
         }
         column->addWidget(row);

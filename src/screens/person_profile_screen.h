@@ -42,16 +42,16 @@ public:
     // the linked transactions and the user's accounts, and applies them all at
     // once when every request ended well. Never fails. Only the latest load
     // applies its results.
-    QCoro::Task<void> _load();
+    QCoro::Task<void> load();
     // Opens the person editor and loads again once it has closed.
-    QCoro::Task<void> _edit();
-    void _openGraph();
+    QCoro::Task<void> edit();
+    void openGraph();
     // Pushes the statement of the person's iou account, when there is one.
-    void _openIouStatement();
+    void openIouStatement();
     // Pushes the dossier of another person, known only by id and name.
-    void _openPerson(const QString &id, const QString &name);
+    void openPerson(const QString &id, const QString &name);
     // Calls the digits and plus signs of the value; every failure is ignored.
-    void _dial(const QString &value);
+    void dial(const QString &value);
 
     // The state the cards read.
     const Person &person() const { return _person; }
@@ -63,7 +63,7 @@ public:
     bool isLoading() const { return _isLoading; }
 
     // Values derived from the state on every read.
-    QString _name() const { return _person.name(); }
+    QString name() const { return _person.name(); }
     // The amounts of expenses and of incomes, in cents; transfers count in
     // neither, and a transaction without a known direction is an expense.
     qint64 expenseCents() const;
@@ -73,7 +73,7 @@ public:
         QString type;
         QString value;
     };
-    QList<ContactMethod> _contacts() const;
+    QList<ContactMethod> contacts() const;
 
     struct NetworkEntry {
         QString id;
@@ -81,23 +81,23 @@ public:
         QString type;
         QString label;
     };
-    QList<NetworkEntry> _network() const;
+    QList<NetworkEntry> network() const;
 
-    QList<Task> _pendingTasks() const;
-    std::optional<Task> _birthdayTask() const;
-    std::optional<QDateTime> _lastContact() const;
+    QList<Task> pendingTasks() const;
+    std::optional<Task> birthdayTask() const;
+    std::optional<QDateTime> lastContact() const;
     // Calendar days from the last contact to today (negative for a later date).
-    std::optional<qint64> _daysSinceContact() const;
+    std::optional<qint64> daysSinceContact() const;
 
     struct Insight {
         icons::Icon icon;
         QColor color;
         QString text;
     };
-    Insight _insight() const;
+    Insight insight() const;
 
     // "2024-03-05".
-    static QString _fmtDate(const QDateTime &date);
+    static QString fmtDate(const QDateTime &date);
 
     PageAppBar *appBar() const { return _bar; }
     QToolButton *editButton() const { return _editButton; }

@@ -3,8 +3,9 @@
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "providers/relation_type_store.h"
 #include "screens/people_routes.h"
-#include "screens/person_form_page.h"
+#include "screens/person_detail_screen.h"
 #include "services/person_service.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
@@ -116,7 +117,7 @@ PersonRelationsPanel::PersonRelationsPanel(AppStores &stores, PersonDetailScreen
     setChild(box);
     connect(_header, &QAbstractButton::clicked, this, [this] { setExpanded(!_expanded); });
     // Open at first for a new person, folded for a saved one.
-    setExpanded(_editor._isNew());
+    setExpanded(_editor.isNew());
     rebuild();
 }
 
@@ -126,7 +127,7 @@ void PersonRelationsPanel::setExpanded(bool expanded)
     _content->setVisible(expanded);
 }
 
-QList<PersonRelationsPanel::StatEntry> PersonRelationsPanel::_buildRelationStats(const QList<QJsonObject> &list)
+QList<PersonRelationsPanel::StatEntry> PersonRelationsPanel::buildRelationStats(const QList<QJsonObject> &list)
 {
     QHash<QString, int> counts;
     for (const QJsonObject &r : list) {
@@ -143,7 +144,7 @@ QList<PersonRelationsPanel::StatEntry> PersonRelationsPanel::_buildRelationStats
 
 QList<QJsonObject> PersonRelationsPanel::shownList() const
 {
-    if (_editor._isNew())
+    if (_editor.isNew())
         return _editor.pendingRelations();
     QList<QJsonObject> out;
     for (const PersonRelation &r : _relations)
@@ -164,7 +165,7 @@ QString PersonRelationsPanel::otherPerson(const QJsonObject &relation) const
 
 QString PersonRelationsPanel::lineText(const QJsonObject &relation) const
 {
-    const QString name = _editor._personNameById(otherPerson(relation)).value_or(kDeleted);
+    const QString name = _editor.personNameById(otherPerson(relation)).value_or(kDeleted);
     const QString label = jStr(relation.value(QLatin1String("relation_label")));
     const QString kind = label.isEmpty() ? relationEdgeLabel(jStr(relation.value(QLatin1String("relation_type")))) : label;
     return name + QStringLiteral(" · ") + kind;
@@ -172,7 +173,7 @@ QString PersonRelationsPanel::lineText(const QJsonObject &relation) const
 
 void PersonRelationsPanel::rebuild()
 {
-    const bool isNew = _editor._isNew();
+    const bool isNew = _editor.isNew();
     _spinner->setVisible(!isNew && _loadingRelations);
     while (QLayoutItem *item = _contentLayout->takeAt(0)) {
         if (QWidget *w = item->widget())
@@ -181,7 +182,7 @@ void PersonRelationsPanel::rebuild()
     }
     const QList<QJsonObject> list = shownList();
 
-    const QList<StatEntry> stats = _buildRelationStats(list);
+    const QList<StatEntry> stats = buildRelationStats(list);
     if (!stats.isEmpty()) {
         _contentLayout->addWidget(heading(QStringLiteral("关系分布"), _content));
         auto *chips = new QWidget(_content);
@@ -204,7 +205,7 @@ void PersonRelationsPanel::rebuild()
     }
 
     if (!isNew && _editor.introducedBy()) {
-        const QString name = _editor._personNameById(_editor.introducedBy()).value_or(kDeleted);
+        const QString name = _editor.personNameById(_editor.introducedBy()).value_or(kDeleted);
         auto *line = plainTextLabel(QStringLiteral("通过「%1」认识").arg(name), theme::font(13), palette::primary, _content);
         line->setObjectName(QStringLiteral("introducerLine"));
         _contentLayout->addWidget(line);
@@ -234,7 +235,7 @@ void PersonRelationsPanel::rebuild()
     add->setObjectName(QStringLiteral("addRelationButton"));
     add->setIcon(icons::icon(Icon::Add, palette::primary));
     connect(add, &QPushButton::clicked, this, [this] {
-        startDetached([this] { return _showAddRelationDialog(); }, QStringLiteral("relations: add"));
+        startDetached([this] { return showAddRelationDialog(); }, QStringLiteral("relations: add"));
     });
     _contentLayout->addWidget(add);
 
@@ -263,7 +264,7 @@ void PersonRelationsPanel::rebuild()
         manage->setObjectName(QStringLiteral("manageRelationsButton"));
         setButtonVariant(manage, ButtonVariant::Text);
         connect(manage, &QPushButton::clicked, this, [this] {
-            startDetached([this] { return _showManageRelationsDialog(); }, QStringLiteral("relations: manage"));
+            startDetached([this] { return showManageRelationsDialog(); }, QStringLiteral("relations: manage"));
         });
         _contentLayout->addWidget(manage, 0, Qt::AlignLeft);
     } else if (isNew || !_loadingRelations) {
@@ -276,7 +277,7 @@ void PersonRelationsPanel::rebuild()
     }
 }
 
-QCoro::Task<void> PersonRelationsPanel::_loadRelations()
+QCoro::Task<void> PersonRelationsPanel::loadRelations()
 {
     QPointer<PersonRelationsPanel> self(this);
     const std::optional<QString> id = _editor.personId();
@@ -322,14 +323,14 @@ QList<QString> PersonRelationsPanel::candidateIds() const
     return out;
 }
 
-QCoro::Task<void> PersonRelationsPanel::_showAddRelationDialog()
+QCoro::Task<void> PersonRelationsPanel::showAddRelationDialog()
 {
     QPointer<PersonRelationsPanel> self(this);
     QPointer<PersonDetailScreen> editor(&_editor);
     const std::optional<QString> personId = _editor.personId();
-    const bool isNew = _editor._isNew();
+    const bool isNew = _editor.isNew();
     if (_editor.allPersons().isEmpty()) {
-        co_await _editor._loadAllPersons();
+        co_await _editor.loadAllPersons();
         if (!self || !editor)
             co_return;
     }
@@ -361,7 +362,7 @@ QCoro::Task<void> PersonRelationsPanel::_showAddRelationDialog()
         co_return;
     }
 
-    const QStringList types = RelationTypes::all();
+    const QStringList types = RelationTypeStore::all();
     QString chosenType = types.contains(QStringLiteral("朋友")) ? QStringLiteral("朋友")
                          : types.isEmpty()                     ? QStringLiteral("朋友")
                                                                : types.first();
@@ -378,7 +379,7 @@ QCoro::Task<void> PersonRelationsPanel::_showAddRelationDialog()
     person->setEditable(true);
     person->setInsertPolicy(QComboBox::NoInsert);
     for (const QString &id : candidates)
-        person->addItem(_editor._personNameById(id).value_or(QString()), id);
+        person->addItem(_editor.personNameById(id).value_or(QString()), id);
     person->completer()->setFilterMode(Qt::MatchContains);
     person->completer()->setCompletionMode(QCompleter::PopupCompletion);
     column->addWidget(person);
@@ -452,16 +453,16 @@ QCoro::Task<void> PersonRelationsPanel::_showAddRelationDialog()
                 guard->accept();
             showSnackBar(this, QStringLiteral("关系已添加"));
             Q_EMIT addFinished(true);
-            co_await _loadRelations();
+            co_await loadRelations();
         }, QStringLiteral("relations: create"));
     });
     co_await AppDialog::run(dialog);
 }
 
-QCoro::Task<void> PersonRelationsPanel::_showManageRelationsDialog()
+QCoro::Task<void> PersonRelationsPanel::showManageRelationsDialog()
 {
     QPointer<PersonRelationsPanel> self(this);
-    const bool isNew = _editor._isNew();
+    const bool isNew = _editor.isNew();
     const std::optional<QString> token = _stores.auth().token();
     if (!isNew && (!_editor.personId() || !token))
         co_return;
@@ -538,7 +539,7 @@ QCoro::Task<void> PersonRelationsPanel::_showManageRelationsDialog()
                     if (guard && *fill)
                         (*fill)();
                     Q_EMIT deleteFinished(true);
-                    co_await _loadRelations();
+                    co_await loadRelations();
                     if (self && guard && *fill)
                         (*fill)();
                 }, QStringLiteral("relations: delete"));

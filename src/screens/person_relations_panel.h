@@ -37,11 +37,11 @@ public:
     };
     // Counts of the eight kinds (not "my_relation", not labels), in kind order;
     // a relation without a type counts as "other".
-    static QList<StatEntry> _buildRelationStats(const QList<QJsonObject> &list);
+    static QList<StatEntry> buildRelationStats(const QList<QJsonObject> &list);
 
-    QCoro::Task<void> _loadRelations();
-    QCoro::Task<void> _showAddRelationDialog();
-    QCoro::Task<void> _showManageRelationsDialog();
+    QCoro::Task<void> loadRelations();
+    QCoro::Task<void> showAddRelationDialog();
+    QCoro::Task<void> showManageRelationsDialog();
 
     // What the panel lists: the pending relations while new, else the saved ones.
     QList<QJsonObject> shownList() const;

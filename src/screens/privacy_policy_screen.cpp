@@ -1,6 +1,6 @@
 #include "screens/privacy_policy_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
@@ -97,14 +97,14 @@ PrivacyPolicyScreen::PrivacyPolicyScreen(QWidget *parent) : QWidget(parent)
     for (qsizetype i = 0; i < all.size(); ++i) {
         if (i > 0)
             _column->addSpacing(theme::metrics::space16);
-        _section(all[i]);
+        section(all[i]);
     }
     _column->addSpacing(theme::metrics::space24);
     _column->addStretch(1);
     applyMetrics();
 }
 
-void PrivacyPolicyScreen::_section(const Section &section)
+void PrivacyPolicyScreen::section(const Section &section)
 {
     addLabel(section.title, kTitleSize, false)->setObjectName(QStringLiteral("sectionTitle"));
     _column->addSpacing(theme::metrics::space12);

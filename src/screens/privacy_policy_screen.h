@@ -34,7 +34,7 @@ private:
         bool paragraph;  // body text with its line height
     };
 
-    void _section(const Section &section);
+    void section(const Section &section);
     QLabel *addLabel(const QString &text, int pixelSize, bool paragraph);
     void applyMetrics();
 

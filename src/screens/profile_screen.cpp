@@ -1,6 +1,6 @@
 #include "screens/profile_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "config/app_version.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -27,6 +27,7 @@
 #include "widgets/toast_host.h"
 #include "widgets/ui_context.h"
 #include "widgets/update_notice_dialog.h"
+#include "widgets/theme/screen_styles.h"
 #include "widgets/theme/theme.h"
 
 #include <QDebug>
@@ -53,17 +54,6 @@ ProfileScreen::ChangePasswordOpener &changePasswordOpener()
 {
     static ProfileScreen::ChangePasswordOpener opener;
     return opener;
-}
-
-constexpr int kNicknameSize = 22;
-constexpr int kBioSize = 13;
-constexpr int kSignOutMinHeight = 48;
-
-// The white card around the header and the menu.
-const theme::CardStyle &cardStyle()
-{
-    static const theme::CardStyle style{.radius = theme::metrics::radiusCard, .padding = 0};
-    return style;
 }
 
 // A non-empty text value of the user, else none.
@@ -131,18 +121,65 @@ ProfileScreen::ProfileScreen(AppStores &stores, QWidget *parent)
     content->setContentsMargins(0, theme::metrics::space16, 0, theme::metrics::space24);
     content->setSpacing(0);
 
-    // The card: header, divider, menu, and the destructive row.
+    const QPointer<ProfileScreen> guard(this);
+    content->addLayout(_buildCard(margin));
+    content->addSpacing(theme::metrics::space24);
+    content->addLayout(_buildSignOut(column, guard));
+    content->addStretch(1);
+
+    auto *constrained = new ConstrainedContent(column);
+    constrained->setObjectName(QStringLiteral("profileContent"));
+    constrained->setAutoFillBackground(true);
+    constrained->setPalette(bg);
+    scroll->setWidget(constrained);
+
+    showUser();
+    showDeviceCount();
+    applyScale();
+
+    // After the first frame: the user, then the devices, neither awaited.
+    QTimer::singleShot(0, this, [guard] {
+        if (!guard)
+            return;
+        startDetached([guard]() -> QCoro::Task<void> {
+            if (guard)
+                co_await guard->_loadProfile();
+        }, QStringLiteral("ProfileScreen._loadProfile"));
+        startDetached([guard]() -> QCoro::Task<void> {
+            if (guard)
+                co_await guard->_loadDevices();
+        }, QStringLiteral("ProfileScreen._loadDevices"));
+    });
+}
+
+// The card: header, divider, menu, and the destructive row.
+QHBoxLayout *ProfileScreen::_buildCard(int margin)
+{
     auto *cardBody = new QWidget;
-    auto *card = new AppCard(cardBody, nullptr, cardStyle());
+    auto *card = new AppCard(cardBody, nullptr, st::profileScreen.card);
     card->setObjectName(QStringLiteral("profileCard"));
     auto *cardColumn = new QVBoxLayout(cardBody);
     cardColumn->setContentsMargins(0, 0, 0, theme::metrics::space12);
     cardColumn->setSpacing(0);
 
+    cardColumn->addLayout(_buildUserHeader(cardBody));
+    cardColumn->addWidget(new Divider(cardBody));
+    _addMenuRows(cardColumn);
+
+    auto *cardBox = new QHBoxLayout;
+    cardBox->setContentsMargins(margin, 0, margin, 0);
+    cardBox->addWidget(card);
+    return cardBox;
+}
+
+// The avatar beside the nickname and the bio.
+QHBoxLayout *ProfileScreen::_buildUserHeader(QWidget *cardBody)
+{
+    const theme::ProfileScreenStyle &st = st::profileScreen;
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(20, 20, 20, 20);
+    header->setContentsMargins(st.headerPadding, st.headerPadding, st.headerPadding, st.headerPadding);
     header->setSpacing(theme::metrics::space16);
-    _avatar = new AvatarCircle(30, theme::metrics::fontHeadline, cardBody, QFont::DemiBold);
+    _avatar = new AvatarCircle(st.avatarRadius, st.avatarLetter, cardBody, QFont::DemiBold);
     _avatar->setObjectName(QStringLiteral("profileAvatar"));
     header->addWidget(_avatar, 0, Qt::AlignVCenter);
     auto *names = new QVBoxLayout;
@@ -156,15 +193,17 @@ ProfileScreen::ProfileScreen(AppStores &stores, QWidget *parent)
     _bio->setMinimumWidth(1);
     _bio->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QPalette grey = _bio->palette();
-    grey.setColor(QPalette::WindowText, pal::textSecondary);
+    grey.setColor(QPalette::WindowText, st.bio.color);
     _bio->setPalette(grey);
     names->addWidget(_nickname);
     names->addWidget(_bio);
     header->addLayout(names, 1);
-    cardColumn->addLayout(header);
-    cardColumn->addWidget(new Divider(cardBody));
+    return header;
+}
 
-    const QPointer<ProfileScreen> guard(this);
+// The account's pages and actions, the destructive one last on its own tint.
+void ProfileScreen::_addMenuRows(QVBoxLayout *cardColumn)
+{
     cardColumn->addWidget(addRow(QStringLiteral("editProfile"), new ProfileMenuRow(Icon::Edit, QStringLiteral("编辑资料")),
                                  &ProfileScreen::_openEditProfile));
     cardColumn->addWidget(addRow(QStringLiteral("changePassword"),
@@ -196,22 +235,22 @@ ProfileScreen::ProfileScreen(AppStores &stores, QWidget *parent)
                                                    ProfileMenuRow::Kind::Destructive),
                                 &ProfileScreen::_confirmDeleteAccount));
     cardColumn->addLayout(dangerBox);
+}
 
-    auto *cardBox = new QHBoxLayout;
-    cardBox->setContentsMargins(margin, 0, margin, 0);
-    cardBox->addWidget(card);
-    content->addLayout(cardBox);
-
-    content->addSpacing(theme::metrics::space24);
+QHBoxLayout *ProfileScreen::_buildSignOut(QWidget *column, const QPointer<ProfileScreen> &guard)
+{
+    const theme::ProfileScreenStyle &st = st::profileScreen;
     _signOut = new QPushButton(QStringLiteral("退出登录"), column);
     _signOut->setObjectName(QStringLiteral("signOutButton"));
     _signOut->setCursor(Qt::PointingHandCursor);
-    _signOut->setMinimumHeight(kSignOutMinHeight);
-    _signOut->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;"
-                                           "border-radius:12px;}QPushButton:hover{background:%3;}"
+    _signOut->setMinimumHeight(st.signOutMinHeight);
+    _signOut->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:%5px solid %2;"
+                                           "border-radius:%6px;}QPushButton:hover{background:%3;}"
                                            "QPushButton:pressed{background:%4;}")
                                 .arg(pal::error.css(), pal::error.css(0.5), pal::error.css(0.05),
-                                     pal::error.css(0.1)));
+                                     pal::error.css(0.1))
+                                .arg(theme::metrics::hairline)
+                                .arg(st.signOutRadius));
     connect(_signOut, &QPushButton::clicked, this, [guard] {
         startDetached([guard]() -> QCoro::Task<void> {
             if (guard)
@@ -221,32 +260,7 @@ ProfileScreen::ProfileScreen(AppStores &stores, QWidget *parent)
     auto *signOutBox = new QHBoxLayout;
     signOutBox->setContentsMargins(theme::metrics::space16, 0, theme::metrics::space16, 0);
     signOutBox->addWidget(_signOut);
-    content->addLayout(signOutBox);
-    content->addStretch(1);
-
-    auto *constrained = new ConstrainedContent(column);
-    constrained->setObjectName(QStringLiteral("profileContent"));
-    constrained->setAutoFillBackground(true);
-    constrained->setPalette(bg);
-    scroll->setWidget(constrained);
-
-    showUser();
-    showDeviceCount();
-    applyScale();
-
-    // After the first frame: the user, then the devices, neither awaited.
-    QTimer::singleShot(0, this, [guard] {
-        if (!guard)
-            return;
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->_loadProfile();
-        }, QStringLiteral("ProfileScreen._loadProfile"));
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->_loadDevices();
-        }, QStringLiteral("ProfileScreen._loadDevices"));
-    });
+    return signOutBox;
 }
 
 ProfileMenuRow *ProfileScreen::addRow(const QString &name, ProfileMenuRow *row, RowAction action)
@@ -276,8 +290,8 @@ void ProfileScreen::resizeEvent(QResizeEvent *event)
 void ProfileScreen::applyScale()
 {
     const qreal scale = ui::fontScale(this);
-    _nickname->setFont(theme::font(kNicknameSize, QFont::Bold, scale));
-    _bio->setFont(theme::font(kBioSize, QFont::Normal, scale));
+    _nickname->setFont(theme::font(st::profileScreen.nickname, scale));
+    _bio->setFont(theme::font(st::profileScreen.bio, scale));
     for (ProfileMenuRow *row : std::as_const(_rows))
         row->setFontScale(scale);
     // One line, cut with an ellipsis.

@@ -14,8 +14,10 @@ class AppStores;
 class AuthProvider;
 class AvatarCircle;
 class ProfileMenuRow;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 // The "我" tab: the signed-in user's card with the menu of the account's pages
 // and actions, and signing out. The page keeps its own copy of the user and of
@@ -64,6 +66,10 @@ private:
     using RowAction = QCoro::Task<void> (ProfileScreen::*)();
     ProfileMenuRow *addRow(const QString &name, ProfileMenuRow *row, RowAction action);
     static QCoro::Task<void> runRow(ProfileScreen *page, RowAction action);
+    QHBoxLayout *_buildCard(int margin);
+    QHBoxLayout *_buildUserHeader(QWidget *cardBody);
+    void _addMenuRows(QVBoxLayout *cardColumn);
+    QHBoxLayout *_buildSignOut(QWidget *column, const QPointer<ProfileScreen> &guard);
     void showUser();
     void showDeviceCount();
     void applyScale();

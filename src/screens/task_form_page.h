@@ -8,7 +8,7 @@
 #include <optional>
 
 class AppStores;
-class QLabel;
+class PageAppBar;
 class QToolButton;
 class TaskFormSheet;
 
@@ -24,7 +24,7 @@ public:
 
     TaskFormSheet *sheet() const { return _sheet; }
     QString title() const;
-    QToolButton *backButton() const { return _back; }
+    QToolButton *backButton() const;
 
 Q_SIGNALS:
     // The page has closed (after a save or by the back action).
@@ -34,6 +34,5 @@ private:
     void leave();
 
     TaskFormSheet *_sheet;
-    QLabel *_title;
-    QToolButton *_back;
+    PageAppBar *_bar;
 };

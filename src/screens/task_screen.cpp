@@ -1,6 +1,6 @@
 #include "screens/task_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -10,7 +10,7 @@
 #include "utils/detached_task.h"
 #include "utils/task_due.h"
 #include "utils/task_list_index.h"
-#include "utils/task_list_view.h"
+#include "utils/task_overview.h"
 #include "utils/task_meta.h"
 #include "widgets/app_toast.h"
 #include "widgets/confirm_dialog.h"
@@ -397,31 +397,17 @@ void TaskScreen::_refreshFromPull()
 
 void TaskScreen::_openCreateSheet()
 {
-    pushEditor(std::nullopt, true);
+    if (_editorFactory)
+        Navigator::pushThen(this, _editorFactory(std::nullopt), [this] { _loadTasks(); });
 }
 
 void TaskScreen::_openEditSheet(const Task &task)
 {
     // The store's update replaces the task in its list; nothing to reload.
-    pushEditor(task, false);
+    if (_editorFactory)
+        Navigator::pushThen(this, _editorFactory(task));
 }
 
-void TaskScreen::pushEditor(std::optional<Task> task, bool reloadOnClose)
-{
-    if (!_editorFactory)
-        return;
-    Navigator *nav = Navigator::of(this);
-    if (!nav)
-        return;
-    QWidget *page = _editorFactory(std::move(task));
-    if (!page)
-        return;
-    if (reloadOnClose) {
-        // Tied to this screen: a screen that is gone reloads nothing.
-        connect(page, &QObject::destroyed, this, &TaskScreen::_loadTasks);
-    }
-    nav->push(page);
-}
 
 QCoro::Task<void> TaskScreen::_completeTask(Task task)
 {

@@ -92,7 +92,6 @@ private:
     void updateList();
     void applyPadding();
     void applyScale();
-    void pushEditor(std::optional<Task> task, bool reloadOnClose);
     std::optional<Task> taskAt(const QModelIndex &index) const;
     void onAction(const QModelIndex &index, const QString &action);
     QCoro::Task<void> completeOnce(Task task, QString id, std::optional<QString> token);

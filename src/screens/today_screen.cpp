@@ -1,6 +1,6 @@
 #include "screens/today_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "models/task_status.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
@@ -16,11 +16,13 @@
 #include "widgets/app_toast.h"
 #include "widgets/constrained_content.h"
 #include "widgets/drag_to_move.h"
+#include "widgets/elided_label.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/theme/emoji_icon.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/screen_styles.h"
 #include "widgets/ui_context.h"
 
 #include <QAction>
@@ -42,42 +44,13 @@ using namespace theme;
 
 namespace {
 
-// A label that reports a click.
-class ClickLabel : public QLabel {
-public:
-    explicit ClickLabel(QWidget *parent = nullptr) : QLabel(parent) { setTextFormat(Qt::PlainText); }
-    std::function<void()> onClick;
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        if (onClick && rect().contains(event->position().toPoint()))
-            onClick();
-    }
-};
-
-// A label that elides its text to its width.
-class ElidedLabel : public ClickLabel {
-public:
-    explicit ElidedLabel(const QString &text, QWidget *parent = nullptr) : ClickLabel(parent), _full(text)
-    {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(text);
-    }
-    QString fullText() const { return _full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString _full;
-};
+// Labels of the grid take their clicks: a click on a title never adds a task.
+ElidedLabel *clickLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new ElidedLabel(text, parent);
+    label->setClickable(true);
+    return label;
+}
 
 bool isCompleted(const QJsonValue &status)
 {
@@ -93,23 +66,26 @@ public:
     {
         const QJsonObject record = task.toJson();
         const bool ticked = isCompleted(record.value(QStringLiteral("status")));
+        const theme::TodayScreenStyle &st = st::todayScreen;
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 3, 0, 3);
-        row->setSpacing(8);
+        row->setContentsMargins(0, st.rowPadding, 0, st.rowPadding);
+        row->setSpacing(st.rowGap);
 
         auto *tick = new QToolButton(this);
         tick->setObjectName(QStringLiteral("today.tick"));
-        tick->setFixedSize(16, 16);
+        tick->setFixedSize(st.tick, st.tick);
         tick->setCheckable(true);
         tick->setChecked(ticked);
         tick->setCursor(Qt::PointingHandCursor);
         if (ticked) {
             tick->setIcon(icons::icon(icons::Icon::Check, palette::onPrimary));
-            tick->setIconSize(QSize(12, 12));
+            tick->setIconSize(QSize(st.tickIcon, st.tickIcon));
         }
-        tick->setStyleSheet(QStringLiteral("QToolButton{border:1.2px solid %1;border-radius:3px;background:%2;padding:0}")
+        tick->setStyleSheet(QStringLiteral("QToolButton{border:%3px solid %1;border-radius:%4px;background:%2;padding:0}")
                                 .arg(ticked ? ColorToken::cssOf(color) : palette::textHint.css(),
-                                     ticked ? ColorToken::cssOf(color) : palette::surface.css()));
+                                     ticked ? ColorToken::cssOf(color) : palette::surface.css())
+                                .arg(st.tickBorder)
+                                .arg(st.tickRadius));
         const QString id = jsonTextForm(record.value(QStringLiteral("id")));
         QObject::connect(tick, &QToolButton::clicked, this, [onToggle, id, tick, ticked] {
             tick->setChecked(ticked);  // the screen redraws the row once the change is taken
@@ -118,9 +94,9 @@ public:
         });
         row->addWidget(tick);
 
-        auto *title = new ElidedLabel(jStr(record.value(QStringLiteral("title"))), this);
+        auto *title = clickLabel(jStr(record.value(QStringLiteral("title"))), this);
         title->setObjectName(QStringLiteral("today.rowTitle"));
-        QFont f = theme::font(13, ticked ? QFont::Normal : QFont::Medium, scale);
+        QFont f = theme::font(st.rowTitle.pixelSize, ticked ? QFont::Normal : st.rowTitle.weight, scale);
         f.setStrikeOut(ticked);
         title->setFont(f);
         title->setStyleSheet(QStringLiteral("color:%1").arg(ticked ? palette::textHint.css() : palette::text.css()));
@@ -141,34 +117,38 @@ public:
                  QWidget *parent)
         : QFrame(parent), _onAdd(std::move(onAdd))
     {
+        const theme::TodayScreenStyle &st = st::todayScreen;
         setObjectName(QStringLiteral("todayCard_") + q.key);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:1px solid %3;border-radius:14px}")
-                          .arg(objectName(), palette::surface.css(), palette::divider.css()));
+        setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:%4px solid %3;border-radius:%5px}")
+                          .arg(objectName(), palette::surface.css(), palette::divider.css())
+                          .arg(metrics::hairline)
+                          .arg(st.cardRadius));
         auto *box = new QVBoxLayout(this);
-        box->setContentsMargins(12, 10, 12, 4);
-        box->setSpacing(4);
+        box->setContentsMargins(st.cardPadding);
+        box->setSpacing(st.cardGap);
 
         auto *bar = new QWidget(this);
-        bar->setFixedSize(28, 3);
-        bar->setStyleSheet(QStringLiteral("background:%1;border-radius:1px").arg(ColorToken::cssOf(q.color)));
+        bar->setFixedSize(st.stripe);
+        bar->setStyleSheet(
+            QStringLiteral("background:%1;border-radius:%2px").arg(ColorToken::cssOf(q.color)).arg(st.stripeRadius));
         box->addWidget(bar);
 
         auto *titleRow = new QHBoxLayout;
-        auto *title = new ElidedLabel(q.title, this);
-        title->setFont(theme::font(15, QFont::Bold, scale));
+        auto *title = clickLabel(q.title, this);
+        title->setFont(theme::font(st.cardTitle, scale));
         title->setStyleSheet(QStringLiteral("color:%1;border:none").arg(palette::text.css()));
         titleRow->addWidget(title, 1);
         auto *count = new QLabel(QString::number(tasks.size()), this);
         count->setTextFormat(Qt::PlainText);
         count->setObjectName(QStringLiteral("today.count"));
-        count->setFont(theme::font(13, QFont::Medium, scale));
+        count->setFont(theme::font(st.count, scale));
         count->setStyleSheet(QStringLiteral("color:%1;border:none").arg(ColorToken::cssOf(q.color)));
         titleRow->addWidget(count);
         box->addLayout(titleRow);
 
-        auto *hint = new ElidedLabel(q.hint, this);
-        hint->setFont(theme::font(11, QFont::Normal, scale));
+        auto *hint = clickLabel(q.hint, this);
+        hint->setFont(theme::font(st.cardHint, scale));
         hint->setStyleSheet(QStringLiteral("color:%1;border:none").arg(palette::textHint.css()));
         box->addWidget(hint);
 
@@ -178,7 +158,7 @@ public:
             empty->setObjectName(QStringLiteral("today.empty"));
             empty->setAlignment(Qt::AlignCenter);
             empty->setWordWrap(true);
-            empty->setFont(theme::font(12, QFont::Normal, scale));
+            empty->setFont(theme::font(st.cardEmpty, scale));
             empty->setStyleSheet(QStringLiteral("color:%1;border:none").arg(palette::textHint.css()));
             empty->setAttribute(Qt::WA_TransparentForMouseEvents);
             box->addWidget(empty, 1);
@@ -195,7 +175,7 @@ public:
         inner->setObjectName(QStringLiteral("today.listInner"));
         inner->setStyleSheet(QStringLiteral("QWidget#today\\.listInner{background:transparent}"));
         auto *rows = new QVBoxLayout(inner);
-        rows->setContentsMargins(0, 0, 0, 8);
+        rows->setContentsMargins(0, 0, 0, st.listBottom);
         rows->setSpacing(0);
         for (const Task &task : tasks)
             rows->addWidget(new CompactTaskRow(task, q.color, onToggle, onOpen, scale, inner));
@@ -209,7 +189,7 @@ public:
         _fade->setTextFormat(Qt::PlainText);
         _fade->setObjectName(QStringLiteral("today.fade"));
         _fade->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-        _fade->setFont(theme::font(12, QFont::Normal, scale));
+        _fade->setFont(theme::font(st.fade, scale));
         _fade->setAttribute(Qt::WA_TransparentForMouseEvents);
         _fade->setStyleSheet(QStringLiteral("color:%1;border:none;background:qlineargradient(x1:0,y1:0,x2:0,y2:1,"
                                             "stop:0 %2,stop:1 %3)")
@@ -244,7 +224,8 @@ private:
         if (!_fade || !_scroll)
             return;
         const QRect area = _scroll->geometry();
-        _fade->setGeometry(area.left(), area.bottom() - 27, area.width(), 28);
+        const int height = st::todayScreen.fadeHeight;
+        _fade->setGeometry(area.left(), area.bottom() - (height - 1), area.width(), height);
         _fade->raise();
     }
     void _updateFade()
@@ -308,77 +289,11 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Header: three lines of date with the two page buttons at the right.
-    auto *headerRow = new QHBoxLayout;
-    auto *lines = new QVBoxLayout;
-    lines->setSpacing(2);
-    _greetingLabel = new QLabel(this);
-    _greetingLabel->setTextFormat(Qt::PlainText);
-    _greetingLabel->setObjectName(QStringLiteral("today.greeting"));
-    QFont small = theme::font(13, QFont::Normal, scale);
-    small.setLetterSpacing(QFont::AbsoluteSpacing, 4);
-    _greetingLabel->setFont(small);
-    _greetingLabel->setStyleSheet(QStringLiteral("color:%1").arg(palette::textSecondary.css()));
-    _dateLabel = new QLabel(this);
-    _dateLabel->setTextFormat(Qt::PlainText);
-    _dateLabel->setObjectName(QStringLiteral("today.date"));
-    _dateLabel->setFont(theme::font(30, QFont::Bold, scale));
-    _dateLabel->setStyleSheet(QStringLiteral("color:%1").arg(palette::text.css()));
-    _yearLabel = new QLabel(this);
-    _yearLabel->setTextFormat(Qt::PlainText);
-    _yearLabel->setObjectName(QStringLiteral("today.year"));
-    _yearLabel->setFont(theme::font(13, QFont::Normal, scale));
-    _yearLabel->setStyleSheet(QStringLiteral("color:%1").arg(palette::textSecondary.css()));
-    lines->addWidget(_greetingLabel);
-    lines->addWidget(_dateLabel);
-    lines->addWidget(_yearLabel);
-    headerRow->addLayout(lines, 1);
+    column->addLayout(_makeDateHeader(scale));
 
-    auto makeHeaderButton = [&](icons::Icon glyph, const QString &tip, const QString &name) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(name);
-        b->setIcon(icons::icon(glyph, palette::text));
-        b->setIconSize(QSize(22, 22));
-        b->setToolTip(tip);
-        b->setAccessibleName(tip);
-        b->setFixedSize(40, 40);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:20px;color:%1;background:transparent}"
-                                        "QToolButton:hover{background:%2}")
-                             .arg(palette::text.css(), palette::primary.css(0.08)));
-        headerRow->addWidget(b, 0, Qt::AlignTop);
-        return b;
-    };
-    QToolButton *all = makeHeaderButton(icons::Icon::Notes, QStringLiteral("全部任务"), QStringLiteral("today.allTasks"));
-    connect(all, &QToolButton::clicked, this, [this] {
-        if (_taskListFactory)
-            pushPage(_taskListFactory(), false);
-    });
-    QToolButton *ai = makeHeaderButton(icons::Icon::Sparkle, QStringLiteral("AI 总结"), QStringLiteral("today.aiButton"));
-    OnboardingTargets::tag(ai, QStringLiteral("today.ai"));
-    connect(ai, &QToolButton::clicked, this, [this] {
-        if (_aiReviewFactory)
-            pushPage(_aiReviewFactory(), false);
-    });
-    column->addLayout(headerRow);
-
-    // People line.
-    _personsRow = new QWidget(this);
-    _personsRow->setObjectName(QStringLiteral("today.persons"));
-    auto *personsLayout = new QHBoxLayout(_personsRow);
-    personsLayout->setContentsMargins(0, 6, 0, 0);
-    personsLayout->setSpacing(6);
-    auto *peopleIcon = new QLabel(_personsRow);
-    peopleIcon->setTextFormat(Qt::PlainText);
-    peopleIcon->setPixmap(icons::icon(icons::Icon::People, palette::primary).pixmap(16, 16));
-    personsLayout->addWidget(peopleIcon);
-    _personsLabel = new ElidedLabel(QString(), _personsRow);
-    _personsLabel->setFont(theme::font(13, QFont::Normal, scale));
-    _personsLabel->setStyleSheet(QStringLiteral("color:%1").arg(palette::textSecondary.css()));
-    personsLayout->addWidget(_personsLabel, 1);
-    _personsRow->hide();
+    _makePersonsLine(scale);
     column->addWidget(_personsRow);
-    column->addSpacing(12);
+    column->addSpacing(st::todayScreen.gridTop);
 
     _gridHost = new QWidget(this);
     _gridHost->setObjectName(QStringLiteral("today.gridHost"));
@@ -391,41 +306,8 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
     outer->setContentsMargins(pad, pad, pad, pad);
     outer->addWidget(new ConstrainedContent(content, this));
 
-    // Desktop stand-in for pull-to-refresh.
-    _refreshAction = new QAction(QStringLiteral("刷新"), this);
-    _refreshAction->setObjectName(QStringLiteral("today.refresh"));
-    _refreshAction->setShortcuts({QKeySequence::Refresh, QKeySequence(Qt::CTRL | Qt::Key_R)});
-    _refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(_refreshAction);
-    connect(_refreshAction, &QAction::triggered, this, [guard = QPointer<TodayScreen>(this)] {
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->refresh();
-        }, QStringLiteral("TodayScreen.refresh"));
-    });
-
-    _pomodoro = new QPushButton(this);
-    _pomodoro->setObjectName(QStringLiteral("today.pomodoroButton"));
-    _pomodoro->setAccessibleName(QStringLiteral("🍅"));
-    OnboardingTargets::tag(_pomodoro, QStringLiteral("today.pomodoro"));
-    _pomodoro->setFixedSize(56, 56);
-    _pomodoro->setIcon(icons::emoji(QStringLiteral("🍅"), 28));
-    _pomodoro->setIconSize(QSize(28, 28));
-    _pomodoro->setCursor(Qt::PointingHandCursor);
-    _pomodoro->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:28px;color:%2}")
-                                 .arg(palette::primary.css(), palette::onPrimary.css()));
-    auto *shadow = new QGraphicsDropShadowEffect(_pomodoro);
-    shadow->setColor(palette::primary.withOpacity(0.3));
-    shadow->setOffset(0, 2);
-    shadow->setBlurRadius(8);
-    _pomodoro->setGraphicsEffect(shadow);
-    new DragToMove(_pomodoro, [this](QPoint delta) {
-        _pomodoroRight -= delta.x();
-        _pomodoroBottom -= delta.y();
-        placePomodoro();
-    });
-    connect(_pomodoro, &QPushButton::clicked, this, &TodayScreen::_showPomodoroTaskPicker);
-    _pomodoro->raise();
+    _makeRefreshAction();
+    _makePomodoroButton();
 
     connect(&_stores.tasks(), &TaskProvider::changed, this, [this] { _buildHeader(); _buildTodayPersons(); });
     connect(&_stores.transactions(), &TransactionProvider::changed, this, [this] { _buildTodayPersons(); });
@@ -439,15 +321,140 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
     QTimer::singleShot(0, this, [guard = QPointer<TodayScreen>(this)] {
         if (!guard)
             return;
-        guard->_loadData();
+        guard->loadData();
         startDetached([guard]() -> QCoro::Task<void> {
             if (guard)
-                co_await guard->_loadQuadrants();
+                co_await guard->loadQuadrants();
         }, QStringLiteral("TodayScreen.loadQuadrants"));
     });
 }
 
 TodayScreen::~TodayScreen() = default;
+
+// Three lines of date with the two page buttons at the right.
+QHBoxLayout *TodayScreen::_makeDateHeader(double scale)
+{
+    const theme::TodayScreenStyle &st = st::todayScreen;
+    auto *headerRow = new QHBoxLayout;
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(st.headerLineGap);
+    _greetingLabel = new QLabel(this);
+    _greetingLabel->setTextFormat(Qt::PlainText);
+    _greetingLabel->setObjectName(QStringLiteral("today.greeting"));
+    QFont small = theme::font(st.greeting, scale);
+    small.setLetterSpacing(QFont::AbsoluteSpacing, st.greetingLetterSpacing);
+    _greetingLabel->setFont(small);
+    _greetingLabel->setStyleSheet(QStringLiteral("color:%1").arg(st.greeting.color.css()));
+    _dateLabel = new QLabel(this);
+    _dateLabel->setTextFormat(Qt::PlainText);
+    _dateLabel->setObjectName(QStringLiteral("today.date"));
+    _dateLabel->setFont(theme::font(st.date, scale));
+    _dateLabel->setStyleSheet(QStringLiteral("color:%1").arg(st.date.color.css()));
+    _yearLabel = new QLabel(this);
+    _yearLabel->setTextFormat(Qt::PlainText);
+    _yearLabel->setObjectName(QStringLiteral("today.year"));
+    _yearLabel->setFont(theme::font(st.year, scale));
+    _yearLabel->setStyleSheet(QStringLiteral("color:%1").arg(st.year.color.css()));
+    lines->addWidget(_greetingLabel);
+    lines->addWidget(_dateLabel);
+    lines->addWidget(_yearLabel);
+    headerRow->addLayout(lines, 1);
+
+    auto makeHeaderButton = [&](icons::Icon glyph, const QString &tip, const QString &name) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setIcon(icons::icon(glyph, palette::text));
+        b->setIconSize(QSize(st.headerButtonIcon, st.headerButtonIcon));
+        b->setToolTip(tip);
+        b->setAccessibleName(tip);
+        b->setFixedSize(st.headerButton, st.headerButton);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:%3px;color:%1;background:transparent}"
+                                        "QToolButton:hover{background:%2}")
+                             .arg(palette::text.css(), palette::primary.css(0.08))
+                             .arg(st.headerButton / 2));
+        headerRow->addWidget(b, 0, Qt::AlignTop);
+        return b;
+    };
+    QToolButton *all = makeHeaderButton(icons::Icon::Notes, QStringLiteral("全部任务"), QStringLiteral("today.allTasks"));
+    connect(all, &QToolButton::clicked, this, [this] {
+        if (_taskListFactory)
+            Navigator::pushThen(this, _taskListFactory());
+    });
+    QToolButton *ai = makeHeaderButton(icons::Icon::Sparkle, QStringLiteral("AI 总结"), QStringLiteral("today.aiButton"));
+    OnboardingTargets::tag(ai, QStringLiteral("today.ai"));
+    connect(ai, &QToolButton::clicked, this, [this] {
+        if (_aiReviewFactory)
+            Navigator::pushThen(this, _aiReviewFactory());
+    });
+    return headerRow;
+}
+
+// The people the day's tasks and bookings name, hidden while there are none.
+void TodayScreen::_makePersonsLine(double scale)
+{
+    const theme::TodayScreenStyle &st = st::todayScreen;
+    _personsRow = new QWidget(this);
+    _personsRow->setObjectName(QStringLiteral("today.persons"));
+    auto *personsLayout = new QHBoxLayout(_personsRow);
+    personsLayout->setContentsMargins(0, st.personsTop, 0, 0);
+    personsLayout->setSpacing(st.personsGap);
+    auto *peopleIcon = new QLabel(_personsRow);
+    peopleIcon->setTextFormat(Qt::PlainText);
+    peopleIcon->setPixmap(icons::icon(icons::Icon::People, palette::primary).pixmap(st.personsIcon, st.personsIcon));
+    personsLayout->addWidget(peopleIcon);
+    _personsLabel = clickLabel(QString(), _personsRow);
+    _personsLabel->setFont(theme::font(st.persons, scale));
+    _personsLabel->setStyleSheet(QStringLiteral("color:%1").arg(st.persons.color.css()));
+    personsLayout->addWidget(_personsLabel, 1);
+    _personsRow->hide();
+}
+
+// Desktop stand-in for pull-to-refresh.
+void TodayScreen::_makeRefreshAction()
+{
+    _refreshAction = new QAction(QStringLiteral("刷新"), this);
+    _refreshAction->setObjectName(QStringLiteral("today.refresh"));
+    _refreshAction->setShortcuts({QKeySequence::Refresh, QKeySequence(Qt::CTRL | Qt::Key_R)});
+    _refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(_refreshAction);
+    connect(_refreshAction, &QAction::triggered, this, [guard = QPointer<TodayScreen>(this)] {
+        startDetached([guard]() -> QCoro::Task<void> {
+            if (guard)
+                co_await guard->refresh();
+        }, QStringLiteral("TodayScreen.refresh"));
+    });
+
+}
+
+// The tomato button floats over the grid and can be dragged aside.
+void TodayScreen::_makePomodoroButton()
+{
+    const theme::TodayScreenStyle &st = st::todayScreen;
+    _pomodoro = new QPushButton(this);
+    _pomodoro->setObjectName(QStringLiteral("today.pomodoroButton"));
+    _pomodoro->setAccessibleName(QStringLiteral("🍅"));
+    OnboardingTargets::tag(_pomodoro, QStringLiteral("today.pomodoro"));
+    _pomodoro->setFixedSize(st.pomodoro, st.pomodoro);
+    _pomodoro->setIcon(icons::emoji(QStringLiteral("🍅"), st.pomodoroIcon));
+    _pomodoro->setIconSize(QSize(st.pomodoroIcon, st.pomodoroIcon));
+    _pomodoro->setCursor(Qt::PointingHandCursor);
+    _pomodoro->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:%3px;color:%2}")
+                                 .arg(palette::primary.css(), palette::onPrimary.css())
+                                 .arg(st.pomodoro / 2));
+    auto *shadow = new QGraphicsDropShadowEffect(_pomodoro);
+    shadow->setColor(palette::primary.withOpacity(0.3));
+    shadow->setOffset(st.pomodoroShadowOffset);
+    shadow->setBlurRadius(st.pomodoroShadowBlur);
+    _pomodoro->setGraphicsEffect(shadow);
+    new DragToMove(_pomodoro, [this](QPoint delta) {
+        _pomodoroRight -= delta.x();
+        _pomodoroBottom -= delta.y();
+        placePomodoro();
+    });
+    connect(_pomodoro, &QPushButton::clicked, this, &TodayScreen::showPomodoroTaskPicker);
+    _pomodoro->raise();
+}
 
 QString TodayScreen::greetingFor(const QTime &time)
 {
@@ -461,7 +468,7 @@ QString TodayScreen::greetingFor(const QTime &time)
     return QStringLiteral("晚上好");
 }
 
-QString TodayScreen::_greeting() const
+QString TodayScreen::greeting() const
 {
     return greetingFor(Platform::clock().now().time());
 }
@@ -528,19 +535,11 @@ QString TodayScreen::todayPersonsText() const
 void TodayScreen::_buildTodayPersons()
 {
     const QString text = todayPersonsText();
-    auto *label = static_cast<ElidedLabel *>(_personsLabel);
-    if (label->fullText() != text) {
-        auto *fresh = new ElidedLabel(text, _personsRow);
-        fresh->setFont(label->font());
-        fresh->setStyleSheet(label->styleSheet());
-        _personsRow->layout()->replaceWidget(label, fresh);
-        label->deleteLater();
-        _personsLabel = fresh;
-    }
+    _personsLabel->setFullText(text);
     _personsRow->setVisible(!text.isEmpty());
 }
 
-QList<Task> TodayScreen::_tasksOf(const std::optional<QJsonObject> &quadrants, const QString &key)
+QList<Task> TodayScreen::tasksOf(const std::optional<QJsonObject> &quadrants, const QString &key)
 {
     QList<Task> tasks;
     if (!quadrants || !quadrants->contains(key))
@@ -564,14 +563,14 @@ void TodayScreen::_buildCompactGrid()
         box->addStretch(1);
         auto *cloud = new QLabel(grid);
         cloud->setTextFormat(Qt::PlainText);
-        cloud->setPixmap(icons::icon(icons::Icon::CloudOff, palette::textHint).pixmap(48, 48));
+        cloud->setPixmap(icons::icon(icons::Icon::CloudOff, palette::textHint).pixmap(st::todayScreen.errorIcon, st::todayScreen.errorIcon));
         cloud->setAlignment(Qt::AlignCenter);
         box->addWidget(cloud);
         auto *text = new QLabel(QStringLiteral("象限加载失败，请检查网络"), grid);
         text->setTextFormat(Qt::PlainText);
         text->setAlignment(Qt::AlignCenter);
-        text->setFont(theme::font(14, QFont::Normal, scale));
-        text->setStyleSheet(QStringLiteral("color:%1").arg(palette::textSecondary.css()));
+        text->setFont(theme::font(st::todayScreen.errorText, scale));
+        text->setStyleSheet(QStringLiteral("color:%1").arg(st::todayScreen.errorText.color.css()));
         box->addWidget(text);
         auto *retry = new QPushButton(icons::icon(icons::Icon::Refresh, palette::primary), QStringLiteral("重试"), grid);
         retry->setObjectName(QStringLiteral("today.retry"));
@@ -579,7 +578,7 @@ void TodayScreen::_buildCompactGrid()
         connect(retry, &QPushButton::clicked, this, [guard = QPointer<TodayScreen>(this)] {
             startDetached([guard]() -> QCoro::Task<void> {
                 if (guard)
-                    co_await guard->_loadQuadrants();
+                    co_await guard->loadQuadrants();
             }, QStringLiteral("TodayScreen.retry"));
         });
         box->addWidget(retry, 0, Qt::AlignHCenter);
@@ -587,24 +586,24 @@ void TodayScreen::_buildCompactGrid()
     } else if (!_quadrants && _loading) {
         grid->setObjectName(QStringLiteral("today.spinner"));
         auto *box = new QVBoxLayout(grid);
-        box->addWidget(new ProgressSpinner(32, 3, palette::primary, grid), 0, Qt::AlignCenter);
+        box->addWidget(new ProgressSpinner(st::todayScreen.spinner, st::todayScreen.spinnerStroke, palette::primary, grid), 0, Qt::AlignCenter);
     } else if (_quadrants) {
         grid->setObjectName(QStringLiteral("today.grid"));
         auto *cells = new QGridLayout(grid);
         cells->setContentsMargins(0, 0, 0, 0);
-        cells->setSpacing(8);
+        cells->setSpacing(st::todayScreen.cellGap);
         const QList<Quadrant> &table = quadrantTable();
         QPointer<TodayScreen> guard(this);
         for (int i = 0; i < table.size(); ++i) {
             auto *card = new QuadrantCard(
-                table[i], _tasksOf(_quadrants, table[i].key), [this, i] { _openCreateTask(i); },
+                table[i], tasksOf(_quadrants, table[i].key), [this, i] { openCreateTask(i); },
                 [guard](QString id) {
                     startDetached([guard, id]() -> QCoro::Task<void> {
                         if (guard)
-                            co_await guard->_toggleQuadrantComplete(id);
+                            co_await guard->toggleQuadrantComplete(id);
                     }, QStringLiteral("TodayScreen.toggle"));
                 },
-                [this](Task task) { _openEditTask(task); }, scale, grid);
+                [this](Task task) { openEditTask(task); }, scale, grid);
             if (i == 0)
                 OnboardingTargets::tag(card, QStringLiteral("task.add"));
             cells->addWidget(card, i / 2, i % 2);
@@ -622,7 +621,7 @@ void TodayScreen::_buildCompactGrid()
     Q_EMIT gridRebuilt();
 }
 
-void TodayScreen::_loadData()
+void TodayScreen::loadData()
 {
     AuthProvider &auth = _stores.auth();
     const std::optional<QString> token = auth.token();
@@ -646,7 +645,7 @@ void TodayScreen::_loadData()
     }, QStringLiteral("TodayScreen.loadPersons"));
 }
 
-QCoro::Task<void> TodayScreen::_loadQuadrants()
+QCoro::Task<void> TodayScreen::loadQuadrants()
 {
     QPointer<TodayScreen> guard(this);
     AuthProvider &auth = _stores.auth();
@@ -705,12 +704,12 @@ QCoro::Task<void> TodayScreen::_loadQuadrants()
 QCoro::Task<void> TodayScreen::refresh()
 {
     QPointer<TodayScreen> guard(this);
-    _loadData();
-    co_await _loadQuadrants();
+    loadData();
+    co_await loadQuadrants();
     Q_UNUSED(guard);
 }
 
-QCoro::Task<void> TodayScreen::_toggleQuadrantComplete(QString id)
+QCoro::Task<void> TodayScreen::toggleQuadrantComplete(QString id)
 {
     QPointer<TodayScreen> guard(this);
     const std::optional<QString> token = _stores.auth().token();
@@ -759,55 +758,42 @@ found:
     _buildCompactGrid();
 }
 
-void TodayScreen::pushPage(QWidget *page, bool reloadOnClose)
+void TodayScreen::_reloadAfterEdit()
 {
-    if (!page)
-        return;
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator) {
-        delete page;
-        return;
-    }
-    if (reloadOnClose) {
-        connect(page, &QObject::destroyed, this, [guard = QPointer<TodayScreen>(this)] {
-            if (!guard)
-                return;
-            guard->_loadData();
-            startDetached([guard]() -> QCoro::Task<void> {
-                if (guard)
-                    co_await guard->_loadQuadrants();
-            }, QStringLiteral("TodayScreen.reload"));
-        });
-    }
-    navigator->push(page);
+    loadData();
+    startDetached([guard = QPointer<TodayScreen>(this)]() -> QCoro::Task<void> {
+        if (guard)
+            co_await guard->loadQuadrants();
+    }, QStringLiteral("TodayScreen.reload"));
 }
 
-void TodayScreen::_openCreateTask(int quadrant)
+void TodayScreen::openCreateTask(int quadrant)
 {
     if (_editorFactory)
-        pushPage(_editorFactory(quadrant), true);
+        Navigator::pushThen(this, _editorFactory(quadrant), [this] { _reloadAfterEdit(); });
 }
 
-void TodayScreen::_openEditTask(const Task &task)
+void TodayScreen::openEditTask(const Task &task)
 {
     if (_editTaskFactory)
-        pushPage(_editTaskFactory(task), true);
+        Navigator::pushThen(this, _editTaskFactory(task), [this] { _reloadAfterEdit(); });
 }
 
-void TodayScreen::_showPomodoroTaskPicker()
+void TodayScreen::showPomodoroTaskPicker()
 {
     if (!_pomodoroOpener)
         return;
     QList<Task> tasks;
     for (const Quadrant &q : quadrantTable())
-        tasks << _tasksOf(_quadrants, q.key);
+        tasks << tasksOf(_quadrants, q.key);
     _pomodoroOpener(this, tasks);
 }
 
 void TodayScreen::placePomodoro()
 {
-    const int x = width() - 12 - int(_pomodoroRight) - _pomodoro->width();
-    const int y = height() - 12 - int(_pomodoroBottom) - _pomodoro->height();
+    const int margin = st::todayScreen.pomodoroMargin;
+    const int x = width() - margin - int(_pomodoroRight) - _pomodoro->width();
+    const int y = height() - margin - int(_pomodoroBottom) - _pomodoro->height();
     _pomodoro->move(x, y);
     _pomodoro->raise();
 }

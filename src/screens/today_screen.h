@@ -15,8 +15,10 @@
 #include <optional>
 
 class AppStores;
+class ElidedLabel;
 class QAction;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
@@ -53,24 +55,24 @@ public:
     void setPomodoroOpener(std::function<void(QWidget *context, QList<Task> tasks)> opener) { _pomodoroOpener = std::move(opener); }
 
     static QString greetingFor(const QTime &time);
-    QString _greeting() const;
+    QString greeting() const;
 
     const std::optional<QJsonObject> &quadrants() const { return _quadrants; }
     bool isLoading() const { return _loading; }
     bool loadFailed() const { return _loadFailed; }
     // Fresh task copies of one quadrant, in the reply's order.
-    static QList<Task> _tasksOf(const std::optional<QJsonObject> &quadrants, const QString &key);
+    static QList<Task> tasksOf(const std::optional<QJsonObject> &quadrants, const QString &key);
 
     // Starts the store loads (tasks, money, people) without waiting.
-    void _loadData();
-    QCoro::Task<void> _loadQuadrants();
+    void loadData();
+    QCoro::Task<void> loadQuadrants();
     // Pull-to-refresh: starts the store loads, ends with the quadrant load.
     QCoro::Task<void> refresh();
-    QCoro::Task<void> _toggleQuadrantComplete(QString id);
+    QCoro::Task<void> toggleQuadrantComplete(QString id);
 
-    void _openCreateTask(int quadrant);
-    void _openEditTask(const Task &task);
-    void _showPomodoroTaskPicker();
+    void openCreateTask(int quadrant);
+    void openEditTask(const Task &task);
+    void showPomodoroTaskPicker();
 
     // The people line's text; empty when it is hidden.
     QString todayPersonsText() const;
@@ -85,11 +87,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QHBoxLayout *_makeDateHeader(double scale);
+    void _makePersonsLine(double scale);
+    void _makeRefreshAction();
+    void _makePomodoroButton();
     void _buildHeader();
     void _buildTodayPersons();
     void _buildCompactGrid();
     void placePomodoro();
-    void pushPage(QWidget *page, bool reloadOnClose);
+    void _reloadAfterEdit();
 
     AppStores &_stores;
     std::optional<QJsonObject> _quadrants;
@@ -109,7 +115,7 @@ private:
     QLabel *_dateLabel = nullptr;
     QLabel *_yearLabel = nullptr;
     QWidget *_personsRow = nullptr;
-    QLabel *_personsLabel = nullptr;
+    ElidedLabel *_personsLabel = nullptr;
     QWidget *_gridHost = nullptr;
     QVBoxLayout *_gridHostLayout = nullptr;
     QPointer<QWidget> _grid;

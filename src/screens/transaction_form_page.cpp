@@ -1,6 +1,6 @@
 #include "screens/transaction_form_page.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "widgets/constrained_content.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/theme/theme.h"

@@ -1,6 +1,6 @@
 #include "screens/transaction_stats_page.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -116,7 +116,7 @@ TransactionStatsPage::TransactionStatsPage(AppStores &stores, DateRange initialR
     bandLayout->setContentsMargins(metrics::space12, 0, metrics::space12, metrics::space8);
     _selector = new TimeRangeSelector(band);
     _selector->setRange(_range);
-    connect(_selector, &TimeRangeSelector::changed, this, &TransactionStatsPage::_onRangeChanged);
+    connect(_selector, &TimeRangeSelector::changed, this, &TransactionStatsPage::onRangeChanged);
     bandLayout->addWidget(_selector);
     outer->addWidget(band);
 
@@ -144,10 +144,10 @@ void TransactionStatsPage::leave()
 
 void TransactionStatsPage::startLoad()
 {
-    startDetached([this] { return _load(); }, QStringLiteral("statistics: load"));
+    startDetached([this] { return load(); }, QStringLiteral("statistics: load"));
 }
 
-void TransactionStatsPage::_onRangeChanged(const DateRange &range)
+void TransactionStatsPage::onRangeChanged(const DateRange &range)
 {
     _range = range;
     _selector->setRange(range);
@@ -162,7 +162,7 @@ void TransactionStatsPage::setCategoryDirection(const QString &direction)
     rebuild();
 }
 
-QCoro::Task<void> TransactionStatsPage::_load()
+QCoro::Task<void> TransactionStatsPage::load()
 {
     QPointer<TransactionStatsPage> self(this);
     const quint64 generation = ++_loadGeneration;
@@ -237,7 +237,7 @@ QCoro::Task<void> TransactionStatsPage::_load()
         // An empty default month widens once to the year.
         _range = period::thisYear(now);
         _selector->setRange(_range);
-        co_await _load();
+        co_await load();
         co_return;
     }
     _loading = false;

@@ -32,8 +32,8 @@ class TransactionStatsPage : public QWidget {
 public:
     TransactionStatsPage(AppStores &stores, DateRange initialRange, QWidget *parent = nullptr);
 
-    QCoro::Task<void> _load();
-    void _onRangeChanged(const DateRange &range);
+    QCoro::Task<void> load();
+    void onRangeChanged(const DateRange &range);
     void setCategoryDirection(const QString &direction);
 
     DateRange range() const { return _range; }

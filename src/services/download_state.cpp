@@ -8,7 +8,7 @@ void DownloadState::setActiveProgress(std::optional<DownloadProgress> progress)
     if (!progress && !_activeProgress)
         return;
     _activeProgress = std::move(progress);
-    emit activeProgressChanged();
+    Q_EMIT activeProgressChanged();
 }
 
 void DownloadState::setDialogVisible(bool visible)
@@ -16,11 +16,11 @@ void DownloadState::setDialogVisible(bool visible)
     if (visible == _dialogVisible)
         return;
     _dialogVisible = visible;
-    emit dialogVisibleChanged(visible);
+    Q_EMIT dialogVisibleChanged(visible);
 }
 
 void DownloadState::postProgress(const DownloadProgress &progress)
 {
     QMetaObject::invokeMethod(
-        this, [this, progress] { emit progressPublished(progress); }, Qt::QueuedConnection);
+        this, [this, progress] { Q_EMIT progressPublished(progress); }, Qt::QueuedConnection);
 }

@@ -30,7 +30,7 @@ public:
     // after the publishing step has finished.
     void postProgress(const DownloadProgress &progress);
 
-signals:
+Q_SIGNALS:
     void activeProgressChanged();
     // Every published value of every download; listeners filter by id.
     void progressPublished(const DownloadProgress &progress);

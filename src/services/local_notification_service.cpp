@@ -51,7 +51,7 @@ QCoro::Task<void> LocalNotificationService::init()
     }
 }
 
-int LocalNotificationService::_stableId(const QString &text)
+int LocalNotificationService::stableId(const QString &text)
 {
     quint32 value = 0;
     for (const QChar unit : text)
@@ -123,7 +123,7 @@ void LocalNotificationService::cancelOne(int id)
 void LocalNotificationService::schedule(quint64 generation, const QString &taskId, const QString &title,
                                         const QDateTime &at)
 {
-    const int id = _stableId(taskId);
+    const int id = stableId(taskId);
     cancelOne(id);
     if (generation != _generation)
         return;  // superseded while the old toast was withdrawn

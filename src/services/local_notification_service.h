@@ -46,7 +46,7 @@ public:
     QCoro::Task<void> cancelAll();
 
     // The toast id of a task id: a 31-multiplier hash over UTF-16 units, kept in 0..2^31-1.
-    static int _stableId(const QString &text);
+    static int stableId(const QString &text);
 
     bool isReady() const { return _isReady; }
     QTimeZone localZone() const { return _localZone; }

@@ -102,7 +102,7 @@ void Preferences::store(const QString &key, const QJsonValue &value)
     next.insert(key, value);
     save(next);
     _values = std::move(next);
-    emit changed(key);
+    Q_EMIT changed(key);
 }
 
 void Preferences::typeError(const QString &key, const char *wanted) const
@@ -190,7 +190,7 @@ void Preferences::remove(const QString &key)
     next.remove(key);
     save(next);
     _values = std::move(next);
-    emit changed(key);
+    Q_EMIT changed(key);
 }
 
 bool Preferences::contains(const QString &key) const

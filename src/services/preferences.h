@@ -55,7 +55,7 @@ public:
     // Sorted.
     QStringList keys() const;
 
-signals:
+Q_SIGNALS:
     void changed(const QString &key);
 
 private:

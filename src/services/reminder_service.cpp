@@ -40,7 +40,7 @@ void ReminderService::start(const QString &token)
     startDetached(
         [self]() -> QCoro::Task<void> {
             if (self)
-                co_await self->_check();
+                co_await self->check();
         },
         QStringLiteral("ReminderService start"));
 }
@@ -60,7 +60,7 @@ void ReminderService::stop()
 QCoro::Task<void> ReminderService::refresh()
 {
     QPointer<ReminderService> self(this);
-    co_await _check();
+    co_await check();
     if (self)
         scheduleFromTasks(_tasks);
 }
@@ -114,7 +114,7 @@ QCoro::Task<void> ReminderService::timerFired()
     }
     _timerTarget.reset();
     QPointer<ReminderService> self(this);
-    co_await _check();
+    co_await check();
     if (self)
         scheduleFromTasks(_tasks);
 }
@@ -133,7 +133,7 @@ void ReminderService::remember(const QString &key, const QString &at)
         _seen.remove(_seenOrder.takeFirst());
 }
 
-QCoro::Task<void> ReminderService::_check()
+QCoro::Task<void> ReminderService::check()
 {
     if (!_token || _checking)
         co_return;
@@ -175,7 +175,7 @@ QCoro::Task<void> ReminderService::_check()
                         startDetached(
                             [self, batch]() -> QCoro::Task<void> {
                                 if (self)
-                                    co_await self->_ack(batch);
+                                    co_await self->ack(batch);
                             },
                             QStringLiteral("ReminderService ack"));
                     }
@@ -189,7 +189,7 @@ QCoro::Task<void> ReminderService::_check()
         _checking = false;
 }
 
-QCoro::Task<void> ReminderService::_ack(QList<QJsonObject> batch)
+QCoro::Task<void> ReminderService::ack(QList<QJsonObject> batch)
 {
     if (!_token)
         co_return;

@@ -45,9 +45,9 @@ public:
     void scheduleFromTasks(const QList<Task> &tasks);
 
     // One poll; skipped without a token or while one runs.
-    QCoro::Task<void> _check();
+    QCoro::Task<void> check();
     // Acknowledges a batch to the server.
-    QCoro::Task<void> _ack(QList<QJsonObject> batch);
+    QCoro::Task<void> ack(QList<QJsonObject> batch);
     // What the timer runs: polls when the reminder time has come, then re-arms.
     QCoro::Task<void> timerFired();
 

@@ -16,7 +16,7 @@ const QString kTable = QStringLiteral("tasks");
 
 QJsonValue dateOrNull(const std::optional<QDateTime> &date)
 {
-    return orNull(TaskService::_fmtDate(date));
+    return orNull(TaskService::fmtDate(date));
 }
 
 // A date field of an edit: text becomes year-month-day, null stays null.
@@ -81,12 +81,12 @@ LocalDatabase &TaskService::database() const
     return _database ? *_database : LocalDatabase::instance();
 }
 
-HttpHeaders TaskService::_headers() const
+HttpHeaders TaskService::headers() const
 {
     return ApiClient::headersFor(hasToken() ? token() : std::nullopt);
 }
 
-std::optional<QString> TaskService::_fmtDate(const std::optional<QDateTime> &date)
+std::optional<QString> TaskService::fmtDate(const std::optional<QDateTime> &date)
 {
     if (!date || !date->isValid())
         return std::nullopt;
@@ -135,7 +135,7 @@ QCoro::Task<TaskList> TaskService::fetchTasks(std::optional<QString> userId, std
         };
         std::optional<TaskList> fromServer;
         try {
-            const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/tasks/", query), _headers());
+            const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/tasks/", query), headers());
             const QJsonArray items = ApiClient::decodeList(response);
             TaskList list;
             list.source = ApiClient::isSuccess(response.status) ? TaskListSource::Server : TaskListSource::Rejected;
@@ -164,7 +164,7 @@ QCoro::Task<TaskList> TaskService::fetchTasks(std::optional<QString> userId, std
 
 QCoro::Task<QJsonValue> TaskService::getQuadrants()
 {
-    const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/tasks/quadrants"), _headers());
+    const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/tasks/quadrants"), headers());
     QJsonValue reply = ApiClient::decode(response);
     if (!reply.isObject() || !reply.toObject().value(QStringLiteral("quadrants")).isObject())
         co_return reply;
@@ -236,7 +236,7 @@ QCoro::Task<QJsonValue> TaskService::createTask(NewTask task)
         std::optional<QJsonValue> accepted;
         try {
             const HttpResponse response =
-                co_await HttpClient::send("POST", ApiClient::url("/tasks/"), _headers(), ApiClient::jsonBody(body));
+                co_await HttpClient::send("POST", ApiClient::url("/tasks/"), headers(), ApiClient::jsonBody(body));
             accepted = ApiClient::decode(response);
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("TaskService.createTask network error: ") + QString::fromUtf8(e.what());
@@ -289,7 +289,7 @@ QCoro::Task<QJsonValue> TaskService::updateTask(QString id, TaskChanges changes,
         std::optional<QJsonValue> accepted;
         try {
             const HttpResponse response = co_await HttpClient::send("PUT", ApiClient::url("/tasks/" + ApiClient::segment(id)),
-                                                                    _headers(), ApiClient::jsonBody(fields));
+                                                                    headers(), ApiClient::jsonBody(fields));
             accepted = ApiClient::decode(response);
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("TaskService.updateTask network error: ") + QString::fromUtf8(e.what());
@@ -321,7 +321,7 @@ QCoro::Task<QJsonValue> TaskService::deleteTask(QString id)
         std::optional<QJsonValue> accepted;
         try {
             const HttpResponse response =
-                co_await HttpClient::send("DELETE", ApiClient::url("/tasks/" + ApiClient::segment(id)), _headers());
+                co_await HttpClient::send("DELETE", ApiClient::url("/tasks/" + ApiClient::segment(id)), headers());
             accepted = ApiClient::decode(response);
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("TaskService.deleteTask network error: ") + QString::fromUtf8(e.what());
@@ -346,7 +346,7 @@ QCoro::Task<QJsonValue> TaskService::deleteTask(QString id)
 QCoro::Task<QJsonValue> TaskService::repeatTask(QString id)
 {
     const HttpResponse response =
-        co_await HttpClient::send("POST", ApiClient::url("/tasks/" + ApiClient::segment(id) + "/repeat"), _headers());
+        co_await HttpClient::send("POST", ApiClient::url("/tasks/" + ApiClient::segment(id) + "/repeat"), headers());
     co_return ApiClient::decode(response);
 }
 

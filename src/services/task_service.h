@@ -135,9 +135,9 @@ public:
     // This solar date of a lunar date (the reply's "solar_date"). Failures reach the caller.
     QCoro::Task<QJsonValue> lunarToSolar(int year, int month, int day, std::optional<QString> token);
 
-    HttpHeaders _headers() const;
+    HttpHeaders headers() const;
     // "2026-03-07"; the year unpadded ("987-11-12").
-    static std::optional<QString> _fmtDate(const std::optional<QDateTime> &date);
+    static std::optional<QString> fmtDate(const std::optional<QDateTime> &date);
 
 private:
     // The signed-in session's token.

@@ -58,7 +58,7 @@ QJsonObject transactionBody(const TransactionFields &f)
         {"direction", f.direction},
         {"type", f.type},
         {"description", f.description},
-        {"date", TransactionService::_fmtDate(f.date.date())},
+        {"date", TransactionService::fmtDate(f.date.date())},
         {"person_id", textOrNull(effectivePersonId(f.personId, f.personIds))},
         {"person_ids", listOrNull(f.personIds)},
         {"account_id", textOrNull(f.accountId)},
@@ -113,7 +113,7 @@ QJsonObject TransactionChanges::toJson() const
         body.insert("type", *type);
     putText(body, "description", description);
     if (date)
-        body.insert("date", TransactionService::_fmtDate(date->date()));
+        body.insert("date", TransactionService::fmtDate(date->date()));
     putText(body, "person_id", personId);
     putList(body, "person_ids", personIds);
     putText(body, "account_id", accountId);
@@ -134,7 +134,7 @@ LocalDatabase &TransactionService::database()
     return _database ? *_database : LocalDatabase::instance();
 }
 
-QString TransactionService::_fmtDate(const QDate &date)
+QString TransactionService::fmtDate(const QDate &date)
 {
     return QStringLiteral("%1-%2-%3")
         .arg(date.year())
@@ -159,9 +159,9 @@ QCoro::Task<TransactionList> TransactionService::fetchTransactions(TransactionQu
             if (query.personId)
                 items.append({"person_id", *query.personId});
             if (query.startDate)
-                items.append({"start_date", _fmtDate(*query.startDate)});
+                items.append({"start_date", fmtDate(*query.startDate)});
             if (query.endDate)
-                items.append({"end_date", _fmtDate(*query.endDate)});
+                items.append({"end_date", fmtDate(*query.endDate)});
             const HttpResponse response =
                 co_await HttpClient::send("GET", ApiClient::url("/transactions/", items), ApiClient::headersFor(tok));
             const QJsonArray list = decodeListReply(response);
@@ -273,7 +273,7 @@ QCoro::Task<QJsonValue> TransactionService::getSummary(QDate startDate, QDate en
 {
     const std::optional<QString> tok = token();
     const QUrl url = ApiClient::url("/transactions/summary",
-                                    {{"start_date", _fmtDate(startDate)}, {"end_date", _fmtDate(endDate)}});
+                                    {{"start_date", fmtDate(startDate)}, {"end_date", fmtDate(endDate)}});
     const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(tok));
     // A rejection throws with its status text (401 through the sign-in hook),
     // so no caller mistakes an error body for zero totals.
@@ -510,7 +510,7 @@ QCoro::Task<std::optional<QJsonObject>> TransactionService::getAccountStatement(
         co_return std::nullopt;
     try {
         const QUrl url = ApiClient::url("/accounts/" + ApiClient::segment(accountId) + "/statement",
-                                        {{"start_date", _fmtDate(startDate)}, {"end_date", _fmtDate(endDate)}});
+                                        {{"start_date", fmtDate(startDate)}, {"end_date", fmtDate(endDate)}});
         const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(tok));
         const QJsonValue reply = ApiClient::decode(response);
         if (!reply.isObject())

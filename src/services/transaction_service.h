@@ -141,7 +141,7 @@ public:
     QCoro::Task<QJsonObject> parseTransaction(QString text);
 
     // "2024-03-05": the day of a date, as the server expects it.
-    static QString _fmtDate(const QDate &date);
+    static QString fmtDate(const QDate &date);
 
 private:
     // The signed-in session's token.

@@ -1,12 +1,16 @@
 #include "utils/person_visuals.h"
 
 #include "utils/relation_types.h"
+#include "widgets/theme/palette.h"
 
 const QList<QRgb> &avatarPalette()
 {
-    static const QList<QRgb> palette{
-        0xFF5C6BC0, 0xFF26A69A, 0xFFEC407A, 0xFFFFA726, 0xFF66BB6A, 0xFF29B6F6, 0xFFAB47BC, 0xFF8D6E63,
-    };
+    static const QList<QRgb> palette = [] {
+        QList<QRgb> colors;
+        for (const theme::ColorToken &token : theme::palette::avatarColors)
+            colors.append(token.argb);
+        return colors;
+    }();
     return palette;
 }
 

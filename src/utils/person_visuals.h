@@ -12,5 +12,5 @@ const QList<QRgb> &avatarPalette();
 // The first character of the trimmed name (a character outside the basic
 // plane whole); "?" for a blank name.
 QString initialsOf(const QString &name);
-// The palette colour at the name's 31-bit hash modulo 8; 0xFF5C6BC0 for a blank name.
+// The palette colour at the name's 31-bit hash modulo 8; the palette's indigo for a blank name.
 QRgb avatarColorFor(const QString &name);

@@ -1,17 +1,14 @@
 #include "utils/relation_types.h"
 
 #include "models/relation_edge_type.h"
-#include "services/preferences.h"
-
-#include <QSet>
+#include "widgets/theme/palette.h"
 
 #include <array>
 
 namespace {
 
-constexpr QRgb kOwnTypeColor = 0xFF5C6BC0;
-constexpr QRgb kUnknownKindColor = 0xFF607D8B;
-const QString kFamily = QStringLiteral("家人");
+constexpr QRgb kOwnTypeColor = theme::palette::relationOwnType.argb;
+constexpr QRgb kUnknownKindColor = theme::palette::relationOther.argb;
 
 struct PresetLook {
     const char16_t *label;
@@ -20,15 +17,15 @@ struct PresetLook {
 };
 
 constexpr std::array kPresetLooks{
-    PresetLook{u"家人", "diversity_3", 0xFFE91E63},
-    PresetLook{u"亲属", "family_restroom", 0xFFFF9800},
-    PresetLook{u"朋友", "people", 0xFF4CAF50},
-    PresetLook{u"同学", "school", 0xFF9C27B0},
-    PresetLook{u"同事", "work", 0xFF2196F3},
-    PresetLook{u"合作伙伴", "business_center", 0xFF00BCD4},
-    PresetLook{u"客户", "handshake", 0xFFF44336},
-    PresetLook{u"其他", "keyboard_control", 0xFF607D8B},
-    PresetLook{u"我的联系人", "contacts", 0xFF9E9E9E},
+    PresetLook{u"家人", "diversity_3", theme::palette::relationFamily.argb},
+    PresetLook{u"亲属", "family_restroom", theme::palette::relationRelative.argb},
+    PresetLook{u"朋友", "people", theme::palette::relationFriend.argb},
+    PresetLook{u"同学", "school", theme::palette::relationClassmate.argb},
+    PresetLook{u"同事", "work", theme::palette::relationColleague.argb},
+    PresetLook{u"合作伙伴", "business_center", theme::palette::relationPartner.argb},
+    PresetLook{u"客户", "handshake", theme::palette::relationClient.argb},
+    PresetLook{u"其他", "keyboard_control", theme::palette::relationOther.argb},
+    PresetLook{u"我的联系人", "contacts", theme::palette::relationMyContacts.argb},
 };
 
 const PresetLook *presetLook(const QString &label)
@@ -85,94 +82,6 @@ constexpr std::array kFallbackIcons{
 static_assert(kFallbackIcons.size() == 24);
 
 }  // namespace
-
-const QStringList &RelationTypes::defaults()
-{
-    static const QStringList presets{
-        QStringLiteral("我的联系人"), QStringLiteral("家人"), QStringLiteral("亲属"),
-        QStringLiteral("朋友"),       QStringLiteral("同学"), QStringLiteral("同事"),
-        QStringLiteral("合作伙伴"),   QStringLiteral("客户"), QStringLiteral("其他"),
-    };
-    return presets;
-}
-
-QStringList &RelationTypes::cache()
-{
-    static QStringList current = defaults();
-    return current;
-}
-
-QStringList RelationTypes::all()
-{
-    return cache();
-}
-
-void RelationTypes::resetForTesting()
-{
-    cache() = defaults();
-}
-
-QStringList RelationTypes::clean(const QStringList &types)
-{
-    QStringList out;
-    QSet<QString> seen;
-    for (const QString &entry : types) {
-        const QString name = entry.trimmed();
-        if (name.isEmpty() || seen.contains(name))
-            continue;
-        seen.insert(name);
-        out.append(name);
-    }
-    return out;
-}
-
-QStringList RelationTypes::load(Preferences &preferences)
-{
-    const std::optional<QStringList> stored = preferences.getStringList(listKey);
-    if (!stored || stored->isEmpty()) {
-        cache() = defaults();
-        return cache();
-    }
-    QStringList list = clean(*stored);
-    const qint64 schema = preferences.getInt(schemaKey).value_or(1);
-    if (schema < kSchemaVersion) {
-        if (!list.contains(kFamily))
-            list.append(kFamily);
-        // The upgrade is kept, so it runs once: a "家人" the user deletes later stays deleted.
-        preferences.setStringList(listKey, list);
-        preferences.setInt(schemaKey, kSchemaVersion);
-    }
-    QStringList ordered;
-    for (const QString &preset : defaults()) {
-        if (list.contains(preset))
-            ordered.append(preset);
-    }
-    for (const QString &name : list) {
-        if (!defaults().contains(name))
-            ordered.append(name);
-    }
-    cache() = ordered;
-    return ordered;
-}
-
-QStringList RelationTypes::load()
-{
-    return load(Preferences::instance());
-}
-
-void RelationTypes::save(const QStringList &types, Preferences &preferences)
-{
-    QStringList list = clean(types);
-    if (list.isEmpty())
-        list = defaults();
-    cache() = list;
-    preferences.setStringList(listKey, list);
-}
-
-void RelationTypes::save(const QStringList &types)
-{
-    save(types, Preferences::instance());
-}
 
 quint32 stableHash(const QString &text)
 {

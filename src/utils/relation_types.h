@@ -8,49 +8,9 @@
 #include <optional>
 #include <utility>
 
-class Preferences;
-
-// The user's own relation types ("my relation" to a person, kept in the
-// person's "my_relation_type"): nine presets that the user may rename, delete
-// or extend. The current list lives in memory; load() reads the stored one.
-class RelationTypes {
-public:
-    RelationTypes() = delete;
-
-    static inline const QString listKey = QStringLiteral("relation_types_list");
-    static inline const QString schemaKey = QStringLiteral("relation_types_schema");
-    // Version 2 added the preset "家人".
-    static constexpr qint64 kSchemaVersion = 2;
-
-    // "我的联系人" first: screens use it for a person without a relation type.
-    static const QStringList &defaults();
-    static inline const QString kNoRelation = QStringLiteral("我的联系人");
-
-    // A copy of the current list.
-    static QStringList all();
-    // Reads the stored list (upgrading it to the current schema and storing the
-    // upgrade), makes it current and returns a copy: presets first, in their
-    // order, then the user's own. Preference errors reach the caller and leave
-    // the current list as it was.
-    static QStringList load(Preferences &preferences);
-    static QStringList load();
-    // Cleans the list (nothing left: the presets), makes it current at once and
-    // stores it in the order given. A failed write reaches the caller.
-    static void save(const QStringList &types, Preferences &preferences);
-    static void save(const QStringList &types);
-    // Trimmed, no empty entries, first occurrence of each name, order kept.
-    static QStringList clean(const QStringList &types);
-
-    // Back to the presets, as at process start (tests).
-    static void resetForTesting();
-
-private:
-    static QStringList &cache();
-};
-
 // Material Design icon name for a relation type, known or made up.
 QString relationTypeIcon(const QString &label);
-// The preset colour of a relation type, 0xFF5C6BC0 for one of the user's own,
+// The preset colour of a relation type, the palette's relationOwnType for one of the user's own,
 // the fallback for an empty label.
 QRgb relationTypeColor(const QString &label, QRgb fallback);
 // (31 × h + unit) over the UTF-16 units, kept to 31 bits: the same on every run.
@@ -93,7 +53,7 @@ const RelationEdgeMap<QRgb> &relationEdgeColors();
 inline const RelationEdgeMap<QString> &kRelationEdgeLabels = relationEdgeLabels();
 inline const RelationEdgeMap<QRgb> &kRelationEdgeColors = relationEdgeColors();
 
-// The kind's colour; 0xFF607D8B for an empty text or one that is no kind.
+// The kind's colour; relationOther for an empty text or one that is no kind.
 QRgb relationEdgeColor(const QString &kind);
 // The kind's label; any other text as itself ("朋友" stays "朋友"); "其他" for an empty text.
 QString relationEdgeLabel(const QString &kind);

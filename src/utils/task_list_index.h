@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/task.h"
-#include "utils/task_list_view.h"
+#include "utils/task_overview.h"
 
 #include <QDate>
 #include <QHash>

@@ -110,7 +110,7 @@ AccountPickerSheet::AccountPickerSheet(QWidget *context, AppStores &stores, QLis
     connect(_newButton, &QPushButton::clicked, this, [guard = QPointer<AccountPickerSheet>(this)] {
         startDetached([guard]() -> QCoro::Task<void> {
             if (guard)
-                co_await guard->_createNewAccount();
+                co_await guard->createNewAccount();
         }, QStringLiteral("AccountPickerSheet.create"));
     });
 }
@@ -133,7 +133,7 @@ QString AccountPickerSheet::balanceText(const Account &account)
     return QStringLiteral("¥") + formatMoney(account.balance().value_or(0.0));
 }
 
-QCoro::Task<void> AccountPickerSheet::_createNewAccount()
+QCoro::Task<void> AccountPickerSheet::createNewAccount()
 {
     QPointer<AccountPickerSheet> self(this);
     AppStores &stores = _stores;

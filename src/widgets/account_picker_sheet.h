@@ -30,7 +30,7 @@ public:
     // The balance text of a row ("¥0.00" for an account without one).
     static QString balanceText(const Account &account);
 
-    QCoro::Task<void> _createNewAccount();
+    QCoro::Task<void> createNewAccount();
 
 private:
     AppStores &_stores;

@@ -71,7 +71,7 @@ void AsyncSubmitButton::refresh(bool wasLoading)
     _spinner->move((width() - _spinner->width()) / 2, (height() - _spinner->height()) / 2);
     update();
     if (now != wasLoading)
-        emit loadingChanged(now);
+        Q_EMIT loadingChanged(now);
 }
 
 QSize AsyncSubmitButton::sizeHint() const

@@ -72,7 +72,7 @@ public:
     QWidget *handle() const { return _handle; }
     const theme::BottomSheetStyle &style() const { return _st; }
 
-public slots:
+public Q_SLOTS:
     void reject() override;
 
 protected:

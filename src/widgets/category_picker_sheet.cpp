@@ -109,7 +109,7 @@ CategoryPickerSheet::CategoryPickerSheet(QWidget *context, AppStores &stores, QL
     connect(_newButton, &QPushButton::clicked, this, [guard = QPointer<CategoryPickerSheet>(this)] {
         startDetached([guard]() -> QCoro::Task<void> {
             if (guard)
-                co_await guard->_createNewCategory();
+                co_await guard->createNewCategory();
         }, QStringLiteral("CategoryPickerSheet.create"));
     });
     rebuildList();
@@ -150,7 +150,7 @@ bool CategoryPickerSheet::passesFilter(const TransactionCategory &category, cons
     return false;
 }
 
-QColor CategoryPickerSheet::_colorOf(const std::optional<QString> &text)
+QColor CategoryPickerSheet::colorOf(const std::optional<QString> &text)
 {
     const QColor fallback = pal::primary.color();
     if (!text || text->isEmpty())
@@ -160,7 +160,7 @@ QColor CategoryPickerSheet::_colorOf(const std::optional<QString> &text)
     static const QRegularExpression six(QStringLiteral("^[0-9A-Fa-f]{6}$"));
     if (!six.match(hex).hasMatch())
         return fallback;
-    return QColor::fromRgba(0xFF000000u | hex.toUInt(nullptr, 16));
+    return QColor::fromRgb(QRgb(hex.toUInt(nullptr, 16)));
 }
 
 void CategoryPickerSheet::setFilter(const QString &text)
@@ -210,7 +210,7 @@ void CategoryPickerSheet::rebuildList()
             continue;
         const QString id = jStr(c["id"]);
         const QString name = jStr(c["name"]);
-        const QColor color = _colorOf(c.color());
+        const QColor color = colorOf(c.color());
         auto *row = new QWidget(_list);
         row->setObjectName(QStringLiteral("categoryRow:") + id);
         auto *column = new QVBoxLayout(row);
@@ -260,7 +260,7 @@ void CategoryPickerSheet::rebuildList()
     _noMatch->setVisible(_rows.isEmpty());
 }
 
-QCoro::Task<void> CategoryPickerSheet::_createNewCategory()
+QCoro::Task<void> CategoryPickerSheet::createNewCategory()
 {
     QPointer<CategoryPickerSheet> self(this);
     const QString title = QStringLiteral("新增") +

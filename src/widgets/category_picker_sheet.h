@@ -43,9 +43,9 @@ public:
     // The choosable row of a child, or of a top-level category without children.
     QPushButton *choiceButton(const QString &id) const;
 
-    QCoro::Task<void> _createNewCategory();
+    QCoro::Task<void> createNewCategory();
     // A "#RRGGBB" or "RRGGBB" colour text; the theme's primary colour otherwise.
-    static QColor _colorOf(const std::optional<QString> &text);
+    static QColor colorOf(const std::optional<QString> &text);
     // The name itself, a child's name, or the empty filter.
     static bool passesFilter(const TransactionCategory &category, const QList<TransactionCategory> &all,
                              const QString &filter);

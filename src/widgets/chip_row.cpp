@@ -16,8 +16,8 @@ InputChip *ChipRow::addChip(const QString &key, const QString &label, bool delet
     chip->setDeletable(deletable);
     _flow->addWidget(chip);
     _chips.append({key, chip});
-    connect(chip, &InputChip::deleteRequested, this, [this, key] { emit deleteRequested(key); });
-    connect(chip, &QAbstractButton::clicked, this, [this, key] { emit chipClicked(key); });
+    connect(chip, &InputChip::deleteRequested, this, [this, key] { Q_EMIT deleteRequested(key); });
+    connect(chip, &QAbstractButton::clicked, this, [this, key] { Q_EMIT chipClicked(key); });
     return chip;
 }
 
@@ -78,7 +78,7 @@ void ChipRow::setChoices(const QList<Choice> &choices, const QStringList &select
                 if (same)
                     return;
             }
-            emit selectionChanged(_selected);
+            Q_EMIT selectionChanged(_selected);
         });
     }
     _selected = selectedValues();

@@ -41,7 +41,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-signals:
+Q_SIGNALS:
     void deleteRequested(const QString &key);
     void chipClicked(const QString &key);
     // The user changed the selected choices.

@@ -178,7 +178,7 @@ void CalendarGrid::mouseReleaseEvent(QMouseEvent *event)
     const QDate d = dateAt(event->position().toPoint());
     if (d.isValid() && d >= _first && d <= _last) {
         setSelected(d);
-        emit picked(d);
+        Q_EMIT picked(d);
     }
 }
 
@@ -196,7 +196,7 @@ void CalendarGrid::keyPressEvent(QKeyEvent *event)
     const QDate to = qBound(_first, from.addDays(step), _last);
     if (to != _selected) {
         setSelected(to);
-        emit picked(to);
+        Q_EMIT picked(to);
     }
 }
 

@@ -31,7 +31,7 @@ public:
 
     QSize sizeHint() const override;
 
-signals:
+Q_SIGNALS:
     void picked(QDate date);
 
 protected:

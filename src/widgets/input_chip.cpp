@@ -123,7 +123,7 @@ void InputChip::mouseReleaseEvent(QMouseEvent *event)
         _deletePressed = false;
         event->accept();
         if (deleteRect().contains(event->position().toPoint()))
-            emit deleteRequested();
+            Q_EMIT deleteRequested();
         return;
     }
     QAbstractButton::mouseReleaseEvent(event);
@@ -132,7 +132,7 @@ void InputChip::mouseReleaseEvent(QMouseEvent *event)
 void InputChip::keyPressEvent(QKeyEvent *event)
 {
     if (_deletable && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)) {
-        emit deleteRequested();
+        Q_EMIT deleteRequested();
         return;
     }
     QAbstractButton::keyPressEvent(event);

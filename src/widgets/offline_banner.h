@@ -17,7 +17,7 @@ public:
     QString message() const;
     QPushButton *refreshButton() const { return _refresh; }
 
-signals:
+Q_SIGNALS:
     void refreshRequested();
 
 protected:

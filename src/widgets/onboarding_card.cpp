@@ -1,5 +1,6 @@
 #include "widgets/onboarding_card.h"
 
+#include "widgets/text_label.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -10,21 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel *textLabel(const QString &text, const theme::TextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    // Presses go to the card, which is the button.
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(style.color.css()));
-    return label;
-}
-
-}  // namespace
 
 OnboardingCard::OnboardingCard(icons::Icon icon, const QString &title, const QString &subtitle, bool highlighted,
                                QWidget *parent, const theme::OnboardingCardStyle &st)
@@ -48,9 +34,14 @@ OnboardingCard::OnboardingCard(icons::Icon icon, const QString &title, const QSt
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(_st.titleGap);
-    _title = textLabel(title, _st.title, this);
+    _title = textLabel(title, theme::font(_st.title), _st.title.color, this);
+    _title->setWordWrap(true);
+    // Presses go to the card, which is the button.
+    _title->setAttribute(Qt::WA_TransparentForMouseEvents);
     _title->setObjectName(QStringLiteral("cardTitle"));
-    _subtitle = textLabel(subtitle, _st.subtitle, this);
+    _subtitle = textLabel(subtitle, theme::font(_st.subtitle), _st.subtitle.color, this);
+    _subtitle->setWordWrap(true);
+    _subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     _subtitle->setObjectName(QStringLiteral("cardSubtitle"));
     texts->addWidget(_title);
     texts->addWidget(_subtitle);

@@ -1,7 +1,8 @@
 #include "widgets/onboarding_overlay.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "utils/onboarding_targets.h"
+#include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
@@ -141,44 +142,6 @@ private:
     int _index = 0;
 };
 
-// One line, right-aligned, cut with an ellipsis.
-class ElidedLabel : public QWidget {
-public:
-    explicit ElidedLabel(QWidget *parent) : QWidget(parent)
-    {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-    void setText(const QString &text)
-    {
-        _text = text;
-        updateGeometry();
-        update();
-    }
-    QString text() const { return _text; }
-
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(_text), fontMetrics().height()}; }
-    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, fontMetrics().elidedText(_text, Qt::ElideRight, width()));
-    }
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::FontChange)
-            updateGeometry();
-        QWidget::changeEvent(event);
-    }
-
-private:
-    QString _text;
-};
-
 // "下次不再提示" with its tick; the whole row is the button.
 class ToggleRow : public QAbstractButton {
 public:
@@ -247,6 +210,9 @@ public:
         dots = new ProgressDots(st, _card);
         header->addWidget(dots, 0, Qt::AlignVCenter);
         scenarioTitle = new ElidedLabel(_card);
+        scenarioTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        scenarioTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        scenarioTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
         scenarioTitle->setObjectName(QStringLiteral("onboardingScenarioTitle"));
         paintText(scenarioTitle, st.scenarioTitle);
         header->addWidget(scenarioTitle, 1, Qt::AlignVCenter);
@@ -326,7 +292,7 @@ public:
     void setFields(const OnboardingOverlayFields &f)
     {
         dots->set(f.count, f.index);
-        scenarioTitle->setText(f.scenarioTitle);
+        scenarioTitle->setFullText(f.scenarioTitle);
         _titleText = f.step.title;
         _bodyText = f.step.body;
         setTexts();

@@ -2,6 +2,7 @@
 
 #include "widgets/icon_view.h"
 #include "widgets/snack_bar.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
 #include "widgets/theme/theme.h"
@@ -27,17 +28,6 @@ constexpr int kSideButton = 48;
 
 const QString kFocusDone = QStringLiteral("恭喜完成 1 个番茄钟，休息一下吧");
 const QString kBreakDone = QStringLiteral("休息结束，开始新的一轮专注！");
-
-QLabel *textLabel(const QString &text, int px, QFont::Weight weight, const theme::ColorToken &color,
-                  const char *name)
-{
-    auto *l = new QLabel(text);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(theme::font(px, weight));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.css()));
-    return l;
-}
 
 QPushButton *tonalIconButton(icons::Icon icon, const QString &tooltip, const char *name)
 {
@@ -148,7 +138,8 @@ PomodoroSheet::PomodoroSheet(QString taskTitle, QWidget *parent) : QWidget(paren
     header->setSpacing(theme::metrics::space8);
     _headerIcon = new IconView(icons::glyph(icons::Icon::Timer), theme::metrics::iconSize, pal::primary, this);
     header->addWidget(_headerIcon);
-    _title = textLabel(QString(), 17, QFont::Bold, pal::text, "pomodoroTitle");
+    _title = textLabel(QString(), theme::font(17, QFont::Bold), pal::text);
+    _title->setObjectName(QStringLiteral("pomodoroTitle"));
     header->addWidget(_title, 1);
     _close = new QPushButton(this);
     _close->setObjectName(QStringLiteral("pomodoroClose"));
@@ -160,8 +151,8 @@ PomodoroSheet::PomodoroSheet(QString taskTitle, QWidget *parent) : QWidget(paren
     column->addLayout(header);
 
     column->addSpacing(theme::metrics::space4);
-    _task = textLabel(QStringLiteral("当前任务：") + _taskTitle, 12, QFont::Normal, pal::textSecondary,
-                      "pomodoroTask");
+    _task = textLabel(QStringLiteral("当前任务：") + _taskTitle, theme::font(12, QFont::Normal), pal::textSecondary);
+    _task->setObjectName(QStringLiteral("pomodoroTask"));
     _task->setWordWrap(true);
     column->addWidget(_task);
 
@@ -170,7 +161,8 @@ PomodoroSheet::PomodoroSheet(QString taskTitle, QWidget *parent) : QWidget(paren
     column->addWidget(_ring, 0, Qt::AlignHCenter);
 
     column->addSpacing(theme::metrics::space16);
-    _count = textLabel(QString(), 12, QFont::Normal, pal::textSecondary, "pomodoroCount");
+    _count = textLabel(QString(), theme::font(12, QFont::Normal), pal::textSecondary);
+    _count->setObjectName(QStringLiteral("pomodoroCount"));
     column->addWidget(_count, 0, Qt::AlignHCenter);
 
     column->addSpacing(theme::metrics::space24);

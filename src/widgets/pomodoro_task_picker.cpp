@@ -1,6 +1,7 @@
 #include "widgets/divider.h"
 #include "widgets/pomodoro_task_picker.h"
 
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
 #include "widgets/theme/theme.h"
@@ -24,15 +25,6 @@ namespace {
 constexpr int kRadius = 16;
 constexpr int kRowHeight = 40;
 constexpr int kSideInset = 16;
-
-QLabel *textLabel(const QString &text, int px, QFont::Weight weight, const theme::ColorToken &color)
-{
-    auto *l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(theme::font(px, weight));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.css()));
-    return l;
-}
 
 // One compact row: the task's title on one line, cut with an ellipsis.
 class TaskRow : public QAbstractButton {
@@ -132,7 +124,7 @@ PomodoroTaskPicker::PomodoroTaskPicker(const QList<PomodoroTaskGroup> &groups, Q
 void PomodoroTaskPicker::buildEmpty(QVBoxLayout *column)
 {
     column->addSpacing(40);
-    auto *text = textLabel(QStringLiteral("当前没有未完成的任务"), 15, QFont::Normal, pal::textSecondary);
+    auto *text = textLabel(QStringLiteral("当前没有未完成的任务"), theme::font(15, QFont::Normal), pal::textSecondary);
     text->setObjectName(QStringLiteral("pomodoroPickerEmpty"));
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addSpacing(40);
@@ -146,7 +138,7 @@ void PomodoroTaskPicker::buildList(QVBoxLayout *column)
     _header->installEventFilter(this);
     auto *headerRow = new QHBoxLayout(_header);
     headerRow->setContentsMargins(kSideInset, 12, 8, 8);
-    auto *title = textLabel(QStringLiteral("选择任务开始番茄钟"), 17, QFont::Bold, pal::text);
+    auto *title = textLabel(QStringLiteral("选择任务开始番茄钟"), theme::font(17, QFont::Bold), pal::text);
     title->setObjectName(QStringLiteral("pomodoroPickerTitle"));
     headerRow->addWidget(title, 1);
     auto *close = new QPushButton(_header);
@@ -171,7 +163,7 @@ void PomodoroTaskPicker::buildList(QVBoxLayout *column)
     rows->setContentsMargins(0, 0, 0, 8);
     rows->setSpacing(0);
     for (const PomodoroTaskGroup &group : _groups) {
-        auto *heading = textLabel(group.heading, 13, QFont::DemiBold, pal::textSecondary);
+        auto *heading = textLabel(group.heading, theme::font(13, QFont::DemiBold), pal::textSecondary);
         heading->setObjectName(QStringLiteral("pomodoroGroupHeading"));
         heading->setContentsMargins(kSideInset, 12, kSideInset, 4);
         rows->addWidget(heading);

@@ -1,6 +1,7 @@
 #include "widgets/profile_menu_row.h"
 
 #include "widgets/icon_view.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -43,16 +44,6 @@ private:
     QColor _fill;
 };
 
-QLabel *textLabel(const QString &text, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // A style sheet colour: the button's own style would otherwise reach the text.
-    label->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(theme::ColorToken::cssOf(color)));
-    return label;
-}
-
 }  // namespace
 
 ProfileMenuRow::ProfileMenuRow(icons::Icon icon, const QString &title, const QString &subtitle, Kind kind,
@@ -81,9 +72,13 @@ ProfileMenuRow::ProfileMenuRow(icons::Icon icon, const QString &title, const QSt
 
     auto *lines = new QVBoxLayout;
     lines->setSpacing(theme::metrics::space2);
-    _title = textLabel(title, destructive ? pal::error.color() : pal::text.color(), this);
+    _title = textLabel(title, font(), destructive ? pal::error.color() : pal::text.color(), this);
+    // A style sheet colour (the button's own style would otherwise reach the text);
+    // presses go to the row.
+    _title->setAttribute(Qt::WA_TransparentForMouseEvents);
     _title->setObjectName(QStringLiteral("rowTitle"));
-    _subtitle = textLabel(subtitle, pal::textSecondary, this);
+    _subtitle = textLabel(subtitle, font(), pal::textSecondary, this);
+    _subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     _subtitle->setObjectName(QStringLiteral("rowSubtitle"));
     _subtitle->setVisible(!subtitle.isEmpty());
     lines->addWidget(_title);

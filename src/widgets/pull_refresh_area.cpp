@@ -17,7 +17,7 @@ void PullRefreshArea::wheelEvent(QWheelEvent *event)
     if (_pull.wheel(event->angleDelta().y(), atTop(), pulled)) {
         event->accept();
         if (pulled)
-            emit refreshRequested();
+            Q_EMIT refreshRequested();
         return;
     }
     QScrollArea::wheelEvent(event);
@@ -33,7 +33,7 @@ void PullRefreshArea::mouseMoveEvent(QMouseEvent *event)
 {
     if (_pull.move(qRound(event->position().y()))) {
         event->accept();
-        emit refreshRequested();
+        Q_EMIT refreshRequested();
         return;
     }
     QScrollArea::mouseMoveEvent(event);

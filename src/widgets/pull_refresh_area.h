@@ -12,7 +12,7 @@ class PullRefreshArea : public QScrollArea {
 public:
     explicit PullRefreshArea(QWidget *parent = nullptr);
 
-signals:
+Q_SIGNALS:
     void refreshRequested();
 
 protected:

@@ -1,6 +1,7 @@
 #include "widgets/relation_type_field.h"
 
 #include "providers/app_stores.h"
+#include "providers/relation_type_store.h"
 #include "utils/detached_task.h"
 #include "utils/relation_types.h"
 #include "widgets/relation_type_glyph.h"
@@ -14,7 +15,7 @@
 #include <QVBoxLayout>
 
 RelationTypeField::RelationTypeField(AppStores &stores, QWidget *parent)
-    : QWidget(parent), _stores(stores), _types(RelationTypes::all())
+    : QWidget(parent), _stores(stores), _types(RelationTypeStore::all())
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -31,7 +32,7 @@ RelationTypeField::RelationTypeField(AppStores &stores, QWidget *parent)
         Q_EMIT changed(name);
     });
     connect(_field, &TypeField::actionTriggered, this,
-            [this] { startDetached([this] { return _editTypes(); }, QStringLiteral("relation types editor")); });
+            [this] { startDetached([this] { return editTypes(); }, QStringLiteral("relation types editor")); });
     rebuild();
 }
 
@@ -43,7 +44,7 @@ void RelationTypeField::setValue(const QString &value)
 
 QString RelationTypeField::currentName() const
 {
-    return _value.trimmed().isEmpty() ? RelationTypes::kNoRelation : _value;
+    return _value.trimmed().isEmpty() ? RelationTypeStore::kNoRelation : _value;
 }
 
 QStringList RelationTypeField::optionNames() const
@@ -71,15 +72,15 @@ void RelationTypeField::showEvent(QShowEvent *event)
         return;
     _loaded = true;
     try {
-        _types = RelationTypes::load(_stores.preferences());
+        _types = RelationTypeStore::load(_stores.preferences());
     } catch (const std::exception &e) {
         qWarning().noquote() << "RelationTypeField: the stored relation types cannot be read:" << e.what();
-        _types = RelationTypes::all();
+        _types = RelationTypeStore::all();
     }
     rebuild();
 }
 
-QCoro::Task<void> RelationTypeField::_editTypes()
+QCoro::Task<void> RelationTypeField::editTypes()
 {
     QPointer<RelationTypeField> self(this);
     // Named first: g++ 12 mishandles temporaries built inside a co_await expression.
@@ -87,7 +88,7 @@ QCoro::Task<void> RelationTypeField::_editTypes()
                                                                              const QString &newName) {
         if (self && self->_value == oldName) {
             self->_value = newName;
-            self->_types = RelationTypes::all();
+            self->_types = RelationTypeStore::all();
             self->rebuild();
             Q_EMIT self->changed(newName);
         }
@@ -95,10 +96,10 @@ QCoro::Task<void> RelationTypeField::_editTypes()
     const std::optional<bool> changedTypes = co_await RelationTypesEditor::edit(this, _stores, std::move(onRenamed));
     if (!self || !changedTypes.value_or(false))
         co_return;
-    _types = RelationTypes::all();
+    _types = RelationTypeStore::all();
     rebuild();
     if (!_value.isEmpty() && !_types.contains(_value)) {
-        _value = RelationTypes::kNoRelation;
+        _value = RelationTypeStore::kNoRelation;
         rebuild();
         Q_EMIT changed(_value);
     }

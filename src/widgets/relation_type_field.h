@@ -26,7 +26,7 @@ public:
 
     TypeField *typeField() const { return _field; }
 
-    QCoro::Task<void> _editTypes();
+    QCoro::Task<void> editTypes();
 
 Q_SIGNALS:
     // A name the user chose, or the field's own update after the types editor

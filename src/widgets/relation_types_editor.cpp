@@ -3,6 +3,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
+#include "providers/relation_type_store.h"
 #include "services/person_service.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
@@ -50,7 +51,7 @@ QToolButton *smallButton(icons::Icon icon, const QString &tooltip, QWidget *pare
 }  // namespace
 
 RelationTypesEditor::RelationTypesEditor(QWidget *context, AppStores &stores)
-    : AppDialog(context, QStringLiteral("关系类型")), _stores(stores), _types(RelationTypes::all())
+    : AppDialog(context, QStringLiteral("关系类型")), _stores(stores), _types(RelationTypeStore::all())
 {
     using namespace theme;
     auto *scroll = new QScrollArea(panel());
@@ -95,9 +96,9 @@ RelationTypesEditor::RelationTypesEditor(QWidget *context, AppStores &stores)
 
     _reset = addAction(QStringLiteral("恢复预设"));
     _done = addAction(QStringLiteral("完成"));
-    connect(_addButton, &QPushButton::clicked, this, &RelationTypesEditor::_add);
-    connect(_field, &QLineEdit::returnPressed, this, &RelationTypesEditor::_add);
-    connect(_reset, &QPushButton::clicked, this, &RelationTypesEditor::_resetToDefault);
+    connect(_addButton, &QPushButton::clicked, this, &RelationTypesEditor::addType);
+    connect(_field, &QLineEdit::returnPressed, this, &RelationTypesEditor::addType);
+    connect(_reset, &QPushButton::clicked, this, &RelationTypesEditor::resetToDefault);
     connect(_done, &QPushButton::clicked, this, &QDialog::accept);
     // Usage counts follow the loaded people.
     connect(&_stores.persons(), &PersonProvider::changed, this, &RelationTypesEditor::refresh);
@@ -119,7 +120,7 @@ QCoro::Task<std::optional<bool>> RelationTypesEditor::edit(
     co_return result;
 }
 
-QHash<QString, int> RelationTypesEditor::_usageOf(const QList<Person> &people)
+QHash<QString, int> RelationTypesEditor::usageOf(const QList<Person> &people)
 {
     QHash<QString, int> usage;
     for (const Person &person : people) {
@@ -132,14 +133,14 @@ QHash<QString, int> RelationTypesEditor::_usageOf(const QList<Person> &people)
 
 QString RelationTypesEditor::usageText(const QString &name) const
 {
-    const int n = _usageOf(_stores.persons().loadedPersons()).value(name);
+    const int n = usageOf(_stores.persons().loadedPersons()).value(name);
     return n >= 1 ? QStringLiteral("%1 个联系人").arg(n) : QString();
 }
 
 bool RelationTypesEditor::store(const QStringList &types)
 {
     try {
-        RelationTypes::save(types, _stores.preferences());
+        RelationTypeStore::save(types, _stores.preferences());
         return true;
     } catch (const std::exception &e) {
         qWarning().noquote() << "RelationTypesEditor: save failed:" << e.what();
@@ -149,7 +150,7 @@ bool RelationTypesEditor::store(const QStringList &types)
     }
 }
 
-void RelationTypesEditor::_add()
+void RelationTypesEditor::addType()
 {
     const QString name = _field->text().trimmed();
     if (name.isEmpty())
@@ -162,14 +163,14 @@ void RelationTypesEditor::_add()
     }
     if (!store(_types + QStringList{name}))
         return;
-    _types = RelationTypes::all();
+    _types = RelationTypeStore::all();
     _field->clear();
     _changed = true;
     _message.reset();
     refresh();
 }
 
-QCoro::Task<void> RelationTypesEditor::_rename(QString oldName)
+QCoro::Task<void> RelationTypesEditor::renameType(QString oldName)
 {
     QPointer<RelationTypesEditor> self(this);
     const std::optional<QString> answer =
@@ -216,7 +217,7 @@ QCoro::Task<void> RelationTypesEditor::_rename(QString oldName)
     }
     if (!self)
         co_return;
-    _types = RelationTypes::all();
+    _types = RelationTypeStore::all();
     _changed = true;
     if (failures == 0)
         _message.reset();
@@ -226,9 +227,9 @@ QCoro::Task<void> RelationTypesEditor::_rename(QString oldName)
     Q_EMIT renamed(oldName, newName);
 }
 
-void RelationTypesEditor::_delete(const QString &name)
+void RelationTypesEditor::deleteType(const QString &name)
 {
-    const int n = _usageOf(_stores.persons().loadedPersons()).value(name);
+    const int n = usageOf(_stores.persons().loadedPersons()).value(name);
     if (n >= 1) {
         _message = QStringLiteral("有 %1 个联系人在使用「%2」，请先改名或改掉后再删除").arg(n).arg(name);
         refresh();
@@ -243,21 +244,21 @@ void RelationTypesEditor::_delete(const QString &name)
     kept.removeAll(name);
     if (!store(kept))
         return;
-    _types = RelationTypes::all();
+    _types = RelationTypeStore::all();
     _changed = true;
     _message.reset();
     refresh();
 }
 
-void RelationTypesEditor::_resetToDefault()
+void RelationTypesEditor::resetToDefault()
 {
-    QStringList restored = RelationTypes::defaults();
+    QStringList restored = RelationTypeStore::defaults();
     for (const QString &name : std::as_const(_types))
-        if (!RelationTypes::defaults().contains(name))
+        if (!RelationTypeStore::defaults().contains(name))
             restored.append(name);
     if (!store(restored))
         return;
-    _types = RelationTypes::all();
+    _types = RelationTypeStore::all();
     _changed = true;
     _message = QStringLiteral("已恢复预设关系类型");
     refresh();
@@ -273,7 +274,7 @@ void RelationTypesEditor::refresh()
         delete item->widget();
         delete item;
     }
-    const QHash<QString, int> usage = _usageOf(_stores.persons().loadedPersons());
+    const QHash<QString, int> usage = usageOf(_stores.persons().loadedPersons());
     for (const QString &name : std::as_const(_types)) {
         auto *row = new QWidget(_list);
         row->setObjectName(QStringLiteral("relationTypeRow"));
@@ -302,11 +303,11 @@ void RelationTypesEditor::refresh()
         line->addWidget(rename);
         line->addWidget(remove);
         connect(rename, &QToolButton::clicked, this, [this, name] {
-            startDetached([this, name] { return _rename(name); }, QStringLiteral("rename relation type"));
+            startDetached([this, name] { return renameType(name); }, QStringLiteral("rename relation type"));
         });
         // Deferred: the row that asked goes with the rebuild.
         connect(remove, &QToolButton::clicked, this, [this, name] {
-            QMetaObject::invokeMethod(this, [this, name] { _delete(name); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, name] { deleteType(name); }, Qt::QueuedConnection);
         });
         _listLayout->addWidget(row);
     }

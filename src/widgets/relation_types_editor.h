@@ -36,12 +36,12 @@ public:
     bool hasChanged() const { return _changed; }
     std::optional<QString> message() const { return _message; }
 
-    void _add();
-    QCoro::Task<void> _rename(QString oldName);
-    void _delete(const QString &name);
-    void _resetToDefault();
+    void addType();
+    QCoro::Task<void> renameType(QString oldName);
+    void deleteType(const QString &name);
+    void resetToDefault();
     // How many of the people carry each non-empty "my_relation_type", as it stands.
-    static QHash<QString, int> _usageOf(const QList<Person> &people);
+    static QHash<QString, int> usageOf(const QList<Person> &people);
 
     QLineEdit *newTypeField() const { return _field; }
     QPushButton *addButton() const { return _addButton; }

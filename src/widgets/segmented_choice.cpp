@@ -117,7 +117,7 @@ SegmentedChoice::SegmentedChoice(QWidget *parent, const theme::SegmentedStyle &s
         if (chosen == _value)
             return;
         _value = chosen;
-        emit changed(chosen);
+        Q_EMIT changed(chosen);
     });
 }
 

@@ -112,7 +112,7 @@ TaskFormSheet::TaskFormSheet(AppStores &stores, std::optional<Task> task, std::o
         _repeatSettings->fetchLunarPreview();
 }
 
-int TaskFormSheet::_quadrantFrom(const QString &importance, const QString &urgency)
+int TaskFormSheet::quadrantFrom(const QString &importance, const QString &urgency)
 {
     if (importance == QLatin1String("important") && urgency == QLatin1String("urgent"))
         return 0;
@@ -132,7 +132,7 @@ void TaskFormSheet::initState(const std::optional<QString> &importance, const st
         const bool high = priority == QStringLiteral("high");
         const QString imp = importance.value_or(high ? QStringLiteral("important") : QStringLiteral("unimportant"));
         const QString urg = urgency.value_or(high ? QStringLiteral("urgent") : QStringLiteral("not_urgent"));
-        _quadrantIndex = _quadrantFrom(imp, urg);
+        _quadrantIndex = quadrantFrom(imp, urg);
         return;
     }
     const Task &task = *_task;
@@ -143,7 +143,7 @@ void TaskFormSheet::initState(const std::optional<QString> &importance, const st
         _startDate = dateText(task[QStringLiteral("start_date")]);
     if (task.contains(QStringLiteral("end_date")))
         _endDate = dateText(task[QStringLiteral("end_date")]);
-    _quadrantIndex = _quadrantFrom(enumToValue(task[QStringLiteral("importance")], QStringLiteral("important")),
+    _quadrantIndex = quadrantFrom(enumToValue(task[QStringLiteral("importance")], QStringLiteral("important")),
                                    enumToValue(task[QStringLiteral("urgency")], QStringLiteral("not_urgent")));
     _previewOnOpen = _repeat.loadRepeat(task, _endDate);
     _repeat.loadReminder(task);
@@ -266,7 +266,7 @@ void TaskFormSheet::buildForm()
     // 9. Save.
     _save = new AsyncSubmitButton(QStringLiteral("保存"), body);
     _save->setObjectName(QStringLiteral("saveButton"));
-    _save->setOnPressed([this] { return _submit(); });
+    _save->setOnPressed([this] { return submit(); });
     column->addWidget(_save);
     column->addStretch(1);
 
@@ -441,7 +441,7 @@ QCoro::Task<void> TaskFormSheet::_openPersonPicker()
     _buildPersonChips();
 }
 
-QCoro::Task<void> TaskFormSheet::_submit()
+QCoro::Task<void> TaskFormSheet::submit()
 {
     QPointer<TaskFormSheet> self(this);
     // 1. Validation.

@@ -46,10 +46,10 @@ public:
     const TaskRepeatState &repeatState() const { return _repeat; }
 
     // "important"/"unimportant" with "urgent"/"not_urgent" → 0..3.
-    static int _quadrantFrom(const QString &importance, const QString &urgency);
+    static int quadrantFrom(const QString &importance, const QString &urgency);
 
     // Runs the save as 保存 does.
-    QCoro::Task<void> _submit();
+    QCoro::Task<void> submit();
 
     TextFormField *titleField() const { return _titleField; }
     QPlainTextEdit *descriptionEdit() const { return _description; }

@@ -45,7 +45,7 @@ public:
     QPushButton *startChip() const { return _startChip; }
     QPushButton *endChip() const { return _endChip; }
 
-signals:
+Q_SIGNALS:
     void changed(const DateRange &range);
 
 private:

@@ -57,7 +57,7 @@ void ToastHost::showNext()
     _view->show();
     _view->raise();
     _timer.start(qMax(0, qRound(_current->durationMs * _timeScale)));
-    emit barShown(_current->message);
+    Q_EMIT barShown(_current->message);
 }
 
 void ToastHost::finishCurrent()
@@ -70,7 +70,7 @@ void ToastHost::finishCurrent()
         _view->hide();
         _view->deleteLater();
     }
-    emit barHidden(message);
+    Q_EMIT barHidden(message);
     showNext();
 }
 

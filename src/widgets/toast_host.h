@@ -37,7 +37,7 @@ public:
     // Stretches or shrinks every duration (tests run bars in milliseconds).
     void setTimeScale(double scale) { _timeScale = scale; }
 
-signals:
+Q_SIGNALS:
     void barShown(const QString &message);
     void barHidden(const QString &message);
 

@@ -194,7 +194,7 @@ void TransactionFormSheet::buildForm()
     const auto startParse = [guard = QPointer<TransactionFormSheet>(this)] {
         startDetached([guard]() -> QCoro::Task<void> {
             if (guard)
-                co_await guard->_aiParse();
+                co_await guard->aiParse();
         }, QStringLiteral("TransactionForm.aiParse"));
     };
     connect(_aiButton, &QPushButton::clicked, this, startParse);
@@ -240,7 +240,7 @@ void TransactionFormSheet::buildForm()
     connect(_categoryField, &QAbstractButton::clicked, this, [this] {
         startDetached([guard = QPointer(this)]() -> QCoro::Task<void> {
             if (guard)
-                co_await guard->_pickCategory();
+                co_await guard->pickCategory();
         }, QStringLiteral("TransactionForm.category"));
     });
 
@@ -262,7 +262,7 @@ void TransactionFormSheet::buildForm()
     connect(people, &QPushButton::clicked, this, [this] {
         startDetached([guard = QPointer(this)]() -> QCoro::Task<void> {
             if (guard)
-                co_await guard->_pickPersons();
+                co_await guard->pickPersons();
         }, QStringLiteral("TransactionForm.persons"));
     });
     connect(_personChips, &ChipRow::chipClicked, this, [people](const QString &) { people->click(); });
@@ -277,7 +277,7 @@ void TransactionFormSheet::buildForm()
     connect(_accountField, &QAbstractButton::clicked, this, [this] {
         startDetached([guard = QPointer(this)]() -> QCoro::Task<void> {
             if (guard)
-                co_await guard->_pickAccount();
+                co_await guard->pickAccount();
         }, QStringLiteral("TransactionForm.account"));
     });
     _targetField = new SelectField(QStringLiteral("转入账户"), this);
@@ -290,7 +290,7 @@ void TransactionFormSheet::buildForm()
     connect(_targetField, &QAbstractButton::clicked, this, [this] {
         startDetached([guard = QPointer(this)]() -> QCoro::Task<void> {
             if (guard)
-                co_await guard->_pickTargetAccount();
+                co_await guard->pickTargetAccount();
         }, QStringLiteral("TransactionForm.targetAccount"));
     });
 
@@ -313,7 +313,7 @@ void TransactionFormSheet::buildForm()
     connect(_dateField, &QAbstractButton::clicked, this, [this] {
         startDetached([guard = QPointer(this)]() -> QCoro::Task<void> {
             if (guard)
-                co_await guard->_pickDate();
+                co_await guard->pickDate();
         }, QStringLiteral("TransactionForm.date"));
     });
 
@@ -337,7 +337,7 @@ void TransactionFormSheet::buildForm()
     // 11. Save: busy (and so disabled) while the store saves.
     _save = new AsyncSubmitButton(QStringLiteral("保存"), this);
     _save->setObjectName(QStringLiteral("saveButton"));
-    _save->setOnPressed([this] { return _submit(); });
+    _save->setOnPressed([this] { return submit(); });
     column->addWidget(_save);
     column->addStretch(1);
 }
@@ -354,11 +354,11 @@ void TransactionFormSheet::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, [guard = QPointer(this)] {
         if (!guard || !guard->alive())
             return;
-        guard->_ensureDefaultCategory();
+        guard->ensureDefaultCategory();
         guard->refresh();
         startDetached([guard]() -> QCoro::Task<void> {
             if (guard)
-                co_await guard->_loadReferenceData();
+                co_await guard->loadReferenceData();
         }, QStringLiteral("TransactionForm.reference"));
     });
 }
@@ -386,20 +386,20 @@ void TransactionFormSheet::refresh()
                              .arg(kSt.directionRadius));
         b->setProperty("selected", selected);
     }
-    _categoryBlock->setVisible(!_isTransfer());
-    _peopleBlock->setVisible(!_isTransfer());
-    _targetBlock->setVisible(_isTransfer());
-    _accountField->setLabel(_isTransfer() ? QStringLiteral("转出账户") : QStringLiteral("收支账户"));
-    _categoryField->setValue(_categoryDisplayName());
-    _accountField->setValue(_accountDisplayName());
-    _accountBalance->setText(_accountBalanceText());
-    _targetField->setValue(_targetAccountDisplayName());
-    _targetBalance->setText(_targetAccountBalanceText());
+    _categoryBlock->setVisible(!isTransfer());
+    _peopleBlock->setVisible(!isTransfer());
+    _targetBlock->setVisible(isTransfer());
+    _accountField->setLabel(isTransfer() ? QStringLiteral("转出账户") : QStringLiteral("收支账户"));
+    _categoryField->setValue(categoryDisplayName());
+    _accountField->setValue(accountDisplayName());
+    _accountBalance->setText(accountBalanceText());
+    _targetField->setValue(targetAccountDisplayName());
+    _targetBalance->setText(targetAccountBalanceText());
     _dateField->setValue(_date);
 
     _personChips->clear();
     for (const QString &id : _personIds)
-        _personChips->addChip(id, _personName(id), false);
+        _personChips->addChip(id, personName(id), false);
     _personChips->setVisible(!_personIds.isEmpty());
     _noPeople->setVisible(_personIds.isEmpty());
 
@@ -423,14 +423,14 @@ void TransactionFormSheet::selectDirection(const QString &direction)
     _categoryId.reset();
     if (direction != QLatin1String("transfer")) {
         _targetAccountId.reset();
-        _ensureDefaultCategory();
+        ensureDefaultCategory();
     }
     refresh();
 }
 
-void TransactionFormSheet::_ensureDefaultCategory()
+void TransactionFormSheet::ensureDefaultCategory()
 {
-    if (_isTransfer() || _categoryId)
+    if (isTransfer() || _categoryId)
         return;
     const TransactionProvider &store = _stores.transactions();
     const QList<TransactionCategory> candidates =
@@ -442,7 +442,7 @@ void TransactionFormSheet::_ensureDefaultCategory()
     _categoryId = children.isEmpty() ? first : jStr(children.first()["id"]);
 }
 
-QString TransactionFormSheet::_legacyTypeFor() const
+QString TransactionFormSheet::legacyTypeFor() const
 {
     if (_direction == QLatin1String("transfer"))
         return QStringLiteral("transfer");
@@ -511,7 +511,7 @@ void TransactionFormSheet::setQuickDate(bool yesterday)
 
 // --- Display texts -------------------------------------------------------------------
 
-QString TransactionFormSheet::_categoryDisplayName() const
+QString TransactionFormSheet::categoryDisplayName() const
 {
     if (!_categoryId)
         return {};
@@ -550,29 +550,29 @@ QString balanceText(const Account *account)
 
 }  // namespace
 
-QString TransactionFormSheet::_accountDisplayName() const
+QString TransactionFormSheet::accountDisplayName() const
 {
     const Account *a = accountById(_stores.transactions().accounts(), _accountId);
     return a ? a->name() : QString();
 }
 
-QString TransactionFormSheet::_targetAccountDisplayName() const
+QString TransactionFormSheet::targetAccountDisplayName() const
 {
     const Account *a = accountById(_stores.transactions().accounts(), _targetAccountId);
     return a ? a->name() : QString();
 }
 
-QString TransactionFormSheet::_accountBalanceText() const
+QString TransactionFormSheet::accountBalanceText() const
 {
     return balanceText(accountById(_stores.transactions().accounts(), _accountId));
 }
 
-QString TransactionFormSheet::_targetAccountBalanceText() const
+QString TransactionFormSheet::targetAccountBalanceText() const
 {
     return balanceText(accountById(_stores.transactions().accounts(), _targetAccountId));
 }
 
-QString TransactionFormSheet::_personName(const QString &id) const
+QString TransactionFormSheet::personName(const QString &id) const
 {
     for (const Person &p : _stores.persons().loadedPersons())
         if (p.id() == id && !p.name().isEmpty())
@@ -582,7 +582,7 @@ QString TransactionFormSheet::_personName(const QString &id) const
 
 // --- Loads and pickers -----------------------------------------------------------------
 
-QCoro::Task<void> TransactionFormSheet::_loadReferenceData()
+QCoro::Task<void> TransactionFormSheet::loadReferenceData()
 {
     QPointer<TransactionFormSheet> self(this);
     AppStores &stores = _stores;
@@ -597,11 +597,11 @@ QCoro::Task<void> TransactionFormSheet::_loadReferenceData()
     co_await stores.transactions().loadAccounts(token, userId);
     if (!self || !self->alive())
         co_return;
-    _ensureDefaultCategory();
+    ensureDefaultCategory();
     refresh();
 }
 
-QCoro::Task<void> TransactionFormSheet::_pickCategory()
+QCoro::Task<void> TransactionFormSheet::pickCategory()
 {
     QPointer<TransactionFormSheet> self(this);
     const TransactionProvider &store = _stores.transactions();
@@ -617,11 +617,11 @@ QCoro::Task<void> TransactionFormSheet::_pickCategory()
     setCategoryId(jStr((*chosen)["id"]));
 }
 
-QCoro::Task<void> TransactionFormSheet::_pickAccount()
+QCoro::Task<void> TransactionFormSheet::pickAccount()
 {
     QPointer<TransactionFormSheet> self(this);
     QList<Account> offered = _stores.transactions().accounts();
-    const bool transfer = _isTransfer();
+    const bool transfer = isTransfer();
     QString title = transfer ? QStringLiteral("选择转出账户") : QStringLiteral("选择收支账户");
     std::optional<QString> selected = _accountId;
     const std::optional<Account> chosen =
@@ -631,7 +631,7 @@ QCoro::Task<void> TransactionFormSheet::_pickAccount()
     chooseAccount(chosen->id());
 }
 
-QCoro::Task<void> TransactionFormSheet::_pickTargetAccount()
+QCoro::Task<void> TransactionFormSheet::pickTargetAccount()
 {
     QPointer<TransactionFormSheet> self(this);
     QList<Account> offered;
@@ -647,7 +647,7 @@ QCoro::Task<void> TransactionFormSheet::_pickTargetAccount()
     chooseTargetAccount(chosen->id());
 }
 
-QCoro::Task<void> TransactionFormSheet::_pickPersons()
+QCoro::Task<void> TransactionFormSheet::pickPersons()
 {
     QPointer<TransactionFormSheet> self(this);
     QStringList selected = _personIds;
@@ -658,7 +658,7 @@ QCoro::Task<void> TransactionFormSheet::_pickPersons()
     setPersonIds(*picked);
 }
 
-QCoro::Task<void> TransactionFormSheet::_pickDate()
+QCoro::Task<void> TransactionFormSheet::pickDate()
 {
     QPointer<TransactionFormSheet> self(this);
     const std::optional<QDate> picked = co_await showDatePicker(this, today(), QDate(2020, 1, 1), QDate(2030, 1, 1));
@@ -690,7 +690,7 @@ void TransactionFormSheet::applyParse(const QJsonObject &reply)
     if (direction == QLatin1String("income") || direction == QLatin1String("expense")) {
         _direction = *direction;  // the receiving account stays, unlike the buttons
         _categoryId.reset();
-        _ensureDefaultCategory();
+        ensureDefaultCategory();
     }
     if (amount.isDouble() && amount.toDouble() > 0) {
         _amount = amount.toDouble();
@@ -712,7 +712,7 @@ void TransactionFormSheet::applyParse(const QJsonObject &reply)
     refresh();
 }
 
-QCoro::Task<void> TransactionFormSheet::_aiParse()
+QCoro::Task<void> TransactionFormSheet::aiParse()
 {
     const QString line = _aiField->text().trimmed();
     if (line.isEmpty() || _parsing)
@@ -764,20 +764,20 @@ bool TransactionFormSheet::validate()
         error->setVisible(!valid);
         ok = ok && valid;
     };
-    if (!_isTransfer())
+    if (!isTransfer())
         check(_categoryField, _categoryId.has_value(), QStringLiteral("请选择收支项目"));
     else
         errorLabelFor(_categoryField)->hide();
     check(_accountField, _accountId.has_value(),
-          _isTransfer() ? QStringLiteral("请选择转出账户") : QStringLiteral("请选择收支账户"));
-    if (_isTransfer())
+          isTransfer() ? QStringLiteral("请选择转出账户") : QStringLiteral("请选择收支账户"));
+    if (isTransfer())
         check(_targetField, _targetAccountId.has_value(), QStringLiteral("请选择转入账户"));
     else
         errorLabelFor(_targetField)->hide();
     return ok;
 }
 
-QCoro::Task<void> TransactionFormSheet::_submit()
+QCoro::Task<void> TransactionFormSheet::submit()
 {
     if (!validate())
         co_return;
@@ -790,7 +790,7 @@ QCoro::Task<void> TransactionFormSheet::_submit()
     TransactionFields fields;
     fields.amount = _amount;
     fields.direction = _direction;
-    fields.type = _legacyTypeFor();
+    fields.type = legacyTypeFor();
     fields.description = _noteField->text().trimmed();
     fields.date = QDate::fromString(_date, kDateFormat).startOfDay();
     if (!_personIds.isEmpty()) {
@@ -798,7 +798,7 @@ QCoro::Task<void> TransactionFormSheet::_submit()
         fields.personIds = _personIds;
     }
     fields.accountId = _accountId;
-    if (_isTransfer())
+    if (isTransfer())
         fields.targetAccountId = _targetAccountId;
     else
         fields.categoryId = _categoryId;
@@ -807,7 +807,7 @@ QCoro::Task<void> TransactionFormSheet::_submit()
         fields.tags = tagList;
 
     QPointer<TransactionFormSheet> self(this);
-    const bool edit = _isEdit();
+    const bool edit = isEdit();
     bool ok = false;
     if (edit) {
         // Every field of the form: an emptied one clears the server's value.

@@ -30,8 +30,8 @@ class TransactionFormSheet : public QWidget {
 public:
     TransactionFormSheet(AppStores &stores, std::optional<Transaction> record, QWidget *parent = nullptr);
 
-    bool _isEdit() const { return _record.has_value(); }
-    bool _isTransfer() const { return _direction == QLatin1String("transfer"); }
+    bool isEdit() const { return _record.has_value(); }
+    bool isTransfer() const { return _direction == QLatin1String("transfer"); }
 
     // As the direction buttons do.
     void selectDirection(const QString &direction);
@@ -52,26 +52,26 @@ public:
     void setQuickDate(bool yesterday);
     void setDate(const QDate &date);
 
-    QString _legacyTypeFor() const;
-    void _ensureDefaultCategory();
-    QCoro::Task<void> _loadReferenceData();
-    QCoro::Task<void> _pickCategory();
-    QCoro::Task<void> _pickAccount();
-    QCoro::Task<void> _pickTargetAccount();
-    QCoro::Task<void> _pickPersons();
-    QCoro::Task<void> _pickDate();
-    QCoro::Task<void> _aiParse();
-    QCoro::Task<void> _submit();
+    QString legacyTypeFor() const;
+    void ensureDefaultCategory();
+    QCoro::Task<void> loadReferenceData();
+    QCoro::Task<void> pickCategory();
+    QCoro::Task<void> pickAccount();
+    QCoro::Task<void> pickTargetAccount();
+    QCoro::Task<void> pickPersons();
+    QCoro::Task<void> pickDate();
+    QCoro::Task<void> aiParse();
+    QCoro::Task<void> submit();
     // Applies a parse reply in the fixed order; throws FormatError for a reply
     // of the wrong shape, before anything is applied.
     void applyParse(const QJsonObject &reply);
 
-    QString _categoryDisplayName() const;
-    QString _accountDisplayName() const;
-    QString _targetAccountDisplayName() const;
-    QString _accountBalanceText() const;
-    QString _targetAccountBalanceText() const;
-    QString _personName(const QString &id) const;
+    QString categoryDisplayName() const;
+    QString accountDisplayName() const;
+    QString targetAccountDisplayName() const;
+    QString accountBalanceText() const;
+    QString targetAccountBalanceText() const;
+    QString personName(const QString &id) const;
 
     // The page has gone: results that arrive later change nothing.
     void markClosed() { _closed = true; }

@@ -130,7 +130,7 @@ TypeField::TypeField(QWidget *parent, const theme::TypeFieldStyle &st) : QWidget
         if (index < 0 || index >= _options.size())
             return;
         _value = _options.at(index).value;
-        emit changed(_options.at(index).value);
+        Q_EMIT changed(_options.at(index).value);
     });
     connect(_action, &QToolButton::clicked, this, &TypeField::actionTriggered);
 }

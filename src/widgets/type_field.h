@@ -36,7 +36,7 @@ public:
     QComboBox *comboBox() const { return _combo; }
     QToolButton *actionButton() const { return _action; }
 
-signals:
+Q_SIGNALS:
     // The user chose an option.
     void changed(const QString &value);
     void actionTriggered();

@@ -1,4 +1,4 @@
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "app/quillmoss_app.h"
 #include "app/start_up.h"
 #include "providers/app_stores.h"

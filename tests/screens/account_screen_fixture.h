@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "widgets/toast_host.h"

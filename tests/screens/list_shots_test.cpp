@@ -1,6 +1,6 @@
 // Screenshots of the task list and the money list with a few varied rows.
 // Skipped unless QUILLMOSS_SHOTS_DIR names a folder to write them to.
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"

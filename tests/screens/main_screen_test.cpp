@@ -4,7 +4,7 @@
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "screens/main_screen.h"
 #include "screens/onboarding_center_screen.h"
 #include "screens/profile_screen.h"

@@ -1,7 +1,7 @@
 // Screenshots of the accounts, statement and statistics pages against the
 // development server with a few months of bookings. Skipped unless
 // QUILLMOSS_SHOTS_DIR names a folder to write them to.
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "config/server_config.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"

@@ -1,6 +1,6 @@
 // A walk through the money tab against the development server, saving a
 // screenshot of each step. Runs only when QUILLMOSS_SHOT_DIR names a folder.
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "config/server_config.h"
 #include "dev_server.h"
 #include "providers/app_stores.h"
@@ -143,12 +143,12 @@ TEST_P(MoneyTabWalkthrough, RecordsEditsAndDeletes)
     ASSERT_TRUE(test::spinUntil([&] { return !sheet->isParsing() && !sheet->personIds().isEmpty(); }));
     sheet->chooseAccount(accountId("现金"));
     shot("02-expense-form");
-    startDetached([sheet]() { return sheet->_pickCategory(); }, "probe");
+    startDetached([sheet]() { return sheet->pickCategory(); }, "probe");
     ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<CategoryPickerSheet>(nav) != nullptr; }));
     shot("03-category-picker");
     test::openDialog<CategoryPickerSheet>(nav)->dismiss();
     test::spin(300);
-    startDetached([sheet]() { return sheet->_pickAccount(); }, "probe");
+    startDetached([sheet]() { return sheet->pickAccount(); }, "probe");
     ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<AccountPickerSheet>(nav) != nullptr; }));
     shot("04-account-picker");
     test::openDialog<AccountPickerSheet>(nav)->newButton()->click();

@@ -1,4 +1,4 @@
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/my_network_mind_map_screen.h"

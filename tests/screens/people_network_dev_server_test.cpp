@@ -1,6 +1,6 @@
 // The people network's pages against the development server, with a person
 // holding thirty relations two levels deep. QUILLMOSS_GRAB_DIR saves each page.
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "config/server_config.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -123,7 +123,7 @@ TEST_F(PeopleNetworkDevServerTest, GraphChainAndOverviewAtTwoWidths)
         nav->push(path);
         test::spinUntil([&] { return !path->persons().isEmpty(); });
         grabTo(nav, "path_start_" + tag);
-        test::await(path->_findPath(ids[20]));
+        test::await(path->findPath(ids[20]));
         ASSERT_TRUE(path->path());
         EXPECT_EQ(path->path()->value("nodes").toArray().size(), 3);
         grabTo(nav, "path_" + tag);

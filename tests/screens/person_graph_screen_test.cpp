@@ -1,4 +1,5 @@
-#include "app/navigator.h"
+#include "providers/relation_type_store.h"
+#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -62,7 +63,7 @@ protected:
     PersonGraphScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
         PersonService::instance().setDatabase(&db);
-        RelationTypes::resetForTesting();
+        RelationTypeStore::resetForTesting();
         auto owned = std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
         clock = owned.get();
         Platform::setClock(std::move(owned));
@@ -174,7 +175,7 @@ TEST_F(PersonGraphScreenTest, TheGraphGrowsOverOneAndAHalfSecondsAndAgainOnReloa
     settle();
     EXPECT_EQ(screen->progress(), 0.0);
     clock->advance(750);
-    screen->_tick();
+    screen->tick();
     EXPECT_DOUBLE_EQ(screen->progress(), 0.5);
     EXPECT_DOUBLE_EQ(screen->graphView()->progress(), 0.5);
     // Halfway every node is halfway out of the middle.
@@ -185,7 +186,7 @@ TEST_F(PersonGraphScreenTest, TheGraphGrowsOverOneAndAHalfSecondsAndAgainOnReloa
     EXPECT_NEAR(half.x(), c.x() + (screen->graph().nodePosition(1).x() - c.x()) / 2, 1e-9);
     EXPECT_NEAR(half.y(), c.y() + (screen->graph().nodePosition(1).y() - c.y()) / 2, 1e-9);
     clock->advance(1000);
-    screen->_tick();
+    screen->tick();
     EXPECT_DOUBLE_EQ(screen->progress(), 1.0);
 
     screen->refreshButton()->click();
@@ -327,7 +328,7 @@ TEST_F(PersonGraphScreenTest, NodeDialogsOfMeAndOfAServerPerson)
     // A tap on "me", 33 px right of its centre, through the view.
     const QPointF me = screen->graph().nodePosition(0);
     clock->advance(2000);
-    screen->_tick();
+    screen->tick();
     AppDialog *dialog = openDialog([&] {
         QTest::mouseClick(screen->graphView(), Qt::LeftButton, {}, (me + QPointF(33, 0)).toPoint());
     });
@@ -337,7 +338,7 @@ TEST_F(PersonGraphScreenTest, NodeDialogsOfMeAndOfAServerPerson)
     dialog->reject();
     test::spinUntil([&] { return !test::openDialog<AppDialog>(nav->window()); });
 
-    dialog = openDialog([&] { startDetached([&] { return screen->_showNodeInfo(2); }, "test"); });
+    dialog = openDialog([&] { startDetached([&] { return screen->showNodeInfo(2); }, "test"); });
     EXPECT_EQ(rowsOf(dialog), (QStringList{"公司=Moss", "电话=138-0000 0000", "价值分=85/100", "关系度=直接关系"}));
     EXPECT_EQ(buttonsOf(dialog), (QStringList{"关闭", "查看详情"}));
     dialog->findChild<QPushButton *>("detailButton")->click();

@@ -1,8 +1,9 @@
-#include "screens/person_form_page.h"
+#include "providers/relation_type_store.h"
+#include "screens/person_detail_screen.h"
 #include "screens/person_list_screen.h"
 #include "screens/person_profile_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
@@ -76,7 +77,7 @@ protected:
 
     void SetUp() override
     {
-        RelationTypes::resetForTesting();
+        RelationTypeStore::resetForTesting();
         PersonService::instance().setDatabase(&db);
         // Pages of the scripted people, as the server cuts them.
         ctx.server.onHandler("GET", "/persons/", [this](const RestRequest &request) {
@@ -98,7 +99,7 @@ protected:
         stores.reset();
         PersonService::instance().setDatabase(nullptr);
         test::session().setToken(std::nullopt);
-        RelationTypes::resetForTesting();
+        RelationTypeStore::resetForTesting();
     }
 
     void open(bool signedIn = true, int width = 1000, int height = 700)
@@ -238,7 +239,7 @@ TEST_F(PersonListScreenTest, GroupsFollowTheRelationTypesWithOthersLast)
     EXPECT_EQ(groups[1].color, 0xFFF44336u);
 
     // A renamed list of types decides the order.
-    RelationTypes::save({"客户", "朋友"}, *ctx.preferences);
+    RelationTypeStore::save({"客户", "朋友"}, *ctx.preferences);
     const QList<Person> two{Person(person("y", "Y", "朋友")), Person(person("x", "X", "客户"))};
     EXPECT_EQ(labelsOf(PersonListScreen::groupPersons(two)), (QStringList{"客户:1", "朋友:1"}));
 }
@@ -357,7 +358,7 @@ TEST_F(PersonListScreenTest, CachedPeopleShowWithTheOfflineBannerUntilAReload)
     // The banner's refresh starts a reset load; a good answer hides it.
     ctx.server.onJson("GET", "/persons/", 200, QJsonObject{{"items", QJsonArray{person("p1", "在线")}}});
     const int before = loads();
-    emit banner->refreshRequested();
+    Q_EMIT banner->refreshRequested();
     waitForLoads(before + 1);
     EXPECT_FALSE(banner->isVisible());
     EXPECT_TRUE(screen->rowFor("p1").isValid());
@@ -470,7 +471,7 @@ TEST_F(PersonListScreenTest, PullToRefreshReloadsPageOneAndEndsTheSearch)
         const char *how;
         std::function<void()> pull;
     } pulls[] = {
-        {"pulled list", [&] { emit screen->listArea()->refreshRequested(); }},
+        {"pulled list", [&] { Q_EMIT screen->listArea()->refreshRequested(); }},
         {"refresh key", [&] { screen->findChild<QAction *>("personList.refresh")->trigger(); }},
     };
     int expected = loads();
@@ -501,7 +502,7 @@ TEST_F(PersonListScreenTest, SignedOutNothingLoadsSearchesOrPages)
     EXPECT_EQ(test::openDialog<NoticeDialog>(nav), nullptr);
 
     // A pull reads the cache (no user: nobody's rows) and asks the server nothing.
-    emit screen->listArea()->refreshRequested();
+    Q_EMIT screen->listArea()->refreshRequested();
     test::spin(30);
     EXPECT_TRUE(stores->persons().persons().isEmpty());
     EXPECT_TRUE(ctx.server.requests().isEmpty());

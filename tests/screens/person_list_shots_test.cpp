@@ -3,13 +3,13 @@
 // folder to write them to.
 #include "screens/person_list_screen.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
-#include "utils/relation_types.h"
+#include "providers/relation_type_store.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/person_picker.h"
 #include "widgets/theme/theme.h"
@@ -41,7 +41,7 @@ protected:
         oldFont = QApplication::font();
         oldSheet = qApp->styleSheet();
         theme::apply(*qApp);
-        RelationTypes::resetForTesting();
+        RelationTypeStore::resetForTesting();
         PersonService::instance().setDatabase(&db);
     }
     void TearDown() override
@@ -51,7 +51,7 @@ protected:
             test::spinUntil([&] { return !stores->persons().isLoading(); });
         stores.reset();
         PersonService::instance().setDatabase(nullptr);
-        RelationTypes::resetForTesting();
+        RelationTypeStore::resetForTesting();
         if (!dir.isEmpty()) {
             qApp->setStyleSheet(oldSheet);
             QApplication::setPalette(oldPalette);

@@ -1,10 +1,11 @@
-#include "app/navigator.h"
+#include "providers/relation_type_store.h"
+#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "screens/account_statement_screen.h"
-#include "screens/person_form_page.h"
+#include "screens/person_detail_screen.h"
 #include "screens/person_profile_screen.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
@@ -69,7 +70,7 @@ protected:
         PersonService::instance().setDatabase(&db);
         TaskService::instance().setDatabase(&db);
         TransactionService::instance().setDatabase(&db);
-        RelationTypes::resetForTesting();
+        RelationTypeStore::resetForTesting();
         Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 15), QTime(9, 0))));
         stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
         stores->persons().setDatabase(&db);
@@ -96,7 +97,7 @@ protected:
         PersonService::instance().setDatabase(nullptr);
         TaskService::instance().setDatabase(nullptr);
         TransactionService::instance().setDatabase(nullptr);
-        RelationTypes::resetForTesting();
+        RelationTypeStore::resetForTesting();
     }
 
     PersonProfileScreen *open(const QJsonObject &person = kPerson)
@@ -323,12 +324,12 @@ TEST_F(PersonProfileScreenTest, FailuresKeepWhatThePageShowed)
 
     // A later failure leaves the earlier load's state.
     ctx.server.onJson("GET", "/persons/*", 200, kPerson);
-    test::await(screen->_load());
+    test::await(screen->load());
     EXPECT_EQ(screen->appBar()->title(), "张三");
     ASSERT_EQ(screen->tasks().size(), 1);
     ctx.server.on("GET", "/person-relations/", unreachable);
     ctx.server.onJson("GET", "/tasks/", 200, QJsonArray{});
-    test::await(screen->_load());
+    test::await(screen->load());
     EXPECT_EQ(screen->tasks().size(), 1);
     EXPECT_FALSE(screen->isLoading());
 }
@@ -340,9 +341,9 @@ TEST_F(PersonProfileScreenTest, ALateLoadDoesNotOverwriteANewerOne)
     slow.delayMs = 300;
     ctx.server.enqueue("GET", "/tasks/", slow);
     ctx.server.enqueueJson("GET", "/tasks/", 200, QJsonArray{QJsonObject{{"id", "new"}, {"title", "新"}}});
-    auto first = screen->_load();
+    auto first = screen->load();
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/tasks/") >= 1; }));  // the slow one is asked first
-    test::await(screen->_load());
+    test::await(screen->load());
     test::await(std::move(first), 3000);
     ASSERT_EQ(screen->tasks().size(), 1);
     EXPECT_EQ(screen->tasks()[0].id(), "new");
@@ -356,7 +357,7 @@ TEST_F(PersonProfileScreenTest, TheEditorOpensOnThePersonAndTheDossierReloadsAft
     ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<PersonDetailScreen *>(nav->currentPage()) != nullptr; }));
     auto *editor = qobject_cast<PersonDetailScreen *>(nav->currentPage());
     ASSERT_NE(editor, nullptr);
-    EXPECT_FALSE(editor->_isNew());
+    EXPECT_FALSE(editor->isNew());
     EXPECT_TRUE(test::settle());
     const int before = ctx.server.count("GET", "/persons/p1");
     ctx.server.onJson("GET", "/persons/*", 200, QJsonObject{{"id", "p1"}, {"name", "张三丰"}});
@@ -401,7 +402,7 @@ TEST_F(PersonProfileScreenTest, CallingDialsTheDigitsQuietly)
     });
     open();
     screen->findChild<QToolButton *>("callButton")->click();
-    screen->_dial("无号码");
+    screen->dial("无号码");
     EXPECT_EQ(dialled, QList<QUrl>{QUrl("tel:13800001111")});
 }
 

@@ -1,8 +1,9 @@
-#include "app/navigator.h"
+#include "providers/relation_type_store.h"
+#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
-#include "screens/person_form_page.h"
+#include "screens/person_detail_screen.h"
 #include "screens/person_relations_panel.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
@@ -56,7 +57,7 @@ protected:
         PersonService::instance().setDatabase(&db);
         TaskService::instance().setDatabase(&db);
         TransactionService::instance().setDatabase(&db);
-        RelationTypes::resetForTesting();
+        RelationTypeStore::resetForTesting();
         stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
         stores->persons().setDatabase(&db);
         nav = new Navigator([](const QString &) { return new QWidget; });
@@ -83,7 +84,7 @@ protected:
         PersonService::instance().setDatabase(nullptr);
         TaskService::instance().setDatabase(nullptr);
         TransactionService::instance().setDatabase(nullptr);
-        RelationTypes::resetForTesting();
+        RelationTypeStore::resetForTesting();
     }
 
     PersonRelationsPanel *open(std::optional<Person> record)
@@ -148,7 +149,7 @@ TEST(PersonRelationsStatsTest, CountsTheEightKindsInOrderAndNothingElse)
         relation("6", "a", "b", QJsonValue::Null), QJsonObject{{"id", "7"}}, relation("8", "a", "b", ""),
     };
     QStringList got;
-    for (const auto &e : PersonRelationsPanel::_buildRelationStats(list))
+    for (const auto &e : PersonRelationsPanel::buildRelationStats(list))
         got << QStringLiteral("%1=%2:%3").arg(e.type, e.label).arg(e.count);
     EXPECT_EQ(got, (QStringList{"friend=朋友:2", "colleague=同事:1", "other=其他:2"}));
 }

@@ -89,7 +89,7 @@ TEST_F(TodayScreenTest, GreetingByHour)
     open();
     for (const auto &c : cases) {
         fakeClock->setNow(QDateTime(QDate(2024, 5, 3), QTime(c.h, c.m)));
-        EXPECT_EQ(screen->_greeting(), QString::fromUtf8(c.text)) << c.h << ":" << c.m;
+        EXPECT_EQ(screen->greeting(), QString::fromUtf8(c.text)) << c.h << ":" << c.m;
     }
 }
 
@@ -128,7 +128,7 @@ TEST_F(TodayScreenTest, FailedFirstLoadShowsErrorAndRetryLoads)
     EXPECT_FALSE(screen->loadFailed());
     EXPECT_EQ(countOf(QStringLiteral("important_urgent")), QStringLiteral("3"));
     // Enum fields of list entries are normalised.
-    EXPECT_EQ(TodayScreen::_tasksOf(screen->quadrants(), QStringLiteral("important_urgent"))[0].toJson()["status"], "pending");
+    EXPECT_EQ(TodayScreen::tasksOf(screen->quadrants(), QStringLiteral("important_urgent"))[0].toJson()["status"], "pending");
 
     // A failed refresh leaves the grid as it was.
     ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 500, QJsonObject());
@@ -166,12 +166,12 @@ TEST_F(TodayScreenTest, TickSendsOnePutAndPatchesInPlace)
     const struct { const char *id; const char *sent; } cases[] = {{"a", "completed"}, {"b", "pending"}, {"c", "completed"}};
     for (const auto &c : cases) {
         const int before = ctx.server.count("PUT", QStringLiteral("/tasks/") + QString::fromLatin1(c.id));
-        test::await(screen->_toggleQuadrantComplete(QString::fromLatin1(c.id)));
+        test::await(screen->toggleQuadrantComplete(QString::fromLatin1(c.id)));
         const auto puts = ctx.server.requestsTo("PUT", QStringLiteral("/tasks/") + QString::fromLatin1(c.id));
         ASSERT_EQ(puts.size(), before + 1) << c.id;
         EXPECT_EQ(QJsonDocument::fromJson(puts.last().body).object(), (QJsonObject{{"status", c.sent}})) << c.id;
-        QList<Task> all = TodayScreen::_tasksOf(screen->quadrants(), "important_urgent")
-                          + TodayScreen::_tasksOf(screen->quadrants(), "important_not_urgent");
+        QList<Task> all = TodayScreen::tasksOf(screen->quadrants(), "important_urgent")
+                          + TodayScreen::tasksOf(screen->quadrants(), "important_not_urgent");
         for (const Task &t : all) {
             if (t.toJson()["id"] == c.id) {
                 EXPECT_EQ(t.toJson()["status"], c.sent) << c.id;
@@ -189,8 +189,8 @@ TEST_F(TodayScreenTest, FailedTickLeavesTheRowAsItWas)
     ctx.server.onJson("PUT", QStringLiteral("/tasks/*"), 500, QJsonObject());
     open();
     waitLoaded();
-    test::await(screen->_toggleQuadrantComplete(QStringLiteral("zz")));
-    EXPECT_EQ(TodayScreen::_tasksOf(screen->quadrants(), "important_urgent")[0].toJson()["status"], "pending");
+    test::await(screen->toggleQuadrantComplete(QStringLiteral("zz")));
+    EXPECT_EQ(TodayScreen::tasksOf(screen->quadrants(), "important_urgent")[0].toJson()["status"], "pending");
     EXPECT_TRUE(stores->tasks().error().has_value());
 }
 

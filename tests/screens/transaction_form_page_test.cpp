@@ -139,10 +139,10 @@ TEST_F(TransactionFormPageTest, ANewExpensePreselectsTheFirstChildAndSendsItsVal
     TransactionFormSheet *sheet = open();
     EXPECT_EQ(page->title(), "记一笔");
     EXPECT_EQ(sheet->categoryId(), QStringLiteral("lunch"));
-    EXPECT_EQ(sheet->_categoryDisplayName(), "餐饮 · 午餐");
+    EXPECT_EQ(sheet->categoryDisplayName(), "餐饮 · 午餐");
     sheet->amountField()->setText("12.345");
     sheet->chooseAccount("a1");
-    EXPECT_EQ(sheet->_accountBalanceText(), "余额 ¥100.50");
+    EXPECT_EQ(sheet->accountBalanceText(), "余额 ¥100.50");
     sheet->setPersonIds({"p1", "p2"});
     sheet->noteField()->setText("  午饭  ");
     sheet->tagEditor()->setTags({"工作"});
@@ -213,7 +213,7 @@ TEST_F(TransactionFormPageTest, LegacyTypeFollowsTheDecidingCategoryName)
         SCOPED_TRACE((direction + " " + category.value_or("none")).toStdString());
         sheet->selectDirection(direction);
         sheet->setCategoryId(category);
-        EXPECT_EQ(sheet->_legacyTypeFor(), type);
+        EXPECT_EQ(sheet->legacyTypeFor(), type);
     }
 }
 

@@ -66,8 +66,8 @@ TEST_F(LocalNotificationServiceTest, StableIdIsTheMaskedStringHash)
         {"", 0}, {"a", 97}, {"abc", 96354}, {"hello", 99162322}, {"Hello World", 1284938372},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(LocalNotificationService::_stableId(c.text), c.id) << c.text.toStdString();
-    const int longId = LocalNotificationService::_stableId(QStringLiteral("3f2b8c1e-9d7a-4e6b-b5c4-1a2d3e4f5a6b任务"));
+        EXPECT_EQ(LocalNotificationService::stableId(c.text), c.id) << c.text.toStdString();
+    const int longId = LocalNotificationService::stableId(QStringLiteral("3f2b8c1e-9d7a-4e6b-b5c4-1a2d3e4f5a6b任务"));
     EXPECT_GE(longId, 0);
 }
 
@@ -140,7 +140,7 @@ TEST_F(LocalNotificationServiceTest, RebuildSchedulesOneToastPerTaskAhead)
     ASSERT_EQ(scheduledPayloads(), (QStringList{"t1", "t2", "7", "empty title"}));
 
     const ScheduledNotification &first = all.at(0);
-    EXPECT_EQ(first.id, LocalNotificationService::_stableId("t1"));
+    EXPECT_EQ(first.id, LocalNotificationService::stableId("t1"));
     EXPECT_EQ(first.title, QStringLiteral("周报"));
     EXPECT_EQ(first.body, QStringLiteral("任务提醒"));
     // The instant, expressed in the system's zone.
@@ -183,7 +183,7 @@ TEST_F(LocalNotificationServiceTest, DueToastsAreShownAndTheTimerWaitsForTheNext
     service.deliverDue();
     ASSERT_EQ(backend->shown.size(), 1);
     const FakeNotificationBackend::Shown &shown = backend->shown.first();
-    EXPECT_EQ(shown.id, LocalNotificationService::_stableId("a"));
+    EXPECT_EQ(shown.id, LocalNotificationService::stableId("a"));
     EXPECT_EQ(shown.title, QStringLiteral("<b>A & B</b>"));  // plain text; the back end escapes for its markup
     EXPECT_EQ(shown.body, QStringLiteral("任务提醒"));
     EXPECT_EQ(shown.payload, QStringLiteral("a"));

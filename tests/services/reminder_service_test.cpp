@@ -48,7 +48,7 @@ protected:
     void TearDown() override { ApiClient::onUnauthorized = nullptr; }
 
     void reply(const QJsonArray &items) { ctx.server.onJson("GET", "/tasks/reminders", 200, items); }
-    void poll() { test::await(service._check()); }
+    void poll() { test::await(service.check()); }
     QList<QJsonArray> ackedIds() const
     {
         QList<QJsonArray> out;

@@ -470,7 +470,7 @@ TEST_F(TaskServiceTest, LunarToSolarSendsTheDateAndItsOwnToken)
 
 TEST(TaskServiceDates, FormatsYearMonthDay)
 {
-    EXPECT_EQ(TaskService::_fmtDate(QDateTime(QDate(2026, 3, 7), QTime(23, 59))), QStringLiteral("2026-03-07"));
-    EXPECT_EQ(TaskService::_fmtDate(QDateTime(QDate(987, 11, 12), QTime(0, 0))), QStringLiteral("987-11-12"));
-    EXPECT_EQ(TaskService::_fmtDate(std::nullopt), std::nullopt);
+    EXPECT_EQ(TaskService::fmtDate(QDateTime(QDate(2026, 3, 7), QTime(23, 59))), QStringLiteral("2026-03-07"));
+    EXPECT_EQ(TaskService::fmtDate(QDateTime(QDate(987, 11, 12), QTime(0, 0))), QStringLiteral("987-11-12"));
+    EXPECT_EQ(TaskService::fmtDate(std::nullopt), std::nullopt);
 }

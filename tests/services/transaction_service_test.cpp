@@ -697,6 +697,6 @@ TEST_F(TransactionServiceTest, ParseSendsTheLineAndWantsAMap)
 
 TEST(TransactionServiceDates, DayTextsArePaddedAndDropTheTime)
 {
-    EXPECT_EQ(TransactionService::_fmtDate(QDate(2024, 3, 5)), "2024-03-05");
-    EXPECT_EQ(TransactionService::_fmtDate(QDate(2024, 12, 31)), "2024-12-31");
+    EXPECT_EQ(TransactionService::fmtDate(QDate(2024, 3, 5)), "2024-03-05");
+    EXPECT_EQ(TransactionService::fmtDate(QDate(2024, 12, 31)), "2024-12-31");
 }

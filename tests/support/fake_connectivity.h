@@ -15,7 +15,7 @@ public:
         if (online == _online)
             return;
         _online = online;
-        emit onlineChanged(online);
+        Q_EMIT onlineChanged(online);
     }
 
 private:

@@ -1,102 +1,10 @@
 #include "models/relation_edge_type.h"
-#include "services/preferences.h"
 #include "utils/person_visuals.h"
 #include "utils/relation_types.h"
 
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
-
-#include <memory>
-
-namespace {
-
-const QStringList kPresets{"我的联系人", "家人", "亲属", "朋友", "同学", "同事", "合作伙伴", "客户", "其他"};
-
-class RelationTypesTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        RelationTypes::resetForTesting();
-    }
-    void TearDown() override { RelationTypes::resetForTesting(); }
-
-    // A fresh store on the same file: what the next start reads.
-    Preferences reopened() const { return Preferences(path()); }
-    QString path() const { return dir.filePath(QStringLiteral("prefs.json")); }
-
-    QTemporaryDir dir;
-    std::unique_ptr<Preferences> prefs = std::make_unique<Preferences>(path());
-};
-
-}  // namespace
-
-TEST_F(RelationTypesTest, PresetsUntilALoadAndCopiesOnly)
-{
-    EXPECT_EQ(RelationTypes::defaults(), kPresets);
-    QStringList all = RelationTypes::all();
-    EXPECT_EQ(all, kPresets);
-    all.append(QStringLiteral("改动"));
-    EXPECT_EQ(RelationTypes::all(), kPresets);
-}
-
-TEST_F(RelationTypesTest, LoadWithoutAStoredListWritesNothing)
-{
-    EXPECT_EQ(RelationTypes::load(*prefs), kPresets);
-    EXPECT_TRUE(prefs->keys().isEmpty());
-    prefs->setStringList(RelationTypes::listKey, {});
-    EXPECT_EQ(RelationTypes::load(*prefs), kPresets);
-    EXPECT_FALSE(prefs->contains(RelationTypes::schemaKey));
-}
-
-TEST_F(RelationTypesTest, OldListIsCleanedUpgradedAndTheUpgradeStored)
-{
-    prefs->setStringList(RelationTypes::listKey, {"  供应商 ", "朋友", "供应商", "", "同事"});
-
-    const QStringList loaded = RelationTypes::load(*prefs);
-
-    EXPECT_EQ(loaded, (QStringList{"家人", "朋友", "同事", "供应商"}));
-    EXPECT_EQ(RelationTypes::all(), loaded);
-    Preferences next = reopened();
-    EXPECT_EQ(next.getStringList(RelationTypes::listKey), (QStringList{"供应商", "朋友", "同事", "家人"}));
-    EXPECT_EQ(next.getInt(RelationTypes::schemaKey), 2);
-    EXPECT_EQ(RelationTypes::load(next), loaded);
-
-    // Once upgraded, a deleted "家人" stays deleted.
-    RelationTypes::save({"朋友", "供应商"}, next);
-    EXPECT_EQ(RelationTypes::load(next), (QStringList{"朋友", "供应商"}));
-}
-
-TEST_F(RelationTypesTest, CurrentSchemaIsNotUpgradedAgain)
-{
-    prefs->setStringList(RelationTypes::listKey, {"供应商", "朋友"});
-    prefs->setInt(RelationTypes::schemaKey, 2);
-    EXPECT_EQ(RelationTypes::load(*prefs), (QStringList{"朋友", "供应商"}));
-    EXPECT_EQ(prefs->getStringList(RelationTypes::listKey), (QStringList{"供应商", "朋友"}));
-}
-
-TEST_F(RelationTypesTest, SaveKeepsTheGivenOrderAndNeverEmpties)
-{
-    RelationTypes::save({"供应商", " 朋友", "朋友"}, *prefs);
-    EXPECT_EQ(RelationTypes::all(), (QStringList{"供应商", "朋友"}));
-    EXPECT_EQ(reopened().getStringList(RelationTypes::listKey), (QStringList{"供应商", "朋友"}));
-
-    for (const QStringList &empty : {QStringList{}, QStringList{" ", "", "\t"}}) {
-        RelationTypes::save(empty, *prefs);
-        EXPECT_EQ(RelationTypes::all(), kPresets);
-        EXPECT_EQ(reopened().getStringList(RelationTypes::listKey), kPresets);
-    }
-}
-
-TEST_F(RelationTypesTest, PreferenceErrorsReachTheCallerAndKeepTheList)
-{
-    prefs->setString(RelationTypes::listKey, QStringLiteral("not a list"));
-    EXPECT_THROW(RelationTypes::load(*prefs), PreferenceTypeError);
-    EXPECT_EQ(RelationTypes::all(), kPresets);
-}
 
 TEST(RelationTypeLooks, IconsByPresetKeywordAndHash)
 {

@@ -16,8 +16,8 @@ namespace {
 class Gate : public QObject {
     Q_OBJECT
 public:
-    void release() { emit opened(); }
-signals:
+    void release() { Q_EMIT opened(); }
+Q_SIGNALS:
     void opened();
 };
 

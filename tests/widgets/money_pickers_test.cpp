@@ -108,12 +108,12 @@ TEST_F(MoneyPickersTest, ChoosingAChildOrALeafClosesWithIt)
 TEST_F(MoneyPickersTest, CategoryColoursAreSixHexDigits)
 {
     const QColor fallback = theme::palette::primary.color();
-    EXPECT_EQ(CategoryPickerSheet::_colorOf(QStringLiteral("#FF8800")), QColor(0xFF, 0x88, 0x00));
-    EXPECT_EQ(CategoryPickerSheet::_colorOf(QStringLiteral("ff8800")), QColor(0xFF, 0x88, 0x00));
+    EXPECT_EQ(CategoryPickerSheet::colorOf(QStringLiteral("#FF8800")), QColor(0xFF, 0x88, 0x00));
+    EXPECT_EQ(CategoryPickerSheet::colorOf(QStringLiteral("ff8800")), QColor(0xFF, 0x88, 0x00));
     for (const std::optional<QString> &bad : {std::optional<QString>(QStringLiteral("#F80")),
                                               std::optional<QString>(QStringLiteral("red")),
                                               std::optional<QString>(QString()), std::optional<QString>()})
-        EXPECT_EQ(CategoryPickerSheet::_colorOf(bad), fallback);
+        EXPECT_EQ(CategoryPickerSheet::colorOf(bad), fallback);
 }
 
 TEST_F(MoneyPickersTest, NewCategoryIsTopLevelOfTheDirectionAndClosesTheSheet)

@@ -1,6 +1,6 @@
 #include "widgets/onboarding_host.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "app/quillmoss_app.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"

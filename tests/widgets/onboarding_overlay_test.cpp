@@ -1,6 +1,6 @@
 #include "widgets/onboarding_overlay.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "utils/onboarding_targets.h"
 #include "widgets/layer_stack.h"

@@ -1,6 +1,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
+#include "providers/relation_type_store.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/preferences.h"
@@ -32,7 +33,7 @@ class RelationTypeFieldTest : public testing::Test {
 protected:
     RelationTypeFieldTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        RelationTypes::resetForTesting();
+        RelationTypeStore::resetForTesting();
         PersonService::instance().setDatabase(&db);
         stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
         stores->persons().setDatabase(&db);
@@ -51,7 +52,7 @@ protected:
         field.reset();
         test::spinUntil([&] { return !stores->persons().isLoading(); });
         PersonService::instance().setDatabase(nullptr);
-        RelationTypes::resetForTesting();
+        RelationTypeStore::resetForTesting();
     }
 
     void carry(const QList<std::pair<const char *, const char *>> &people)
@@ -83,7 +84,7 @@ protected:
 
     static void startRename(RelationTypesEditor *editor, const QString &name)
     {
-        startDetached([editor, name] { return editor->_rename(name); }, QStringLiteral("test rename"));
+        startDetached([editor, name] { return editor->renameType(name); }, QStringLiteral("test rename"));
     }
 
     void answerPrompt(const QString &text)
@@ -109,7 +110,7 @@ TEST_F(RelationTypeFieldTest, AddingAndRefusedChanges)
     ASSERT_NE(editor, nullptr);
     add(editor, QStringLiteral("  供应商 "));
     EXPECT_EQ(editor->types().last(), QStringLiteral("供应商"));
-    EXPECT_EQ(ctx.preferences->getStringList(RelationTypes::listKey)->last(), QStringLiteral("供应商"));
+    EXPECT_EQ(ctx.preferences->getStringList(RelationTypeStore::listKey)->last(), QStringLiteral("供应商"));
     EXPECT_FALSE(editor->message());
 
     const struct {
@@ -118,7 +119,7 @@ TEST_F(RelationTypeFieldTest, AddingAndRefusedChanges)
         QString message;
     } refused[] = {
         {"same name added", [&] { add(editor, QStringLiteral("供应商")); }, QStringLiteral("已存在同名类型")},
-        {"in use", [&] { editor->_delete(QStringLiteral("同事")); }, QStringLiteral("有 2 个联系人在使用「同事」，请先改名或改掉后再删除")},
+        {"in use", [&] { editor->deleteType(QStringLiteral("同事")); }, QStringLiteral("有 2 个联系人在使用「同事」，请先改名或改掉后再删除")},
         {"renamed onto another",
          [&] {
              startRename(editor, QStringLiteral("朋友"));
@@ -157,7 +158,7 @@ TEST_F(RelationTypeFieldTest, RenamingMovesTheLoadedPeopleAndTheForm)
     for (const RestRequest &put : puts)
         EXPECT_EQ(FakeServer::jsonBody(put), (QJsonObject{{"my_relation_type", "老友"}}));
     EXPECT_EQ(ctx.server.requestsTo("GET", "/persons/").size(), 1);
-    EXPECT_EQ(editor->types().at(RelationTypes::defaults().indexOf(QStringLiteral("朋友"))), QStringLiteral("老友"));
+    EXPECT_EQ(editor->types().at(RelationTypeStore::defaults().indexOf(QStringLiteral("朋友"))), QStringLiteral("老友"));
     EXPECT_FALSE(editor->message());
 }
 
@@ -165,7 +166,7 @@ TEST_F(RelationTypeFieldTest, DeletingTheFormsTypeFallsBackToNoRelation)
 {
     RelationTypesEditor *editor = openEditor(QStringLiteral("客户"));
     ASSERT_NE(editor, nullptr);
-    editor->_delete(QStringLiteral("客户"));
+    editor->deleteType(QStringLiteral("客户"));
     EXPECT_FALSE(editor->types().contains(QStringLiteral("客户")));
     editor->doneButton()->click();
     ASSERT_TRUE(test::spinUntil([&] { return !reported.isEmpty(); }));
@@ -177,20 +178,20 @@ TEST_F(RelationTypeFieldTest, LastTypeAndRestoringThePresets)
 {
     RelationTypesEditor *editor = openEditor(QString());
     ASSERT_NE(editor, nullptr);
-    editor->_delete(QStringLiteral("家人"));
+    editor->deleteType(QStringLiteral("家人"));
     add(editor, QStringLiteral("供应商"));
-    editor->_resetToDefault();
-    EXPECT_EQ(editor->types(), RelationTypes::defaults() + QStringList{QStringLiteral("供应商")});
+    editor->resetToDefault();
+    EXPECT_EQ(editor->types(), RelationTypeStore::defaults() + QStringList{QStringLiteral("供应商")});
     EXPECT_EQ(editor->message(), QStringLiteral("已恢复预设关系类型"));
     EXPECT_TRUE(editor->messageLabel()->isVisibleTo(editor));
 
-    RelationTypes::save({QStringLiteral("唯一")}, *ctx.preferences);
-    ctx.preferences->setInt(RelationTypes::schemaKey, RelationTypes::kSchemaVersion);
+    RelationTypeStore::save({QStringLiteral("唯一")}, *ctx.preferences);
+    ctx.preferences->setInt(RelationTypeStore::schemaKey, RelationTypeStore::kSchemaVersion);
     editor->doneButton()->click();
     ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<RelationTypesEditor>(&window) == nullptr; }));
     editor = openEditor(QString());
     ASSERT_NE(editor, nullptr);
-    editor->_delete(QStringLiteral("唯一"));
+    editor->deleteType(QStringLiteral("唯一"));
     EXPECT_EQ(editor->message(), QStringLiteral("至少保留一个关系类型"));
     EXPECT_EQ(editor->types(), QStringList{QStringLiteral("唯一")});
 }
@@ -209,7 +210,7 @@ TEST_F(RelationTypeFieldTest, AFailedSaveShowsInTheMessageLine)
         std::function<void()> act;
     } changes[] = {
         {"add", [&] { add(editor, QStringLiteral("供应商")); }},
-        {"delete", [&] { editor->_delete(QStringLiteral("家人")); }},
+        {"delete", [&] { editor->deleteType(QStringLiteral("家人")); }},
     };
     for (const auto &c : changes) {
         c.act();

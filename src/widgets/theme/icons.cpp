@@ -117,29 +117,33 @@ QPainterPath magnifier()
     return ring({10.5, 10.5}, 6).united(line({15, 15}, {20, 20}, 2.4));
 }
 
-QPainterPath pathFor(Icon icon)
-{
-    switch (icon) {
-    case Icon::CheckCircle:
+// How each glyph is drawn: one builder per icon.
+struct GlyphEntry {
+    Icon icon;
+    QPainterPath (*build)();
+};
+
+const GlyphEntry kGlyphs[] = {
+    {Icon::CheckCircle, [] {
         return disc({12, 12}, 10).subtracted(polyline({{7, 12.3}, {10.5, 15.8}, {17, 9}}, 2.2));
-    case Icon::Check:
-        return polyline({{5, 12.5}, {10, 17.5}, {19.5, 7}});
-    case Icon::ErrorOutline:
+    }},
+    {Icon::Check, [] { return polyline({{5, 12.5}, {10, 17.5}, {19.5, 7}}); }},
+    {Icon::ErrorOutline, [] {
         return ring({12, 12}, 9).united(line({12, 7.5}, {12, 13})).united(disc({12, 16.5}, 1.2));
-    case Icon::InfoOutline:
+    }},
+    {Icon::InfoOutline, [] {
         return ring({12, 12}, 9).united(line({12, 11}, {12, 16.5})).united(disc({12, 7.5}, 1.2));
-    case Icon::CloudOff:
-        return slashed(cloud());
-    case Icon::KeyboardHide: {
+    }},
+    {Icon::CloudOff, [] { return slashed(cloud()); }},
+    {Icon::KeyboardHide, [] {
         QPainterPath keys = stroke(roundedRect(QRectF(3, 3, 18, 11), 2));
         for (int i = 0; i < 4; ++i)
             keys = keys.united(disc({6.5 + i * 3.7, 6.8}, 0.9));
         keys = keys.united(line({8, 10.5}, {16, 10.5}, 1.6));
         return keys.united(polyline({{8.5, 17.5}, {12, 21}, {15.5, 17.5}}));
-    }
-    case Icon::Person:
-        return person({12, 8}, 1.0);
-    case Icon::People: {
+    }},
+    {Icon::Person, [] { return person({12, 8}, 1.0); }},
+    {Icon::People, [] {
         QPainterPath backHead;
         backHead.arcMoveTo(QRectF(13, 4.5, 6, 6), 110);
         backHead.arcTo(QRectF(13, 4.5, 6, 6), 110, -250);
@@ -147,8 +151,8 @@ QPainterPath pathFor(Icon icon)
         backShoulder.moveTo(17, 13.2);
         backShoulder.cubicTo(20, 13.6, 22, 15.8, 22, 18.4);
         return person({9, 8.5}, 0.9).united(stroke(backHead)).united(stroke(backShoulder));
-    }
-    case Icon::Lock: {
+    }},
+    {Icon::Lock, [] {
         QPainterPath shackle;
         shackle.moveTo(8, 10.5);
         shackle.lineTo(8, 7.5);
@@ -157,15 +161,17 @@ QPainterPath pathFor(Icon icon)
         return stroke(roundedRect(QRectF(5, 10.5, 14, 10.5), 2))
             .united(stroke(shackle))
             .united(disc({12, 15.7}, 1.4));
-    }
-    case Icon::Key:
+    }},
+    {Icon::Key, [] {
         return ring({7.5, 15.5}, 4)
             .united(line({10.5, 12.5}, {20, 3}))
             .united(line({17, 6}, {19.5, 8.5}))
             .united(line({14.5, 8.5}, {16.5, 10.5}));
-    case Icon::Phone:
+    }},
+    {Icon::Phone, [] {
         return stroke(roundedRect(QRectF(6.5, 2, 11, 20), 2.5)).united(line({10.5, 18.5}, {13.5, 18.5}, 1.6));
-    case Icon::Shield: {
+    }},
+    {Icon::Shield, [] {
         QPainterPath s;
         s.moveTo(12, 2.5);
         s.lineTo(19.5, 5.5);
@@ -175,20 +181,18 @@ QPainterPath pathFor(Icon icon)
         s.lineTo(4.5, 5.5);
         s.closeSubpath();
         return stroke(s).united(polyline({{8.7, 12}, {11, 14.3}, {15.5, 9.8}}));
-    }
-    case Icon::Visibility:
-        return eye().united(disc({12, 12}, 1.5));
-    case Icon::VisibilityOff:
-        return slashed(eye());
-    case Icon::BugReport: {
+    }},
+    {Icon::Visibility, [] { return eye().united(disc({12, 12}, 1.5)); }},
+    {Icon::VisibilityOff, [] { return slashed(eye()); }},
+    {Icon::BugReport, [] {
         QPainterPath b = stroke(roundedRect(QRectF(7, 7.5, 10, 13.5), 5));
         b = b.united(line({7.5, 12.5}, {16.5, 12.5}, 1.6)).united(line({12, 12.5}, {12, 20.5}, 1.6));
         b = b.united(line({3.5, 10}, {7, 11})).united(line({20.5, 10}, {17, 11}));
         b = b.united(line({3.5, 15.5}, {7, 15.5})).united(line({20.5, 15.5}, {17, 15.5}));
         b = b.united(line({4.5, 20.5}, {7.5, 18.5})).united(line({19.5, 20.5}, {16.5, 18.5}));
         return b.united(line({9, 4}, {10, 7})).united(line({15, 4}, {14, 7}));
-    }
-    case Icon::Pets: {
+    }},
+    {Icon::Pets, [] {
         QPainterPath pad;
         pad.moveTo(12, 12);
         pad.cubicTo(15.5, 12, 19, 16.5, 18.5, 19);
@@ -201,23 +205,21 @@ QPainterPath pathFor(Icon icon)
         toes.addEllipse(QPointF(15, 5.8), 2.1, 2.7);
         toes.addEllipse(QPointF(19.5, 10.5), 2.1, 2.6);
         return pad.united(toes);
-    }
-    case Icon::Close:
-        return line({6, 6}, {18, 18}).united(line({18, 6}, {6, 18}));
-    case Icon::Add:
-        return line({12, 5}, {12, 19}).united(line({5, 12}, {19, 12}));
-    case Icon::Search:
-        return magnifier();
-    case Icon::SearchOff:
+    }},
+    {Icon::Close, [] { return line({6, 6}, {18, 18}).united(line({18, 6}, {6, 18})); }},
+    {Icon::Add, [] { return line({12, 5}, {12, 19}).united(line({5, 12}, {19, 12})); }},
+    {Icon::Search, [] { return magnifier(); }},
+    {Icon::SearchOff, [] {
         return magnifier().united(line({8, 8.5}, {13, 12.5}, 1.8)).united(line({13, 8.5}, {8, 12.5}, 1.8));
-    case Icon::Refresh: {
+    }},
+    {Icon::Refresh, [] {
         QPainterPath arc;
         arc.arcMoveTo(QRectF(4.5, 4.5, 15, 15), 60);
         arc.arcTo(QRectF(4.5, 4.5, 15, 15), 60, 300);
         const QPointF tip(15.75, 5.5);
         return stroke(arc).united(polyline({{tip.x() - 4.5, tip.y() - 2.5}, tip, {tip.x() - 1.5, tip.y() + 4.5}}));
-    }
-    case Icon::Edit: {
+    }},
+    {Icon::Edit, [] {
         QPainterPath pencil;
         pencil.moveTo(4, 20);
         pencil.lineTo(4.8, 16);
@@ -226,8 +228,8 @@ QPainterPath pathFor(Icon icon)
         pencil.lineTo(8, 19.2);
         pencil.closeSubpath();
         return stroke(pencil).united(line({13.5, 7.3}, {16.7, 10.5})).united(line({17.5, 3.3}, {20.7, 6.5}));
-    }
-    case Icon::Delete: {
+    }},
+    {Icon::Delete, [] {
         QPainterPath can;
         can.moveTo(6, 7);
         can.lineTo(7, 20.5);
@@ -238,48 +240,47 @@ QPainterPath pathFor(Icon icon)
             .united(polyline({{9.5, 6}, {9.5, 3.5}, {14.5, 3.5}, {14.5, 6}}))
             .united(line({10, 10.5}, {10, 16.5}, 1.6))
             .united(line({14, 10.5}, {14, 16.5}, 1.6));
-    }
-    case Icon::ChevronRight:
-        return polyline({{9.5, 6}, {15.5, 12}, {9.5, 18}});
-    case Icon::ChevronLeft:
-        return polyline({{14.5, 6}, {8.5, 12}, {14.5, 18}});
-    case Icon::Schedule:
-        return ring({12, 12}, 9).united(polyline({{12, 7}, {12, 12}, {15.5, 14}}));
-    case Icon::Repeat:
+    }},
+    {Icon::ChevronRight, [] { return polyline({{9.5, 6}, {15.5, 12}, {9.5, 18}}); }},
+    {Icon::ChevronLeft, [] { return polyline({{14.5, 6}, {8.5, 12}, {14.5, 18}}); }},
+    {Icon::Schedule, [] { return ring({12, 12}, 9).united(polyline({{12, 7}, {12, 12}, {15.5, 14}})); }},
+    {Icon::Repeat, [] {
         return polyline({{3, 11}, {3, 9}, {6, 6}, {20, 6}})
             .united(polyline({{17, 2.5}, {20.5, 6}, {17, 9.5}}))
             .united(polyline({{21, 13}, {21, 15}, {18, 18}, {4, 18}}))
             .united(polyline({{7, 14.5}, {3.5, 18}, {7, 21.5}}));
-    case Icon::ArrowDropDown: {
+    }},
+    {Icon::ArrowDropDown, [] {
         QPainterPath tri;
         tri.moveTo(7, 10);
         tri.lineTo(17, 10);
         tri.lineTo(12, 15);
         tri.closeSubpath();
         return tri;
-    }
-    case Icon::ArrowBack:
-        return line({20, 12}, {4.5, 12}).united(polyline({{11, 5.5}, {4.5, 12}, {11, 18.5}}));
-    case Icon::Today:
+    }},
+    {Icon::ArrowBack, [] { return line({20, 12}, {4.5, 12}).united(polyline({{11, 5.5}, {4.5, 12}, {11, 18.5}})); }},
+    {Icon::Today, [] {
         return stroke(roundedRect(QRectF(3.5, 5, 17, 16), 2.5))
             .united(line({3.5, 10}, {20.5, 10}))
             .united(line({8, 3}, {8, 6.5}))
             .united(line({16, 3}, {16, 6.5}))
             .united(roundedRect(QRectF(7, 13, 4, 4), 0.8));
-    case Icon::Wallet:
+    }},
+    {Icon::Wallet, [] {
         return stroke(roundedRect(QRectF(3, 6, 18, 14), 2.5))
             .united(stroke(roundedRect(QRectF(14, 10.5, 7, 5), 1.5)))
             .united(polyline({{5, 6}, {16, 3}, {17, 6}}))
             .united(disc({17, 13}, 1));
-    case Icon::History: {
+    }},
+    {Icon::History, [] {
         QPainterPath arc;
         arc.arcMoveTo(QRectF(3.5, 3.5, 17, 17), 200);
         arc.arcTo(QRectF(3.5, 3.5, 17, 17), 200, -340);
         return stroke(arc)
             .united(polyline({{1.8, 8.8}, {4.2, 11.6}, {7.2, 9.6}}))
             .united(polyline({{12, 7.5}, {12, 12}, {15, 14}}));
-    }
-    case Icon::Flame: {
+    }},
+    {Icon::Flame, [] {
         QPainterPath f;
         f.moveTo(12, 2.5);
         f.cubicTo(13, 6.5, 18.5, 9, 18.5, 14.5);
@@ -290,8 +291,8 @@ QPainterPath pathFor(Icon icon)
         f.cubicTo(10.5, 8, 11, 5, 12, 2.5);
         f.closeSubpath();
         return f;
-    }
-    case Icon::Bolt: {
+    }},
+    {Icon::Bolt, [] {
         QPainterPath b;
         b.moveTo(13.5, 2);
         b.lineTo(5, 13.5);
@@ -301,11 +302,12 @@ QPainterPath pathFor(Icon icon)
         b.lineTo(13, 10);
         b.closeSubpath();
         return b;
-    }
-    case Icon::Inbox:
+    }},
+    {Icon::Inbox, [] {
         return stroke(roundedRect(QRectF(3.5, 3.5, 17, 17), 2.5))
             .united(polyline({{3.5, 14}, {8.5, 14}, {9.5, 16.5}, {14.5, 16.5}, {15.5, 14}, {20.5, 14}}));
-    case Icon::Bell: {
+    }},
+    {Icon::Bell, [] {
         QPainterPath b;
         b.moveTo(6, 17);
         b.lineTo(6, 11);
@@ -313,12 +315,12 @@ QPainterPath pathFor(Icon icon)
         b.cubicTo(15.5, 5, 18, 7.5, 18, 11);
         b.lineTo(18, 17);
         return stroke(b).united(line({4, 17}, {20, 17})).united(disc({12, 20}, 1.8)).united(line({12, 2.5}, {12, 4.5}));
-    }
-    case Icon::Block:
-        return ring({12, 12}, 9).united(line({5.8, 5.8}, {18.2, 18.2}));
-    case Icon::Notes:
+    }},
+    {Icon::Block, [] { return ring({12, 12}, 9).united(line({5.8, 5.8}, {18.2, 18.2})); }},
+    {Icon::Notes, [] {
         return line({4, 6}, {20, 6}).united(line({4, 10}, {20, 10})).united(line({4, 14}, {20, 14})).united(line({4, 18}, {14, 18}));
-    case Icon::Handshake: {
+    }},
+    {Icon::Handshake, [] {
         QPainterPath hands;
         hands.moveTo(5.5, 7.5);
         hands.lineTo(9.5, 6);
@@ -335,13 +337,14 @@ QPainterPath pathFor(Icon icon)
             .united(line({22, 9.5}, {18.5, 7.5}, 1.8))
             .united(line({8.5, 11.5}, {12, 15}, 1.6))
             .united(line({11, 9.5}, {14.5, 13}, 1.6));
-    }
-    case Icon::Timer:
+    }},
+    {Icon::Timer, [] {
         return ring({12, 13.5}, 7.5)
             .united(line({9.5, 2.5}, {14.5, 2.5}))
             .united(line({12, 13.5}, {12, 9}))
             .united(line({18.2, 5.8}, {19.6, 7.2}));
-    case Icon::Flag: {
+    }},
+    {Icon::Flag, [] {
         QPainterPath banner;
         banner.moveTo(5.5, 4);
         banner.lineTo(19, 4);
@@ -349,18 +352,20 @@ QPainterPath pathFor(Icon icon)
         banner.lineTo(19, 13.5);
         banner.lineTo(5.5, 13.5);
         return line({5.5, 3}, {5.5, 21}).united(stroke(banner));
-    }
-    case Icon::Article:
+    }},
+    {Icon::Article, [] {
         return stroke(roundedRect(QRectF(4, 3, 16, 18), 2))
             .united(line({8, 8}, {16, 8}, 1.8))
             .united(line({8, 12}, {16, 12}, 1.8))
             .united(line({8, 16}, {13, 16}, 1.8));
-    case Icon::Analytics:
+    }},
+    {Icon::Analytics, [] {
         return stroke(roundedRect(QRectF(3, 3, 18, 18), 2))
             .united(line({8, 16.5}, {8, 12}))
             .united(line({12, 16.5}, {12, 7.5}))
             .united(line({16, 16.5}, {16, 10.5}));
-    case Icon::Sparkle: {
+    }},
+    {Icon::Sparkle, [] {
         auto star = [](QPointF c, qreal r) {
             QPainterPath s;
             s.moveTo(c.x(), c.y() - r);
@@ -371,8 +376,8 @@ QPainterPath pathFor(Icon icon)
             return s;
         };
         return star({9.5, 13.5}, 7.5).united(star({18, 5.5}, 3.5)).united(star({18.5, 17.5}, 2.5));
-    }
-    case Icon::Globe: {
+    }},
+    {Icon::Globe, [] {
         QPainterPath meridian;
         meridian.addEllipse(QRectF(8, 3, 8, 18));
         return ring({12, 12}, 9)
@@ -380,8 +385,8 @@ QPainterPath pathFor(Icon icon)
             .united(line({3.5, 12}, {20.5, 12}, 1.6))
             .united(line({5, 7.5}, {19, 7.5}, 1.4))
             .united(line({5, 16.5}, {19, 16.5}, 1.4));
-    }
-    case Icon::Psychology: {
+    }},
+    {Icon::Psychology, [] {
         QPainterPath head;
         head.moveTo(7.5, 21);
         head.lineTo(7.5, 16.5);
@@ -395,15 +400,16 @@ QPainterPath pathFor(Icon icon)
         head.lineTo(15.5, 18.5);
         head.lineTo(15.5, 21);
         return stroke(head).united(ring({12, 10}, 2.6, 1.6)).united(line({12, 12.6}, {12, 14.5}, 1.6));
-    }
-    case Icon::Badge:
+    }},
+    {Icon::Badge, [] {
         return stroke(roundedRect(QRectF(3.5, 7, 17, 14), 2.5))
             .united(stroke(roundedRect(QRectF(9.5, 3, 5, 6), 1.2), 1.6))
             .united(ring({8.8, 13.2}, 1.8, 1.6))
             .united(polyline({{5.8, 18.2}, {6.4, 16.8}, {11.2, 16.8}, {11.8, 18.2}}, 1.6))
             .united(line({14, 12.8}, {17.5, 12.8}, 1.6))
             .united(line({14, 16.2}, {17.5, 16.2}, 1.6));
-    case Icon::FavoriteBorder: {
+    }},
+    {Icon::FavoriteBorder, [] {
         QPainterPath heart;
         heart.moveTo(12, 20);
         heart.cubicTo(5, 15, 2.5, 12, 2.5, 8.5);
@@ -414,13 +420,14 @@ QPainterPath pathFor(Icon icon)
         heart.cubicTo(21.5, 12, 19, 15, 12, 20);
         heart.closeSubpath();
         return stroke(heart);
-    }
-    case Icon::GridView:
+    }},
+    {Icon::GridView, [] {
         return stroke(roundedRect(QRectF(4, 4, 6.5, 6.5), 1.2))
             .united(stroke(roundedRect(QRectF(13.5, 4, 6.5, 6.5), 1.2)))
             .united(stroke(roundedRect(QRectF(4, 13.5, 6.5, 6.5), 1.2)))
             .united(stroke(roundedRect(QRectF(13.5, 13.5, 6.5, 6.5), 1.2)));
-    case Icon::LightbulbOutline: {
+    }},
+    {Icon::LightbulbOutline, [] {
         const QRectF globe(5.8, 3.2, 12.4, 12.4);
         QPainterPath bulb;
         bulb.arcMoveTo(globe, 235);
@@ -429,10 +436,9 @@ QPainterPath pathFor(Icon icon)
         bulb.lineTo(9, 17.2);
         bulb.closeSubpath();
         return stroke(bulb).united(line({9.5, 20.5}, {14.5, 20.5}));
-    }
-    case Icon::CircleOutline:
-        return ring({12, 12}, 9);
-    case Icon::Hub:
+    }},
+    {Icon::CircleOutline, [] { return ring({12, 12}, 9); }},
+    {Icon::Hub, [] {
         return ring({12, 12.5}, 2.8, 1.8)
             .united(ring({12, 3.8}, 2, 1.8))
             .united(ring({4.6, 18.8}, 2, 1.8))
@@ -440,11 +446,13 @@ QPainterPath pathFor(Icon icon)
             .united(line({12, 5.8}, {12, 9.7}, 1.8))
             .united(line({6.3, 17.4}, {9.7, 14.3}, 1.8))
             .united(line({17.7, 17.4}, {14.3, 14.3}, 1.8));
-    case Icon::FileDownload:
+    }},
+    {Icon::FileDownload, [] {
         return line({12, 4}, {12, 14.5})
             .united(polyline({{7.5, 10.5}, {12, 15}, {16.5, 10.5}}))
             .united(polyline({{5, 16}, {5, 19.5}, {19, 19.5}, {19, 16}}));
-    case Icon::PhotoCamera: {
+    }},
+    {Icon::PhotoCamera, [] {
         QPainterPath body;
         body.moveTo(3.5, 8.5);
         body.lineTo(3.5, 18.5);
@@ -461,12 +469,13 @@ QPainterPath pathFor(Icon icon)
         body.quadTo(3.5, 7, 3.5, 8.5);
         body.closeSubpath();
         return stroke(body, 1.8).united(ring({12, 13.2}, 3.4, 1.8));
-    }
-    case Icon::Upload:
+    }},
+    {Icon::Upload, [] {
         return polyline({{4.5, 15}, {4.5, 19.5}, {19.5, 19.5}, {19.5, 15}})
             .united(line({12, 15.5}, {12, 4.5}))
             .united(polyline({{7.5, 9}, {12, 4.5}, {16.5, 9}}));
-    case Icon::Business:
+    }},
+    {Icon::Business, [] {
         return stroke(roundedRect(QRectF(4, 3.5, 10, 17), 1.2))
             .united(stroke(roundedRect(QRectF(14, 9, 6, 11.5), 1.2)))
             .united(line({2.5, 20.5}, {21.5, 20.5}))
@@ -474,11 +483,13 @@ QPainterPath pathFor(Icon icon)
             .united(disc({7.5, 11.5}, 1)).united(disc({10.5, 11.5}, 1))
             .united(disc({7.5, 15.5}, 1)).united(disc({10.5, 15.5}, 1))
             .united(disc({17, 13}, 1)).united(disc({17, 16.5}, 1));
-    case Icon::Work:
+    }},
+    {Icon::Work, [] {
         return stroke(roundedRect(QRectF(3, 7, 18, 13), 2))
             .united(stroke(roundedRect(QRectF(9, 3.5, 6, 3.5), 1)))
             .united(line({3, 12.5}, {21, 12.5}));
-    case Icon::Star: {
+    }},
+    {Icon::Star, [] {
         QPainterPath star;
         for (int i = 0; i < 10; ++i) {
             const qreal r = i % 2 == 0 ? 9.0 : 3.9;
@@ -491,8 +502,8 @@ QPainterPath pathFor(Icon icon)
         }
         star.closeSubpath();
         return stroke(star, 1.8);
-    }
-    case Icon::Label: {
+    }},
+    {Icon::Label, [] {
         QPainterPath tag;
         tag.moveTo(3.5, 4.5);
         tag.lineTo(12, 4.5);
@@ -501,10 +512,9 @@ QPainterPath pathFor(Icon icon)
         tag.lineTo(3.5, 11);
         tag.closeSubpath();
         return stroke(tag, 1.8).united(disc({8, 9}, 1.5));
-    }
-    case Icon::TaskAlt:
-        return ring({12, 12}, 8.5).united(polyline({{8, 12.2}, {11, 15}, {16.5, 9.2}}));
-    case Icon::Receipt: {
+    }},
+    {Icon::TaskAlt, [] { return ring({12, 12}, 8.5).united(polyline({{8, 12.2}, {11, 15}, {16.5, 9.2}})); }},
+    {Icon::Receipt, [] {
         QPainterPath paper;
         paper.moveTo(5, 3);
         paper.lineTo(19, 3);
@@ -518,11 +528,12 @@ QPainterPath pathFor(Icon icon)
         paper.closeSubpath();
         return stroke(paper, 1.8).united(line({8.5, 8}, {15.5, 8})).united(line({8.5, 12}, {15.5, 12}))
             .united(line({8.5, 16}, {12.5, 16}));
-    }
-    case Icon::Link:
+    }},
+    {Icon::Link, [] {
         return stroke(roundedRect(QRectF(2.5, 8.5, 11, 7), 3.5))
             .united(stroke(roundedRect(QRectF(10.5, 8.5, 11, 7), 3.5)));
-    case Icon::Assistant: {
+    }},
+    {Icon::Assistant, [] {
         QPainterPath star;
         star.moveTo(12, 6);
         star.quadTo(12, 10, 16, 10.5);
@@ -530,15 +541,15 @@ QPainterPath pathFor(Icon icon)
         star.quadTo(12, 11, 8, 10.5);
         star.quadTo(12, 10, 12, 6);
         return stroke(bubble()).united(star);
-    }
-    case Icon::Feedback:
-        return stroke(bubble()).united(line({12, 6.5}, {12, 11})).united(disc({12, 14}, 1.2));
-    case Icon::Devices:
+    }},
+    {Icon::Feedback, [] { return stroke(bubble()).united(line({12, 6.5}, {12, 11})).united(disc({12, 14}, 1.2)); }},
+    {Icon::Devices, [] {
         return stroke(roundedRect(QRectF(2.5, 4, 13, 10), 1.5))
             .united(line({5.5, 17.5}, {12.5, 17.5}))
             .united(line({9, 14}, {9, 17.5}, 1.6))
             .united(stroke(roundedRect(QRectF(16.5, 8, 5, 12), 1.2), 1.6));
-    case Icon::PrivacyTip: {
+    }},
+    {Icon::PrivacyTip, [] {
         QPainterPath s;
         s.moveTo(12, 2.5);
         s.lineTo(19.5, 5.5);
@@ -548,22 +559,24 @@ QPainterPath pathFor(Icon icon)
         s.lineTo(4.5, 5.5);
         s.closeSubpath();
         return stroke(s).united(disc({12, 8}, 1.2)).united(line({12, 11}, {12, 16}));
-    }
-    case Icon::Logout:
+    }},
+    {Icon::Logout, [] {
         return polyline({{10, 4}, {5, 4}, {5, 20}, {10, 20}})
             .united(line({9.5, 12}, {20, 12}))
             .united(polyline({{16, 8}, {20, 12}, {16, 16}}));
-    case Icon::WarningAmber: {
+    }},
+    {Icon::WarningAmber, [] {
         QPainterPath tri;
         tri.moveTo(12, 3);
         tri.lineTo(22, 20.5);
         tri.lineTo(2, 20.5);
         tri.closeSubpath();
         return stroke(tri).united(line({12, 9.5}, {12, 14})).united(disc({12, 17.2}, 1.2));
-    }
-    case Icon::Sms:
+    }},
+    {Icon::Sms, [] {
         return stroke(bubble()).united(disc({8, 10.5}, 1.3)).united(disc({12, 10.5}, 1.3)).united(disc({16, 10.5}, 1.3));
-    case Icon::Android: {
+    }},
+    {Icon::Android, [] {
         QPainterPath head;
         head.moveTo(3, 18);
         head.arcTo(QRectF(3, 8, 18, 20), 180, -180);
@@ -572,8 +585,8 @@ QPainterPath pathFor(Icon icon)
             .subtracted(disc({16, 14}, 1.3))
             .united(line({7, 6.5}, {8.5, 9.5}, 1.5))
             .united(line({17, 6.5}, {15.5, 9.5}, 1.5));
-    }
-    case Icon::Apple: {
+    }},
+    {Icon::Apple, [] {
         QPainterPath body;
         body.moveTo(12, 8);
         body.cubicTo(9, 6.5, 4, 7, 4, 13);
@@ -590,17 +603,20 @@ QPainterPath pathFor(Icon icon)
         leaf.cubicTo(16, 4.8, 14.5, 6.3, 12, 6.5);
         leaf.closeSubpath();
         return body.united(leaf);
-    }
-    case Icon::DesktopWindows:
+    }},
+    {Icon::DesktopWindows, [] {
         return stroke(roundedRect(QRectF(2.5, 3.5, 19, 13), 1.5))
             .united(line({12, 16.5}, {12, 20.5}))
             .united(line({7.5, 20.5}, {16.5, 20.5}));
-    case Icon::LaptopMac:
+    }},
+    {Icon::LaptopMac, [] {
         return stroke(roundedRect(QRectF(4.5, 5, 15, 10.5), 1.5))
             .united(line({2, 19}, {22, 19}));
-    case Icon::Computer:
+    }},
+    {Icon::Computer, [] {
         return stroke(roundedRect(QRectF(4, 4.5, 16, 11), 1.5)).united(line({2, 19.5}, {22, 19.5}));
-    case Icon::DeviceHub: {
+    }},
+    {Icon::DeviceHub, [] {
         QPainterPath diamond;
         diamond.moveTo(12, 8.5);
         diamond.lineTo(15.5, 12);
@@ -614,12 +630,14 @@ QPainterPath pathFor(Icon icon)
             .united(ring({12, 3.8}, 1.9, 1.6))
             .united(ring({4.8, 18.8}, 1.9, 1.6))
             .united(ring({19.2, 18.8}, 1.9, 1.6));
-    }
-    case Icon::TrendingUp:
+    }},
+    {Icon::TrendingUp, [] {
         return polyline({{3, 17}, {9, 11}, {13, 15}, {20.5, 7.5}}).united(polyline({{15, 7}, {21, 7}, {21, 13}}));
-    case Icon::TrendingDown:
+    }},
+    {Icon::TrendingDown, [] {
         return polyline({{3, 7}, {9, 13}, {13, 9}, {20.5, 16.5}}).united(polyline({{15, 17}, {21, 17}, {21, 11}}));
-    case Icon::Chat: {
+    }},
+    {Icon::Chat, [] {
         QPainterPath bubble;
         bubble.moveTo(4, 4.5);
         bubble.lineTo(20, 4.5);
@@ -628,37 +646,43 @@ QPainterPath pathFor(Icon icon)
         bubble.lineTo(4, 20);
         bubble.closeSubpath();
         return stroke(bubble, 1.8).united(line({8, 8.5}, {16, 8.5}, 1.6)).united(line({8, 12}, {13.5, 12}, 1.6));
-    }
-    case Icon::Cake:
+    }},
+    {Icon::Cake, [] {
         return stroke(roundedRect(QRectF(4, 12, 16, 8.5), 1.5), 1.8)
             .united(line({4, 15.5}, {20, 15.5}, 1.6))
             .united(line({12, 8}, {12, 12}, 1.8))
             .united(disc({12, 5}, 1.6));
-    case Icon::PersonAdd:
+    }},
+    {Icon::PersonAdd, [] {
         return person({9.5, 8}, 1.0).united(line({16, 10}, {22, 10})).united(line({19, 7}, {19, 13}));
-    case Icon::EventBusy:
+    }},
+    {Icon::EventBusy, [] {
         return stroke(roundedRect(QRectF(3.5, 5, 17, 16), 2.5))
             .united(line({3.5, 10}, {20.5, 10}))
             .united(line({8, 3}, {8, 6.5}))
             .united(line({16, 3}, {16, 6.5}))
             .united(line({9.5, 12.5}, {14.5, 17.5}, 1.6))
             .united(line({14.5, 12.5}, {9.5, 17.5}, 1.6));
-    case Icon::AccountTree:
+    }},
+    {Icon::AccountTree, [] {
         return stroke(roundedRect(QRectF(2.5, 3.5, 7, 5), 1), 1.6)
             .united(stroke(roundedRect(QRectF(14.5, 3.5, 7, 5), 1), 1.6))
             .united(stroke(roundedRect(QRectF(14.5, 15.5, 7, 5), 1), 1.6))
             .united(line({9.5, 6}, {14.5, 6}, 1.6))
             .united(polyline({{12, 6}, {12, 18}, {14.5, 18}}, 1.6));
-    case Icon::LinkOff:
+    }},
+    {Icon::LinkOff, [] {
         return slashed(stroke(roundedRect(QRectF(2.5, 8.5, 11, 7), 3.5))
                            .united(stroke(roundedRect(QRectF(10.5, 8.5, 11, 7), 3.5))));
-    case Icon::ContactPhone:
+    }},
+    {Icon::ContactPhone, [] {
         return stroke(roundedRect(QRectF(2, 4.5, 20, 15), 2), 1.8)
             .united(ring({8, 10}, 2, 1.6))
             .united(line({5, 16}, {11, 16}, 1.6))
             .united(line({15, 9}, {19, 9}, 1.6))
             .united(line({15, 12.5}, {19, 12.5}, 1.6));
-    case Icon::Call: {
+    }},
+    {Icon::Call, [] {
         QPainterPath receiver;
         receiver.moveTo(6.5, 3.5);
         receiver.lineTo(9.5, 3.5);
@@ -673,10 +697,11 @@ QPainterPath pathFor(Icon icon)
         receiver.cubicTo(3.5, 4.5, 5, 3.5, 6.5, 3.5);
         receiver.closeSubpath();
         return stroke(receiver, 1.8);
-    }
-    case Icon::Email:
+    }},
+    {Icon::Email, [] {
         return stroke(roundedRect(QRectF(2.5, 5, 19, 14), 2), 1.8).united(polyline({{3, 6}, {12, 13}, {21, 6}}, 1.8));
-    case Icon::Forum: {
+    }},
+    {Icon::Forum, [] {
         QPainterPath back;
         back.moveTo(3, 3.5);
         back.lineTo(15, 3.5);
@@ -692,8 +717,8 @@ QPainterPath pathFor(Icon icon)
         front.lineTo(8, 17.5);
         front.lineTo(8, 15);
         return stroke(back, 1.8).united(stroke(front, 1.8));
-    }
-    case Icon::LocationOn: {
+    }},
+    {Icon::LocationOn, [] {
         QPainterPath pin;
         pin.moveTo(12, 21.5);
         pin.cubicTo(7, 15.5, 5, 12.5, 5, 9.5);
@@ -702,8 +727,8 @@ QPainterPath pathFor(Icon icon)
         pin.cubicTo(19, 12.5, 17, 15.5, 12, 21.5);
         pin.closeSubpath();
         return stroke(pin, 1.8).united(ring({12, 9.5}, 2.4, 1.6));
-    }
-    case Icon::ContactPage: {
+    }},
+    {Icon::ContactPage, [] {
         QPainterPath page;
         page.moveTo(5, 2.5);
         page.lineTo(14.5, 2.5);
@@ -712,8 +737,8 @@ QPainterPath pathFor(Icon icon)
         page.lineTo(5, 21.5);
         page.closeSubpath();
         return stroke(page, 1.8).united(ring({12, 11}, 2.2, 1.6)).united(line({8.5, 17.5}, {15.5, 17.5}, 1.8));
-    }
-    case Icon::WavingHand:
+    }},
+    {Icon::WavingHand, [] {
         return stroke(roundedRect(QRectF(7, 9, 9, 12), 4), 1.8)
             .united(line({8.5, 10}, {8.5, 5}, 1.8))
             .united(line({11.5, 9}, {11.5, 3.5}, 1.8))
@@ -721,18 +746,29 @@ QPainterPath pathFor(Icon icon)
             .united(line({16, 15}, {19, 11}, 1.8))
             .united(line({3, 8}, {4.5, 10.5}, 1.6))
             .united(line({19.5, 3.5}, {21, 6}, 1.6));
-    case Icon::Checklist:
+    }},
+    {Icon::Checklist, [] {
         return polyline({{3, 7}, {5, 9}, {8.5, 5}}, 1.8)
             .united(polyline({{3, 16}, {5, 18}, {8.5, 14}}, 1.8))
             .united(line({11.5, 7}, {21, 7}))
             .united(line({11.5, 16}, {21, 16}));
-    case Icon::SwapHoriz:
+    }},
+    {Icon::SwapHoriz, [] {
         return line({4, 8.5}, {19, 8.5})
             .united(polyline({{15.5, 5}, {19, 8.5}, {15.5, 12}}))
             .united(line({20, 15.5}, {5, 15.5}))
             .united(polyline({{8.5, 12}, {5, 15.5}, {8.5, 19}}));
-    case Icon::FilterList:
+    }},
+    {Icon::FilterList, [] {
         return line({3, 7}, {21, 7}).united(line({6, 12}, {18, 12})).united(line({10, 17}, {14, 17}));
+    }},
+};
+
+QPainterPath pathFor(Icon icon)
+{
+    for (const GlyphEntry &entry : kGlyphs) {
+        if (entry.icon == icon)
+            return entry.build();
     }
     return {};
 }

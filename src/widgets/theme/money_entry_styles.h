@@ -4,11 +4,6 @@
 
 namespace theme {
 
-namespace palette {
-inline constexpr ColorToken expenseFill{0xFFF44336};   // the selected 支出 button
-inline constexpr ColorToken incomeFill{0xFF4CAF50};    // the selected 收入 button
-}  // namespace palette
-
 // The money tab's header, summary card and transaction rows.
 struct MoneyTabStyle {
     TextStyle title{metrics::fontHeadline, QFont::Bold, palette::text};

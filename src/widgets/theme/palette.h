@@ -39,6 +39,23 @@ struct ColorToken {
 
 namespace palette {
 
+// Named hues. A token below that means one of these is an alias of it, so equal
+// colours are written once.
+inline constexpr ColorToken red{0xFFF44336};
+inline constexpr ColorToken pink{0xFFE91E63};
+inline constexpr ColorToken purple{0xFF9C27B0};
+inline constexpr ColorToken indigo{0xFF5C6BC0};
+inline constexpr ColorToken blue{0xFF2196F3};
+inline constexpr ColorToken cyan{0xFF00BCD4};
+inline constexpr ColorToken teal{0xFF009688};
+inline constexpr ColorToken green{0xFF4CAF50};
+inline constexpr ColorToken orange{0xFFFF9800};
+inline constexpr ColorToken brown{0xFF795548};
+inline constexpr ColorToken blueGrey{0xFF607D8B};
+inline constexpr ColorToken grey{0xFF9E9E9E};
+inline constexpr ColorToken white{0xFFFFFFFF};
+inline constexpr ColorToken black{0xFF000000};
+
 // Brand and meaning.
 inline constexpr ColorToken primary{0xFF4A90D9};      // seed colour, icons, buttons, links
 inline constexpr ColorToken primaryDark{0xFF357ABD};  // gradient middle on the sign-in page
@@ -50,16 +67,16 @@ inline constexpr ColorToken error{0xFFE53935};        // errors, delete, expense
 // Text.
 inline constexpr ColorToken text{0xFF212121};          // body text
 inline constexpr ColorToken textSecondary{0xFF757575}; // secondary text, small icons
-inline constexpr ColorToken textHint{0xFF9E9E9E};      // hints, footnotes
+inline constexpr ColorToken textHint = grey;              // hints, footnotes
 inline constexpr ColorToken textDarkGrey{0xFF616161};  // explanation lines in tinted boxes
 inline constexpr ColorToken textMuted{0xFF546E7A};     // unselected labels
 inline constexpr ColorToken iconMuted{0xFF78909C};     // unselected icons
 inline constexpr ColorToken nearBlack{0xFF1C1B1F};     // empty-state titles
-inline constexpr ColorToken onPrimary{0xFFFFFFFF};     // text and icons on filled colour
+inline constexpr ColorToken onPrimary = white;          // text and icons on filled colour
 
 // Surfaces and lines.
 inline constexpr ColorToken page{0xFFFAFAF7};         // page background
-inline constexpr ColorToken surface{0xFFFFFFFF};      // cards, app bars, dialogs
+inline constexpr ColorToken surface = white;          // cards, app bars, dialogs
 inline constexpr ColorToken divider{0xFFECECE6};      // hairline borders and dividers
 inline constexpr ColorToken inputFill{0xFFF6F6F2};    // filled input fields
 inline constexpr ColorToken inputBorder{0xFFE2E2DA};  // input outline at rest
@@ -79,31 +96,30 @@ inline constexpr ColorToken warning{0xFFFB8C00};      // orange icon
 inline constexpr ColorToken warningDark{0xFFE65100};  // dark orange text
 inline constexpr ColorToken noticeFill{0xFFFFF8E1};   // pale yellow notice box
 inline constexpr ColorToken noticeBorder{0xFFFFB74D}; // its border
-inline constexpr ColorToken amber{0xFFFFB74D};        // pending tasks, due today
+inline constexpr ColorToken amber = noticeBorder;     // pending tasks, due today
 
 // Neutral greys.
-inline constexpr ColorToken greyLight{0xFFE0E0E0};    // finished stripes, progress tracks
+inline constexpr ColorToken greyLight = fieldBorder;  // finished stripes, progress tracks
 inline constexpr ColorToken chevronGrey{0xFFD6D6D6};  // trailing chevrons of tappable cards
 
 // Task quadrants.
-inline constexpr ColorToken quadrantUrgentImportant{0xFFE53935};
-inline constexpr ColorToken quadrantImportant{0xFF4CAF50};
-inline constexpr ColorToken quadrantUrgent{0xFFFF9800};
-inline constexpr ColorToken quadrantNeither{0xFF9E9E9E};
+inline constexpr ColorToken quadrantUrgentImportant = error;
+inline constexpr ColorToken quadrantImportant = green;
+inline constexpr ColorToken quadrantUrgent = orange;
+inline constexpr ColorToken quadrantNeither = grey;
 
 // People list.
 inline constexpr ColorToken searchFill{0xFFF5F5F5};   // the people search field
 inline constexpr ColorToken greySoft{0xFFBDBDBD};     // group counts, the small relation icon
 
-// Sign-in device types, and plain black (policy text at 87 %).
-inline constexpr ColorToken black{0xFF000000};
-inline constexpr ColorToken deviceAndroid{0xFF4CAF50};
-inline constexpr ColorToken deviceIos{0xFF000000};
-inline constexpr ColorToken deviceWindows{0xFF2196F3};
-inline constexpr ColorToken deviceMacos{0xFF9C27B0};
-inline constexpr ColorToken deviceLinux{0xFF009688};
-inline constexpr ColorToken deviceWeb{0xFFFF9800};
-inline constexpr ColorToken deviceOther{0xFF9E9E9E};
+// Sign-in device types (plain black is the policy text at 87 %).
+inline constexpr ColorToken deviceAndroid = green;
+inline constexpr ColorToken deviceIos = black;
+inline constexpr ColorToken deviceWindows = blue;
+inline constexpr ColorToken deviceMacos = purple;
+inline constexpr ColorToken deviceLinux = teal;
+inline constexpr ColorToken deviceWeb = orange;
+inline constexpr ColorToken deviceOther = grey;
 
 // Person dossier.
 inline constexpr ColorToken coral{0xFFFF6B6B};        // a birthday on the calendar
@@ -115,7 +131,44 @@ inline constexpr ColorToken legendStrip{0xFFFAFAFA};  // behind the graph's lege
 // Account balances and statements.
 inline constexpr ColorToken balancePositive{0xFF388E3C};  // dark green: zero or more
 inline constexpr ColorToken balanceNegative{0xFFD32F2F};  // dark red: below zero
-inline constexpr ColorToken statementBand{0xFFF5F5F5};    // the statement's summary box and column header
+inline constexpr ColorToken statementBand = searchFill;    // the statement's summary box and column header
+
+// Money entry: the selected 支出 and 收入 buttons.
+inline constexpr ColorToken expenseFill = red;
+inline constexpr ColorToken incomeFill = green;
+
+// Transaction directions.
+inline constexpr ColorToken directionExpense = error;
+inline constexpr ColorToken directionIncome = success;
+inline constexpr ColorToken directionTransfer = primary;
+
+// Task states and priorities.
+inline constexpr ColorToken taskPending = amber;
+inline constexpr ColorToken taskInProgress = primary;
+inline constexpr ColorToken taskCompleted = success;
+inline constexpr ColorToken taskCancelled = grey;
+inline constexpr ColorToken priorityHigh = error;
+inline constexpr ColorToken priorityMedium = amber;
+inline constexpr ColorToken priorityLow = primary;
+
+// Relation kinds (graph edges) and the preset relation types.
+inline constexpr ColorToken relationMine = primary;     // the edge to one of my contacts
+inline constexpr ColorToken relationFamily = pink;
+inline constexpr ColorToken relationRelative = orange;
+inline constexpr ColorToken relationFriend = green;
+inline constexpr ColorToken relationClassmate = purple;
+inline constexpr ColorToken relationColleague = blue;
+inline constexpr ColorToken relationPartner = cyan;
+inline constexpr ColorToken relationClient = red;
+inline constexpr ColorToken relationReferrer = brown;
+inline constexpr ColorToken relationOther = blueGrey;   // also a kind nobody knows
+inline constexpr ColorToken relationMyContacts = grey;  // the preset type 我的联系人
+inline constexpr ColorToken relationOwnType = indigo;   // a type the user made
+
+// Avatar discs, picked by the name's hash.
+inline constexpr ColorToken avatarColors[] = {
+    indigo, {0xFF26A69A}, {0xFFEC407A}, {0xFFFFA726}, {0xFF66BB6A}, {0xFF29B6F6}, {0xFFAB47BC}, {0xFF8D6E63},
+};
 
 }  // namespace palette
 }  // namespace theme

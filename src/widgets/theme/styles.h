@@ -357,6 +357,14 @@ struct PageAppBarStyle {
     TextStyle title{20, QFont::Medium, palette::text};
 };
 
+// A pushed page: an app bar over a scrolling column on the page colour, the
+// column narrowed for wide windows and inset by the window's page padding.
+struct PageFrameStyle {
+    const PageAppBarStyle *appBar = nullptr;  // null: the default bar
+    int extraSidePadding = 0;                 // beyond the window's page padding
+    int verticalPadding = -1;                 // -1: the window's page padding
+};
+
 // The tappable choice card of the guide's start pages.
 struct OnboardingCardStyle {
     ColorToken background = palette::surface;
@@ -483,6 +491,11 @@ inline const theme::PageAppBarStyle pageAppBar{};
 // On the page colour, without the hairline (the guide's pages).
 inline const theme::PageAppBarStyle pageAppBarPlain{.background = theme::palette::page,
                                                     .divider = theme::palette::transparent};
+// The account pages (profile, password, avatar).
+inline const theme::PageFrameStyle pageFrame{};
+// The guide's start pages.
+inline const theme::PageFrameStyle pageFramePlain{.appBar = &pageAppBarPlain, .extraSidePadding = 8,
+                                                  .verticalPadding = 16};
 inline const theme::OnboardingCardStyle onboardingCard{};
 inline const theme::OnboardingOverlayStyle onboardingOverlay{};
 }  // namespace st

@@ -1,4 +1,4 @@
-#include "utils/task_list_view.h"
+#include "utils/task_overview.h"
 
 #include "support/qt_printers.h"
 

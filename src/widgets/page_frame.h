@@ -11,18 +11,19 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
-// The frame both guide start pages share: a plain app bar over a scrolling
-// list on the page colour, the list narrowed for wide windows and inset by the
-// window's page padding. Texts added here follow the window's font scale.
-class OnboardingPageFrame : public QWidget {
+// The frame of a pushed page: an app bar over a scrolling column on the page
+// colour, the column narrowed for wide windows and inset by the window's page
+// padding. Texts added with addText follow the window's font scale.
+class PageFrame : public QWidget {
     Q_OBJECT
 public:
-    explicit OnboardingPageFrame(const QString &title, QWidget *parent = nullptr);
+    explicit PageFrame(const QString &title, QWidget *parent = nullptr, const theme::PageFrameStyle &st = st::pageFrame);
 
     PageAppBar *appBar() const { return _appBar; }
     QScrollArea *scrollArea() const { return _scroll; }
+    QVBoxLayout *column() const { return _column; }
 
-    // A text line of the list; `letterSpacing` in pixels, the style's line
+    // A text line of the column; `letterSpacing` in pixels, the style's line
     // height as a factor of the font size.
     QLabel *addText(const QString &text, const theme::TextStyle &style, qreal letterSpacing = 0);
     void addWidget(QWidget *widget, Qt::Alignment alignment = {});
@@ -46,10 +47,11 @@ private:
     // Padding and font sizes follow the window width.
     void applyMetrics();
 
+    const theme::PageFrameStyle &_st;
     PageAppBar *_appBar = nullptr;
     QScrollArea *_scroll = nullptr;
     QVBoxLayout *_column = nullptr;
     QList<ScaledText> _texts;
     double _fontScale = 0;
-    int _sidePadding = -1;
+    QMargins _margins{-1, -1, -1, -1};
 };

@@ -1,4 +1,4 @@
-#include "screens/onboarding_page_frame.h"
+#include "widgets/page_frame.h"
 
 #include "widgets/constrained_content.h"
 #include "widgets/page_app_bar.h"
@@ -9,14 +9,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int kListVerticalPadding = 16;
-constexpr int kExtraSidePadding = 8;
-
-}  // namespace
-
-OnboardingPageFrame::OnboardingPageFrame(const QString &title, QWidget *parent) : QWidget(parent)
+PageFrame::PageFrame(const QString &title, QWidget *parent, const theme::PageFrameStyle &st)
+    : QWidget(parent), _st(st)
 {
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -26,24 +20,22 @@ OnboardingPageFrame::OnboardingPageFrame(const QString &title, QWidget *parent) 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    _appBar = new PageAppBar(title, this, st::pageAppBarPlain);
-    connect(_appBar, &PageAppBar::backRequested, this, &OnboardingPageFrame::backRequested);
+    _appBar = new PageAppBar(title, this, _st.appBar ? *_st.appBar : st::pageAppBar);
+    connect(_appBar, &PageAppBar::backRequested, this, &PageFrame::backRequested);
     root->addWidget(_appBar);
 
     _scroll = new QScrollArea(this);
-    _scroll->setObjectName(QStringLiteral("guideList"));
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->viewport()->setAutoFillBackground(false);
 
-    auto *list = new QWidget;
-    list->setObjectName(QStringLiteral("guideListContent"));
-    _column = new QVBoxLayout(list);
+    auto *content = new QWidget;
+    _column = new QVBoxLayout(content);
     _column->setSpacing(0);
-    auto *constrained = new ConstrainedContent(list);
+    auto *constrained = new ConstrainedContent(content);
     constrained->setAutoFillBackground(false);
-    // The list keeps its natural height at the top of the scrolled area.
+    // The column keeps its natural height at the top of the scrolled area.
     auto *holder = new QWidget;
     holder->setAutoFillBackground(false);
     auto *holderColumn = new QVBoxLayout(holder);
@@ -56,7 +48,7 @@ OnboardingPageFrame::OnboardingPageFrame(const QString &title, QWidget *parent) 
     applyMetrics();
 }
 
-QLabel *OnboardingPageFrame::addText(const QString &text, const theme::TextStyle &style, qreal letterSpacing)
+QLabel *PageFrame::addText(const QString &text, const theme::TextStyle &style, qreal letterSpacing)
 {
     auto *label = new QLabel;
     label->setWordWrap(true);
@@ -70,22 +62,25 @@ QLabel *OnboardingPageFrame::addText(const QString &text, const theme::TextStyle
     return label;
 }
 
-void OnboardingPageFrame::addWidget(QWidget *widget, Qt::Alignment alignment)
+void PageFrame::addWidget(QWidget *widget, Qt::Alignment alignment)
 {
     _column->addWidget(widget, 0, alignment);
 }
 
-void OnboardingPageFrame::addSpacing(int pixels)
+void PageFrame::addSpacing(int pixels)
 {
     _column->addSpacing(pixels);
 }
 
-void OnboardingPageFrame::applyMetrics()
+void PageFrame::applyMetrics()
 {
-    const int side = ui::padding(this) + kExtraSidePadding;
-    if (side != _sidePadding) {
-        _sidePadding = side;
-        _column->setContentsMargins(side, kListVerticalPadding, side, kListVerticalPadding);
+    const int padding = ui::padding(this);
+    const int side = padding + _st.extraSidePadding;
+    const int vertical = _st.verticalPadding >= 0 ? _st.verticalPadding : padding;
+    const QMargins margins(side, vertical, side, vertical);
+    if (margins != _margins) {
+        _margins = margins;
+        _column->setContentsMargins(margins);
     }
     const double scale = ui::fontScale(this);
     if (scale == _fontScale)
@@ -103,13 +98,13 @@ void OnboardingPageFrame::applyMetrics()
     }
 }
 
-void OnboardingPageFrame::resizeEvent(QResizeEvent *event)
+void PageFrame::resizeEvent(QResizeEvent *event)
 {
     applyMetrics();
     QWidget::resizeEvent(event);
 }
 
-void OnboardingPageFrame::showEvent(QShowEvent *event)
+void PageFrame::showEvent(QShowEvent *event)
 {
     applyMetrics();
     QWidget::showEvent(event);

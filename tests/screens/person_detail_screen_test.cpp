@@ -1,8 +1,9 @@
-#include "app/navigator.h"
+#include "providers/relation_type_store.h"
+#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
-#include "screens/person_form_page.h"
+#include "screens/person_detail_screen.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/task_service.h"
@@ -65,7 +66,7 @@ protected:
         PersonService::instance().setDatabase(&db);
         TaskService::instance().setDatabase(&db);
         TransactionService::instance().setDatabase(&db);
-        RelationTypes::resetForTesting();
+        RelationTypeStore::resetForTesting();
         stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
         stores->persons().setDatabase(&db);
         window.resize(480, 900);
@@ -95,7 +96,7 @@ protected:
         PersonService::instance().setDatabase(nullptr);
         TaskService::instance().setDatabase(nullptr);
         TransactionService::instance().setDatabase(nullptr);
-        RelationTypes::resetForTesting();
+        RelationTypeStore::resetForTesting();
     }
 
     // `settled`: wait for the page's first requests to be answered.
@@ -164,7 +165,7 @@ protected:
 TEST_F(PersonFormPageTest, ANewPersonOpensEmptyAndLoadsOnlyThePeople)
 {
     open();
-    EXPECT_TRUE(page->_isNew());
+    EXPECT_TRUE(page->isNew());
     EXPECT_EQ(page->title(), QStringLiteral("新增联系人"));
     EXPECT_EQ(page->nameField()->text(), "");
     EXPECT_EQ(page->valueScoreField()->text(), "0");
@@ -180,16 +181,16 @@ TEST_F(PersonFormPageTest, ANewPersonOpensEmptyAndLoadsOnlyThePeople)
     ASSERT_EQ(lists.size(), 1);
     EXPECT_EQ(lists.first().queryValue("page_size"), "500");
     EXPECT_EQ(stores->persons().loadedPersons().size(), 2);
-    EXPECT_EQ(page->_personNameById(QStringLiteral("p2")), QStringLiteral("李四"));
-    EXPECT_EQ(page->_personNameById(QStringLiteral("nobody")), std::nullopt);
-    EXPECT_EQ(page->_personNameById(QStringLiteral("")), std::nullopt);
+    EXPECT_EQ(page->personNameById(QStringLiteral("p2")), QStringLiteral("李四"));
+    EXPECT_EQ(page->personNameById(QStringLiteral("nobody")), std::nullopt);
+    EXPECT_EQ(page->personNameById(QStringLiteral("")), std::nullopt);
     EXPECT_EQ(ctx.server.count("GET", "/persons/p1"), 0);
     EXPECT_EQ(ctx.server.count("GET", "/tasks/"), 0);
     EXPECT_EQ(ctx.server.count("GET", "/transactions/"), 0);
 
     // A record without an id is a new person too.
     open(Person(QJsonObject{{"name", "无号"}}));
-    EXPECT_TRUE(page->_isNew());
+    EXPECT_TRUE(page->isNew());
     EXPECT_EQ(page->title(), QStringLiteral("联系人详情"));
     EXPECT_EQ(page->nameField()->text(), QStringLiteral("无号"));
     EXPECT_EQ(page->relatedCard(), nullptr);
@@ -442,7 +443,7 @@ TEST_F(PersonFormPageTest, AStoredTypeOutsideTheListIsOfferedAndKept)
     open(Person(supplier));
     const QStringList names = page->relationField()->optionNames();
     EXPECT_EQ(names.last(), QStringLiteral("供应商"));
-    EXPECT_EQ(names.size(), RelationTypes::defaults().size() + 1);
+    EXPECT_EQ(names.size(), RelationTypeStore::defaults().size() + 1);
     EXPECT_EQ(page->relationField()->typeField()->value(), QStringLiteral("供应商"));
     save();
     EXPECT_EQ(lastBody("PUT", "/persons/p1")["my_relation_type"], QStringLiteral("供应商"));

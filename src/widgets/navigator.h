@@ -22,6 +22,10 @@ public:
     void pushReplacementNamed(const QString &name);
     void push(QWidget *page, const QString &name = QString());
     void pushReplacement(QWidget *page, const QString &name = QString());
+    // Pushes page onto the navigator `from` stands in; onClosed runs once the page has
+    // closed, bound to `from` (a screen that is gone by then reloads nothing). Without a
+    // navigator the page is dropped.
+    static void pushThen(QWidget *from, QWidget *page, std::function<void()> onClosed = {});
     // Closes the top page; the last page stays.
     void pop();
 

@@ -42,13 +42,13 @@ public:
     static QCoro::Task<bool> open(QWidget *context, AppStores &stores, std::optional<Person> person);
 
     // No record, or a record without an id.
-    bool _isNew() const;
+    bool isNew() const;
     // The record's id; none for a new person.
     std::optional<QString> personId() const { return recordId(); }
     QString title() const;
 
     // Validates and saves as "保存" does; closes the page when the save is kept.
-    QCoro::Task<void> _save();
+    QCoro::Task<void> save();
 
     // The form's state.
     QString myRelationType() const { return _myRelationType; }
@@ -58,7 +58,7 @@ public:
     const QList<Transaction> &relatedTransactions() const { return _relatedTransactions; }
     bool loadingRelated() const { return _loadingRelated; }
     // The name of a loaded person; none for a blank id or one not loaded.
-    std::optional<QString> _personNameById(const std::optional<QString> &id) const;
+    std::optional<QString> personNameById(const std::optional<QString> &id) const;
 
     // Relations entered for a person not saved yet ({"related_person_id",
     // "relation_type", "relation_label", ...}); the first save creates them.
@@ -66,7 +66,7 @@ public:
     void addPendingRelation(const QJsonObject &relation);
     void removePendingRelation(int index);
     // Waits for the user's people (up to 500) into allPersons.
-    QCoro::Task<void> _loadAllPersons();
+    QCoro::Task<void> loadAllPersons();
     PersonRelationsPanel *relationsPanel() const { return _relationsPanel; }
 
     PageAppBar *appBar() const { return _bar; }
@@ -103,10 +103,10 @@ private:
     FormValues formValues() const;
     // Lays a fresh copy over the form: only fields still holding what the form
     // put there take the fresh value, so text typed meanwhile is kept.
-    void _applyFresh(const QJsonObject &fresh);
+    void applyFresh(const QJsonObject &fresh);
     void startLoads();
-    QCoro::Task<void> _loadFreshPerson();
-    QCoro::Task<void> _loadRelated();
+    QCoro::Task<void> loadFreshPerson();
+    QCoro::Task<void> loadRelated();
     QCoro::Task<QString> createPendingRelations(const QString &personId);
     void leave();
     std::optional<QString> recordId() const;

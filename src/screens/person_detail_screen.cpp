@@ -1,6 +1,7 @@
-#include "screens/person_form_page.h"
+#include "screens/person_detail_screen.h"
 
-#include "app/navigator.h"
+#include "providers/relation_type_store.h"
+#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
@@ -90,13 +91,13 @@ private:
 QString relationTypeOf(const QJsonObject &person)
 {
     const QString type = jStr(person.value(QLatin1String("my_relation_type")));
-    return type.trimmed().isEmpty() ? RelationTypes::kNoRelation : type;
+    return type.trimmed().isEmpty() ? RelationTypeStore::kNoRelation : type;
 }
 
 }  // namespace
 
 PersonDetailScreen::PersonDetailScreen(AppStores &stores, std::optional<Person> person, QWidget *parent)
-    : QWidget(parent), _stores(stores), _myRelationType(RelationTypes::kNoRelation)
+    : QWidget(parent), _stores(stores), _myRelationType(RelationTypeStore::kNoRelation)
 {
     if (person)
         _person = person->toJson();
@@ -109,7 +110,7 @@ PersonDetailScreen::PersonDetailScreen(AppStores &stores, std::optional<Person> 
     _fillControllers(_person);
 }
 
-bool PersonDetailScreen::_isNew() const
+bool PersonDetailScreen::isNew() const
 {
     return !recordId().has_value();
 }
@@ -200,7 +201,7 @@ void PersonDetailScreen::buildForm()
     connect(_relationsPanel, &PersonRelationsPanel::leaveRequested, this, &PersonDetailScreen::leave);
     column->addWidget(_relationsPanel);
 
-    if (!_isNew()) {
+    if (!isNew()) {
         _related = new RelatedRecordsCard(body);
         _related->setObjectName(QStringLiteral("relatedCard"));
         column->addWidget(_related);
@@ -214,7 +215,7 @@ void PersonDetailScreen::buildForm()
     _saveButton = new AsyncSubmitButton(QStringLiteral("保存"), bottom);
     _saveButton->setObjectName(QStringLiteral("saveButton"));
     _saveButton->setMinimumHeight(kSaveHeight);
-    _saveButton->setOnPressed([this] { return _save(); });
+    _saveButton->setOnPressed([this] { return save(); });
     bottomLine->addWidget(_saveButton);
     outer->addWidget(bottom);
 }
@@ -250,7 +251,7 @@ PersonDetailScreen::FormValues PersonDetailScreen::formValues() const
     };
 }
 
-void PersonDetailScreen::_applyFresh(const QJsonObject &fresh)
+void PersonDetailScreen::applyFresh(const QJsonObject &fresh)
 {
     const FormValues before = _filled;
     const FormValues now = formValues();
@@ -292,19 +293,19 @@ void PersonDetailScreen::showEvent(QShowEvent *event)
 
 void PersonDetailScreen::startLoads()
 {
-    startDetached([this] { return _loadAllPersons(); }, QStringLiteral("person editor: people"));
-    if (_isNew())
+    startDetached([this] { return loadAllPersons(); }, QStringLiteral("person editor: people"));
+    if (isNew())
         return;
-    startDetached([this] { return _loadFreshPerson(); }, QStringLiteral("person editor: person"));
-    startDetached([this] { return _loadRelated(); }, QStringLiteral("person editor: related records"));
+    startDetached([this] { return loadFreshPerson(); }, QStringLiteral("person editor: person"));
+    startDetached([this] { return loadRelated(); }, QStringLiteral("person editor: related records"));
     QPointer<PersonRelationsPanel> panel(_relationsPanel);
     startDetached([panel]() -> QCoro::Task<void> {
         if (panel)
-            co_await panel->_loadRelations();
+            co_await panel->loadRelations();
     }, QStringLiteral("person editor: relations"));
 }
 
-QCoro::Task<void> PersonDetailScreen::_loadAllPersons()
+QCoro::Task<void> PersonDetailScreen::loadAllPersons()
 {
     QPointer<PersonDetailScreen> self(this);
     const std::optional<QString> token = _stores.auth().token();
@@ -327,7 +328,7 @@ QCoro::Task<void> PersonDetailScreen::_loadAllPersons()
     }
 }
 
-QCoro::Task<void> PersonDetailScreen::_loadFreshPerson()
+QCoro::Task<void> PersonDetailScreen::loadFreshPerson()
 {
     QPointer<PersonDetailScreen> self(this);
     const std::optional<QString> id = recordId();
@@ -340,19 +341,19 @@ QCoro::Task<void> PersonDetailScreen::_loadFreshPerson()
         if (!self || !fresh || _left)
             co_return;
         const QJsonObject copy = fresh->toJson();
-        _applyFresh(copy);
+        applyFresh(copy);
         _introducedBy = jStrOrNull(copy.value(QLatin1String("introduced_by")));
         QPointer<PersonRelationsPanel> panel(_relationsPanel);
         startDetached([panel]() -> QCoro::Task<void> {
             if (panel)
-                co_await panel->_loadRelations();
+                co_await panel->loadRelations();
         }, QStringLiteral("person editor: relations after reload"));
     } catch (const std::exception &) {
         // The form keeps what the given record held.
     }
 }
 
-QCoro::Task<void> PersonDetailScreen::_loadRelated()
+QCoro::Task<void> PersonDetailScreen::loadRelated()
 {
     QPointer<PersonDetailScreen> self(this);
     const QString id = recordId().value_or(QString());
@@ -383,7 +384,7 @@ QCoro::Task<void> PersonDetailScreen::_loadRelated()
     _related->setLoading(false);
 }
 
-std::optional<QString> PersonDetailScreen::_personNameById(const std::optional<QString> &id) const
+std::optional<QString> PersonDetailScreen::personNameById(const std::optional<QString> &id) const
 {
     if (!id || id->isEmpty())
         return std::nullopt;
@@ -433,7 +434,7 @@ QCoro::Task<QString> PersonDetailScreen::createPendingRelations(const QString &p
     co_return QStringLiteral("联系人已添加，但有 %1 条关系保存失败：%2").arg(failures).arg(firstFailure);
 }
 
-QCoro::Task<void> PersonDetailScreen::_save()
+QCoro::Task<void> PersonDetailScreen::save()
 {
     QPointer<PersonDetailScreen> self(this);
     if (!_name->validate())
@@ -455,12 +456,12 @@ QCoro::Task<void> PersonDetailScreen::_save()
     const QJsonArray contacts = savedContacts(rows);
     const QStringList tagList = _tags->tags();
     const QString tags = tagList.join(QLatin1Char(','));
-    const QString relation = _myRelationType.trimmed().isEmpty() ? RelationTypes::kNoRelation : _myRelationType;
+    const QString relation = _myRelationType.trimmed().isEmpty() ? RelationTypeStore::kNoRelation : _myRelationType;
     const qint64 score = parseValueScore(_valueScore->text());
     PersonProvider &store = _stores.persons();
 
     QString message;
-    if (_isNew()) {
+    if (isNew()) {
         NewPerson fields;
         fields.name = name;
         fields.phone = legacy.phone;
@@ -520,7 +521,7 @@ QCoro::Task<void> PersonDetailScreen::_save()
             changes.valueScore = score;
         // The relation type too: the form's default is no value of the record's.
         const std::optional<QString> relationChange =
-            known(QStringLiteral("my_relation_type")) || relation != RelationTypes::kNoRelation
+            known(QStringLiteral("my_relation_type")) || relation != RelationTypeStore::kNoRelation
                 ? std::optional<QString>(relation)
                 : std::nullopt;
         const bool kept = co_await store.updatePerson(*recordId(), relationChange, std::move(changes), token);

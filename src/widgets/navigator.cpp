@@ -1,4 +1,4 @@
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 
 #include <QVariant>
 
@@ -62,6 +62,20 @@ void Navigator::pushReplacement(QWidget *page, const QString &name)
         removeWidget(old);
         old->deleteLater();
     }
+}
+
+void Navigator::pushThen(QWidget *from, QWidget *page, std::function<void()> onClosed)
+{
+    if (!page)
+        return;
+    Navigator *navigator = of(from);
+    if (!navigator) {
+        delete page;
+        return;
+    }
+    if (onClosed)
+        connect(page, &QObject::destroyed, from, std::move(onClosed));
+    navigator->push(page);
 }
 
 void Navigator::pop()

@@ -1,0 +1,121 @@
+// Screenshots of every tab of the shell at 1280 px against the development
+// server with a few records. Skipped unless QUILLMOSS_SHOTS_DIR names a folder
+// to write them to.
+#include "config/server_config.h"
+#include "platform/platform.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/onboarding_provider.h"
+#include "providers/person_provider.h"
+#include "providers/task_provider.h"
+#include "providers/transaction_provider.h"
+#include "screens/main_screen.h"
+#include "services/local_database.h"
+#include "services/onboarding_service.h"
+#include "services/person_service.h"
+#include "services/preferences.h"
+#include "services/reminder_service.h"
+#include "services/task_service.h"
+#include "services/transaction_service.h"
+#include "widgets/navigation_item.h"
+#include "widgets/navigation_rail.h"
+
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+#include "support/test_context.h"
+
+#include "dev_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+namespace {
+
+class MainTabsShots : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = qEnvironmentVariable("QUILLMOSS_SHOTS_DIR");
+        if (dir.isEmpty())
+            GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
+        QDir().mkpath(dir);
+        db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
+        TaskService::instance().setDatabase(db.get());
+        PersonService::instance().setDatabase(db.get());
+        TransactionService::instance().setDatabase(db.get());
+        Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 15), QTime(10, 0))));
+        ASSERT_NE(dev.start(), 0);
+        ASSERT_TRUE(ServerConfig::setBaseUrl(dev.baseUrl()));
+        userId = dev.addUser("moss_user", "secret123");
+        seed();
+        auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
+        test::await(auth->login(QStringLiteral("moss_user"), QStringLiteral("secret123")));
+        ctx.preferences->setBool(OnboardingService::doneKey(userId), true);
+        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+        stores->persons().setDatabase(db.get());
+    }
+    void TearDown() override
+    {
+        if (stores) {
+            test::spinUntil([this] {
+                return !stores->tasks().isLoading() && !stores->transactions().isLoading()
+                    && !stores->persons().isLoading();
+            });
+        }
+        shell.reset();
+        stores.reset();
+        ReminderService::instance().stop();
+        ReminderService::instance().onReminders = nullptr;
+        Platform::setClock(nullptr);
+        TaskService::instance().setDatabase(nullptr);
+        TransactionService::instance().setDatabase(nullptr);
+        PersonService::instance().setDatabase(nullptr);
+    }
+
+    void seed()
+    {
+        const auto task = [&](const char *title, const char *priority, const char *status) {
+            dev.addRecord(userId, "tasks",
+                          QJsonObject{{"title", QString::fromUtf8(title)}, {"priority", priority}, {"status", status},
+                                      {"due_date", "2026-12-15T18:00:00"}});
+        };
+        task("写周报", "high", "pending");
+        task("买菜", "medium", "pending");
+        task("给妈妈打电话", "low", "completed");
+        const auto person = [&](const char *name, const char *label, const char *company) {
+            dev.addRecord(userId, "persons",
+                          QJsonObject{{"name", QString::fromUtf8(name)}, {"my_relation_type", QString::fromUtf8(label)},
+                                      {"company", QString::fromUtf8(company)}, {"value_score", 60}});
+        };
+        person("张三", "朋友", "青苔科技");
+        person("李四", "同事", "Moss 公司");
+        person("王芳", "家人", "");
+    }
+
+    TestContext ctx;
+    DevServer dev;
+    std::unique_ptr<LocalDatabase> db;
+    std::unique_ptr<AppStores> stores;
+    std::unique_ptr<MainScreen> shell;
+    QString dir;
+    QString userId;
+};
+
+}  // namespace
+
+TEST_F(MainTabsShots, NoValgrindEachTab)
+{
+    shell = std::make_unique<MainScreen>(*stores);
+    shell->resize(1280, 800);
+    shell->show();
+    for (int tab = 0; tab < 4; ++tab) {
+        shell->rail()->item(tab)->click();
+        test::spinUntil([this] {
+            return !stores->tasks().isLoading() && !stores->transactions().isLoading()
+                && !stores->persons().isLoading();
+        });
+        test::spin(50);
+        shell->grab().save(dir + QStringLiteral("/tab%1.png").arg(tab));
+    }
+}
