@@ -6,9 +6,14 @@
 #include <immintrin.h>
 #endif
 
+#include <QThread>
+
 #include <algorithm>
+#include <barrier>
 #include <cmath>
 #include <numbers>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 int SystemLayoutRandom::bounded(int bound)
@@ -153,10 +158,218 @@ void repel(qsizetype n, const double *x, const double *y, double *gx, double *gy
     repelRows(0, n, x, y, gx, gy);
 }
 
+// The repulsion on rows [from, to) alone, each row reading only the
+// positions: first the shares the rows before it hand it, in their order,
+// then its own sum over the rows after it. These are the very operations the
+// pair loop above performs for the row, so bands of rows can run on
+// separate threads and still give its figures to the bit.
+void repelBand(qsizetype from, qsizetype to, qsizetype n, const double *x, const double *y, double *gx,
+               double *gy)
+{
+    for (qsizetype j = from; j < to; ++j) {
+        const double xj = x[j];
+        const double yj = y[j];
+        double cx = 0.0;
+        double cy = 0.0;
+        for (qsizetype i = 0; i < j; ++i) {
+            const double dx = x[i] - xj;
+            const double dy = y[i] - yj;
+            const double d = std::sqrt(dx * dx + dy * dy) + 0.1;
+            const double k = GraphLayout::kRepulsion / (d * d * d);
+            cx -= dx * k;
+            cy -= dy * k;
+        }
+        double sx = 0.0;
+        double sy = 0.0;
+        for (qsizetype i = j + 1; i < n; ++i) {
+            const double dx = xj - x[i];
+            const double dy = yj - y[i];
+            const double d = std::sqrt(dx * dx + dy * dy) + 0.1;
+            const double k = GraphLayout::kRepulsion / (d * d * d);
+            sx += dx * k;
+            sy += dy * k;
+        }
+        gx[j] = cx + sx;
+        gy[j] = cy + sy;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"), always_inline)) inline void share(__m256d dx, __m256d dy, __m256d &accX,
+                                                                __m256d &accY, bool subtract)
+{
+    const __m256d d = _mm256_add_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy))),
+                                    _mm256_set1_pd(0.1));
+    const __m256d k =
+        _mm256_div_pd(_mm256_set1_pd(GraphLayout::kRepulsion), _mm256_mul_pd(_mm256_mul_pd(d, d), d));
+    if (subtract) {
+        accX = _mm256_sub_pd(accX, _mm256_mul_pd(dx, k));
+        accY = _mm256_sub_pd(accY, _mm256_mul_pd(dy, k));
+    } else {
+        accX = _mm256_add_pd(accX, _mm256_mul_pd(dx, k));
+        accY = _mm256_add_pd(accY, _mm256_mul_pd(dy, k));
+    }
+}
+
+// repelBand four rows at a time in the lanes of one register: each lane does
+// its row's operations in the same order, only four rows' square roots and
+// divisions run together.
+__attribute__((target("avx2"))) void repelBandByFour(qsizetype from, qsizetype to, qsizetype n, const double *x,
+                                                     const double *y, double *gx, double *gy)
+{
+    auto term = [&](qsizetype a, qsizetype b, double &ax, double &ay) {
+        const double dx = x[a] - x[b];
+        const double dy = y[a] - y[b];
+        const double d = std::sqrt(dx * dx + dy * dy) + 0.1;
+        const double k = GraphLayout::kRepulsion / (d * d * d);
+        ax = dx * k;
+        ay = dy * k;
+    };
+    qsizetype j = from;
+    for (; j + 4 <= to; j += 4) {
+        const __m256d xj = _mm256_loadu_pd(x + j);
+        const __m256d yj = _mm256_loadu_pd(y + j);
+        __m256d cX = _mm256_setzero_pd();
+        __m256d cY = _mm256_setzero_pd();
+        for (qsizetype i = 0; i < j; ++i)
+            share(_mm256_sub_pd(_mm256_set1_pd(x[i]), xj), _mm256_sub_pd(_mm256_set1_pd(y[i]), yj), cX, cY, true);
+        alignas(32) double cx[4];
+        alignas(32) double cy[4];
+        alignas(32) double sx[4] = {0.0, 0.0, 0.0, 0.0};
+        alignas(32) double sy[4] = {0.0, 0.0, 0.0, 0.0};
+        _mm256_store_pd(cx, cX);
+        _mm256_store_pd(cy, cY);
+        // Inside the block: shares from the rows before, sums over the rows after.
+        for (int a = 0; a < 4; ++a) {
+            for (int b = 0; b < a; ++b) {
+                double ax, ay;
+                term(j + b, j + a, ax, ay);
+                cx[a] -= ax;
+                cy[a] -= ay;
+            }
+            for (int b = a + 1; b < 4; ++b) {
+                double ax, ay;
+                term(j + a, j + b, ax, ay);
+                sx[a] += ax;
+                sy[a] += ay;
+            }
+        }
+        __m256d sX = _mm256_load_pd(sx);
+        __m256d sY = _mm256_load_pd(sy);
+        for (qsizetype i = j + 4; i < n; ++i)
+            share(_mm256_sub_pd(xj, _mm256_set1_pd(x[i])), _mm256_sub_pd(yj, _mm256_set1_pd(y[i])), sX, sY, false);
+        _mm256_storeu_pd(gx + j, _mm256_add_pd(_mm256_load_pd(cx), sX));
+        _mm256_storeu_pd(gy + j, _mm256_add_pd(_mm256_load_pd(cy), sY));
+    }
+    repelBand(j, to, n, x, y, gx, gy);
+}
+#endif
+
+void repelBandFast(qsizetype from, qsizetype to, qsizetype n, const double *x, const double *y, double *gx,
+                   double *gy)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return repelBandByFour(from, to, n, x, y, gx, gy);
+#endif
+    repelBand(from, to, n, x, y, gx, gy);
+}
+
+struct Springs {
+    std::vector<std::pair<int, int>> pairs;
+    double cx = 0.0;
+    double cy = 0.0;
+};
+
+// Springs, gravity and the capped step: the rest of a round once the
+// repulsion is in gx, gy.
+void finishRound(const Springs &s, qsizetype n, double *x, double *y, double *gx, double *gy)
+{
+    for (const auto &[from, to] : s.pairs) {
+        const double dx = x[to] - x[from];
+        const double dy = y[to] - y[from];
+        const double d = std::sqrt(dx * dx + dy * dy) + 0.1;
+        const double k = (d - GraphLayout::kRestLength) * GraphLayout::kSpring / d;
+        gx[from] += dx * k;
+        gy[from] += dy * k;
+        gx[to] -= dx * k;
+        gy[to] -= dy * k;
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        gx[i] += (s.cx - x[i]) * GraphLayout::kGravity;
+        gy[i] += (s.cy - y[i]) * GraphLayout::kGravity;
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        const double m = std::sqrt(gx[i] * gx[i] + gy[i] * gy[i]);
+        if (m > 0.0) {
+            const double step = std::min(m, GraphLayout::kMaxStep) / m;
+            x[i] += gx[i] * step;
+            y[i] += gy[i] * step;
+        }
+    }
+}
+
+// All rounds with the repulsion spread over `workers` threads in equal bands
+// of rows (every row costs n − 1 pairs). One barrier a round; its completion
+// step finishes the round on a single thread while the others wait.
+bool relaxInBands(int workers, const Springs &s, qsizetype n, double *x, double *y, double *gx, double *gy)
+{
+    auto band = [&](int w) { repelBandFast(n * w / workers, n * (w + 1) / workers, n, x, y, gx, gy); };
+    auto finish = [&]() noexcept { finishRound(s, n, x, y, gx, gy); };
+    std::barrier sync(workers, finish);
+    auto work = [&](int w) {
+        for (int round = 0; round < GraphLayout::kIterations; ++round) {
+            band(w);
+            sync.arrive_and_wait();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(workers - 1);
+    try {
+        for (int w = 1; w < workers; ++w)
+            threads.emplace_back(work, w);
+    } catch (const std::system_error &) {
+        // No threads to be had: nothing has run yet once none started.
+        if (threads.empty())
+            return false;
+        // Some started and wait on the barrier for all `workers`; stand in for
+        // the missing ones so the started ones can finish.
+        const int started = int(threads.size()) + 1;
+        for (int round = 0; round < GraphLayout::kIterations; ++round) {
+            for (int w = started; w < workers; ++w)
+                band(w);
+            band(0);
+            (void)sync.arrive(workers - started);
+            sync.arrive_and_wait();
+        }
+        for (std::thread &t : threads)
+            t.join();
+        return true;
+    }
+    work(0);
+    for (std::thread &t : threads)
+        t.join();
+    return true;
+}
+
 }  // namespace
+
+int GraphLayout::workersFor(qsizetype nodes)
+{
+    if (nodes < kParallelFrom)
+        return 1;
+    return std::clamp(QThread::idealThreadCount(), 1, kMaxWorkers);
+}
 
 QVector<QPointF> GraphLayout::relax(QVector<QPointF> start, const QVector<std::pair<int, int>> &edges, double width,
                                     double height)
+{
+    return relax(std::move(start), edges, width, height, workersFor(start.size()));
+}
+
+QVector<QPointF> GraphLayout::relax(QVector<QPointF> start, const QVector<std::pair<int, int>> &edges, double width,
+                                    double height, int workers)
 {
     const qsizetype n = start.size();
     // Structure of arrays: the pair loop reads and writes contiguous doubles.
@@ -165,44 +378,26 @@ QVector<QPointF> GraphLayout::relax(QVector<QPointF> start, const QVector<std::p
         px[i] = start[i].x();
         py[i] = start[i].y();
     }
-    std::vector<std::pair<int, int>> springs;
-    springs.reserve(edges.size());
+    Springs springs;
+    springs.pairs.reserve(edges.size());
     for (const auto &[from, to] : edges) {
         if (from >= 0 && to >= 0 && from < n && to < n)
-            springs.emplace_back(from, to);
+            springs.pairs.emplace_back(from, to);
     }
-    const double cx = width / 2.0;
-    const double cy = height / 2.0;
+    springs.cx = width / 2.0;
+    springs.cy = height / 2.0;
+    double *const x = px.data();
+    double *const y = py.data();
+    double *const gx = fx.data();
+    double *const gy = fy.data();
 
-    for (int round = 0; round < kIterations; ++round) {
-        std::fill(fx.begin(), fx.end(), 0.0);
-        std::fill(fy.begin(), fy.end(), 0.0);
-        double *const x = px.data();
-        double *const y = py.data();
-        double *const gx = fx.data();
-        double *const gy = fy.data();
-        repel(n, x, y, gx, gy);
-        for (const auto &[from, to] : springs) {
-            const double dx = x[to] - x[from];
-            const double dy = y[to] - y[from];
-            const double d = std::sqrt(dx * dx + dy * dy) + 0.1;
-            const double k = (d - kRestLength) * kSpring / d;
-            gx[from] += dx * k;
-            gy[from] += dy * k;
-            gx[to] -= dx * k;
-            gy[to] -= dy * k;
-        }
-        for (qsizetype i = 0; i < n; ++i) {
-            gx[i] += (cx - x[i]) * kGravity;
-            gy[i] += (cy - y[i]) * kGravity;
-        }
-        for (qsizetype i = 0; i < n; ++i) {
-            const double m = std::sqrt(gx[i] * gx[i] + gy[i] * gy[i]);
-            if (m > 0.0) {
-                const double step = std::min(m, kMaxStep) / m;
-                x[i] += gx[i] * step;
-                y[i] += gy[i] * step;
-            }
+    workers = int(std::clamp<qsizetype>(workers, 1, std::max<qsizetype>(1, n)));
+    if (workers == 1 || !relaxInBands(workers, springs, n, x, y, gx, gy)) {
+        for (int round = 0; round < kIterations; ++round) {
+            std::fill(fx.begin(), fx.end(), 0.0);
+            std::fill(fy.begin(), fy.end(), 0.0);
+            repel(n, x, y, gx, gy);
+            finishRound(springs, n, x, y, gx, gy);
         }
     }
 

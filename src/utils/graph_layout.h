@@ -43,6 +43,9 @@ public:
     static constexpr double kMaxStep = 8.0;
     static constexpr double kMargin = 60.0;
     static constexpr double kStartOffset = 100.0;
+    // From this many nodes on, the repulsion is spread over threads.
+    static constexpr qsizetype kParallelFrom = 400;
+    static constexpr int kMaxWorkers = 8;
 
     // Start positions in the area `width` × `height`, drawing the angle, then
     // the radius, for every other node in list order.
@@ -52,5 +55,11 @@ public:
     // than 120 puts every node on its midpoint.
     static QVector<QPointF> relax(QVector<QPointF> start, const QVector<std::pair<int, int>> &edges, double width,
                                   double height);
+    // The same with the repulsion on `workers` threads (1: one plain loop);
+    // the figures do not depend on it.
+    static QVector<QPointF> relax(QVector<QPointF> start, const QVector<std::pair<int, int>> &edges, double width,
+                                  double height, int workers);
+    // How many threads relax() uses for a graph of `nodes`.
+    static int workersFor(qsizetype nodes);
     static QVector<QPointF> run(const GraphLayoutInput &input, double width, double height, LayoutRandom &random);
 };

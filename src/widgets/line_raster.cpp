@@ -4,7 +4,11 @@
 #include <emmintrin.h>
 #endif
 
+#include <QSemaphore>
+#include <QThreadPool>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -13,6 +17,11 @@ namespace {
 
 // About a quarter of a core's second-level cache.
 constexpr qsizetype kBandBytes = 256 * 1024;
+// Lines at least this steep (the sine of their angle) cross a row in runs of
+// a few pixels: one pixel at a time beats setting up groups of four.
+constexpr double kShortRuns = 0.35;
+// Lines times rows from which the bands are spread over idle pool threads.
+constexpr qsizetype kSpreadFrom = 64 * 512;
 
 // Each channel of a premultiplied pixel times a / 255.
 inline quint32 byteMul(quint32 x, quint32 a)
@@ -30,6 +39,18 @@ inline quint32 byteMul(quint32 x, quint32 a)
 inline double unit(double v)
 {
     return std::min(std::max(v, 0.0), 1.0);
+}
+
+// One pixel of a line, `across` and `along` being its centre's distances
+// from the line and from its start.
+inline void blend(quint32 *pixel, quint32 premultiplied, double half, double reach, double across, double along,
+                  double length)
+{
+    const double end = std::min(along, length - along) + half + 0.5;
+    const double cover = unit(reach - std::abs(across)) * unit(end);
+    // No branches: an uncovered pixel blends as nothing (times 0, then times 255).
+    const quint32 src = byteMul(premultiplied, quint32(cover * 255.0 + 0.5));
+    *pixel = src + byteMul(*pixel, 255 - (src >> 24));
 }
 
 // std::floor and std::ceil are library calls without SSE4.1; these are not.
@@ -179,16 +200,42 @@ void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<QLineF> 
             prepared.push_back(l);
     }
 
-#if defined(__SSE2__)
-    FourPixels four(premultiplied, half);
-#endif
+    // A thin steep line touches a handful of pixels per row. Its centre moves
+    // by a fixed step from row to row and the pixels it touches lie within a
+    // fixed reach of it, so a row costs its few blends and nothing else.
+    const bool thin = width <= 2.0;
+    auto strokeSteep = [&](const Prepared &l, int top, int bottom) {
+        const double xPerRow = l.ux / l.uy;
+        const double span = reach / std::abs(l.uy);
+        for (int row = top; row <= bottom; ++row) {
+            const double py = row + 0.5 - l.y0;
+            const double centre = l.x0 + py * xPerRow;
+            const int left = std::max(area.left(), ceilInt(std::max(centre - span, -1e9) - 0.5));
+            const int right = std::min(area.right(), floorInt(std::min(centre + span, 1e9) - 0.5));
+            quint32 *const scan = bits + qsizetype(row) * stride;
+            const double px = left + 0.5 - l.x0;
+            double across = px * l.nx + py * l.ny;
+            double along = px * l.ux + py * l.uy;
+            for (int col = left; col <= right; ++col, across += l.nx, along += l.ux)
+                blend(scan + col, premultiplied, half, reach, across, along, l.length);
+        }
+    };
     // A band of rows at a time, so the pixels being blended stay in the cache.
     const int band = std::max(1, int(kBandBytes / std::max<qsizetype>(1, image.bytesPerLine())));
-    for (int bandTop = area.top(); bandTop <= area.bottom(); bandTop += band) {
+    const int bands = (area.height() + band - 1) / band;
+    auto paintBand = [&](int index) {
+        const int bandTop = area.top() + index * band;
         const int bandBottom = std::min(area.bottom(), bandTop + band - 1);
+#if defined(__SSE2__)
+        FourPixels four(premultiplied, half);
+#endif
         for (const Prepared &l : prepared) {
             const int top = std::max(l.top, bandTop);
             const int bottom = std::min(l.bottom, bandBottom);
+            if (thin && std::abs(l.uy) > kShortRuns) {
+                strokeSteep(l, top, bottom);
+                continue;
+            }
 #if defined(__SSE2__)
             four.setLine(l.nx, l.ux, l.length);
 #endif
@@ -223,14 +270,32 @@ void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<QLineF> 
                     along += (col - left) * l.ux;
                 }
 #endif
-                for (; col <= right; ++col, across += l.nx, along += l.ux) {
-                    const double end = std::min(along, l.length - along) + half + 0.5;
-                    const double cover = unit(reach - std::abs(across)) * unit(end);
-                    // No branches: an uncovered pixel blends as nothing (times 0, then times 255).
-                    const quint32 src = byteMul(premultiplied, quint32(cover * 255.0 + 0.5));
-                    scan[col] = src + byteMul(scan[col], 255 - (src >> 24));
-                }
+                for (; col <= right; ++col, across += l.nx, along += l.ux)
+                    blend(scan + col, premultiplied, half, reach, across, along, l.length);
             }
         }
+    };
+    // Bands share no pixels and each takes the lines in order, so spreading
+    // them over threads changes nothing in the result. Only idle pool threads
+    // are asked; this thread takes bands as well and waits for those it asked.
+    int helpers = 0;
+    if (bands > 1 && qsizetype(prepared.size()) * area.height() >= kSpreadFrom)
+        helpers = std::min(bands, QThreadPool::globalInstance()->maxThreadCount()) - 1;
+    std::atomic<int> next{0};
+    auto takeBands = [&]() {
+        for (int index = next.fetch_add(1); index < bands; index = next.fetch_add(1))
+            paintBand(index);
+    };
+    QSemaphore done;
+    int asked = 0;
+    for (; asked < helpers; ++asked) {
+        const bool started = QThreadPool::globalInstance()->tryStart([&]() {
+            takeBands();
+            done.release();
+        });
+        if (!started)
+            break;
     }
+    takeBands();
+    done.acquire(asked);
 }

@@ -242,6 +242,36 @@ TEST(GraphLayoutTest, GivesThePlainPairLoopsFiguresExactly)
     }
 }
 
+TEST(GraphLayoutTest, GivesTheSameFiguresOnAnyNumberOfThreads)
+{
+    // Band edges fall on and off the blocks of eight; more threads than nodes is allowed.
+    for (int n : {3, 41, 437}) {
+        GraphLayoutInput in;
+        using R = GraphLayoutInput::Role;
+        in.roles = {R::Me, R::Center};
+        for (int i = 2; i < n; ++i) {
+            in.roles.append(R::Other);
+            in.edges.append({i, (i * 7) % (i - 1)});
+        }
+        std::deque<int> draws;
+        for (int i = 0; i < 2 * n; ++i)
+            draws.push_back((i * 89 + 5) % (i % 2 == 0 ? 360 : 100));
+        ScriptedRandom random(draws);
+        const QVector<QPointF> start = GraphLayout::startPositions(in, 1280, 520, random);
+        const QVector<QPointF> serial = GraphLayout::relax(start, in.edges, 1280, 520, 1);
+        for (int workers : {2, 3, 8}) {
+            const QVector<QPointF> spread = GraphLayout::relax(start, in.edges, 1280, 520, workers);
+            ASSERT_EQ(spread.size(), serial.size());
+            for (qsizetype i = 0; i < serial.size(); ++i) {
+                ASSERT_EQ(spread[i].x(), serial[i].x()) << n << " nodes, " << workers << " threads, node " << i;
+                ASSERT_EQ(spread[i].y(), serial[i].y()) << n << " nodes, " << workers << " threads, node " << i;
+            }
+        }
+    }
+    EXPECT_EQ(GraphLayout::workersFor(GraphLayout::kParallelFrom - 1), 1);
+    EXPECT_GE(GraphLayout::workersFor(GraphLayout::kParallelFrom), 1);
+}
+
 TEST(GraphLayoutTest, TwoNodesStaySymmetricAroundTheMiddle)
 {
     GraphLayoutInput in;

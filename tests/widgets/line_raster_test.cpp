@@ -61,3 +61,58 @@ TEST(LineRasterTest, LinesOffTheImageOrNotFiniteAreSkipped)
     EXPECT_EQ(qAlpha(image.pixel(20, 10)), 0);
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
 }
+
+TEST(LineRasterTest, AThinSteepLineLooksLikeItsMirrorImageAcrossTheDiagonal)
+{
+    // Steep thin lines go one row at a time, flat ones in runs along the row:
+    // mirrored across the diagonal the two must cover the same pixels alike.
+    struct Case {
+        QLineF steep;
+        qreal width;
+    };
+    const Case cases[] = {
+        {QLineF(10.3, 2.2, 13.7, 37.6), 1.5},
+        {QLineF(30.5, 3.0, 4.25, 35.5), 2.0},
+        {QLineF(20.0, 1.0, 20.0, 38.0), 1.0},
+    };
+    for (const Case &c : cases) {
+        QImage steep(40, 40, QImage::Format_ARGB32_Premultiplied);
+        steep.fill(Qt::transparent);
+        QImage flat = steep;
+        const QLineF &l = c.steep;
+        LineRaster::stroke(steep, steep.rect(), {l}, QColor(0, 90, 200, 128), c.width);
+        LineRaster::stroke(flat, flat.rect(), {QLineF(l.y1(), l.x1(), l.y2(), l.x2())}, QColor(0, 90, 200, 128),
+                           c.width);
+        int covered = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const int a = qAlpha(steep.pixel(x, y));
+                EXPECT_NEAR(a, qAlpha(flat.pixel(y, x)), 1) << c.width << " at " << x << "," << y;
+                covered += a > 0;
+            }
+        }
+        EXPECT_GT(covered, 35 * c.width) << c.width;
+    }
+}
+
+TEST(LineRasterTest, ManyLinesAtOnceGiveWhatTheyGiveOneByOne)
+{
+    // Enough lines over enough rows that the bands are spread over threads.
+    QImage together(1280, 520, QImage::Format_ARGB32_Premultiplied);
+    together.fill(Qt::white);
+    QImage single = together;
+    QVector<QLineF> lines;
+    for (int i = 0; i < 300; ++i) {
+        const double x1 = (i * 397) % 1280 + 0.25;
+        const double y1 = (i * 131) % 520 + 0.5;
+        const double x2 = (i * 811 + 77) % 1280 + 0.75;
+        const double y2 = (i * 263 + 41) % 520;
+        lines.append(QLineF(x1, y1, x2, y2));
+    }
+    for (qreal width : {1.5, 3.0}) {
+        LineRaster::stroke(together, together.rect(), lines, QColor(200, 40, 10, 128), width);
+        for (const QLineF &line : lines)
+            LineRaster::stroke(single, single.rect(), {line}, QColor(200, 40, 10, 128), width);
+        ASSERT_TRUE(together == single) << width;
+    }
+}
