@@ -27,8 +27,9 @@ void BM_PersonListPage(benchmark::State &state)
     }
     const QString userId = server.addUser(QStringLiteral("bench"), QStringLiteral("secret123"));
     for (int i = 0; i < kPeople; ++i) {
-        server.addRecord(userId, QStringLiteral("persons"),
-                         QJsonObject{{"name", QStringLiteral("联系人%1").arg(i)}, {"company", QStringLiteral("某某科技")}});
+        server.addRecord(
+            userId, QStringLiteral("persons"),
+            QJsonObject{{"name", QStringLiteral("联系人%1").arg(i)}, {"company", QStringLiteral("某某科技")}});
     }
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(server.baseUrl() + QStringLiteral("/persons/?page=2&page_size=50")));

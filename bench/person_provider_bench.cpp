@@ -134,7 +134,8 @@ void BM_PersonAllPages(benchmark::State &state)
             state.SkipWithError("not every person was loaded");
     }
     state.counters["pages"] = pages;
-    state.counters["per_page"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_page"] =
+        benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PersonAllPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 

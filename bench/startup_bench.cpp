@@ -46,8 +46,12 @@ Profile &profile(const QString &mode)
         LocalDatabase db(p.data() + QStringLiteral("/QuillMoss/databases/quillmoss.db"));
         QList<QJsonObject> rows;
         for (int i = 0; i < 10000; ++i)
-            rows.append(QJsonObject{{"id", QStringLiteral("t%1").arg(i)}, {"user_id", "u1"}, {"title", QStringLiteral("任务 %1").arg(i)},
-                                    {"status", "pending"}, {"is_active", 1}, {"end_date", "2026-12-20T10:00:00"}});
+            rows.append(QJsonObject{{"id", QStringLiteral("t%1").arg(i)},
+                                    {"user_id", "u1"},
+                                    {"title", QStringLiteral("任务 %1").arg(i)},
+                                    {"status", "pending"},
+                                    {"is_active", 1},
+                                    {"end_date", "2026-12-20T10:00:00"}});
         db.cacheTasks(rows);
     }
     return p;
@@ -74,9 +78,18 @@ void runProbe(benchmark::State &state, const QString &mode)
     }
 }
 
-void BM_BareWindow(benchmark::State &state) { runProbe(state, QStringLiteral("bare")); }
-void BM_SignInPage(benchmark::State &state) { runProbe(state, QStringLiteral("login")); }
-void BM_RestoredShell10kRows(benchmark::State &state) { runProbe(state, QStringLiteral("shell")); }
+void BM_BareWindow(benchmark::State &state)
+{
+    runProbe(state, QStringLiteral("bare"));
+}
+void BM_SignInPage(benchmark::State &state)
+{
+    runProbe(state, QStringLiteral("login"));
+}
+void BM_RestoredShell10kRows(benchmark::State &state)
+{
+    runProbe(state, QStringLiteral("shell"));
+}
 
 }  // namespace
 

@@ -185,8 +185,8 @@ void BM_StoreChange(benchmark::State &state)
     int i = 0;
     for (auto _ : state) {
         const Task task = store.tasks().at((i++ * 37) % kTasks);
-        const QString next = task.status() == TaskStatus::completed ? QStringLiteral("pending")
-                                                                     : QStringLiteral("completed");
+        const QString next =
+            task.status() == TaskStatus::completed ? QStringLiteral("pending") : QStringLiteral("completed");
         timer.start();
         run([&]() -> QCoro::Task<void> { co_await store.updateTask(task.id(), next, std::nullopt); }());
         QCoreApplication::processEvents();

@@ -1,7 +1,7 @@
 #include "app/auth_guard.h"
 
-#include "widgets/navigator.h"
 #include "providers/auth_provider.h"
+#include "widgets/navigator.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/theme/palette.h"
 

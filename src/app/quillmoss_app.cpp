@@ -1,7 +1,6 @@
 #include "app/quillmoss_app.h"
 
 #include "app/auth_guard.h"
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/login_screen.h"
@@ -10,6 +9,7 @@
 #include "utils/detached_task.h"
 #include "widgets/keyboard_done_bar.h"
 #include "widgets/layer_stack.h"
+#include "widgets/navigator.h"
 #include "widgets/onboarding_host.h"
 #include "widgets/ui_error_view.h"
 #include "widgets/update_notice_dialog.h"

@@ -67,7 +67,8 @@ void ServerConfig::load()
     if (configured.isEmpty())
         return;
     if (!setBaseUrl(configured))
-        qWarning().noquote() << "ServerConfig: ignoring server_base_url (HTTPS required except on loopback):" << configured;
+        qWarning().noquote() << "ServerConfig: ignoring server_base_url (HTTPS required except on loopback):"
+                             << configured;
 }
 
 QString ServerConfig::baseUrl()

@@ -2,11 +2,26 @@
 
 #include "utils/json_value.h"
 
-QString Person::id() const { return jStr((*this)["id"]); }
-QString Person::name() const { return jStr((*this)["name"]); }
-QString Person::title() const { return jStr((*this)["title"]); }
-QString Person::company() const { return jStr((*this)["company"]); }
-bool Person::isActive() const { return jBool((*this)["is_active"], true); }
+QString Person::id() const
+{
+    return jStr((*this)["id"]);
+}
+QString Person::name() const
+{
+    return jStr((*this)["name"]);
+}
+QString Person::title() const
+{
+    return jStr((*this)["title"]);
+}
+QString Person::company() const
+{
+    return jStr((*this)["company"]);
+}
+bool Person::isActive() const
+{
+    return jBool((*this)["is_active"], true);
+}
 
 QJsonArray Person::contacts() const
 {
@@ -14,6 +29,15 @@ QJsonArray Person::contacts() const
     return value.isArray() ? value.toArray() : QJsonArray();
 }
 
-std::optional<QDateTime> Person::createdAt() const { return jDate((*this)["created_at"]); }
-std::optional<QDateTime> Person::lastContactDate() const { return jDate((*this)["last_contact_date"]); }
-std::optional<QString> Person::introducedBy() const { return jStrOrNull((*this)["introduced_by"]); }
+std::optional<QDateTime> Person::createdAt() const
+{
+    return jDate((*this)["created_at"]);
+}
+std::optional<QDateTime> Person::lastContactDate() const
+{
+    return jDate((*this)["last_contact_date"]);
+}
+std::optional<QString> Person::introducedBy() const
+{
+    return jStrOrNull((*this)["introduced_by"]);
+}

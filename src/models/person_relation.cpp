@@ -2,4 +2,7 @@
 
 #include "utils/json_value.h"
 
-QString PersonRelation::id() const { return jStr((*this)["id"]); }
+QString PersonRelation::id() const
+{
+    return jStr((*this)["id"]);
+}

@@ -8,14 +8,22 @@ namespace RelationEdgeTypes {
 const QList<RelationEdgeTypeInfo> &all()
 {
     static const QList<RelationEdgeTypeInfo> table{
-        {RelationEdgeType::myRelation, QStringLiteral("my_relation"), QStringLiteral("我的联系人"), theme::palette::relationMine.argb},
-        {RelationEdgeType::friend_, QStringLiteral("friend"), QStringLiteral("朋友"), theme::palette::relationFriend.argb},
-        {RelationEdgeType::colleague, QStringLiteral("colleague"), QStringLiteral("同事"), theme::palette::relationColleague.argb},
-        {RelationEdgeType::relative, QStringLiteral("relative"), QStringLiteral("亲属"), theme::palette::relationRelative.argb},
-        {RelationEdgeType::classmate, QStringLiteral("classmate"), QStringLiteral("同学"), theme::palette::relationClassmate.argb},
-        {RelationEdgeType::client, QStringLiteral("client"), QStringLiteral("客户"), theme::palette::relationClient.argb},
-        {RelationEdgeType::partner, QStringLiteral("partner"), QStringLiteral("合作伙伴"), theme::palette::relationPartner.argb},
-        {RelationEdgeType::referrer, QStringLiteral("referrer"), QStringLiteral("介绍人"), theme::palette::relationReferrer.argb},
+        {RelationEdgeType::myRelation, QStringLiteral("my_relation"), QStringLiteral("我的联系人"),
+         theme::palette::relationMine.argb},
+        {RelationEdgeType::friend_, QStringLiteral("friend"), QStringLiteral("朋友"),
+         theme::palette::relationFriend.argb},
+        {RelationEdgeType::colleague, QStringLiteral("colleague"), QStringLiteral("同事"),
+         theme::palette::relationColleague.argb},
+        {RelationEdgeType::relative, QStringLiteral("relative"), QStringLiteral("亲属"),
+         theme::palette::relationRelative.argb},
+        {RelationEdgeType::classmate, QStringLiteral("classmate"), QStringLiteral("同学"),
+         theme::palette::relationClassmate.argb},
+        {RelationEdgeType::client, QStringLiteral("client"), QStringLiteral("客户"),
+         theme::palette::relationClient.argb},
+        {RelationEdgeType::partner, QStringLiteral("partner"), QStringLiteral("合作伙伴"),
+         theme::palette::relationPartner.argb},
+        {RelationEdgeType::referrer, QStringLiteral("referrer"), QStringLiteral("介绍人"),
+         theme::palette::relationReferrer.argb},
         {RelationEdgeType::other, QStringLiteral("other"), QStringLiteral("其他"), theme::palette::relationOther.argb},
     };
     return table;
@@ -31,9 +39,21 @@ std::optional<RelationEdgeType> tryParse(const QString &text)
     return found->value;
 }
 
-const RelationEdgeTypeInfo &info(RelationEdgeType type) { return enum_lookup::byValue(all(), type); }
-QString wire(RelationEdgeType type) { return info(type).wire; }
-QString label(RelationEdgeType type) { return info(type).label; }
-QRgb color(RelationEdgeType type) { return info(type).color; }
+const RelationEdgeTypeInfo &info(RelationEdgeType type)
+{
+    return enum_lookup::byValue(all(), type);
+}
+QString wire(RelationEdgeType type)
+{
+    return info(type).wire;
+}
+QString label(RelationEdgeType type)
+{
+    return info(type).label;
+}
+QRgb color(RelationEdgeType type)
+{
+    return info(type).color;
+}
 
 }  // namespace RelationEdgeTypes

@@ -10,7 +10,8 @@ const QList<TaskPriorityInfo> &all()
 {
     static const QList<TaskPriorityInfo> table{
         {TaskPriority::high, QStringLiteral("high"), QStringLiteral("高优先级"), theme::palette::priorityHigh.argb},
-        {TaskPriority::medium, QStringLiteral("medium"), QStringLiteral("中优先级"), theme::palette::priorityMedium.argb},
+        {TaskPriority::medium, QStringLiteral("medium"), QStringLiteral("中优先级"),
+         theme::palette::priorityMedium.argb},
         {TaskPriority::low, QStringLiteral("low"), QStringLiteral("低优先级"), theme::palette::priorityLow.argb},
     };
     return table;
@@ -22,9 +23,21 @@ TaskPriority fromValue(const QJsonValue &value)
     return found ? found->value : TaskPriority::medium;
 }
 
-const TaskPriorityInfo &info(TaskPriority priority) { return enum_lookup::byValue(all(), priority); }
-QString wire(TaskPriority priority) { return info(priority).wire; }
-QString label(TaskPriority priority) { return info(priority).label; }
-QRgb color(TaskPriority priority) { return info(priority).color; }
+const TaskPriorityInfo &info(TaskPriority priority)
+{
+    return enum_lookup::byValue(all(), priority);
+}
+QString wire(TaskPriority priority)
+{
+    return info(priority).wire;
+}
+QString label(TaskPriority priority)
+{
+    return info(priority).label;
+}
+QRgb color(TaskPriority priority)
+{
+    return info(priority).color;
+}
 
 }  // namespace TaskPriorities

@@ -10,9 +10,12 @@ const QList<TaskStatusInfo> &all()
 {
     static const QList<TaskStatusInfo> table{
         {TaskStatus::pending, QStringLiteral("pending"), QStringLiteral("待办"), theme::palette::taskPending.argb},
-        {TaskStatus::inProgress, QStringLiteral("in_progress"), QStringLiteral("进行中"), theme::palette::taskInProgress.argb},
-        {TaskStatus::completed, QStringLiteral("completed"), QStringLiteral("已完成"), theme::palette::taskCompleted.argb},
-        {TaskStatus::cancelled, QStringLiteral("cancelled"), QStringLiteral("已取消"), theme::palette::taskCancelled.argb},
+        {TaskStatus::inProgress, QStringLiteral("in_progress"), QStringLiteral("进行中"),
+         theme::palette::taskInProgress.argb},
+        {TaskStatus::completed, QStringLiteral("completed"), QStringLiteral("已完成"),
+         theme::palette::taskCompleted.argb},
+        {TaskStatus::cancelled, QStringLiteral("cancelled"), QStringLiteral("已取消"),
+         theme::palette::taskCancelled.argb},
     };
     return table;
 }
@@ -23,9 +26,21 @@ TaskStatus fromValue(const QJsonValue &value)
     return found ? found->value : TaskStatus::pending;
 }
 
-const TaskStatusInfo &info(TaskStatus status) { return enum_lookup::byValue(all(), status); }
-QString wire(TaskStatus status) { return info(status).wire; }
-QString label(TaskStatus status) { return info(status).label; }
-QRgb color(TaskStatus status) { return info(status).color; }
+const TaskStatusInfo &info(TaskStatus status)
+{
+    return enum_lookup::byValue(all(), status);
+}
+QString wire(TaskStatus status)
+{
+    return info(status).wire;
+}
+QString label(TaskStatus status)
+{
+    return info(status).label;
+}
+QRgb color(TaskStatus status)
+{
+    return info(status).color;
+}
 
 }  // namespace TaskStatuses

@@ -9,9 +9,12 @@ namespace TransactionDirections {
 const QList<TransactionDirectionInfo> &all()
 {
     static const QList<TransactionDirectionInfo> table{
-        {TransactionDirection::expense, QStringLiteral("expense"), QStringLiteral("支出"), theme::palette::directionExpense.argb},
-        {TransactionDirection::income, QStringLiteral("income"), QStringLiteral("收入"), theme::palette::directionIncome.argb},
-        {TransactionDirection::transfer, QStringLiteral("transfer"), QStringLiteral("转账"), theme::palette::directionTransfer.argb},
+        {TransactionDirection::expense, QStringLiteral("expense"), QStringLiteral("支出"),
+         theme::palette::directionExpense.argb},
+        {TransactionDirection::income, QStringLiteral("income"), QStringLiteral("收入"),
+         theme::palette::directionIncome.argb},
+        {TransactionDirection::transfer, QStringLiteral("transfer"), QStringLiteral("转账"),
+         theme::palette::directionTransfer.argb},
     };
     return table;
 }
@@ -26,8 +29,17 @@ const TransactionDirectionInfo &info(TransactionDirection direction)
 {
     return enum_lookup::byValue(all(), direction);
 }
-QString wire(TransactionDirection direction) { return info(direction).wire; }
-QString label(TransactionDirection direction) { return info(direction).label; }
-QRgb color(TransactionDirection direction) { return info(direction).color; }
+QString wire(TransactionDirection direction)
+{
+    return info(direction).wire;
+}
+QString label(TransactionDirection direction)
+{
+    return info(direction).label;
+}
+QRgb color(TransactionDirection direction)
+{
+    return info(direction).color;
+}
 
 }  // namespace TransactionDirections

@@ -24,8 +24,17 @@ TransactionType fromValue(const QJsonValue &value)
     return found ? found->value : TransactionType::other;
 }
 
-const TransactionTypeInfo &info(TransactionType type) { return enum_lookup::byValue(all(), type); }
-QString wire(TransactionType type) { return info(type).wire; }
-QString label(TransactionType type) { return info(type).label; }
+const TransactionTypeInfo &info(TransactionType type)
+{
+    return enum_lookup::byValue(all(), type);
+}
+QString wire(TransactionType type)
+{
+    return info(type).wire;
+}
+QString label(TransactionType type)
+{
+    return info(type).label;
+}
 
 }  // namespace TransactionTypes

@@ -3,8 +3,7 @@
 #include "platform/platform.h"
 #include "platform/timer_source.h"
 
-AppTimer::AppTimer(QObject *parent)
-    : QObject(parent), _backend(Platform::timerSource().createTimer())
+AppTimer::AppTimer(QObject *parent) : QObject(parent), _backend(Platform::timerSource().createTimer())
 {
     _backend->fire = [this] { Q_EMIT timeout(); };
 }

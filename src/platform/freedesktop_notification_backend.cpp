@@ -14,13 +14,11 @@ constexpr int callTimeoutMs = 5000;
 
 FreedesktopNotificationBackend::FreedesktopNotificationBackend(QObject *parent)
     : FreedesktopNotificationBackend(QDBusConnection::sessionBus(), parent)
-{
-}
+{}
 
 FreedesktopNotificationBackend::FreedesktopNotificationBackend(const QDBusConnection &bus, QObject *parent)
     : QObject(parent), _bus(bus)
-{
-}
+{}
 
 bool FreedesktopNotificationBackend::initialize(const NotificationRegistration &registration)
 {
@@ -29,7 +27,8 @@ bool FreedesktopNotificationBackend::initialize(const NotificationRegistration &
         return false;
     // The service may be started on demand, so its absence now is no failure.
     // Until it answers, assume body markup: nearly every service supports it.
-    const QDBusMessage query = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetCapabilities"));
+    const QDBusMessage query =
+        QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetCapabilities"));
     auto *watcher = new QDBusPendingCallWatcher(_bus.asyncCall(query, callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
         const QDBusPendingReply<QStringList> reply = *call;
@@ -58,21 +57,15 @@ QString FreedesktopNotificationBackend::escapeMarkup(const QString &text)
 }
 
 QVariantList FreedesktopNotificationBackend::notifyArguments(const NotificationRegistration &registration,
-                                                             uint replacesId, const QString &title,
-                                                             const QString &body, bool bodyMarkup)
+                                                             uint replacesId, const QString &title, const QString &body,
+                                                             bool bodyMarkup)
 {
     QVariantMap hints;
     if (!registration.appUserModelId.isEmpty())
         hints.insert(QStringLiteral("desktop-entry"), registration.appUserModelId);
     // No actions: activating the notification runs nothing of ours.
-    return {registration.appName,
-            replacesId,
-            QString(),
-            title,
-            bodyMarkup ? escapeMarkup(body) : body,
-            QStringList(),
-            hints,
-            -1};
+    return {registration.appName, replacesId, QString(), title, bodyMarkup ? escapeMarkup(body) : body,
+            QStringList(),        hints,      -1};
 }
 
 void FreedesktopNotificationBackend::show(int id, const QString &title, const QString &body, const QString &payload)

@@ -77,8 +77,7 @@ bool sessionBusReachable()
 
 KeychainSecretStore::KeychainSecretStore(QString service, std::chrono::milliseconds probeTimeout)
     : _service(std::move(service)), _probeTimeout(probeTimeout)
-{
-}
+{}
 
 bool KeychainSecretStore::isAvailable() const
 {
@@ -141,12 +140,14 @@ QCoro::Task<bool> KeychainSecretStore::probe()
     if (!written.ok()) {
         failure = QStringLiteral("write: ") + written.reason();
     } else {
-        const Outcome readBack = co_await execute(makeJob<QKeychain::ReadPasswordJob>(_service, kProbeKey), _probeTimeout);
+        const Outcome readBack =
+            co_await execute(makeJob<QKeychain::ReadPasswordJob>(_service, kProbeKey), _probeTimeout);
         if (!readBack.ok())
             failure = QStringLiteral("read: ") + readBack.reason();
         else if (readBack.text != value)
             failure = QStringLiteral("read: a different value came back");
-        const Outcome removed = co_await execute(makeJob<QKeychain::DeletePasswordJob>(_service, kProbeKey), _probeTimeout);
+        const Outcome removed =
+            co_await execute(makeJob<QKeychain::DeletePasswordJob>(_service, kProbeKey), _probeTimeout);
         if (failure.isEmpty() && !removed.ok() && !removed.notFound())
             failure = QStringLiteral("remove: ") + removed.reason();
     }

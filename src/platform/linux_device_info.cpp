@@ -66,8 +66,7 @@ std::optional<QString> LinuxDeviceInfo::machineId() const
         const QByteArray raw = file.read(256).trimmed();
         if (!isMachineId(raw))
             continue;
-        const QByteArray derived =
-            QMessageAuthenticationCode::hash(kAppId, raw.toLower(), QCryptographicHash::Sha256);
+        const QByteArray derived = QMessageAuthenticationCode::hash(kAppId, raw.toLower(), QCryptographicHash::Sha256);
         return QString::fromLatin1(derived.left(16).toHex());
     }
     return std::nullopt;

@@ -145,7 +145,8 @@ QCoro::Task<bool> Platform::ensureWorkingSecretStore()
     const bool works = co_await secretStore().probe();
     if (works)
         co_return true;
-    qWarning().noquote() << "Platform: the system's secret store is not usable; sign-in will last for this session only";
+    qWarning().noquote()
+        << "Platform: the system's secret store is not usable; sign-in will last for this session only";
     setSecretStore(std::make_unique<MemorySecretStore>());
     co_return false;
 }

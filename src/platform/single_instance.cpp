@@ -18,7 +18,9 @@ constexpr int kConnectMs = 1000;
 }  // namespace
 
 SingleInstance::SingleInstance(QString folder, QObject *parent)
-    : QObject(parent), _folder(std::move(folder)), _socketName(socketNameFor(_folder)),
+    : QObject(parent),
+      _folder(std::move(folder)),
+      _socketName(socketNameFor(_folder)),
       _lock(_folder + QStringLiteral("/instance.lock"))
 {
     // Held for the whole run, so never stale by age; a lock whose process is
@@ -32,7 +34,8 @@ QString SingleInstance::socketNameFor(const QString &folder)
 {
     // Short and free of path characters: socket paths have a small length limit.
     const QByteArray key = QDir::cleanPath(QDir(folder).absolutePath()).toUtf8();
-    return QStringLiteral("quillmoss-") + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
+    return QStringLiteral("quillmoss-")
+        + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
 }
 
 bool SingleInstance::claim()
@@ -81,7 +84,8 @@ void SingleInstance::askRunningToRaise()
     QLocalSocket socket;
     socket.connectToServer(_socketName);
     if (!socket.waitForConnected(kConnectMs)) {
-        qWarning().noquote() << "SingleInstance: QuillMoss runs already, but its window cannot be reached:" << socket.errorString();
+        qWarning().noquote() << "SingleInstance: QuillMoss runs already, but its window cannot be reached:"
+                             << socket.errorString();
         return;
     }
     socket.write(kRaise);

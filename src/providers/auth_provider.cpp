@@ -12,15 +12,16 @@
 #include "utils/json_value.h"
 
 #include <QDebug>
-#include <QPointer>
 #include <QJsonDocument>
+#include <QPointer>
 
 namespace {
 
 // The instance whose stores the static 401 handler clears.
 Preferences *g_preferences = nullptr;
 
-const QStringList kOfflineVerifierKeys = {QStringLiteral("offline_verifier_user"), QStringLiteral("offline_verifier_salt"),
+const QStringList kOfflineVerifierKeys = {QStringLiteral("offline_verifier_user"),
+                                          QStringLiteral("offline_verifier_salt"),
                                           QStringLiteral("offline_verifier_hash")};
 
 HttpHeaders deviceHeaders(Preferences &preferences)
@@ -124,7 +125,8 @@ QCoro::Task<void> AuthProvider::storeToken(const QString &token)
 {
     const bool kept = co_await Platform::secretStore().write(tokenKey, token);
     if (!kept)
-        qWarning().noquote() << "AuthProvider: the secret store did not keep the sign-in; it lasts for this session only";
+        qWarning().noquote()
+            << "AuthProvider: the secret store did not keep the sign-in; it lasts for this session only";
 }
 
 QCoro::Task<void> AuthProvider::loadToken()
@@ -147,7 +149,8 @@ QCoro::Task<void> AuthProvider::loadToken()
                     setUser(doc.object());
                 else
                     qWarning().noquote() << "loadToken: failed to decode user JSON:"
-                                         << (parseError.error ? parseError.errorString() : QStringLiteral("not an object"));
+                                         << (parseError.error ? parseError.errorString()
+                                                              : QStringLiteral("not an object"));
             }
             co_await fetchUser();
             if (!self)
@@ -278,8 +281,8 @@ QCoro::Task<std::optional<QString>> AuthProvider::sendSmsCode(QString phone, QSt
     const QPointer<AuthProvider> self(this);
     try {
         const QByteArray body = ApiClient::jsonBody(QJsonObject{{"phone", phone}, {"purpose", purpose}});
-        const HttpResponse response =
-            co_await HttpClient::send("POST", ApiClient::url("/auth/sms/send"), ApiClient::headersFor(std::nullopt), body);
+        const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url("/auth/sms/send"),
+                                                                ApiClient::headersFor(std::nullopt), body);
         if (!self)
             co_return std::nullopt;
         if (ApiClient::isSuccess(response.status)) {
@@ -361,8 +364,8 @@ QCoro::Task<void> AuthProvider::fetchUser()
         co_return;
     const QPointer<AuthProvider> self(this);
     try {
-        const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/auth/me"), ApiClient::headersFor(token()),
-                                                                QByteArray(), restoreTimeoutMs);
+        const HttpResponse response = co_await HttpClient::send(
+            "GET", ApiClient::url("/auth/me"), ApiClient::headersFor(token()), QByteArray(), restoreTimeoutMs);
         if (!self)
             co_return;
         if (response.status == 200) {
@@ -442,23 +445,22 @@ QCoro::Task<bool> AuthProvider::updateProfile(ProfileChanges changes)
     // Named locals: g++ 12 may destroy a temporary inside a co_await expression twice.
     std::function<QCoro::Task<bool>(HttpResponse)> accepted =
         [this, self = QPointer<AuthProvider>(this)](HttpResponse response) -> QCoro::Task<bool> {
-            const QJsonObject reply = replyObject(response);
-            const QJsonValue userValue = reply.value(QLatin1String("user"));
-            const QJsonValue user =
-                (userValue.isUndefined() || userValue.isNull()) ? QJsonValue(reply) : userValue;
-            if (!user.isObject())
-                co_return false;
-            setUser(user.toObject());
-            const QJsonValue fresh = reply.value(QLatin1String("token"));
-            if (fresh.isString() && !fresh.toString().isEmpty()) {
-                setToken(fresh.toString());
-                co_await storeToken(*token());
-                if (!self)
-                    co_return true;
-            }
-            storeUser();
-            co_return true;
-        };
+        const QJsonObject reply = replyObject(response);
+        const QJsonValue userValue = reply.value(QLatin1String("user"));
+        const QJsonValue user = (userValue.isUndefined() || userValue.isNull()) ? QJsonValue(reply) : userValue;
+        if (!user.isObject())
+            co_return false;
+        setUser(user.toObject());
+        const QJsonValue fresh = reply.value(QLatin1String("token"));
+        if (fresh.isString() && !fresh.toString().isEmpty()) {
+            setToken(fresh.toString());
+            co_await storeToken(*token());
+            if (!self)
+                co_return true;
+        }
+        storeUser();
+        co_return true;
+    };
     QByteArray sent = ApiClient::jsonBody(body);
     const bool changed = co_await sendAccountChange("PATCH", QStringLiteral("/auth/me"), changes.verificationCode,
                                                     std::move(sent), std::move(accepted));
@@ -476,16 +478,16 @@ QCoro::Task<bool> AuthProvider::changePassword(QString newPassword, QString oldP
 
 QCoro::Task<bool> AuthProvider::deleteAccount(std::optional<QString> verificationCode)
 {
-    co_return co_await sendAccountChange(
-        "DELETE", QStringLiteral("/auth/me"), verificationCode, QByteArray(),
-        [this](HttpResponse) -> QCoro::Task<bool> {
-            setToken(std::nullopt);
-            setUser(std::nullopt);
-            _isNewUser = false;
-            _error.reset();
-            startDetached([this]() { return logout(); }, QStringLiteral("deleteAccount: logout"));
-            co_return true;
-        });
+    co_return co_await sendAccountChange("DELETE", QStringLiteral("/auth/me"), verificationCode, QByteArray(),
+                                         [this](HttpResponse) -> QCoro::Task<bool> {
+                                             setToken(std::nullopt);
+                                             setUser(std::nullopt);
+                                             _isNewUser = false;
+                                             _error.reset();
+                                             startDetached([this]() { return logout(); },
+                                                           QStringLiteral("deleteAccount: logout"));
+                                             co_return true;
+                                         });
 }
 
 QCoro::Task<void> AuthProvider::logout()

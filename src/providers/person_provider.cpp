@@ -266,7 +266,8 @@ QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString
     try {
         PersonService &service = PersonService::instance();
         changes.category = QStringLiteral("other");
-        const PersonWrite written = co_await service.updatePerson(id, myRelationType, std::move(changes), heldRecord(id));
+        const PersonWrite written =
+            co_await service.updatePerson(id, myRelationType, std::move(changes), heldRecord(id));
         if (!self)
             co_return true;
         const QJsonObject record = written.value.toObject();

@@ -121,7 +121,8 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
     std::optional<QJsonObject> known;
     if (const qsizetype i = indexOf(id); i >= 0) {
         known = _tasks[i].toJson();
-        if (_userId && (!known->contains(QStringLiteral("user_id")) || known->value(QStringLiteral("user_id")).isNull()))
+        if (_userId
+            && (!known->contains(QStringLiteral("user_id")) || known->value(QStringLiteral("user_id")).isNull()))
             known->insert(QStringLiteral("user_id"), *_userId);
     }
 

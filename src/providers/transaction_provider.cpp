@@ -295,7 +295,7 @@ QCoro::Task<int> TransactionProvider::getAccountTransactionCount(QString account
 }
 
 QCoro::Task<std::optional<int>> TransactionProvider::countAccountTransactions(QString accountId,
-                                                                             std::optional<QString> /*token*/)
+                                                                              std::optional<QString> /*token*/)
 {
     co_return co_await TransactionService::instance().countAccountTransactions(accountId);
 }

@@ -1,6 +1,5 @@
 #include "screens/account_overview_page.h"
 
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
@@ -18,6 +17,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/constrained_content.h"
 #include "widgets/icon_view.h"
+#include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/pull_refresh_area.h"
@@ -87,9 +87,8 @@ AccountOverviewPage::AccountOverviewPage(AppStores &stores, QWidget *parent) : Q
     _add = money_parts::addBarAction(_bar, icons::Icon::Add, QStringLiteral("新增账户"), QStringLiteral("addAccount"));
     _refresh = money_parts::addBarAction(_bar, icons::Icon::Refresh, QStringLiteral("刷新"),
                                          QStringLiteral("refreshAccounts"));
-    connect(_add, &QToolButton::clicked, this, [this] {
-        startDetached([this] { return showAccountForm(); }, QStringLiteral("accounts: new account"));
-    });
+    connect(_add, &QToolButton::clicked, this,
+            [this] { startDetached([this] { return showAccountForm(); }, QStringLiteral("accounts: new account")); });
     connect(_refresh, &QToolButton::clicked, this, &AccountOverviewPage::startLoad);
     outer->addWidget(_bar);
 

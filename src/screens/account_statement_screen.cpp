@@ -1,6 +1,5 @@
 #include "screens/account_statement_screen.h"
 
-#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -11,6 +10,7 @@
 #include "utils/json_value.h"
 #include "utils/period_presets.h"
 #include "utils/statement_rows.h"
+#include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/statement_table.h"

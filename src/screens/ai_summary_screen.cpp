@@ -1,15 +1,15 @@
 #include "screens/ai_summary_screen.h"
 
-#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/auth_provider.h"
 #include "services/ai_summary_service.h"
 #include "utils/app_error.h"
 #include "utils/exceptions.h"
-#include "widgets/divider.h"
 #include "widgets/app_card.h"
 #include "widgets/app_toast.h"
+#include "widgets/divider.h"
 #include "widgets/icon_view.h"
+#include "widgets/navigator.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
@@ -303,8 +303,10 @@ QWidget *AISummaryScreen::buildHeaderCard(qreal scale)
     row->addWidget(new IconView(icons::glyph(tabIcon(_selectedIndex)), 32, pal::primary, inner));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(theme::metrics::space4);
-    texts->addWidget(wrapped(textLabel(tabs()[_selectedIndex], theme::font(22, QFont::Bold, scale), pal::text), "aiTabLabel"));
-    texts->addWidget(wrapped(textLabel(currentDate(), theme::font(14, QFont::Normal, scale), pal::textSecondary), "aiDateLine"));
+    texts->addWidget(
+        wrapped(textLabel(tabs()[_selectedIndex], theme::font(22, QFont::Bold, scale), pal::text), "aiTabLabel"));
+    texts->addWidget(
+        wrapped(textLabel(currentDate(), theme::font(14, QFont::Normal, scale), pal::textSecondary), "aiDateLine"));
     row->addLayout(texts, 1);
     return new AppCard(inner);
 }
@@ -321,8 +323,10 @@ QWidget *AISummaryScreen::buildResultCard(qreal scale)
         auto *heading = new QHBoxLayout;
         heading->setSpacing(theme::metrics::space8);
         heading->addWidget(new IconView(icons::glyph(Icon::Globe), 20, pal::primary, inner));
-        heading->addWidget(wrapped(textLabel(QStringLiteral("AI 智慧分析"), theme::font(16, QFont::Bold, scale), pal::text), "aiResultHeading"),
-                           1);
+        heading->addWidget(
+            wrapped(textLabel(QStringLiteral("AI 智慧分析"), theme::font(16, QFont::Bold, scale), pal::text),
+                    "aiResultHeading"),
+            1);
         column->addLayout(heading);
         column->addSpacing(theme::metrics::space12);
         column->addWidget(new Divider);
@@ -353,7 +357,9 @@ QWidget *AISummaryScreen::buildResultCard(qreal scale)
         column->addSpacing(theme::metrics::space16);
         column->addWidget(new IconView(icons::glyph(Icon::Psychology), 64, pal::textHint, inner), 0, Qt::AlignHCenter);
         column->addSpacing(theme::metrics::space16);
-        auto *hint = wrapped(textLabel(QStringLiteral("点击下方按钮生成") + label, theme::font(16, QFont::Normal, scale), pal::textSecondary), "aiEmptyHint");
+        auto *hint = wrapped(textLabel(QStringLiteral("点击下方按钮生成") + label,
+                                       theme::font(16, QFont::Normal, scale), pal::textSecondary),
+                             "aiEmptyHint");
         hint->setAlignment(Qt::AlignHCenter);
         column->addWidget(hint);
         column->addSpacing(theme::metrics::space16);
@@ -378,14 +384,20 @@ QWidget *AISummaryScreen::buildTip(qreal scale)
     auto *heading = new QHBoxLayout;
     heading->setSpacing(theme::metrics::space8);
     heading->addWidget(new IconView(icons::glyph(Icon::InfoOutline), 20, pal::primary, box));
-    heading->addWidget(wrapped(textLabel(QStringLiteral("AI 功能说明"), theme::font(14, QFont::Bold, scale), pal::primary), "aiTipHeading"), 1);
+    heading->addWidget(
+        wrapped(textLabel(QStringLiteral("AI 功能说明"), theme::font(14, QFont::Bold, scale), pal::primary),
+                "aiTipHeading"),
+        1);
     column->addLayout(heading);
     column->addSpacing(theme::metrics::space8);
     for (const QString &line : {QStringLiteral("• 日省：每日回顾生活状态"), QStringLiteral("• 月省：月度生活模式分析"),
                                 QStringLiteral("• 年省：年度成长历程回顾")})
-        column->addWidget(wrapped(textLabel(line, theme::font(13, QFont::Normal, scale), pal::textDarkGrey), "aiTipLine"));
+        column->addWidget(
+            wrapped(textLabel(line, theme::font(13, QFont::Normal, scale), pal::textDarkGrey), "aiTipLine"));
     column->addSpacing(theme::metrics::space8);
-    auto *note = wrapped(textLabel(QStringLiteral("AI 生成的内容仅供您参考，不代表最终结论。"), theme::font(10, QFont::Normal, scale), pal::primary), "aiTipNote");
+    auto *note = wrapped(textLabel(QStringLiteral("AI 生成的内容仅供您参考，不代表最终结论。"),
+                                   theme::font(10, QFont::Normal, scale), pal::primary),
+                         "aiTipNote");
     QFont f = note->font();
     f.setItalic(true);
     note->setFont(f);

@@ -1,9 +1,7 @@
 #include "screens/change_password_screen.h"
 
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "widgets/page_frame.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 #include "utils/password_strength.h"
@@ -11,6 +9,8 @@
 #include "utils/signal_or_destroyed.h"
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"
+#include "widgets/navigator.h"
+#include "widgets/page_frame.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/text_form_field.h"
 #include "widgets/text_label.h"
@@ -174,8 +174,8 @@ TextFormField *ChangePasswordScreen::passwordField(const QString &title, const Q
     connect(eye, &QAction::triggered, field, [field, eye] {
         const bool show = field->edit()->echoMode() == QLineEdit::Password;
         field->setPassword(!show);
-        eye->setIcon(icons::icon(show ? icons::Icon::Visibility : icons::Icon::VisibilityOff,
-                                 pal::textSecondary.color()));
+        eye->setIcon(
+            icons::icon(show ? icons::Icon::Visibility : icons::Icon::VisibilityOff, pal::textSecondary.color()));
         eye->setToolTip(show ? QStringLiteral("隐藏密码") : QStringLiteral("显示密码"));
     });
     connect(field, &TextFormField::submitted, this, [this] { _submit->click(); });
@@ -214,9 +214,10 @@ QWidget *ChangePasswordScreen::buildCodeField()
     _codeButton->setCursor(Qt::PointingHandCursor);
     _codeButton->setFixedSize(kCodeButtonWidth, 36);
     _codeButton->setFont(theme::font(13, QFont::DemiBold));
-    _codeButton->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:none;padding:0;min-width:0;}"
-                                              "QPushButton:disabled{color:%2;}")
-                                   .arg(pal::primary.css(), pal::textHint.css()));
+    _codeButton->setStyleSheet(
+        QStringLiteral("QPushButton{background:transparent;color:%1;border:none;padding:0;min-width:0;}"
+                       "QPushButton:disabled{color:%2;}")
+            .arg(pal::primary.css(), pal::textHint.css()));
     auto *spinnerBox = new QHBoxLayout(_codeButton);
     spinnerBox->setContentsMargins(0, 0, 0, 0);
     _codeSpinner = new ProgressSpinner(16, 2, pal::primary.color(), _codeButton);

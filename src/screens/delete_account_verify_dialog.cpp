@@ -80,16 +80,20 @@ DeleteAccountVerifyDialog::DeleteAccountVerifyDialog(QWidget *context, AuthProvi
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     const QPointer<DeleteAccountVerifyDialog> guard(this);
     connect(_codeButton, &QPushButton::clicked, this, [guard] {
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->requestCode();
-        }, QStringLiteral("DeleteAccountVerifyDialog.requestCode"));
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->requestCode();
+            },
+            QStringLiteral("DeleteAccountVerifyDialog.requestCode"));
     });
     connect(_verify, &QPushButton::clicked, this, [guard] {
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->verifyAndDelete();
-        }, QStringLiteral("DeleteAccountVerifyDialog.verifyAndDelete"));
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->verifyAndDelete();
+            },
+            QStringLiteral("DeleteAccountVerifyDialog.verifyAndDelete"));
     });
     _ticker.setInterval(countdownTickMs);
     connect(&_ticker, &AppTimer::timeout, this, &DeleteAccountVerifyDialog::tick);
@@ -110,8 +114,8 @@ void DeleteAccountVerifyDialog::refresh()
     _codeSpinner->setVisible(_busy);
     _verifySpinner->setVisible(_busy);
     _codeButton->setText(_busy                 ? QString(" ").repeated(10)
-                         : _countdown == 0 ? QStringLiteral("获取验证码")
-                                           : QStringLiteral("%1 s").arg(_countdown));
+                             : _countdown == 0 ? QStringLiteral("获取验证码")
+                                               : QStringLiteral("%1 s").arg(_countdown));
     _verify->setText(_busy ? QString(" ").repeated(10) : QStringLiteral("验证并注销"));
 }
 
@@ -161,11 +165,11 @@ QCoro::Task<void> DeleteAccountVerifyDialog::verifyAndDelete()
     }
     const QPointer<DeleteAccountVerifyDialog> self(this);
     DecisionDialog::Options question{.title = QStringLiteral("确认注销"),
-                                                       .content = warningText,
-                                                       .confirmLabel = QStringLiteral("确认注销"),
-                                                       .confirmVariant = theme::ButtonVariant::Danger,
-                                                       .icon = icons::Icon::WarningAmber,
-                                                       .iconColor = pal::error};
+                                     .content = warningText,
+                                     .confirmLabel = QStringLiteral("确认注销"),
+                                     .confirmVariant = theme::ButtonVariant::Danger,
+                                     .icon = icons::Icon::WarningAmber,
+                                     .iconColor = pal::error};
     const bool confirmed = co_await askDecision(this, std::move(question));
     if (!self || !confirmed || !self->isVisible())
         co_return;

@@ -22,8 +22,8 @@ public:
     static constexpr int countdownSeconds = 60;
     static constexpr int codeLength = 6;
     // What both deletion warnings say.
-    static inline const QString warningText = QStringLiteral(
-        "注销后将删除该账号及名下所有数据（联系人、任务、记账记录等），此操作不可恢复。确定要注销吗？");
+    static inline const QString warningText =
+        QStringLiteral("注销后将删除该账号及名下所有数据（联系人、任务、记账记录等），此操作不可恢复。确定要注销吗？");
 
     DeleteAccountVerifyDialog(QWidget *context, AuthProvider &auth, QString phone);
 

@@ -7,8 +7,8 @@
 #include "widgets/divider.h"
 #include "widgets/icon_view.h"
 #include "widgets/text_label.h"
-#include "widgets/theme/screen_styles.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/screen_styles.h"
 #include "widgets/ui_context.h"
 
 #include <QHBoxLayout>
@@ -108,7 +108,8 @@ DevicesSheet::DevicesSheet(QWidget *page, QList<QJsonObject> devices, std::optio
     headingRow->setContentsMargins(0, 0, 0, theme::metrics::space8);
     headingRow->setSpacing(theme::metrics::space8);
     headingRow->addWidget(new IconView(icons::glyph(icons::Icon::Devices), 24, pal::primary, panel()));
-    _heading = textLabel(QString(), theme::font(st::devicesSheet.heading, scale), st::devicesSheet.heading.color, panel());
+    _heading =
+        textLabel(QString(), theme::font(st::devicesSheet.heading, scale), st::devicesSheet.heading.color, panel());
     _heading->setObjectName(QStringLiteral("devicesHeading"));
     headingRow->addWidget(_heading, 1);
     fixedArea()->addLayout(headingRow);
@@ -131,7 +132,8 @@ void DevicesSheet::rebuild()
         column->addWidget(new IconView(icons::glyph(icons::Icon::InfoOutline), 48, pal::greyLight, _list), 0,
                           Qt::AlignHCenter);
         column->addSpacing(theme::metrics::space8);
-        QLabel *empty = textLabel(QStringLiteral("暂无设备记录"), theme::font(st::devicesSheet.empty, scale), st::devicesSheet.empty.color, _list);
+        QLabel *empty = textLabel(QStringLiteral("暂无设备记录"), theme::font(st::devicesSheet.empty, scale),
+                                  st::devicesSheet.empty.color, _list);
         empty->setObjectName(QStringLiteral("devicesEmpty"));
         column->addWidget(empty, 0, Qt::AlignHCenter);
         column->addSpacing(theme::metrics::space24);
@@ -149,15 +151,16 @@ void DevicesSheet::rebuild()
         auto *row = new QHBoxLayout(tile);
         row->setContentsMargins(0, theme::metrics::space12, 0, theme::metrics::space12);
         row->setSpacing(theme::metrics::space12);
-        row->addWidget(new TypeBadge(lookOf(deviceText(device, QStringLiteral("device_type"), QStringLiteral("Unknown"))),
-                                     tile),
-                       0, Qt::AlignVCenter);
+        row->addWidget(
+            new TypeBadge(lookOf(deviceText(device, QStringLiteral("device_type"), QStringLiteral("Unknown"))), tile),
+            0, Qt::AlignVCenter);
 
         auto *lines = new QVBoxLayout;
         lines->setSpacing(theme::metrics::space2);
         auto *titleRow = new QHBoxLayout;
         titleRow->setSpacing(theme::metrics::space8);
-        QLabel *titleLabel = textLabel(title, theme::font(st::devicesSheet.title, scale), st::devicesSheet.title.color, tile);
+        QLabel *titleLabel =
+            textLabel(title, theme::font(st::devicesSheet.title, scale), st::devicesSheet.title.color, tile);
         titleLabel->setObjectName(QStringLiteral("deviceTitle"));
         titleRow->addWidget(titleLabel);
         if (current)
@@ -165,7 +168,8 @@ void DevicesSheet::rebuild()
         titleRow->addStretch(1);
         lines->addLayout(titleRow);
         QLabel *time = textLabel(formatDeviceTime(deviceText(device, QStringLiteral("last_login_at")),
-                                              deviceText(device, QStringLiteral("created_at"))), theme::font(st::devicesSheet.time), st::devicesSheet.time.color, tile);
+                                                  deviceText(device, QStringLiteral("created_at"))),
+                                 theme::font(st::devicesSheet.time), st::devicesSheet.time.color, tile);
         time->setObjectName(QStringLiteral("deviceTime"));
         lines->addWidget(time);
         row->addLayout(lines, 1);
@@ -194,10 +198,11 @@ void DevicesSheet::rebuild()
 QCoro::Task<void> DevicesSheet::_confirmDeactivate(QString id, QString title)
 {
     const QPointer<DevicesSheet> self(this);
-    DecisionDialog::Options question{.title = QStringLiteral("注销设备"),
-               .content = QStringLiteral("确定要注销 \"%1\" 吗？注销后该设备将无法同步数据。").arg(title),
-               .confirmLabel = QStringLiteral("注销"),
-               .confirmVariant = theme::ButtonVariant::Danger};
+    DecisionDialog::Options question{
+        .title = QStringLiteral("注销设备"),
+        .content = QStringLiteral("确定要注销 \"%1\" 吗？注销后该设备将无法同步数据。").arg(title),
+        .confirmLabel = QStringLiteral("注销"),
+        .confirmVariant = theme::ButtonVariant::Danger};
     const bool confirmed = co_await askDecision(this, std::move(question));
     if (!self || !confirmed)
         co_return;

@@ -1,11 +1,9 @@
 #include "screens/edit_avatar_screen.h"
 
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "widgets/page_frame.h"
-#include "services/avatar_image_service.h"
 #include "services/auth_service.h"
+#include "services/avatar_image_service.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/exceptions.h"
@@ -14,9 +12,11 @@
 #include "widgets/app_toast.h"
 #include "widgets/avatar_circle.h"
 #include "widgets/avatar_picker_native.h"
+#include "widgets/navigator.h"
+#include "widgets/page_frame.h"
 #include "widgets/progress_spinner.h"
-#include "widgets/theme/screen_styles.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/screen_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -66,12 +66,12 @@ EditAvatarScreen::EditAvatarScreen(AppStores &stores, QWidget *parent) : QWidget
     _busyBadge->setObjectName(QStringLiteral("busyBadge"));
     _busyBadge->setGeometry(badgeRect);
     _busyBadge->setAttribute(Qt::WA_StyledBackground, true);
-    _busyBadge->setStyleSheet(QStringLiteral("#busyBadge{background:%1;border-radius:%2px;}")
-                                  .arg(pal::text.css(0.8))
-                                  .arg(st.badge / 2));
+    _busyBadge->setStyleSheet(
+        QStringLiteral("#busyBadge{background:%1;border-radius:%2px;}").arg(pal::text.css(0.8)).arg(st.badge / 2));
     auto *busyBox = new QVBoxLayout(_busyBadge);
     busyBox->setContentsMargins(0, 0, 0, 0);
-    busyBox->addWidget(new ProgressSpinner(st.busySpinner, st.busySpinnerStroke, pal::onPrimary.color(), _busyBadge), 0, Qt::AlignCenter);
+    busyBox->addWidget(new ProgressSpinner(st.busySpinner, st.busySpinnerStroke, pal::onPrimary.color(), _busyBadge), 0,
+                       Qt::AlignCenter);
     _busyBadge->hide();
     column->addWidget(holder, 0, Qt::AlignHCenter);
     column->addSpacing(st.avatarGap);

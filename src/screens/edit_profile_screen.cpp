@@ -1,12 +1,10 @@
 #include "screens/edit_profile_screen.h"
 
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "widgets/page_frame.h"
 #include "screens/edit_avatar_screen.h"
-#include "services/avatar_image_service.h"
 #include "services/auth_service.h"
+#include "services/avatar_image_service.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 #include "utils/phone_mask.h"
@@ -17,6 +15,8 @@
 #include "widgets/avatar_circle.h"
 #include "widgets/divider.h"
 #include "widgets/icon_view.h"
+#include "widgets/navigator.h"
+#include "widgets/page_frame.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
@@ -488,8 +488,8 @@ QCoro::Task<void> EditProfileScreen::save()
         showAppToast(this, QStringLiteral("请输入 6 位验证码"), {.error = true});
         co_return;
     }
-    if (!phoneChange && nickname == textOf(_user, "nickname") && username == textOf(_user, "username") &&
-        bio == textOf(_user, "bio")) {
+    if (!phoneChange && nickname == textOf(_user, "nickname") && username == textOf(_user, "username")
+        && bio == textOf(_user, "bio")) {
         leave();
         co_return;
     }

@@ -99,7 +99,8 @@ void FeedbackSheet::limitContent()
         _content->setPlainText(text.left(maxContentLength));
         _content->moveCursor(QTextCursor::End);
     }
-    _counter->setText(QStringLiteral("%1/%2").arg(qMin(text.size(), qsizetype(maxContentLength))).arg(maxContentLength));
+    _counter->setText(
+        QStringLiteral("%1/%2").arg(qMin(text.size(), qsizetype(maxContentLength))).arg(maxContentLength));
 }
 
 QCoro::Task<void> FeedbackSheet::submit()

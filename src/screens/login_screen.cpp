@@ -1,11 +1,11 @@
 #include "screens/login_screen.h"
 
-#include "widgets/navigator.h"
 #include "config/ui_config.h"
 #include "providers/auth_provider.h"
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"
 #include "widgets/icon_view.h"
+#include "widgets/navigator.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_form_field.h"
@@ -79,7 +79,8 @@ LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QW
     _cardScroll = new QScrollArea(_centre);
     _cardScroll->setFrameShape(QFrame::NoFrame);
     _cardScroll->setWidgetResizable(true);
-    _cardScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    _cardScroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *scrollContent = new QWidget;
     auto *scrollBox = new QVBoxLayout(scrollContent);
     scrollBox->setContentsMargins(24, 20, 24, 20);
@@ -96,7 +97,8 @@ LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QW
     _centre->addWidget(_cardScroll);
     root->addWidget(_centre, 1);
 
-    QLabel *footer = textLabel(QStringLiteral("QuillMoss · 人脉、任务与账本，一处打理"), theme::font(10, QFont::Normal, scale), pal::onPrimary);
+    QLabel *footer = textLabel(QStringLiteral("QuillMoss · 人脉、任务与账本，一处打理"),
+                               theme::font(10, QFont::Normal, scale), pal::onPrimary);
     footer->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(pal::onPrimary.css(0.6)));
     footer->setAlignment(Qt::AlignCenter);
     footer->setContentsMargins(0, 0, 0, 12);
@@ -153,7 +155,8 @@ QWidget *LoginScreen::buildCard()
                             .arg(pal::primaryTint.css())
                             .arg(kLogoDisc / 2));
     auto *discBox = new QVBoxLayout(disc);
-    discBox->addWidget(new IconView(icons::glyph(icons::Icon::Pets), 40, pal::primary.color(), disc), 0, Qt::AlignCenter);
+    discBox->addWidget(new IconView(icons::glyph(icons::Icon::Pets), 40, pal::primary.color(), disc), 0,
+                       Qt::AlignCenter);
     box->addWidget(disc, 0, Qt::AlignHCenter);
     box->addSpacing(16);
 
@@ -176,7 +179,8 @@ QWidget *LoginScreen::buildTabBar()
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("loginTabs"));
     bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(QStringLiteral("#loginTabs { background: %1; border-radius: 12px; }").arg(pal::primaryTint.css()));
+    bar->setStyleSheet(
+        QStringLiteral("#loginTabs { background: %1; border-radius: 12px; }").arg(pal::primaryTint.css()));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(0);
@@ -207,10 +211,12 @@ void LoginScreen::refreshTabBar()
         const auto iconKind = static_cast<icons::Icon>(item->property("iconKind").toInt());
         item->setIcon(icons::icon(iconKind, selected ? pal::primary.color() : pal::iconMuted.color()));
         item->setFont(theme::font(14, selected ? QFont::Bold : QFont::Medium));
-        item->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; }")
-                                           .arg(pal::surface.css(), pal::primary.css())
-                                     : QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 10px; }")
-                                           .arg(pal::textMuted.css()));
+        item->setStyleSheet(
+            selected ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; }")
+                           .arg(pal::surface.css(), pal::primary.css())
+                     : QStringLiteral(
+                           "QPushButton { background: transparent; color: %1; border: none; border-radius: 10px; }")
+                           .arg(pal::textMuted.css()));
         if (selected) {
             auto *shadow = new QGraphicsDropShadowEffect(item);
             shadow->setBlurRadius(4);
@@ -256,7 +262,8 @@ QWidget *LoginScreen::buildAccountForm()
     connect(eye, &QAction::triggered, this, [this, eye] {
         const bool hidden = _password->edit()->echoMode() != QLineEdit::Password;
         _password->setPassword(hidden);
-        eye->setIcon(icons::icon(hidden ? icons::Icon::VisibilityOff : icons::Icon::Visibility, pal::textSecondary.color()));
+        eye->setIcon(
+            icons::icon(hidden ? icons::Icon::VisibilityOff : icons::Icon::Visibility, pal::textSecondary.color()));
     });
     box->addWidget(_password);
     box->addSpacing(12);
@@ -325,9 +332,10 @@ QWidget *LoginScreen::buildPhoneForm()
     _codeButton->setObjectName(QStringLiteral("codeButton"));
     _codeButton->setFixedSize(kCodeButtonWidth, kCodeButtonHeight);
     _codeButton->setFont(theme::font(13, QFont::DemiBold));
-    _codeButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; }"
-                                              "QPushButton:disabled { background: %3; }")
-                                   .arg(pal::primary.css(), pal::onPrimary.css(), pal::primary.css(0.5)));
+    _codeButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; }"
+                       "QPushButton:disabled { background: %3; }")
+            .arg(pal::primary.css(), pal::onPrimary.css(), pal::primary.css(0.5)));
     auto *spinnerBox = new QHBoxLayout(_codeButton);
     _codeSpinner = new ProgressSpinner(18, 2, pal::onPrimary.color(), _codeButton);
     spinnerBox->addWidget(_codeSpinner, 0, Qt::AlignCenter);

@@ -9,9 +9,9 @@
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
-#include "screens/people_page.h"
 #include "screens/me_page.h"
 #include "screens/money_page.h"
+#include "screens/people_page.h"
 #include "screens/transaction_screen.h"
 #include "services/onboarding_scenarios.h"
 #include "services/onboarding_service.h"
@@ -250,8 +250,7 @@ void MainScreen::_reloadOnTabSwitch(int tab)
                       context);
         break;
     case 1:
-        startDetached([stores, token, userId]() { return stores->persons().loadPersons(token, userId); },
-                      context);
+        startDetached([stores, token, userId]() { return stores->persons().loadPersons(token, userId); }, context);
         break;
     case 2:
         startDetached([stores, token, userId]() { return stores->transactions().loadTransactions(token, userId); },

@@ -10,14 +10,15 @@
 QWidget *buildMePage(AppStores &stores)
 {
     AppStores *s = &stores;
-    ProfileScreen::setEditProfileOpener([s](QWidget *context, QJsonObject user) {
-        return EditProfileScreen::open(context, *s, std::move(user));
-    });
+    ProfileScreen::setEditProfileOpener(
+        [s](QWidget *context, QJsonObject user) { return EditProfileScreen::open(context, *s, std::move(user)); });
     ProfileScreen::setChangePasswordOpener([s](QWidget *context) {
-        startDetached([context = QPointer<QWidget>(context), s]() -> QCoro::Task<void> {
-            if (context)
-                co_await ChangePasswordScreen::open(context, *s);
-        }, QStringLiteral("ChangePasswordScreen"));
+        startDetached(
+            [context = QPointer<QWidget>(context), s]() -> QCoro::Task<void> {
+                if (context)
+                    co_await ChangePasswordScreen::open(context, *s);
+            },
+            QStringLiteral("ChangePasswordScreen"));
     });
     return new ProfileScreen(stores);
 }

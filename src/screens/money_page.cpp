@@ -8,9 +8,8 @@ QWidget *buildMoneyPage(AppStores &stores)
 {
     auto *screen = new TransactionScreen(stores);
     AppStores *s = &stores;
-    screen->setStatsPageFactory([s](TransactionScreen::Range range) -> QWidget * {
-        return new TransactionStatsPage(*s, range);
-    });
+    screen->setStatsPageFactory(
+        [s](TransactionScreen::Range range) -> QWidget * { return new TransactionStatsPage(*s, range); });
     screen->setAccountsPageFactory([s]() -> QWidget * { return new AccountOverviewPage(*s); });
     return screen;
 }

@@ -1,10 +1,9 @@
 #include "screens/my_network_mind_map_screen.h"
 
-#include "providers/relation_type_store.h"
-#include "widgets/navigator.h"
 #include "config/ui_config.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "providers/relation_type_store.h"
 #include "services/person_service.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
@@ -13,10 +12,11 @@
 #include "utils/relation_types.h"
 #include "widgets/empty_state.h"
 #include "widgets/icon_view.h"
+#include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/phone_dialer.h"
-#include "widgets/state_pages.h"
 #include "widgets/relation_type_glyph.h"
+#include "widgets/state_pages.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 #include "widgets/tinted_box.h"
@@ -26,12 +26,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QPushButton>
 
 #include <algorithm>
 
@@ -102,8 +102,8 @@ void MyNetworkMindMapScreen::showEvent(QShowEvent *event)
     if (_started)
         return;
     _started = true;
-    QTimer::singleShot(0, this,
-                       [this] { startDetached([this] { return loadData(); }, QStringLiteral("network overview: load")); });
+    QTimer::singleShot(
+        0, this, [this] { startDetached([this] { return loadData(); }, QStringLiteral("network overview: load")); });
 }
 
 void MyNetworkMindMapScreen::leave()
@@ -181,12 +181,13 @@ void MyNetworkMindMapScreen::showState()
         next = StatePages::spinner(_body);
         next->setObjectName(QStringLiteral("overviewLoading"));
     } else if (_error) {
-        next = new EmptyState(icons::glyph(Icon::ErrorOutline), *_error, QString(), QStringLiteral("重试"), [this] {
-            startDetached([this] { return loadData(); }, QStringLiteral("network overview: retry"));
-        }, _body);
+        next = new EmptyState(
+            icons::glyph(Icon::ErrorOutline), *_error, QString(), QStringLiteral("重试"),
+            [this] { startDetached([this] { return loadData(); }, QStringLiteral("network overview: retry")); }, _body);
         next->setObjectName(QStringLiteral("overviewErrorView"));
     } else if (_groups.isEmpty()) {
-        next = new EmptyState(icons::glyph(Icon::People), QStringLiteral("暂无人脉数据"), QString(), QString(), {}, _body);
+        next =
+            new EmptyState(icons::glyph(Icon::People), QStringLiteral("暂无人脉数据"), QString(), QString(), {}, _body);
         next->setObjectName(QStringLiteral("overviewEmptyView"));
         if (auto *button = static_cast<EmptyState *>(next)->actionButton())
             button->hide();
@@ -224,8 +225,8 @@ QWidget *MyNetworkMindMapScreen::buildMindMap()
 QWidget *MyNetworkMindMapScreen::buildTypeGroup(const QString &name, const QList<QJsonObject> &people,
                                                 const QColor &color, const QIcon &icon)
 {
-    auto *card = new TintedBox(palette::surface.color(), palette::divider.color(), metrics::radiusMedium,
-                               QMargins(1, 1, 1, 1));
+    auto *card =
+        new TintedBox(palette::surface.color(), palette::divider.color(), metrics::radiusMedium, QMargins(1, 1, 1, 1));
     card->setObjectName(QStringLiteral("groupCard"));
     card->setProperty("group", name);
     auto *column = new QVBoxLayout;
@@ -233,8 +234,8 @@ QWidget *MyNetworkMindMapScreen::buildTypeGroup(const QString &name, const QList
     column->setSpacing(0);
     card->row()->addLayout(column);
 
-    auto *head = new TintedBox(atAlpha(color, 0.1), Qt::transparent, metrics::radiusMedium, QMargins(16, 12, 16, 12),
-                               card);
+    auto *head =
+        new TintedBox(atAlpha(color, 0.1), Qt::transparent, metrics::radiusMedium, QMargins(16, 12, 16, 12), card);
     head->setTopCornersOnly(true);
     head->row()->setSpacing(metrics::space8);
     head->row()->addWidget(new IconView(icon, 20, color, head));
@@ -274,7 +275,8 @@ QWidget *MyNetworkMindMapScreen::buildContactItem(const QJsonObject &person, con
     texts->setSpacing(0);
     texts->addWidget(plainTextLabel(name, theme::font(14, QFont::Medium), palette::text, row));
     if (!company.isEmpty() || !phone.isEmpty()) {
-        auto *second = plainTextLabel(company.isEmpty() ? phone : company, theme::font(12), palette::textSecondary, row);
+        auto *second =
+            plainTextLabel(company.isEmpty() ? phone : company, theme::font(12), palette::textSecondary, row);
         second->setObjectName(QStringLiteral("contactSecondLine"));
         texts->addWidget(second);
     }
@@ -292,7 +294,8 @@ QWidget *MyNetworkMindMapScreen::buildContactItem(const QJsonObject &person, con
     line->addWidget(new IconView(icons::glyph(Icon::ChevronRight), 20, palette::greySoft.color(), row));
     row->setAction([this, person] {
         if (openEditor)
-            startDetached([this, person] { return openEditor(this, person); }, QStringLiteral("network overview: open"));
+            startDetached([this, person] { return openEditor(this, person); },
+                          QStringLiteral("network overview: open"));
     });
     return row;
 }

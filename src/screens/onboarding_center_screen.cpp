@@ -1,18 +1,18 @@
 #include "screens/onboarding_center_screen.h"
 
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/onboarding_provider.h"
 #include "screens/onboarding_identity.h"
 #include "screens/onboarding_module_screen.h"
-#include "widgets/page_frame.h"
-#include "widgets/theme/screen_styles.h"
 #include "services/onboarding_scenarios.h"
 #include "services/onboarding_service.h"
 #include "utils/detached_task.h"
 #include "utils/signal_or_destroyed.h"
+#include "widgets/navigator.h"
 #include "widgets/onboarding_card.h"
+#include "widgets/page_frame.h"
+#include "widgets/theme/screen_styles.h"
 #include "widgets/theme/theme.h"
 
 #include <QLabel>
@@ -45,10 +45,12 @@ OnboardingCenterScreen::OnboardingCenterScreen(AppStores &stores, bool showLater
         auto *card = new OnboardingCard(identity.icon, identity.title, identity.subtitle, true);
         card->setObjectName(QStringLiteral("identity.") + identity.id);
         connect(card, &OnboardingCard::clicked, this, [guard, id = identity.id] {
-            startDetached([guard, id]() -> QCoro::Task<void> {
-                if (guard)
-                    co_await guard->_startFull(id);
-            }, QStringLiteral("OnboardingCenterScreen._startFull"));
+            startDetached(
+                [guard, id]() -> QCoro::Task<void> {
+                    if (guard)
+                        co_await guard->_startFull(id);
+                },
+                QStringLiteral("OnboardingCenterScreen._startFull"));
         });
         frame->addWidget(card);
         frame->addSpacing(st.cardGap);
@@ -62,10 +64,12 @@ OnboardingCenterScreen::OnboardingCenterScreen(AppStores &stores, bool showLater
                                        QStringLiteral("挑一个单独看，随时可重看"), false);
     modules->setObjectName(QStringLiteral("modulesEntry"));
     connect(modules, &OnboardingCard::clicked, this, [guard] {
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->_openModules();
-        }, QStringLiteral("OnboardingCenterScreen._openModules"));
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->_openModules();
+            },
+            QStringLiteral("OnboardingCenterScreen._openModules"));
     });
     frame->addWidget(modules);
 
@@ -75,10 +79,10 @@ OnboardingCenterScreen::OnboardingCenterScreen(AppStores &stores, bool showLater
         later->setObjectName(QStringLiteral("laterButton"));
         later->setCursor(Qt::PointingHandCursor);
         theme::setButtonVariant(later, theme::ButtonVariant::Text);
-        later->setStyleSheet(QStringLiteral("QPushButton{color:%1}QPushButton:hover{background:%2}"
-                                            "QPushButton:pressed{background:%3}")
-                                 .arg(pal::textSecondary.css(), pal::textSecondary.css(0.08),
-                                      pal::textSecondary.css(0.12)));
+        later->setStyleSheet(
+            QStringLiteral("QPushButton{color:%1}QPushButton:hover{background:%2}"
+                           "QPushButton:pressed{background:%3}")
+                .arg(pal::textSecondary.css(), pal::textSecondary.css(0.08), pal::textSecondary.css(0.12)));
         connect(later, &QPushButton::clicked, this, &OnboardingCenterScreen::leave);
         frame->addWidget(later, Qt::AlignHCenter);
     }

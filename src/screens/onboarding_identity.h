@@ -17,8 +17,8 @@ struct OnboardingIdentity {
 inline const QList<OnboardingIdentity> &onboardingIdentities()
 {
     static const QList<OnboardingIdentity> identities = {
-        {QStringLiteral("business"), QStringLiteral("客户 / 接单"), QStringLiteral("销售 · 老板 · 律师 · 顾问 · 自由职业"),
-         icons::Icon::Handshake},
+        {QStringLiteral("business"), QStringLiteral("客户 / 接单"),
+         QStringLiteral("销售 · 老板 · 律师 · 顾问 · 自由职业"), icons::Icon::Handshake},
         {QStringLiteral("office"), QStringLiteral("工作 / 事务"), QStringLiteral("任务 · 协作 · 报销记账"),
          icons::Icon::Badge},
         {QStringLiteral("family"), QStringLiteral("亲友 / 人情"), QStringLiteral("随礼份子 · 纪念日 · 共同开销"),

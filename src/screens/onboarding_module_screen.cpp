@@ -1,11 +1,11 @@
 #include "screens/onboarding_module_screen.h"
 
-#include "widgets/navigator.h"
 #include "screens/onboarding_module.h"
+#include "utils/signal_or_destroyed.h"
+#include "widgets/navigator.h"
+#include "widgets/onboarding_card.h"
 #include "widgets/page_frame.h"
 #include "widgets/theme/screen_styles.h"
-#include "utils/signal_or_destroyed.h"
-#include "widgets/onboarding_card.h"
 
 #include <QLabel>
 #include <QPointer>

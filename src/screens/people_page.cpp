@@ -11,9 +11,8 @@ QWidget *buildPeoplePage(AppStores &stores)
 {
     auto *list = new PersonListScreen(stores);
     AppStores *s = &stores;
-    list->setOpenEditor([s](std::optional<Person> person) -> QWidget * {
-        return new PersonDetailScreen(*s, std::move(person));
-    });
+    list->setOpenEditor(
+        [s](std::optional<Person> person) -> QWidget * { return new PersonDetailScreen(*s, std::move(person)); });
     list->setOpenPerson([s, list](const Person &person) -> QWidget * {
         auto *page = new PersonProfileScreen(*s, person.toJson());
         // The list stands under every dossier, on the same navigator.

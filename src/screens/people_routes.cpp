@@ -1,11 +1,11 @@
 #include "screens/people_routes.h"
 
-#include "widgets/navigator.h"
 #include "models/person.h"
 #include "screens/my_network_mind_map_screen.h"
 #include "screens/person_detail_screen.h"
 #include "screens/person_graph_screen.h"
 #include "screens/person_path_screen.h"
+#include "widgets/navigator.h"
 
 PeopleRoutes::EditorOpener PeopleRoutes::editorOpener(AppStores &stores)
 {

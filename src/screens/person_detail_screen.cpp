@@ -1,10 +1,9 @@
 #include "screens/person_detail_screen.h"
 
-#include "providers/relation_type_store.h"
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
+#include "providers/relation_type_store.h"
 #include "screens/person_relations_panel.h"
 #include "services/person_service.h"
 #include "services/task_service.h"
@@ -21,6 +20,7 @@
 #include "widgets/constrained_content.h"
 #include "widgets/contact_editor.h"
 #include "widgets/icon_view.h"
+#include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/phone_dialer.h"
 #include "widgets/related_records_card.h"
@@ -82,7 +82,7 @@ private:
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
             lines += block.layout() && block.layout()->lineCount() > 0 ? block.layout()->lineCount() : 1;
         const int height = std::max(1, lines) * fontMetrics().lineSpacing() + 2 * int(document()->documentMargin())
-                           + contentsMargins().top() + contentsMargins().bottom() + 4;
+            + contentsMargins().top() + contentsMargins().bottom() + 4;
         if (height != this->height())
             setFixedHeight(height);
     }
@@ -191,7 +191,8 @@ void PersonDetailScreen::buildForm()
     column->addWidget(notesRow);
 
     _contacts = new ContactEditor(body);
-    connect(_contacts, &ContactEditor::dialRequested, this, [this](const QString &value) { PhoneDialer::dial(this, value); });
+    connect(_contacts, &ContactEditor::dialRequested, this,
+            [this](const QString &value) { PhoneDialer::dial(this, value); });
     column->addWidget(_contacts);
 
     _tags = new TagEditor(body);
@@ -299,10 +300,12 @@ void PersonDetailScreen::startLoads()
     startDetached([this] { return loadFreshPerson(); }, QStringLiteral("person editor: person"));
     startDetached([this] { return loadRelated(); }, QStringLiteral("person editor: related records"));
     QPointer<PersonRelationsPanel> panel(_relationsPanel);
-    startDetached([panel]() -> QCoro::Task<void> {
-        if (panel)
-            co_await panel->loadRelations();
-    }, QStringLiteral("person editor: relations"));
+    startDetached(
+        [panel]() -> QCoro::Task<void> {
+            if (panel)
+                co_await panel->loadRelations();
+        },
+        QStringLiteral("person editor: relations"));
 }
 
 QCoro::Task<void> PersonDetailScreen::loadAllPersons()
@@ -344,10 +347,12 @@ QCoro::Task<void> PersonDetailScreen::loadFreshPerson()
         applyFresh(copy);
         _introducedBy = jStrOrNull(copy.value(QLatin1String("introduced_by")));
         QPointer<PersonRelationsPanel> panel(_relationsPanel);
-        startDetached([panel]() -> QCoro::Task<void> {
-            if (panel)
-                co_await panel->loadRelations();
-        }, QStringLiteral("person editor: relations after reload"));
+        startDetached(
+            [panel]() -> QCoro::Task<void> {
+                if (panel)
+                    co_await panel->loadRelations();
+            },
+            QStringLiteral("person editor: relations after reload"));
     } catch (const std::exception &) {
         // The form keeps what the given record held.
     }
@@ -487,7 +492,8 @@ QCoro::Task<void> PersonDetailScreen::save()
         if (_pendingRelations.isEmpty()) {
             message = QStringLiteral("添加成功");
         } else if (!newId || newId->isEmpty()) {
-            message = QStringLiteral("联系人已添加，但有 %1 条关系保存失败：未拿到新联系人 ID").arg(_pendingRelations.size());
+            message =
+                QStringLiteral("联系人已添加，但有 %1 条关系保存失败：未拿到新联系人 ID").arg(_pendingRelations.size());
         } else {
             message = co_await createPendingRelations(*newId);
             if (!self)
@@ -522,8 +528,8 @@ QCoro::Task<void> PersonDetailScreen::save()
         // The relation type too: the form's default is no value of the record's.
         const std::optional<QString> relationChange =
             known(QStringLiteral("my_relation_type")) || relation != RelationTypeStore::kNoRelation
-                ? std::optional<QString>(relation)
-                : std::nullopt;
+            ? std::optional<QString>(relation)
+            : std::nullopt;
         const bool kept = co_await store.updatePerson(*recordId(), relationChange, std::move(changes), token);
         if (!self)
             co_return;

@@ -1,6 +1,5 @@
 #include "screens/person_graph_screen.h"
 
-#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -15,13 +14,14 @@
 #include "widgets/empty_state.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_view.h"
+#include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/phone_dialer.h"
-#include "widgets/state_pages.h"
 #include "widgets/relation_graph_view.h"
+#include "widgets/state_pages.h"
 #include "widgets/theme/icons.h"
-#include "widgets/tinted_box.h"
 #include "widgets/theme/theme.h"
+#include "widgets/tinted_box.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,8 +47,8 @@ const QString kMyRelation = QStringLiteral("my_relation");
 // An AppDialog whose body and actions the screen fills in place.
 class GraphDialog : public AppDialog {
 public:
-    using AppDialog::AppDialog;
     using AppDialog::addAction;
+    using AppDialog::AppDialog;
     using AppDialog::body;
 };
 
@@ -102,7 +102,10 @@ QWidget *infoRow(Icon icon, const QString &label, const QString &value, QWidget 
 }  // namespace
 
 PersonGraphScreen::PersonGraphScreen(AppStores &stores, QString personId, QString personName, QWidget *parent)
-    : QWidget(parent), _stores(stores), _personId(std::move(personId)), _personName(std::move(personName)),
+    : QWidget(parent),
+      _stores(stores),
+      _personId(std::move(personId)),
+      _personName(std::move(personName)),
       _random(std::make_unique<SystemLayoutRandom>())
 {
     setObjectName(QStringLiteral("personGraphScreen"));
@@ -137,12 +140,10 @@ PersonGraphScreen::PersonGraphScreen(AppStores &stores, QString personId, QStrin
         row->addWidget(_depthButton);
         row->addWidget(_refreshButton);
     }
-    connect(_filterButton, &QToolButton::clicked, this, [this] {
-        startDetached([this] { return showRelationTypeFilter(); }, QStringLiteral("graph: filter"));
-    });
-    connect(_depthButton, &QToolButton::clicked, this, [this] {
-        startDetached([this] { return showDepthSelector(); }, QStringLiteral("graph: depth"));
-    });
+    connect(_filterButton, &QToolButton::clicked, this,
+            [this] { startDetached([this] { return showRelationTypeFilter(); }, QStringLiteral("graph: filter")); });
+    connect(_depthButton, &QToolButton::clicked, this,
+            [this] { startDetached([this] { return showDepthSelector(); }, QStringLiteral("graph: depth")); });
     connect(_refreshButton, &QToolButton::clicked, this,
             [this] { startDetached([this] { return loadGraph(); }, QStringLiteral("graph: refresh")); });
     outer->addWidget(_bar);
@@ -161,9 +162,9 @@ PersonGraphScreen::PersonGraphScreen(AppStores &stores, QString personId, QStrin
     auto *legendRow = new QHBoxLayout(_legend);
     legendRow->setContentsMargins(metrics::space16, metrics::space8, metrics::space16, metrics::space8);
     legendRow->setSpacing(0);
-    legendRow->addWidget(plainTextLabel(QStringLiteral("关系类型: "), theme::font(12, QFont::DemiBold),
-                                    palette::text.color(), _legend),
-                         0, Qt::AlignTop);
+    legendRow->addWidget(
+        plainTextLabel(QStringLiteral("关系类型: "), theme::font(12, QFont::DemiBold), palette::text.color(), _legend),
+        0, Qt::AlignTop);
     auto *legendItems = new QWidget(_legend);
     _legendFlow = new FlowLayout(legendItems, metrics::space12, metrics::space4);
     _legendFlow->setContentsMargins(0, 0, 0, 0);
@@ -173,13 +174,11 @@ PersonGraphScreen::PersonGraphScreen(AppStores &stores, QString personId, QStrin
     _body = new QStackedWidget(content);
     _spinnerPage = StatePages::spinner(_body);
     _body->addWidget(_spinnerPage);
-    _noRelationView = new EmptyState(icons::glyph(Icon::LinkOff), QStringLiteral("还没有设置与 TA 的关系"),
-                                     QStringLiteral("设置关系类型后即可在图中展示"), QStringLiteral("修改关系"),
-                                     [this] {
-                                         startDetached([this] { return openPersonDetail(); },
-                                                       QStringLiteral("graph: edit relation"));
-                                     },
-                                     _body);
+    _noRelationView = new EmptyState(
+        icons::glyph(Icon::LinkOff), QStringLiteral("还没有设置与 TA 的关系"),
+        QStringLiteral("设置关系类型后即可在图中展示"), QStringLiteral("修改关系"),
+        [this] { startDetached([this] { return openPersonDetail(); }, QStringLiteral("graph: edit relation")); },
+        _body);
     _noRelationView->setObjectName(QStringLiteral("noRelationView"));
     _body->addWidget(_noRelationView);
     _view = new RelationGraphView(_body);
@@ -204,7 +203,8 @@ void PersonGraphScreen::showEvent(QShowEvent *event)
     if (_started)
         return;
     _started = true;
-    QTimer::singleShot(0, this, [this] { startDetached([this] { return loadGraph(); }, QStringLiteral("graph: load")); });
+    QTimer::singleShot(0, this,
+                       [this] { startDetached([this] { return loadGraph(); }, QStringLiteral("graph: load")); });
 }
 
 void PersonGraphScreen::resizeEvent(QResizeEvent *event)
@@ -277,11 +277,9 @@ void PersonGraphScreen::showState()
             _body->removeWidget(_errorView);
             _errorView->deleteLater();
         }
-        _errorView = new EmptyState(icons::glyph(Icon::DeviceHub), *_error, QString(), QStringLiteral("重试"),
-                                    [this] {
-                                        startDetached([this] { return loadGraph(); }, QStringLiteral("graph: retry"));
-                                    },
-                                    _body);
+        _errorView = new EmptyState(
+            icons::glyph(Icon::DeviceHub), *_error, QString(), QStringLiteral("重试"),
+            [this] { startDetached([this] { return loadGraph(); }, QStringLiteral("graph: retry")); }, _body);
         _errorView->setObjectName(QStringLiteral("graphErrorView"));
         _body->addWidget(_errorView);
         _body->setCurrentWidget(_errorView);
@@ -341,8 +339,8 @@ QCoro::Task<void> PersonGraphScreen::loadGraph()
         input.reply = network;
         input.myRelationType = myRelationType;
         const std::optional<QJsonObject> &user = _stores.auth().user();
-        input.meId = user ? jStrOrNull(user->value(QLatin1String("id"))).value_or(QStringLiteral("me"))
-                          : QStringLiteral("me");
+        input.meId =
+            user ? jStrOrNull(user->value(QLatin1String("id"))).value_or(QStringLiteral("me")) : QStringLiteral("me");
         input.meName = QStringLiteral("我");
         if (user) {
             if (auto name = jStrOrNull(user->value(QLatin1String("name"))))
@@ -417,13 +415,13 @@ QCoro::Task<void> PersonGraphScreen::showNodeInfo(int index)
         const QJsonValue phone = node.data.value(QLatin1String("phone"));
         if (!phone.isNull() && !phone.isUndefined() && !jStr(phone).isEmpty()) {
             const QString text = jStr(phone);
-            column->addWidget(infoRow(Icon::Call, QStringLiteral("电话"), text, rows, [this, text] {
-                PhoneDialer::dial(this, text);
-            }));
+            column->addWidget(infoRow(Icon::Call, QStringLiteral("电话"), text, rows,
+                                      [this, text] { PhoneDialer::dial(this, text); }));
         }
         const QJsonValue score = node.data.value(QLatin1String("value_score"));
         if (!score.isNull() && !score.isUndefined())
-            column->addWidget(infoRow(Icon::Star, QStringLiteral("价值分"), jStr(score) + QStringLiteral("/100"), rows));
+            column->addWidget(
+                infoRow(Icon::Star, QStringLiteral("价值分"), jStr(score) + QStringLiteral("/100"), rows));
     }
     column->addWidget(infoRow(Icon::DeviceHub, QStringLiteral("关系度"),
                               PersonGraphs::degreeText(node.data.value(QLatin1String("distance"))), rows));

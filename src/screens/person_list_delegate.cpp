@@ -25,8 +25,7 @@ int lineHeight(const QFont &font)
 PersonListDelegate::PersonListDelegate(SwipeListView *view, const PersonListModel &model,
                                        const theme::PersonListStyle &st)
     : SwipeListDelegate(view), _model(model), _st(st)
-{
-}
+{}
 
 const PersonListDelegate::Metrics &PersonListDelegate::metrics() const
 {
@@ -50,7 +49,7 @@ const PersonListDelegate::Metrics &PersonListDelegate::metrics() const
     m.subtitleHeight = lineHeight(m.subtitle);
     m.countHeight = lineHeight(m.count);
     m.sectionHeight = sec.padding.top() + sec.padding.bottom()
-                      + std::max({sec.bar.height(), m.sectionLabelHeight, m.sectionCountHeight});
+        + std::max({sec.bar.height(), m.sectionLabelHeight, m.sectionCountHeight});
     const int padding = tile.padding.top() + tile.padding.bottom() + 1;  // and the bottom border
     m.tileHeight = padding + std::max({tile.avatar, m.nameHeight, m.countHeight, tile.chevron});
     m.tileWithSubtitleHeight =
@@ -78,8 +77,8 @@ const QPixmap &PersonListDelegate::icon(int which, qreal dpr) const
     if (it == _icons.end()) {
         const theme::PersonTileStyle &tile = _st.tile;
         const QPixmap pm = which == Chevron
-                               ? icons::tinted(icons::glyph(icons::Icon::ChevronRight), tile.chevronColor, tile.chevron, dpr)
-                               : icons::tinted(icons::glyph(icons::Icon::Hub), tile.hubColor, tile.hubIcon, dpr);
+            ? icons::tinted(icons::glyph(icons::Icon::ChevronRight), tile.chevronColor, tile.chevron, dpr)
+            : icons::tinted(icons::glyph(icons::Icon::Hub), tile.hubColor, tile.hubIcon, dpr);
         it = _icons.insert(key, pm);
     }
     return *it;
@@ -123,8 +122,8 @@ void PersonListDelegate::paintRow(QPainter *p, const QStyleOptionViewItem &optio
     if (hovered)
         p->fillRect(r, _st.list.hover.withOpacity(_st.list.hoverOpacity));
     p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), tile.border.color());
-    const QRect c = r.adjusted(tile.padding.left(), tile.padding.top(), -tile.padding.right(),
-                               -(tile.padding.bottom() + 1));
+    const QRect c =
+        r.adjusted(tile.padding.left(), tile.padding.top(), -tile.padding.right(), -(tile.padding.bottom() + 1));
     const int cy = c.top() + c.height() / 2;
     PersonAvatar::paint(*p, QRectF(c.left(), c.top() + (c.height() - tile.avatar) / 2, tile.avatar, tile.avatar),
                         row.initials, QColor::fromRgba(row.avatarColor), m.avatarLetter);

@@ -1,10 +1,9 @@
 #include "screens/person_list_screen.h"
 
-#include "providers/relation_type_store.h"
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
+#include "providers/relation_type_store.h"
 #include "screens/person_list_delegate.h"
 #include "screens/person_list_model.h"
 #include "utils/detached_task.h"
@@ -17,6 +16,7 @@
 #include "widgets/drag_to_move.h"
 #include "widgets/empty_state.h"
 #include "widgets/floating_action_button.h"
+#include "widgets/navigator.h"
 #include "widgets/notice_dialog.h"
 #include "widgets/offline_banner.h"
 #include "widgets/progress_spinner.h"
@@ -28,18 +28,17 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QHash>
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
 
 namespace {
 
@@ -119,9 +118,10 @@ PersonListScreen::PersonListScreen(AppStores &stores, QWidget *parent) : QWidget
                                 QStringLiteral("换个关键词试试"), QString(), {}, _body);
     _noResults->setObjectName(QStringLiteral("noResults"));
     _body->addWidget(_noResults);
-    _noPeople = new EmptyState(icons::glyph(icons::Icon::People), QStringLiteral("暂无联系人"),
-                               QStringLiteral("点击右下角 + 添加，或从通讯录导入"), QStringLiteral("添加联系人"),
-                               [this] { _openPersonDetail(); }, _body);
+    _noPeople = new EmptyState(
+        icons::glyph(icons::Icon::People), QStringLiteral("暂无联系人"),
+        QStringLiteral("点击右下角 + 添加，或从通讯录导入"), QStringLiteral("添加联系人"),
+        [this] { _openPersonDetail(); }, _body);
     _noPeople->setObjectName(QStringLiteral("noPeople"));
     _body->addWidget(_noPeople);
 
@@ -141,10 +141,12 @@ PersonListScreen::PersonListScreen(AppStores &stores, QWidget *parent) : QWidget
         if (action == kEditAction) {
             _openPersonDetail(person);
         } else if (action == kDeleteAction) {
-            startDetached([guard = QPointer<PersonListScreen>(this), person]() -> QCoro::Task<void> {
-                if (guard)
-                    co_await guard->_deletePerson(person);
-            }, QStringLiteral("PersonListScreen.delete"));
+            startDetached(
+                [guard = QPointer<PersonListScreen>(this), person]() -> QCoro::Task<void> {
+                    if (guard)
+                        co_await guard->_deletePerson(person);
+                },
+                QStringLiteral("PersonListScreen.delete"));
         }
     });
     const theme::SwipeListStyle &listStyle = st::personList.list;
@@ -208,10 +210,12 @@ QWidget *PersonListScreen::_buildHeader()
     _importButton->setObjectName(QStringLiteral("importButton"));
     OnboardingTargets::tag(_importButton, QStringLiteral("person.import"));
     connect(_importButton, &QAbstractButton::clicked, this, [guard = QPointer<PersonListScreen>(this)] {
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->_onImportPressed();
-        }, QStringLiteral("PersonListScreen.import"));
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->_onImportPressed();
+            },
+            QStringLiteral("PersonListScreen.import"));
     });
     titleRow->addWidget(_importButton);
     column->addLayout(titleRow);
@@ -229,8 +233,8 @@ QWidget *PersonListScreen::_buildHeader()
             .arg(pal::text.css(), pal::primary.css())
             .arg(kSearchFieldHeight - 2));  // inside the 1 px border
     _searchController->addAction(icons::icon(icons::Icon::Search, pal::textSecondary), QLineEdit::LeadingPosition);
-    QAction *clear = _searchController->addAction(icons::icon(icons::Icon::Close, pal::textSecondary),
-                                                  QLineEdit::TrailingPosition);
+    QAction *clear =
+        _searchController->addAction(icons::icon(icons::Icon::Close, pal::textSecondary), QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("clearSearch"));
     clear->setToolTip(QStringLiteral("清除"));
     clear->setVisible(false);
@@ -301,10 +305,12 @@ void PersonListScreen::_loadPersons()
     if (!token || !auth.user())
         return;
     QPointer<PersonProvider> persons(&_stores.persons());
-    startDetached([persons, token, userId = auth.userId()]() -> QCoro::Task<void> {
-        if (persons)
-            co_await persons->loadPersons(token, userId, true);
-    }, QStringLiteral("PersonListScreen.loadPersons"));
+    startDetached(
+        [persons, token, userId = auth.userId()]() -> QCoro::Task<void> {
+            if (persons)
+                co_await persons->loadPersons(token, userId, true);
+        },
+        QStringLiteral("PersonListScreen.loadPersons"));
 }
 
 QCoro::Task<void> PersonListScreen::_filterPersons(QString query)
@@ -320,10 +326,12 @@ QCoro::Task<void> PersonListScreen::_filterPersons(QString query)
 void PersonListScreen::_resetSearch()
 {
     _searchController->clear();
-    startDetached([guard = QPointer<PersonListScreen>(this)]() -> QCoro::Task<void> {
-        if (guard)
-            co_await guard->_filterPersons(QString());
-    }, QStringLiteral("PersonListScreen.resetSearch"));
+    startDetached(
+        [guard = QPointer<PersonListScreen>(this)]() -> QCoro::Task<void> {
+            if (guard)
+                co_await guard->_filterPersons(QString());
+        },
+        QStringLiteral("PersonListScreen.resetSearch"));
 }
 
 void PersonListScreen::_refreshFromPull()
@@ -331,10 +339,12 @@ void PersonListScreen::_refreshFromPull()
     const AuthProvider &auth = _stores.auth();
     if (!auth.token() || !auth.user()) {
         QPointer<PersonProvider> persons(&_stores.persons());
-        startDetached([persons, userId = auth.userId()]() -> QCoro::Task<void> {
-            if (persons)
-                co_await persons->refreshFromCache(userId);
-        }, QStringLiteral("PersonListScreen.refreshFromCache"));
+        startDetached(
+            [persons, userId = auth.userId()]() -> QCoro::Task<void> {
+                if (persons)
+                    co_await persons->refreshFromCache(userId);
+            },
+            QStringLiteral("PersonListScreen.refreshFromCache"));
     } else {
         _loadPersons();
     }
@@ -372,18 +382,21 @@ QCoro::Task<void> PersonListScreen::_deletePerson(Person person)
         co_return;
     QPointer<PersonProvider> persons(&_stores.persons());
     // No message: the row goes when the store drops the person.
-    startDetached([persons, id, token]() -> QCoro::Task<void> {
-        if (persons)
-            co_await persons->deletePerson(id, token);
-    }, QStringLiteral("PersonListScreen.deletePerson"));
+    startDetached(
+        [persons, id, token]() -> QCoro::Task<void> {
+            if (persons)
+                co_await persons->deletePerson(id, token);
+        },
+        QStringLiteral("PersonListScreen.deletePerson"));
 }
 
 QCoro::Task<void> PersonListScreen::_onImportPressed()
 {
     if (!_stores.auth().token())
         co_return;
-    co_await showNotice(this, QStringLiteral("导入通讯录"),
-                        QStringLiteral("请使用手机端 App 导入通讯录。\n\n在手机端导入后，登录同一账号即可自动同步到本设备。"));
+    co_await showNotice(
+        this, QStringLiteral("导入通讯录"),
+        QStringLiteral("请使用手机端 App 导入通讯录。\n\n在手机端导入后，登录同一账号即可自动同步到本设备。"));
 }
 
 void PersonListScreen::_onNetworkPressed()
@@ -411,10 +424,12 @@ void PersonListScreen::_onScroll()
         return;
     // The store ignores the call while a next page is on its way.
     QPointer<PersonProvider> persons(&store);
-    startDetached([persons, token, userId = auth.userId()]() -> QCoro::Task<void> {
-        if (persons)
-            co_await persons->loadMore(token, userId);
-    }, QStringLiteral("PersonListScreen.loadMore"));
+    startDetached(
+        [persons, token, userId = auth.userId()]() -> QCoro::Task<void> {
+            if (persons)
+                co_await persons->loadMore(token, userId);
+        },
+        QStringLiteral("PersonListScreen.loadMore"));
 }
 
 void PersonListScreen::_startSearchListener()
@@ -444,10 +459,12 @@ void PersonListScreen::onSearchValue()
     _seenCursor = cursor;
     _seenSelectionStart = selectionStart;
     _seenSelectionLength = selectionLength;
-    startDetached([guard = QPointer<PersonListScreen>(this), text]() -> QCoro::Task<void> {
-        if (guard)
-            co_await guard->_filterPersons(text);
-    }, QStringLiteral("PersonListScreen.search"));
+    startDetached(
+        [guard = QPointer<PersonListScreen>(this), text]() -> QCoro::Task<void> {
+            if (guard)
+                co_await guard->_filterPersons(text);
+        },
+        QStringLiteral("PersonListScreen.search"));
 }
 
 void PersonListScreen::rebuild()

@@ -50,7 +50,10 @@ public:
 
     // Pages the screen pushes on the navigator; unset (or a null page): nothing.
     // The editor gets none for a new person; the list reloads when it closes.
-    void setOpenEditor(std::function<QWidget *(std::optional<Person> person)> factory) { _openEditor = std::move(factory); }
+    void setOpenEditor(std::function<QWidget *(std::optional<Person> person)> factory)
+    {
+        _openEditor = std::move(factory);
+    }
     // The person's dossier, given a copy of the record.
     void setOpenPerson(std::function<QWidget *(const Person &person)> factory) { _openPerson = std::move(factory); }
     // The overview of the user's network.

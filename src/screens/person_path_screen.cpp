@@ -1,6 +1,5 @@
 #include "screens/person_path_screen.h"
 
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "services/person_service.h"
@@ -14,12 +13,14 @@
 #include "widgets/constrained_content.h"
 #include "widgets/empty_state.h"
 #include "widgets/icon_view.h"
+#include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/state_pages.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 #include "widgets/tinted_box.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
@@ -31,7 +32,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QFrame>
 
 #include <algorithm>
 
@@ -45,8 +45,8 @@ constexpr int kChooserListHeight = 300;
 
 class PathDialog : public AppDialog {
 public:
-    using AppDialog::AppDialog;
     using AppDialog::addAction;
+    using AppDialog::AppDialog;
     using AppDialog::body;
 };
 
@@ -68,8 +68,8 @@ public:
                                        theme::font(12, QFont::Bold), this));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(plainTextLabel(name, theme::font(14, selected ? QFont::Bold : QFont::Normal), palette::text,
-                                        this));
+        texts->addWidget(
+            plainTextLabel(name, theme::font(14, selected ? QFont::Bold : QFont::Normal), palette::text, this));
         const QString company = jStr(person.toJson().value(QLatin1String("company")));
         if (!company.isEmpty())
             texts->addWidget(plainTextLabel(company, theme::font(12), palette::textSecondary, this));
@@ -113,9 +113,8 @@ PersonPathScreen::PersonPathScreen(AppStores &stores, QString personId, QString 
     setButtonVariant(_targetButton, ButtonVariant::Icon);
     if (auto *row = qobject_cast<QHBoxLayout *>(bar->layout()))
         row->addWidget(_targetButton);
-    connect(_targetButton, &QToolButton::clicked, this, [this] {
-        startDetached([this] { return showTargetSelector(); }, QStringLiteral("path: chooser"));
-    });
+    connect(_targetButton, &QToolButton::clicked, this,
+            [this] { startDetached([this] { return showTargetSelector(); }, QStringLiteral("path: chooser")); });
     outer->addWidget(bar);
 
     _body = new QStackedWidget;
@@ -214,9 +213,7 @@ QCoro::Task<void> PersonPathScreen::findPath(QString targetId)
 void PersonPathScreen::showState()
 {
     QWidget *next = nullptr;
-    auto chooser = [this] {
-        startDetached([this] { return showTargetSelector(); }, QStringLiteral("path: chooser"));
-    };
+    auto chooser = [this] { startDetached([this] { return showTargetSelector(); }, QStringLiteral("path: chooser")); };
     if (_isLoading) {
         next = StatePages::spinner(_body);
         next->setObjectName(QStringLiteral("pathLoading"));
@@ -227,8 +224,9 @@ void PersonPathScreen::showState()
     } else if (_path) {
         next = buildPathResult();
     } else {
-        next = new EmptyState(icons::glyph(Icon::Hub), _personName, QStringLiteral("点击右上角选择目标联系人，查找认识链路"),
-                              QStringLiteral("选择联系人"), chooser, _body);
+        next = new EmptyState(icons::glyph(Icon::Hub), _personName,
+                              QStringLiteral("点击右上角选择目标联系人，查找认识链路"), QStringLiteral("选择联系人"),
+                              chooser, _body);
         next->setObjectName(QStringLiteral("pathStartView"));
     }
     StatePages::replace(_body, next);
@@ -280,7 +278,7 @@ QWidget *PersonPathScreen::buildPathNode(const QJsonObject &node, int index, boo
     QHBoxLayout *line = row->row();
     line->setSpacing(0);
     const QColor discFill = isStart ? palette::primary.color()
-                            : end   ? palette::success.color()
+        : end                       ? palette::success.color()
                                     : palette::primary.withOpacity(0.3);
     const QColor discText = isStart || end ? palette::onPrimary.color() : palette::primary.color();
     auto *disc = new LetterDisc(name.isEmpty() ? QStringLiteral("?") : initialsOf(name), 40, discFill, discText,
@@ -291,14 +289,15 @@ QWidget *PersonPathScreen::buildPathNode(const QJsonObject &node, int index, boo
     line->addWidget(plainTextLabel(name, theme::font(15, QFont::DemiBold), palette::text, row));
     line->addSpacing(metrics::space8);
     const QColor tagColor = isStart ? palette::primary.color()
-                            : end   ? palette::success.color()
+        : end                       ? palette::success.color()
                                     : palette::textSecondary.color();
     const QColor tagFill = isStart ? palette::primary.withOpacity(0.12)
-                           : end   ? palette::success.withOpacity(0.12)
+        : end                      ? palette::success.withOpacity(0.12)
                                    : palette::textHint.withOpacity(0.12);
     auto *tag = new TintedBox(tagFill, Qt::transparent, 4, QMargins(6, 2, 6, 2), row);
-    auto *tagText = plainTextLabel(isStart ? QStringLiteral("发起人") : end ? QStringLiteral("目标人")
-                                                                           : QStringLiteral("#%1").arg(index),
+    auto *tagText = plainTextLabel(isStart   ? QStringLiteral("发起人")
+                                       : end ? QStringLiteral("目标人")
+                                             : QStringLiteral("#%1").arg(index),
                                    theme::font(11, QFont::Medium), tagColor, tag);
     tagText->setObjectName(QStringLiteral("pathTag"));
     tag->row()->addWidget(tagText);
@@ -317,9 +316,8 @@ QWidget *PersonPathScreen::buildEdgeConnector(const QJsonObject &edge)
     const QJsonValue typeValue = edge.value(QLatin1String("type"));
     const QString type = typeValue.isString() ? typeValue.toString() : QStringLiteral("other");
     const QJsonValue labelValue = edge.value(QLatin1String("label"));
-    const QString label = labelValue.isString()
-                              ? labelValue.toString()
-                              : kRelationEdgeLabels.value(type).value_or(QStringLiteral("关系"));
+    const QString label = labelValue.isString() ? labelValue.toString()
+                                                : kRelationEdgeLabels.value(type).value_or(QStringLiteral("关系"));
     const QColor color = QColor::fromRgba(relationEdgeColor(type));
     auto *wrap = new QWidget;
     auto *margin = new QVBoxLayout(wrap);
@@ -393,11 +391,14 @@ QCoro::Task<void> PersonPathScreen::showTargetSelector()
             }
             first = false;
             const QString id = person.id();
-            rows->addWidget(new CandidateRow(person, _targetId == id, [this, id, find, &fill] {
+            rows->addWidget(new CandidateRow(
+                person, _targetId == id,
+                [this, id, find, &fill] {
                 _targetId = id;
                 find->setEnabled(true);
                 fill();
-            }, list));
+                },
+                list));
         }
         rows->addStretch(1);
     };

@@ -1,6 +1,5 @@
 #include "screens/person_profile_screen.h"
 
-#include "widgets/navigator.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
@@ -20,6 +19,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/icon_view.h"
 #include "widgets/info_row.h"
+#include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/person_avatar.h"
 #include "widgets/phone_dialer.h"
@@ -406,8 +406,8 @@ QList<PersonProfileScreen::ContactMethod> PersonProfileScreen::contacts() const
     }
     if (!out.isEmpty())
         return out;
-    for (const QString &key : {QStringLiteral("phone"), QStringLiteral("email"), QStringLiteral("wechat"),
-                              QStringLiteral("address")}) {
+    for (const QString &key :
+         {QStringLiteral("phone"), QStringLiteral("email"), QStringLiteral("wechat"), QStringLiteral("address")}) {
         const QString value = jStr(_person[key]).trimmed();
         if (!value.isEmpty())
             out.append({key, value});
@@ -484,10 +484,10 @@ PersonProfileScreen::Insight PersonProfileScreen::insight() const
 {
     const std::optional<qint64> days = daysSinceContact();
     if (days && *days >= 90)
-        return {Icon::WavingHand, palette::amber,
-                QStringLiteral("已经有 %1 天没联系了，该打个招呼").arg(*days)};
+        return {Icon::WavingHand, palette::amber, QStringLiteral("已经有 %1 天没联系了，该打个招呼").arg(*days)};
     if (const std::optional<Task> birthday = birthdayTask())
-        return {Icon::Cake, palette::coral, QStringLiteral("「%1」已记在日程里，别错过").arg(jStr((*birthday)["title"]))};
+        return {Icon::Cake, palette::coral,
+                QStringLiteral("「%1」已记在日程里，别错过").arg(jStr((*birthday)["title"]))};
     const qsizetype pending = pendingTasks().size();
     if (pending > 0)
         return {Icon::Checklist, palette::primary, QStringLiteral("答应 TA 的 %1 件事还没完成").arg(pending)};
@@ -565,7 +565,7 @@ QWidget *PersonProfileScreen::buildHeader()
     column->setSpacing(0);
     column->setContentsMargins(0, 0, 0, 0);
     auto *nameLabel = elidedText(name.isEmpty() ? QStringLiteral("未命名") : name, theme::font(24, QFont::Bold, scale),
-                                     palette::text, header);
+                                 palette::text, header);
     nameLabel->setObjectName(QStringLiteral("profileName"));
     column->addWidget(nameLabel);
 
@@ -613,9 +613,9 @@ QWidget *PersonProfileScreen::buildInsight()
     auto *box = new QWidget(_cards);
     box->setObjectName(QStringLiteral("insightBox"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#insightBox{background:%1;border:1px solid %2;border-radius:12px}")
-                           .arg(ColorToken::cssOf(withAlpha(insight.color, 0.08)),
-                                ColorToken::cssOf(withAlpha(insight.color, 0.22))));
+    box->setStyleSheet(
+        QStringLiteral("#insightBox{background:%1;border:1px solid %2;border-radius:12px}")
+            .arg(ColorToken::cssOf(withAlpha(insight.color, 0.08)), ColorToken::cssOf(withAlpha(insight.color, 0.22))));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
@@ -666,9 +666,11 @@ SectionCard *PersonProfileScreen::buildMoneyCard()
 
     auto *stats = new QHBoxLayout;
     stats->setSpacing(metrics::space12);
-    auto *expense = new StatBox(QStringLiteral("支出"), QStringLiteral("¥") + wholeYuan(expenseCents()), palette::error, body);
+    auto *expense =
+        new StatBox(QStringLiteral("支出"), QStringLiteral("¥") + wholeYuan(expenseCents()), palette::error, body);
     expense->setObjectName(QStringLiteral("expenseBox"));
-    auto *income = new StatBox(QStringLiteral("收入"), QStringLiteral("¥") + wholeYuan(incomeCents()), palette::success, body);
+    auto *income =
+        new StatBox(QStringLiteral("收入"), QStringLiteral("¥") + wholeYuan(incomeCents()), palette::success, body);
     income->setObjectName(QStringLiteral("incomeBox"));
     stats->addWidget(expense, 1);
     stats->addWidget(income, 1);
@@ -686,10 +688,10 @@ SectionCard *PersonProfileScreen::buildMoneyCard()
         const QString sign =
             latest.direction() == TransactionDirection::expense ? QStringLiteral("-") : QStringLiteral("+");
         column->addSpacing(metrics::space12);
-        column->addWidget(new InfoRow(icons::glyph(Icon::History),
-                                      QStringLiteral("最近：%1 %2¥%3")
-                                          .arg(what, sign, QString::number(jDouble(latest["amount"]), 'f', 2)),
-                                      body));
+        column->addWidget(new InfoRow(
+            icons::glyph(Icon::History),
+            QStringLiteral("最近：%1 %2¥%3").arg(what, sign, QString::number(jDouble(latest["amount"]), 'f', 2)),
+            body));
     }
 
     auto *card = new SectionCard(icons::glyph(Icon::Wallet), QStringLiteral("往来"), body,
@@ -749,7 +751,8 @@ SectionCard *PersonProfileScreen::buildDaysCard()
         any = true;
     }
     if (const std::optional<QDateTime> created = _person.createdAt()) {
-        column->addWidget(new InfoRow(icons::glyph(Icon::PersonAdd), QStringLiteral("加入：") + fmtDate(*created), body));
+        column->addWidget(
+            new InfoRow(icons::glyph(Icon::PersonAdd), QStringLiteral("加入：") + fmtDate(*created), body));
         any = true;
     }
     if (!any)
@@ -780,7 +783,8 @@ SectionCard *PersonProfileScreen::buildNetworkCard()
             chip->row()->addWidget(name);
             const QString tail = entry.label.isEmpty() ? entry.type : entry.label;
             if (!tail.isEmpty())
-                chip->row()->addWidget(textLabel(QStringLiteral("· ") + tail, theme::font(12), withAlpha(color, 0.80), chip));
+                chip->row()->addWidget(
+                    textLabel(QStringLiteral("· ") + tail, theme::font(12), withAlpha(color, 0.80), chip));
             chip->setAction([this, id = entry.id, nameText = entry.name] { openPerson(id, nameText); });
             flow->addWidget(chip);
         }

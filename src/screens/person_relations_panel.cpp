@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -32,7 +33,6 @@
 #include <QSet>
 #include <QTimer>
 #include <QToolButton>
-#include <QHash>
 #include <QVBoxLayout>
 
 using namespace theme;
@@ -46,9 +46,9 @@ const QStringList kStatKinds{"friend", "colleague", "relative", "classmate", "cl
 
 class PanelDialog : public AppDialog {
 public:
-    using AppDialog::AppDialog;
     using AppDialog::actions;
     using AppDialog::addAction;
+    using AppDialog::AppDialog;
     using AppDialog::body;
 };
 
@@ -101,8 +101,8 @@ PersonRelationsPanel::PersonRelationsPanel(AppStores &stores, PersonDetailScreen
     row->setContentsMargins(metrics::space16, 0, metrics::space16, 0);
     row->setSpacing(metrics::space8);
     row->addWidget(new IconView(icons::glyph(Icon::Hub), 20, palette::primary.color(), _header));
-    row->addWidget(plainTextLabel(QStringLiteral("人脉图谱"), theme::font(metrics::fontTitle, QFont::Bold), palette::text,
-                                  _header),
+    row->addWidget(plainTextLabel(QStringLiteral("人脉图谱"), theme::font(metrics::fontTitle, QFont::Bold),
+                                  palette::text, _header),
                    1);
     _spinner = new ProgressSpinner(16, 2, palette::primary.color(), _header);
     _spinner->hide();
@@ -167,7 +167,8 @@ QString PersonRelationsPanel::lineText(const QJsonObject &relation) const
 {
     const QString name = _editor.personNameById(otherPerson(relation)).value_or(kDeleted);
     const QString label = jStr(relation.value(QLatin1String("relation_label")));
-    const QString kind = label.isEmpty() ? relationEdgeLabel(jStr(relation.value(QLatin1String("relation_type")))) : label;
+    const QString kind =
+        label.isEmpty() ? relationEdgeLabel(jStr(relation.value(QLatin1String("relation_type")))) : label;
     return name + QStringLiteral(" · ") + kind;
 }
 
@@ -198,7 +199,8 @@ void PersonRelationsPanel::rebuild()
             auto *dot = new LetterDisc(QString(), 8, color, color, theme::font(8), chip);
             chip->row()->addWidget(dot);
             chip->row()->addWidget(plainTextLabel(entry.label, theme::font(12), color, chip));
-            chip->row()->addWidget(plainTextLabel(QString::number(entry.count), theme::font(12, QFont::Bold), color, chip));
+            chip->row()->addWidget(
+                plainTextLabel(QString::number(entry.count), theme::font(12, QFont::Bold), color, chip));
             flow->addWidget(chip);
         }
         _contentLayout->addWidget(chips);
@@ -206,7 +208,8 @@ void PersonRelationsPanel::rebuild()
 
     if (!isNew && _editor.introducedBy()) {
         const QString name = _editor.personNameById(_editor.introducedBy()).value_or(kDeleted);
-        auto *line = plainTextLabel(QStringLiteral("通过「%1」认识").arg(name), theme::font(13), palette::primary, _content);
+        auto *line =
+            plainTextLabel(QStringLiteral("通过「%1」认识").arg(name), theme::font(13), palette::primary, _content);
         line->setObjectName(QStringLiteral("introducerLine"));
         _contentLayout->addWidget(line);
     }
@@ -234,9 +237,8 @@ void PersonRelationsPanel::rebuild()
     QPushButton *add = outlined(QStringLiteral("添加关系"), _content);
     add->setObjectName(QStringLiteral("addRelationButton"));
     add->setIcon(icons::icon(Icon::Add, palette::primary));
-    connect(add, &QPushButton::clicked, this, [this] {
-        startDetached([this] { return showAddRelationDialog(); }, QStringLiteral("relations: add"));
-    });
+    connect(add, &QPushButton::clicked, this,
+            [this] { startDetached([this] { return showAddRelationDialog(); }, QStringLiteral("relations: add")); });
     _contentLayout->addWidget(add);
 
     if (!list.isEmpty()) {
@@ -253,7 +255,8 @@ void PersonRelationsPanel::rebuild()
             row->addWidget(text, 1);
             const QJsonValue importance = relation.value(QLatin1String("importance"));
             if (importance.isDouble()) {
-                const QColor color = QColor::fromRgba(relationEdgeColor(jStr(relation.value(QLatin1String("relation_type")))));
+                const QColor color =
+                    QColor::fromRgba(relationEdgeColor(jStr(relation.value(QLatin1String("relation_type")))));
                 auto *weight = plainTextLabel(QStringLiteral("权重 ") + jStr(importance), theme::font(12), color, line);
                 weight->setObjectName(QStringLiteral("relationWeight"));
                 row->addWidget(weight);
@@ -338,11 +341,15 @@ QCoro::Task<void> PersonRelationsPanel::showAddRelationDialog()
     if (candidates.isEmpty()) {
         auto *notice = new PanelDialog(this, QStringLiteral("暂无其他联系人可关联"));
         notice->setObjectName(QStringLiteral("noCandidateDialog"));
-        notice->body()->addWidget(new IconView(icons::glyph(Icon::People), 40, palette::primary.color(), notice->panel()),
-                                  0, Qt::AlignHCenter);
-        auto *text = plainTextLabel(isNew ? QStringLiteral("建立人脉关系需要至少两位联系人。\n\n先保存当前联系人，之后可在「人脉图谱」里再添加关系。")
-                                          : QStringLiteral("需要至少两位联系人才能建立关系。\n\n请返回联系人列表页，点击右下角 ➕ 添加更多联系人后，再来添加关系。"),
-                                    theme::font(14), palette::textSecondary, notice->panel());
+        notice->body()->addWidget(
+            new IconView(icons::glyph(Icon::People), 40, palette::primary.color(), notice->panel()), 0,
+            Qt::AlignHCenter);
+        auto *text = plainTextLabel(
+            isNew ? QStringLiteral(
+                "建立人脉关系需要至少两位联系人。\n\n先保存当前联系人，之后可在「人脉图谱」里再添加关系。")
+                  : QStringLiteral("需要至少两位联系人才能建立关系。\n\n请返回联系人列表页，点击右下角 ➕ "
+                                   "添加更多联系人后，再来添加关系。"),
+            theme::font(14), palette::textSecondary, notice->panel());
         text->setWordWrap(true);
         notice->body()->addWidget(text);
         bool goAdd = false;
@@ -364,8 +371,8 @@ QCoro::Task<void> PersonRelationsPanel::showAddRelationDialog()
 
     const QStringList types = RelationTypeStore::all();
     QString chosenType = types.contains(QStringLiteral("朋友")) ? QStringLiteral("朋友")
-                         : types.isEmpty()                     ? QStringLiteral("朋友")
-                                                               : types.first();
+        : types.isEmpty()                                       ? QStringLiteral("朋友")
+                                                                : types.first();
     auto *dialog = new PanelDialog(this, QStringLiteral("添加关系"));
     dialog->setObjectName(QStringLiteral("addRelationDialog"));
     auto *content = new QWidget(dialog->panel());
@@ -403,7 +410,8 @@ QCoro::Task<void> PersonRelationsPanel::showAddRelationDialog()
     QPointer<PanelDialog> guard(dialog);
     const std::optional<QString> token = _stores.auth().token();
 
-    connect(add, &QPushButton::clicked, dialog, [this, self, dialog, guard, person, type, label, add, isNew, personId, token] {
+    connect(add, &QPushButton::clicked, dialog,
+            [this, self, dialog, guard, person, type, label, add, isNew, personId, token] {
         // The typed text must name a candidate; otherwise no one is chosen.
         const int index = person->findText(person->currentText());
         const QString related = index >= 0 ? person->itemData(index).toString() : QString();
@@ -430,31 +438,33 @@ QCoro::Task<void> PersonRelationsPanel::showAddRelationDialog()
             return;
         add->setEnabled(false);
         const QString id = *personId;
-        startDetached([this, self, guard, add, id, related, relationLabel, relationType, token]() -> QCoro::Task<void> {
-            PersonService &service = PersonService::instance();
-            bool ok = false;
-            QString failure;
-            try {
-                co_await service.createRelation(id, related, relationLabel, relationType);
-                ok = true;
-            } catch (const std::exception &e) {
-                failure = AppError::from(e);
-            }
-            if (!self)
-                co_return;
-            if (!ok) {
+        startDetached(
+            [this, self, guard, add, id, related, relationLabel, relationType, token]() -> QCoro::Task<void> {
+                PersonService &service = PersonService::instance();
+                bool ok = false;
+                QString failure;
+                try {
+                    co_await service.createRelation(id, related, relationLabel, relationType);
+                    ok = true;
+                } catch (const std::exception &e) {
+                    failure = AppError::from(e);
+                }
+                if (!self)
+                    co_return;
+                if (!ok) {
+                    if (guard)
+                        add->setEnabled(true);
+                    showSnackBar(this, QStringLiteral("添加失败: ") + failure);
+                    Q_EMIT addFinished(false);
+                    co_return;
+                }
                 if (guard)
-                    add->setEnabled(true);
-                showSnackBar(this, QStringLiteral("添加失败: ") + failure);
-                Q_EMIT addFinished(false);
-                co_return;
-            }
-            if (guard)
-                guard->accept();
-            showSnackBar(this, QStringLiteral("关系已添加"));
-            Q_EMIT addFinished(true);
-            co_await loadRelations();
-        }, QStringLiteral("relations: create"));
+                    guard->accept();
+                showSnackBar(this, QStringLiteral("关系已添加"));
+                Q_EMIT addFinished(true);
+                co_await loadRelations();
+            },
+            QStringLiteral("relations: create"));
     });
     co_await AppDialog::run(dialog);
 }
@@ -503,7 +513,8 @@ QCoro::Task<void> PersonRelationsPanel::showManageRelationsDialog()
             row->addWidget(remove);
             rows->addWidget(line);
             const int index = int(i);
-            connect(remove, &QToolButton::clicked, line, [this, self, guard, isNew, token, fill, relation, index, remove] {
+            connect(remove, &QToolButton::clicked, line,
+                    [this, self, guard, isNew, token, fill, relation, index, remove] {
                 if (isNew) {
                     _editor.removePendingRelation(index);
                     (*fill)();
@@ -512,37 +523,39 @@ QCoro::Task<void> PersonRelationsPanel::showManageRelationsDialog()
                 remove->setEnabled(false);
                 QPointer<QToolButton> button(remove);
                 const QString relationId = jStr(relation.value(QLatin1String("id")));
-                startDetached([this, self, guard, token, fill, relationId, button]() -> QCoro::Task<void> {
-                    PersonService &service = PersonService::instance();
-                    bool ok = false;
-                    QString failure;
-                    try {
-                        ok = co_await service.deleteRelation(relationId);
-                        if (!ok)
-                            failure = QStringLiteral("未登录");
-                    } catch (const std::exception &e) {
-                        failure = AppError::from(e);
-                    }
-                    if (!self)
-                        co_return;
-                    if (!ok) {
-                        if (button)
-                            button->setEnabled(true);
-                        showSnackBar(this, QStringLiteral("删除失败: ") + failure);
-                        Q_EMIT deleteFinished(false);
-                        co_return;
-                    }
-                    showSnackBar(this, QStringLiteral("关系已删除"));
-                    // Gone from the dialog at once; the reload brings the rest.
-                    _relations.removeIf([&](const PersonRelation &r) { return r.id() == relationId; });
-                    rebuild();
-                    if (guard && *fill)
-                        (*fill)();
-                    Q_EMIT deleteFinished(true);
-                    co_await loadRelations();
-                    if (self && guard && *fill)
-                        (*fill)();
-                }, QStringLiteral("relations: delete"));
+                startDetached(
+                    [this, self, guard, token, fill, relationId, button]() -> QCoro::Task<void> {
+                        PersonService &service = PersonService::instance();
+                        bool ok = false;
+                        QString failure;
+                        try {
+                            ok = co_await service.deleteRelation(relationId);
+                            if (!ok)
+                                failure = QStringLiteral("未登录");
+                        } catch (const std::exception &e) {
+                            failure = AppError::from(e);
+                        }
+                        if (!self)
+                            co_return;
+                        if (!ok) {
+                            if (button)
+                                button->setEnabled(true);
+                            showSnackBar(this, QStringLiteral("删除失败: ") + failure);
+                            Q_EMIT deleteFinished(false);
+                            co_return;
+                        }
+                        showSnackBar(this, QStringLiteral("关系已删除"));
+                        // Gone from the dialog at once; the reload brings the rest.
+                        _relations.removeIf([&](const PersonRelation &r) { return r.id() == relationId; });
+                        rebuild();
+                        if (guard && *fill)
+                            (*fill)();
+                        Q_EMIT deleteFinished(true);
+                        co_await loadRelations();
+                        if (self && guard && *fill)
+                            (*fill)();
+                    },
+                    QStringLiteral("relations: delete"));
             });
         }
     };

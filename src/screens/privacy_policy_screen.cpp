@@ -122,8 +122,8 @@ QLabel *PrivacyPolicyScreen::addLabel(const QString &text, int pixelSize, bool p
     label->setText(text);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     const QColor color = paragraph ? pal::black.withOpacity(0.87)
-                         : pixelSize == kTitleSize ? pal::primary.color()
-                                                   : pal::textSecondary.color();
+        : pixelSize == kTitleSize  ? pal::primary.color()
+                                   : pal::textSecondary.color();
     label->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(theme::ColorToken::cssOf(color)));
     _labels.append({label, pixelSize, text, paragraph});
     _column->addWidget(label);

@@ -1,6 +1,5 @@
 #include "screens/profile_screen.h"
 
-#include "widgets/navigator.h"
 #include "config/app_version.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -18,17 +17,18 @@
 #include "utils/json_value.h"
 #include "widgets/app_card.h"
 #include "widgets/app_toast.h"
+#include "widgets/avatar_circle.h"
 #include "widgets/constrained_content.h"
 #include "widgets/decision_dialog.h"
 #include "widgets/divider.h"
-#include "widgets/avatar_circle.h"
+#include "widgets/navigator.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/profile_menu_row.h"
+#include "widgets/theme/screen_styles.h"
+#include "widgets/theme/theme.h"
 #include "widgets/toast_host.h"
 #include "widgets/ui_context.h"
 #include "widgets/update_notice_dialog.h"
-#include "widgets/theme/screen_styles.h"
-#include "widgets/theme/theme.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -96,8 +96,7 @@ void ProfileScreen::setChangePasswordOpener(ChangePasswordOpener opener)
     changePasswordOpener() = std::move(opener);
 }
 
-ProfileScreen::ProfileScreen(AppStores &stores, QWidget *parent)
-    : QWidget(parent), _stores(stores)
+ProfileScreen::ProfileScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
 {
     setObjectName(QStringLiteral("ProfileScreen"));
     setAutoFillBackground(true);
@@ -141,14 +140,18 @@ ProfileScreen::ProfileScreen(AppStores &stores, QWidget *parent)
     QTimer::singleShot(0, this, [guard] {
         if (!guard)
             return;
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->_loadProfile();
-        }, QStringLiteral("ProfileScreen._loadProfile"));
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->_loadDevices();
-        }, QStringLiteral("ProfileScreen._loadDevices"));
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->_loadProfile();
+            },
+            QStringLiteral("ProfileScreen._loadProfile"));
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->_loadDevices();
+            },
+            QStringLiteral("ProfileScreen._loadDevices"));
     });
 }
 
@@ -204,19 +207,20 @@ QHBoxLayout *ProfileScreen::_buildUserHeader(QWidget *cardBody)
 // The account's pages and actions, the destructive one last on its own tint.
 void ProfileScreen::_addMenuRows(QVBoxLayout *cardColumn)
 {
-    cardColumn->addWidget(addRow(QStringLiteral("editProfile"), new ProfileMenuRow(Icon::Edit, QStringLiteral("编辑资料")),
+    cardColumn->addWidget(addRow(QStringLiteral("editProfile"),
+                                 new ProfileMenuRow(Icon::Edit, QStringLiteral("编辑资料")),
                                  &ProfileScreen::_openEditProfile));
     cardColumn->addWidget(addRow(QStringLiteral("changePassword"),
                                  new ProfileMenuRow(Icon::Lock, QStringLiteral("修改密码")),
                                  &ProfileScreen::_openChangePassword));
-    cardColumn->addWidget(addRow(QStringLiteral("onboarding"),
-                                 new ProfileMenuRow(Icon::Assistant, QStringLiteral("操作引导"),
-                                                    QStringLiteral("主流程上手 · 分模块重看")),
-                                 &ProfileScreen::_openOnboarding));
-    cardColumn->addWidget(addRow(QStringLiteral("feedback"),
-                                 new ProfileMenuRow(Icon::Feedback, QStringLiteral("意见反馈"),
-                                                    QStringLiteral("功能建议 · Bug 上报")),
-                                 &ProfileScreen::_openFeedback));
+    cardColumn->addWidget(addRow(
+        QStringLiteral("onboarding"),
+        new ProfileMenuRow(Icon::Assistant, QStringLiteral("操作引导"), QStringLiteral("主流程上手 · 分模块重看")),
+        &ProfileScreen::_openOnboarding));
+    cardColumn->addWidget(
+        addRow(QStringLiteral("feedback"),
+               new ProfileMenuRow(Icon::Feedback, QStringLiteral("意见反馈"), QStringLiteral("功能建议 · Bug 上报")),
+               &ProfileScreen::_openFeedback));
     cardColumn->addWidget(addRow(QStringLiteral("devices"),
                                  new ProfileMenuRow(Icon::Devices, QStringLiteral("登录设备"), QString()),
                                  &ProfileScreen::_openDevices));
@@ -230,10 +234,10 @@ void ProfileScreen::_addMenuRows(QVBoxLayout *cardColumn)
     cardColumn->addSpacing(theme::metrics::space12);
     auto *dangerBox = new QHBoxLayout;
     dangerBox->setContentsMargins(theme::metrics::space12, 0, theme::metrics::space12, 0);
-    dangerBox->addWidget(addRow(QStringLiteral("deleteAccount"),
-                                new ProfileMenuRow(Icon::Logout, QStringLiteral("注销账户"), QString(),
-                                                   ProfileMenuRow::Kind::Destructive),
-                                &ProfileScreen::_confirmDeleteAccount));
+    dangerBox->addWidget(addRow(
+        QStringLiteral("deleteAccount"),
+        new ProfileMenuRow(Icon::Logout, QStringLiteral("注销账户"), QString(), ProfileMenuRow::Kind::Destructive),
+        &ProfileScreen::_confirmDeleteAccount));
     cardColumn->addLayout(dangerBox);
 }
 
@@ -247,15 +251,16 @@ QHBoxLayout *ProfileScreen::_buildSignOut(QWidget *column, const QPointer<Profil
     _signOut->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:%5px solid %2;"
                                            "border-radius:%6px;}QPushButton:hover{background:%3;}"
                                            "QPushButton:pressed{background:%4;}")
-                                .arg(pal::error.css(), pal::error.css(0.5), pal::error.css(0.05),
-                                     pal::error.css(0.1))
+                                .arg(pal::error.css(), pal::error.css(0.5), pal::error.css(0.05), pal::error.css(0.1))
                                 .arg(theme::metrics::hairline)
                                 .arg(st.signOutRadius));
     connect(_signOut, &QPushButton::clicked, this, [guard] {
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->_confirmLogout();
-        }, QStringLiteral("ProfileScreen._confirmLogout"));
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->_confirmLogout();
+            },
+            QStringLiteral("ProfileScreen._confirmLogout"));
     });
     auto *signOutBox = new QHBoxLayout;
     signOutBox->setContentsMargins(theme::metrics::space16, 0, theme::metrics::space16, 0);
@@ -366,10 +371,12 @@ QCoro::Task<void> ProfileScreen::_openEditProfile()
     co_await opener(this, std::move(copy));
     if (!self)
         co_return;
-    startDetached([self]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->_loadProfile();
-    }, QStringLiteral("ProfileScreen._loadProfile"));
+    startDetached(
+        [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->_loadProfile();
+        },
+        QStringLiteral("ProfileScreen._loadProfile"));
 }
 
 QCoro::Task<void> ProfileScreen::_openChangePassword()
@@ -453,8 +460,8 @@ QCoro::Task<void> ProfileScreen::_confirmLogout()
     const QPointer<ProfileScreen> self(this);
     AuthProvider &auth = _stores.auth();
     DecisionDialog::Options question{.title = QStringLiteral("退出登录"),
-                                                       .content = QStringLiteral("确定要退出登录吗？"),
-                                                       .confirmLabel = QStringLiteral("退出")};
+                                     .content = QStringLiteral("确定要退出登录吗？"),
+                                     .confirmLabel = QStringLiteral("退出")};
     const bool confirmed = co_await askDecision(this, std::move(question));
     if (!confirmed)
         co_return;
@@ -479,11 +486,11 @@ QCoro::Task<void> ProfileScreen::_confirmDeleteAccount()
     }
     const QPointer<ProfileScreen> self(this);
     DecisionDialog::Options question{.title = QStringLiteral("注销账户"),
-                                                       .content = DeleteAccountVerifyDialog::warningText,
-                                                       .confirmLabel = QStringLiteral("确认注销"),
-                                                       .confirmVariant = theme::ButtonVariant::Danger,
-                                                       .icon = Icon::WarningAmber,
-                                                       .iconColor = pal::error};
+                                     .content = DeleteAccountVerifyDialog::warningText,
+                                     .confirmLabel = QStringLiteral("确认注销"),
+                                     .confirmVariant = theme::ButtonVariant::Danger,
+                                     .icon = Icon::WarningAmber,
+                                     .iconColor = pal::error};
     const bool confirmed = co_await askDecision(this, std::move(question));
     if (!self || !confirmed)
         co_return;

@@ -1,6 +1,5 @@
 #include "screens/task_screen.h"
 
-#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -10,11 +9,12 @@
 #include "utils/detached_task.h"
 #include "utils/task_due.h"
 #include "utils/task_list_index.h"
-#include "utils/task_overview.h"
 #include "utils/task_meta.h"
+#include "utils/task_overview.h"
 #include "widgets/app_toast.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/floating_action_button.h"
+#include "widgets/navigator.h"
 #include "widgets/offline_banner.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/segmented_choice.h"
@@ -117,7 +117,6 @@ QLabel *textLabel(const QString &text, int px, QFont::Weight weight, const QColo
     return label;
 }
 
-
 }  // namespace
 
 TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
@@ -206,10 +205,13 @@ TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _s
         if (_rebuildPending)
             return;
         _rebuildPending = true;
-        QMetaObject::invokeMethod(this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
             if (_rebuildPending)
                 rebuild();
-        }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     });
 
     applyPadding();
@@ -272,8 +274,8 @@ QWidget *TaskScreen::buildAppBar()
             .arg(kSearchRadius)
             .arg(pal::text.css(), pal::primary.css()));
     _searchController->addAction(icons::icon(icons::Icon::Search, pal::textSecondary), QLineEdit::LeadingPosition);
-    QAction *clear = _searchController->addAction(icons::icon(icons::Icon::Close, pal::textSecondary),
-                                                  QLineEdit::TrailingPosition);
+    QAction *clear =
+        _searchController->addAction(icons::icon(icons::Icon::Close, pal::textSecondary), QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("clearSearch"));
     clear->setToolTip(QStringLiteral("清除"));
     clear->setVisible(false);
@@ -408,7 +410,6 @@ void TaskScreen::_openEditSheet(const Task &task)
         Navigator::pushThen(this, _editorFactory(task));
 }
 
-
 QCoro::Task<void> TaskScreen::_completeTask(Task task)
 {
     QPointer<TaskScreen> self(this);
@@ -446,8 +447,8 @@ QCoro::Task<void> TaskScreen::completeOnce(Task task, QString id, std::optional<
         }
     }
 
-    const QString next = task.status() == TaskStatus::completed ? QStringLiteral("pending")
-                                                                 : QStringLiteral("completed");
+    const QString next =
+        task.status() == TaskStatus::completed ? QStringLiteral("pending") : QStringLiteral("completed");
     const bool ok = co_await stores.tasks().updateTask(id, next, token);
     if (!self)
         co_return;

@@ -3,8 +3,8 @@
 #include "models/task.h"
 #include "utils/task_list_index.h"
 
-#include <QCoro/QCoroTask>
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QList>

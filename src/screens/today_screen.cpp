@@ -1,6 +1,5 @@
 #include "screens/today_screen.h"
 
-#include "widgets/navigator.h"
 #include "models/task_status.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
@@ -17,12 +16,13 @@
 #include "widgets/constrained_content.h"
 #include "widgets/drag_to_move.h"
 #include "widgets/elided_label.h"
+#include "widgets/navigator.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/theme/emoji_icon.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
-#include "widgets/theme/theme.h"
 #include "widgets/theme/screen_styles.h"
+#include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
 #include <QAction>
@@ -81,11 +81,12 @@ public:
             tick->setIcon(icons::icon(icons::Icon::Check, palette::onPrimary));
             tick->setIconSize(QSize(st.tickIcon, st.tickIcon));
         }
-        tick->setStyleSheet(QStringLiteral("QToolButton{border:%3px solid %1;border-radius:%4px;background:%2;padding:0}")
-                                .arg(ticked ? ColorToken::cssOf(color) : palette::textHint.css(),
-                                     ticked ? ColorToken::cssOf(color) : palette::surface.css())
-                                .arg(st.tickBorder)
-                                .arg(st.tickRadius));
+        tick->setStyleSheet(
+            QStringLiteral("QToolButton{border:%3px solid %1;border-radius:%4px;background:%2;padding:0}")
+                .arg(ticked ? ColorToken::cssOf(color) : palette::textHint.css(),
+                     ticked ? ColorToken::cssOf(color) : palette::surface.css())
+                .arg(st.tickBorder)
+                .arg(st.tickRadius));
         const QString id = jsonTextForm(record.value(QStringLiteral("id")));
         QObject::connect(tick, &QToolButton::clicked, this, [onToggle, id, tick, ticked] {
             tick->setChecked(ticked);  // the screen redraws the row once the change is taken
@@ -113,8 +114,7 @@ public:
 class QuadrantCard : public QFrame {
 public:
     QuadrantCard(const TodayScreen::Quadrant &q, const QList<Task> &tasks, std::function<void()> onAdd,
-                 std::function<void(QString)> onToggle, std::function<void(Task)> onOpen, double scale,
-                 QWidget *parent)
+                 std::function<void(QString)> onToggle, std::function<void(Task)> onOpen, double scale, QWidget *parent)
         : QFrame(parent), _onAdd(std::move(onAdd))
     {
         const theme::TodayScreenStyle &st = st::todayScreen;
@@ -266,9 +266,11 @@ const QList<TodayScreen::Quadrant> &TodayScreen::quadrantTable()
 {
     static const QList<Quadrant> table{
         {QStringLiteral("important_urgent"), QStringLiteral("重要且紧急"), QStringLiteral("立刻做"),
-         palette::quadrantUrgentImportant, QStringLiteral("important"), QStringLiteral("high"), QStringLiteral("urgent")},
+         palette::quadrantUrgentImportant, QStringLiteral("important"), QStringLiteral("high"),
+         QStringLiteral("urgent")},
         {QStringLiteral("important_not_urgent"), QStringLiteral("重要不紧急"), QStringLiteral("计划做"),
-         palette::quadrantImportant, QStringLiteral("important"), QStringLiteral("medium"), QStringLiteral("not_urgent")},
+         palette::quadrantImportant, QStringLiteral("important"), QStringLiteral("medium"),
+         QStringLiteral("not_urgent")},
         {QStringLiteral("unimportant_urgent"), QStringLiteral("紧急不重要"), QStringLiteral("委托做"),
          palette::quadrantUrgent, QStringLiteral("unimportant"), QStringLiteral("medium"), QStringLiteral("urgent")},
         {QStringLiteral("unimportant_not_urgent"), QStringLiteral("不紧急不重要"), QStringLiteral("后做/删除"),
@@ -309,7 +311,10 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
     _makeRefreshAction();
     _makePomodoroButton();
 
-    connect(&_stores.tasks(), &TaskProvider::changed, this, [this] { _buildHeader(); _buildTodayPersons(); });
+    connect(&_stores.tasks(), &TaskProvider::changed, this, [this] {
+        _buildHeader();
+        _buildTodayPersons();
+    });
     connect(&_stores.transactions(), &TransactionProvider::changed, this, [this] { _buildTodayPersons(); });
     connect(&_stores.persons(), &PersonProvider::changed, this, [this] { _buildTodayPersons(); });
 
@@ -322,10 +327,12 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
         if (!guard)
             return;
         guard->loadData();
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->loadQuadrants();
-        }, QStringLiteral("TodayScreen.loadQuadrants"));
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->loadQuadrants();
+            },
+            QStringLiteral("TodayScreen.loadQuadrants"));
     });
 }
 
@@ -376,12 +383,14 @@ QHBoxLayout *TodayScreen::_makeDateHeader(double scale)
         headerRow->addWidget(b, 0, Qt::AlignTop);
         return b;
     };
-    QToolButton *all = makeHeaderButton(icons::Icon::Notes, QStringLiteral("全部任务"), QStringLiteral("today.allTasks"));
+    QToolButton *all =
+        makeHeaderButton(icons::Icon::Notes, QStringLiteral("全部任务"), QStringLiteral("today.allTasks"));
     connect(all, &QToolButton::clicked, this, [this] {
         if (_taskListFactory)
             Navigator::pushThen(this, _taskListFactory());
     });
-    QToolButton *ai = makeHeaderButton(icons::Icon::Sparkle, QStringLiteral("AI 总结"), QStringLiteral("today.aiButton"));
+    QToolButton *ai =
+        makeHeaderButton(icons::Icon::Sparkle, QStringLiteral("AI 总结"), QStringLiteral("today.aiButton"));
     OnboardingTargets::tag(ai, QStringLiteral("today.ai"));
     connect(ai, &QToolButton::clicked, this, [this] {
         if (_aiReviewFactory)
@@ -419,12 +428,13 @@ void TodayScreen::_makeRefreshAction()
     _refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(_refreshAction);
     connect(_refreshAction, &QAction::triggered, this, [guard = QPointer<TodayScreen>(this)] {
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->refresh();
-        }, QStringLiteral("TodayScreen.refresh"));
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->refresh();
+            },
+            QStringLiteral("TodayScreen.refresh"));
     });
-
 }
 
 // The tomato button floats over the grid and can be dragged aside.
@@ -563,7 +573,8 @@ void TodayScreen::_buildCompactGrid()
         box->addStretch(1);
         auto *cloud = new QLabel(grid);
         cloud->setTextFormat(Qt::PlainText);
-        cloud->setPixmap(icons::icon(icons::Icon::CloudOff, palette::textHint).pixmap(st::todayScreen.errorIcon, st::todayScreen.errorIcon));
+        cloud->setPixmap(icons::icon(icons::Icon::CloudOff, palette::textHint)
+                             .pixmap(st::todayScreen.errorIcon, st::todayScreen.errorIcon));
         cloud->setAlignment(Qt::AlignCenter);
         box->addWidget(cloud);
         auto *text = new QLabel(QStringLiteral("象限加载失败，请检查网络"), grid);
@@ -572,21 +583,26 @@ void TodayScreen::_buildCompactGrid()
         text->setFont(theme::font(st::todayScreen.errorText, scale));
         text->setStyleSheet(QStringLiteral("color:%1").arg(st::todayScreen.errorText.color.css()));
         box->addWidget(text);
-        auto *retry = new QPushButton(icons::icon(icons::Icon::Refresh, palette::primary), QStringLiteral("重试"), grid);
+        auto *retry =
+            new QPushButton(icons::icon(icons::Icon::Refresh, palette::primary), QStringLiteral("重试"), grid);
         retry->setObjectName(QStringLiteral("today.retry"));
         setButtonVariant(retry, ButtonVariant::Outlined);
         connect(retry, &QPushButton::clicked, this, [guard = QPointer<TodayScreen>(this)] {
-            startDetached([guard]() -> QCoro::Task<void> {
-                if (guard)
-                    co_await guard->loadQuadrants();
-            }, QStringLiteral("TodayScreen.retry"));
+            startDetached(
+                [guard]() -> QCoro::Task<void> {
+                    if (guard)
+                        co_await guard->loadQuadrants();
+                },
+                QStringLiteral("TodayScreen.retry"));
         });
         box->addWidget(retry, 0, Qt::AlignHCenter);
         box->addStretch(1);
     } else if (!_quadrants && _loading) {
         grid->setObjectName(QStringLiteral("today.spinner"));
         auto *box = new QVBoxLayout(grid);
-        box->addWidget(new ProgressSpinner(st::todayScreen.spinner, st::todayScreen.spinnerStroke, palette::primary, grid), 0, Qt::AlignCenter);
+        box->addWidget(
+            new ProgressSpinner(st::todayScreen.spinner, st::todayScreen.spinnerStroke, palette::primary, grid), 0,
+            Qt::AlignCenter);
     } else if (_quadrants) {
         grid->setObjectName(QStringLiteral("today.grid"));
         auto *cells = new QGridLayout(grid);
@@ -598,10 +614,12 @@ void TodayScreen::_buildCompactGrid()
             auto *card = new QuadrantCard(
                 table[i], tasksOf(_quadrants, table[i].key), [this, i] { openCreateTask(i); },
                 [guard](QString id) {
-                    startDetached([guard, id]() -> QCoro::Task<void> {
+                startDetached(
+                    [guard, id]() -> QCoro::Task<void> {
                         if (guard)
                             co_await guard->toggleQuadrantComplete(id);
-                    }, QStringLiteral("TodayScreen.toggle"));
+                    },
+                    QStringLiteral("TodayScreen.toggle"));
                 },
                 [this](Task task) { openEditTask(task); }, scale, grid);
             if (i == 0)
@@ -631,18 +649,24 @@ void TodayScreen::loadData()
     QPointer<TaskProvider> tasks(&_stores.tasks());
     QPointer<TransactionProvider> money(&_stores.transactions());
     QPointer<PersonProvider> persons(&_stores.persons());
-    startDetached([tasks, token, userId]() -> QCoro::Task<void> {
-        if (tasks)
-            co_await tasks->loadTasks(token, userId);
-    }, QStringLiteral("TodayScreen.loadTasks"));
-    startDetached([money, token, userId]() -> QCoro::Task<void> {
-        if (money)
-            co_await money->loadTransactions(token, userId);
-    }, QStringLiteral("TodayScreen.loadTransactions"));
-    startDetached([persons, token, userId]() -> QCoro::Task<void> {
-        if (persons)
-            co_await persons->loadPersons(token, userId);
-    }, QStringLiteral("TodayScreen.loadPersons"));
+    startDetached(
+        [tasks, token, userId]() -> QCoro::Task<void> {
+            if (tasks)
+                co_await tasks->loadTasks(token, userId);
+        },
+        QStringLiteral("TodayScreen.loadTasks"));
+    startDetached(
+        [money, token, userId]() -> QCoro::Task<void> {
+            if (money)
+                co_await money->loadTransactions(token, userId);
+        },
+        QStringLiteral("TodayScreen.loadTransactions"));
+    startDetached(
+        [persons, token, userId]() -> QCoro::Task<void> {
+            if (persons)
+                co_await persons->loadPersons(token, userId);
+        },
+        QStringLiteral("TodayScreen.loadPersons"));
 }
 
 QCoro::Task<void> TodayScreen::loadQuadrants()
@@ -675,7 +699,8 @@ QCoro::Task<void> TodayScreen::loadQuadrants()
                     if (value.isArray()) {
                         QJsonArray list;
                         for (const QJsonValue &element : value.toArray())
-                            list.append(element.isObject() ? QJsonValue(normalizeEnumFields(element.toObject())) : element);
+                            list.append(element.isObject() ? QJsonValue(normalizeEnumFields(element.toObject()))
+                                                           : element);
                         value = list;
                     }
                     map.insert(it.key(), value);
@@ -761,10 +786,12 @@ found:
 void TodayScreen::_reloadAfterEdit()
 {
     loadData();
-    startDetached([guard = QPointer<TodayScreen>(this)]() -> QCoro::Task<void> {
-        if (guard)
-            co_await guard->loadQuadrants();
-    }, QStringLiteral("TodayScreen.reload"));
+    startDetached(
+        [guard = QPointer<TodayScreen>(this)]() -> QCoro::Task<void> {
+            if (guard)
+                co_await guard->loadQuadrants();
+        },
+        QStringLiteral("TodayScreen.reload"));
 }
 
 void TodayScreen::openCreateTask(int quadrant)

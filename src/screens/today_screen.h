@@ -48,11 +48,17 @@ public:
     // Pages the screen opens, each pushed on the navigator. A page made by the
     // editor factories reloads the screen's data when it closes. Unset: nothing.
     void setEditorFactory(std::function<QWidget *(int quadrant)> factory) { _editorFactory = std::move(factory); }
-    void setEditTaskFactory(std::function<QWidget *(const Task &task)> factory) { _editTaskFactory = std::move(factory); }
+    void setEditTaskFactory(std::function<QWidget *(const Task &task)> factory)
+    {
+        _editTaskFactory = std::move(factory);
+    }
     void setTaskListFactory(std::function<QWidget *()> factory) { _taskListFactory = std::move(factory); }
     void setAiReviewFactory(std::function<QWidget *()> factory) { _aiReviewFactory = std::move(factory); }
     // Opens the pomodoro flow with the tasks shown in the quadrants.
-    void setPomodoroOpener(std::function<void(QWidget *context, QList<Task> tasks)> opener) { _pomodoroOpener = std::move(opener); }
+    void setPomodoroOpener(std::function<void(QWidget *context, QList<Task> tasks)> opener)
+    {
+        _pomodoroOpener = std::move(opener);
+    }
 
     static QString greetingFor(const QTime &time);
     QString greeting() const;

@@ -1,7 +1,7 @@
 #include "screens/transaction_form_page.h"
 
-#include "widgets/navigator.h"
 #include "widgets/constrained_content.h"
+#include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/theme/theme.h"
 #include "widgets/transaction_form_sheet.h"

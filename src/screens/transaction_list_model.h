@@ -15,15 +15,15 @@ struct TransactionListRow {
     QString direction;  // "income", "expense" or "transfer"
     QString directionLabel;
     QString title;
-    QString subtitle;   // "" hides the line
+    QString subtitle;  // "" hides the line
     QString amount;
 
     // What the row shows.
     bool operator==(const TransactionListRow &other) const
     {
-        return key == other.key && header == other.header && date == other.date && direction == other.direction &&
-               title == other.title && subtitle == other.subtitle && amount == other.amount &&
-               record.toJson() == other.record.toJson();
+        return key == other.key && header == other.header && date == other.date && direction == other.direction
+            && title == other.title && subtitle == other.subtitle && amount == other.amount
+            && record.toJson() == other.record.toJson();
     }
 };
 

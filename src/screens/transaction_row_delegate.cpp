@@ -19,7 +19,9 @@ const theme::MoneyTabStyle &kSt = st::moneyTab;
 // The height of one line of text as a label lays it out.
 int lineHeight(const QFont &font)
 {
-    return QFontMetrics(font).boundingRect(QRect(0, 0, 4096, 4096), Qt::TextSingleLine, QStringLiteral("字Ag")).height();
+    return QFontMetrics(font)
+        .boundingRect(QRect(0, 0, 4096, 4096), Qt::TextSingleLine, QStringLiteral("字Ag"))
+        .height();
 }
 
 QColor directionColor(const QString &direction)
@@ -61,8 +63,8 @@ bool TransactionRowDelegate::fit(double scale, int width)
     _direction = theme::font(kSt.rowDirectionSize, QFont::Normal, scale);
     _title = theme::font(kSt.rowTitle, scale);
     _subtitle = theme::font(kSt.rowSubtitle, scale);
-    _amount = narrow ? theme::font(kSt.rowNarrowAmountSize, QFont::Bold)
-                     : theme::font(kSt.rowAmountSize, QFont::Bold, scale);
+    _amount =
+        narrow ? theme::font(kSt.rowNarrowAmountSize, QFont::Bold) : theme::font(kSt.rowAmountSize, QFont::Bold, scale);
     _longAmount = narrow ? _amount : theme::font(kSt.rowLongAmountSize, QFont::Bold);
     _leftHeight = lineHeight(_date) + theme::metrics::space2 + lineHeight(_direction);
     _titleHeight = lineHeight(_title);

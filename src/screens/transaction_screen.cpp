@@ -1,12 +1,13 @@
 #include "screens/transaction_screen.h"
 
-#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/transaction_provider.h"
 #include "screens/transaction_form_page.h"
+#include "screens/transaction_list_model.h"
+#include "screens/transaction_row_delegate.h"
 #include "services/transaction_service.h"
 #include "utils/detached_task.h"
 #include "utils/format_money.h"
@@ -20,10 +21,9 @@
 #include "widgets/divider.h"
 #include "widgets/drag_to_move.h"
 #include "widgets/floating_action_button.h"
+#include "widgets/navigator.h"
 #include "widgets/offline_banner.h"
 #include "widgets/progress_spinner.h"
-#include "screens/transaction_list_model.h"
-#include "screens/transaction_row_delegate.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/money_entry_styles.h"
@@ -32,12 +32,12 @@
 #include "widgets/ui_context.h"
 
 #include <QAction>
-#include <QSet>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -212,10 +212,12 @@ TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
     });
     connect(_listView, &SwipeListView::actionTriggered, this, &TransactionScreen::onAction);
     connect(_offline, &OfflineBanner::refreshRequested, this, [guard = QPointer(this)] {
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->_loadData();
-        }, QStringLiteral("TransactionScreen.reload"));
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->_loadData();
+            },
+            QStringLiteral("TransactionScreen.reload"));
     });
     connect(_period, &TimeRangeSelector::changed, this, &TransactionScreen::onPeriodChanged);
     connect(&_stores.transactions(), &TransactionProvider::changed, this, &TransactionScreen::rebuild);
@@ -318,8 +320,8 @@ QWidget *TransactionScreen::buildSummary()
     auto *transferLine = new QHBoxLayout;
     transferLine->setSpacing(theme::metrics::space8);
     auto *swap = new QLabel(_transferRow);
-    swap->setPixmap(icons::tinted(icons::glyph(icons::Icon::SwapHoriz), pal::primary, kSt.transferIconSize,
-                                  devicePixelRatioF()));
+    swap->setPixmap(
+        icons::tinted(icons::glyph(icons::Icon::SwapHoriz), pal::primary, kSt.transferIconSize, devicePixelRatioF()));
     transferLine->addWidget(swap);
     auto *text = new ElidedLabel(_transferRow);
     text->setObjectName(QStringLiteral("transferText"));
@@ -371,10 +373,12 @@ void TransactionScreen::showEvent(QShowEvent *event)
         return;
     _started = true;
     QTimer::singleShot(0, this, [guard = QPointer(this)] {
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->_loadData();
-        }, QStringLiteral("TransactionScreen.load"));
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->_loadData();
+            },
+            QStringLiteral("TransactionScreen.load"));
     });
 }
 
@@ -457,10 +461,12 @@ void TransactionScreen::onPeriodChanged(const Range &range)
 {
     _range = range;
     rebuild();
-    startDetached([guard = QPointer(this)]() -> QCoro::Task<void> {
-        if (guard)
-            co_await guard->_loadData();
-    }, QStringLiteral("TransactionScreen.period"));
+    startDetached(
+        [guard = QPointer(this)]() -> QCoro::Task<void> {
+            if (guard)
+                co_await guard->_loadData();
+        },
+        QStringLiteral("TransactionScreen.period"));
 }
 
 void TransactionScreen::_refreshFromPull()
@@ -472,9 +478,9 @@ void TransactionScreen::_refreshFromPull()
     TransactionProvider *store = &stores.transactions();
     const std::optional<QString> userId = stores.auth().userId();
     const Range range = _range;
-    startDetached([store, token, userId, range]() {
-        return store->loadTransactions(token, userId, range.start.date(), range.end.date());
-    }, QStringLiteral("TransactionScreen.refresh"));
+    startDetached([store, token, userId,
+                   range]() { return store->loadTransactions(token, userId, range.start.date(), range.end.date()); },
+                  QStringLiteral("TransactionScreen.refresh"));
 }
 
 // --- Rows and summary ----------------------------------------------------------------
@@ -582,11 +588,11 @@ void TransactionScreen::updateSummary()
     _income->setText(formatMoneyCompactCents(s.incomeCents));
     _expense->setText(formatMoneyCompactCents(s.expenseCents));
     _transferRow->setVisible(s.transferCount > 0);
-    static_cast<ElidedLabel *>(_transfer)
-        ->setFullText(s.transferCount > 0 ? QStringLiteral("转账 %1 笔 · %2（不计入收支）")
-                                                .arg(s.transferCount)
-                                                .arg(formatMoneyCents(s.transferCents))
-                                          : QString());
+    static_cast<ElidedLabel *>(_transfer)->setFullText(s.transferCount > 0
+                                                           ? QStringLiteral("转账 %1 笔 · %2（不计入收支）")
+                                                                 .arg(s.transferCount)
+                                                                 .arg(formatMoneyCents(s.transferCents))
+                                                           : QString());
 }
 
 void TransactionScreen::updateList()
@@ -616,8 +622,8 @@ void TransactionScreen::updateList()
             subtitle << t.description();
         row.subtitle = subtitle.join(QStringLiteral(" · "));
         row.title = _categoryName(t, store.categories(), store.accounts());
-        row.amount = (row.direction == QLatin1String("expense") ? QStringLiteral("-") : QString()) +
-                     formatMoney(jDouble(t["amount"]));
+        row.amount = (row.direction == QLatin1String("expense") ? QStringLiteral("-") : QString())
+            + formatMoney(jDouble(t["amount"]));
         const QString id = t.id();
         // Keys are unique in the list; a repeated or missing id stands by its place.
         row.key = id.isEmpty() || keys.contains(id) ? QStringLiteral("#%1").arg(rows.size()) : id;
@@ -671,10 +677,12 @@ void TransactionScreen::onAction(const QModelIndex &index, const QString &key)
         _openEditSheet(record);
         return;
     }
-    startDetached([guard = QPointer(this), record]() -> QCoro::Task<void> {
-        if (guard)
-            co_await guard->_confirmDeleteTransaction(record);
-    }, QStringLiteral("TransactionScreen.delete"));
+    startDetached(
+        [guard = QPointer(this), record]() -> QCoro::Task<void> {
+            if (guard)
+                co_await guard->_confirmDeleteTransaction(record);
+        },
+        QStringLiteral("TransactionScreen.delete"));
 }
 
 void TransactionScreen::fitRows()
@@ -748,6 +756,7 @@ QCoro::Task<void> TransactionScreen::_confirmDeleteTransaction(Transaction trans
     if (deleted)
         showSnackBar(this, QStringLiteral("已删除"));
     else
-        showSnackBar(this, QStringLiteral("删除失败: ") +
-                               stores.transactions().error().value_or(QStringLiteral("删除失败，请稍后重试")));
+        showSnackBar(this,
+                     QStringLiteral("删除失败: ")
+                         + stores.transactions().error().value_or(QStringLiteral("删除失败，请稍后重试")));
 }

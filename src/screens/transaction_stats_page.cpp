@@ -1,6 +1,5 @@
 #include "screens/transaction_stats_page.h"
 
-#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -13,6 +12,7 @@
 #include "widgets/constrained_content.h"
 #include "widgets/divider.h"
 #include "widgets/empty_state.h"
+#include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/pull_refresh_area.h"
@@ -103,8 +103,8 @@ TransactionStatsPage::TransactionStatsPage(AppStores &stores, DateRange initialR
     outer->setSpacing(0);
     _bar = new PageAppBar(QStringLiteral("统计分析"), this);
     connect(_bar, &PageAppBar::backRequested, this, &TransactionStatsPage::leave);
-    _refresh = money_parts::addBarAction(_bar, icons::Icon::Refresh, QStringLiteral("刷新"),
-                                         QStringLiteral("refreshStats"));
+    _refresh =
+        money_parts::addBarAction(_bar, icons::Icon::Refresh, QStringLiteral("刷新"), QStringLiteral("refreshStats"));
     connect(_refresh, &QToolButton::clicked, this, &TransactionStatsPage::startLoad);
     outer->addWidget(_bar);
 
@@ -261,8 +261,7 @@ QCoro::Task<bool> TransactionStatsPage::loadTrend(quint64 generation)
             const QJsonValue value = co_await service.getSummary(period.start, period.end);
             if (value.isObject())
                 reply = value.toObject();
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) {}
         if (!self || generation != _loadGeneration)
             co_return false;
         const QString key = bucketKey(period);
@@ -295,10 +294,22 @@ QString TransactionStatsPage::figureText(const QString &label) const
     return value ? value->text() : QString();
 }
 
-QString TransactionStatsPage::categoryTitle() const { return _categoryTitle ? _categoryTitle->text() : QString(); }
-QStringList TransactionStatsPage::categoryRows() const { return _categoryRows; }
-QString TransactionStatsPage::categoryEmptyText() const { return _categoryEmpty; }
-QString TransactionStatsPage::trendTitle() const { return _trendTitle ? _trendTitle->text() : QString(); }
+QString TransactionStatsPage::categoryTitle() const
+{
+    return _categoryTitle ? _categoryTitle->text() : QString();
+}
+QStringList TransactionStatsPage::categoryRows() const
+{
+    return _categoryRows;
+}
+QString TransactionStatsPage::categoryEmptyText() const
+{
+    return _categoryEmpty;
+}
+QString TransactionStatsPage::trendTitle() const
+{
+    return _trendTitle ? _trendTitle->text() : QString();
+}
 
 void TransactionStatsPage::rebuild()
 {
@@ -348,7 +359,8 @@ QWidget *TransactionStatsPage::buildSummaryCard()
     const qreal scale = ui::fontScale(this);
     QWidget *box = card(QStringLiteral("statsSummaryCard"));
     auto *column = static_cast<QVBoxLayout *>(box->layout());
-    column->addWidget(plainLabel(QStringLiteral("收支汇总"), theme::font(14, QFont::DemiBold, scale), palette::text, box));
+    column->addWidget(
+        plainLabel(QStringLiteral("收支汇总"), theme::font(14, QFont::DemiBold, scale), palette::text, box));
     const qint64 income = summaryCents(_summary, "total_income");
     const qint64 expense = summaryCents(_summary, "total_expense");
     const qint64 balance = summaryCents(_summary, "balance");
@@ -420,10 +432,10 @@ QWidget *TransactionStatsPage::buildCategoryCard()
 
     const QList<CategoryTotal> &groups = expense ? _expenseTop : _incomeTop;
     if (groups.isEmpty()) {
-        _categoryEmpty = QStringLiteral("暂无") + (expense ? QStringLiteral("支出") : QStringLiteral("收入")) +
-                         QStringLiteral("数据");
-        column->addWidget(new EmptyState(icons::glyph(icons::Icon::Receipt), _categoryEmpty, QString(), QString(), {},
-                                         box));
+        _categoryEmpty = QStringLiteral("暂无") + (expense ? QStringLiteral("支出") : QStringLiteral("收入"))
+            + QStringLiteral("数据");
+        column->addWidget(
+            new EmptyState(icons::glyph(icons::Icon::Receipt), _categoryEmpty, QString(), QString(), {}, box));
         return box;
     }
     qint64 total = 0;
@@ -443,7 +455,8 @@ QWidget *TransactionStatsPage::buildCategoryCard()
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         name->setMinimumWidth(0);
         row->addWidget(name, 1);
-        row->addWidget(plainLabel(formatMoneyCents(g.cents), theme::font(13, QFont::DemiBold, scale), palette::text, box));
+        row->addWidget(
+            plainLabel(formatMoneyCents(g.cents), theme::font(13, QFont::DemiBold, scale), palette::text, box));
         row->addWidget(new ShareBar(share, box));
         QLabel *pct = plainLabel(percent, theme::font(12), palette::textSecondary, box);
         pct->setMinimumWidth(QFontMetrics(pct->font()).horizontalAdvance(QStringLiteral("100%")));
@@ -462,8 +475,8 @@ QWidget *TransactionStatsPage::buildTrendCard()
     QWidget *box = card(QStringLiteral("statsTrendCard"));
     auto *column = static_cast<QVBoxLayout *>(box->layout());
     if (_trend.isEmpty()) {
-        column->addWidget(new EmptyState(icons::glyph(icons::Icon::TrendingUp), QStringLiteral("暂无趋势数据"), QString(),
-                                         QString(), {}, box));
+        column->addWidget(new EmptyState(icons::glyph(icons::Icon::TrendingUp), QStringLiteral("暂无趋势数据"),
+                                         QString(), QString(), {}, box));
         return box;
     }
     const money_stats::Granularity g = money_stats::trendGranularity(_range);

@@ -20,8 +20,8 @@ QCoro::Task<QString> AiSummaryService::dailySummary()
 
 QCoro::Task<QString> AiSummaryService::monthlyAnalysis(int month)
 {
-    auto text = co_await request(QStringLiteral("/ai/monthly-analysis"), QStringLiteral("month"),
-                                 QString::number(month));
+    auto text =
+        co_await request(QStringLiteral("/ai/monthly-analysis"), QStringLiteral("month"), QString::number(month));
     co_return text;
 }
 
@@ -43,9 +43,10 @@ QCoro::Task<QString> AiSummaryService::request(QString path, std::optional<QStri
     if (response.status == 401)
         throw ApiFailure(401, QStringLiteral("登录已过期，请重新登录"));
     if (response.status != 200)
-        throw ApiFailure(response.status, QStringLiteral("AI 服务返回错误 (%1): %2 %3")
-                                              .arg(response.status)
-                                              .arg(url.toString(), QString::fromUtf8(response.body)));
+        throw ApiFailure(response.status,
+                         QStringLiteral("AI 服务返回错误 (%1): %2 %3")
+                             .arg(response.status)
+                             .arg(url.toString(), QString::fromUtf8(response.body)));
 
     const QJsonValue body = ApiClient::parseJson(response.body);
     if (!body.isObject())

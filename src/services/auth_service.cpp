@@ -16,8 +16,9 @@ AuthService &AuthService::instance()
 QCoro::Task<std::optional<QJsonObject>> AuthService::registerDevice(QString deviceId, QString deviceName, int timeoutMs)
 {
     const QJsonObject body{{"device_id", deviceId}, {"device_type", "windows"}, {"device_name", deviceName}};
-    const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url("/auth/devices/register"),
-                                                            ApiClient::headersFor(token()), ApiClient::jsonBody(body), timeoutMs);
+    const HttpResponse response =
+        co_await HttpClient::send("POST", ApiClient::url("/auth/devices/register"), ApiClient::headersFor(token()),
+                                  ApiClient::jsonBody(body), timeoutMs);
     if (response.status != 200)
         co_return std::nullopt;
     const QJsonValue value = ApiClient::parseJson(response.body);
@@ -91,4 +92,3 @@ QCoro::Task<QString> AuthService::uploadAvatar(QByteArray imageBytes)
         throw QuillMossError("AvatarReplyError", QStringLiteral("reply without a text avatar_url"));
     co_return path.toString();
 }
-

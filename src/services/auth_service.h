@@ -41,7 +41,6 @@ public:
     // No time limit applies.
     QCoro::Task<QString> uploadAvatar(QByteArray imageBytes);
 
-
 private:
     AuthService() = default;
     // The signed-in session's token.

@@ -16,61 +16,180 @@ constexpr Column createdAt{.name = "created_at", .type = T};
 constexpr Column updatedAt{.name = "updated_at", .type = T};
 constexpr Column locallyUpdated{.name = "locally_updated", .type = I, .defaultValue = "0"};
 
-constexpr Column text(const char *name) { return {.name = name, .type = T}; }
-constexpr Column requiredText(const char *name) { return {.name = name, .type = T, .notNull = true}; }
-constexpr Column jsonText(const char *name) { return {.name = name, .type = T, .json = true}; }
-constexpr Column integer(const char *name) { return {.name = name, .type = I}; }
-constexpr Column real(const char *name) { return {.name = name, .type = R}; }
+constexpr Column text(const char *name)
+{
+    return {.name = name, .type = T};
+}
+constexpr Column requiredText(const char *name)
+{
+    return {.name = name, .type = T, .notNull = true};
+}
+constexpr Column jsonText(const char *name)
+{
+    return {.name = name, .type = T, .json = true};
+}
+constexpr Column integer(const char *name)
+{
+    return {.name = name, .type = I};
+}
+constexpr Column real(const char *name)
+{
+    return {.name = name, .type = R};
+}
 
 constexpr std::array persons{
-    id, userId, requiredText("name"), text("company"), text("title"), text("phone"), text("email"),
-    text("wechat"), text("address"), jsonText("contacts"), jsonText("tags"), text("notes"), text("category"),
-    text("my_relation_type"), integer("value_score"), text("last_contact_date"), text("introduced_by"),
-    isActive, createdAt, updatedAt, locallyUpdated,
+    id,
+    userId,
+    requiredText("name"),
+    text("company"),
+    text("title"),
+    text("phone"),
+    text("email"),
+    text("wechat"),
+    text("address"),
+    jsonText("contacts"),
+    jsonText("tags"),
+    text("notes"),
+    text("category"),
+    text("my_relation_type"),
+    integer("value_score"),
+    text("last_contact_date"),
+    text("introduced_by"),
+    isActive,
+    createdAt,
+    updatedAt,
+    locallyUpdated,
 };
 
 constexpr std::array personRelation{
-    id, userId, requiredText("person_id"), requiredText("related_person_id"), requiredText("relation_type"),
-    text("relation_label"), text("relation_description"), integer("is_directed"), integer("is_mutual"),
-    integer("importance"), isActive, createdAt, updatedAt, locallyUpdated,
+    id,
+    userId,
+    requiredText("person_id"),
+    requiredText("related_person_id"),
+    requiredText("relation_type"),
+    text("relation_label"),
+    text("relation_description"),
+    integer("is_directed"),
+    integer("is_mutual"),
+    integer("importance"),
+    isActive,
+    createdAt,
+    updatedAt,
+    locallyUpdated,
 };
 
 constexpr std::array transactions{
-    id, userId, text("person_id"), jsonText("person_ids"), text("account_id"), text("target_account_id"),
-    text("category_id"), requiredText("direction"), requiredText("type"),
-    Column{.name = "amount", .type = R, .notNull = true}, text("currency"), text("description"), text("date"),
-    text("category"), text("receipt_image"), jsonText("tags"), isActive, createdAt, updatedAt, locallyUpdated,
+    id,
+    userId,
+    text("person_id"),
+    jsonText("person_ids"),
+    text("account_id"),
+    text("target_account_id"),
+    text("category_id"),
+    requiredText("direction"),
+    requiredText("type"),
+    Column{.name = "amount", .type = R, .notNull = true},
+    text("currency"),
+    text("description"),
+    text("date"),
+    text("category"),
+    text("receipt_image"),
+    jsonText("tags"),
+    isActive,
+    createdAt,
+    updatedAt,
+    locallyUpdated,
 };
 
 constexpr std::array tasks{
-    id, userId, text("person_id"), jsonText("person_ids"), requiredText("title"), text("description"),
-    text("status"), text("priority"), text("importance"), text("urgency"), real("budget_amount"),
-    text("start_date"), text("end_date"), text("start_time"), text("end_time"), integer("is_all_day"),
-    jsonText("reminder"), text("reminder_notified_at"), integer("is_recurring"), text("recurrence_pattern"),
-    integer("recurrence_interval"), text("calendar_type"), integer("lunar_month"), integer("lunar_day"),
-    text("notes"), isActive, createdAt, updatedAt, locallyUpdated,
+    id,
+    userId,
+    text("person_id"),
+    jsonText("person_ids"),
+    requiredText("title"),
+    text("description"),
+    text("status"),
+    text("priority"),
+    text("importance"),
+    text("urgency"),
+    real("budget_amount"),
+    text("start_date"),
+    text("end_date"),
+    text("start_time"),
+    text("end_time"),
+    integer("is_all_day"),
+    jsonText("reminder"),
+    text("reminder_notified_at"),
+    integer("is_recurring"),
+    text("recurrence_pattern"),
+    integer("recurrence_interval"),
+    text("calendar_type"),
+    integer("lunar_month"),
+    integer("lunar_day"),
+    text("notes"),
+    isActive,
+    createdAt,
+    updatedAt,
+    locallyUpdated,
 };
 
 constexpr std::array budgets{
-    id, userId, requiredText("name"), requiredText("category"), Column{.name = "amount", .type = R, .notNull = true},
-    text("period"), text("start_date"), text("end_date"), isActive, createdAt, updatedAt, locallyUpdated,
+    id,
+    userId,
+    requiredText("name"),
+    requiredText("category"),
+    Column{.name = "amount", .type = R, .notNull = true},
+    text("period"),
+    text("start_date"),
+    text("end_date"),
+    isActive,
+    createdAt,
+    updatedAt,
+    locallyUpdated,
 };
 
 constexpr std::array transactionCategories{
-    id, userId, text("parent_id"), requiredText("name"), requiredText("direction"), text("icon"), text("color"),
-    integer("sort_order"), isActive, createdAt, updatedAt, locallyUpdated,
+    id,
+    userId,
+    text("parent_id"),
+    requiredText("name"),
+    requiredText("direction"),
+    text("icon"),
+    text("color"),
+    integer("sort_order"),
+    isActive,
+    createdAt,
+    updatedAt,
+    locallyUpdated,
 };
 
 constexpr std::array accounts{
-    id, userId, requiredText("name"), text("account_type"), text("icon"), text("person_id"),
-    real("initial_balance"), text("initial_date"), integer("sort_order"), isActive, createdAt, updatedAt,
+    id,
+    userId,
+    requiredText("name"),
+    text("account_type"),
+    text("icon"),
+    text("person_id"),
+    real("initial_balance"),
+    text("initial_date"),
+    integer("sort_order"),
+    isActive,
+    createdAt,
+    updatedAt,
     locallyUpdated,
 };
 
 constexpr std::array syncLog{
     Column{.name = "id", .type = I, .primaryKey = true, .autoIncrement = true},
-    requiredText("sync_id"), requiredText("table_name"), requiredText("record_id"), requiredText("operation"),
-    text("local_timestamp"), text("cloud_timestamp"), text("status"), text("error_message"), text("created_at"),
+    requiredText("sync_id"),
+    requiredText("table_name"),
+    requiredText("record_id"),
+    requiredText("operation"),
+    text("local_timestamp"),
+    text("cloud_timestamp"),
+    text("status"),
+    text("error_message"),
+    text("created_at"),
 };
 
 const std::array<Table, 7> kDataTables{{
@@ -129,7 +248,8 @@ QString Table::upsertStatement() const
         if (name != QLatin1String("id"))
             assignments.append(QStringLiteral("%1 = excluded.%1").arg(name));
     }
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4 WHERE %1.locally_updated IS NOT 1")
+    return QStringLiteral(
+               "INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4 WHERE %1.locally_updated IS NOT 1")
         .arg(tableName(), names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")),
              assignments.join(QStringLiteral(", ")));
 }

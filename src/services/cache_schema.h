@@ -18,7 +18,7 @@ struct Column {
     const char *name;
     ColumnType type;
     bool notNull = false;
-    bool json = false;           // holds the JSON text of a list or map
+    bool json = false;  // holds the JSON text of a list or map
     bool primaryKey = false;
     bool autoIncrement = false;  // INTEGER PRIMARY KEY AUTOINCREMENT
     const char *defaultValue = nullptr;

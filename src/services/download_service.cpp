@@ -125,9 +125,10 @@ void writePendingUpdate(const QString &version, const QString &installPath)
 bool isDeviceName(const QString &name)
 {
     // Windows treats these as devices whatever the extension ("NUL.exe").
-    static const QRegularExpression devices(QStringLiteral("^(CON|PRN|AUX|NUL|CONIN\\$|CONOUT\\$|COM[0-9\\x{B9}\\x{B2}\\x{B3}]|"
-                                                           "LPT[0-9\\x{B9}\\x{B2}\\x{B3}])$"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression devices(
+        QStringLiteral("^(CON|PRN|AUX|NUL|CONIN\\$|CONOUT\\$|COM[0-9\\x{B9}\\x{B2}\\x{B3}]|"
+                       "LPT[0-9\\x{B9}\\x{B2}\\x{B3}])$"),
+        QRegularExpression::CaseInsensitiveOption);
     const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed();
     return devices.match(stem).hasMatch();
 }
@@ -240,7 +241,7 @@ bool DownloadService::isDownloadUrl(const QString &url)
     const QUrl parsed(url, QUrl::StrictMode);
     const QString scheme = parsed.scheme().toLower();
     return parsed.isValid() && !parsed.host().isEmpty()
-           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 QString DownloadService::fileNameFor(const QString &url)

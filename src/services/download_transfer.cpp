@@ -20,10 +20,13 @@ void deleteLaterReply(QNetworkReply *reply)
 }  // namespace
 
 DownloadTransfer::DownloadTransfer(Job job, Publish publish, Finish finish, QObject *parent)
-    : QObject(parent), _job(std::move(job)), _publish(std::move(publish)), _finish(std::move(finish)),
-      _reply(nullptr, &deleteLaterReply), _file(_job.path)
-{
-}
+    : QObject(parent),
+      _job(std::move(job)),
+      _publish(std::move(publish)),
+      _finish(std::move(finish)),
+      _reply(nullptr, &deleteLaterReply),
+      _file(_job.path)
+{}
 
 DownloadTransfer::~DownloadTransfer()
 {

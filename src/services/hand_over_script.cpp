@@ -80,7 +80,7 @@ QString HandOverScript::hostProgram(const QString &systemFolder)
 
 QStringList HandOverScript::hostArguments(const QString &scriptPath)
 {
-    return {QStringLiteral("-NoProfile"),   QStringLiteral("-NonInteractive"), QStringLiteral("-ExecutionPolicy"),
-            QStringLiteral("Bypass"),       QStringLiteral("-WindowStyle"),    QStringLiteral("Hidden"),
-            QStringLiteral("-File"),        QDir::toNativeSeparators(scriptPath)};
+    return {QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"),   QStringLiteral("-ExecutionPolicy"),
+            QStringLiteral("Bypass"),     QStringLiteral("-WindowStyle"),      QStringLiteral("Hidden"),
+            QStringLiteral("-File"),      QDir::toNativeSeparators(scriptPath)};
 }

@@ -12,11 +12,11 @@ public:
 
     struct Params {
         QString installerPath;
-        QString executablePath;   // the running program, resolved
+        QString executablePath;  // the running program, resolved
         QString executableFolder;
-        QString scriptPath;       // the script deletes itself at the end
+        QString scriptPath;  // the script deletes itself at the end
         qint64 processId = 0;
-        QString signer;           // the installer must still be signed by it
+        QString signer;  // the installer must still be signed by it
     };
 
     // A single-quoted PowerShell literal. PowerShell closes such a literal at any

@@ -35,8 +35,8 @@ public:
     HttpClient() = delete;
 
     static QCoro::Task<HttpResponse> send(HttpRequest request);
-    static QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
-                                          QByteArray body = {}, int timeoutMs = 0);
+    static QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body = {},
+                                          int timeoutMs = 0);
 
     // The UI thread's network manager.
     static QNetworkAccessManager &network();

@@ -70,7 +70,8 @@ void addColumn(SqliteConnection &db, const Table &table, const char *column)
 {
     const CacheSchema::Column *definition = table.column(QString::fromLatin1(column));
     Q_ASSERT(definition);
-    db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table.tableName(), CacheSchema::columnDefinition(*definition)));
+    db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                .arg(table.tableName(), CacheSchema::columnDefinition(*definition)));
 }
 
 void addColumnIfMissing(SqliteConnection &db, const Table &table, const char *column)
@@ -152,7 +153,7 @@ void upgradeSchema(SqliteConnection &db, int from)
 // --- Write conversions ------------------------------------------------------
 
 struct WriteRules {
-    int wrapped = -1;       // a list column that may arrive as one value (contacts, person_ids)
+    int wrapped = -1;  // a list column that may arrive as one value (contacts, person_ids)
     int systemUserId = -1;  // user_id that falls back to "system"
     int locallyUpdated = -1;
 };
@@ -364,7 +365,8 @@ LocalDatabase &LocalDatabase::instance()
 
 QString LocalDatabase::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/databases/quillmoss.db");
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + QStringLiteral("/databases/quillmoss.db");
 }
 
 QString LocalDatabase::localTimestamp()
@@ -526,7 +528,8 @@ QList<QJsonObject> LocalDatabase::getCachedPersons(const std::optional<QString> 
     // Without a user there are no rows that may be shown.
     if (!userId)
         return {};
-    QList<QJsonObject> rows = readRows(QStringLiteral("SELECT * FROM persons WHERE is_active = 1 AND user_id = ?"), {*userId});
+    QList<QJsonObject> rows =
+        readRows(QStringLiteral("SELECT * FROM persons WHERE is_active = 1 AND user_id = ?"), {*userId});
     const QString contacts = QStringLiteral("contacts");
     const QString tags = QStringLiteral("tags");
     for (QJsonObject &row : rows) {
@@ -538,8 +541,8 @@ QList<QJsonObject> LocalDatabase::getCachedPersons(const std::optional<QString> 
 
 QList<QJsonObject> LocalDatabase::getCachedTransactions(const QString &userId)
 {
-    QList<QJsonObject> rows =
-        readRows(QStringLiteral("SELECT * FROM transactions WHERE is_active = 1 AND user_id = ? ORDER BY date DESC"), {userId});
+    QList<QJsonObject> rows = readRows(
+        QStringLiteral("SELECT * FROM transactions WHERE is_active = 1 AND user_id = ? ORDER BY date DESC"), {userId});
     const QString personIds = QStringLiteral("person_ids");
     for (QJsonObject &row : rows)
         decodeColumn(row, personIds, OnBadJson::EmptyList);
@@ -548,8 +551,8 @@ QList<QJsonObject> LocalDatabase::getCachedTransactions(const QString &userId)
 
 QList<QJsonObject> LocalDatabase::getCachedTasks(const QString &userId)
 {
-    QList<QJsonObject> rows =
-        readRows(QStringLiteral("SELECT * FROM tasks WHERE is_active = 1 AND user_id = ? ORDER BY end_date ASC"), {userId});
+    QList<QJsonObject> rows = readRows(
+        QStringLiteral("SELECT * FROM tasks WHERE is_active = 1 AND user_id = ? ORDER BY end_date ASC"), {userId});
     const QString personIds = QStringLiteral("person_ids");
     const QString reminder = QStringLiteral("reminder");
     for (QJsonObject &row : rows) {
@@ -561,14 +564,17 @@ QList<QJsonObject> LocalDatabase::getCachedTasks(const QString &userId)
 
 QList<QJsonObject> LocalDatabase::getCachedAccounts(const QString &userId)
 {
-    return readRows(QStringLiteral("SELECT * FROM accounts WHERE is_active = 1 AND user_id = ? ORDER BY sort_order ASC"), {userId});
+    return readRows(
+        QStringLiteral("SELECT * FROM accounts WHERE is_active = 1 AND user_id = ? ORDER BY sort_order ASC"), {userId});
 }
 
 QList<QJsonObject> LocalDatabase::getCachedTransactionCategories(const QString &userId)
 {
-    return readRows(QStringLiteral("SELECT * FROM transaction_categories WHERE is_active = 1 AND (user_id = ? OR user_id = 'system') "
-                                   "ORDER BY sort_order ASC"),
-                    {userId});
+    return readRows(
+        QStringLiteral(
+            "SELECT * FROM transaction_categories WHERE is_active = 1 AND (user_id = ? OR user_id = 'system') "
+            "ORDER BY sort_order ASC"),
+        {userId});
 }
 
 bool LocalDatabase::markRecordSyncNeeded(const QString &table, const QString &id, const std::optional<QString> &action)
@@ -576,9 +582,9 @@ bool LocalDatabase::markRecordSyncNeeded(const QString &table, const QString &id
     const Table &target = tableNamed(table);
     const bool deleting = action && *action == QLatin1String("delete");
     SqliteConnection &db = database();
-    SqliteStatement statement = db.prepare(
-        QStringLiteral("UPDATE %1 SET locally_updated = 1, updated_at = ?%2 WHERE id = ?")
-            .arg(target.tableName(), deleting ? QStringLiteral(", is_active = 0") : QString()));
+    SqliteStatement statement =
+        db.prepare(QStringLiteral("UPDATE %1 SET locally_updated = 1, updated_at = ?%2 WHERE id = ?")
+                       .arg(target.tableName(), deleting ? QStringLiteral(", is_active = 0") : QString()));
     statement.bind(1, localTimestamp());
     statement.bind(2, id);
     statement.execute();
@@ -610,8 +616,8 @@ void LocalDatabase::updateRecordLocally(const QString &table, const QString &id,
     QStringList assignments;
     for (const QString &column : columns)
         assignments.append(column + QStringLiteral(" = ?"));
-    SqliteStatement update =
-        db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(target.tableName(), assignments.join(QStringLiteral(", "))));
+    SqliteStatement update = db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?")
+                                            .arg(target.tableName(), assignments.join(QStringLiteral(", "))));
     for (qsizetype i = 0; i < values.size(); ++i)
         update.bind(int(i + 1), values[i]);
     update.bind(int(values.size() + 1), id);
@@ -621,9 +627,9 @@ void LocalDatabase::updateRecordLocally(const QString &table, const QString &id,
         columns.append(QStringLiteral("id"));
         values.append(id);
         QStringList placeholders(columns.size(), QStringLiteral("?"));
-        SqliteStatement insert = db.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-                                                .arg(target.tableName(), columns.join(QStringLiteral(", ")),
-                                                     placeholders.join(QStringLiteral(", "))));
+        SqliteStatement insert = db.prepare(
+            QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+                .arg(target.tableName(), columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))));
         for (qsizetype i = 0; i < values.size(); ++i)
             insert.bind(int(i + 1), values[i]);
         insert.execute();
@@ -634,7 +640,8 @@ void LocalDatabase::updateRecordLocally(const QString &table, const QString &id,
 void LocalDatabase::clearRecordUpdated(const QString &table, const QString &id)
 {
     const Table &target = tableNamed(table);
-    SqliteStatement statement = database().prepare(QStringLiteral("UPDATE %1 SET locally_updated = 0 WHERE id = ?").arg(target.tableName()));
+    SqliteStatement statement =
+        database().prepare(QStringLiteral("UPDATE %1 SET locally_updated = 0 WHERE id = ?").arg(target.tableName()));
     statement.bind(1, id);
     statement.execute();
 }
@@ -642,13 +649,15 @@ void LocalDatabase::clearRecordUpdated(const QString &table, const QString &id)
 QList<QJsonObject> LocalDatabase::getPendingSync(const QString &userId, const QString &table)
 {
     const Table &target = tableNamed(table);
-    return readRows(QStringLiteral("SELECT * FROM %1 WHERE locally_updated = 1 AND user_id = ?").arg(target.tableName()), {userId});
+    return readRows(
+        QStringLiteral("SELECT * FROM %1 WHERE locally_updated = 1 AND user_id = ?").arg(target.tableName()), {userId});
 }
 
 QSet<QString> LocalDatabase::getLocallyUpdatedIds(const QString &table)
 {
     const Table &target = tableNamed(table);
-    SqliteStatement statement = database().prepare(QStringLiteral("SELECT id FROM %1 WHERE locally_updated = 1").arg(target.tableName()));
+    SqliteStatement statement =
+        database().prepare(QStringLiteral("SELECT id FROM %1 WHERE locally_updated = 1").arg(target.tableName()));
     QSet<QString> ids;
     while (statement.step()) {
         if (!statement.columnIsNull(0))

@@ -50,8 +50,8 @@ public:
     // Live rows of one user. Without a user id there is no one to read for.
     QList<QJsonObject> getCachedPersons(const std::optional<QString> &userId);
     QList<QJsonObject> getCachedTransactions(const QString &userId);  // newest date first
-    QList<QJsonObject> getCachedTasks(const QString &userId);         // by end_date
-    QList<QJsonObject> getCachedAccounts(const QString &userId);      // by sort_order
+    QList<QJsonObject> getCachedTasks(const QString &userId);  // by end_date
+    QList<QJsonObject> getCachedAccounts(const QString &userId);  // by sort_order
     // The user's categories and the shared "system" ones, by sort_order.
     QList<QJsonObject> getCachedTransactionCategories(const QString &userId);
 

@@ -81,8 +81,7 @@ QCoro::Task<void> LocalNotificationService::syncFromTasks(QList<Task> tasks)
         const QJsonValue title = task[QStringLiteral("title")];
         try {
             schedule(generation, id, title.isNull() ? reminderText : jStr(title), *when);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
@@ -92,8 +91,7 @@ QCoro::Task<void> LocalNotificationService::scheduleReminder(QString taskId, QSt
         co_return;
     try {
         schedule(_generation, taskId, title, at);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<void> LocalNotificationService::cancelAll()
@@ -110,8 +108,7 @@ void LocalNotificationService::cancelScheduled()
     _timer.stop();
     try {
         Platform::notificationBackend().cancelAll();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void LocalNotificationService::cancelOne(int id)
@@ -179,8 +176,7 @@ void LocalNotificationService::deliverDue()
     for (const ScheduledNotification &entry : std::as_const(due)) {
         try {
             Platform::notificationBackend().show(entry.id, entry.title, entry.body, entry.payload);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     arm();
 }

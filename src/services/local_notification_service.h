@@ -19,7 +19,7 @@ struct ScheduledNotification {
     QString title;
     QString body;
     QString payload;  // the task id
-    QDateTime at;     // in the local zone, whole seconds
+    QDateTime at;  // in the local zone, whole seconds
 };
 
 // Desktop notifications for task reminders: one per task whose "next_reminder_at"

@@ -45,10 +45,10 @@ void MultipartBody::addFile(const QString &fieldName, const QString &fileName, c
     QByteArray type = headerSafeValue(QString::fromLatin1(contentType)).toLatin1();
     if (type.isEmpty())
         type = QByteArrayLiteral("application/octet-stream");
-    const QByteArray header = QByteArrayLiteral("Content-Disposition: form-data; name=\"") +
-                              headerParameter(fieldName).toLatin1() + QByteArrayLiteral("\"; filename=\"") +
-                              headerParameter(fileName).toLatin1() + QByteArrayLiteral("\"\r\nContent-Type: ") + type +
-                              QByteArrayLiteral("\r\n");
+    const QByteArray header = QByteArrayLiteral("Content-Disposition: form-data; name=\"")
+        + headerParameter(fieldName).toLatin1() + QByteArrayLiteral("\"; filename=\"")
+        + headerParameter(fileName).toLatin1() + QByteArrayLiteral("\"\r\nContent-Type: ") + type
+        + QByteArrayLiteral("\r\n");
     _parts.append({header, content});
 }
 

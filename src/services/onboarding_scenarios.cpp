@@ -43,8 +43,7 @@ const OnboardingScenario &officeScenario()
 {
     static const OnboardingScenario scenario{
         QStringLiteral("理清一周的活"),
-        {contactEntry(),
-         step(0, "task.add", "排出优先级", "在四象限新建任务，设截止与提醒。", OnboardingCheck::task),
+        {contactEntry(), step(0, "task.add", "排出优先级", "在四象限新建任务，设截止与提醒。", OnboardingCheck::task),
          step(2, "transaction.add", "记一笔支出", "记录报销、通勤或餐费，按月看结构。", OnboardingCheck::transaction),
          step(0, "", "看今日全貌", "回到「今日」，四象限一屏看清轻重缓急。", OnboardingCheck::none)},
         false};
@@ -69,7 +68,8 @@ const OnboardingScenario &genericScenario()
         QStringLiteral("搭好你的地基"),
         {contactEntry(),
          step(0, "task.add", "添加一个任务", "点「重要且紧急」新建任务，写下待办和时间。", OnboardingCheck::task),
-         step(2, "transaction.add", "记第一笔账", "点右下角「+」记一笔收支，可关联联系人。", OnboardingCheck::transaction),
+         step(2, "transaction.add", "记第一笔账", "点右下角「+」记一笔收支，可关联联系人。",
+              OnboardingCheck::transaction),
          step(1, "", "回看人脉档案", "点开一位联系人：往来、承诺与日子一屏尽览。", OnboardingCheck::none)},
         false};
     return scenario;
@@ -77,9 +77,9 @@ const OnboardingScenario &genericScenario()
 
 const OnboardingScenario &scenarioFor(const QString &identity)
 {
-    static const QSet<QString> business{QStringLiteral("business"), QStringLiteral("sales"),
+    static const QSet<QString> business{QStringLiteral("business"),     QStringLiteral("sales"),
                                         QStringLiteral("entrepreneur"), QStringLiteral("professional"),
-                                        QStringLiteral("lawyer"), QStringLiteral("freelancer")};
+                                        QStringLiteral("lawyer"),       QStringLiteral("freelancer")};
     if (business.contains(identity))
         return businessScenario();
     if (identity == QLatin1String("office"))
@@ -106,7 +106,8 @@ const OnboardingScenario &taskModuleScenario()
 {
     static const OnboardingScenario scenario{
         QStringLiteral("日程：任务与提醒"),
-        {step(0, "task.add", "新建一个任务", "点「重要且紧急」象限卡的「+」，写下待办、时间与提醒。", OnboardingCheck::task),
+        {step(0, "task.add", "新建一个任务", "点「重要且紧急」象限卡的「+」，写下待办、时间与提醒。",
+              OnboardingCheck::task),
          step(0, "today.ai", "让 AI 帮你总结", "点顶部 ✨，一键看今日重点与建议。", OnboardingCheck::none),
          step(0, "today.pomodoro", "番茄钟专注", "点右下角 🍅，选一个任务开始专注计时。", OnboardingCheck::none)},
         true};

@@ -42,7 +42,8 @@ QJsonValue tagList(const QString &text)
 }
 
 template <typename T, typename Convert>
-void putEdit(QJsonObject &body, const char *key, const FieldEdit<T> &edit, const QJsonValue &clearedValue, Convert convert)
+void putEdit(QJsonObject &body, const char *key, const FieldEdit<T> &edit, const QJsonValue &clearedValue,
+             Convert convert)
 {
     if (!edit.isGiven())
         return;
@@ -98,9 +99,10 @@ QCoro::Task<PersonPage> PersonService::fetchPersons(int page, int pageSize, std:
     if (!token())
         co_return PersonPage{cachedPersons(userId), true};
     try {
-        const QUrl url = ApiClient::url(QStringLiteral("/persons/"), {{QStringLiteral("page"), QString::number(page)},
-                                                                      {QStringLiteral("page_size"), QString::number(pageSize)},
-                                                                      {QStringLiteral("client"), QStringLiteral("web")}});
+        const QUrl url = ApiClient::url(QStringLiteral("/persons/"),
+                                        {{QStringLiteral("page"), QString::number(page)},
+                                         {QStringLiteral("page_size"), QString::number(pageSize)},
+                                         {QStringLiteral("client"), QStringLiteral("web")}});
         const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token()));
         if (response.status == 401) {
             ApiClient::reportUnauthorized();
@@ -132,8 +134,8 @@ QCoro::Task<PersonPage> PersonService::fetchPersons(int page, int pageSize, std:
 
 QCoro::Task<std::optional<Person>> PersonService::getPerson(QString id)
 {
-    const HttpResponse response =
-        co_await HttpClient::send("GET", ApiClient::url("/persons/" + ApiClient::segment(id)), ApiClient::headersFor(token()));
+    const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/persons/" + ApiClient::segment(id)),
+                                                            ApiClient::headersFor(token()));
     if (response.status == 401) {
         ApiClient::reportUnauthorized();
         co_return std::nullopt;
@@ -212,8 +214,9 @@ QCoro::Task<PersonWrite> PersonService::createPerson(NewPerson fields, std::opti
         QJsonObject body = common;
         body.insert("tags", fields.tags ? tagList(*fields.tags) : QJsonValue(QJsonValue::Null));
         try {
-            const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/persons/")),
-                                                                    ApiClient::headersFor(token()), ApiClient::jsonBody(body));
+            const HttpResponse response =
+                co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/persons/")),
+                                          ApiClient::headersFor(token()), ApiClient::jsonBody(body));
             const QJsonValue reply = ApiClient::decode(response);
             co_return PersonWrite{reply.isObject() ? QJsonValue(JsonModel::asMap(reply)) : reply, false};
         } catch (const std::exception &e) {
@@ -258,8 +261,7 @@ QCoro::Task<PersonWrite> PersonService::updatePerson(QString id, std::optional<Q
             fresh.insert("locally_updated", 1);
             try {
                 database().cachePersons({fresh});
-            } catch (const DatabaseError &) {
-            }
+            } catch (const DatabaseError &) {}
             // The server took the change: a cache that cannot hold it does not undo that.
             try {
                 database().updateRecordLocally(kPersons, id, body);
@@ -342,7 +344,8 @@ QJsonArray PersonService::dedupeRelations(const QJsonArray &relations)
         QString b = jStr(record.value(QLatin1String("related_person_id")));
         if (b < a)
             std::swap(a, b);
-        const QString key = a + QLatin1Char('|') + b + QLatin1Char('|') + jStr(record.value(QLatin1String("relation_type")));
+        const QString key =
+            a + QLatin1Char('|') + b + QLatin1Char('|') + jStr(record.value(QLatin1String("relation_type")));
         const auto found = indexByKey.constFind(key);
         if (found == indexByKey.constEnd()) {
             indexByKey.insert(key, kept.size());
@@ -379,16 +382,20 @@ QCoro::Task<QList<PersonRelation>> PersonService::getPersonRelations(QString per
 }
 
 QCoro::Task<std::optional<QJsonValue>> PersonService::createRelation(QString personId, QString relatedPersonId,
-                                                                    QString label, QString relationType)
+                                                                     QString label, QString relationType)
 {
     if (!token())
         co_return std::nullopt;
     const QJsonObject body{
-        {"person_id", personId},       {"related_person_id", relatedPersonId}, {"relation_type", relationType},
-        {"relation_label", label},     {"importance", 0},
+        {"person_id", personId},
+        {"related_person_id", relatedPersonId},
+        {"relation_type", relationType},
+        {"relation_label", label},
+        {"importance", 0},
     };
-    const HttpResponse response = co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/person-relations/")),
-                                                            ApiClient::headersFor(token()), ApiClient::jsonBody(body));
+    const HttpResponse response =
+        co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/person-relations/")),
+                                  ApiClient::headersFor(token()), ApiClient::jsonBody(body));
     if (!ApiClient::isSuccess(response.status))
         throwRejected(response);
     // An empty body still means the relation was made.
@@ -401,8 +408,9 @@ QCoro::Task<bool> PersonService::deleteRelation(QString relationId)
 {
     if (!token())
         co_return false;
-    const HttpResponse response = co_await HttpClient::send(
-        "DELETE", ApiClient::url("/person-relations/" + ApiClient::segment(relationId)), ApiClient::headersFor(token()));
+    const HttpResponse response =
+        co_await HttpClient::send("DELETE", ApiClient::url("/person-relations/" + ApiClient::segment(relationId)),
+                                  ApiClient::headersFor(token()));
     if (!ApiClient::isSuccess(response.status))
         throwRejected(response);
     co_return true;

@@ -2,8 +2,8 @@
 
 #include "models/person.h"
 #include "models/person_relation.h"
-#include "utils/field_edit.h"
 #include "services/session.h"
+#include "utils/field_edit.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -27,7 +27,7 @@ struct NewPerson {
     std::optional<QString> wechat;
     std::optional<QString> address;
     std::optional<QJsonArray> contacts;  // [{"type", "value"}, ...]
-    std::optional<QString> tags;         // "a, b, c"
+    std::optional<QString> tags;  // "a, b, c"
     std::optional<QString> notes;
     std::optional<QString> myRelationType;
     std::optional<qint64> valueScore;
@@ -78,7 +78,8 @@ public:
     // One page of people. The user's cached people (all of them) when the server
     // cannot be reached, rejects the request or answers something that is not a
     // page; empty after 401. Never fails.
-    QCoro::Task<QList<Person>> getPersons(int page = 1, int pageSize = 50, std::optional<QString> userId = std::nullopt);
+    QCoro::Task<QList<Person>> getPersons(int page = 1, int pageSize = 50,
+                                          std::optional<QString> userId = std::nullopt);
     // The same, telling whether the list is the cache's.
     QCoro::Task<PersonPage> fetchPersons(int page = 1, int pageSize = 50, std::optional<QString> userId = std::nullopt);
     // The person on status 200; none for any other reply (401 also drops the
@@ -112,7 +113,7 @@ public:
     QCoro::Task<QList<PersonRelation>> getPersonRelations(QString personId);
     // None without a token; a rejection throws ApiFailure "HTTP <status>: <body>".
     QCoro::Task<std::optional<QJsonValue>> createRelation(QString personId, QString relatedPersonId, QString label,
-                                                         QString relationType);
+                                                          QString relationType);
     // False without a token (nothing sent); a rejection throws like createRelation.
     QCoro::Task<bool> deleteRelation(QString relationId);
     // The graph ({"nodes", "edges"}) around a person on status 200, else none.

@@ -15,13 +15,20 @@ namespace {
 const char *typeName(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::String: return "string";
-    case QJsonValue::Bool: return "bool";
-    case QJsonValue::Double: return "number";
-    case QJsonValue::Array: return "list";
-    case QJsonValue::Object: return "object";
-    case QJsonValue::Null: return "null";
-    case QJsonValue::Undefined: return "undefined";
+    case QJsonValue::String:
+        return "string";
+    case QJsonValue::Bool:
+        return "bool";
+    case QJsonValue::Double:
+        return "number";
+    case QJsonValue::Array:
+        return "list";
+    case QJsonValue::Object:
+        return "object";
+    case QJsonValue::Null:
+        return "null";
+    case QJsonValue::Undefined:
+        return "undefined";
     }
     return "unknown";
 }
@@ -74,7 +81,8 @@ void Preferences::load()
         qWarning().noquote() << "Preferences: cannot read" << _path << "(" + problem + "), kept it as" << aside
                              << "and starting empty";
     else
-        qWarning().noquote() << "Preferences: cannot read" << _path << "(" + problem + ") nor move it aside; starting empty";
+        qWarning().noquote() << "Preferences: cannot read" << _path
+                             << "(" + problem + ") nor move it aside; starting empty";
 }
 
 void Preferences::save(const QJsonObject &values) const

@@ -93,7 +93,8 @@ void ReminderService::scheduleFromTasks(const QList<Task> &tasks)
 
 void ReminderService::armFor(qint64 delayMs)
 {
-    _timer.start(int(std::clamp<qint64>(delayMs, 0, std::min<qint64>(maxTimerSliceMs, std::numeric_limits<int>::max()))));
+    _timer.start(
+        int(std::clamp<qint64>(delayMs, 0, std::min<qint64>(maxTimerSliceMs, std::numeric_limits<int>::max()))));
 }
 
 std::optional<int> ReminderService::timerIntervalMs() const
@@ -142,8 +143,9 @@ QCoro::Task<void> ReminderService::check()
     const QString token = *_token;
     QPointer<ReminderService> self(this);
     try {
-        const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url(QStringLiteral("/tasks/reminders")),
-                                                                ApiClient::headersFor(token), QByteArray(), requestTimeoutMs);
+        const HttpResponse response =
+            co_await HttpClient::send("GET", ApiClient::url(QStringLiteral("/tasks/reminders")),
+                                      ApiClient::headersFor(token), QByteArray(), requestTimeoutMs);
         // Stopped meanwhile (sign-out): the reply belongs to a run that is over.
         if (!self || run != _run)
             co_return;

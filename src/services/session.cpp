@@ -25,9 +25,7 @@ Session::Session(std::optional<QString> token, std::optional<QString> userId)
     liveSessions().append(this);
 }
 
-Session::Session(Unlisted)
-{
-}
+Session::Session(Unlisted) {}
 
 Session::~Session()
 {

@@ -114,7 +114,8 @@ int SqliteConnection::changes() const
 
 SqliteConnection::Transaction::Transaction(SqliteConnection &connection, TransactionMode mode) : _connection(connection)
 {
-    _connection.exec(mode == TransactionMode::Exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"));
+    _connection.exec(mode == TransactionMode::Exclusive ? QStringLiteral("BEGIN EXCLUSIVE")
+                                                        : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 SqliteConnection::Transaction::~Transaction()

@@ -12,8 +12,7 @@
 
 SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
     : _statement(std::exchange(other._statement, nullptr))
-{
-}
+{}
 
 SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
 {
@@ -119,8 +118,7 @@ bool SqliteStatement::step()
 
 void SqliteStatement::execute()
 {
-    while (step()) {
-    }
+    while (step()) {}
 }
 
 void SqliteStatement::reset()

@@ -76,11 +76,11 @@ void SyncManager::init(Preferences &preferences)
     _preferences = &preferences;
     QObject::disconnect(_connectivityConnection);
     Connectivity &connectivity = Platform::connectivity();
-    _connectivityConnection = QObject::connect(&connectivity, &Connectivity::onlineChanged, &connectivity,
-                                               [](bool online) {
-                                                   if (online)
-                                                       SyncManager::instance()._triggerAutoSync();
-                                               });
+    _connectivityConnection =
+        QObject::connect(&connectivity, &Connectivity::onlineChanged, &connectivity, [](bool online) {
+            if (online)
+                SyncManager::instance()._triggerAutoSync();
+        });
 }
 
 void SyncManager::resetForTesting()
@@ -181,8 +181,8 @@ QCoro::Task<QList<QJsonObject>> SyncManager::_fetchAllFromCloud(QString token, Q
         if (cursor)
             body.insert(QStringLiteral("since"), *cursor);
         const HttpResponse response =
-            co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/sync/pull")), ApiClient::headersFor(token),
-                                      ApiClient::jsonBody(body), requestTimeoutMs);
+            co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/sync/pull")),
+                                      ApiClient::headersFor(token), ApiClient::jsonBody(body), requestTimeoutMs);
         if (response.status == 401) {
             ApiClient::reportUnauthorized();
             break;
@@ -287,8 +287,8 @@ QCoro::Task<SyncPushResult> SyncManager::pushToCloud()
 
         const QJsonObject body{{QStringLiteral("records"), records}};
         const HttpResponse response =
-            co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/sync/push")), ApiClient::headersFor(token),
-                                      ApiClient::jsonBody(body), requestTimeoutMs);
+            co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/sync/push")),
+                                      ApiClient::headersFor(token), ApiClient::jsonBody(body), requestTimeoutMs);
         if (response.status == 401) {
             ApiClient::reportUnauthorized();
             co_return SyncPushResult{false, 0};
@@ -332,7 +332,7 @@ QJsonObject SyncManager::_buildPushRecord(const QString &table, const QJsonObjec
     const QJsonObject r = normalizeEnumFields(row);
     const QJsonValue active = r.value(QStringLiteral("is_active"));
     const bool deleted = (active.isDouble() && active.toDouble() == 0) || (active.isBool() && !active.toBool())
-                         || (active.isString() && active.toString() == QLatin1String("0"));
+        || (active.isString() && active.toString() == QLatin1String("0"));
     auto orNull = [](const QJsonValue &v) { return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v; };
 
     QJsonObject record{

@@ -5,8 +5,9 @@
 const QStringList &SyncTables::tables()
 {
     static const QStringList order{
-        QStringLiteral("persons"),      QStringLiteral("person_relation"), QStringLiteral("accounts"),
-        QStringLiteral("transaction_categories"), QStringLiteral("transactions"), QStringLiteral("tasks"),
+        QStringLiteral("persons"),      QStringLiteral("person_relation"),
+        QStringLiteral("accounts"),     QStringLiteral("transaction_categories"),
+        QStringLiteral("transactions"), QStringLiteral("tasks"),
         QStringLiteral("budgets"),
     };
     return order;
@@ -28,9 +29,27 @@ QStringList SyncTables::fieldsFor(const QString &table)
          {"person_id", "person_ids", "account_id", "target_account_id", "category_id", "direction", "type", "amount",
           "currency", "description", "date", "category", "receipt_image", "tags"}},
         {QStringLiteral("tasks"),
-         {"person_id", "person_ids", "title", "description", "status", "priority", "importance", "urgency",
-          "budget_amount", "start_date", "end_date", "start_time", "end_time", "is_all_day", "reminder",
-          "is_recurring", "recurrence_pattern", "recurrence_interval", "calendar_type", "lunar_month", "lunar_day",
+         {"person_id",
+          "person_ids",
+          "title",
+          "description",
+          "status",
+          "priority",
+          "importance",
+          "urgency",
+          "budget_amount",
+          "start_date",
+          "end_date",
+          "start_time",
+          "end_time",
+          "is_all_day",
+          "reminder",
+          "is_recurring",
+          "recurrence_pattern",
+          "recurrence_interval",
+          "calendar_type",
+          "lunar_month",
+          "lunar_day",
           "notes"}},
         {QStringLiteral("budgets"), {"name", "category", "amount", "period", "start_date", "end_date"}},
     };

@@ -125,12 +125,9 @@ QCoro::Task<TaskList> TaskService::fetchTasks(std::optional<QString> userId, std
         // Empty filters travel as bare keys.
         const auto valueOf = [](const std::optional<QString> &v) { return v && !v->isEmpty() ? *v : QString(); };
         const QList<QueryItem> query{
-            {QStringLiteral("status"), valueOf(status)},
-            {QStringLiteral("priority"), QString()},
-            {QStringLiteral("person_id"), valueOf(personId)},
-            {QStringLiteral("start_date"), QString()},
-            {QStringLiteral("end_date"), QString()},
-            {QStringLiteral("skip"), QStringLiteral("0")},
+            {QStringLiteral("status"), valueOf(status)},      {QStringLiteral("priority"), QString()},
+            {QStringLiteral("person_id"), valueOf(personId)}, {QStringLiteral("start_date"), QString()},
+            {QStringLiteral("end_date"), QString()},          {QStringLiteral("skip"), QStringLiteral("0")},
             {QStringLiteral("limit"), QStringLiteral("200")},
         };
         std::optional<TaskList> fromServer;
@@ -154,7 +151,8 @@ QCoro::Task<TaskList> TaskService::fetchTasks(std::optional<QString> userId, std
             }
             fromServer = std::move(list);
         } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("TaskService.getTasks network error: ") + QString::fromUtf8(e.what());
+            qWarning().noquote() << QStringLiteral("TaskService.getTasks network error: ")
+                    + QString::fromUtf8(e.what());
         }
         if (fromServer)
             co_return std::move(*fromServer);
@@ -239,7 +237,8 @@ QCoro::Task<QJsonValue> TaskService::createTask(NewTask task)
                 co_await HttpClient::send("POST", ApiClient::url("/tasks/"), headers(), ApiClient::jsonBody(body));
             accepted = ApiClient::decode(response);
         } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("TaskService.createTask network error: ") + QString::fromUtf8(e.what());
+            qWarning().noquote() << QStringLiteral("TaskService.createTask network error: ")
+                    + QString::fromUtf8(e.what());
         }
         if (accepted) {
             if (accepted->isObject() && accepted->toObject().contains(QStringLiteral("id"))) {
@@ -288,21 +287,24 @@ QCoro::Task<QJsonValue> TaskService::updateTask(QString id, TaskChanges changes,
     if (hasToken()) {
         std::optional<QJsonValue> accepted;
         try {
-            const HttpResponse response = co_await HttpClient::send("PUT", ApiClient::url("/tasks/" + ApiClient::segment(id)),
-                                                                    headers(), ApiClient::jsonBody(fields));
+            const HttpResponse response = co_await HttpClient::send(
+                "PUT", ApiClient::url("/tasks/" + ApiClient::segment(id)), headers(), ApiClient::jsonBody(fields));
             accepted = ApiClient::decode(response);
         } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("TaskService.updateTask network error: ") + QString::fromUtf8(e.what());
+            qWarning().noquote() << QStringLiteral("TaskService.updateTask network error: ")
+                    + QString::fromUtf8(e.what());
         }
         if (accepted) {
             if (!accepted->isObject())
                 co_return *accepted;
             const QJsonObject record = accepted->toObject();
             try {
-                writeLocally(id, fields, record.contains(QStringLiteral("user_id")) ? record : knownRecord.value_or(record));
+                writeLocally(id, fields,
+                             record.contains(QStringLiteral("user_id")) ? record : knownRecord.value_or(record));
             } catch (const std::exception &e) {
                 // The server took the change; the next pull brings it into the cache.
-                qWarning().noquote() << QStringLiteral("TaskService.updateTask cache error: ") + QString::fromUtf8(e.what());
+                qWarning().noquote() << QStringLiteral("TaskService.updateTask cache error: ")
+                        + QString::fromUtf8(e.what());
             }
             co_return QJsonValue(Task(record).toJson());
         }
@@ -324,7 +326,8 @@ QCoro::Task<QJsonValue> TaskService::deleteTask(QString id)
                 co_await HttpClient::send("DELETE", ApiClient::url("/tasks/" + ApiClient::segment(id)), headers());
             accepted = ApiClient::decode(response);
         } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("TaskService.deleteTask network error: ") + QString::fromUtf8(e.what());
+            qWarning().noquote() << QStringLiteral("TaskService.deleteTask network error: ")
+                    + QString::fromUtf8(e.what());
         }
         if (accepted) {
             // Gone on the server: the cached row goes inactive and needs no push.
@@ -332,7 +335,8 @@ QCoro::Task<QJsonValue> TaskService::deleteTask(QString id)
                 database().markRecordSyncNeeded(kTable, id, QStringLiteral("delete"));
                 database().clearRecordUpdated(kTable, id);
             } catch (const std::exception &e) {
-                qWarning().noquote() << QStringLiteral("TaskService.deleteTask cache error: ") + QString::fromUtf8(e.what());
+                qWarning().noquote() << QStringLiteral("TaskService.deleteTask cache error: ")
+                        + QString::fromUtf8(e.what());
             }
             co_return *accepted;
         }
@@ -340,7 +344,8 @@ QCoro::Task<QJsonValue> TaskService::deleteTask(QString id)
     // A task the cache never held leaves nothing for the sync to push: a failure.
     if (!database().markRecordSyncNeeded(kTable, id, QStringLiteral("delete")))
         throw DatabaseError(QStringLiteral("task %1 is not in the cache").arg(id));
-    co_return QJsonValue(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("status"), QStringLiteral("deleted_locally")}});
+    co_return QJsonValue(
+        QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("status"), QStringLiteral("deleted_locally")}});
 }
 
 QCoro::Task<QJsonValue> TaskService::repeatTask(QString id)
@@ -358,6 +363,7 @@ QCoro::Task<QJsonValue> TaskService::lunarToSolar(int year, int month, int day, 
     HttpHeaders headers{{"Content-Type", "application/json"}};
     if (bearer)
         headers.append({"Authorization", "Bearer " + bearer->toUtf8()});
-    const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/tasks/lunar-to-solar", query), headers);
+    const HttpResponse response =
+        co_await HttpClient::send("GET", ApiClient::url("/tasks/lunar-to-solar", query), headers);
     co_return ApiClient::decode(response);
 }

@@ -73,9 +73,9 @@ struct TaskChanges {
 
 // Where a task list came from.
 enum class TaskListSource {
-    Server,    // a 2xx reply
+    Server,  // a 2xx reply
     Rejected,  // status 401: empty, the cache unread
-    Cache,     // no token, no connection, a rejection or an unreadable reply
+    Cache,  // no token, no connection, a rejection or an unreadable reply
 };
 
 struct TaskList {

@@ -214,8 +214,7 @@ QCoro::Task<QList<Account>> TransactionService::getAccounts(std::optional<QStrin
             }
             try {
                 database().cacheAccounts(rows);
-            } catch (const std::exception &) {
-            }
+            } catch (const std::exception &) {}
             co_return result;
         } catch (const std::exception &e) {
             logNetworkError("getAccounts", e);
@@ -239,8 +238,8 @@ QCoro::Task<QList<TransactionCategory>> TransactionService::getTransactionCatego
     if (tok) {
         try {
             // The server is asked with an empty query: the URL ends in "?".
-            const HttpResponse response = co_await HttpClient::send(
-                "GET", ApiClient::url("/transaction-categories/?"), ApiClient::headersFor(tok));
+            const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/transaction-categories/?"),
+                                                                    ApiClient::headersFor(tok));
             const QJsonArray list = decodeListReply(response);
             QList<TransactionCategory> result;
             QList<QJsonObject> rows;
@@ -251,8 +250,7 @@ QCoro::Task<QList<TransactionCategory>> TransactionService::getTransactionCatego
             }
             try {
                 database().cacheTransactionCategories(rows);
-            } catch (const std::exception &) {
-            }
+            } catch (const std::exception &) {}
             co_return result;
         } catch (const std::exception &e) {
             logNetworkError("getTransactionCategories", e);
@@ -261,7 +259,8 @@ QCoro::Task<QList<TransactionCategory>> TransactionService::getTransactionCatego
     // Without a user only the shared categories may be shown.
     QList<TransactionCategory> cached;
     try {
-        for (const QJsonObject &row : database().getCachedTransactionCategories(userId.value_or(QStringLiteral("system"))))
+        for (const QJsonObject &row :
+             database().getCachedTransactionCategories(userId.value_or(QStringLiteral("system"))))
             cached.append(TransactionCategory(row));
     } catch (const std::exception &) {
         cached.clear();
@@ -272,8 +271,8 @@ QCoro::Task<QList<TransactionCategory>> TransactionService::getTransactionCatego
 QCoro::Task<QJsonValue> TransactionService::getSummary(QDate startDate, QDate endDate)
 {
     const std::optional<QString> tok = token();
-    const QUrl url = ApiClient::url("/transactions/summary",
-                                    {{"start_date", fmtDate(startDate)}, {"end_date", fmtDate(endDate)}});
+    const QUrl url =
+        ApiClient::url("/transactions/summary", {{"start_date", fmtDate(startDate)}, {"end_date", fmtDate(endDate)}});
     const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(tok));
     // A rejection throws with its status text (401 through the sign-in hook),
     // so no caller mistakes an error body for zero totals.
@@ -320,8 +319,7 @@ QCoro::Task<QJsonValue> TransactionService::createTransaction(TransactionFields 
                 copy.insert("locally_updated", 1);
                 try {
                     database().cacheTransactions({copy});
-                } catch (const std::exception &) {
-                }
+                } catch (const std::exception &) {}
             }
             co_return reply;
         }
@@ -360,8 +358,7 @@ QCoro::Task<QJsonValue> TransactionService::updateTransaction(QString id, Transa
             // it never had) does not make the saved edit a failure.
             try {
                 database().updateRecordLocally(kTransactions, id, fields);
-            } catch (const std::exception &) {
-            }
+            } catch (const std::exception &) {}
             if (reply.isObject())
                 co_return reply;
             // An accepted edit without a body: what was sent is what the server holds.
@@ -404,8 +401,7 @@ QCoro::Task<QJsonValue> TransactionService::deleteTransaction(QString id)
             try {
                 database().markRecordSyncNeeded(kTransactions, id, QStringLiteral("delete"));
                 database().clearRecordUpdated(kTransactions, id);
-            } catch (const std::exception &) {
-            }
+            } catch (const std::exception &) {}
             co_return reply;
         }
     }
@@ -441,8 +437,9 @@ QCoro::Task<QJsonValue> TransactionService::updateAccount(QString accountId, Acc
     else if (changes.personId.isSet() && !changes.personId.value().isEmpty())
         body.insert("person_id", changes.personId.value());
     if (changes.initialBalance.isGiven())
-        body.insert("initial_balance", changes.initialBalance.isSet() ? QJsonValue(changes.initialBalance.value())
-                                                                      : QJsonValue(QJsonValue::Null));
+        body.insert("initial_balance",
+                    changes.initialBalance.isSet() ? QJsonValue(changes.initialBalance.value())
+                                                   : QJsonValue(QJsonValue::Null));
     putText(body, "initial_date", changes.initialDate);
     const HttpResponse response =
         co_await HttpClient::send("PUT", ApiClient::url("/accounts/" + ApiClient::segment(accountId)),
@@ -497,8 +494,7 @@ QCoro::Task<std::optional<int>> TransactionService::countAccountTransactions(QSt
             co_return static_cast<int>(std::trunc(count.toDouble()));
         if (count.isNull() || count.isUndefined())
             co_return 0;
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) {}
     co_return std::nullopt;
 }
 

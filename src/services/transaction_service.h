@@ -3,8 +3,8 @@
 #include "models/account.h"
 #include "models/transaction.h"
 #include "models/transaction_category.h"
-#include "utils/field_edit.h"
 #include "services/session.h"
+#include "utils/field_edit.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -23,10 +23,10 @@ class LocalDatabase;
 // The eleven fields of a new transaction. None is sent as JSON null.
 struct TransactionFields {
     double amount = 0.0;  // as the user typed it; never rounded here
-    QString direction;    // "expense", "income" or "transfer"
-    QString type;         // business, social, daily, gift, other, transfer
+    QString direction;  // "expense", "income" or "transfer"
+    QString type;  // business, social, daily, gift, other, transfer
     QString description;
-    QDateTime date;       // only its day is sent
+    QDateTime date;  // only its day is sent
     std::optional<QString> personId;  // none: the first of personIds
     std::optional<QStringList> personIds;
     std::optional<QString> accountId;
@@ -91,7 +91,6 @@ public:
 
     TransactionService(const TransactionService &) = delete;
     TransactionService &operator=(const TransactionService &) = delete;
-
 
     // The cache to use; nullptr means LocalDatabase::instance(). For tests.
     void setDatabase(LocalDatabase *database) { _database = database; }

@@ -56,9 +56,13 @@ QString AppError::from(const std::exception &error, const QString &fallback)
         return fallback;
 
     const QString text = QString::fromUtf8(error.what());
-    static const std::array<const char *, 7> networkMarks = {
-        "SocketException", "ClientException", "Connection refused", "Connection reset",
-        "Failed host lookup", "Network is unreachable", "Software caused connection abort"};
+    static const std::array<const char *, 7> networkMarks = {"SocketException",
+                                                             "ClientException",
+                                                             "Connection refused",
+                                                             "Connection reset",
+                                                             "Failed host lookup",
+                                                             "Network is unreachable",
+                                                             "Software caused connection abort"};
     for (const char *mark : networkMarks) {
         if (text.contains(QLatin1String(mark)))
             return networkText;

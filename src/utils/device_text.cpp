@@ -35,8 +35,8 @@ QString deviceTitle(const QJsonObject &device)
 bool isCurrentDevice(const QJsonObject &device, const std::optional<QString> &currentId)
 {
     const QJsonValue id = device.value(QStringLiteral("id"));
-    const std::optional<QString> own = (id.isUndefined() || id.isNull()) ? std::nullopt
-                                                                          : std::optional<QString>(jStr(id));
+    const std::optional<QString> own =
+        (id.isUndefined() || id.isNull()) ? std::nullopt : std::optional<QString>(jStr(id));
     return own == currentId;
 }
 

@@ -87,9 +87,8 @@ void ErrorLog::hook()
     LogState &state = logState();
     std::call_once(state.hooked, [&state] {
         state.previous = qInstallMessageHandler(&ErrorLog::handleMessage);
-        setDetachedErrorHandler([](const QString &context, const QString &error) {
-            captureAsync(context + QStringLiteral(": ") + error);
-        });
+        setDetachedErrorHandler(
+            [](const QString &context, const QString &error) { captureAsync(context + QStringLiteral(": ") + error); });
     });
 }
 
@@ -129,7 +128,7 @@ void ErrorLog::_capture(const ToolkitReport &report)
         return;
     QString entry;
     entry += QLatin1Char('[') + now() + QStringLiteral("] ") + report.type + QStringLiteral(": ") + report.error
-             + QLatin1Char('\n');
+        + QLatin1Char('\n');
     entry += QStringLiteral("--- context ---\n");
     entry += report.context.value_or(QStringLiteral("(no context)")) + QLatin1Char('\n');
     entry += QStringLiteral("--- library ---\n");

@@ -10,8 +10,7 @@ class QuillMossError : public std::runtime_error {
 public:
     QuillMossError(const char *kind, const QString &message)
         : std::runtime_error(std::string(kind) + ": " + message.toStdString()), _message(message)
-    {
-    }
+    {}
     const QString &message() const noexcept { return _message; }
 
 private:

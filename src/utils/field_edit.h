@@ -21,10 +21,7 @@ public:
         return edit;
     }
     // The value when there is one, cleared for none.
-    static FieldEdit fromOptional(std::optional<T> value)
-    {
-        return value ? FieldEdit(std::move(*value)) : cleared();
-    }
+    static FieldEdit fromOptional(std::optional<T> value) { return value ? FieldEdit(std::move(*value)) : cleared(); }
 
     bool isGiven() const { return _state != State::Kept; }
     bool isCleared() const { return _state == State::Cleared; }

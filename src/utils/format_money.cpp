@@ -40,7 +40,8 @@ quint64 magnitude(qint64 v)
 QString centsText(quint64 units)
 {
     // units in hundredths: "<whole>.<two digits>"
-    return QString::number(units / 100) + QLatin1Char('.') + QStringLiteral("%1").arg(units % 100, 2, 10, QLatin1Char('0'));
+    return QString::number(units / 100) + QLatin1Char('.')
+        + QStringLiteral("%1").arg(units % 100, 2, 10, QLatin1Char('0'));
 }
 
 }  // namespace

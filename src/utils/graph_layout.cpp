@@ -91,8 +91,8 @@ void repelRows(qsizetype from, qsizetype n, const double *x, const double *y, do
 // lane adds its terms in the order repelRows does and every column takes its
 // shares row by row, so the figures are the same to the last bit; only the
 // square roots and divisions of eight rows run together.
-__attribute__((target("avx512f"))) void repelRowsByEight(qsizetype n, const double *x, const double *y,
-                                                         double *gx, double *gy)
+__attribute__((target("avx512f"))) void repelRowsByEight(qsizetype n, const double *x, const double *y, double *gx,
+                                                         double *gy)
 {
     qsizetype i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -163,8 +163,7 @@ void repel(qsizetype n, const double *x, const double *y, double *gx, double *gy
 // then its own sum over the rows after it. These are the very operations the
 // pair loop above performs for the row, so bands of rows can run on
 // separate threads and still give its figures to the bit.
-void repelBand(qsizetype from, qsizetype to, qsizetype n, const double *x, const double *y, double *gx,
-               double *gy)
+void repelBand(qsizetype from, qsizetype to, qsizetype n, const double *x, const double *y, double *gx, double *gy)
 {
     for (qsizetype j = from; j < to; ++j) {
         const double xj = x[j];
@@ -195,13 +194,12 @@ void repelBand(qsizetype from, qsizetype to, qsizetype n, const double *x, const
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"), always_inline)) inline void share(__m256d dx, __m256d dy, __m256d &accX,
-                                                                __m256d &accY, bool subtract)
+__attribute__((target("avx2"), always_inline)) inline void share(__m256d dx, __m256d dy, __m256d &accX, __m256d &accY,
+                                                                 bool subtract)
 {
-    const __m256d d = _mm256_add_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy))),
-                                    _mm256_set1_pd(0.1));
-    const __m256d k =
-        _mm256_div_pd(_mm256_set1_pd(GraphLayout::kRepulsion), _mm256_mul_pd(_mm256_mul_pd(d, d), d));
+    const __m256d d =
+        _mm256_add_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy))), _mm256_set1_pd(0.1));
+    const __m256d k = _mm256_div_pd(_mm256_set1_pd(GraphLayout::kRepulsion), _mm256_mul_pd(_mm256_mul_pd(d, d), d));
     if (subtract) {
         accX = _mm256_sub_pd(accX, _mm256_mul_pd(dx, k));
         accY = _mm256_sub_pd(accY, _mm256_mul_pd(dy, k));
@@ -265,8 +263,7 @@ __attribute__((target("avx2"))) void repelBandByFour(qsizetype from, qsizetype t
 }
 #endif
 
-void repelBandFast(qsizetype from, qsizetype to, qsizetype n, const double *x, const double *y, double *gx,
-                   double *gy)
+void repelBandFast(qsizetype from, qsizetype to, qsizetype n, const double *x, const double *y, double *gx, double *gy)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool avx2 = __builtin_cpu_supports("avx2");

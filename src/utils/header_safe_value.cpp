@@ -7,16 +7,31 @@ QString headerSafeValue(const QString &text)
     for (const QChar c : text) {
         switch (c.unicode()) {
         case 0x2018:
-        case 0x2019: out += QLatin1Char('\''); continue;
+        case 0x2019:
+            out += QLatin1Char('\'');
+            continue;
         case 0x201C:
-        case 0x201D: out += QLatin1Char('"'); continue;
+        case 0x201D:
+            out += QLatin1Char('"');
+            continue;
         case 0x2013:
-        case 0x2014: out += QLatin1Char('-'); continue;
-        case 0x00A0: out += QLatin1Char(' '); continue;
-        case 0xFF08: out += QLatin1Char('('); continue;
-        case 0xFF09: out += QLatin1Char(')'); continue;
-        case 0xFF0C: out += QLatin1Char(','); continue;
-        default: break;
+        case 0x2014:
+            out += QLatin1Char('-');
+            continue;
+        case 0x00A0:
+            out += QLatin1Char(' ');
+            continue;
+        case 0xFF08:
+            out += QLatin1Char('(');
+            continue;
+        case 0xFF09:
+            out += QLatin1Char(')');
+            continue;
+        case 0xFF0C:
+            out += QLatin1Char(',');
+            continue;
+        default:
+            break;
         }
         if (c.unicode() >= 0x20 && c.unicode() <= 0x7E)
             out += c;

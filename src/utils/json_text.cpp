@@ -42,13 +42,27 @@ void appendString(QByteArray &out, QStringView text)
             }
             *w++ = '\\';
             switch (u) {
-            case u'"': *w++ = '"'; break;
-            case u'\\': *w++ = '\\'; break;
-            case 0x8: *w++ = 'b'; break;
-            case 0xc: *w++ = 'f'; break;
-            case 0xa: *w++ = 'n'; break;
-            case 0xd: *w++ = 'r'; break;
-            case 0x9: *w++ = 't'; break;
+            case u'"':
+                *w++ = '"';
+                break;
+            case u'\\':
+                *w++ = '\\';
+                break;
+            case 0x8:
+                *w++ = 'b';
+                break;
+            case 0xc:
+                *w++ = 'f';
+                break;
+            case 0xa:
+                *w++ = 'n';
+                break;
+            case 0xd:
+                *w++ = 'r';
+                break;
+            case 0x9:
+                *w++ = 't';
+                break;
             default:
                 *w++ = 'u';
                 *w++ = '0';

@@ -18,7 +18,10 @@ constexpr int kDescriptionChars = 8;
 
 }  // namespace
 
-qint64 wholeDays(const DateRange &range) { return range.start.msecsTo(range.end) / kDayMs; }
+qint64 wholeDays(const DateRange &range)
+{
+    return range.start.msecsTo(range.end) / kDayMs;
+}
 
 Granularity trendGranularity(const DateRange &range)
 {
@@ -65,12 +68,11 @@ QList<TrendPeriod> trendPeriods(const DateRange &range, const QDateTime &now)
             if (d > now)
                 break;
             const QDate day = d.date();
-            const bool sameMonth = range.start.date().year() == day.year() &&
-                                   range.start.date().month() == day.month() &&
-                                   range.end.date().year() == day.year() && range.end.date().month() == day.month();
-            out.append({day, day,
-                        sameMonth ? QString::number(day.day())
-                                  : QStringLiteral("%1/%2").arg(day.month()).arg(day.day())});
+            const bool sameMonth = range.start.date().year() == day.year() && range.start.date().month() == day.month()
+                && range.end.date().year() == day.year() && range.end.date().month() == day.month();
+            out.append(
+                {day, day,
+                 sameMonth ? QString::number(day.day()) : QStringLiteral("%1/%2").arg(day.month()).arg(day.day())});
         }
         break;
     case TrendKind::Month:

@@ -4,9 +4,15 @@ namespace period {
 
 namespace {
 
-QDateTime startOfDay(QDate day) { return QDateTime(day, QTime(0, 0)); }
+QDateTime startOfDay(QDate day)
+{
+    return QDateTime(day, QTime(0, 0));
+}
 
-QDate firstOfMonth(QDate day) { return QDate(day.year(), day.month(), 1); }
+QDate firstOfMonth(QDate day)
+{
+    return QDate(day.year(), day.month(), 1);
+}
 
 // The fallback start of 全部 when the earliest record is not known.
 QDate allStart(const std::optional<QDateTime> &earliest)
@@ -16,9 +22,15 @@ QDate allStart(const std::optional<QDateTime> &earliest)
 
 }  // namespace
 
-QStringList presets() { return {kThisMonth, kLastMonth, kThisYear, kAll, kCustom}; }
+QStringList presets()
+{
+    return {kThisMonth, kLastMonth, kThisYear, kAll, kCustom};
+}
 
-DateRange thisMonth(const QDateTime &now) { return {startOfDay(firstOfMonth(now.date())), now}; }
+DateRange thisMonth(const QDateTime &now)
+{
+    return {startOfDay(firstOfMonth(now.date())), now};
+}
 
 DateRange thisYear(const QDateTime &now)
 {

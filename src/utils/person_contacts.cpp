@@ -27,11 +27,13 @@ QString firstOfKind(const QList<ContactEntry> &contacts, const QString &type)
 const QList<ContactKind> &contactKinds()
 {
     static const QList<ContactKind> kinds{
-        {QStringLiteral("phone"), QStringLiteral("手机"), QStringLiteral("请输入手机号"), Qt::ImhDialableCharactersOnly, true},
-        {QStringLiteral("landline"), QStringLiteral("固话"), QStringLiteral("请输入固定电话"), Qt::ImhDialableCharactersOnly,
+        {QStringLiteral("phone"), QStringLiteral("手机"), QStringLiteral("请输入手机号"), Qt::ImhDialableCharactersOnly,
          true},
+        {QStringLiteral("landline"), QStringLiteral("固话"), QStringLiteral("请输入固定电话"),
+         Qt::ImhDialableCharactersOnly, true},
         {QStringLiteral("wechat"), QStringLiteral("微信"), QStringLiteral("请输入微信号"), Qt::ImhNone, false},
-        {QStringLiteral("email"), QStringLiteral("邮箱"), QStringLiteral("请输入邮箱"), Qt::ImhEmailCharactersOnly, false},
+        {QStringLiteral("email"), QStringLiteral("邮箱"), QStringLiteral("请输入邮箱"), Qt::ImhEmailCharactersOnly,
+         false},
         {QStringLiteral("qq"), QStringLiteral("QQ"), QStringLiteral("请输入QQ号"), Qt::ImhNone, false},
         {QStringLiteral("address"), QStringLiteral("地址"), QStringLiteral("请输入地址"), Qt::ImhNone, false},
     };
@@ -101,7 +103,8 @@ QStringList parseTagText(const QString &text)
 {
     const QString whole = text.trimmed();
     const QString lower = whole.toLower();
-    if (whole.isEmpty() || lower == QLatin1String("[]") || lower == QLatin1String("{}") || lower == QLatin1String("null"))
+    if (whole.isEmpty() || lower == QLatin1String("[]") || lower == QLatin1String("{}")
+        || lower == QLatin1String("null"))
         return {};
     QStringList tags;
     for (const QString &piece : whole.split(QLatin1Char(','))) {

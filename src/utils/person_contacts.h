@@ -22,10 +22,10 @@ struct ContactEntry {
 // One of the six kinds the kind menu offers.
 struct ContactKind {
     QString type;
-    QString label;      // menu text
-    QString hint;       // hint of the value field
+    QString label;  // menu text
+    QString hint;  // hint of the value field
     Qt::InputMethodHints keyboard;
-    bool callable;      // gets a call button
+    bool callable;  // gets a call button
 };
 
 // The six kinds, in menu order.

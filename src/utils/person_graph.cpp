@@ -153,9 +153,9 @@ void PersonGraphs::layOut(PersonGraph &g, double width, double height, LayoutRan
     GraphLayoutInput perNode;
     perNode.roles.reserve(g.nodes.size());
     for (const GraphNode &node : g.nodes) {
-        perNode.roles.append(node.isMe       ? GraphLayoutInput::Role::Me
-                             : node.isCenter ? GraphLayoutInput::Role::Center
-                                             : GraphLayoutInput::Role::Other);
+        perNode.roles.append(node.isMe           ? GraphLayoutInput::Role::Me
+                                 : node.isCenter ? GraphLayoutInput::Role::Center
+                                                 : GraphLayoutInput::Role::Other);
     }
     const QVector<QPointF> starts = GraphLayout::startPositions(perNode, width, height, random);
     QVector<QPointF> slotStart(g.slotIds.size());

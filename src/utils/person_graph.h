@@ -37,9 +37,9 @@ struct PersonGraph {
     QList<GraphEdge> edges;  // the "my_relation" edge first
     // One slot per distinct node id, in the order ids first appeared.
     QStringList slotIds;
-    QVector<int> nodeSlot;                 // node index -> slot
+    QVector<int> nodeSlot;  // node index -> slot
     QVector<std::pair<int, int>> edgeSlots;  // edge index -> (from, to) slots, -1 when not a node
-    QVector<QPointF> positions;            // per slot, after the layout
+    QVector<QPointF> positions;  // per slot, after the layout
 
     std::optional<QPointF> position(const QString &id) const;
     QPointF nodePosition(int node) const { return positions.value(nodeSlot.value(node, -1)); }

@@ -20,7 +20,8 @@ QString initialsOf(const QString &name)
     if (trimmed.isEmpty())
         return QStringLiteral("?");
     // A surrogate pair is one character: never split it.
-    const qsizetype length = trimmed.at(0).isHighSurrogate() && trimmed.size() > 1 && trimmed.at(1).isLowSurrogate() ? 2 : 1;
+    const qsizetype length =
+        trimmed.at(0).isHighSurrogate() && trimmed.size() > 1 && trimmed.at(1).isLowSurrogate() ? 2 : 1;
     return trimmed.left(length);
 }
 

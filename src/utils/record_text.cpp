@@ -10,9 +10,10 @@
 QJsonObject normalizeEnumFields(const QJsonObject &record)
 {
     static const std::array<QString, 8> keys{
-        QStringLiteral("status"), QStringLiteral("priority"), QStringLiteral("importance"),
-        QStringLiteral("direction"), QStringLiteral("type"), QStringLiteral("category"),
-        QStringLiteral("period"), QStringLiteral("recurrence_pattern"),
+        QStringLiteral("status"),     QStringLiteral("priority"),
+        QStringLiteral("importance"), QStringLiteral("direction"),
+        QStringLiteral("type"),       QStringLiteral("category"),
+        QStringLiteral("period"),     QStringLiteral("recurrence_pattern"),
     };
     QJsonObject out = record;
     for (const QString &key : keys) {

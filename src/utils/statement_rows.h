@@ -7,12 +7,12 @@
 
 // The texts of one statement row, in the columns 日期, 项目, 摘要, 收入, 支出, 余额.
 struct StatementRow {
-    QString date;      // "yyyy-MM-dd", "" when the entry has no readable date
-    QString item;      // "转账·<other account>", "转账" or the category name
-    QString summary;   // the description
-    QString income;    // the amount when the entry is an inflow, else ""
-    QString expense;   // the amount when it is not, else ""
-    QString balance;   // the running balance
+    QString date;  // "yyyy-MM-dd", "" when the entry has no readable date
+    QString item;  // "转账·<other account>", "转账" or the category name
+    QString summary;  // the description
+    QString income;  // the amount when the entry is an inflow, else ""
+    QString expense;  // the amount when it is not, else ""
+    QString balance;  // the running balance
 };
 
 namespace statement {

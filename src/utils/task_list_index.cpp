@@ -77,8 +77,8 @@ QList<TaskListIndex::Shown> TaskListIndex::visible(const std::optional<QString> 
         const Facts &f = *_byPosition[i];
         if (statusFilter && *statusFilter != TaskStatuses::wire(f.status))
             continue;
-        if (!needle.isEmpty() && !f.foldedTitle.contains(needle) && !f.foldedDescription.contains(needle) &&
-            !f.foldedNames.contains(needle))
+        if (!needle.isEmpty() && !f.foldedTitle.contains(needle) && !f.foldedDescription.contains(needle)
+            && !f.foldedNames.contains(needle))
             continue;
         kept.append({_tasks[i], _byPosition[i]});
     }

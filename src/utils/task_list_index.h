@@ -59,6 +59,6 @@ private:
     PersonNames _names;
     QDate _today;
     QList<Task> _tasks;
-    QList<FactsPtr> _byPosition;       // of _tasks
-    QHash<QString, FactsPtr> _byId;    // tasks without an id are read each time
+    QList<FactsPtr> _byPosition;  // of _tasks
+    QHash<QString, FactsPtr> _byId;  // tasks without an id are read each time
 };

@@ -3,11 +3,11 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/transaction_provider.h"
+#include "utils/account_types.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/format_money.h"
 #include "widgets/app_toast.h"
-#include "utils/account_types.h"
 #include "widgets/new_account_dialog.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/money_entry_styles.h"
@@ -108,20 +108,21 @@ AccountPickerSheet::AccountPickerSheet(QWidget *context, AppStores &stores, QLis
     }
 
     connect(_newButton, &QPushButton::clicked, this, [guard = QPointer<AccountPickerSheet>(this)] {
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->createNewAccount();
-        }, QStringLiteral("AccountPickerSheet.create"));
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->createNewAccount();
+            },
+            QStringLiteral("AccountPickerSheet.create"));
     });
 }
 
 QCoro::Task<std::optional<Account>> AccountPickerSheet::pick(QWidget *context, AppStores &stores,
-                                                             QList<Account> accounts,
-                                                             std::optional<QString> selectedId, bool hideIou,
-                                                             QString title)
+                                                             QList<Account> accounts, std::optional<QString> selectedId,
+                                                             bool hideIou, QString title)
 {
-    auto *sheet = new AccountPickerSheet(context, stores, std::move(accounts), std::move(selectedId), hideIou,
-                                         std::move(title));
+    auto *sheet =
+        new AccountPickerSheet(context, stores, std::move(accounts), std::move(selectedId), hideIou, std::move(title));
     const std::optional<QJsonObject> chosen = co_await BottomSheet::runAs<QJsonObject>(sheet);
     if (!chosen)
         co_return std::nullopt;
@@ -145,8 +146,8 @@ QCoro::Task<void> AccountPickerSheet::createNewAccount()
     const std::optional<QString> userId = stores.auth().userId();
     QJsonValue created;
     try {
-        auto reply = co_await stores.transactions().createAccount(result->accountType, result->name, result->personId,
-                                                                  token);
+        auto reply =
+            co_await stores.transactions().createAccount(result->accountType, result->name, result->personId, token);
         created = std::move(reply);
     } catch (const std::exception &e) {
         if (self)

@@ -37,9 +37,15 @@ void AccountTypeField::setOptions(const QStringList &options)
     rebuild();
 }
 
-void AccountTypeField::setLabel(const QString &label) { _field->setLabel(label); }
+void AccountTypeField::setLabel(const QString &label)
+{
+    _field->setLabel(label);
+}
 
-QString AccountTypeField::selectedType() const { return _shown.contains(_value) ? _value : _shown.value(0); }
+QString AccountTypeField::selectedType() const
+{
+    return _shown.contains(_value) ? _value : _shown.value(0);
+}
 
 void AccountTypeField::rebuild()
 {
@@ -61,9 +67,8 @@ void AccountTypeField::rebuild()
 QCoro::Task<void> AccountTypeField::addType()
 {
     QPointer<AccountTypeField> self(this);
-    const std::optional<QString> text =
-        co_await showTextPrompt(this, QStringLiteral("新增账户类型"), QStringLiteral("类型名称，如：投资"),
-                                QStringLiteral("创建"));
+    const std::optional<QString> text = co_await showTextPrompt(
+        this, QStringLiteral("新增账户类型"), QStringLiteral("类型名称，如：投资"), QStringLiteral("创建"));
     if (!self || !text)
         co_return;
     if (!_shown.contains(*text))

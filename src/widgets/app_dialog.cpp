@@ -9,8 +9,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -116,7 +116,6 @@ void AppDialog::mousePressEvent(QMouseEvent *event)
     else
         QDialog::mousePressEvent(event);
 }
-
 
 QPushButton *AppDialog::addAction(const QString &label, theme::ButtonVariant variant)
 {

@@ -285,7 +285,8 @@ void BottomSheet::resizeEvent(QResizeEvent *event)
 
 bool BottomSheet::event(QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !_dismissible) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && !_dismissible) {
         event->accept();
         return true;
     }
@@ -350,5 +351,3 @@ void BottomSheet::mousePressEvent(QMouseEvent *event)
     }
     QDialog::mousePressEvent(event);
 }
-
-

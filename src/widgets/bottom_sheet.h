@@ -105,6 +105,6 @@ private:
     bool _dismissible = true;
     bool _fullHeight = false;
     bool _closing = false;
-    int _offset = 0;        // how far the panel stands below its resting place
-    int _dragStart = -1;    // pointer y where a handle drag began, -1 while none
+    int _offset = 0;  // how far the panel stands below its resting place
+    int _dragStart = -1;  // pointer y where a handle drag began, -1 while none
 };

@@ -48,8 +48,8 @@ QPushButton *flatRow(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     theme::setButtonVariant(button, theme::ButtonVariant::Text);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: %1; padding: 6px 8px; }")
-                              .arg(pal::text.css()));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; color: %1; padding: 6px 8px; }").arg(pal::text.css()));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -59,8 +59,12 @@ QPushButton *flatRow(const QString &text, QWidget *parent)
 CategoryPickerSheet::CategoryPickerSheet(QWidget *context, AppStores &stores, QList<TransactionCategory> categories,
                                          QList<TransactionCategory> allCategories, QString direction,
                                          std::optional<QString> selectedId)
-    : BottomSheet(context), _stores(stores), _categories(std::move(categories)),
-      _allCategories(std::move(allCategories)), _direction(std::move(direction)), _selectedId(std::move(selectedId))
+    : BottomSheet(context),
+      _stores(stores),
+      _categories(std::move(categories)),
+      _allCategories(std::move(allCategories)),
+      _direction(std::move(direction)),
+      _selectedId(std::move(selectedId))
 {
     setObjectName(QStringLiteral("categoryPicker"));
     setFullHeight(true);
@@ -107,10 +111,12 @@ CategoryPickerSheet::CategoryPickerSheet(QWidget *context, AppStores &stores, QL
 
     connect(_filterField, &QLineEdit::textChanged, this, &CategoryPickerSheet::setFilter);
     connect(_newButton, &QPushButton::clicked, this, [guard = QPointer<CategoryPickerSheet>(this)] {
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->createNewCategory();
-        }, QStringLiteral("CategoryPickerSheet.create"));
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->createNewCategory();
+            },
+            QStringLiteral("CategoryPickerSheet.create"));
     });
     rebuildList();
 }
@@ -263,9 +269,9 @@ void CategoryPickerSheet::rebuildList()
 QCoro::Task<void> CategoryPickerSheet::createNewCategory()
 {
     QPointer<CategoryPickerSheet> self(this);
-    const QString title = QStringLiteral("新增") +
-                          (_direction == QLatin1String("expense") ? QStringLiteral("支出") : QStringLiteral("收入")) +
-                          QStringLiteral("项目");
+    const QString title = QStringLiteral("新增")
+        + (_direction == QLatin1String("expense") ? QStringLiteral("支出") : QStringLiteral("收入"))
+        + QStringLiteral("项目");
     const std::optional<QString> name =
         co_await showTextPrompt(this, title, QStringLiteral("项目名称，如：买菜"), QStringLiteral("创建"));
     if (!name || !self)

@@ -3,8 +3,8 @@
 #include "models/transaction_category.h"
 #include "widgets/bottom_sheet.h"
 
-#include <QCoro/QCoroTask>
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -24,8 +24,7 @@ class CategoryPickerSheet : public BottomSheet {
     Q_OBJECT
 public:
     CategoryPickerSheet(QWidget *context, AppStores &stores, QList<TransactionCategory> categories,
-                        QList<TransactionCategory> allCategories, QString direction,
-                        std::optional<QString> selectedId);
+                        QList<TransactionCategory> allCategories, QString direction, std::optional<QString> selectedId);
 
     static QCoro::Task<std::optional<TransactionCategory>> pick(QWidget *context, AppStores &stores,
                                                                 QList<TransactionCategory> categories,

@@ -7,8 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, const QString &content)
-    : AppDialog(context, title)
+ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, const QString &content) : AppDialog(context, title)
 {
     auto *text = new QLabel(content, panel());
     text->setTextFormat(Qt::PlainText);

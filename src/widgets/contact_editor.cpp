@@ -135,7 +135,13 @@ ContactEditor::Row ContactEditor::makeRow(int index)
             return;
         _contacts[i] = {_rows.at(i).kind->itemData(item).toString(), _contacts.at(i).value};
         // Deferred: the menu that reported the pick goes with the old row.
-        QMetaObject::invokeMethod(this, [this] { rebuild(); Q_EMIT changed(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+            rebuild();
+            Q_EMIT changed();
+            },
+            Qt::QueuedConnection);
     });
     // Typing keeps the row (and its focus); only the call button follows.
     connect(row.value, &QLineEdit::textEdited, this, [this, indexOf](const QString &text) {
@@ -154,7 +160,8 @@ ContactEditor::Row ContactEditor::makeRow(int index)
     connect(row.remove, &QToolButton::clicked, this, [this, indexOf] {
         const int i = indexOf();
         if (i >= 0)
-            QMetaObject::invokeMethod(this, [this, i] { removeContact(i); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, i] { removeContact(i); }, Qt::QueuedConnection);
     });
     return row;
 }

@@ -186,11 +186,21 @@ void CalendarGrid::keyPressEvent(QKeyEvent *event)
 {
     int step = 0;
     switch (event->key()) {
-    case Qt::Key_Left: step = -1; break;
-    case Qt::Key_Right: step = 1; break;
-    case Qt::Key_Up: step = -7; break;
-    case Qt::Key_Down: step = 7; break;
-    default: QWidget::keyPressEvent(event); return;
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    case Qt::Key_Up:
+        step = -7;
+        break;
+    case Qt::Key_Down:
+        step = 7;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
     }
     const QDate from = _selected.isValid() ? _selected : QDate(_year, _month, 1);
     const QDate to = qBound(_first, from.addDays(step), _last);
@@ -391,8 +401,9 @@ void DatePickerDialog::refresh()
     _previous->setEnabled(shown.addMonths(-1) >= monthStart(_first));
     _next->setEnabled(shown.addMonths(1) <= _last);
     for (int i = 0; i < _years.size(); ++i)
-        theme::setButtonVariant(_years.at(i), _first.year() + i == _grid->year() ? theme::ButtonVariant::Filled
-                                                                                  : theme::ButtonVariant::Text);
+        theme::setButtonVariant(_years.at(i),
+                                _first.year() + i == _grid->year() ? theme::ButtonVariant::Filled
+                                                                   : theme::ButtonVariant::Text);
 }
 
 QCoro::Task<std::optional<QDate>> showDatePicker(QWidget *context, QDate initial, QDate first, QDate last)

@@ -13,5 +13,6 @@ void DialogOutcome::finish(int code)
     if (_sent)
         return;
     _sent = true;
-    QMetaObject::invokeMethod(this, [this, code] { Q_EMIT done(code); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, code] { Q_EMIT done(code); }, Qt::QueuedConnection);
 }

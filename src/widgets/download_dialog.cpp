@@ -57,8 +57,12 @@ bool supersedes(const std::optional<DownloadProgress> &shown, const DownloadProg
 
 DownloadDialog::DownloadDialog(QWidget *context, const UpdateInfo &info, bool forced,
                                const theme::DownloadDialogStyle &st)
-    : AppDialog(context, QStringLiteral("正在更新")), _st(st), _url(info.urlFor().value_or(QString())),
-      _latest(info.latest), _size(info.sizeFor()), _forced(forced)
+    : AppDialog(context, QStringLiteral("正在更新")),
+      _st(st),
+      _url(info.urlFor().value_or(QString())),
+      _latest(info.latest),
+      _size(info.sizeFor()),
+      _forced(forced)
 {
     setObjectName(QStringLiteral("DownloadDialog"));
     // It stays open over its window, so its messages show inside it.
@@ -79,7 +83,7 @@ DownloadDialog::DownloadDialog(QWidget *context, const UpdateInfo &info, bool fo
         _close->setIcon(icons::icon(icons::Icon::Close, st.closeColor.color()));
         _close->setIconSize(QSize(st.closeSize, st.closeSize));
         theme::setButtonVariant(_close, theme::ButtonVariant::Icon);
-    _close->setToolTip(QStringLiteral("关闭"));
+        _close->setToolTip(QStringLiteral("关闭"));
         _close->setCursor(Qt::PointingHandCursor);
         connect(_close, &QPushButton::clicked, this, &DownloadDialog::closeDialog);
         titleRow->addWidget(_close, 0, Qt::AlignVCenter);
@@ -117,10 +121,12 @@ DownloadDialog::DownloadDialog(QWidget *context, const UpdateInfo &info, bool fo
     QPointer<DownloadDialog> self(this);
     connect(_install, &QPushButton::clicked, this, [self] {
         if (self)
-            startDetached([self]() -> QCoro::Task<void> {
-                if (self)
-                    co_await self->installAndRestart();
-            }, QStringLiteral("DownloadDialog install"));
+            startDetached(
+                [self]() -> QCoro::Task<void> {
+                    if (self)
+                        co_await self->installAndRestart();
+                },
+                QStringLiteral("DownloadDialog install"));
     });
     if (!forced) {
         _background = addAction(QStringLiteral("后台下载"), theme::ButtonVariant::Text);
@@ -133,10 +139,12 @@ DownloadDialog::DownloadDialog(QWidget *context, const UpdateInfo &info, bool fo
     refresh();
 
     DownloadService::state().setDialogVisible(true);
-    startDetached([self]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->init();
-    }, QStringLiteral("DownloadDialog init"));
+    startDetached(
+        [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->init();
+        },
+        QStringLiteral("DownloadDialog init"));
 }
 
 DownloadDialog::~DownloadDialog()
@@ -166,8 +174,8 @@ QCoro::Task<void> DownloadDialog::init()
         co_return;
     if (pending) {
         // Ready on disk: nothing is downloaded and nothing is published.
-        self->showProgress(DownloadProgress{QStringLiteral("pending:") + version, DownloadStatus::completed, 100, 0,
-                                    std::nullopt});
+        self->showProgress(
+            DownloadProgress{QStringLiteral("pending:") + version, DownloadStatus::completed, 100, 0, std::nullopt});
         co_return;
     }
     co_await self->startDownload();
@@ -201,9 +209,9 @@ void DownloadDialog::follow(const QString &id)
     QObject::disconnect(_subscription);
     _subscription = connect(&DownloadService::state(), &DownloadState::progressPublished, this,
                             [this, id](const DownloadProgress &progress) {
-                                if (progress.id == id && !_closed)
-                                    showProgress(progress);
-                            });
+        if (progress.id == id && !_closed)
+            showProgress(progress);
+    });
     if (const std::optional<DownloadProgress> stored = DownloadService::getProgress(id))
         showProgress(*stored);
 }
@@ -215,10 +223,12 @@ void DownloadDialog::retry()
     _progress.reset();
     refresh();
     QPointer<DownloadDialog> self(this);
-    startDetached([self]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->startDownload();
-    }, QStringLiteral("DownloadDialog retry"));
+    startDetached(
+        [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->startDownload();
+        },
+        QStringLiteral("DownloadDialog retry"));
 }
 
 QCoro::Task<void> DownloadDialog::installAndRestart()
@@ -243,8 +253,7 @@ QCoro::Task<void> DownloadDialog::installAndRestart()
         co_return;  // the application is quitting
     self->_installing = false;
     self->refresh();
-    showSnackBar(self, error.isEmpty() ? QStringLiteral("安装未完成，请重试")
-                                                       : QStringLiteral("安装失败：") + error);
+    showSnackBar(self, error.isEmpty() ? QStringLiteral("安装未完成，请重试") : QStringLiteral("安装失败：") + error);
 }
 
 void DownloadDialog::showProgress(const DownloadProgress &progress)

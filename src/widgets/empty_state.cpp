@@ -50,9 +50,8 @@ QLabel *centredLabel(const QString &text, const theme::TextStyle &style, QWidget
 
 }  // namespace
 
-EmptyState::EmptyState(const QIcon &icon, const QString &title, const QString &subtitle,
-                       const QString &actionLabel, std::function<void()> onAction, QWidget *parent,
-                       const theme::EmptyStateStyle &st)
+EmptyState::EmptyState(const QIcon &icon, const QString &title, const QString &subtitle, const QString &actionLabel,
+                       std::function<void()> onAction, QWidget *parent, const theme::EmptyStateStyle &st)
     : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);

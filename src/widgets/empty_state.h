@@ -16,8 +16,8 @@ class EmptyState : public QWidget {
     Q_OBJECT
 public:
     EmptyState(const QIcon &icon, const QString &title, const QString &subtitle = QString(),
-               const QString &actionLabel = QString(), std::function<void()> onAction = {},
-               QWidget *parent = nullptr, const theme::EmptyStateStyle &st = st::emptyState);
+               const QString &actionLabel = QString(), std::function<void()> onAction = {}, QWidget *parent = nullptr,
+               const theme::EmptyStateStyle &st = st::emptyState);
 
     QPushButton *actionButton() const { return _action; }
 

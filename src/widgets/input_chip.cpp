@@ -97,8 +97,9 @@ void InputChip::paintEvent(QPaintEvent *)
     if (_deletable) {
         const QRect d = deleteRect();
         const int y = (height() - _st.deleteSize) / 2;
-        p.drawPixmap(d.center().x() - _st.deleteSize / 2 + 1, y,
-                     icons::tinted(icons::glyph(icons::Icon::Close), _st.deleteColor, _st.deleteSize, devicePixelRatioF()));
+        p.drawPixmap(
+            d.center().x() - _st.deleteSize / 2 + 1, y,
+            icons::tinted(icons::glyph(icons::Icon::Close), _st.deleteColor, _st.deleteSize, devicePixelRatioF()));
     }
 }
 

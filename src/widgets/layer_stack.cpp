@@ -41,4 +41,3 @@ void LayerStack::relayout()
     for (QWidget *bar : std::as_const(_topBars))
         bar->setGeometry(0, 0, width(), bar->sizeHint().height());
 }
-

@@ -96,8 +96,7 @@ public:
     FourPixels(quint32 premultiplied, double half)
         : _reach(_mm_set1_ps(float(half + 0.5))),
           _color(_mm_unpacklo_epi8(_mm_set1_epi32(int(premultiplied)), _mm_setzero_si128()))
-    {
-    }
+    {}
 
     void setLine(double stepAcross, double stepAlong, double length)
     {
@@ -264,8 +263,8 @@ void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<QLineF> 
                 const int aligned = left - (left & 3);
                 if (aligned >= area.left()) {
                     const int back = left - aligned;
-                    col = std::max(left, four.run(scan, aligned, right, area.right(), across - back * l.nx,
-                                                  along - back * l.ux));
+                    col = std::max(
+                        left, four.run(scan, aligned, right, area.right(), across - back * l.nx, along - back * l.ux));
                     across += (col - left) * l.nx;
                     along += (col - left) * l.ux;
                 }

@@ -11,8 +11,7 @@ const char *kPageProperty = "quillmossPage";
 
 Navigator::Navigator(RouteFactory routes, FrameFactory frame, QWidget *parent)
     : QStackedWidget(parent), _routes(std::move(routes)), _frame(std::move(frame))
-{
-}
+{}
 
 Navigator *Navigator::of(const QWidget *widget)
 {

@@ -11,8 +11,8 @@ class QPushButton;
 class OfflineBanner : public QWidget {
     Q_OBJECT
 public:
-    explicit OfflineBanner(const QString &message = QStringLiteral("离线模式 - 显示缓存数据"), QWidget *parent = nullptr,
-                           const theme::OfflineBannerStyle &st = st::offlineBanner);
+    explicit OfflineBanner(const QString &message = QStringLiteral("离线模式 - 显示缓存数据"),
+                           QWidget *parent = nullptr, const theme::OfflineBannerStyle &st = st::offlineBanner);
 
     QString message() const;
     QPushButton *refreshButton() const { return _refresh; }

@@ -159,8 +159,8 @@ void OnboardingCard::paintEvent(QPaintEvent *)
     else if (underMouse())
         p.fillPath(shape, _st.ink.withOpacity(_st.hoverOpacity));
 
-    const QColor border = _highlighted ? _st.highlightBorder.withOpacity(_st.highlightBorderOpacity)
-                                       : _st.border.color();
+    const QColor border =
+        _highlighted ? _st.highlightBorder.withOpacity(_st.highlightBorderOpacity) : _st.border.color();
     p.setPen(QPen(border, _st.borderWidth));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);

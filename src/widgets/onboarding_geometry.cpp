@@ -46,7 +46,8 @@ QPolygonF arrowTriangle(qreal tipX, bool pointsDown, const Style &st)
 {
     const qreal base = pointsDown ? 0 : st.arrowHeight;
     const qreal tip = pointsDown ? st.arrowHeight : 0;
-    return QPolygonF({QPointF(tipX - st.arrowHalfBase, base), QPointF(tipX, tip), QPointF(tipX + st.arrowHalfBase, base)});
+    return QPolygonF(
+        {QPointF(tipX - st.arrowHalfBase, base), QPointF(tipX, tip), QPointF(tipX + st.arrowHalfBase, base)});
 }
 
 QPainterPath holePath(const QRectF &target, const Style &st)

@@ -50,11 +50,11 @@ QPainterPath scrimPath(const QRectF &overlay, const Hole &hole, bool hasTarget,
                        const Style &st = st::onboardingOverlay);
 
 struct Placement {
-    QRectF bubble;        // overlay coordinates, pointer strip included
+    QRectF bubble;  // overlay coordinates, pointer strip included
     bool hasArrow = false;
-    bool above = false;   // the bubble stands above the target, pointer down
-    qreal tipX = 0;       // in the bubble's coordinates
-    QRectF card;          // the card within the bubble, in the bubble's coordinates
+    bool above = false;  // the bubble stands above the target, pointer down
+    qreal tipX = 0;  // in the bubble's coordinates
+    QRectF card;  // the card within the bubble, in the bubble's coordinates
 
     bool operator==(const Placement &) const = default;
 };

@@ -1,6 +1,5 @@
 #include "widgets/onboarding_host.h"
 
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/onboarding_provider.h"
@@ -9,6 +8,7 @@
 #include "providers/transaction_provider.h"
 #include "services/onboarding_service.h"
 #include "utils/detached_task.h"
+#include "widgets/navigator.h"
 #include "widgets/onboarding_overlay.h"
 
 namespace {
@@ -110,9 +110,15 @@ void OnboardingHost::checkCompletion()
         return;
     bool completed = false;
     switch (step->check) {
-    case OnboardingCheck::none: completed = true; break;
-    case OnboardingCheck::person: completed = _stores.persons().dataVersion() > _personBaseline; break;
-    case OnboardingCheck::task: completed = _stores.tasks().dataVersion() > _taskBaseline; break;
+    case OnboardingCheck::none:
+        completed = true;
+        break;
+    case OnboardingCheck::person:
+        completed = _stores.persons().dataVersion() > _personBaseline;
+        break;
+    case OnboardingCheck::task:
+        completed = _stores.tasks().dataVersion() > _taskBaseline;
+        break;
     case OnboardingCheck::transaction:
         completed = _stores.transactions().dataVersion() > _transactionBaseline;
         break;

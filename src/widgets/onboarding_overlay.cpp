@@ -1,24 +1,24 @@
 #include "widgets/onboarding_overlay.h"
 
-#include "widgets/navigator.h"
 #include "utils/onboarding_targets.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
+#include "widgets/navigator.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QVBoxLayout>
-#include <QEasingCurve>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -128,9 +128,15 @@ protected:
         const qreal r = _st.dotHeight / 2.0;
         for (const spotlight::Dot &dot : spotlight::progressDots(_count, _index, _st)) {
             switch (dot.state) {
-            case spotlight::DotState::current: p.setBrush(_st.dotCurrent.color()); break;
-            case spotlight::DotState::done: p.setBrush(_st.dotCurrent.withOpacity(_st.dotDoneOpacity)); break;
-            case spotlight::DotState::ahead: p.setBrush(_st.dotAhead.color()); break;
+            case spotlight::DotState::current:
+                p.setBrush(_st.dotCurrent.color());
+                break;
+            case spotlight::DotState::done:
+                p.setBrush(_st.dotCurrent.withOpacity(_st.dotDoneOpacity));
+                break;
+            case spotlight::DotState::ahead:
+                p.setBrush(_st.dotAhead.color());
+                break;
             }
             p.drawRoundedRect(dot.rect, r, r);
         }
@@ -261,14 +267,15 @@ public:
         theme::setButtonVariant(skip, theme::ButtonVariant::Text);
         skip->setAutoDefault(false);
         skip->setCursor(Qt::PointingHandCursor);
-        skip->setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: %2px %3px %4px %5px; border-radius: %6px; "
-                                           "min-height: 0px; }")
-                                .arg(st.skip.color.css())
-                                .arg(st.skipPadding.top())
-                                .arg(st.skipPadding.right())
-                                .arg(st.skipPadding.bottom())
-                                .arg(st.skipPadding.left())
-                                .arg(st.skipRadius));
+        skip->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; padding: %2px %3px %4px %5px; border-radius: %6px; "
+                           "min-height: 0px; }")
+                .arg(st.skip.color.css())
+                .arg(st.skipPadding.top())
+                .arg(st.skipPadding.right())
+                .arg(st.skipPadding.bottom())
+                .arg(st.skipPadding.left())
+                .arg(st.skipRadius));
         skip->setMinimumHeight(st.skipMinHeight);
         actions->addWidget(skip);
         actions->addStretch(1);

@@ -9,8 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-PageFrame::PageFrame(const QString &title, QWidget *parent, const theme::PageFrameStyle &st)
-    : QWidget(parent), _st(st)
+PageFrame::PageFrame(const QString &title, QWidget *parent, const theme::PageFrameStyle &st) : QWidget(parent), _st(st)
 {
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -94,7 +93,8 @@ void PageFrame::applyMetrics()
             font.setLetterSpacing(QFont::AbsoluteSpacing, text.letterSpacing);
         text.label->setFont(font);
         if (text.style.lineHeight > 0)
-            text.label->setText(theme::spacedText(text.text, qRound(text.style.pixelSize * scale), text.style.lineHeight));
+            text.label->setText(
+                theme::spacedText(text.text, qRound(text.style.pixelSize * scale), text.style.lineHeight));
     }
 }
 

@@ -17,7 +17,8 @@ class QVBoxLayout;
 class PageFrame : public QWidget {
     Q_OBJECT
 public:
-    explicit PageFrame(const QString &title, QWidget *parent = nullptr, const theme::PageFrameStyle &st = st::pageFrame);
+    explicit PageFrame(const QString &title, QWidget *parent = nullptr,
+                       const theme::PageFrameStyle &st = st::pageFrame);
 
     PageAppBar *appBar() const { return _appBar; }
     QScrollArea *scrollArea() const { return _scroll; }

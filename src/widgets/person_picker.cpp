@@ -50,7 +50,7 @@ struct PickerRow {
     bool operator==(const PickerRow &o) const
     {
         return key == o.key && id == o.id && kind == o.kind && title == o.title && subtitle == o.subtitle
-               && selected == o.selected;
+            && selected == o.selected;
     }
 };
 
@@ -80,8 +80,8 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
-        const bool twoLines = index.isValid() && index.row() < _model.rowCount()
-                              && !_model.rowAt(index.row()).subtitle.isEmpty();
+        const bool twoLines =
+            index.isValid() && index.row() < _model.rowCount() && !_model.rowAt(index.row()).subtitle.isEmpty();
         return {240, twoLines ? 56 : 48};
     }
 
@@ -216,9 +216,8 @@ public:
         fixedArea()->addSpacing(metrics::space8);
 
         _debounce.setSingleShot(true);
-        connect(&_debounce, &AppTimer::timeout, this, [this] {
-            startDetached([this] { return _runSearch(); }, QStringLiteral("person search"));
-        });
+        connect(&_debounce, &AppTimer::timeout, this,
+                [this] { startDetached([this] { return _runSearch(); }, QStringLiteral("person search")); });
         connect(_query, &QLineEdit::textChanged, this, [this] { _onQueryChanged(); });
 
         // One painted list for every candidate; it fills the sheet's full-height content.
@@ -453,10 +452,9 @@ QCoro::Task<std::optional<QVariant>> PersonPicker::open(QWidget *context, AppSto
     for (const Person &person : loaded)
         candidates.append(person.toJson());
     PersonProvider *persons = &stores.persons();
-    auto *sheet = new PersonPickerSheet(caller, std::move(candidates), selected, multi, title, stores.auth().token(),
-                                        !multi, [persons](const QList<QJsonObject> &people) {
-                                            persons->upsertPersons(people);
-                                        });
+    auto *sheet =
+        new PersonPickerSheet(caller, std::move(candidates), selected, multi, title, stores.auth().token(), !multi,
+                              [persons](const QList<QJsonObject> &people) { persons->upsertPersons(people); });
     std::optional<QVariant> value = co_await BottomSheet::run(sheet);
     co_return value;
 }
@@ -464,7 +462,8 @@ QCoro::Task<std::optional<QVariant>> PersonPicker::open(QWidget *context, AppSto
 QCoro::Task<std::optional<QStringList>> PersonPicker::pickMulti(QWidget *context, AppStores &stores,
                                                                 QStringList selectedIds, QString title)
 {
-    const std::optional<QVariant> value = co_await open(context, stores, std::move(selectedIds), true, std::move(title));
+    const std::optional<QVariant> value =
+        co_await open(context, stores, std::move(selectedIds), true, std::move(title));
     if (!value)
         co_return std::nullopt;
     co_return value->toStringList();

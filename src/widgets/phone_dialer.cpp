@@ -51,6 +51,5 @@ void PhoneDialer::dialQuietly(const QString &value)
             launcher()(address);
         else
             QDesktopServices::openUrl(address);
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) {}
 }

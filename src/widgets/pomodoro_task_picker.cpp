@@ -1,5 +1,5 @@
-#include "widgets/divider.h"
 #include "widgets/pomodoro_task_picker.h"
+#include "widgets/divider.h"
 
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"

@@ -86,8 +86,7 @@ ProfileMenuRow::ProfileMenuRow(icons::Icon icon, const QString &title, const QSt
     row->addLayout(lines, 1);
 
     const QColor chevron = destructive ? pal::error.withOpacity(0.5) : pal::chevronGrey.color();
-    row->addWidget(new IconView(icons::glyph(icons::Icon::ChevronRight), kChevron, chevron, this), 0,
-                   Qt::AlignVCenter);
+    row->addWidget(new IconView(icons::glyph(icons::Icon::ChevronRight), kChevron, chevron, this), 0, Qt::AlignVCenter);
     setFontScale(1.0);
 }
 

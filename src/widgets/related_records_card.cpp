@@ -65,7 +65,8 @@ RelatedRecordsCard::RelatedRecordsCard(QWidget *parent) : AppCard(nullptr, paren
     row->setContentsMargins(metrics::space16, 0, metrics::space16, 0);
     row->setSpacing(metrics::space8);
     row->addWidget(new IconView(icons::glyph(icons::Icon::Link), 20, palette::primary.color(), _header));
-    row->addWidget(label(QStringLiteral("关联数据"), metrics::fontTitle, QFont::Bold, palette::text.color(), _header), 1);
+    row->addWidget(label(QStringLiteral("关联数据"), metrics::fontTitle, QFont::Bold, palette::text.color(), _header),
+                   1);
     _spinner = new ProgressSpinner(16, 2, palette::primary.color(), _header);
     row->addWidget(_spinner);
     auto *chevron = new IconView(icons::glyph(icons::Icon::ArrowDropDown), 24, palette::textSecondary.color(), _header);

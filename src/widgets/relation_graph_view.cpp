@@ -170,9 +170,9 @@ const QPixmap &RelationGraphView::disc(int kind, qreal deviceScale)
     p.setPen(Qt::NoPen);
     p.setBrush(withAlpha(theme::palette::black.color(), 0.1));
     p.drawEllipse(c + QPointF(1, 2), r, r);
-    const QColor fill = kind == MeDisc       ? theme::palette::primary.color()
-                        : kind == CenterDisc ? theme::palette::graphCenter.color()
-                                             : withAlpha(otherColor(), 0.5);
+    const QColor fill = kind == MeDisc ? theme::palette::primary.color()
+        : kind == CenterDisc           ? theme::palette::graphCenter.color()
+                                       : withAlpha(otherColor(), 0.5);
     p.setBrush(fill);
     p.drawEllipse(c, r, r);
     p.setBrush(Qt::NoBrush);
@@ -236,8 +236,8 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
         _lineLayer = QImage(layerSize, QImage::Format_ARGB32_Premultiplied);
     _lineLayer.setDevicePixelRatio(dpr);
     const QRect layerClip =
-        QRectF(QPointF(event->rect().topLeft()) * dpr, QSizeF(event->rect().size()) * dpr).toAlignedRect() &
-        _lineLayer.rect();
+        QRectF(QPointF(event->rect().topLeft()) * dpr, QSizeF(event->rect().size()) * dpr).toAlignedRect()
+        & _lineLayer.rect();
     for (int row = layerClip.top(); row <= layerClip.bottom(); ++row)
         std::fill_n(reinterpret_cast<quint32 *>(_lineLayer.scanLine(row)) + layerClip.left(), layerClip.width(), 0u);
     const QTransform toLayer = p.worldTransform() * QTransform::fromScale(dpr, dpr);
@@ -283,11 +283,11 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
                 if (!exposed.intersects(QRectF(topLeft, text.size())))
                     continue;
                 const QColor color = _colors[g];
-                const QPixmap *pm = stamp(QString::number(g) + QLatin1Char('|') + text.text(), text.size(),
-                                          [&](QPainter &sp) {
-                                              sp.setPen(color);
-                                              stampText(sp, QPointF(0, 0), text, labelFont());
-                                          });
+                const QPixmap *pm =
+                    stamp(QString::number(g) + QLatin1Char('|') + text.text(), text.size(), [&](QPainter &sp) {
+                        sp.setPen(color);
+                        stampText(sp, QPointF(0, 0), text, labelFont());
+                    });
                 if (pm) {
                     p.resetTransform();
                     p.setOpacity(alpha);
@@ -349,13 +349,12 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
         const QPointF mainAt(side / 2 - main.width() / 2,
                              kind == OtherDisc ? side / 2 - main.height() / 2 : side / 2 - main.height() - 2);
         const QPixmap &plain = disc(kind, deviceScale);
-        const QPixmap *pm = stamp(QStringLiteral("n%1|").arg(kind) + text.main.text(), QSizeF(side, side),
-                                  [&](QPainter &sp) {
-                                      sp.drawPixmap(QPointF(0, 0), plain);
-                                      sp.setPen(white);
-                                      stampText(sp, mainAt, text.main,
-                                                kind == OtherDisc ? discFont() : initialFont());
-                                  });
+        const QPixmap *pm =
+            stamp(QStringLiteral("n%1|").arg(kind) + text.main.text(), QSizeF(side, side), [&](QPainter &sp) {
+                sp.drawPixmap(QPointF(0, 0), plain);
+                sp.setPen(white);
+                stampText(sp, mainAt, text.main, kind == OtherDisc ? discFont() : initialFont());
+            });
         if (pm) {
             p.resetTransform();
             p.drawPixmap(world.map(box.topLeft()), *pm);

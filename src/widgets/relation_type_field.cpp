@@ -84,8 +84,8 @@ QCoro::Task<void> RelationTypeField::editTypes()
 {
     QPointer<RelationTypeField> self(this);
     // Named first: g++ 12 mishandles temporaries built inside a co_await expression.
-    std::function<void(const QString &, const QString &)> onRenamed = [self](const QString &oldName,
-                                                                             const QString &newName) {
+    std::function<void(const QString &, const QString &)> onRenamed =
+        [self](const QString &oldName, const QString &newName) {
         if (self && self->_value == oldName) {
             self->_value = newName;
             self->_types = RelationTypeStore::all();

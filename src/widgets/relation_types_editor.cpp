@@ -105,8 +105,9 @@ RelationTypesEditor::RelationTypesEditor(QWidget *context, AppStores &stores)
     refresh();
 }
 
-QCoro::Task<std::optional<bool>> RelationTypesEditor::edit(
-    QWidget *context, AppStores &stores, std::function<void(const QString &, const QString &)> onRenamed)
+QCoro::Task<std::optional<bool>>
+RelationTypesEditor::edit(QWidget *context, AppStores &stores,
+                          std::function<void(const QString &, const QString &)> onRenamed)
 {
     auto *dialog = new RelationTypesEditor(context, stores);
     if (onRenamed)
@@ -173,9 +174,8 @@ void RelationTypesEditor::addType()
 QCoro::Task<void> RelationTypesEditor::renameType(QString oldName)
 {
     QPointer<RelationTypesEditor> self(this);
-    const std::optional<QString> answer =
-        co_await showTextPrompt(this, QStringLiteral("重命名自定义类型"), QStringLiteral("新名称"), QStringLiteral("保存"),
-                                oldName);
+    const std::optional<QString> answer = co_await showTextPrompt(
+        this, QStringLiteral("重命名自定义类型"), QStringLiteral("新名称"), QStringLiteral("保存"), oldName);
     if (!self || !answer || *answer == oldName)
         co_return;
     const QString newName = *answer;
@@ -307,7 +307,8 @@ void RelationTypesEditor::refresh()
         });
         // Deferred: the row that asked goes with the rebuild.
         connect(remove, &QToolButton::clicked, this, [this, name] {
-            QMetaObject::invokeMethod(this, [this, name] { deleteType(name); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, name] { deleteType(name); }, Qt::QueuedConnection);
         });
         _listLayout->addWidget(row);
     }

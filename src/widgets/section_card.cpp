@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-SectionCard::SectionCard(const QIcon &icon, const QString &title, QWidget *child, QWidget *trailing,
-                         QWidget *parent, const theme::SectionCardStyle &st)
+SectionCard::SectionCard(const QIcon &icon, const QString &title, QWidget *child, QWidget *trailing, QWidget *parent,
+                         const theme::SectionCardStyle &st)
     : AppCard(nullptr, parent, st.card), _content(child), _trailing(trailing)
 {
     auto *column = new QWidget(this);

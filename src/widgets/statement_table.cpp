@@ -68,8 +68,8 @@ void StatementTable::paintEvent(QPaintEvent *)
     const int last = qMin(int(_rows.size()) - 1, (top + viewport()->height()) / h);
     const QList<Column> cols = columns(viewport()->width());
     const int pad = _st.cellPadding;
-    auto cell = [&](int y, int column, const QString &text, const QFont &font, const QColor &color,
-                    Qt::Alignment align) {
+    auto cell =
+        [&](int y, int column, const QString &text, const QFont &font, const QColor &color, Qt::Alignment align) {
         const Column c = cols.at(column);
         const QRect r(c.x + pad / 2, y, qMax(0, c.width - pad), h);
         p.setFont(font);
@@ -97,7 +97,10 @@ StatementHeader::StatementHeader(const StatementTable *table, QWidget *parent, c
     setFixedHeight(_st.headerHeight);
 }
 
-QSize StatementHeader::sizeHint() const { return QSize(320, _st.headerHeight); }
+QSize StatementHeader::sizeHint() const
+{
+    return QSize(320, _st.headerHeight);
+}
 
 void StatementHeader::paintEvent(QPaintEvent *)
 {

@@ -319,9 +319,8 @@ void SwipeListView::placeAnchors()
         if (anchor.index.isValid()) {
             const QRect row = visualRect(anchor.index);
             box = anchor.action.isEmpty()
-                      ? row
-                      : buttonRect(actionsOf(anchor.index), anchor.action, row.right() + 1 - paneWidth(), paneWidth(),
-                                   row);
+                ? row
+                : buttonRect(actionsOf(anchor.index), anchor.action, row.right() + 1 - paneWidth(), paneWidth(), row);
         }
         if (box.isEmpty() || !box.intersects(view)) {
             anchor.widget->hide();

@@ -16,8 +16,8 @@ namespace {
 // One button of the pane: its colour filled edge to edge, icon above label.
 class SwipeActionButton : public QAbstractButton {
 public:
-    SwipeActionButton(icons::Icon icon, const QString &label, const QColor &background,
-                      const theme::SwipeRowStyle &st, QWidget *parent)
+    SwipeActionButton(icons::Icon icon, const QString &label, const QColor &background, const theme::SwipeRowStyle &st,
+                      QWidget *parent)
         : QAbstractButton(parent), _st(st), _icon(icon), _background(background)
     {
         setText(label);

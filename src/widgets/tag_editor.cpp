@@ -28,7 +28,8 @@ TagEditor::TagEditor(QWidget *parent) : QWidget(parent)
     _chips->setObjectName(QStringLiteral("tagChips"));
     // Deferred: the chip that asked goes with the rebuild.
     connect(_chips, &ChipRow::deleteRequested, this, [this](const QString &key) {
-        QMetaObject::invokeMethod(this, [this, key] { removeTag(key); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, key] { removeTag(key); }, Qt::QueuedConnection);
     });
     column->addWidget(_chips);
 

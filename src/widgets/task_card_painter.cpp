@@ -14,7 +14,9 @@ namespace {
 // rounds its ascent and descent apart, so it can be a pixel over height()).
 int lineHeight(const QFont &font)
 {
-    return QFontMetrics(font).boundingRect(QRect(0, 0, 4096, 4096), Qt::TextSingleLine, QStringLiteral("字Ag")).height();
+    return QFontMetrics(font)
+        .boundingRect(QRect(0, 0, 4096, 4096), Qt::TextSingleLine, QStringLiteral("字Ag"))
+        .height();
 }
 
 }  // namespace
@@ -132,8 +134,8 @@ void TaskCardPainter::paint(QPainter &p, const QRect &rect, const TaskCardData &
     p.drawRoundedRect(QRectF(l.stripe), _st.stripeWidth / 2.0, _st.stripeWidth / 2.0);
 
     if (!l.repeatIcon.isEmpty())
-        p.drawPixmap(l.repeatIcon.topLeft(), icons::tinted(icons::glyph(icons::Icon::Repeat), _st.repeatIcon,
-                                                           _st.smallIcon, devicePixelRatio));
+        p.drawPixmap(l.repeatIcon.topLeft(),
+                     icons::tinted(icons::glyph(icons::Icon::Repeat), _st.repeatIcon, _st.smallIcon, devicePixelRatio));
     // Text as a label draws it: a strike-out line snapped to the pixel grid.
     p.setRenderHint(QPainter::Antialiasing, false);
     const QFont &title = titleFont(data);
@@ -149,8 +151,8 @@ void TaskCardPainter::paint(QPainter &p, const QRect &rect, const TaskCardData &
                    QFontMetrics(_due).elidedText(data.dueText, Qt::ElideRight, l.due.width()));
     }
     if (!l.peopleIcon.isEmpty()) {
-        p.drawPixmap(l.peopleIcon.topLeft(), icons::tinted(icons::glyph(icons::Icon::People), _st.peopleIcon,
-                                                           _st.smallIcon, devicePixelRatio));
+        p.drawPixmap(l.peopleIcon.topLeft(),
+                     icons::tinted(icons::glyph(icons::Icon::People), _st.peopleIcon, _st.smallIcon, devicePixelRatio));
         p.setFont(_people);
         p.setPen(_st.people.color.color());
         p.drawText(l.people, Qt::AlignLeft | Qt::AlignVCenter,

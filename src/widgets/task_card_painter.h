@@ -17,9 +17,9 @@ struct TaskCardData {
     bool recurring = false;
     bool completed = false;
     QColor priorityColor;
-    QString dueText;                 // "" hides the due line
+    QString dueText;  // "" hides the due line
     std::optional<QColor> dueColor;  // none: mid grey
-    QString overdueLabel;            // "" hides the pill
+    QString overdueLabel;  // "" hides the pill
     std::optional<QString> personNames;
 
     bool showsDueLine() const { return !dueText.isEmpty(); }
@@ -46,11 +46,11 @@ public:
         QRect stripe;
         QRect repeatIcon;  // empty when not recurring
         QRect title;
-        QRect due;         // empty when hidden
+        QRect due;  // empty when hidden
         QRect peopleIcon;  // empty when hidden
         QRect people;
-        QRect pill;        // empty when hidden
-        QRect tick;        // the press area of the tick box
+        QRect pill;  // empty when hidden
+        QRect tick;  // the press area of the tick box
     };
 
     // The card's height for its data; it does not depend on the width.

@@ -144,7 +144,7 @@ void TaskFormSheet::initState(const std::optional<QString> &importance, const st
     if (task.contains(QStringLiteral("end_date")))
         _endDate = dateText(task[QStringLiteral("end_date")]);
     _quadrantIndex = quadrantFrom(enumToValue(task[QStringLiteral("importance")], QStringLiteral("important")),
-                                   enumToValue(task[QStringLiteral("urgency")], QStringLiteral("not_urgent")));
+                                  enumToValue(task[QStringLiteral("urgency")], QStringLiteral("not_urgent")));
     _previewOnOpen = _repeat.loadRepeat(task, _endDate);
     _repeat.loadReminder(task);
     _budgetAmount = jDoubleOrNull(task[QStringLiteral("budget_amount")]);

@@ -89,8 +89,7 @@ QList<TypeOption> numbered(int last, const QString &suffix)
 
 }  // namespace
 
-TaskMemorialDateInputs::TaskMemorialDateInputs(TaskRepeatState &state, QWidget *parent)
-    : QWidget(parent), _state(state)
+TaskMemorialDateInputs::TaskMemorialDateInputs(TaskRepeatState &state, QWidget *parent) : QWidget(parent), _state(state)
 {
     using namespace theme;
     auto *column = new QVBoxLayout(this);
@@ -99,7 +98,8 @@ TaskMemorialDateInputs::TaskMemorialDateInputs(TaskRepeatState &state, QWidget *
 
     _calendar = new SegmentedChoice(this);
     _calendar->setObjectName(QStringLiteral("calendarChoice"));
-    _calendar->setSegments({{QStringLiteral("solar"), QStringLiteral("阳历")}, {QStringLiteral("lunar"), QStringLiteral("农历")}});
+    _calendar->setSegments(
+        {{QStringLiteral("solar"), QStringLiteral("阳历")}, {QStringLiteral("lunar"), QStringLiteral("农历")}});
     column->addWidget(_calendar);
 
     auto *tile = new InlineTile(this);
@@ -169,7 +169,8 @@ void TaskMemorialDateInputs::refresh()
     _month->setValue(QString::number(_state.lunarMonth));
     _day->setValue(QString::number(_state.lunarDay));
     if (!_state.lunarSolarPreview.isEmpty()) {
-        _preview->setText(QStringLiteral("对应公历：") + _state.lunarSolarPreview + QStringLiteral("（每年农历此日提醒）"));
+        _preview->setText(QStringLiteral("对应公历：") + _state.lunarSolarPreview
+                          + QStringLiteral("（每年农历此日提醒）"));
         setTextColor(_preview, palette::primary);
     } else {
         _preview->setText(QStringLiteral("选择农历月日后自动换算公历"));

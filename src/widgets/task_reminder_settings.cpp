@@ -131,8 +131,8 @@ QCoro::Task<void> TaskReminderSettings::_pickMemorialRemindDays()
     QList<TypeOption> rows;
     for (int i = 0; i <= 30; ++i)
         rows.append({QString::number(i), TaskRepeatState::remindDaysLabel(i)});
-    const std::optional<QString> picked =
-        co_await OptionSheet::pick(this, QStringLiteral("提前提醒天数"), rows, QString::number(_state.memorialRemindDays));
+    const std::optional<QString> picked = co_await OptionSheet::pick(this, QStringLiteral("提前提醒天数"), rows,
+                                                                     QString::number(_state.memorialRemindDays));
     if (!self || !picked)
         co_return;
     _state.memorialRemindDays = picked->toInt();

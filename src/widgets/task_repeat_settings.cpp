@@ -95,7 +95,8 @@ void TaskRepeatSettings::refresh()
     _intervalRow->setVisible(daily || monthly);
     _intervalCaption->setText(daily ? QStringLiteral("每几天") : QStringLiteral("每几月"));
     _intervalUnit->setText(daily ? QStringLiteral("天循环一次") : QStringLiteral("月循环一次"));
-    if (_interval->text().trimmed().isEmpty() || TaskRepeatState::parseInterval(_interval->text()) != _state.repeatInterval)
+    if (_interval->text().trimmed().isEmpty()
+        || TaskRepeatState::parseInterval(_interval->text()) != _state.repeatInterval)
         _interval->setText(QString::number(_state.repeatInterval));
     _memorialBox->setVisible(_state.isMemorial());
     _memorial->refresh();
@@ -113,7 +114,8 @@ QCoro::Task<void> TaskRepeatSettings::_pickRepeatType()
                                     {QStringLiteral("daily"), QStringLiteral("每 N 日")},
                                     {QStringLiteral("monthly"), QStringLiteral("每 N 月")},
                                     {QStringLiteral("memorial"), QStringLiteral("纪念日（每年）")}};
-    const std::optional<QString> picked = co_await OptionSheet::pick(this, QStringLiteral("重复"), choices, _state.repeatType);
+    const std::optional<QString> picked =
+        co_await OptionSheet::pick(this, QStringLiteral("重复"), choices, _state.repeatType);
     if (!self || !picked)
         co_return;
     // The interval typed so far belongs to the state whatever type follows.

@@ -17,7 +17,8 @@ std::optional<int> intOf(const QJsonValue &value)
 
 QString textOr(const QJsonValue &value, const QString &fallback)
 {
-    return value.isString() ? value.toString() : (value.isNull() || value.isUndefined() ? fallback : jsonTextForm(value));
+    return value.isString() ? value.toString()
+                            : (value.isNull() || value.isUndefined() ? fallback : jsonTextForm(value));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ struct TaskRepeatState {
     QString repeatType = QStringLiteral("none");  // none, daily, monthly, memorial
     int repeatInterval = 1;
     QString calendarType = QStringLiteral("solar");  // of an anniversary
-    QString memorialSolarDate;                        // yyyy-MM-dd or empty
+    QString memorialSolarDate;  // yyyy-MM-dd or empty
     int lunarMonth = 8;
     int lunarDay = 15;
     QString lunarSolarPreview;  // shown only, never sent

@@ -38,8 +38,8 @@ void TextPromptDialog::showEvent(QShowEvent *event)
     _field->setFocus(Qt::OtherFocusReason);
 }
 
-QCoro::Task<std::optional<QString>> showTextPrompt(QWidget *context, QString title, QString hint,
-                                                   QString confirmLabel, QString initial)
+QCoro::Task<std::optional<QString>> showTextPrompt(QWidget *context, QString title, QString hint, QString confirmLabel,
+                                                   QString initial)
 {
     auto *dialog = new TextPromptDialog(context, title, hint, confirmLabel, initial);
     // Take the answer as the dialog closes: run() deletes it afterwards.

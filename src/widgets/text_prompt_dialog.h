@@ -34,5 +34,5 @@ private:
     std::optional<QString> _result;
 };
 
-QCoro::Task<std::optional<QString>> showTextPrompt(QWidget *context, QString title, QString hint,
-                                                   QString confirmLabel, QString initial = QString());
+QCoro::Task<std::optional<QString>> showTextPrompt(QWidget *context, QString title, QString hint, QString confirmLabel,
+                                                   QString initial = QString());

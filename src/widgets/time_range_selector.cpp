@@ -81,7 +81,10 @@ void TimeRangeSelector::setRange(const DateRange &range)
     deriveLabel();
 }
 
-void TimeRangeSelector::setEarliestDate(const std::optional<QDateTime> &earliest) { _earliest = earliest; }
+void TimeRangeSelector::setEarliestDate(const std::optional<QDateTime> &earliest)
+{
+    _earliest = earliest;
+}
 
 void TimeRangeSelector::choosePreset(const QString &preset)
 {

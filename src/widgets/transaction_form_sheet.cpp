@@ -192,10 +192,12 @@ void TransactionFormSheet::buildForm()
     aiRow->addWidget(_aiButton);
     column->addLayout(aiRow);
     const auto startParse = [guard = QPointer<TransactionFormSheet>(this)] {
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->aiParse();
-        }, QStringLiteral("TransactionForm.aiParse"));
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->aiParse();
+            },
+            QStringLiteral("TransactionForm.aiParse"));
     };
     connect(_aiButton, &QPushButton::clicked, this, startParse);
     connect(_aiField, &QLineEdit::returnPressed, this, startParse);
@@ -238,10 +240,12 @@ void TransactionFormSheet::buildForm()
     _categoryBlock = labelled(QString(), _categoryField);
     column->addWidget(_categoryBlock);
     connect(_categoryField, &QAbstractButton::clicked, this, [this] {
-        startDetached([guard = QPointer(this)]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->pickCategory();
-        }, QStringLiteral("TransactionForm.category"));
+        startDetached(
+            [guard = QPointer(this)]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->pickCategory();
+            },
+            QStringLiteral("TransactionForm.category"));
     });
 
     // 5. People.
@@ -260,10 +264,12 @@ void TransactionFormSheet::buildForm()
     _peopleBlock = labelled(QStringLiteral("关联人"), people);
     column->addWidget(_peopleBlock);
     connect(people, &QPushButton::clicked, this, [this] {
-        startDetached([guard = QPointer(this)]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->pickPersons();
-        }, QStringLiteral("TransactionForm.persons"));
+        startDetached(
+            [guard = QPointer(this)]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->pickPersons();
+            },
+            QStringLiteral("TransactionForm.persons"));
     });
     connect(_personChips, &ChipRow::chipClicked, this, [people](const QString &) { people->click(); });
 
@@ -275,10 +281,12 @@ void TransactionFormSheet::buildForm()
     _accountField->setTrailing(_accountBalance);
     column->addWidget(labelled(QString(), _accountField));
     connect(_accountField, &QAbstractButton::clicked, this, [this] {
-        startDetached([guard = QPointer(this)]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->pickAccount();
-        }, QStringLiteral("TransactionForm.account"));
+        startDetached(
+            [guard = QPointer(this)]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->pickAccount();
+            },
+            QStringLiteral("TransactionForm.account"));
     });
     _targetField = new SelectField(QStringLiteral("转入账户"), this);
     _targetField->setObjectName(QStringLiteral("targetAccountField"));
@@ -288,10 +296,12 @@ void TransactionFormSheet::buildForm()
     _targetBlock = labelled(QString(), _targetField);
     column->addWidget(_targetBlock);
     connect(_targetField, &QAbstractButton::clicked, this, [this] {
-        startDetached([guard = QPointer(this)]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->pickTargetAccount();
-        }, QStringLiteral("TransactionForm.targetAccount"));
+        startDetached(
+            [guard = QPointer(this)]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->pickTargetAccount();
+            },
+            QStringLiteral("TransactionForm.targetAccount"));
     });
 
     // 8. Date with its quick choices.
@@ -311,10 +321,12 @@ void TransactionFormSheet::buildForm()
     _dateField->setTrailing(_quickDate);
     column->addWidget(labelled(QString(), _dateField));
     connect(_dateField, &QAbstractButton::clicked, this, [this] {
-        startDetached([guard = QPointer(this)]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->pickDate();
-        }, QStringLiteral("TransactionForm.date"));
+        startDetached(
+            [guard = QPointer(this)]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->pickDate();
+            },
+            QStringLiteral("TransactionForm.date"));
     });
 
     // 9. Note.
@@ -356,10 +368,12 @@ void TransactionFormSheet::showEvent(QShowEvent *event)
             return;
         guard->ensureDefaultCategory();
         guard->refresh();
-        startDetached([guard]() -> QCoro::Task<void> {
-            if (guard)
-                co_await guard->loadReferenceData();
-        }, QStringLiteral("TransactionForm.reference"));
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->loadReferenceData();
+            },
+            QStringLiteral("TransactionForm.reference"));
     });
 }
 
@@ -377,9 +391,9 @@ void TransactionFormSheet::refresh()
     for (QPushButton *b : _directionButtons) {
         const QString d = b->property("direction").toString();
         const bool selected = d == _direction;
-        const ColorToken fill = d == QLatin1String("expense")  ? pal::expenseFill
-                                : d == QLatin1String("income") ? pal::incomeFill
-                                                               : pal::primary;
+        const ColorToken fill = d == QLatin1String("expense") ? pal::expenseFill
+            : d == QLatin1String("income")                    ? pal::incomeFill
+                                                              : pal::primary;
         b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; }")
                              .arg(selected ? fill.css() : kSt.directionIdle.css(),
                                   selected ? pal::onPrimary.css() : kSt.directionIdleText.css())
@@ -407,7 +421,8 @@ void TransactionFormSheet::refresh()
     _aiButton->setText(_parsing ? QString() : QStringLiteral("识别"));
     _aiSpinner->setVisible(_parsing);
     if (_parsing)
-        _aiSpinner->move((_aiButton->width() - _aiSpinner->width()) / 2, (_aiButton->height() - _aiSpinner->height()) / 2);
+        _aiSpinner->move((_aiButton->width() - _aiSpinner->width()) / 2,
+                         (_aiButton->height() - _aiSpinner->height()) / 2);
 }
 
 QStringList TransactionFormSheet::tags() const
@@ -741,8 +756,9 @@ QCoro::Task<void> TransactionFormSheet::aiParse()
         try {
             applyParse(*reply);
             const bool byModel = reply->value(QStringLiteral("source")) == QJsonValue(QStringLiteral("ai"));
-            showSnackBar(this, QStringLiteral("AI 已识别（") + (byModel ? QStringLiteral("AI") : QStringLiteral("规则")) +
-                                   QStringLiteral("），请确认后保存"));
+            showSnackBar(this,
+                         QStringLiteral("AI 已识别（") + (byModel ? QStringLiteral("AI") : QStringLiteral("规则"))
+                             + QStringLiteral("），请确认后保存"));
         } catch (const std::exception &e) {
             failure = AppError::from(e);
         }

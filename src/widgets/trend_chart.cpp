@@ -21,8 +21,14 @@ void TrendChart::setBuckets(QList<TrendBucket> buckets)
     update();
 }
 
-QSize TrendChart::sizeHint() const { return QSize(320, _st.height); }
-QSize TrendChart::minimumSizeHint() const { return QSize(0, _st.height); }
+QSize TrendChart::sizeHint() const
+{
+    return QSize(320, _st.height);
+}
+QSize TrendChart::minimumSizeHint() const
+{
+    return QSize(0, _st.height);
+}
 
 qreal TrendChart::barHeight(qint64 value, qint64 max, const theme::TrendChartStyle &st)
 {

@@ -51,7 +51,8 @@ public:
         setMinimumContentsLength(4);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setIconSize(QSize(st.optionIconSize, st.optionIconSize));
-        setStyleSheet(QStringLiteral("QComboBox { background: transparent; border: none; padding: 0; min-height: 22px; }"));
+        setStyleSheet(
+            QStringLiteral("QComboBox { background: transparent; border: none; padding: 0; min-height: 22px; }"));
     }
 
 protected:
@@ -70,7 +71,8 @@ protected:
         const QString text = none ? placeholderText() : currentText();
         p.setFont(font());
         p.setPen(none ? theme::palette::textHint.color() : theme::palette::text.color());
-        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text, Qt::ElideRight, area.width()));
+        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(text, Qt::ElideRight, area.width()));
         const QRect arrowRect(width() - arrow, (height() - arrow) / 2, arrow, arrow);
         icons::icon(icons::Icon::ArrowDropDown, theme::palette::textSecondary).paint(&p, arrowRect);
     }

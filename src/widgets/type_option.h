@@ -8,8 +8,8 @@
 
 // One choice of a TypeField.
 struct TypeOption {
-    QString value;                // stored when chosen
-    QString label;                // shown
-    QIcon icon;                   // optional
+    QString value;  // stored when chosen
+    QString label;  // shown
+    QIcon icon;  // optional
     std::optional<QColor> color;  // optional icon colour
 };

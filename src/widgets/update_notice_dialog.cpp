@@ -38,7 +38,8 @@ UpdateNoticeDialog::UpdateNoticeDialog(QWidget *context, const UpdateInfo &info,
     }
     if (!info.urlFor()) {
         body()->addSpacing(8);
-        body()->addWidget(line(panel(), QStringLiteral("暂未配置下载地址，请联系管理员获取安装包。"), 13, QFont::Normal, pal::error));
+        body()->addWidget(
+            line(panel(), QStringLiteral("暂未配置下载地址，请联系管理员获取安装包。"), 13, QFont::Normal, pal::error));
     }
 
     if (!forced) {

@@ -82,8 +82,7 @@ void UpdateProgressBanner::refresh()
             hide();
         return;
     }
-    const QString version =
-        state.activeVersion() ? QStringLiteral(" v") + *state.activeVersion() : QString();
+    const QString version = state.activeVersion() ? QStringLiteral(" v") + *state.activeVersion() : QString();
     switch (progress->status) {
     case DownloadStatus::downloading:
         _icon->setIcon(icons::glyph(icons::Icon::Refresh));

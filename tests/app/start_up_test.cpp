@@ -1,14 +1,14 @@
-#include "widgets/navigator.h"
 #include "app/quillmoss_app.h"
 #include "app/start_up.h"
+#include "models/pending_update.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/main_screen.h"
-#include "models/pending_update.h"
 #include "services/download_service.h"
 #include "services/local_database.h"
 #include "services/preferences.h"
 #include "services/sync_manager.h"
+#include "widgets/navigator.h"
 
 #include "support/async_test.h"
 #include "support/settle.h"
@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
@@ -91,7 +91,8 @@ TEST_F(StartUpTest, GuardSendsASignedOutUserToTheSignInPage)
     test::await(startUp.run());
     // The route the profile pages use after a sign-out.
     startUp.window()->navigator()->pushReplacementNamed(QStringLiteral("/login"));
-    ASSERT_TRUE(test::spinUntil([&] { return startUp.window()->navigator()->currentRouteName() == QLatin1String("/"); }));
+    ASSERT_TRUE(
+        test::spinUntil([&] { return startUp.window()->navigator()->currentRouteName() == QLatin1String("/"); }));
 }
 
 namespace {

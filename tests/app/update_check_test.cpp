@@ -1,7 +1,7 @@
-#include "widgets/navigator.h"
 #include "app/quillmoss_app.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "widgets/navigator.h"
 #include "widgets/update_notice_dialog.h"
 
 #include "support/async_test.h"

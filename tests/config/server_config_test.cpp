@@ -12,9 +12,14 @@ TEST(ServerConfig, HttpsRequiredExceptOnLoopback)
         const char *url;
         bool allowed;
     } cases[] = {
-        {"https://api.example.com", true},   {"http://127.0.0.1:8080", true}, {"http://localhost:1", true},
-        {"http://[::1]:9000", true},         {"http://api.example.com", false}, {"ftp://127.0.0.1", false},
-        {"http://127.0.0.1.example.com", false}, {"not a url", false},
+        {"https://api.example.com", true},
+        {"http://127.0.0.1:8080", true},
+        {"http://localhost:1", true},
+        {"http://[::1]:9000", true},
+        {"http://api.example.com", false},
+        {"ftp://127.0.0.1", false},
+        {"http://127.0.0.1.example.com", false},
+        {"not a url", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ServerConfig::isAllowed(QUrl(QString::fromUtf8(c.url))), c.allowed) << c.url;

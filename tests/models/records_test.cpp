@@ -38,8 +38,13 @@ TEST(Task, StatusMatchesWireTextExactlyUnlessNormalised)
 
 TEST(Task, GettersOfAFullAndOfAnEmptyRecord)
 {
-    const Task full(QJsonObject{{"id", 42}, {"title", "写报告"}, {"description", "d"}, {"priority", "high"},
-                                {"is_all_day", 1}, {"is_recurring", "true"}, {"end_time", "18:00"}});
+    const Task full(QJsonObject{{"id", 42},
+                                {"title", "写报告"},
+                                {"description", "d"},
+                                {"priority", "high"},
+                                {"is_all_day", 1},
+                                {"is_recurring", "true"},
+                                {"end_time", "18:00"}});
     EXPECT_EQ(full.id(), "42");
     EXPECT_EQ(full.title(), QString::fromUtf8("写报告"));
     EXPECT_EQ(full.description(), "d");
@@ -61,9 +66,14 @@ TEST(Task, GettersOfAFullAndOfAnEmptyRecord)
 TEST(Person, GettersAndDefaults)
 {
     const QJsonArray contacts{QJsonObject{{"type", "phone"}, {"value", "138"}}};
-    const Person person(QJsonObject{{"id", "p1"}, {"name", "张三"}, {"title", "CTO"}, {"company", "Acme"},
-                                    {"is_active", 0}, {"contacts", contacts},
-                                    {"created_at", "2024-03-05T10:30:00Z"}, {"introduced_by", "p0"}});
+    const Person person(QJsonObject{{"id", "p1"},
+                                    {"name", "张三"},
+                                    {"title", "CTO"},
+                                    {"company", "Acme"},
+                                    {"is_active", 0},
+                                    {"contacts", contacts},
+                                    {"created_at", "2024-03-05T10:30:00Z"},
+                                    {"introduced_by", "p0"}});
     EXPECT_EQ(person.id(), "p1");
     EXPECT_EQ(person.name(), QString::fromUtf8("张三"));
     EXPECT_EQ(person.title(), "CTO");
@@ -102,8 +112,8 @@ TEST(Account, TypeDefaultsToCashAndNumbersAreTolerant)
         EXPECT_EQ(account.balance(), c.balance);
     }
 
-    const Account account(QJsonObject{{"id", "a1"}, {"name", "钱包"}, {"person_id", "p1"}, {"icon", "wallet"},
-                                      {"initial_date", "2024-01-01"}});
+    const Account account(QJsonObject{
+        {"id", "a1"}, {"name", "钱包"}, {"person_id", "p1"}, {"icon", "wallet"}, {"initial_date", "2024-01-01"}});
     EXPECT_EQ(account.id(), "a1");
     EXPECT_EQ(account.name(), QString::fromUtf8("钱包"));
     EXPECT_TRUE(account.isActive());
@@ -114,9 +124,14 @@ TEST(Account, TypeDefaultsToCashAndNumbersAreTolerant)
 
 TEST(Transaction, EnumsAndAccounts)
 {
-    const Transaction transfer(QJsonObject{{"id", "t1"}, {"direction", "transfer"}, {"type", "gift"},
-                                           {"account_id", "a1"}, {"target_account_id", "a2"},
-                                           {"date", "2024-03-05"}, {"is_active", false}, {"description", "礼金"}});
+    const Transaction transfer(QJsonObject{{"id", "t1"},
+                                           {"direction", "transfer"},
+                                           {"type", "gift"},
+                                           {"account_id", "a1"},
+                                           {"target_account_id", "a2"},
+                                           {"date", "2024-03-05"},
+                                           {"is_active", false},
+                                           {"description", "礼金"}});
     EXPECT_EQ(transfer.direction(), TransactionDirection::transfer);
     EXPECT_EQ(transfer.type(), TransactionType::gift);
     EXPECT_EQ(transfer.accountId(), QString("a1"));
@@ -135,8 +150,8 @@ TEST(Transaction, EnumsAndAccounts)
 
 TEST(TransactionCategory, DirectionIsPlainText)
 {
-    const TransactionCategory child(QJsonObject{{"id", "c2"}, {"name", "午餐"}, {"parent_id", "c1"},
-                                                {"direction", "Whatever"}, {"color", "#FF0000"}});
+    const TransactionCategory child(QJsonObject{
+        {"id", "c2"}, {"name", "午餐"}, {"parent_id", "c1"}, {"direction", "Whatever"}, {"color", "#FF0000"}});
     EXPECT_EQ(child.direction(), "Whatever");
     EXPECT_EQ(child.parentId(), QString("c1"));
     EXPECT_EQ(child.color(), QString("#FF0000"));

@@ -148,8 +148,8 @@ TEST_F(FreedesktopNotificationBusNoValgrind, ANotificationCancelledBeforeTheServ
 
 TEST(FreedesktopNotificationBackendOffline, WithoutABusInitializeFails)
 {
-    FreedesktopNotificationBackend backend(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                                         QStringLiteral("no-bus")));
+    FreedesktopNotificationBackend backend(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus")));
     EXPECT_FALSE(backend.initialize(NotificationConfig::registration()));
     backend.show(1, QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("p"));  // harmless
     backend.cancelAll();

@@ -44,8 +44,10 @@ TEST_F(SingleInstanceTest, OnePerDataFolder)
     SingleInstance other(folder(QStringLiteral("b")));
     EXPECT_TRUE(mine.claim());
     EXPECT_TRUE(other.claim());
-    EXPECT_NE(SingleInstance::socketNameFor(folder(QStringLiteral("a"))), SingleInstance::socketNameFor(folder(QStringLiteral("b"))));
-    EXPECT_EQ(SingleInstance::socketNameFor(folder(QStringLiteral("a"))), SingleInstance::socketNameFor(folder(QStringLiteral("a")) + "/"));
+    EXPECT_NE(SingleInstance::socketNameFor(folder(QStringLiteral("a"))),
+              SingleInstance::socketNameFor(folder(QStringLiteral("b"))));
+    EXPECT_EQ(SingleInstance::socketNameFor(folder(QStringLiteral("a"))),
+              SingleInstance::socketNameFor(folder(QStringLiteral("a")) + "/"));
 }
 
 TEST_F(SingleInstanceTest, TheNextStartRunsOnceTheFirstHasEnded)

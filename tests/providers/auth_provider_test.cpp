@@ -1,8 +1,8 @@
 #include "providers/auth_provider.h"
 #include "services/api_client.h"
 #include "services/preferences.h"
-#include "utils/device_identity.h"
 #include "services/transaction_service.h"
+#include "utils/device_identity.h"
 
 #include "support/async_test.h"
 #include "support/test_context.h"
@@ -80,15 +80,20 @@ TEST_F(AuthProviderTest, SignInFailureTexts)
         RestReply reg;
         const char *error;
     } cases[] = {
-        {"wrong password", RestReply::json(401, "{}"), RestReply::json(400, R"({"detail":"用户名已存在"})"), "用户名或密码错误"},
-        {"exists (en)", RestReply::json(401, "{}"), RestReply::json(409, R"({"detail":"user already exists"})"), "用户名或密码错误"},
+        {"wrong password", RestReply::json(401, "{}"), RestReply::json(400, R"({"detail":"用户名已存在"})"),
+         "用户名或密码错误"},
+        {"exists (en)", RestReply::json(401, "{}"), RestReply::json(409, R"({"detail":"user already exists"})"),
+         "用户名或密码错误"},
         {"422 no detail", RestReply::json(401, "{}"), RestReply::json(422, R"({"x":1})"), "输入内容有误，请检查后重试"},
-        {"register not json", RestReply::json(401, "{}"), RestReply::json(500, "<html>"), "服务器返回数据异常，请稍后重试"},
+        {"register not json", RestReply::json(401, "{}"), RestReply::json(500, "<html>"),
+         "服务器返回数据异常，请稍后重试"},
         {"register without token", RestReply::json(401, "{}"), RestReply::json(200, R"({"user":{}})"), "注册失败"},
-        {"login 403 detail", RestReply::json(403, R"({"message":"账号已冻结"})"), RestReply::json(200, "{}"), "账号已冻结"},
+        {"login 403 detail", RestReply::json(403, R"({"message":"账号已冻结"})"), RestReply::json(200, "{}"),
+         "账号已冻结"},
         {"login without token", RestReply::json(200, R"({"ok":true})"), RestReply::json(200, "{}"), "登录失败"},
         {"login not object", RestReply::json(200, "[1]"), RestReply::json(200, "{}"), "服务器返回数据异常，请稍后重试"},
-        {"token not text", RestReply::json(200, R"({"token":5})"), RestReply::json(200, "{}"), "服务器返回数据异常，请稍后重试"},
+        {"token not text", RestReply::json(200, R"({"token":5})"), RestReply::json(200, "{}"),
+         "服务器返回数据异常，请稍后重试"},
     };
     for (const auto &c : cases) {
         ctx.server.on("POST", "/auth/login", c.login);
@@ -168,7 +173,8 @@ TEST_F(AuthProviderTest, SmsCodeAndSmsSignIn)
     test::await(auth().loginByPhone(QStringLiteral("13800000000"), QStringLiteral("000000")));
     EXPECT_EQ(auth().error(), QStringLiteral("验证码错误"));
 
-    ctx.server.enqueueJson("POST", "/auth/sms/login", 200, QJsonObject{{"token", "t-sms"}, {"user", user()}, {"is_new_user", true}});
+    ctx.server.enqueueJson("POST", "/auth/sms/login", 200,
+                           QJsonObject{{"token", "t-sms"}, {"user", user()}, {"is_new_user", true}});
     test::await(auth().loginByPhone(QStringLiteral("13800000000"), QStringLiteral("123456")));
     EXPECT_TRUE(auth().isSignedIn());
     EXPECT_TRUE(auth().isNewUser());
@@ -327,7 +333,10 @@ TEST_F(AuthProviderTest, LogoutRunsHooksAndKeepsTheDeviceId)
 TEST_F(AuthProviderTest, ProfilePasswordAndAccountDeletion)
 {
     auto signedIn = ctx.signedIn();
-    ctx.server.enqueueJson("PATCH", "/auth/me", 200, QJsonObject{{"user", QJsonObject{{"id", "u1"}, {"username", "tester"}, {"nickname", "小明"}}}, {"token", "t3"}});
+    ctx.server.enqueueJson(
+        "PATCH", "/auth/me", 200,
+        QJsonObject{{"user", QJsonObject{{"id", "u1"}, {"username", "tester"}, {"nickname", "小明"}}},
+                    {"token", "t3"}});
     AuthProvider::ProfileChanges changes;
     changes.nickname = QStringLiteral("小明");
     changes.verificationCode = QString();
@@ -339,7 +348,8 @@ TEST_F(AuthProviderTest, ProfilePasswordAndAccountDeletion)
     EXPECT_EQ(signedIn->user()->value("nickname").toString(), QStringLiteral("小明"));
 
     ctx.server.enqueueJson("PATCH", "/auth/password", 400, QJsonObject{{"detail", "原密码错误"}});
-    EXPECT_FALSE(test::await(signedIn->changePassword(QStringLiteral("n"), QStringLiteral("o"), QStringLiteral("654321"))));
+    EXPECT_FALSE(
+        test::await(signedIn->changePassword(QStringLiteral("n"), QStringLiteral("o"), QStringLiteral("654321"))));
     EXPECT_EQ(signedIn->error(), QStringLiteral("原密码错误"));
     const RestRequest pw = ctx.server.requestsTo("PATCH", "/auth/password").last();
     EXPECT_EQ(pw.header("X-Verification-Code"), QByteArray("654321"));

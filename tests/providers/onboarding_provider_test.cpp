@@ -30,10 +30,10 @@ TEST(OnboardingScenarios, IdentityPicksItsScenario)
     const struct {
         const char *identity;
         const OnboardingScenario *scenario;
-    } cases[] = {{"business", &businessScenario()}, {"lawyer", &businessScenario()},
+    } cases[] = {{"business", &businessScenario()},   {"lawyer", &businessScenario()},
                  {"freelancer", &businessScenario()}, {"office", &officeScenario()},
-                 {"family", &familyScenario()},      {"generic", &genericScenario()},
-                 {"Office", &genericScenario()},     {"", &genericScenario()}};
+                 {"family", &familyScenario()},       {"generic", &genericScenario()},
+                 {"Office", &genericScenario()},      {"", &genericScenario()}};
     for (const auto &c : cases)
         EXPECT_EQ(&scenarioFor(QString::fromUtf8(c.identity)), c.scenario) << c.identity;
     for (const auto *s : {&businessScenario(), &officeScenario(), &familyScenario(), &genericScenario()}) {

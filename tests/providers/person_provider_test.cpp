@@ -5,8 +5,8 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
-#include "support/test_context.h"
 #include "support/record_ids.h"
+#include "support/test_context.h"
 #include "support/test_session.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +21,11 @@ const QString kUser = QStringLiteral("u1");
 
 QJsonObject person(const QString &id, const QString &name = {})
 {
-    return QJsonObject{{"id", id}, {"user_id", "u1"}, {"name", name.isEmpty() ? QStringLiteral("人") + id : name},
-                       {"company", "Moss"}, {"is_active", true}};
+    return QJsonObject{{"id", id},
+                       {"user_id", "u1"},
+                       {"name", name.isEmpty() ? QStringLiteral("人") + id : name},
+                       {"company", "Moss"},
+                       {"is_active", true}};
 }
 
 // People "<prefix>1" .. "<prefix>n".
@@ -136,7 +139,8 @@ TEST_F(PersonProviderTest, PageWithoutResetAppendsOnlyNewPeopleAndRefreshesNobod
 {
     ctx.server.on("GET", "/persons/", pageReply(people(3)));
     load();
-    QJsonArray next{person("p1", QStringLiteral("改过的名字")), person("n1"), person("n1"), QJsonObject{{"name", "无id"}}};
+    QJsonArray next{person("p1", QStringLiteral("改过的名字")), person("n1"), person("n1"),
+                    QJsonObject{{"name", "无id"}}};
     ctx.server.on("GET", "/persons/", pageReply(next));
 
     load(false);
@@ -322,7 +326,8 @@ TEST_F(PersonProviderTest, OnlineUpdateReplacesOfflineUpdateMerges)
     EXPECT_TRUE(test::await(store.updatePerson(QStringLiteral("p1"), QStringLiteral("朋友"), rename, kToken)));
     EXPECT_EQ(store.loadedPersons().first().toJson(), reply);
     // The store always sends "other" as the category.
-    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/persons/p1").first())["category"], QJsonValue("other"));
+    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/persons/p1").first())["category"],
+              QJsonValue("other"));
 
     PersonChanges phone;
     phone.phone = QStringLiteral("139");
@@ -426,7 +431,8 @@ TEST_F(PersonProviderTest, UpsertMergesPickedPeopleInFront)
     store.upsertPersons({QJsonObject{{"name", "无id"}}, QJsonObject{{"id", ""}}, QJsonObject{}});
     EXPECT_EQ(notifications, 0);
 
-    store.upsertPersons({person("A"), person("B", QStringLiteral("改名")), person("A", QStringLiteral("重复")), person("D")});
+    store.upsertPersons(
+        {person("A"), person("B", QStringLiteral("改名")), person("A", QStringLiteral("重复")), person("D")});
 
     EXPECT_EQ(notifications, 1);
     EXPECT_EQ(test::idsOf(store.loadedPersons()), (QStringList{"A", "D", "B", "C"}));

@@ -85,12 +85,13 @@ TEST_F(StoreLifetimeTest, APeopleStoreGoesWhileItsPageLoads)
     destroyWhileInFlight<PersonProvider>(std::make_unique<PersonProvider>(), [](PersonProvider &store) {
         return store.searchPersons(QStringLiteral("张"), QStringLiteral("tok"));
     });
-    destroyWhileInFlight<PersonProvider>(std::make_unique<PersonProvider>(), [](PersonProvider &store) -> QCoro::Task<void> {
-        NewPerson fields;
-        fields.name = QStringLiteral("张三");
-        const auto added = co_await store.addPerson(fields, QStringLiteral("tok"), QStringLiteral("u1"));
-        Q_UNUSED(added)
-    });
+    destroyWhileInFlight<PersonProvider>(
+        std::make_unique<PersonProvider>(), [](PersonProvider &store) -> QCoro::Task<void> {
+            NewPerson fields;
+            fields.name = QStringLiteral("张三");
+            const auto added = co_await store.addPerson(fields, QStringLiteral("tok"), QStringLiteral("u1"));
+            Q_UNUSED(added)
+        });
 }
 
 TEST_F(StoreLifetimeTest, ATaskStoreGoesWhileItsRequestRuns)
@@ -114,13 +115,12 @@ TEST_F(StoreLifetimeTest, AMoneyStoreGoesWhileItsRequestRuns)
     destroyWhileInFlight<TransactionProvider>(std::make_unique<TransactionProvider>(), [](TransactionProvider &store) {
         return store.loadAccounts(QStringLiteral("tok"), QStringLiteral("u1"));
     });
-    destroyWhileInFlight<TransactionProvider>(std::make_unique<TransactionProvider>(),
-                                              [](TransactionProvider &store) -> QCoro::Task<void> {
-                                                  const QJsonValue created = co_await store.createAccount(
-                                                      QStringLiteral("cash"), QStringLiteral("现金"), std::nullopt,
-                                                      QStringLiteral("tok"));
-                                                  Q_UNUSED(created)
-                                              });
+    destroyWhileInFlight<TransactionProvider>(
+        std::make_unique<TransactionProvider>(), [](TransactionProvider &store) -> QCoro::Task<void> {
+            const QJsonValue created = co_await store.createAccount(QStringLiteral("cash"), QStringLiteral("现金"),
+                                                                    std::nullopt, QStringLiteral("tok"));
+            Q_UNUSED(created)
+        });
 }
 
 TEST_F(StoreLifetimeTest, TheSignInStateGoesWhileItsRequestRuns)

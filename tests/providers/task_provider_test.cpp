@@ -6,8 +6,8 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
-#include "support/test_context.h"
 #include "support/record_ids.h"
+#include "support/test_context.h"
 #include "support/test_session.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +20,12 @@ namespace {
 
 QJsonObject serverTask(const QString &id, const QString &title, const QString &status = QStringLiteral("pending"))
 {
-    return QJsonObject{{"id", id},           {"user_id", "u1"}, {"title", title}, {"status", status},
-                       {"next_reminder_at", "2030-01-01T09:00:00Z"}, {"is_active", true}};
+    return QJsonObject{{"id", id},
+                       {"user_id", "u1"},
+                       {"title", title},
+                       {"status", status},
+                       {"next_reminder_at", "2030-01-01T09:00:00Z"},
+                       {"is_active", true}};
 }
 
 NewTask newTask(const QString &title)
@@ -84,7 +88,8 @@ TEST_F(TaskProviderTest, CompletedOrDeletedTasksLeaveTheSchedule)
     ctx.server.on("PUT", "/tasks/*", RestReply{.drop = true});
     ctx.server.on("DELETE", "/tasks/*", RestReply{.drop = true});
 
-    EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("t1"), QStringLiteral("completed"), QStringLiteral("tok"), {})));
+    EXPECT_TRUE(
+        test::await(store.updateTask(QStringLiteral("t1"), QStringLiteral("completed"), QStringLiteral("tok"), {})));
     ASSERT_EQ(reminders.size(), 1);
     EXPECT_EQ(test::idsOf(reminders.last().at(0).value<QList<Task>>()), (QStringList{"t2", "t3"}));
 
@@ -193,7 +198,8 @@ TEST_F(TaskProviderTest, OfflineUpdateIsLaidOverTheShownTask)
     loadFromServer();
     ctx.server.on("PUT", "/tasks/t1", RestReply{.drop = true});
 
-    EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("t1"), QStringLiteral("completed"), QStringLiteral("tok"))));
+    EXPECT_TRUE(
+        test::await(store.updateTask(QStringLiteral("t1"), QStringLiteral("completed"), QStringLiteral("tok"))));
 
     const Task shown = store.tasks().first();
     EXPECT_EQ(shown.title(), QStringLiteral("First"));
@@ -211,7 +217,8 @@ TEST_F(TaskProviderTest, OfflineUpdateOfATaskMissingFromTheCacheStoresItWhole)
 
     TaskChanges changes;
     changes.description = QJsonValue(QJsonValue::Null);
-    EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("t2"), QStringLiteral("in_progress"), std::nullopt, changes)));
+    EXPECT_TRUE(
+        test::await(store.updateTask(QStringLiteral("t2"), QStringLiteral("in_progress"), std::nullopt, changes)));
 
     const auto pending = fresh.getPendingSync(QStringLiteral("u1"), QStringLiteral("tasks"));
     ASSERT_EQ(pending.size(), 1);
@@ -238,7 +245,8 @@ TEST_F(TaskProviderTest, UpdateSendsClearedFieldsAndUnknownIdChangesNothing)
     EXPECT_TRUE(store.tasks()[1]["reminder"].isNull());
 
     const QList<Task> before = store.tasks();
-    EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("zz"), QStringLiteral("completed"), QStringLiteral("tok"))));
+    EXPECT_TRUE(
+        test::await(store.updateTask(QStringLiteral("zz"), QStringLiteral("completed"), QStringLiteral("tok"))));
     EXPECT_EQ(test::idsOf(store.tasks()), test::idsOf(before));
     EXPECT_FALSE(store.isOffline());
 }
@@ -254,7 +262,9 @@ TEST_F(TaskProviderTest, OfflineDeleteRemovesTheTask)
 
 TEST_F(TaskProviderTest, AnOvertakenLoadDropsItsResult)
 {
-    ctx.server.enqueue("GET", "/tasks/", RestReply{.status = 200, .body = toJsonBytes(QJsonArray{serverTask("old", "Old")}), .delayMs = 300});
+    ctx.server.enqueue(
+        "GET", "/tasks/",
+        RestReply{.status = 200, .body = toJsonBytes(QJsonArray{serverTask("old", "Old")}), .delayMs = 300});
     ctx.server.enqueueJson("GET", "/tasks/", 200, QJsonArray{serverTask("new", "New")});
 
     QCoro::Task<void> slow = store.loadTasks(QStringLiteral("tok"), QStringLiteral("u1"));

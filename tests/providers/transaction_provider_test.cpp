@@ -6,8 +6,8 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
-#include "support/test_context.h"
 #include "support/record_ids.h"
+#include "support/test_context.h"
 #include "support/test_session.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +24,8 @@ TransactionService &service()
 
 QJsonObject tx(const QString &id, const QString &date = QStringLiteral("2024-03-05"), double amount = 10)
 {
-    return {{"id", id},         {"user_id", "u1"}, {"date", date},  {"amount", amount},
-            {"direction", "expense"}, {"type", "daily"}, {"is_active", true}};
+    return {{"id", id},        {"user_id", "u1"},  {"date", date}, {"amount", amount}, {"direction", "expense"},
+            {"type", "daily"}, {"is_active", true}};
 }
 
 TransactionFields coffee()
@@ -96,8 +96,8 @@ TEST_F(TransactionProviderTest, StartsEmpty)
 TEST_F(TransactionProviderTest, LoadReplacesTheListAndNotifiesAtStartAndEnd)
 {
     ctx.server.onJson("GET", "/transactions/", 200, QJsonArray{tx("t2", "2024-03-06"), tx("t1")});
-    test::await(store.loadTransactions(QStringLiteral("tok"), QStringLiteral("u1"), QDate(2024, 3, 1),
-                                       QDate(2024, 3, 31)));
+    test::await(
+        store.loadTransactions(QStringLiteral("tok"), QStringLiteral("u1"), QDate(2024, 3, 1), QDate(2024, 3, 31)));
 
     EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"t2", "t1"}));
     ASSERT_EQ(snapshots.size(), 2);
@@ -335,12 +335,13 @@ TEST_F(TransactionProviderTest, WritesThatTheCacheCannotKeepFailWithTheirTexts)
 
 TEST_F(TransactionProviderTest, CategoryListsFollowParentAndExactDirection)
 {
-    ctx.server.onJson("GET", "/transaction-categories/", 200,
-                      QJsonArray{QJsonObject{{"id", "salary"}, {"name", "工资"}, {"direction", "income"}},
-                                 QJsonObject{{"id", "bonus"}, {"name", "奖金"}, {"direction", "income"}, {"parent_id", "salary"}},
-                                 QJsonObject{{"id", "food"}, {"name", "餐饮"}, {"direction", "expense"}, {"parent_id", ""}},
-                                 QJsonObject{{"id", "odd"}, {"name", "大写"}, {"direction", "Income"}},
-                                 QJsonObject{{"id", "lunch"}, {"name", "午餐"}, {"direction", "expense"}, {"parent_id", "food"}}});
+    ctx.server.onJson(
+        "GET", "/transaction-categories/", 200,
+        QJsonArray{QJsonObject{{"id", "salary"}, {"name", "工资"}, {"direction", "income"}},
+                   QJsonObject{{"id", "bonus"}, {"name", "奖金"}, {"direction", "income"}, {"parent_id", "salary"}},
+                   QJsonObject{{"id", "food"}, {"name", "餐饮"}, {"direction", "expense"}, {"parent_id", ""}},
+                   QJsonObject{{"id", "odd"}, {"name", "大写"}, {"direction", "Income"}},
+                   QJsonObject{{"id", "lunch"}, {"name", "午餐"}, {"direction", "expense"}, {"parent_id", "food"}}});
     test::await(store.loadCategories(QStringLiteral("tok")));
 
     EXPECT_EQ(test::idsOf(store.incomeCategories()), QStringList({"salary"}));
@@ -360,8 +361,9 @@ TEST_F(TransactionProviderTest, LoadAccountsSendsTheSessionsToken)
 
 TEST_F(TransactionProviderTest, AccountWritesChangeTheListAndPassFailuresOn)
 {
-    ctx.server.onJson("GET", "/accounts/", 200,
-                      QJsonArray{QJsonObject{{"id", "a1"}, {"name", "现金"}}, QJsonObject{{"id", "a2"}, {"name", "银行卡"}}});
+    ctx.server.onJson(
+        "GET", "/accounts/", 200,
+        QJsonArray{QJsonObject{{"id", "a1"}, {"name", "现金"}}, QJsonObject{{"id", "a2"}, {"name", "银行卡"}}});
     test::await(store.loadAccounts(QStringLiteral("tok"), QStringLiteral("u1")));
 
     ctx.server.onJson("POST", "/accounts/", 201, QJsonObject{{"id", "a3"}, {"name", "钱包"}});
@@ -394,8 +396,8 @@ TEST_F(TransactionProviderTest, PassThroughReadsNeverNotify)
     ctx.server.onJson("POST", "/ai/parse-transaction", 500, QJsonObject{});
 
     EXPECT_EQ(test::await(store.getAccountTransactionCount("a1", QStringLiteral("tok"))), 3);
-    EXPECT_TRUE(test::await(store.loadAccountStatement("a1", QDate(2024, 3, 1), QDate(2024, 3, 31),
-                                                       QStringLiteral("tok"))));
+    EXPECT_TRUE(
+        test::await(store.loadAccountStatement("a1", QDate(2024, 3, 1), QDate(2024, 3, 31), QStringLiteral("tok"))));
     EXPECT_THROW(test::await(store.parseTransaction("请张三吃饭300", QStringLiteral("tok"))), ApiFailure);
     // Signed out, the statement is not asked for.
     test::session().setToken(std::nullopt);

@@ -1,4 +1,3 @@
-#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -13,6 +12,7 @@
 #include "widgets/account_type_field.h"
 #include "widgets/async_submit_button.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/navigator.h"
 #include "widgets/person_select_field.h"
 #include "widgets/swipe_row.h"
 #include "widgets/text_form_field.h"
@@ -38,10 +38,19 @@ namespace {
 
 const QJsonArray kAccounts{
     QJsonObject{{"id", "a1"}, {"user_id", "u1"}, {"name", "钱包"}, {"account_type", "cash"}, {"balance", 500}},
-    QJsonObject{{"id", "a2"}, {"user_id", "u1"}, {"name", "信用卡"}, {"account_type", "credit"}, {"balance", -120.5},
+    QJsonObject{{"id", "a2"},
+                {"user_id", "u1"},
+                {"name", "信用卡"},
+                {"account_type", "credit"},
+                {"balance", -120.5},
                 {"icon", "🏦"}},
-    QJsonObject{{"id", "a3"}, {"user_id", "u1"}, {"name", ""}, {"account_type", "iou"}, {"person_id", "p1"},
-                {"initial_balance", 12.5}, {"initial_date", "2024-03-05"}},
+    QJsonObject{{"id", "a3"},
+                {"user_id", "u1"},
+                {"name", ""},
+                {"account_type", "iou"},
+                {"person_id", "p1"},
+                {"initial_balance", 12.5},
+                {"initial_date", "2024-03-05"}},
 };
 
 class AccountOverviewPageTest : public testing::Test {
@@ -51,7 +60,8 @@ protected:
         PersonService::instance().setDatabase(&db);
         TransactionService::instance().setDatabase(&db);
         Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 14), QTime(15, 0))));
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+        stores =
+            std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
         stores->persons().setDatabase(&db);
         nav = new Navigator([](const QString &) { return new QWidget; });
         nav->push(new QWidget);
@@ -102,7 +112,8 @@ protected:
         sheet->submitButton()->click();
         EXPECT_TRUE(test::spinUntil(
             [&] { return ctx.server.count(method, method == "POST" ? "/accounts/" : "/accounts/a3") > before; }));
-        return FakeServer::jsonBody(ctx.server.requestsTo(method, method == "POST" ? "/accounts/" : "/accounts/a3").last());
+        return FakeServer::jsonBody(
+            ctx.server.requestsTo(method, method == "POST" ? "/accounts/" : "/accounts/a3").last());
     }
 
     TestContext ctx;
@@ -133,8 +144,9 @@ TEST_F(AccountOverviewPageTest, TotalAndCardsInCents)
     stores->persons().setAll({QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}}});
     ASSERT_TRUE(test::spinUntil([&] { return cardText(2, "accountSubtitle") == QStringLiteral("往来 · 张三"); }));
     // Tens of cents add up exactly.
-    ctx.server.onJson("GET", "/accounts/", 200,
-                      QJsonArray{QJsonObject{{"id", "b1"}, {"balance", 0.1}}, QJsonObject{{"id", "b2"}, {"balance", 0.2}}});
+    ctx.server.onJson(
+        "GET", "/accounts/", 200,
+        QJsonArray{QJsonObject{{"id", "b1"}, {"balance", 0.1}}, QJsonObject{{"id", "b2"}, {"balance", 0.2}}});
     page->refreshButton()->click();
     ASSERT_TRUE(test::spinUntil([&] { return !page->isLoading() && page->cards().size() == 2; }));
     EXPECT_EQ(page->totalLabel()->text(), QStringLiteral("¥0.30"));
@@ -214,8 +226,10 @@ TEST_F(AccountOverviewPageTest, CreateSendsTheGivenFieldsAndReloads)
     Q_EMIT sheet->typeField()->changed(QStringLiteral("bank"));
     const int loads = ctx.server.count("GET", "/accounts/");
     const QJsonObject body = submit(sheet, "POST");
-    EXPECT_EQ(body, (QJsonObject{{"name", QStringLiteral("工资卡")}, {"account_type", "bank"},
-                                 {"initial_balance", QJsonValue::Null}}));
+    EXPECT_EQ(body,
+              (QJsonObject{{"name", QStringLiteral("工资卡")},
+                           {"account_type", "bank"},
+                           {"initial_balance", QJsonValue::Null}}));
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/accounts/") > loads; }));
     EXPECT_EQ(test::openDialog<AccountFormSheet>(nav), nullptr);
 }
@@ -232,11 +246,12 @@ TEST_F(AccountOverviewPageTest, CreateOfAnIouAccountSendsItsPersonAndDate)
     Q_EMIT sheet->personField()->changed(QStringLiteral("p1"));
     sheet->setInitialDate(QDate(2026, 1, 2));
     EXPECT_EQ(sheet->dateButton()->text(), QStringLiteral("2026-01-02"));
-    EXPECT_EQ(submit(sheet, "POST"), (QJsonObject{{"name", QStringLiteral("张三往来")},
-                                                  {"account_type", "iou"},
-                                                  {"initial_balance", -20.5},
-                                                  {"person_id", "p1"},
-                                                  {"initial_date", "2026-01-02"}}));
+    EXPECT_EQ(submit(sheet, "POST"),
+              (QJsonObject{{"name", QStringLiteral("张三往来")},
+                           {"account_type", "iou"},
+                           {"initial_balance", -20.5},
+                           {"person_id", "p1"},
+                           {"initial_date", "2026-01-02"}}));
 }
 
 TEST_F(AccountOverviewPageTest, EditUnlinksThePersonAndSendsOnlyWhatIsGiven)
@@ -253,11 +268,12 @@ TEST_F(AccountOverviewPageTest, EditUnlinksThePersonAndSendsOnlyWhatIsGiven)
     sheet->nameField()->setText(QStringLiteral("往来账"));
 
     // Unchanged: the person stays linked, balance and date are sent as they are.
-    EXPECT_EQ(submit(sheet, "PUT"), (QJsonObject{{"name", QStringLiteral("往来账")},
-                                                 {"account_type", "iou"},
-                                                 {"person_id", "p1"},
-                                                 {"initial_balance", 12.5},
-                                                 {"initial_date", "2024-03-05"}}));
+    EXPECT_EQ(submit(sheet, "PUT"),
+              (QJsonObject{{"name", QStringLiteral("往来账")},
+                           {"account_type", "iou"},
+                           {"person_id", "p1"},
+                           {"initial_balance", 12.5},
+                           {"initial_date", "2024-03-05"}}));
 
     ASSERT_TRUE(test::spinUntil([&] {
         return test::openDialog<AccountFormSheet>(nav) == nullptr && !page->isLoading() && page->cards().size() == 3;
@@ -270,10 +286,11 @@ TEST_F(AccountOverviewPageTest, EditUnlinksThePersonAndSendsOnlyWhatIsGiven)
     sheet->balanceField()->setText(QString());
     sheet->dateClearButton()->click();
     // No type iou: the person is unlinked; no balance: none sent; a removed date is cleared.
-    EXPECT_EQ(submit(sheet, "PUT"), (QJsonObject{{"name", QStringLiteral("往来账")},
-                                                 {"account_type", "bank"},
-                                                 {"person_id", QJsonValue::Null},
-                                                 {"initial_date", QJsonValue::Null}}));
+    EXPECT_EQ(submit(sheet, "PUT"),
+              (QJsonObject{{"name", QStringLiteral("往来账")},
+                           {"account_type", "bank"},
+                           {"person_id", QJsonValue::Null},
+                           {"initial_date", QJsonValue::Null}}));
 }
 
 TEST_F(AccountOverviewPageTest, FailedSaveKeepsTheSheetOpen)

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "widgets/navigator.h"
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
-#include "support/settle.h"
 #include "support/fake_timer_source.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoro/QCoroTask>
 #include <QAbstractButton>
+#include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>

@@ -28,18 +28,34 @@ const QJsonObject kStatement{
     {"total_income", 50},
     {"total_expense", 20},
     {"period_end_balance", 130},
-    {"entries", QJsonArray{
-                    QJsonObject{{"date", "2026-03-02"}, {"direction", "income"}, {"amount", 50},
-                                {"running_balance", 150}, {"category_name", "工资"}, {"description", "March Pay"}},
-                    QJsonObject{{"date", "2026-03-03"}, {"direction", "transfer"}, {"amount", 30},
-                                {"running_balance", 120}, {"counterpart_account_name", "现金"}, {"is_inflow", true},
-                                {"description", QJsonValue::Null}},
-                    QJsonObject{{"date", "2026-03-04"}, {"direction", "transfer"}, {"amount", 10},
-                                {"running_balance", 110}, {"counterpart_account_name", ""}},
-                    QJsonObject{{"date", "2026-03-05T12:00:00"}, {"direction", "expense"}, {"amount", 20},
-                                {"running_balance", 130}, {"category_name", QJsonValue::Null},
-                                {"description", "pay back"}, {"is_inflow", true}},
-                }},
+    {"entries",
+     QJsonArray{
+         QJsonObject{{"date", "2026-03-02"},
+                     {"direction", "income"},
+                     {"amount", 50},
+                     {"running_balance", 150},
+                     {"category_name", "工资"},
+                     {"description", "March Pay"}},
+         QJsonObject{{"date", "2026-03-03"},
+                     {"direction", "transfer"},
+                     {"amount", 30},
+                     {"running_balance", 120},
+                     {"counterpart_account_name", "现金"},
+                     {"is_inflow", true},
+                     {"description", QJsonValue::Null}},
+         QJsonObject{{"date", "2026-03-04"},
+                     {"direction", "transfer"},
+                     {"amount", 10},
+                     {"running_balance", 110},
+                     {"counterpart_account_name", ""}},
+         QJsonObject{{"date", "2026-03-05T12:00:00"},
+                     {"direction", "expense"},
+                     {"amount", 20},
+                     {"running_balance", 130},
+                     {"category_name", QJsonValue::Null},
+                     {"description", "pay back"},
+                     {"is_inflow", true}},
+     }},
 };
 
 class AccountStatementScreenTest : public testing::Test {
@@ -48,7 +64,8 @@ protected:
     {
         TransactionService::instance().setDatabase(&db);
         Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 14), QTime(15, 0))));
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+        stores =
+            std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
     }
     ~AccountStatementScreenTest() override
     {
@@ -97,7 +114,8 @@ TEST_F(AccountStatementScreenTest, SummaryRowsAndTheInflowRule)
     EXPECT_EQ(screen->summaryText(QStringLiteral("支出")), "20.00");
     EXPECT_EQ(screen->summaryText(QStringLiteral("期末")), "130.00");
     EXPECT_EQ(column(0), (QStringList{"2026-03-02", "2026-03-03", "2026-03-04", "2026-03-05"}));
-    EXPECT_EQ(column(1), (QStringList{QStringLiteral("工资"), QStringLiteral("转账·现金"), QStringLiteral("转账"), ""}));
+    EXPECT_EQ(column(1),
+              (QStringList{QStringLiteral("工资"), QStringLiteral("转账·现金"), QStringLiteral("转账"), ""}));
     EXPECT_EQ(column(2), (QStringList{"March Pay", "", "", "pay back"}));
     EXPECT_EQ(column(3), (QStringList{"50.00", "30.00", "", "20.00"}));
     EXPECT_EQ(column(4), (QStringList{"", "", "10.00", ""}));
@@ -135,10 +153,17 @@ TEST_F(AccountStatementScreenTest, SearchFiltersAndSurvivesAPeriodChange)
 
     // A new period keeps the search text and filters the new entries with it.
     QJsonObject other = kStatement;
-    other.insert("entries", QJsonArray{QJsonObject{{"date", "2026-02-02"}, {"direction", "income"}, {"amount", 9},
-                                                   {"running_balance", 9}, {"category_name", "工资"}},
-                                       QJsonObject{{"date", "2026-02-03"}, {"direction", "expense"}, {"amount", 1},
-                                                   {"running_balance", 8}, {"category_name", "餐饮"}}});
+    other.insert("entries",
+                 QJsonArray{QJsonObject{{"date", "2026-02-02"},
+                                        {"direction", "income"},
+                                        {"amount", 9},
+                                        {"running_balance", 9},
+                                        {"category_name", "工资"}},
+                            QJsonObject{{"date", "2026-02-03"},
+                                        {"direction", "expense"},
+                                        {"amount", 1},
+                                        {"running_balance", 8},
+                                        {"category_name", "餐饮"}}});
     ctx.server.onJson("GET", "/accounts/a/1/statement", 200, other);
     screen->rangeSelector()->choosePreset(period::kLastMonth);
     ASSERT_TRUE(test::spinUntil([&] { return !screen->isLoading() && column(3) == QStringList{"9.00"}; }));

@@ -9,8 +9,8 @@
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
-#include "support/settle.h"
 #include "support/fake_clock.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -125,8 +125,9 @@ TEST_F(AISummaryScreenTest, OpensOnTheDayTabWithoutARequest)
     QStringList tip;
     for (QLabel *l : screen->findChildren<QLabel *>(QStringLiteral("aiTipLine")))
         tip << l->text();
-    EXPECT_EQ(tip, (QStringList{QStringLiteral("• 日省：每日回顾生活状态"), QStringLiteral("• 月省：月度生活模式分析"),
-                                QStringLiteral("• 年省：年度成长历程回顾")}));
+    EXPECT_EQ(tip,
+              (QStringList{QStringLiteral("• 日省：每日回顾生活状态"), QStringLiteral("• 月省：月度生活模式分析"),
+                           QStringLiteral("• 年省：年度成长历程回顾")}));
     EXPECT_EQ(label("aiTipHeading"), QStringLiteral("AI 功能说明"));
     EXPECT_EQ(label("aiTipNote"), QStringLiteral("AI 生成的内容仅供您参考，不代表最终结论。"));
     grab(QStringLiteral("ai_empty"));

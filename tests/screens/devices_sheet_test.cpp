@@ -48,7 +48,8 @@ TEST_F(DevicesSheetTest, RowsShowTypeTitleTimeAndTheCurrentDevice)
     signIn(defaultUser(), QStringLiteral("7"));
     const QString created = QStringLiteral("2025-01-02T03:04:00Z");
     openPage(QJsonArray{
-        QJsonObject{{"id", 7}, {"device_type", "windows"}, {"device_name", ""}, {"last_login_at", "2025-03-04T01:05:00Z"}},
+        QJsonObject{
+            {"id", 7}, {"device_type", "windows"}, {"device_name", ""}, {"last_login_at", "2025-03-04T01:05:00Z"}},
         QJsonObject{{"id", "b"}, {"device_type", "Windows"}, {"device_name", "办公电脑"}, {"created_at", created}},
         QJsonObject{{"id", "c"}, {"last_login_at", "yesterday"}},
         QJsonObject{{"id", "d"}, {"device_type", "ios"}, {"last_login_at", "2025/03/04T01:05:00"}},

@@ -176,7 +176,8 @@ TEST_F(EditAvatarScreenTest, WhileUploadingBothTriggersAreDisabledAndLeavingDrop
 {
     open(user());
     choice = QByteArray("png");
-    ctx.server.on("POST", "/auth/avatar", RestReply{.status = 200, .body = R"({"avatar_url":"/avatars/new"})", .delayMs = 200});
+    ctx.server.on("POST", "/auth/avatar",
+                  RestReply{.status = 200, .body = R"({"avatar_url":"/avatars/new"})", .delayMs = 200});
     find<QPushButton>("chooseButton")->click();
     ASSERT_TRUE(test::spinUntil([&] { return page->isUploading(); }));
     EXPECT_FALSE(find<QPushButton>("chooseButton")->isEnabled());

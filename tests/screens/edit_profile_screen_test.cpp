@@ -14,8 +14,8 @@ namespace {
 
 QJsonObject alice()
 {
-    return QJsonObject{{"id", "u1"}, {"username", "alice"}, {"nickname", "小爱"}, {"bio", "旧签名"},
-                       {"phone", "13812345678"}};
+    return QJsonObject{
+        {"id", "u1"}, {"username", "alice"}, {"nickname", "小爱"}, {"bio", "旧签名"}, {"phone", "13812345678"}};
 }
 
 class EditProfileScreenTest : public AccountScreenTest {
@@ -40,7 +40,10 @@ protected:
         ctx.server.clearRequests();
         bars.clear();
     }
-    bool closed() { return test::spinUntil([&] { return opening->isReady(); }, 2000); }
+    bool closed()
+    {
+        return test::spinUntil([&] { return opening->isReady(); }, 2000);
+    }
     QString status() { return find<QLabel>(QStringLiteral("phoneStatus"))->text(); }
     QPushButton *button(const char *name) { return find<QPushButton>(QString::fromLatin1(name)); }
     QList<RestRequest> patches() { return ctx.server.requestsTo("PATCH", "/auth/me"); }

@@ -69,12 +69,12 @@ TEST_F(FeedbackSheetTest, SendsTheTrimmedInputAndClosesOnSuccess)
         sheet->submitButton()->click();
         ASSERT_TRUE(test::spinUntil([&] { return shownSheet() == nullptr; })) << c.category;
         const QJsonObject body = FakeServer::jsonBody(ctx.server.requestsTo("POST", "/feedback").first());
-        EXPECT_EQ(body, (QJsonObject{{"content", "有个建议"},
-                                     {"category", QString::fromLatin1(c.category)},
-                                     {"subject", ""},
-                                     {"contact", QString::fromUtf8(c.sentContact)}}));
-        EXPECT_EQ(ctx.server.requestsTo("POST", "/feedback").first().header("Authorization"),
-                  QByteArray("Bearer tok"));
+        EXPECT_EQ(body,
+                  (QJsonObject{{"content", "有个建议"},
+                               {"category", QString::fromLatin1(c.category)},
+                               {"subject", ""},
+                               {"contact", QString::fromUtf8(c.sentContact)}}));
+        EXPECT_EQ(ctx.server.requestsTo("POST", "/feedback").first().header("Authorization"), QByteArray("Bearer tok"));
         ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
         EXPECT_EQ(bars, QStringList{"反馈已提交，感谢您的支持！"});
     }
@@ -118,9 +118,8 @@ TEST_F(FeedbackSheetTest, RefusalsKeepTheSheetAndItsInput)
         ctx.server.on("POST", "/feedback", c.reply);
         const int before = ctx.server.count("POST", "/feedback");
         sheet->submitButton()->click();
-        ASSERT_TRUE(test::spinUntil([&] {
-            return ctx.server.count("POST", "/feedback") > before && !sheet->submitButton()->isLoading();
-        }));
+        ASSERT_TRUE(test::spinUntil(
+            [&] { return ctx.server.count("POST", "/feedback") > before && !sheet->submitButton()->isLoading(); }));
         EXPECT_TRUE(test::settle());
         EXPECT_EQ(shownSheet(), sheet) << c.bar;
         EXPECT_EQ(sheet->contentField()->toPlainText(), QStringLiteral("出错了"));
@@ -158,7 +157,8 @@ TEST_F(FeedbackSheetTest, SubmitIsDisabledWhileTheRequestRuns)
     FeedbackSheet *sheet = openSheet();
     sheet->contentField()->setPlainText(QStringLiteral("一次"));
     sheet->submitButton()->click();
-    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("POST", "/feedback") == 1; }));  // its answer still to come
+    ASSERT_TRUE(
+        test::spinUntil([&] { return ctx.server.count("POST", "/feedback") == 1; }));  // its answer still to come
     sheet->submitButton()->click();
     EXPECT_FALSE(sheet->submitButton()->isEnabled());
     ASSERT_TRUE(test::spinUntil([&] { return shownSheet() == nullptr; }));

@@ -1,6 +1,5 @@
 // Screenshots of the task list and the money list with a few varied rows.
 // Skipped unless QUILLMOSS_SHOTS_DIR names a folder to write them to.
-#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -13,6 +12,7 @@
 #include "services/person_service.h"
 #include "services/task_service.h"
 #include "services/transaction_service.h"
+#include "widgets/navigator.h"
 
 #include "support/async_test.h"
 #include "support/fake_clock.h"
@@ -67,21 +67,33 @@ protected:
         PersonService::instance().setDatabase(db.get());
         Platform::setClock(std::make_unique<FakeClock>(kNow));
         ctx.server.onJson("GET", "/persons/", 200,
-                          QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}},
-                                                           QJsonObject{{"id", "p2"}, {"user_id", "u1"}, {"name", "李四"}}}}});
+                          QJsonObject{{"items",
+                                       QJsonArray{QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}},
+                                                  QJsonObject{{"id", "p2"}, {"user_id", "u1"}, {"name", "李四"}}}}});
         ctx.server.onJson(
             "GET", "/tasks/", 200,
-            QJsonArray{task("a", "提交季度报告", {{"priority", "high"}, {"end_date", day(-3)}, {"is_all_day", true}}),
-                       task("b", "给张三打电话确认周末聚餐的时间和地点，顺便问问他最近的工作情况和新家装修的进度",
-                            {{"priority", "medium"}, {"end_date", day(0)}, {"is_all_day", true},
-                             {"person_ids", QJsonArray{"p1", "p2"}}}),
-                       task("c", "浇花", {{"priority", "low"}, {"is_recurring", true}, {"end_date", day(2)},
-                                         {"is_all_day", false}, {"end_time", "18:30"}}),
-                       task("d", "Read a book", {{"priority", "medium"}}),
-                       task("e", "已完成的任务", {{"priority", "high"}, {"status", "completed"}, {"end_date", day(-1)},
-                                                {"is_all_day", true}}),
-                       task("f", "取消的事", {{"priority", "low"}, {"status", "cancelled"}, {"end_date", day(-5)},
-                                             {"is_all_day", true}, {"person_id", "gone"}})});
+            QJsonArray{
+                task("a", "提交季度报告", {{"priority", "high"}, {"end_date", day(-3)}, {"is_all_day", true}}),
+                task("b", "给张三打电话确认周末聚餐的时间和地点，顺便问问他最近的工作情况和新家装修的进度",
+                     {{"priority", "medium"},
+                      {"end_date", day(0)},
+                      {"is_all_day", true},
+                      {"person_ids", QJsonArray{"p1", "p2"}}}),
+                task("c", "浇花",
+                     {{"priority", "low"},
+                      {"is_recurring", true},
+                      {"end_date", day(2)},
+                      {"is_all_day", false},
+                      {"end_time", "18:30"}}),
+                task("d", "Read a book", {{"priority", "medium"}}),
+                task("e", "已完成的任务",
+                     {{"priority", "high"}, {"status", "completed"}, {"end_date", day(-1)}, {"is_all_day", true}}),
+                task("f", "取消的事",
+                     {{"priority", "low"},
+                      {"status", "cancelled"},
+                      {"end_date", day(-5)},
+                      {"is_all_day", true},
+                      {"person_id", "gone"}})});
         ctx.server.onJson("GET", "/transaction-categories/", 200,
                           QJsonArray{QJsonObject{{"id", "food"}, {"name", "餐饮"}, {"direction", "expense"}}});
         ctx.server.onJson("GET", "/accounts/", 200,
@@ -89,12 +101,13 @@ protected:
                                      QJsonObject{{"id", "a2"}, {"name", "银行"}, {"account_type", "bank"}}});
         ctx.server.onJson(
             "GET", "/transactions/", 200,
-            QJsonArray{tx("t1", "expense", 300, "2026-03-05", {{"category_id", "food"}, {"description", "聚餐"},
-                                                               {"person_ids", QJsonArray{"p1", "p2"}}}),
+            QJsonArray{tx("t1", "expense", 300, "2026-03-05",
+                          {{"category_id", "food"}, {"description", "聚餐"}, {"person_ids", QJsonArray{"p1", "p2"}}}),
                        tx("t2", "income", 12000, "2026-03-04", {{"description", "三月工资"}}),
                        tx("t3", "transfer", 500, "2026-03-03", {{"account_id", "a2"}, {"target_account_id", "a1"}}),
                        tx("t4", "expense", 25.5, "2026-03-02", {{"category_id", "food"}})});
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+        stores =
+            std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
         stores->persons().setDatabase(db.get());
     }
     void TearDown() override
@@ -119,7 +132,10 @@ protected:
         nav->show();
         nav->push(page);
     }
-    void save(const QString &name, int width) { nav->grab().save(dir + QStringLiteral("/%1-%2.png").arg(name).arg(width)); }
+    void save(const QString &name, int width)
+    {
+        nav->grab().save(dir + QStringLiteral("/%1-%2.png").arg(name).arg(width));
+    }
 
     TestContext ctx;
     std::unique_ptr<LocalDatabase> db;
@@ -136,8 +152,8 @@ TEST_F(ListShots, NoValgrindTasks)
         auto *screen = new TaskScreen(*stores);
         show(screen, width);
         ASSERT_TRUE(test::spinUntil([&] {
-            return screen->shownTasks().size() == 6 && !stores->persons().persons().isEmpty() &&
-                   !stores->tasks().isLoading();
+            return screen->shownTasks().size() == 6 && !stores->persons().persons().isEmpty()
+                && !stores->tasks().isLoading();
         }));
         test::spin(10);
         save(QStringLiteral("tasks"), width);

@@ -1,12 +1,12 @@
-#include "widgets/navigator.h"
 #include "app/quillmoss_app.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/login_screen.h"
-#include "screens/onboarding_center_screen.h"
 #include "screens/main_screen.h"
+#include "screens/onboarding_center_screen.h"
 #include "services/preferences.h"
 #include "widgets/async_submit_button.h"
+#include "widgets/navigator.h"
 #include "widgets/text_form_field.h"
 #include "widgets/toast_host.h"
 
@@ -40,24 +40,18 @@ protected:
         screen = qobject_cast<LoginScreen *>(app->navigator()->currentPage());
         ASSERT_NE(screen, nullptr);
     }
-    void TearDown() override
-    {
-        MainScreen::setPageFactory({});
-    }
+    void TearDown() override { MainScreen::setPageFactory({}); }
 
     TextFormField *field(const char *name) { return screen->findChild<TextFormField *>(QString::fromLatin1(name)); }
     template <typename T = QPushButton>
-    T *button(const char *name) { return screen->findChild<T *>(QString::fromLatin1(name)); }
+    T *button(const char *name)
+    {
+        return screen->findChild<T *>(QString::fromLatin1(name));
+    }
     // Requests other than the window's update check.
-    int signInRequests() const
-    {
-        return int(ctx.server.requests().size()) - ctx.server.count("GET", "/app/version");
-    }
+    int signInRequests() const { return int(ctx.server.requests().size()) - ctx.server.count("GET", "/app/version"); }
     // The messages the window's bars showed, in order.
-    QStringList barsShown()
-    {
-        return shown;
-    }
+    QStringList barsShown() { return shown; }
     void recordBars()
     {
         QObject::connect(ToastHost::of(app.get()), &ToastHost::barShown, [this](const QString &m) {
@@ -138,7 +132,8 @@ TEST_F(LoginScreenTest, CodeButtonCountsDownAndShowsTheEchoedCode)
     // A later code without an echo hides the notice.
     ctx.server.onJson("POST", "/auth/sms/send", 200, QJsonObject{});
     code->click();
-    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("POST", "/auth/sms/send") == 2 && !screen->isSendingCode(); }));
+    ASSERT_TRUE(
+        test::spinUntil([&] { return ctx.server.count("POST", "/auth/sms/send") == 2 && !screen->isSendingCode(); }));
     EXPECT_FALSE(screen->debugCode());
     EXPECT_TRUE(test::spinUntil([&] { return barsShown().size() >= 3; }));
     EXPECT_EQ(barsShown(), (QStringList{"请输入 11 位手机号", "验证码已发送", "验证码已发送"}));

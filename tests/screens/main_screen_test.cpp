@@ -4,7 +4,6 @@
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
-#include "widgets/navigator.h"
 #include "screens/main_screen.h"
 #include "screens/onboarding_center_screen.h"
 #include "screens/profile_screen.h"
@@ -19,6 +18,7 @@
 #include "widgets/navigation_bar.h"
 #include "widgets/navigation_item.h"
 #include "widgets/navigation_rail.h"
+#include "widgets/navigator.h"
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
@@ -124,7 +124,7 @@ TEST_F(MainScreenTest, EachTabReloadsItsStores)
         EXPECT_EQ(shell->currentIndex(), c.tab);
         test::spinUntil([&] {
             return ctx.server.count("GET", "/tasks/") + ctx.server.count("GET", "/persons/")
-                       + ctx.server.count("GET", "/transactions/")
+                + ctx.server.count("GET", "/transactions/")
                 >= c.tasks + c.persons + c.transactions;
         });
         ASSERT_TRUE(test::settle());  // no further read on its way
@@ -280,8 +280,9 @@ TEST_F(MainScreenTest, StartPageForAUserWithoutIdentity)
 
 TEST_F(MainScreenTest, PolledReminderIsShownOnceAndAcknowledged)
 {
-    ctx.server.onJson("GET", "/tasks/reminders", 200,
-                      QJsonArray{QJsonObject{{"id", "t1"}, {"title", "周报"}, {"next_reminder_at", "2025-01-06T09:30:00"}}});
+    ctx.server.onJson(
+        "GET", "/tasks/reminders", 200,
+        QJsonArray{QJsonObject{{"id", "t1"}, {"title", "周报"}, {"next_reminder_at", "2025-01-06T09:30:00"}}});
     open();
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("POST", "/tasks/reminders/ack") == 1; }));
     ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
@@ -298,8 +299,10 @@ TEST_F(MainScreenTest, PolledReminderIsShownOnceAndAcknowledged)
 
 TEST_F(MainScreenTest, PreferenceFlagsSuppressTheirKindOfReminder)
 {
-    const QJsonArray due{QJsonObject{{"id", "t1"}, {"title", "周报"}, {"next_reminder_at", "2025-01-06T09:30:00"}},
-                         QJsonObject{{"id", "t2"}, {"title", "生日"}, {"calendar_type", "lunar"}, {"next_reminder_at", "2025-01-06T08:00:00"}}};
+    const QJsonArray due{
+        QJsonObject{{"id", "t1"}, {"title", "周报"}, {"next_reminder_at", "2025-01-06T09:30:00"}},
+        QJsonObject{
+            {"id", "t2"}, {"title", "生日"}, {"calendar_type", "lunar"}, {"next_reminder_at", "2025-01-06T08:00:00"}}};
     const struct {
         const char *key;
         QStringList shown;

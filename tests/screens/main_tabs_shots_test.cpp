@@ -77,7 +77,9 @@ protected:
     {
         const auto task = [&](const char *title, const char *priority, const char *status) {
             dev.addRecord(userId, "tasks",
-                          QJsonObject{{"title", QString::fromUtf8(title)}, {"priority", priority}, {"status", status},
+                          QJsonObject{{"title", QString::fromUtf8(title)},
+                                      {"priority", priority},
+                                      {"status", status},
                                       {"due_date", "2026-12-15T18:00:00"}});
         };
         task("写周报", "high", "pending");
@@ -85,8 +87,10 @@ protected:
         task("给妈妈打电话", "low", "completed");
         const auto person = [&](const char *name, const char *label, const char *company) {
             dev.addRecord(userId, "persons",
-                          QJsonObject{{"name", QString::fromUtf8(name)}, {"my_relation_type", QString::fromUtf8(label)},
-                                      {"company", QString::fromUtf8(company)}, {"value_score", 60}});
+                          QJsonObject{{"name", QString::fromUtf8(name)},
+                                      {"my_relation_type", QString::fromUtf8(label)},
+                                      {"company", QString::fromUtf8(company)},
+                                      {"value_score", 60}});
         };
         person("张三", "朋友", "青苔科技");
         person("李四", "同事", "Moss 公司");

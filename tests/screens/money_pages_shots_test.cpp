@@ -1,7 +1,6 @@
 // Screenshots of the accounts, statement and statistics pages against the
 // development server with a few months of bookings. Skipped unless
 // QUILLMOSS_SHOTS_DIR names a folder to write them to.
-#include "widgets/navigator.h"
 #include "config/server_config.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
@@ -15,6 +14,7 @@
 #include "services/person_service.h"
 #include "services/transaction_service.h"
 #include "utils/period_presets.h"
+#include "widgets/navigator.h"
 #include "widgets/swipe_row.h"
 
 #include "support/async_test.h"
@@ -95,7 +95,8 @@ protected:
                 book("expense", 6 + d % 5, QDate(2026, m, d), wallet, "sys-transport", QStringLiteral("地铁"));
             }
             book("expense", 280 + m * 10, QDate(2026, m, 12), bank, "sys-shopping", QStringLiteral("网购"));
-            book("expense", 120, QDate(2026, m, 18 > 15 && m == 12 ? 14 : 18), wallet, "sys-fun", QStringLiteral("电影"));
+            book("expense", 120, QDate(2026, m, 18 > 15 && m == 12 ? 14 : 18), wallet, "sys-fun",
+                 QStringLiteral("电影"));
             book("transfer", 500, QDate(2026, m, 7), bank, nullptr, QStringLiteral("取现"), wallet);
         }
         book("expense", 300, QDate(2026, 10, 2), iou, "sys-social", QStringLiteral("借给张三"));
@@ -133,19 +134,18 @@ TEST_F(MoneyPagesShots, NoValgrindPages)
     for (int width : {1280, 600}) {
         auto *overview = new AccountOverviewPage(*stores);
         shoot(overview, "accounts", width, [&] {
-            return !overview->isLoading() && overview->cards().size() == 4 &&
-                   overview->cardSubtitle(overview->accounts().last()).contains(QStringLiteral("张三"));
+            return !overview->isLoading() && overview->cards().size() == 4
+                && overview->cardSubtitle(overview->accounts().last()).contains(QStringLiteral("张三"));
         });
         auto *statement = new AccountStatementScreen(*stores, iou, QStringLiteral("张三往来"), QStringLiteral("🤝"));
         QObject::connect(statement, &AccountStatementScreen::loaded, statement, [statement] {
             // The whole autumn, to show several months.
             if (statement->range().start.date().month() == 12)
-                statement->_onRangeChanged({QDateTime(QDate(2026, 9, 1), QTime(0, 0)),
-                                            QDateTime(QDate(2026, 12, 15), QTime(0, 0))});
+                statement->_onRangeChanged(
+                    {QDateTime(QDate(2026, 9, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 15), QTime(0, 0))});
         });
-        shoot(statement, "statement", width, [&] {
-            return !statement->isLoading() && statement->range().start.date().month() == 9;
-        });
+        shoot(statement, "statement", width,
+              [&] { return !statement->isLoading() && statement->range().start.date().month() == 9; });
         auto *stats = new TransactionStatsPage(*stores, period::thisMonth(Platform::clock().now()));
         shoot(stats, "stats-month", width, [&] { return !stats->isLoading(); });
         auto *year = new TransactionStatsPage(*stores, period::thisYear(Platform::clock().now()));

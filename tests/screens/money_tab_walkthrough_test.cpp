@@ -1,6 +1,5 @@
 // A walk through the money tab against the development server, saving a
 // screenshot of each step. Runs only when QUILLMOSS_SHOT_DIR names a folder.
-#include "widgets/navigator.h"
 #include "config/server_config.h"
 #include "dev_server.h"
 #include "providers/app_stores.h"
@@ -21,6 +20,7 @@
 #include "widgets/category_picker_sheet.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/floating_action_button.h"
+#include "widgets/navigator.h"
 #include "widgets/new_account_dialog.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/text_form_field.h"
@@ -33,9 +33,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/my_network_mind_map_screen.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "widgets/empty_state.h"
+#include "widgets/navigator.h"
 #include "widgets/phone_dialer.h"
 #include "widgets/tinted_box.h"
 
 #include "support/async_test.h"
-#include "support/settle.h"
 #include "support/qt_printers.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +41,8 @@ protected:
     MyNetworkMindMapScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
         PersonService::instance().setDatabase(&db);
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+        stores =
+            std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
         nav = new Navigator([](const QString &) { return new QWidget; });
         nav->push(new QWidget);
         nav->resize(480, 900);
@@ -81,9 +82,9 @@ protected:
 TEST(MyNetworkGroupingTest, PresetsFirstInTheirFixedOrderThenOthersAsTheyCome)
 {
     const QList<QJsonObject> people{
-        person("1", "供应商"), person("2", "朋友"), person("3", QJsonValue::Undefined), person("4", "家人"),
-        person("5", " "),      person("6", "朋友"), person("7", ""),                    person("8", "我的联系人"),
-        person("9", QJsonValue::Null),
+        person("1", "供应商"), person("2", "朋友"),       person("3", QJsonValue::Undefined),
+        person("4", "家人"),   person("5", " "),          person("6", "朋友"),
+        person("7", ""),       person("8", "我的联系人"), person("9", QJsonValue::Null),
     };
     QStringList order;
     QStringList sizes;
@@ -98,8 +99,9 @@ TEST(MyNetworkGroupingTest, PresetsFirstInTheirFixedOrderThenOthersAsTheyCome)
 TEST_F(MyNetworkMindMapScreenTest, ShowsOneCardPerGroupWithItsPeople)
 {
     ctx.server.onJson("GET", "/persons/", 200,
-                      QJsonObject{{"items", QJsonArray{person("1", "客户", "138 0000", "Moss"), person("2", "朋友", "139-1"),
-                                                       person("3", QJsonValue::Null)}}});
+                      QJsonObject{{"items",
+                                   QJsonArray{person("1", "客户", "138 0000", "Moss"), person("2", "朋友", "139-1"),
+                                              person("3", QJsonValue::Null)}}});
     open();
     const RestRequest sent = ctx.server.requestsTo("GET", "/persons/").first();
     EXPECT_EQ(sent.queryValue("page"), "1");

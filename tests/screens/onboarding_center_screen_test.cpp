@@ -1,4 +1,3 @@
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/onboarding_provider.h"
@@ -7,12 +6,13 @@
 #include "services/onboarding_scenarios.h"
 #include "services/onboarding_service.h"
 #include "services/preferences.h"
+#include "widgets/navigator.h"
 #include "widgets/onboarding_card.h"
 #include "widgets/page_app_bar.h"
 
 #include "support/async_test.h"
-#include "support/settle.h"
 #include "support/log_capture.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +20,10 @@
 #include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QLabel>
-#include <QTextDocument>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace {

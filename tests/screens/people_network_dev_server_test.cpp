@@ -1,6 +1,5 @@
 // The people network's pages against the development server, with a person
 // holding thirty relations two levels deep. QUILLMOSS_GRAB_DIR saves each page.
-#include "widgets/navigator.h"
 #include "config/server_config.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -9,6 +8,7 @@
 #include "screens/person_path_screen.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
+#include "widgets/navigator.h"
 #include "widgets/relation_graph_view.h"
 
 #include "support/async_test.h"
@@ -34,7 +34,8 @@ void grabTo(QWidget *widget, const QString &name)
 }
 
 const QStringList kKinds{"friend", "colleague", "relative", "classmate", "client", "partner", "referrer", "other"};
-const QStringList kLabels{"我的联系人", "家人", "亲属", "朋友", "同学", "同事", "合作伙伴", "客户", "其他", "供应商", ""};
+const QStringList kLabels{"我的联系人", "家人", "亲属", "朋友",   "同学", "同事",
+                          "合作伙伴",   "客户", "其他", "供应商", ""};
 
 class PeopleNetworkDevServerTest : public testing::Test {
 protected:
@@ -52,16 +53,20 @@ protected:
 
         // The centre, twelve direct relations, eighteen more one step further.
         const auto add = [&](const QString &name, const QString &label, const QString &company) {
-            return server.addRecord(userId, "persons",
-                                    QJsonObject{{"name", name}, {"my_relation_type", label}, {"company", company},
-                                                {"phone", "138 0000 " + QString::number(ids.size())}, {"value_score", 60}})["id"]
+            return server
+                .addRecord(userId, "persons",
+                           QJsonObject{{"name", name},
+                                       {"my_relation_type", label},
+                                       {"company", company},
+                                       {"phone", "138 0000 " + QString::number(ids.size())},
+                                       {"value_score", 60}})["id"]
                 .toString();
         };
         centre = add("张三", "朋友", "青苔科技");
         ids << centre;
-        const QStringList surnames{"李", "王", "赵", "钱", "孙", "周", "吴", "郑", "冯", "陈", "褚", "卫",
-                                   "蒋", "沈", "韩", "杨", "朱", "秦", "尤", "许", "何", "吕", "施", "欧阳",
-                                   "上官", "司马", "诸葛", "东方", "令狐", "慕容"};
+        const QStringList surnames{"李", "王", "赵", "钱",   "孙",   "周",   "吴",   "郑",   "冯",   "陈",
+                                   "褚", "卫", "蒋", "沈",   "韩",   "杨",   "朱",   "秦",   "尤",   "许",
+                                   "何", "吕", "施", "欧阳", "上官", "司马", "诸葛", "东方", "令狐", "慕容"};
         for (int i = 0; i < 30; ++i) {
             const QString name = surnames[i] + (i % 3 == 0 ? "小明" : i % 3 == 1 ? "伟" : "芳");
             ids << add(name, kLabels[i % kLabels.size()], i % 2 ? "Moss 公司" : QString());
@@ -84,8 +89,12 @@ protected:
     void relate(const QString &a, const QString &b, const QString &type, bool directed)
     {
         server.addRecord(userId, "person_relation",
-                         QJsonObject{{"person_id", a}, {"related_person_id", b}, {"relation_type", type},
-                                     {"relation_label", QJsonValue::Null}, {"is_mutual", !directed}, {"importance", 3}});
+                         QJsonObject{{"person_id", a},
+                                     {"related_person_id", b},
+                                     {"relation_type", type},
+                                     {"relation_label", QJsonValue::Null},
+                                     {"is_mutual", !directed},
+                                     {"importance", 3}});
     }
 
     TestContext ctx;

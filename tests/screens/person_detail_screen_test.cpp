@@ -1,8 +1,7 @@
-#include "providers/relation_type_store.h"
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
+#include "providers/relation_type_store.h"
 #include "screens/person_detail_screen.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
@@ -12,6 +11,7 @@
 #include "widgets/async_submit_button.h"
 #include "widgets/chip_row.h"
 #include "widgets/contact_editor.h"
+#include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/phone_dialer.h"
 #include "widgets/related_records_card.h"
@@ -22,16 +22,16 @@
 #include "widgets/type_field.h"
 
 #include "support/async_test.h"
-#include "support/settle.h"
 #include "support/qt_printers.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QFile>
-#include <QLabel>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -53,7 +53,8 @@ const QJsonObject kSaved{
     {"title", "工程师"},
     {"notes", "老同学"},
     {"phone", "138"},
-    {"contacts", QJsonArray{QJsonObject{{"type", "phone"}, {"value", "138"}}, QJsonObject{{"type", "qq"}, {"value", "7"}}}},
+    {"contacts",
+     QJsonArray{QJsonObject{{"type", "phone"}, {"value", "138"}}, QJsonObject{{"type", "qq"}, {"value", "7"}}}},
     {"tags", QJsonArray{"a", "b"}},
     {"value_score", 80},
     {"my_relation_type", "朋友"},
@@ -73,7 +74,8 @@ protected:
         window.show();
         ToastHost::of(&window)->setTimeScale(0.01);
         QObject::connect(ToastHost::of(&window), &ToastHost::barShown, [this](const QString &m) { bars << m; });
-        ctx.server.onJson("GET", "/persons/", 200, pageOf({kSaved, QJsonObject{{"id", "p2"}, {"user_id", "u1"}, {"name", "李四"}}}));
+        ctx.server.onJson("GET", "/persons/", 200,
+                          pageOf({kSaved, QJsonObject{{"id", "p2"}, {"user_id", "u1"}, {"name", "李四"}}}));
         ctx.server.onJson("GET", "/persons/*", 200, kSaved);
         ctx.server.onJson("POST", "/persons/", 201, QJsonObject{{"id", "new1"}, {"name", "x"}});
         ctx.server.onHandler("PUT", "/persons/*", [](const RestRequest &r) {
@@ -231,10 +233,11 @@ TEST_F(PersonFormPageTest, ACreateSendsTheFormAsTyped)
     EXPECT_EQ(body["email"], "a@b");
     EXPECT_EQ(body["wechat"], "");
     EXPECT_EQ(body["address"], "");
-    EXPECT_EQ(body["contacts"], (QJsonArray{QJsonObject{{"type", "phone"}, {"value", "138"}},
-                                            QJsonObject{{"type", "phone"}, {"value", "139"}},
-                                            QJsonObject{{"type", "landline"}, {"value", "010"}},
-                                            QJsonObject{{"type", "email"}, {"value", "a@b"}}}));
+    EXPECT_EQ(
+        body["contacts"],
+        (QJsonArray{QJsonObject{{"type", "phone"}, {"value", "138"}}, QJsonObject{{"type", "phone"}, {"value", "139"}},
+                    QJsonObject{{"type", "landline"}, {"value", "010"}},
+                    QJsonObject{{"type", "email"}, {"value", "a@b"}}}));
     // A tag typed with a comma reaches the server as two.
     EXPECT_EQ(body["tags"], (QJsonArray{"同学", "x", "y"}));
     EXPECT_EQ(body["my_relation_type"], "我的联系人");
@@ -309,7 +312,8 @@ TEST_F(PersonFormPageTest, AFailedUpdateKeepsTheFormOpen)
 
 TEST_F(PersonFormPageTest, ADoublePressCreatesOnce)
 {
-    ctx.server.on("POST", "/persons/", RestReply{201, toJsonBytes(QJsonObject{{"id", "new1"}}), "application/json", 200});
+    ctx.server.on("POST", "/persons/",
+                  RestReply{201, toJsonBytes(QJsonObject{{"id", "new1"}}), "application/json", 200});
     open();
     page->nameField()->setText(QStringLiteral("甲"));
     page->saveButton()->click();
@@ -408,13 +412,14 @@ TEST_F(PersonFormPageTest, TheFreshCopyRefillsTheForm)
 
 TEST_F(PersonFormPageTest, TheFreshCopyKeepsWhatWasTypedBeforeItArrived)
 {
-    RestReply late = RestReply::json(200, toJsonBytes(QJsonObject{{"id", "p1"},
-                                                                  {"user_id", "u1"},
-                                                                  {"name", "服务器名"},
-                                                                  {"company", "新公司"},
-                                                                  {"title", "服务器职位"},
-                                                                  {"notes", "服务器备注"},
-                                                                  {"my_relation_type", "客户"}}));
+    RestReply late = RestReply::json(200,
+                                     toJsonBytes(QJsonObject{{"id", "p1"},
+                                                             {"user_id", "u1"},
+                                                             {"name", "服务器名"},
+                                                             {"company", "新公司"},
+                                                             {"title", "服务器职位"},
+                                                             {"notes", "服务器备注"},
+                                                             {"my_relation_type", "客户"}}));
     late.delayMs = 300;
     ctx.server.on("GET", "/persons/*", late);
     open(Person(QJsonObject{{"id", "p1"}, {"name", "旧名"}, {"title", "旧职位"}, {"my_relation_type", "同事"}}), false);
@@ -505,9 +510,10 @@ TEST_F(PersonFormPageTest, RelatedTasksAndTransactionsAreShown)
                       QJsonArray{QJsonObject{{"id", "t1"}, {"title", "寄书"}, {"status", "completed"}},
                                  QJsonObject{{"id", "t2"}, {"title", "约饭"}, {"status", "cancelled"}},
                                  QJsonObject{{"id", "t3"}, {"title", "回电"}, {"status", "pending"}}});
-    ctx.server.onJson("GET", "/transactions/*", 200,
-                      QJsonArray{QJsonObject{{"id", "x1"}, {"type", "gift"}, {"direction", "expense"}, {"amount", 12.5}},
-                                 QJsonObject{{"id", "x2"}, {"description", "还款"}, {"direction", "income"}, {"amount", 100}}});
+    ctx.server.onJson(
+        "GET", "/transactions/*", 200,
+        QJsonArray{QJsonObject{{"id", "x1"}, {"type", "gift"}, {"direction", "expense"}, {"amount", 12.5}},
+                   QJsonObject{{"id", "x2"}, {"description", "还款"}, {"direction", "income"}, {"amount", 100}}});
     open(Person(kSaved));
     RelatedRecordsCard *card = page->relatedCard();
     ASSERT_NE(card, nullptr);
@@ -519,9 +525,10 @@ TEST_F(PersonFormPageTest, RelatedTasksAndTransactionsAreShown)
     EXPECT_EQ(ctx.server.requestsTo("GET", "/transactions/").first().queryValue("person_id"), "p1");
 
     const QStringList lines = card->shownLines();
-    for (const QString &line : {QStringLiteral("3 项"), QStringLiteral("关联任务 · 未完成2"), QStringLiteral("2 笔"),
-                                QStringLiteral("关联记账 · 支出1"), QStringLiteral("相关任务"), QStringLiteral("寄书|已完成"),
-                                QStringLiteral("相关记账"), QStringLiteral("gift|-¥12.50"), QStringLiteral("还款|+¥100.00")})
+    for (const QString &line :
+         {QStringLiteral("3 项"), QStringLiteral("关联任务 · 未完成2"), QStringLiteral("2 笔"),
+          QStringLiteral("关联记账 · 支出1"), QStringLiteral("相关任务"), QStringLiteral("寄书|已完成"),
+          QStringLiteral("相关记账"), QStringLiteral("gift|-¥12.50"), QStringLiteral("还款|+¥100.00")})
         EXPECT_TRUE(lines.contains(line)) << line.toStdString() << " in " << lines.join(" / ").toStdString();
 
     card->header()->click();
@@ -547,9 +554,10 @@ TEST_F(PersonFormPageTest, ContactRowsAndDialling)
         return canOpen;
     });
     open(Person(QJsonObject{{"name", "甲"},
-                            {"contacts", QJsonArray{QJsonObject{{"type", "fax"}, {"value", "9"}},
-                                                    QJsonObject{{"type", "phone"}, {"value", "+86 (138) 00-1"}},
-                                                    QJsonObject{{"type", "landline"}, {"value", "  "}}}}}));
+                            {"contacts",
+                             QJsonArray{QJsonObject{{"type", "fax"}, {"value", "9"}},
+                                        QJsonObject{{"type", "phone"}, {"value", "+86 (138) 00-1"}},
+                                        QJsonObject{{"type", "landline"}, {"value", "  "}}}}}));
     ContactEditor *editor = page->contactEditor();
     // A kind the menu lacks shows as 手机 with the generic hint, and keeps its kind.
     EXPECT_EQ(editor->kindBox(0)->currentText(), QStringLiteral("手机"));

@@ -1,8 +1,7 @@
-#include "providers/relation_type_store.h"
-#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "providers/relation_type_store.h"
 #include "screens/person_graph_screen.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
@@ -10,23 +9,24 @@
 #include "utils/relation_types.h"
 #include "widgets/app_dialog.h"
 #include "widgets/empty_state.h"
+#include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/relation_graph_view.h"
 
 #include "support/async_test.h"
-#include "support/settle.h"
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
-#include <QSet>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -50,12 +50,14 @@ QJsonObject graphNode(const QString &id, const QString &name, int distance, QJso
 }
 
 const QJsonObject kNetwork{
-    {"nodes", QJsonArray{graphNode("p1", "张三", 0),
-                         graphNode("p2", "李四", 1, {{"company", "Moss"}, {"phone", "138-0000 0000"}, {"value_score", 85}}),
-                         graphNode("p3", "欧阳小明", 2), graphNode("u1", "我", 0)}},
-    {"edges", QJsonArray{QJsonObject{{"from", "p1"}, {"to", "p2"}, {"type", "friend"}, {"directed", true}},
-                         QJsonObject{{"from", "p2"}, {"to", "p3"}, {"type", "colleague"}, {"label", "同组"}},
-                         QJsonObject{{"from", "u1"}, {"to", "p3"}, {"type", "friend"}}}},
+    {"nodes",
+     QJsonArray{graphNode("p1", "张三", 0),
+                graphNode("p2", "李四", 1, {{"company", "Moss"}, {"phone", "138-0000 0000"}, {"value_score", 85}}),
+                graphNode("p3", "欧阳小明", 2), graphNode("u1", "我", 0)}},
+    {"edges",
+     QJsonArray{QJsonObject{{"from", "p1"}, {"to", "p2"}, {"type", "friend"}, {"directed", true}},
+                QJsonObject{{"from", "p2"}, {"to", "p3"}, {"type", "colleague"}, {"label", "同组"}},
+                QJsonObject{{"from", "u1"}, {"to", "p3"}, {"type", "friend"}}}},
 };
 
 class PersonGraphScreenTest : public testing::Test {
@@ -67,13 +69,15 @@ protected:
         auto owned = std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
         clock = owned.get();
         Platform::setClock(std::move(owned));
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+        stores =
+            std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
         nav = new Navigator([](const QString &) { return new QWidget; });
         nav->push(new QWidget);
         nav->resize(480, 900);
         nav->show();
         ctx.server.onJson("GET", "/person-relations/network/*", 200, kNetwork);
-        ctx.server.onJson("GET", "/persons/p1", 200, QJsonObject{{"id", "p1"}, {"name", "张三"}, {"my_relation_type", "朋友"}});
+        ctx.server.onJson("GET", "/persons/p1", 200,
+                          QJsonObject{{"id", "p1"}, {"name", "张三"}, {"my_relation_type", "朋友"}});
     }
     ~PersonGraphScreenTest() override
     {
@@ -165,8 +169,8 @@ TEST_F(PersonGraphScreenTest, ShowsTheSpinnerThenLoadsTheNetworkAtDepthTwo)
         EXPECT_LE(p.y(), area.height() - 60);
     }
     // The legend: every kind but "my_relation".
-    EXPECT_EQ(screen->legendTypes(), (QStringList{"friend", "colleague", "relative", "classmate", "client", "partner",
-                                                  "referrer", "other"}));
+    EXPECT_EQ(screen->legendTypes(),
+              (QStringList{"friend", "colleague", "relative", "classmate", "client", "partner", "referrer", "other"}));
 }
 
 TEST_F(PersonGraphScreenTest, TheGraphGrowsOverOneAndAHalfSecondsAndAgainOnReload)
@@ -205,16 +209,18 @@ TEST_F(PersonGraphScreenTest, ViewsForNoRelationFailuresAndABadReply)
         QString expected;  // empty: the no-relation view
     };
     const QList<Case> cases{
-        {"no label, no edges", 200, QJsonObject{{"nodes", QJsonArray{graphNode("p1", "张三", 0)}}, {"edges", QJsonArray{}}},
-         QJsonValue::Null, QString()},
+        {"no label, no edges", 200,
+         QJsonObject{{"nodes", QJsonArray{graphNode("p1", "张三", 0)}}, {"edges", QJsonArray{}}}, QJsonValue::Null,
+         QString()},
         {"rejected", 500, QJsonObject{{"detail", "boom"}}, "朋友", "加载失败"},
-        {"bad shape", 200, QJsonObject{{"nodes", QJsonArray{QJsonObject{{"id", "p9"}}}}, {"edges", QJsonArray{}}}, "朋友",
-         "加载图谱失败: "},
+        {"bad shape", 200, QJsonObject{{"nodes", QJsonArray{QJsonObject{{"id", "p9"}}}}, {"edges", QJsonArray{}}},
+         "朋友", "加载图谱失败: "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ctx.server.onJson("GET", "/person-relations/network/*", c.status, c.body);
-        ctx.server.onJson("GET", "/persons/p1", 200, QJsonObject{{"id", "p1"}, {"name", "张三"}, {"my_relation_type", c.myRelation}});
+        ctx.server.onJson("GET", "/persons/p1", 200,
+                          QJsonObject{{"id", "p1"}, {"name", "张三"}, {"my_relation_type", c.myRelation}});
         open();
         settle();
         QWidget *shown = screen->body()->currentWidget();
@@ -329,9 +335,8 @@ TEST_F(PersonGraphScreenTest, NodeDialogsOfMeAndOfAServerPerson)
     const QPointF me = screen->graph().nodePosition(0);
     clock->advance(2000);
     screen->tick();
-    AppDialog *dialog = openDialog([&] {
-        QTest::mouseClick(screen->graphView(), Qt::LeftButton, {}, (me + QPointF(33, 0)).toPoint());
-    });
+    AppDialog *dialog = openDialog(
+        [&] { QTest::mouseClick(screen->graphView(), Qt::LeftButton, {}, (me + QPointF(33, 0)).toPoint()); });
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(rowsOf(dialog), QStringList{"关系度=我"});
     EXPECT_EQ(buttonsOf(dialog), QStringList{"关闭"});

@@ -3,11 +3,11 @@
 #include "screens/person_list_screen.h"
 #include "screens/person_profile_screen.h"
 
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "screens/main_screen.h"
+#include "screens/person_list_model.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "utils/onboarding_targets.h"
@@ -15,9 +15,9 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/empty_state.h"
 #include "widgets/floating_action_button.h"
+#include "widgets/navigator.h"
 #include "widgets/notice_dialog.h"
 #include "widgets/offline_banner.h"
-#include "screens/person_list_model.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/toast_host.h"
 
@@ -136,9 +136,8 @@ protected:
     }
     void waitIdle()
     {
-        ASSERT_TRUE(test::spinUntil([&] {
-            return !stores->persons().isLoading() && !stores->persons().isLoadingMore();
-        }));
+        ASSERT_TRUE(
+            test::spinUntil([&] { return !stores->persons().isLoading() && !stores->persons().isLoadingMore(); }));
         test::spin(5);
     }
     void waitForLoads(int n)
@@ -266,7 +265,7 @@ TEST_F(PersonListScreenTest, FirstPageShowsSectionsAndTiles)
         const char *id;
         const char *name;
         const char *subtitle;  // null: no second line
-        const char *count;     // null: no relation count
+        const char *count;  // null: no relation count
     } rows[] = {
         {"p1", "张三", "星河科技 · 经理", "3"},
         {"p2", "李四", "蓝海", nullptr},

@@ -3,17 +3,17 @@
 // folder to write them to.
 #include "screens/person_list_screen.h"
 
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
+#include "providers/relation_type_store.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
-#include "providers/relation_type_store.h"
 #include "widgets/bottom_sheet.h"
+#include "widgets/navigator.h"
 #include "widgets/person_picker.h"
-#include "widgets/theme/theme.h"
 #include "widgets/swipe_list_view.h"
+#include "widgets/theme/theme.h"
 
 #include "support/async_test.h"
 #include "support/test_context.h"
@@ -61,8 +61,9 @@ protected:
 
     static QJsonObject person(int i)
     {
-        static const char *const names[] = {"张三", "李四", "王五", "赵六", "孙七", "周八", "吴九", "郑十",
-                                            "Alexander Hamilton-Washington the Third", "钱多多"};
+        static const char *const names[] = {
+            "张三",  "李四", "王五", "赵六", "孙七", "周八", "吴九", "郑十", "Alexander Hamilton-Washington the Third",
+            "钱多多"};
         static const char *const relations[] = {"朋友", "客户", "同事", "", "朋友", "家人", "客户", "自定义"};
         QJsonObject r{{"id", QStringLiteral("p%1").arg(i)},
                       {"name", QString::fromUtf8(names[i % 10])},
@@ -70,7 +71,9 @@ protected:
                       {"is_active", true},
                       {"my_relation_type", QString::fromUtf8(relations[i % 8])}};
         if (i % 3 != 2)
-            r.insert("company", i % 4 ? QStringLiteral("星河科技") : QStringLiteral("一家名字非常非常长的上海国际贸易有限责任公司"));
+            r.insert("company",
+                     i % 4 ? QStringLiteral("星河科技")
+                           : QStringLiteral("一家名字非常非常长的上海国际贸易有限责任公司"));
         if (i % 3 == 0)
             r.insert("title", QStringLiteral("经理"));
         if (i % 4 == 1)

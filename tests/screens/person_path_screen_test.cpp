@@ -1,4 +1,3 @@
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/person_path_screen.h"
@@ -7,12 +6,13 @@
 #include "utils/relation_types.h"
 #include "widgets/app_dialog.h"
 #include "widgets/empty_state.h"
+#include "widgets/navigator.h"
 #include "widgets/tinted_box.h"
 
 #include "support/async_test.h"
-#include "support/settle.h"
 #include "support/dialog_window.h"
 #include "support/qt_printers.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -41,14 +41,16 @@ protected:
     PersonPathScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
         PersonService::instance().setDatabase(&db);
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+        stores =
+            std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
         nav = new Navigator([](const QString &) { return new QWidget; });
         nav->push(new QWidget);
         nav->resize(480, 900);
         nav->show();
         ctx.server.onJson("GET", "/persons/", 200,
-                          QJsonObject{{"items", QJsonArray{person("p1", "张三"), person("p2", "李四"), person("p3", "王五", false),
-                                                           person("p4", "赵六")}}});
+                          QJsonObject{{"items",
+                                       QJsonArray{person("p1", "张三"), person("p2", "李四"),
+                                                  person("p3", "王五", false), person("p4", "赵六")}}});
     }
     ~PersonPathScreenTest() override
     {

@@ -1,9 +1,8 @@
-#include "providers/relation_type_store.h"
-#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
+#include "providers/relation_type_store.h"
 #include "screens/account_statement_screen.h"
 #include "screens/person_detail_screen.h"
 #include "screens/person_profile_screen.h"
@@ -14,15 +13,16 @@
 #include "utils/onboarding_targets.h"
 #include "utils/relation_types.h"
 #include "widgets/info_row.h"
+#include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/phone_dialer.h"
 #include "widgets/section_card.h"
 #include "widgets/stat_box.h"
 
 #include "support/async_test.h"
-#include "support/settle.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -49,9 +49,9 @@ const QJsonObject kPerson{
     {"my_relation_type", "朋友"},
     {"introduced_by", "p2"},
     {"created_at", "2024-03-05T10:00:00"},
-    {"contacts", QJsonArray{QJsonObject{{"type", "phone"}, {"value", " 138-0000 1111 "}},
-                            QJsonObject{{"type", "QQ"}, {"value", "7788"}},
-                            QJsonObject{{"type", "email"}, {"value", "  "}}}},
+    {"contacts",
+     QJsonArray{QJsonObject{{"type", "phone"}, {"value", " 138-0000 1111 "}},
+                QJsonObject{{"type", "QQ"}, {"value", "7788"}}, QJsonObject{{"type", "email"}, {"value", "  "}}}},
 };
 
 QJsonObject transaction(const QJsonValue &amount, const QJsonValue &direction, const QString &description = {})
@@ -72,16 +72,17 @@ protected:
         TransactionService::instance().setDatabase(&db);
         RelationTypeStore::resetForTesting();
         Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 15), QTime(9, 0))));
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+        stores =
+            std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
         stores->persons().setDatabase(&db);
         nav = new Navigator([](const QString &) { return new QWidget; });
         nav->push(new QWidget);
         nav->resize(480, 900);
         nav->show();
 
-        ctx.server.onJson("GET", "/persons/",
-                          200, pageOf({kPerson, QJsonObject{{"id", "p2"}, {"user_id", "u1"}, {"name", "李四"}},
-                                       QJsonObject{{"id", "p3"}, {"user_id", "u1"}, {"name", "王五"}}}));
+        ctx.server.onJson("GET", "/persons/", 200,
+                          pageOf({kPerson, QJsonObject{{"id", "p2"}, {"user_id", "u1"}, {"name", "李四"}},
+                                  QJsonObject{{"id", "p3"}, {"user_id", "u1"}, {"name", "王五"}}}));
         ctx.server.onJson("GET", "/persons/*", 200, kPerson);
         ctx.server.onJson("GET", "/person-relations/", 200, QJsonArray{});
         ctx.server.onJson("GET", "/tasks/", 200, QJsonArray{});
@@ -142,17 +143,21 @@ protected:
 
 TEST_F(PersonProfileScreenTest, OneLoadAsksSixThingsAndShowsThemTogether)
 {
-    ctx.server.onJson("GET", "/person-relations/", 200,
-                      QJsonArray{QJsonObject{{"id", "r1"}, {"person_id", "p1"}, {"related_person_id", "p2"},
-                                             {"relation_type", "colleague"}, {"relation_label", "前同事"}},
-                                 QJsonObject{{"id", "r2"}, {"person_id", "p3"}, {"related_person_id", "p1"},
-                                             {"relation_type", "friend"}},
-                                 QJsonObject{{"id", "r3"}, {"person_id", "p1"}, {"related_person_id", "gone"},
-                                             {"relation_type", "other"}}});
-    ctx.server.onJson("GET", "/accounts/", 200,
-                      QJsonArray{QJsonObject{{"id", "a0"}, {"account_type", "iou"}, {"person_id", "p2"}, {"balance", 5}},
-                                 QJsonObject{{"id", "a1"}, {"account_type", "iou"}, {"person_id", "p1"}, {"balance", -120.5}},
-                                 QJsonObject{{"id", "a2"}, {"account_type", "iou"}, {"person_id", "p1"}, {"balance", 9}}});
+    ctx.server.onJson(
+        "GET", "/person-relations/", 200,
+        QJsonArray{
+            QJsonObject{{"id", "r1"},
+                        {"person_id", "p1"},
+                        {"related_person_id", "p2"},
+                        {"relation_type", "colleague"},
+                        {"relation_label", "前同事"}},
+            QJsonObject{{"id", "r2"}, {"person_id", "p3"}, {"related_person_id", "p1"}, {"relation_type", "friend"}},
+            QJsonObject{{"id", "r3"}, {"person_id", "p1"}, {"related_person_id", "gone"}, {"relation_type", "other"}}});
+    ctx.server.onJson(
+        "GET", "/accounts/", 200,
+        QJsonArray{QJsonObject{{"id", "a0"}, {"account_type", "iou"}, {"person_id", "p2"}, {"balance", 5}},
+                   QJsonObject{{"id", "a1"}, {"account_type", "iou"}, {"person_id", "p1"}, {"balance", -120.5}},
+                   QJsonObject{{"id", "a2"}, {"account_type", "iou"}, {"person_id", "p1"}, {"balance", 9}}});
     open(QJsonObject{{"id", "p1"}, {"name", "张"}});
 
     EXPECT_EQ(ctx.server.count("GET", "/persons/p1"), 1);
@@ -216,15 +221,25 @@ TEST_F(PersonProfileScreenTest, MoneyTotalsCountExpensesAndIncomesOnly)
         {"directions",
          {transaction(50.0, "expense", "午饭"), transaction(20.5, "income"), transaction(100.0, "transfer"),
           transaction(30.0, QJsonValue::Undefined)},
-         "¥80", "¥21", "最近：午饭 -¥50.00"},
-        {"unknown direction is an expense", {transaction(7, "refund"), transaction(3, "income")}, "¥7", "¥3",
+         "¥80",
+         "¥21",
+         "最近：午饭 -¥50.00"},
+        {"unknown direction is an expense",
+         {transaction(7, "refund"), transaction(3, "income")},
+         "¥7",
+         "¥3",
          "最近：一笔往来 -¥7.00"},
         {"text and broken amounts",
          {transaction("12.5", "income"), transaction("abc", "income"), transaction(QJsonValue::Null, "expense"),
           QJsonObject{{"id", "x"}, {"direction", "expense"}}},
-         "¥0", "¥13", "最近：一笔往来 +¥12.50"},
-        {"signs kept, cents exact", {transaction(0.1, "expense"), transaction(0.2, "expense"), transaction(-5, "income")},
-         "¥0", "¥-5", "最近：一笔往来 -¥0.10"},
+         "¥0",
+         "¥13",
+         "最近：一笔往来 +¥12.50"},
+        {"signs kept, cents exact",
+         {transaction(0.1, "expense"), transaction(0.2, "expense"), transaction(-5, "income")},
+         "¥0",
+         "¥-5",
+         "最近：一笔往来 -¥0.10"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,14 +247,15 @@ TEST_F(PersonProfileScreenTest, MoneyTotalsCountExpensesAndIncomesOnly)
         open();
         EXPECT_EQ(statValue("expenseBox"), c.expense);
         EXPECT_EQ(statValue("incomeBox"), c.income);
-        EXPECT_TRUE(infoRows(screen->moneyCard()).contains(c.latest)) << infoRows(screen->moneyCard()).join("|").toStdString();
+        EXPECT_TRUE(infoRows(screen->moneyCard()).contains(c.latest))
+            << infoRows(screen->moneyCard()).join("|").toStdString();
         EXPECT_EQ(screen->moneyCard()->trailing()->property("text").toString(),
                   QStringLiteral("%1 笔").arg(c.transactions.size()));
         nav->pop();
     }
     ctx.server.onJson("GET", "/transactions/", 200,
-                      QJsonArray{transaction(50.0, "expense"), transaction(20.5, "income"), transaction(100.0, "transfer"),
-                                 transaction(30.0, QJsonValue::Undefined)});
+                      QJsonArray{transaction(50.0, "expense"), transaction(20.5, "income"),
+                                 transaction(100.0, "transfer"), transaction(30.0, QJsonValue::Undefined)});
     open();
     EXPECT_EQ(screen->expenseCents(), 8000);
     EXPECT_EQ(screen->incomeCents(), 2050);
@@ -248,7 +264,8 @@ TEST_F(PersonProfileScreenTest, MoneyTotalsCountExpensesAndIncomesOnly)
 
 TEST_F(PersonProfileScreenTest, AnEmptyPersonShowsTheEmptyRows)
 {
-    ctx.server.onJson("GET", "/persons/*", 200, QJsonObject{{"id", "p1"}, {"name", "张三"}, {"created_at", "2024-03-05"}});
+    ctx.server.onJson("GET", "/persons/*", 200,
+                      QJsonObject{{"id", "p1"}, {"name", "张三"}, {"created_at", "2024-03-05"}});
     open();
     EXPECT_EQ(insight(), "补全资料，让这段关系更立体");
     EXPECT_EQ(statValue("expenseBox"), "¥0");
@@ -273,18 +290,26 @@ TEST_F(PersonProfileScreenTest, TasksAndLastContactDriveTheInsight)
     };
     QJsonArray five;
     for (int i = 0; i < 5; ++i)
-        five.append(QJsonObject{{"id", QString::number(i)}, {"title", QStringLiteral("事%1").arg(i)}, {"status", "pending"}});
+        five.append(
+            QJsonObject{{"id", QString::number(i)}, {"title", QStringLiteral("事%1").arg(i)}, {"status", "pending"}});
     five.append(QJsonObject{{"id", "done"}, {"title", "完成的"}, {"status", "completed"}});
     const QList<Case> cases{
-        {"90 days", {{"id", "p1"}, {"last_contact_date", "2026-09-16"}}, five, "已经有 90 天没联系了，该打个招呼",
+        {"90 days",
+         {{"id", "p1"}, {"last_contact_date", "2026-09-16"}},
+         five,
+         "已经有 90 天没联系了，该打个招呼",
          "上次联系：90 天前"},
-        {"89 days then pending", {{"id", "p1"}, {"last_contact_date", "2026-09-17"}}, five, "答应 TA 的 5 件事还没完成",
+        {"89 days then pending",
+         {{"id", "p1"}, {"last_contact_date", "2026-09-17"}},
+         five,
+         "答应 TA 的 5 件事还没完成",
          "上次联系：89 天前"},
         {"birthday first of two",
          {{"id", "p1"}, {"last_contact_date", "2026-12-15T08:00:00"}},
          {QJsonObject{{"id", "a"}, {"title", "妈妈生日"}, {"status", "completed"}, {"start_date", "2027-01-02"}},
           QJsonObject{{"id", "b"}, {"title", "生日会"}}},
-         "「妈妈生日」已记在日程里，别错过", "上次联系：今天"},
+         "「妈妈生日」已记在日程里，别错过",
+         "上次联系：今天"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,7 +367,8 @@ TEST_F(PersonProfileScreenTest, ALateLoadDoesNotOverwriteANewerOne)
     ctx.server.enqueue("GET", "/tasks/", slow);
     ctx.server.enqueueJson("GET", "/tasks/", 200, QJsonArray{QJsonObject{{"id", "new"}, {"title", "新"}}});
     auto first = screen->load();
-    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/tasks/") >= 1; }));  // the slow one is asked first
+    ASSERT_TRUE(
+        test::spinUntil([&] { return ctx.server.count("GET", "/tasks/") >= 1; }));  // the slow one is asked first
     test::await(screen->load());
     test::await(std::move(first), 3000);
     ASSERT_EQ(screen->tasks().size(), 1);
@@ -369,9 +395,10 @@ TEST_F(PersonProfileScreenTest, TheEditorOpensOnThePersonAndTheDossierReloadsAft
 
 TEST_F(PersonProfileScreenTest, ARelatedPersonOpensItsOwnDossier)
 {
-    ctx.server.onJson("GET", "/person-relations/", 200,
-                      QJsonArray{QJsonObject{{"id", "r1"}, {"person_id", "p1"}, {"related_person_id", "p2"},
-                                             {"relation_type", "friend"}}});
+    ctx.server.onJson(
+        "GET", "/person-relations/", 200,
+        QJsonArray{
+            QJsonObject{{"id", "r1"}, {"person_id", "p1"}, {"related_person_id", "p2"}, {"relation_type", "friend"}}});
     open();
     QStringList graphs;
     screen->onOpenGraph = [&](const QString &id, const QString &name) { graphs << id + ":" + name; };
@@ -382,7 +409,8 @@ TEST_F(PersonProfileScreenTest, ARelatedPersonOpensItsOwnDossier)
     QWidget *chip = screen->findChild<QWidget *>("networkChip");
     ASSERT_NE(chip, nullptr);
     QTest::mouseClick(chip, Qt::LeftButton);
-    test::spinUntil([&] { return nav->currentPage() != screen && qobject_cast<PersonProfileScreen *>(nav->currentPage()); });
+    test::spinUntil(
+        [&] { return nav->currentPage() != screen && qobject_cast<PersonProfileScreen *>(nav->currentPage()); });
     auto *next = qobject_cast<PersonProfileScreen *>(nav->currentPage());
     ASSERT_NE(next, nullptr);
     ASSERT_NE(next, screen);
@@ -410,9 +438,10 @@ TEST_F(PersonProfileScreenTest, CallingDialsTheDigitsQuietly)
 
 TEST_F(PersonProfileScreenTest, TheIouLineOpensTheAccountStatement)
 {
-    ctx.server.onJson("GET", "/accounts/", 200,
-                      QJsonArray{QJsonObject{{"id", "a1"}, {"name", "张三往来"}, {"account_type", "iou"},
-                                             {"person_id", "p1"}, {"balance", 30}}});
+    ctx.server.onJson(
+        "GET", "/accounts/", 200,
+        QJsonArray{QJsonObject{
+            {"id", "a1"}, {"name", "张三往来"}, {"account_type", "iou"}, {"person_id", "p1"}, {"balance", 30}}});
     ctx.server.onJson("GET", "/accounts/a1/statement", 200, QJsonObject{{"period_end_balance", 30}});
     open();
     QWidget *line = screen->findChild<QWidget *>("iouLine");

@@ -1,8 +1,7 @@
-#include "providers/relation_type_store.h"
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
+#include "providers/relation_type_store.h"
 #include "screens/person_detail_screen.h"
 #include "screens/person_relations_panel.h"
 #include "services/local_database.h"
@@ -12,13 +11,14 @@
 #include "utils/relation_types.h"
 #include "widgets/app_dialog.h"
 #include "widgets/async_submit_button.h"
+#include "widgets/navigator.h"
 #include "widgets/text_form_field.h"
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
-#include "support/settle.h"
 #include "support/dialog_window.h"
 #include "support/qt_printers.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +46,12 @@ QJsonObject person(const QString &id, const QString &name, bool active = true)
 QJsonObject relation(const QString &id, const QString &a, const QString &b, const QJsonValue &type,
                      const QJsonValue &importance = 1)
 {
-    return QJsonObject{{"id", id}, {"person_id", a}, {"related_person_id", b}, {"relation_type", type},
-                       {"relation_label", ""}, {"importance", importance}};
+    return QJsonObject{{"id", id},
+                       {"person_id", a},
+                       {"related_person_id", b},
+                       {"relation_type", type},
+                       {"relation_label", ""},
+                       {"importance", importance}};
 }
 
 class PersonRelationsPanelTest : public testing::Test {
@@ -66,9 +70,9 @@ protected:
         nav->show();
         ToastHost::of(nav->window())->setTimeScale(0.01);
         QObject::connect(ToastHost::of(nav->window()), &ToastHost::barShown, [this](const QString &m) { bars << m; });
-        ctx.server.onJson("GET", "/persons/",
-                          200, pageOf({person("p1", "张三"), person("p2", "李四"), person("p3", "王五"),
-                                       person("p4", "赵六", false)}));
+        ctx.server.onJson(
+            "GET", "/persons/", 200,
+            pageOf({person("p1", "张三"), person("p2", "李四"), person("p3", "王五"), person("p4", "赵六", false)}));
         ctx.server.onJson("GET", "/persons/p1", 200, person("p1", "张三"));
         ctx.server.onJson("POST", "/persons/", 201, QJsonObject{{"id", "new1"}, {"name", "甲"}});
         ctx.server.onJson("POST", "/person-relations/", 201, QJsonObject{{"id", "r9"}});
@@ -144,9 +148,14 @@ protected:
 TEST(PersonRelationsStatsTest, CountsTheEightKindsInOrderAndNothingElse)
 {
     const QList<QJsonObject> list{
-        relation("1", "a", "b", "colleague"), relation("2", "a", "b", "friend"), relation("3", "a", "b", "friend"),
-        relation("4", "a", "b", "朋友"),      relation("5", "a", "b", "my_relation"),
-        relation("6", "a", "b", QJsonValue::Null), QJsonObject{{"id", "7"}}, relation("8", "a", "b", ""),
+        relation("1", "a", "b", "colleague"),
+        relation("2", "a", "b", "friend"),
+        relation("3", "a", "b", "friend"),
+        relation("4", "a", "b", "朋友"),
+        relation("5", "a", "b", "my_relation"),
+        relation("6", "a", "b", QJsonValue::Null),
+        QJsonObject{{"id", "7"}},
+        relation("8", "a", "b", ""),
     };
     QStringList got;
     for (const auto &e : PersonRelationsPanel::buildRelationStats(list))
@@ -210,7 +219,8 @@ TEST_F(PersonRelationsPanelTest, ASavedPersonListsTenOfItsRelationsAndTheDialogA
     QJsonArray relations;
     for (int i = 0; i < 12; ++i)
         relations.append(relation(QString("r%1").arg(i), i % 2 ? QString("y%1").arg(i) : "p1",
-                                  i % 2 ? "p1" : QString("x%1").arg(i), i < 3 ? QJsonValue("friend") : QJsonValue("同事"), 3));
+                                  i % 2 ? "p1" : QString("x%1").arg(i),
+                                  i < 3 ? QJsonValue("friend") : QJsonValue("同事"), 3));
     relations.append(relation("r20", "p1", "p3", "colleague", 2));
     ctx.server.onJson("GET", "/person-relations/", 200, relations);
     ctx.server.onJson("GET", "/persons/p1", 200, QJsonObject{{"id", "p1"}, {"name", "张三"}, {"introduced_by", "p3"}});

@@ -1,10 +1,10 @@
 #include "screens/change_password_screen.h"
+#include "screens/delete_account_verify_dialog.h"
 #include "screens/edit_profile_screen.h"
 #include "screens/onboarding_center_screen.h"
 #include "screens/privacy_policy_screen.h"
-#include "screens/delete_account_verify_dialog.h"
-#include "widgets/decision_dialog.h"
 #include "widgets/avatar_circle.h"
+#include "widgets/decision_dialog.h"
 #include "widgets/profile_menu_row.h"
 #include "widgets/update_notice_dialog.h"
 
@@ -378,8 +378,7 @@ TEST_F(ProfileScreenTest, DeletionWithABoundPhoneGoesThroughTheCode)
     ASSERT_TRUE(test::spinUntil([&] { return (confirm = test::openDialog<DecisionDialog>(dialog)); }));
     confirm->confirmButton()->click();
     ASSERT_TRUE(test::spinUntil([&] { return nav->currentRouteName() == QStringLiteral("/login"); }));
-    EXPECT_EQ(ctx.server.requestsTo("DELETE", "/auth/me").first().header("X-Verification-Code"),
-              QByteArray("123456"));
+    EXPECT_EQ(ctx.server.requestsTo("DELETE", "/auth/me").first().header("X-Verification-Code"), QByteArray("123456"));
     // This path shows no bar.
     EXPECT_TRUE(test::settle());
     EXPECT_TRUE(bars.isEmpty());

@@ -114,7 +114,10 @@ protected:
         EXPECT_TRUE(test::settle());
     }
 
-    void setRepeat(TaskFormSheet *sheet, const QString &type) { pickOption(sheet->repeatSettings()->repeatField(), type); }
+    void setRepeat(TaskFormSheet *sheet, const QString &type)
+    {
+        pickOption(sheet->repeatSettings()->repeatField(), type);
+    }
 
     void setCalendar(TaskFormSheet *sheet, int segment)
     {
@@ -228,45 +231,68 @@ TEST_F(TaskFormPageTest, EachRepetitionSendsItsRowOfTheSaveTable)
         QJsonObject expected;
     };
     const QList<Case> cases{
-        {"none", [](TaskFormSheet *) {},
-         {{"is_recurring", false}, {"recurrence_pattern", null}, {"recurrence_interval", 1}, {"calendar_type", "solar"},
-          {"lunar_month", null}, {"lunar_day", null}, {"start_date", "2025-03-01"}, {"end_date", "2025-03-05"},
+        {"none",
+         [](TaskFormSheet *) {},
+         {{"is_recurring", false},
+          {"recurrence_pattern", null},
+          {"recurrence_interval", 1},
+          {"calendar_type", "solar"},
+          {"lunar_month", null},
+          {"lunar_day", null},
+          {"start_date", "2025-03-01"},
+          {"end_date", "2025-03-05"},
           {"reminder", null}}},
         {"daily",
          [this](TaskFormSheet *s) {
-             setRepeat(s, "daily");
-             s->repeatSettings()->intervalEdit()->setText(" 3 ");
+        setRepeat(s, "daily");
+        s->repeatSettings()->intervalEdit()->setText(" 3 ");
          },
-         {{"is_recurring", true}, {"recurrence_pattern", "daily"}, {"recurrence_interval", 3}, {"calendar_type", "solar"},
-          {"start_date", "2025-03-01"}, {"end_date", "2025-03-05"}}},
+         {{"is_recurring", true},
+          {"recurrence_pattern", "daily"},
+          {"recurrence_interval", 3},
+          {"calendar_type", "solar"},
+          {"start_date", "2025-03-01"},
+          {"end_date", "2025-03-05"}}},
         {"monthly bad interval",
          [this](TaskFormSheet *s) {
-             setRepeat(s, "monthly");
-             s->repeatSettings()->intervalEdit()->setText("-2");
+        setRepeat(s, "monthly");
+        s->repeatSettings()->intervalEdit()->setText("-2");
          },
          {{"is_recurring", true}, {"recurrence_pattern", "monthly"}, {"recurrence_interval", 1}}},
         {"solar anniversary",
          [this](TaskFormSheet *s) {
-             setRepeat(s, "memorial");
-             pickDate(s->repeatSettings()->memorialInputs()->solarTile(), QDate(2025, 6, 18));
+        setRepeat(s, "memorial");
+        pickDate(s->repeatSettings()->memorialInputs()->solarTile(), QDate(2025, 6, 18));
          },
-         {{"is_recurring", true}, {"recurrence_pattern", "yearly"}, {"recurrence_interval", 1}, {"calendar_type", "solar"},
-          {"lunar_month", null}, {"lunar_day", null}, {"start_date", "2025-06-18"}, {"end_date", "2025-06-18"},
+         {{"is_recurring", true},
+          {"recurrence_pattern", "yearly"},
+          {"recurrence_interval", 1},
+          {"calendar_type", "solar"},
+          {"lunar_month", null},
+          {"lunar_day", null},
+          {"start_date", "2025-06-18"},
+          {"end_date", "2025-06-18"},
           {"reminder", QJsonObject{{"type", "before"}, {"value", 3}, {"unit", "day"}, {"time", "09:00"}}}}},
         {"lunar anniversary",
          [this](TaskFormSheet *s) {
-             setRepeat(s, "memorial");
-             setCalendar(s, 1);
-             QComboBox *day = s->repeatSettings()->memorialInputs()->lunarDayField()->comboBox();
-             day->setCurrentIndex(0);
-             Q_EMIT day->activated(0);
+        setRepeat(s, "memorial");
+        setCalendar(s, 1);
+        QComboBox *day = s->repeatSettings()->memorialInputs()->lunarDayField()->comboBox();
+        day->setCurrentIndex(0);
+        Q_EMIT day->activated(0);
          },
-         {{"is_recurring", true}, {"recurrence_pattern", "yearly"}, {"recurrence_interval", 1}, {"calendar_type", "lunar"},
-          {"lunar_month", 8}, {"lunar_day", 1}, {"start_date", null}, {"end_date", null}}},
+         {{"is_recurring", true},
+          {"recurrence_pattern", "yearly"},
+          {"recurrence_interval", 1},
+          {"calendar_type", "lunar"},
+          {"lunar_month", 8},
+          {"lunar_day", 1},
+          {"start_date", null},
+          {"end_date", null}}},
         {"reminder on",
          [](TaskFormSheet *s) { s->reminderSettings()->reminderSwitch()->click(); },
          {{"reminder", QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", "2025-03-05"}}}}},
-    };
+        };
     for (const Case &c : cases) {
         ctx.server.clearRequests();
         TaskFormSheet *sheet = open();
@@ -276,7 +302,8 @@ TEST_F(TaskFormPageTest, EachRepetitionSendsItsRowOfTheSaveTable)
         c.setUp(sheet);
         save(sheet);
         const QJsonObject body = lastBody("POST", "/tasks/");
-        ASSERT_FALSE(body.isEmpty()) << c.name << " " << bars.join("|").toStdString() << " " << sheet->repeatState().memorialSolarDate.toStdString();
+        ASSERT_FALSE(body.isEmpty()) << c.name << " " << bars.join("|").toStdString() << " "
+                                     << sheet->repeatState().memorialSolarDate.toStdString();
         for (auto it = c.expected.begin(); it != c.expected.end(); ++it)
             EXPECT_EQ(body.value(it.key()), it.value()) << c.name << " " << it.key().toStdString();
         EXPECT_EQ(bars.value(bars.size() - 1), QStringLiteral("任务创建成功")) << c.name;
@@ -299,8 +326,11 @@ TEST_F(TaskFormPageTest, ASolarAnniversaryWithoutADateIsNotSent)
 TEST_F(TaskFormPageTest, StoredRepetitionsOpenAndSaveAsTheyRead)
 {
     // Weekly reads as every 7 days.
-    TaskFormSheet *sheet = open(Task(QJsonObject{{"id", "t1"}, {"title", "周报"}, {"recurrence_pattern", "WEEKLY"},
-                                                 {"recurrence_interval", 2}, {"end_date", "2025-04-02T00:00:00"}}));
+    TaskFormSheet *sheet = open(Task(QJsonObject{{"id", "t1"},
+                                                 {"title", "周报"},
+                                                 {"recurrence_pattern", "WEEKLY"},
+                                                 {"recurrence_interval", 2},
+                                                 {"end_date", "2025-04-02T00:00:00"}}));
     EXPECT_EQ(sheet->repeatSettings()->repeatField()->value(), QStringLiteral("每7日"));
     EXPECT_EQ(sheet->endDate(), QStringLiteral("2025-04-02"));
     save(sheet);
@@ -310,8 +340,12 @@ TEST_F(TaskFormPageTest, StoredRepetitionsOpenAndSaveAsTheyRead)
 
     // A lunar anniversary asks for this year's solar date and sends no dates.
     ctx.server.clearRequests();
-    sheet = open(Task(QJsonObject{{"id", "t1"}, {"title", "春节"}, {"recurrence_pattern", "yearly"},
-                                  {"calendar_type", "lunar"}, {"lunar_month", 1}, {"lunar_day", 1},
+    sheet = open(Task(QJsonObject{{"id", "t1"},
+                                  {"title", "春节"},
+                                  {"recurrence_pattern", "yearly"},
+                                  {"calendar_type", "lunar"},
+                                  {"lunar_month", 1},
+                                  {"lunar_day", 1},
                                   {"reminder", QJsonObject{{"type", "time"}, {"time", "08:00"}}}}));
     QLabel *preview = sheet->repeatSettings()->memorialInputs()->previewLabel();
     ASSERT_TRUE(test::spinUntil([&] { return preview->text().contains("2026-02-17"); }));
@@ -329,10 +363,12 @@ TEST_F(TaskFormPageTest, StoredRepetitionsOpenAndSaveAsTheyRead)
     EXPECT_FALSE(body.contains("start_date"));
     EXPECT_FALSE(body.contains("end_date"));
     // A "time" reminder on an anniversary gives way to the anniversary defaults.
-    EXPECT_EQ(body["reminder"], QJsonValue(QJsonObject{{"type", "before"}, {"value", 3}, {"unit", "day"}, {"time", "09:00"}}));
+    EXPECT_EQ(body["reminder"],
+              QJsonValue(QJsonObject{{"type", "before"}, {"value", 3}, {"unit", "day"}, {"time", "09:00"}}));
 
     // A "before" reminder on an ordinary task opens switched off and saves none.
-    sheet = open(Task(QJsonObject{{"id", "t1"}, {"title", "a"}, {"reminder", QJsonObject{{"type", "before"}, {"value", 5}}}}));
+    sheet = open(
+        Task(QJsonObject{{"id", "t1"}, {"title", "a"}, {"reminder", QJsonObject{{"type", "before"}, {"value", 5}}}}));
     EXPECT_FALSE(sheet->reminderSettings()->reminderSwitch()->isChecked());
     EXPECT_EQ(sheet->reminderSettings()->reminderField()->value(), QStringLiteral("不提醒"));
     save(sheet);
@@ -342,10 +378,17 @@ TEST_F(TaskFormPageTest, StoredRepetitionsOpenAndSaveAsTheyRead)
 TEST_F(TaskFormPageTest, AnEditThatClearsValuesSendsThemAsNull)
 {
     stores->persons().setAll({QJsonObject{{"id", "a"}, {"name", "阿甲"}}, QJsonObject{{"id", "b"}, {"name", ""}}});
-    TaskFormSheet *sheet = open(Task(QJsonObject{
-        {"id", "t1"}, {"title", "a"}, {"description", "旧描述"}, {"budget_amount", 12.5}, {"person_id", "a"},
-        {"person_ids", QJsonArray{"a", "b"}}, {"recurrence_pattern", "yearly"}, {"calendar_type", "lunar"},
-        {"lunar_month", 3}, {"lunar_day", 4}, {"reminder", QJsonObject{{"type", "before"}, {"value", 2}}}}));
+    TaskFormSheet *sheet = open(Task(QJsonObject{{"id", "t1"},
+                                                 {"title", "a"},
+                                                 {"description", "旧描述"},
+                                                 {"budget_amount", 12.5},
+                                                 {"person_id", "a"},
+                                                 {"person_ids", QJsonArray{"a", "b"}},
+                                                 {"recurrence_pattern", "yearly"},
+                                                 {"calendar_type", "lunar"},
+                                                 {"lunar_month", 3},
+                                                 {"lunar_day", 4},
+                                                 {"reminder", QJsonObject{{"type", "before"}, {"value", 2}}}}));
     EXPECT_EQ(sheet->budgetField()->text(), QStringLiteral("12.50"));
     QStringList labels;
     for (InputChip *chip : sheet->personChips()->chips())

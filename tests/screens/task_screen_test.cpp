@@ -1,6 +1,5 @@
 #include "screens/task_screen.h"
 
-#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -12,6 +11,7 @@
 #include "utils/detached_task.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/floating_action_button.h"
+#include "widgets/navigator.h"
 #include "widgets/offline_banner.h"
 #include "widgets/segmented_choice.h"
 #include "widgets/swipe_list_view.h"
@@ -74,8 +74,9 @@ protected:
         TaskService::instance().setDatabase(&db);
         PersonService::instance().setDatabase(&db);
         Platform::setClock(std::make_unique<FakeClock>(kNow));
-        ctx.server.onJson("GET", "/persons/", 200,
-                          QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}}}}});
+        ctx.server.onJson(
+            "GET", "/persons/", 200,
+            QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}}}}});
         // The task list answers by the asked status, as the server filters.
         ctx.server.onHandler("GET", "/tasks/", [this](const RestRequest &request) {
             const QString status = request.queryValue(QStringLiteral("status"));
@@ -216,13 +217,21 @@ TEST_F(TaskScreenTest, StatusSegmentsReloadTheStoreWithTheirStatus)
         const char *query;
         QStringList shown;
     } cases[] = {
-        {3, QStringLiteral("completed"), "status=completed&priority&person_id&start_date&end_date&skip=0&limit=200",
+        {3,
+         QStringLiteral("completed"),
+         "status=completed&priority&person_id&start_date&end_date&skip=0&limit=200",
          {"Done"}},
-        {1, QStringLiteral("pending"), "status=pending&priority&person_id&start_date&end_date&skip=0&limit=200",
+        {1,
+         QStringLiteral("pending"),
+         "status=pending&priority&person_id&start_date&end_date&skip=0&limit=200",
          {"Pending one"}},
-        {2, QStringLiteral("in_progress"),
-         "status=in_progress&priority&person_id&start_date&end_date&skip=0&limit=200", {"Busy"}},
-        {0, std::nullopt, "status&priority&person_id&start_date&end_date&skip=0&limit=200",
+        {2,
+         QStringLiteral("in_progress"),
+         "status=in_progress&priority&person_id&start_date&end_date&skip=0&limit=200",
+         {"Busy"}},
+        {0,
+         std::nullopt,
+         "status&priority&person_id&start_date&end_date&skip=0&limit=200",
          {"Pending one", "Busy", "Done"}},
     };
     int loads = taskLoads();
@@ -447,8 +456,8 @@ TEST_F(TaskScreenTest, OfflineBannerShowsWhileTheStoreIsOffline)
     open();
     breakTheCache();
     // A write that fails on the server and in the cache leaves the store offline.
-    EXPECT_FALSE(test::await(stores->tasks().updateTask(QStringLiteral("t1"), QStringLiteral("completed"),
-                                                        QStringLiteral("tok"))));
+    EXPECT_FALSE(test::await(
+        stores->tasks().updateTask(QStringLiteral("t1"), QStringLiteral("completed"), QStringLiteral("tok"))));
     ASSERT_TRUE(stores->tasks().isOffline());
     test::spin(5);
     ASSERT_TRUE(banner()->isVisible());

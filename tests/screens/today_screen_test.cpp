@@ -67,9 +67,17 @@ protected:
         ASSERT_TRUE(test::spinUntil([&] { return !screen->isLoading(); }));
         test::spin(20);
     }
-    QWidget *gridState() { return screen->findChild<QWidget *>(QStringLiteral("today.gridHost"))->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).last(); }
+    QWidget *gridState()
+    {
+        return screen->findChild<QWidget *>(QStringLiteral("today.gridHost"))
+            ->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)
+            .last();
+    }
     QWidget *card(const QString &key) { return screen->findChild<QWidget *>(QStringLiteral("todayCard_") + key); }
-    QString countOf(const QString &key) { return card(key)->findChild<QLabel *>(QStringLiteral("today.count"))->text(); }
+    QString countOf(const QString &key)
+    {
+        return card(key)->findChild<QLabel *>(QStringLiteral("today.count"))->text();
+    }
 
     TestContext ctx;
     std::unique_ptr<LocalDatabase> db;
@@ -82,8 +90,12 @@ protected:
 
 TEST_F(TodayScreenTest, GreetingByHour)
 {
-    const struct { int h, m; const char *text; } cases[] = {
-        {5, 59, "夜深了"}, {6, 0, "早上好"}, {11, 59, "早上好"}, {12, 0, "下午好"}, {17, 59, "下午好"}, {18, 0, "晚上好"},
+    const struct {
+        int h, m;
+        const char *text;
+    } cases[] = {
+        {5, 59, "夜深了"}, {6, 0, "早上好"},   {11, 59, "早上好"},
+        {12, 0, "下午好"}, {17, 59, "下午好"}, {18, 0, "晚上好"},
     };
     ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
     open();
@@ -104,7 +116,8 @@ TEST_F(TodayScreenTest, ReplyWithoutQuadrantsShowsFourEmptyCards)
         EXPECT_EQ(countOf(q.key), QStringLiteral("0"));
         EXPECT_NE(card(q.key)->findChild<QLabel *>(QStringLiteral("today.empty")), nullptr);
     }
-    EXPECT_EQ(OnboardingTargets::find(screen.get(), QStringLiteral("task.add")), card(QStringLiteral("important_urgent")));
+    EXPECT_EQ(OnboardingTargets::find(screen.get(), QStringLiteral("task.add")),
+              card(QStringLiteral("important_urgent")));
     EXPECT_NE(OnboardingTargets::find(screen.get(), QStringLiteral("today.ai")), nullptr);
     EXPECT_EQ(OnboardingTargets::find(screen.get(), QStringLiteral("today.pomodoro")), screen->pomodoroButton());
 }
@@ -118,9 +131,11 @@ TEST_F(TodayScreenTest, FailedFirstLoadShowsErrorAndRetryLoads)
     auto *retry = screen->findChild<QPushButton *>(QStringLiteral("today.retry"));
     ASSERT_NE(retry, nullptr);
 
-    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200,
-                      QJsonObject{{"quadrants", QJsonObject{{"important_urgent",
-                                                             QJsonArray{task("a", "PENDING"), task("b", "completed"), task("c", "pending")}}}}});
+    ctx.server.onJson(
+        "GET", QStringLiteral("/tasks/quadrants"), 200,
+        QJsonObject{{"quadrants",
+                     QJsonObject{{"important_urgent",
+                                  QJsonArray{task("a", "PENDING"), task("b", "completed"), task("c", "pending")}}}}});
     retry->click();
     EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("today.spinner")), nullptr);
     ASSERT_TRUE(test::spinUntil([&] { return screen->quadrants().has_value(); }));
@@ -128,7 +143,8 @@ TEST_F(TodayScreenTest, FailedFirstLoadShowsErrorAndRetryLoads)
     EXPECT_FALSE(screen->loadFailed());
     EXPECT_EQ(countOf(QStringLiteral("important_urgent")), QStringLiteral("3"));
     // Enum fields of list entries are normalised.
-    EXPECT_EQ(TodayScreen::tasksOf(screen->quadrants(), QStringLiteral("important_urgent"))[0].toJson()["status"], "pending");
+    EXPECT_EQ(TodayScreen::tasksOf(screen->quadrants(), QStringLiteral("important_urgent"))[0].toJson()["status"],
+              "pending");
 
     // A failed refresh leaves the grid as it was.
     ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 500, QJsonObject());
@@ -149,10 +165,11 @@ TEST_F(TodayScreenTest, NotSignedInSendsNothing)
 
 TEST_F(TodayScreenTest, TickSendsOnePutAndPatchesInPlace)
 {
-    const QJsonObject reply{{"quadrants", QJsonObject{
-        {"important_urgent", QJsonArray{task("a", "pending"), task("b", "completed")}},
-        {"important_not_urgent", QJsonObject{{"tasks", QJsonArray{task("c", "in_progress")}}}},
-    }}};
+    const QJsonObject reply{{"quadrants",
+                             QJsonObject{
+                                 {"important_urgent", QJsonArray{task("a", "pending"), task("b", "completed")}},
+                                 {"important_not_urgent", QJsonObject{{"tasks", QJsonArray{task("c", "in_progress")}}}},
+                             }}};
     ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, reply);
     ctx.server.onHandler("PUT", QStringLiteral("/tasks/*"), [](const RestRequest &request) {
         QJsonObject body = QJsonDocument::fromJson(request.body).object();
@@ -163,7 +180,10 @@ TEST_F(TodayScreenTest, TickSendsOnePutAndPatchesInPlace)
     waitLoaded();
     const int quadrantGets = ctx.server.count("GET", QStringLiteral("/tasks/quadrants"));
 
-    const struct { const char *id; const char *sent; } cases[] = {{"a", "completed"}, {"b", "pending"}, {"c", "completed"}};
+    const struct {
+        const char *id;
+        const char *sent;
+    } cases[] = {{"a", "completed"}, {"b", "pending"}, {"c", "completed"}};
     for (const auto &c : cases) {
         const int before = ctx.server.count("PUT", QStringLiteral("/tasks/") + QString::fromLatin1(c.id));
         test::await(screen->toggleQuadrantComplete(QString::fromLatin1(c.id)));
@@ -171,7 +191,7 @@ TEST_F(TodayScreenTest, TickSendsOnePutAndPatchesInPlace)
         ASSERT_EQ(puts.size(), before + 1) << c.id;
         EXPECT_EQ(QJsonDocument::fromJson(puts.last().body).object(), (QJsonObject{{"status", c.sent}})) << c.id;
         QList<Task> all = TodayScreen::tasksOf(screen->quadrants(), "important_urgent")
-                          + TodayScreen::tasksOf(screen->quadrants(), "important_not_urgent");
+            + TodayScreen::tasksOf(screen->quadrants(), "important_not_urgent");
         for (const Task &t : all) {
             if (t.toJson()["id"] == c.id) {
                 EXPECT_EQ(t.toJson()["status"], c.sent) << c.id;
@@ -198,20 +218,36 @@ TEST_F(TodayScreenTest, PeopleLineNamesPeopleOfTodayOnce)
 {
     fakeClock->setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
     ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
-    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, QJsonArray{
-        QJsonObject{{"id", "t1"}, {"title", "x"}, {"end_date", "2024-03-05T10:00:00"}, {"person_ids", QJsonArray{"p2", "p1", "ghost"}}},
-        QJsonObject{{"id", "t2"}, {"title", "y"}, {"start_date", "2024-03-05T08:00:00"}, {"end_date", "2024-03-06T08:00:00"}, {"person_id", "p3"}},
-        QJsonObject{{"id", "t3"}, {"title", "z"}, {"start_date", "2024-03-05T23:30:00Z"}, {"person_id", "p4"}},
-    });
-    ctx.server.onJson("GET", QStringLiteral("/transactions/*"), 200, QJsonArray{
-        QJsonObject{{"id", "m1"}, {"date", "2024-03-05T12:00:00"}, {"person_id", "p1"}, {"amount", 1}},
-    });
-    ctx.server.onJson("GET", QStringLiteral("/persons/"), 200, QJsonObject{{"items", QJsonArray{
-        QJsonObject{{"id", "p1"}, {"name", "张三"}}, QJsonObject{{"id", "p2"}, {"name", "李四"}},
-        QJsonObject{{"id", "p3"}, {"name", "王五"}}, QJsonObject{{"id", "p4"}, {"name", "赵六"}},
-    }}});
+    ctx.server.onJson(
+        "GET", QStringLiteral("/tasks/"), 200,
+        QJsonArray{
+            QJsonObject{{"id", "t1"},
+                        {"title", "x"},
+                        {"end_date", "2024-03-05T10:00:00"},
+                        {"person_ids", QJsonArray{"p2", "p1", "ghost"}}},
+            QJsonObject{{"id", "t2"},
+                        {"title", "y"},
+                        {"start_date", "2024-03-05T08:00:00"},
+                        {"end_date", "2024-03-06T08:00:00"},
+                        {"person_id", "p3"}},
+            QJsonObject{{"id", "t3"}, {"title", "z"}, {"start_date", "2024-03-05T23:30:00Z"}, {"person_id", "p4"}},
+        });
+    ctx.server.onJson(
+        "GET", QStringLiteral("/transactions/*"), 200,
+        QJsonArray{
+            QJsonObject{{"id", "m1"}, {"date", "2024-03-05T12:00:00"}, {"person_id", "p1"}, {"amount", 1}},
+        });
+    ctx.server.onJson("GET", QStringLiteral("/persons/"), 200,
+                      QJsonObject{{"items",
+                                   QJsonArray{
+                                       QJsonObject{{"id", "p1"}, {"name", "张三"}},
+                                       QJsonObject{{"id", "p2"}, {"name", "李四"}},
+                                       QJsonObject{{"id", "p3"}, {"name", "王五"}},
+                                       QJsonObject{{"id", "p4"}, {"name", "赵六"}},
+                                   }}});
     open();
-    ASSERT_TRUE(test::spinUntil([&] { return stores->persons().persons().size() == 4 && stores->tasks().tasks().size() == 3; }));
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return stores->persons().persons().size() == 4 && stores->tasks().tasks().size() == 3; }));
     test::spin(50);
     EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 3 个人有关：李四、张三、赵六"));
 }
@@ -222,12 +258,17 @@ TEST_F(TodayScreenTest, ServerTextIsShownAsPlainText)
     fakeClock->setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
     const QJsonObject quadrants{
         {"quadrants",
-         QJsonObject{{"important_urgent",
-                      QJsonObject{{"tasks", QJsonArray{task("q1", "pending", markup)}}, {"count", 1}}}}}};
+         QJsonObject{
+             {"important_urgent", QJsonObject{{"tasks", QJsonArray{task("q1", "pending", markup)}}, {"count", 1}}}}}};
     ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, quadrants);
-    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, QJsonArray{
-        QJsonObject{{"id", "t1"}, {"title", markup}, {"user_id", "u1"}, {"end_date", "2024-03-05T10:00:00"}, {"person_id", "p1"}},
-    });
+    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200,
+                      QJsonArray{
+                          QJsonObject{{"id", "t1"},
+                                      {"title", markup},
+                                      {"user_id", "u1"},
+                                      {"end_date", "2024-03-05T10:00:00"},
+                                      {"person_id", "p1"}},
+                      });
     ctx.server.onJson("GET", QStringLiteral("/persons/"), 200,
                       QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "p1"}, {"name", markup}}}}});
     open();

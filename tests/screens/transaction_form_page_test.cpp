@@ -16,9 +16,9 @@
 #include "widgets/transaction_form_sheet.h"
 
 #include "support/async_test.h"
-#include "support/settle.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -148,17 +148,18 @@ TEST_F(TransactionFormPageTest, ANewExpensePreselectsTheFirstChildAndSendsItsVal
     sheet->tagEditor()->setTags({"工作"});
     save(sheet);
 
-    EXPECT_EQ(lastBody("POST"), (QJsonObject{{"amount", 12.345},
-                                             {"direction", "expense"},
-                                             {"type", "daily"},
-                                             {"description", "午饭"},
-                                             {"date", "2024-03-01"},
-                                             {"person_id", "p1"},
-                                             {"person_ids", QJsonArray{"p1", "p2"}},
-                                             {"account_id", "a1"},
-                                             {"target_account_id", QJsonValue::Null},
-                                             {"category_id", "lunch"},
-                                             {"tags", QJsonArray{"工作"}}}));
+    EXPECT_EQ(lastBody("POST"),
+              (QJsonObject{{"amount", 12.345},
+                           {"direction", "expense"},
+                           {"type", "daily"},
+                           {"description", "午饭"},
+                           {"date", "2024-03-01"},
+                           {"person_id", "p1"},
+                           {"person_ids", QJsonArray{"p1", "p2"}},
+                           {"account_id", "a1"},
+                           {"target_account_id", QJsonValue::Null},
+                           {"category_id", "lunch"},
+                           {"tags", QJsonArray{"工作"}}}));
     EXPECT_TRUE(bars.contains("记账成功"));
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(stores->transactions().dataVersion(), 1);
@@ -202,11 +203,16 @@ TEST_F(TransactionFormPageTest, LegacyTypeFollowsTheDecidingCategoryName)
 {
     TransactionFormSheet *sheet = open();
     const QList<std::tuple<QString, std::optional<QString>, QString>> cases{
-        {"expense", QStringLiteral("hongbao"), "social"}, {"expense", QStringLiteral("fun"), "social"},
-        {"expense", QStringLiteral("medical"), "business"}, {"expense", QStringLiteral("school"), "business"},
-        {"expense", QStringLiteral("other"), "other"},    {"expense", QStringLiteral("lunch"), "daily"},
-        {"expense", QStringLiteral("orphan"), "daily"},   {"expense", QStringLiteral("unknown"), "daily"},
-        {"expense", std::nullopt, "daily"},               {"income", QStringLiteral("other"), "daily"},
+        {"expense", QStringLiteral("hongbao"), "social"},
+        {"expense", QStringLiteral("fun"), "social"},
+        {"expense", QStringLiteral("medical"), "business"},
+        {"expense", QStringLiteral("school"), "business"},
+        {"expense", QStringLiteral("other"), "other"},
+        {"expense", QStringLiteral("lunch"), "daily"},
+        {"expense", QStringLiteral("orphan"), "daily"},
+        {"expense", QStringLiteral("unknown"), "daily"},
+        {"expense", std::nullopt, "daily"},
+        {"income", QStringLiteral("other"), "daily"},
         {"transfer", QStringLiteral("other"), "transfer"},
     };
     for (const auto &[direction, category, type] : cases) {

@@ -1,10 +1,10 @@
-#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/transaction_provider.h"
 #include "screens/transaction_form_page.h"
+#include "screens/transaction_list_model.h"
 #include "screens/transaction_screen.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
@@ -12,8 +12,8 @@
 #include "utils/onboarding_targets.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/floating_action_button.h"
+#include "widgets/navigator.h"
 #include "widgets/offline_banner.h"
-#include "screens/transaction_list_model.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/time_range_selector.h"
 #include "widgets/toast_host.h"
@@ -103,8 +103,8 @@ protected:
         QWidget *header = list->indexWidget(list->model()->index(0, 0));
         if (!header || list->model()->rowCount() < 2)
             return false;
-        return list->rowRect(list->model()->index(1, 0)).top() == header->geometry().bottom() + 1 &&
-               header->height() == header->sizeHint().height();
+        return list->rowRect(list->model()->index(1, 0)).top() == header->geometry().bottom() + 1
+            && header->height() == header->sizeHint().height();
     }
 
     QList<RestRequest> listReads(const QString &limit)
@@ -262,11 +262,10 @@ TEST_F(TransactionScreenTest, RowsShowTitlesPeopleAndSignedAmounts)
     EXPECT_EQ(rowText("t4", "rowTitle"), "转账");
     EXPECT_EQ(rowText("t3", "rowAmount"), "50.00");
     EXPECT_EQ(rowText("t5", "rowDirection"), "收入");
-    EXPECT_EQ(TransactionScreen::_personLabel(stores->transactions().transactions().first(),
-                                              stores->persons().persons()),
-              "张三 等2人");
-    EXPECT_EQ(TransactionScreen::_personLabel(stores->transactions().transactions().at(1),
-                                              stores->persons().persons()),
+    EXPECT_EQ(
+        TransactionScreen::_personLabel(stores->transactions().transactions().first(), stores->persons().persons()),
+        "张三 等2人");
+    EXPECT_EQ(TransactionScreen::_personLabel(stores->transactions().transactions().at(1), stores->persons().persons()),
               "李四");
 }
 
@@ -281,7 +280,8 @@ TEST_F(TransactionScreenTest, DeletingAsksFirstAndReportsTheOutcome)
         const QModelIndex index = screen->indexFor(id);
         list->openRow(index);
         ASSERT_TRUE(test::spinUntil([&] { return list->offsetOf(index) == list->paneWidth(); }));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->actionRect(index, QStringLiteral("delete")).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->actionRect(index, QStringLiteral("delete")).center());
         ConfirmDialog *dialog = nullptr;
         ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<ConfirmDialog>(nav)) != nullptr; }));
         EXPECT_TRUE(dialog->findChildren<QLabel *>().size() > 0);

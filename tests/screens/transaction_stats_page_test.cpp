@@ -26,7 +26,10 @@
 
 namespace {
 
-QDateTime at(int y, int m, int d, int h = 0, int min = 0) { return QDateTime(QDate(y, m, d), QTime(h, min)); }
+QDateTime at(int y, int m, int d, int h = 0, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min));
+}
 
 const QDateTime kNow = at(2026, 3, 14, 15);
 
@@ -36,7 +39,8 @@ protected:
     {
         TransactionService::instance().setDatabase(&db);
         Platform::setClock(std::make_unique<FakeClock>(kNow));
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+        stores =
+            std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
         ctx.server.onHandler("GET", "/transactions/", [this](const RestRequest &r) {
             QJsonArray out;
             for (const QJsonObject &t : std::as_const(rows))
@@ -58,15 +62,16 @@ protected:
                 else if (t.value("direction") == "expense")
                     expense += cents;
             }
-            RestReply reply = RestReply::json(200, toJsonBytes(QJsonObject{{"total_income", income / 100.0},
-                                                                           {"total_expense", expense / 100.0},
-                                                                           {"balance", (income - expense) / 100.0}}));
+            RestReply reply = RestReply::json(200,
+                                              toJsonBytes(QJsonObject{{"total_income", income / 100.0},
+                                                                      {"total_expense", expense / 100.0},
+                                                                      {"balance", (income - expense) / 100.0}}));
             if (r.queryValue("start_date") == slowDay)
                 reply.delayMs = 100;
             return reply;
         });
-        ctx.server.onJson("GET", "/transaction-categories/",
-                          200, QJsonArray{QJsonObject{{"id", "c1"}, {"name", "餐饮"}, {"direction", "expense"}}});
+        ctx.server.onJson("GET", "/transaction-categories/", 200,
+                          QJsonArray{QJsonObject{{"id", "c1"}, {"name", "餐饮"}, {"direction", "expense"}}});
     }
     ~TransactionStatsPageTest() override
     {

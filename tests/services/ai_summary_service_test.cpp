@@ -101,10 +101,10 @@ TEST_F(AiSummaryServiceTest, RejectionsAndBadRepliesReachTheUserAsTheDefaultFall
     } cases[] = {
         {500, R"({"detail":"model crashed"})"},
         {401, R"({"detail":"token expired"})"},
-        {201, R"({"content":"早"})"},                 // only 200 counts
-        {404, R"({"detail":"Connection refused"})"}, // quoted server text is not a transport failure
-        {200, R"(["content"])"},                     // not an object
-        {200, R"({"content":42})"},                  // content not text
+        {201, R"({"content":"早"})"},  // only 200 counts
+        {404, R"({"detail":"Connection refused"})"},  // quoted server text is not a transport failure
+        {200, R"(["content"])"},  // not an object
+        {200, R"({"content":42})"},  // content not text
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.body);

@@ -1,6 +1,6 @@
 #include "config/server_config.h"
-#include "services/avatar_image_service.h"
 #include "services/auth_service.h"
+#include "services/avatar_image_service.h"
 #include "services/multipart_body.h"
 #include "utils/exceptions.h"
 
@@ -54,7 +54,7 @@ TEST_F(AuthServiceAvatarTest, FailuresCarryTheServersTextOrTheirKind)
 {
     const struct {
         RestReply reply;
-        const char *kind;     // "api", "format", "network", "other"
+        const char *kind;  // "api", "format", "network", "other"
         const char *message;  // for "api"
     } cases[] = {
         {RestReply::json(413, R"({"detail":"  图片太大  "})"), "api", "图片太大"},

@@ -1,8 +1,8 @@
 #include "config/server_config.h"
+#include "providers/auth_provider.h"
 #include "services/api_client.h"
 #include "services/auth_service.h"
 #include "services/avatar_image_service.h"
-#include "providers/auth_provider.h"
 #include "services/preferences.h"
 #include "utils/exceptions.h"
 

@@ -248,8 +248,8 @@ TEST_F(DownloadServiceTest, StartUpClearsOnlyPendingUpdatesThatAreNotNewer)
         bool cleared;
     };
     const Case cases[] = {
-        {"0.6.8", true}, {"0.6.8+7", true}, {"0.6.7", true}, {"0.5", true},
-        {"0.6.9", false}, {"0.7.0", false}, {"1.0.0", false},
+        {"0.6.8", true},  {"0.6.8+7", true}, {"0.6.7", true},  {"0.5", true},
+        {"0.6.9", false}, {"0.7.0", false},  {"1.0.0", false},
     };
     for (const Case &c : cases) {
         const QString version = QString::fromUtf8(c.version);
@@ -258,7 +258,8 @@ TEST_F(DownloadServiceTest, StartUpClearsOnlyPendingUpdatesThatAreNotNewer)
         test::await(cleanupPendingUpdate());
         EXPECT_EQ(QFileInfo::exists(recordPath()), !c.cleared) << c.version;
         EXPECT_EQ(QFileInfo::exists(record.installPath), !c.cleared) << c.version;
-        EXPECT_EQ(log.lines().contains(QStringLiteral("QuillMoss: clearing stale pending update ") + version), c.cleared)
+        EXPECT_EQ(log.lines().contains(QStringLiteral("QuillMoss: clearing stale pending update ") + version),
+                  c.cleared)
             << c.version;
         QFile::remove(recordPath());
         QFile::remove(record.installPath);

@@ -67,8 +67,8 @@ protected:
     QString installerPath() const { return folder + QStringLiteral("/QuillMoss-Setup-0.7.0.exe"); }
     QString start(std::optional<qint64> expected = 5000, const QString &version = QStringLiteral("0.7.0"))
     {
-        return test::await(DownloadService::startDownload(url(), QStringLiteral("QuillMoss-Setup-0.7.0.exe"), version,
-                                                          expected));
+        return test::await(
+            DownloadService::startDownload(url(), QStringLiteral("QuillMoss-Setup-0.7.0.exe"), version, expected));
     }
     bool ended(const QString &id)
     {
@@ -77,7 +77,8 @@ protected:
     }
     bool waitForEnd(const QString &id)
     {
-        return test::spinUntil([&] { return ended(id) && !values.isEmpty() && values.last().status != DownloadStatus::downloading; });
+        return test::spinUntil(
+            [&] { return ended(id) && !values.isEmpty() && values.last().status != DownloadStatus::downloading; });
     }
     static QByteArray readFile(const QString &path)
     {
@@ -171,7 +172,8 @@ TEST_F(DownloadTransferTest, WithoutAnyTotalThePercentStaysZeroUntilCompleted)
     ASSERT_TRUE(test::spinUntil([&] { return server.app().openDownloads() == 1; }));
     server.app().sendDownloadBytes(1500);
     ASSERT_TRUE(test::spinUntil([&] { return DownloadService::getProgress(second)->receivedBytes == 1500; }));
-    EXPECT_EQ(DownloadService::getProgress(second), (DownloadProgress{second, DownloadStatus::downloading, 25, 1500, 6000}));
+    EXPECT_EQ(DownloadService::getProgress(second),
+              (DownloadProgress{second, DownloadStatus::downloading, 25, 1500, 6000}));
 }
 
 TEST_F(DownloadTransferTest, ABodyShorterThanItsLengthFails)
@@ -237,10 +239,11 @@ TEST_F(DownloadTransferTest, OnlyHttpAddressesAreFetched)
                                    QStringLiteral("file:///etc/passwd"), QStringLiteral("not a url")}) {
         values.clear();
         LogCapture log;
-        const QString id = test::await(
-            DownloadService::startDownload(address, QStringLiteral("x.exe"), QStringLiteral("0.7.1"), 10));
+        const QString id =
+            test::await(DownloadService::startDownload(address, QStringLiteral("x.exe"), QStringLiteral("0.7.1"), 10));
         EXPECT_EQ(DownloadService::getProgress(id), (DownloadProgress{id, DownloadStatus::failed, 0, 0, 10}));
-        EXPECT_EQ(log.linesStartingWith(QStringLiteral("DownloadService download error: ")).size(), 1) << log.lines().join('|').toStdString();
+        EXPECT_EQ(log.linesStartingWith(QStringLiteral("DownloadService download error: ")).size(), 1)
+            << log.lines().join('|').toStdString();
     }
     EXPECT_TRUE(server.requestsTo("GET", "/downloads/*").isEmpty());
 }

@@ -164,7 +164,8 @@ TEST_F(HandOverTest, AVerifiedInstallerGetsTheScriptTheLauncherAndTheExit)
     EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(written, HandOverScript::bytes(params));
     ASSERT_EQ(launcher->calls.size(), 1);
-    EXPECT_EQ(launcher->calls[0].program, QStringLiteral("C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe"));
+    EXPECT_EQ(launcher->calls[0].program,
+              QStringLiteral("C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe"));
     EXPECT_EQ(launcher->calls[0].arguments,
               (QStringList{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-WindowStyle", "Hidden",
                            "-File", script}));
@@ -222,7 +223,8 @@ TEST(HandOverScript, ExactTextForPathsWithQuotesBracketsAndChinese)
         "$signature.SignerCertificate.Thumbprint -eq $signer) {\r\n"
         "        $setup = New-Object System.Diagnostics.ProcessStartInfo\r\n"
         "        $setup.FileName = $installer\r\n"
-        "        $setup.Arguments = '/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS /FORCECLOSEAPPLICATIONS'\r\n"
+        "        $setup.Arguments = '/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS "
+        "/FORCECLOSEAPPLICATIONS'\r\n"
         "        $setup.Verb = 'runas'\r\n"
         "        $setup.UseShellExecute = $true\r\n"
         "        $process = [System.Diagnostics.Process]::Start($setup)\r\n"

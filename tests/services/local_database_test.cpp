@@ -109,15 +109,16 @@ protected:
 
     QStringList tableNames()
     {
-        SqliteStatement statement = raw().prepare(
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+        SqliteStatement statement = raw().prepare(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
         QStringList names;
         while (statement.step())
             names.append(statement.columnText(0));
         return names;
     }
 
-    static std::map<QString, ColumnInfo> columnsOf(SqliteConnection &connection, const QString &table, QStringList *order = nullptr)
+    static std::map<QString, ColumnInfo> columnsOf(SqliteConnection &connection, const QString &table,
+                                                   QStringList *order = nullptr)
     {
         SqliteStatement statement = connection.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(table));
         std::map<QString, ColumnInfo> columns;
@@ -205,13 +206,14 @@ TEST_F(LocalDatabaseTest, FreshDatabaseHasCurrentSchema)
     EXPECT_TRUE(db.getCachedPersons(QStringLiteral("u1")).isEmpty());
 
     EXPECT_EQ(raw().userVersion(), 13);
-    EXPECT_EQ(tableNames(), (QStringList{"accounts", "budgets", "person_relation", "persons", "sync_log", "tasks",
-                                         "transaction_categories", "transactions"}));
+    EXPECT_EQ(tableNames(),
+              (QStringList{"accounts", "budgets", "person_relation", "persons", "sync_log", "tasks",
+                           "transaction_categories", "transactions"}));
     QStringList accountColumns;
     columnsOf(raw(), QStringLiteral("accounts"), &accountColumns);
-    EXPECT_EQ(accountColumns, (QStringList{"id", "user_id", "name", "account_type", "icon", "person_id", "initial_balance",
-                                           "initial_date", "sort_order", "is_active", "created_at", "updated_at",
-                                           "locally_updated"}));
+    EXPECT_EQ(accountColumns,
+              (QStringList{"id", "user_id", "name", "account_type", "icon", "person_id", "initial_balance",
+                           "initial_date", "sort_order", "is_active", "created_at", "updated_at", "locally_updated"}));
     const std::map<QString, QStringList> requiredColumns{
         {"persons", {"name", "user_id"}},
         {"person_relation", {"person_id", "related_person_id", "relation_type", "user_id"}},
@@ -230,7 +232,8 @@ TEST_F(LocalDatabaseTest, FreshDatabaseHasCurrentSchema)
         }
         EXPECT_EQ(notNull, expected) << table.toStdString();
     }
-    EXPECT_EQ(columnsOf(raw(), QStringLiteral("tasks"))[QStringLiteral("locally_updated")].defaultValue, QStringLiteral("0"));
+    EXPECT_EQ(columnsOf(raw(), QStringLiteral("tasks"))[QStringLiteral("locally_updated")].defaultValue,
+              QStringLiteral("0"));
 }
 
 TEST_F(LocalDatabaseTest, OldVersionsUpgradeToCurrentSchema)
@@ -260,9 +263,14 @@ TEST_F(LocalDatabaseTest, OldVersionsUpgradeToCurrentSchema)
             EXPECT_EQ(columnsOf(connection, table), columns) << table.toStdString();
 
         // The upgraded tables take every current column.
-        db.cacheAccounts({Json{{"id", "a1"}, {"user_id", "u1"}, {"name", "现金"}, {"person_id", "p-old"},
-                               {"initial_date", "2024-01-01"}, {"is_active", 1}}});
-        EXPECT_EQ(db.getCachedAccounts(QStringLiteral("u1"))[0].value(QStringLiteral("person_id")).toString(), QStringLiteral("p-old"));
+        db.cacheAccounts({Json{{"id", "a1"},
+                               {"user_id", "u1"},
+                               {"name", "现金"},
+                               {"person_id", "p-old"},
+                               {"initial_date", "2024-01-01"},
+                               {"is_active", 1}}});
+        EXPECT_EQ(db.getCachedAccounts(QStringLiteral("u1"))[0].value(QStringLiteral("person_id")).toString(),
+                  QStringLiteral("p-old"));
     }
 }
 
@@ -390,7 +398,8 @@ TEST_F(LocalDatabaseTest, RunsWithAWriteAheadLog)
     db.cachePersons({person(QStringLiteral("p1"), QStringLiteral("u1"))});
     EXPECT_EQ(raw().journalMode(), QStringLiteral("wal"));
     // Another connection sees the commit.
-    EXPECT_EQ(rawRow(QStringLiteral("persons"), QStringLiteral("p1")).value(QStringLiteral("user_id")).toString(), "u1");
+    EXPECT_EQ(rawRow(QStringLiteral("persons"), QStringLiteral("p1")).value(QStringLiteral("user_id")).toString(),
+              "u1");
 }
 
 TEST_F(LocalDatabaseTest, AFileThatCannotSwitchToTheLogKeepsItsMode)
@@ -437,7 +446,9 @@ TEST_F(LocalDatabaseTest, AWriteWaitsForAnotherConnectionsLock)
 
 TEST_F(LocalDatabaseTest, KeysWithoutColumnAreDroppedInEveryTable)
 {
-    const Json serverOnly{{"next_reminder_at", "2024-03-05T09:00:00"}, {"balance", 100.5}, {"relation_count", 3},
+    const Json serverOnly{{"next_reminder_at", "2024-03-05T09:00:00"},
+                          {"balance", 100.5},
+                          {"relation_count", 3},
                           {"x); DROP TABLE tasks; --", 1}};
     auto with = [&](Json record) {
         for (auto it = serverOnly.begin(); it != serverOnly.end(); ++it)
@@ -452,13 +463,18 @@ TEST_F(LocalDatabaseTest, KeysWithoutColumnAreDroppedInEveryTable)
     const Case cases[] = {
         {&LocalDatabase::cachePersons, "persons", person("r1", "u1")},
         {&LocalDatabase::cachePersonRelations, "person_relation",
-         Json{{"id", "r1"}, {"user_id", "u1"}, {"person_id", "p1"}, {"related_person_id", "p2"}, {"relation_type", "friend"}}},
+         Json{{"id", "r1"},
+              {"user_id", "u1"},
+              {"person_id", "p1"},
+              {"related_person_id", "p2"},
+              {"relation_type", "friend"}}},
         {&LocalDatabase::cacheTransactions, "transactions", transaction("r1", "u1")},
         {&LocalDatabase::cacheTasks, "tasks", task("r1", "u1")},
         {&LocalDatabase::cacheAccounts, "accounts", Json{{"id", "r1"}, {"user_id", "u1"}, {"name", "现金"}}},
         {&LocalDatabase::cacheTransactionCategories, "transaction_categories",
          Json{{"id", "r1"}, {"user_id", "u1"}, {"name", "餐饮"}, {"direction", "expense"}}},
-        {&LocalDatabase::cacheBudgets, "budgets", Json{{"id", "r1"}, {"user_id", "u1"}, {"name", "月度"}, {"category", "餐饮"}, {"amount", 800}}},
+        {&LocalDatabase::cacheBudgets, "budgets",
+         Json{{"id", "r1"}, {"user_id", "u1"}, {"name", "月度"}, {"category", "餐饮"}, {"amount", 800}}},
     };
     LocalDatabase db(dbPath());
     for (const Case &c : cases) {
@@ -506,10 +522,8 @@ TEST_F(LocalDatabaseTest, RowsOfOneBatchMayHaveDifferentKeys)
         QJsonValue company;
         QJsonValue title;
     } expected[] = {
-        {"p1", "甲公司", QJsonValue::Null},
-        {"p2", QJsonValue::Null, "经理"},
-        {"p3", "乙公司", QJsonValue::Null},
-        {"p4", QJsonValue::Null, QJsonValue::Null},
+        {"p1", "甲公司", QJsonValue::Null}, {"p2", QJsonValue::Null, "经理"},
+        {"p3", "乙公司", QJsonValue::Null}, {"p4", QJsonValue::Null, QJsonValue::Null},
         {"p5", "丙公司", QJsonValue::Null},
     };
     for (const auto &e : expected) {
@@ -519,13 +533,15 @@ TEST_F(LocalDatabaseTest, RowsOfOneBatchMayHaveDifferentKeys)
         EXPECT_EQ(row.value(QStringLiteral("title")), e.title);
         EXPECT_EQ(row.value(QStringLiteral("locally_updated")), QJsonValue(qint64(0)));
     }
-    EXPECT_EQ(rawRow(QStringLiteral("persons"), QStringLiteral("p4")).value(QStringLiteral("is_active")), QJsonValue::Null);
+    EXPECT_EQ(rawRow(QStringLiteral("persons"), QStringLiteral("p4")).value(QStringLiteral("is_active")),
+              QJsonValue::Null);
 }
 
 TEST_F(LocalDatabaseTest, UnflaggedRowIsReplacedWhole)
 {
     LocalDatabase db(dbPath());
-    db.cachePersons({person(QStringLiteral("p1"), QStringLiteral("u1"), Json{{"company", "甲公司"}, {"locally_updated", 1}})});
+    db.cachePersons(
+        {person(QStringLiteral("p1"), QStringLiteral("u1"), Json{{"company", "甲公司"}, {"locally_updated", 1}})});
     db.clearRecordUpdated(QStringLiteral("persons"), QStringLiteral("p1"));
     db.cachePersons({person(QStringLiteral("p1"), QStringLiteral("u1"), Json{{"name", "张三丰"}})});
 
@@ -542,16 +558,20 @@ TEST_F(LocalDatabaseTest, UnflaggedRowIsReplacedWhole)
 TEST_F(LocalDatabaseTest, ListWriteKeepsFlaggedRows)
 {
     LocalDatabase db(dbPath());
-    db.cachePersons({person(QStringLiteral("edited"), QStringLiteral("u1")), person(QStringLiteral("deleted"), QStringLiteral("u1"))});
+    db.cachePersons({person(QStringLiteral("edited"), QStringLiteral("u1")),
+                     person(QStringLiteral("deleted"), QStringLiteral("u1"))});
     db.updateRecordLocally(QStringLiteral("persons"), QStringLiteral("edited"), Json{{"name", "离线改名"}});
     db.markRecordSyncNeeded(QStringLiteral("persons"), QStringLiteral("deleted"), QStringLiteral("delete"));
 
     // The server still has the old versions.
     db.cachePersons({person(QStringLiteral("edited"), QStringLiteral("u1"), Json{{"name", "服务器名"}}),
-                     person(QStringLiteral("deleted"), QStringLiteral("u1")), person(QStringLiteral("new"), QStringLiteral("u1"))});
+                     person(QStringLiteral("deleted"), QStringLiteral("u1")),
+                     person(QStringLiteral("new"), QStringLiteral("u1"))});
 
-    EXPECT_EQ(rawRow(QStringLiteral("persons"), QStringLiteral("edited")).value(QStringLiteral("name")).toString(), QStringLiteral("离线改名"));
-    EXPECT_EQ(rawRow(QStringLiteral("persons"), QStringLiteral("deleted")).value(QStringLiteral("is_active")), QJsonValue(qint64(0)));
+    EXPECT_EQ(rawRow(QStringLiteral("persons"), QStringLiteral("edited")).value(QStringLiteral("name")).toString(),
+              QStringLiteral("离线改名"));
+    EXPECT_EQ(rawRow(QStringLiteral("persons"), QStringLiteral("deleted")).value(QStringLiteral("is_active")),
+              QJsonValue(qint64(0)));
     EXPECT_EQ(db.getLocallyUpdatedIds(QStringLiteral("persons")), (QSet<QString>{"edited", "deleted"}));
     QStringList visible = ids(db.getCachedPersons(QStringLiteral("u1")));
     visible.sort();
@@ -575,7 +595,8 @@ TEST_F(LocalDatabaseTest, FailingRecordRollsBackWholeBatch)
         EXPECT_TRUE(error.message().contains(QStringLiteral("NOT NULL"))) << error.what();
     }
     EXPECT_EQ(ids(db.getCachedPersons(QStringLiteral("u1"))), QStringList{"p0"});
-    EXPECT_EQ(rawRow(QStringLiteral("persons"), QStringLiteral("p0")).value(QStringLiteral("company")).toString(), QStringLiteral("旧"));
+    EXPECT_EQ(rawRow(QStringLiteral("persons"), QStringLiteral("p0")).value(QStringLiteral("company")).toString(),
+              QStringLiteral("旧"));
 
     // No transaction is left open: the next batch goes through.
     db.cachePersons({person(QStringLiteral("p1"), QStringLiteral("u1"))});
@@ -590,7 +611,8 @@ TEST_F(LocalDatabaseTest, FailingRecordRollsBackWholeBatch)
 TEST_F(LocalDatabaseTest, ReadsAreLiveRowsOfOneUser)
 {
     LocalDatabase db(dbPath());
-    db.cachePersons({person(QStringLiteral("a"), QStringLiteral("u1")), person(QStringLiteral("b"), QStringLiteral("u2")),
+    db.cachePersons({person(QStringLiteral("a"), QStringLiteral("u1")),
+                     person(QStringLiteral("b"), QStringLiteral("u2")),
                      person(QStringLiteral("c"), QStringLiteral("u1"), Json{{"is_active", 0}})});
     EXPECT_EQ(ids(db.getCachedPersons(QStringLiteral("u1"))), QStringList{"a"});
     EXPECT_TRUE(db.getCachedPersons(std::nullopt).isEmpty());
@@ -605,9 +627,10 @@ TEST_F(LocalDatabaseTest, ReadsAreLiveRowsOfOneUser)
                           transaction(QStringLiteral("other"), QStringLiteral("u2"), Json{{"date", "2024-03-01"}})});
     EXPECT_EQ(ids(db.getCachedTransactions(QStringLiteral("u1"))), (QStringList{"new", "old"}));
 
-    db.cacheAccounts({Json{{"id", "second"}, {"user_id", "u1"}, {"name", "银行卡"}, {"sort_order", 2}, {"is_active", 1}},
-                      Json{{"id", "first"}, {"user_id", "u1"}, {"name", "现金"}, {"sort_order", 1}, {"is_active", 1}},
-                      Json{{"id", "other"}, {"user_id", "u2"}, {"name", "现金"}, {"sort_order", 0}, {"is_active", 1}}});
+    db.cacheAccounts(
+        {Json{{"id", "second"}, {"user_id", "u1"}, {"name", "银行卡"}, {"sort_order", 2}, {"is_active", 1}},
+         Json{{"id", "first"}, {"user_id", "u1"}, {"name", "现金"}, {"sort_order", 1}, {"is_active", 1}},
+         Json{{"id", "other"}, {"user_id", "u2"}, {"name", "现金"}, {"sort_order", 0}, {"is_active", 1}}});
     EXPECT_EQ(ids(db.getCachedAccounts(QStringLiteral("u1"))), (QStringList{"first", "second"}));
 }
 
@@ -623,10 +646,14 @@ TEST_F(LocalDatabaseTest, CategoriesAreTheUsersAndSystemOnes)
     db.cacheTransactionCategories({category("empty", QString(), 3), category("missing", QJsonValue::Undefined, 2),
                                    category("null", QJsonValue::Null, 4), category("mine", "u1", 1),
                                    category("theirs", "u2", 0)});
-    EXPECT_EQ(rawRow(QStringLiteral("transaction_categories"), QStringLiteral("empty")).value(QStringLiteral("user_id")).toString(),
+    EXPECT_EQ(rawRow(QStringLiteral("transaction_categories"), QStringLiteral("empty"))
+                  .value(QStringLiteral("user_id"))
+                  .toString(),
               QStringLiteral("system"));
-    EXPECT_EQ(ids(db.getCachedTransactionCategories(QStringLiteral("u1"))), (QStringList{"mine", "missing", "empty", "null"}));
-    EXPECT_EQ(ids(db.getCachedTransactionCategories(QStringLiteral("u2"))), (QStringList{"theirs", "missing", "empty", "null"}));
+    EXPECT_EQ(ids(db.getCachedTransactionCategories(QStringLiteral("u1"))),
+              (QStringList{"mine", "missing", "empty", "null"}));
+    EXPECT_EQ(ids(db.getCachedTransactionCategories(QStringLiteral("u2"))),
+              (QStringList{"theirs", "missing", "empty", "null"}));
 }
 
 TEST_F(LocalDatabaseTest, JsonColumnsRoundTrip)
@@ -647,13 +674,15 @@ TEST_F(LocalDatabaseTest, JsonColumnsRoundTrip)
     const QJsonArray twoIds{"p1", "p2"};
     const Case cases[] = {
         {"task ids list", &LocalDatabase::cacheTasks, tasks, "person_ids", twoIds, "[\"p1\",\"p2\"]", twoIds},
-        {"task ids text", &LocalDatabase::cacheTasks, tasks, "person_ids", "[\"p1\",\"p2\"]", "[\"p1\",\"p2\"]", twoIds},
+        {"task ids text", &LocalDatabase::cacheTasks, tasks, "person_ids", "[\"p1\",\"p2\"]", "[\"p1\",\"p2\"]",
+         twoIds},
         {"task single id", &LocalDatabase::cacheTasks, tasks, "person_ids", 7, "[7]", QJsonArray{7}},
         {"task ids bad text", &LocalDatabase::cacheTasks, tasks, "person_ids", "p1,p2", "p1,p2", null},
         {"task ids empty", &LocalDatabase::cacheTasks, tasks, "person_ids", "", "", null},
         {"task reminder map", &LocalDatabase::cacheTasks, tasks, "reminder", Json{{"minutes_before", 30}},
          "{\"minutes_before\":30}", Json{{"minutes_before", 30}}},
-        {"task reminder list", &LocalDatabase::cacheTasks, tasks, "reminder", QJsonArray{10, 60}, "[10,60]", QJsonArray{10, 60}},
+        {"task reminder list", &LocalDatabase::cacheTasks, tasks, "reminder", QJsonArray{10, 60}, "[10,60]",
+         QJsonArray{10, 60}},
         {"task reminder scalar text", &LocalDatabase::cacheTasks, tasks, "reminder", "true", "true", true},
         {"person contacts list", &LocalDatabase::cachePersons, persons, "contacts", QJsonArray{Json{{"type", "qq"}}},
          "[{\"type\":\"qq\"}]", QJsonArray{Json{{"type", "qq"}}}},
@@ -661,12 +690,17 @@ TEST_F(LocalDatabaseTest, JsonColumnsRoundTrip)
          "[{\"type\":\"qq\"}]", QJsonArray{Json{{"type", "qq"}}}},
         {"person contacts bad text", &LocalDatabase::cachePersons, persons, "contacts", "qq:123", "qq:123", null},
         {"person contacts empty", &LocalDatabase::cachePersons, persons, "contacts", "", "", null},
-        {"person tags text", &LocalDatabase::cachePersons, persons, "tags", "[\"同事\"]", "[\"同事\"]", QJsonArray{"同事"}},
+        {"person tags text", &LocalDatabase::cachePersons, persons, "tags", "[\"同事\"]", "[\"同事\"]",
+         QJsonArray{"同事"}},
         {"person tags bad text", &LocalDatabase::cachePersons, persons, "tags", "同事", "同事", "同事"},
-        {"transaction ids list", &LocalDatabase::cacheTransactions, transactions, "person_ids", twoIds, "[\"p1\",\"p2\"]", twoIds},
-        {"transaction ids null", &LocalDatabase::cacheTransactions, transactions, "person_ids", null, null, QJsonArray{}},
-        {"transaction ids bad", &LocalDatabase::cacheTransactions, transactions, "person_ids", "p1", "p1", QJsonArray{}},
-        {"transaction tags", &LocalDatabase::cacheTransactions, transactions, "tags", QJsonArray{"午饭"}, "[\"午饭\"]", "[\"午饭\"]"},
+        {"transaction ids list", &LocalDatabase::cacheTransactions, transactions, "person_ids", twoIds,
+         "[\"p1\",\"p2\"]", twoIds},
+        {"transaction ids null", &LocalDatabase::cacheTransactions, transactions, "person_ids", null, null,
+         QJsonArray{}},
+        {"transaction ids bad", &LocalDatabase::cacheTransactions, transactions, "person_ids", "p1", "p1",
+         QJsonArray{}},
+        {"transaction tags", &LocalDatabase::cacheTransactions, transactions, "tags", QJsonArray{"午饭"}, "[\"午饭\"]",
+         "[\"午饭\"]"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -687,9 +721,12 @@ TEST_F(LocalDatabaseTest, JsonColumnsRoundTrip)
 
         SqliteConnection connection;
         connection.open(db.path());
-        SqliteStatement stored = connection.prepare(QStringLiteral("SELECT %1 FROM %2").arg(QString::fromLatin1(c.column),
-            c.call == &LocalDatabase::cacheTasks ? QStringLiteral("tasks")
-            : c.call == &LocalDatabase::cachePersons ? QStringLiteral("persons") : QStringLiteral("transactions")));
+        SqliteStatement stored =
+            connection.prepare(QStringLiteral("SELECT %1 FROM %2")
+                                   .arg(QString::fromLatin1(c.column),
+                                        c.call == &LocalDatabase::cacheTasks         ? QStringLiteral("tasks")
+                                            : c.call == &LocalDatabase::cachePersons ? QStringLiteral("persons")
+                                                                                     : QStringLiteral("transactions")));
         ASSERT_TRUE(stored.step());
         EXPECT_EQ(stored.columnValue(0), c.stored);
     }
@@ -725,7 +762,8 @@ TEST_F(LocalDatabaseTest, FlagsWriteLocalTimeStamps)
     db.cacheTasks({task(QStringLiteral("t1"), QStringLiteral("u1"), Json{{"updated_at", "2020-01-01T00:00:00Z"}})});
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
     db.markRecordSyncNeeded(QStringLiteral("tasks"), QStringLiteral("t1"));
-    const QString stamp = rawRow(QStringLiteral("tasks"), QStringLiteral("t1")).value(QStringLiteral("updated_at")).toString();
+    const QString stamp =
+        rawRow(QStringLiteral("tasks"), QStringLiteral("t1")).value(QStringLiteral("updated_at")).toString();
 
     static const QRegularExpression format(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3}$"));
     EXPECT_TRUE(format.match(stamp).hasMatch()) << stamp.toStdString();
@@ -738,11 +776,17 @@ TEST_F(LocalDatabaseTest, FlagsWriteLocalTimeStamps)
 TEST_F(LocalDatabaseTest, UpdateRecordLocallyWritesKnownFieldsAsJsonAndFlags)
 {
     LocalDatabase db(dbPath());
-    db.cacheTasks({task(QStringLiteral("t1"), QStringLiteral("u1"), Json{{"notes", "旧备注"}, {"updated_at", "2020-01-01"}})});
+    db.cacheTasks(
+        {task(QStringLiteral("t1"), QStringLiteral("u1"), Json{{"notes", "旧备注"}, {"updated_at", "2020-01-01"}})});
     db.updateRecordLocally(QStringLiteral("tasks"), QStringLiteral("t1"),
-                           Json{{"person_ids", QJsonArray{"p1", "p2"}}, {"reminder", Json{{"minutes_before", 15}}},
-                                {"is_all_day", true}, {"notes", QJsonValue::Null}, {"next_reminder_at", "2024-01-01"},
-                                {"locally_updated", 0}, {"updated_at", "2020-01-02"}, {"id", "other"}});
+                           Json{{"person_ids", QJsonArray{"p1", "p2"}},
+                                {"reminder", Json{{"minutes_before", 15}}},
+                                {"is_all_day", true},
+                                {"notes", QJsonValue::Null},
+                                {"next_reminder_at", "2024-01-01"},
+                                {"locally_updated", 0},
+                                {"updated_at", "2020-01-02"},
+                                {"id", "other"}});
 
     const QJsonObject row = rawRow(QStringLiteral("tasks"), QStringLiteral("t1"));
     EXPECT_EQ(row.value(QStringLiteral("person_ids")), QJsonValue(QStringLiteral("[\"p1\",\"p2\"]")));
@@ -769,7 +813,8 @@ TEST_F(LocalDatabaseTest, UpdateRecordLocallyInsertsMissingRow)
     EXPECT_EQ(rows[0].value(QStringLiteral("tags")), QJsonValue(QJsonArray{"邻居"}));
     EXPECT_EQ(db.getLocallyUpdatedIds(QStringLiteral("persons")), QSet<QString>{"p9"});
 
-    EXPECT_THROW(db.updateRecordLocally(QStringLiteral("persons"), QStringLiteral("p10"), Json{{"name", "无主"}}), DatabaseError);
+    EXPECT_THROW(db.updateRecordLocally(QStringLiteral("persons"), QStringLiteral("p10"), Json{{"name", "无主"}}),
+                 DatabaseError);
     EXPECT_TRUE(rawRow(QStringLiteral("persons"), QStringLiteral("p10")).isEmpty());
 }
 
@@ -780,7 +825,9 @@ TEST_F(LocalDatabaseTest, UnknownTableIsRejected)
     const QString bad = QStringLiteral("tasks SET is_active = 0; --");
     const std::function<void()> calls[] = {
         [&] { db.markRecordSyncNeeded(bad, QStringLiteral("t1")); },
-        [&] { db.updateRecordLocally(bad, QStringLiteral("t1"), Json{{"title", "x"}}); },
+        [&] {
+        db.updateRecordLocally(bad, QStringLiteral("t1"), Json{{"title", "x"}});
+        },
         [&] { db.clearRecordUpdated(bad, QStringLiteral("t1")); },
         [&] { db.getPendingSync(QStringLiteral("u1"), bad); },
         [&] { db.getLocallyUpdatedIds(bad); },

@@ -172,8 +172,12 @@ TEST_F(LocalNotificationServiceTest, EachRebuildReplacesTheSchedule)
 TEST_F(LocalNotificationServiceTest, DueToastsAreShownAndTheTimerWaitsForTheNext)
 {
     init();
-    sync({task({{"id", "a"}, {"title", "<b>A & B</b>"}, {"next_reminder_at", kNow.addSecs(30).toUTC().toString(Qt::ISODate)}}),
-          task({{"id", "b"}, {"title", "later"}, {"next_reminder_at", kNow.addSecs(90).toUTC().toString(Qt::ISODate)}})});
+    sync(
+        {task({{"id", "a"},
+               {"title", "<b>A & B</b>"},
+               {"next_reminder_at", kNow.addSecs(30).toUTC().toString(Qt::ISODate)}}),
+         task(
+             {{"id", "b"}, {"title", "later"}, {"next_reminder_at", kNow.addSecs(90).toUTC().toString(Qt::ISODate)}})});
     EXPECT_EQ(service.nextWakeUpMs(), 30'000);
 
     service.deliverDue();  // early: nothing yet

@@ -84,10 +84,7 @@ protected:
     }
 
     // Two cached people of u1 and one of another user.
-    void seedCache()
-    {
-        db->cachePersons({person("c1"), person("c2"), person("x1", "u2")});
-    }
+    void seedCache() { db->cachePersons({person("c1"), person("c2"), person("x1", "u2")}); }
 
     TestContext ctx;
     std::unique_ptr<LocalDatabase> db;
@@ -357,7 +354,9 @@ TEST_F(PersonServiceTest, UpdateSendsGivenAndClearedFieldsOnly)
     } cases[] = {
         {"label only", QStringLiteral("同事"), {}, {{"my_relation_type", "同事"}}},
         {"no label", std::nullopt, {}, {}},
-        {"set fields", std::nullopt, changesWith([](PersonChanges &c) {
+        {"set fields",
+         std::nullopt,
+         changesWith([](PersonChanges &c) {
              c.name = QStringLiteral("新名");
              c.tags = QStringLiteral(" x ,y");
              c.contacts = QJsonArray{QJsonObject{{"type", "phone"}, {"value", "1"}}};
@@ -367,7 +366,9 @@ TEST_F(PersonServiceTest, UpdateSendsGivenAndClearedFieldsOnly)
           {"contacts", QJsonArray{QJsonObject{{"type", "phone"}, {"value", "1"}}}},
           {"tags", QJsonArray{"x", "y"}},
           {"value_score", 0}}},
-        {"cleared fields", QStringLiteral("朋友"), changesWith([](PersonChanges &c) {
+        {"cleared fields",
+         QStringLiteral("朋友"),
+         changesWith([](PersonChanges &c) {
              c.notes = FieldEdit<QString>::cleared();
              c.company = FieldEdit<QString>::cleared();
              c.contacts = FieldEdit<QJsonArray>::cleared();
@@ -380,8 +381,7 @@ TEST_F(PersonServiceTest, UpdateSendsGivenAndClearedFieldsOnly)
           {"notes", QJsonValue::Null},
           {"my_relation_type", "朋友"},
           {"value_score", QJsonValue::Null}}},
-        {"emptied note", std::nullopt, changesWith([](PersonChanges &c) { c.notes = QString(""); }),
-         {{"notes", ""}}},
+        {"emptied note", std::nullopt, changesWith([](PersonChanges &c) { c.notes = QString(""); }), {{"notes", ""}}},
     };
     db->cachePersons({person("p1")});
     ctx.server.onJson("PUT", "/persons/p1", 200, person("p1"));
@@ -404,7 +404,8 @@ TEST_F(PersonServiceTest, OnlineUpdateWritesTheSentFieldsIntoTheFlaggedRow)
     changes.name = QStringLiteral("新名");
     changes.notes = FieldEdit<QString>::cleared();
 
-    const PersonWrite written = test::await(service().updatePerson(QStringLiteral("p1"), QStringLiteral("客户"), changes));
+    const PersonWrite written =
+        test::await(service().updatePerson(QStringLiteral("p1"), QStringLiteral("客户"), changes));
 
     EXPECT_FALSE(written.local);
     EXPECT_EQ(written.person()["relation_count"], QJsonValue(2));
@@ -485,7 +486,8 @@ TEST_F(PersonServiceTest, DeleteOutcomes)
     } cases[] = {
         {"accepted", true, RestReply::json(200, R"({"id":"p1","status":"deleted"})"),
          QJsonObject{{"id", "p1"}, {"status", "deleted"}}, 0},
-        {"already gone", true, RestReply::json(404, R"({"detail":"记录不存在"})"), QJsonObject{{"detail", "记录不存在"}}, 0},
+        {"already gone", true, RestReply::json(404, R"({"detail":"记录不存在"})"),
+         QJsonObject{{"detail", "记录不存在"}}, 0},
         {"accepted without a body", true, RestReply::empty(204), QJsonValue::Null, 0},
         {"rejected", true, RestReply::json(500, R"({"detail":"boom"})"),
          QJsonObject{{"id", "p1"}, {"status", "deleted_locally"}}, 1},
@@ -539,7 +541,8 @@ TEST_F(PersonServiceTest, OfflineDeleteOfAnUncachedPersonFails)
 TEST_F(PersonServiceTest, RelationsAreOnePerPairAndType)
 {
     const auto rel = [](const char *id, const char *a, const char *b, const char *type, QJsonValue mutual) {
-        return QJsonObject{{"id", id}, {"person_id", a}, {"related_person_id", b}, {"relation_type", type}, {"is_mutual", mutual}};
+        return QJsonObject{
+            {"id", id}, {"person_id", a}, {"related_person_id", b}, {"relation_type", type}, {"is_mutual", mutual}};
     };
     const struct {
         const char *name;
@@ -551,7 +554,9 @@ TEST_F(PersonServiceTest, RelationsAreOnePerPairAndType)
          {rel("1", "A", "B", "friend", true), rel("x", "A", "C", "friend", false), rel("2", "B", "A", "friend", false)},
          {"2", "x"}},
         {"both mutual: first", {rel("1", "A", "B", "friend", true), rel("2", "B", "A", "friend", true)}, {"1"}},
-        {"mutual as text is not mutual", {rel("1", "A", "B", "friend", "true"), rel("2", "B", "A", "friend", false)}, {"1"}},
+        {"mutual as text is not mutual",
+         {rel("1", "A", "B", "friend", "true"), rel("2", "B", "A", "friend", false)},
+         {"1"}},
         {"types apart", {rel("1", "A", "B", "friend", false), rel("2", "A", "B", "colleague", false)}, {"1", "2"}},
         {"non-objects skipped", {7, rel("1", "A", "B", "friend", false), "x"}, {"1"}},
     };
@@ -566,8 +571,10 @@ TEST_F(PersonServiceTest, RelationsAreOnePerPairAndType)
 
 TEST_F(PersonServiceTest, RelationListRequest)
 {
-    ctx.server.onJson("GET", "/person-relations/", 200,
-                      QJsonArray{QJsonObject{{"id", "r1"}, {"person_id", "a&b"}, {"related_person_id", "z"}, {"relation_type", "friend"}}});
+    ctx.server.onJson(
+        "GET", "/person-relations/", 200,
+        QJsonArray{
+            QJsonObject{{"id", "r1"}, {"person_id", "a&b"}, {"related_person_id", "z"}, {"relation_type", "friend"}}});
 
     const QList<PersonRelation> relations = test::await(service().getPersonRelations(QStringLiteral("a&b")));
 

@@ -95,7 +95,8 @@ TEST_F(PreferencesTest, ReadingAnotherTypeThrows)
         [&](const QString &k) { (void)prefs.getInt(k); },
         [&](const QString &k) { (void)prefs.getStringList(k); },
     };
-    const QString keys[] = {QStringLiteral("string"), QStringLiteral("bool"), QStringLiteral("int"), QStringLiteral("list")};
+    const QString keys[] = {QStringLiteral("string"), QStringLiteral("bool"), QStringLiteral("int"),
+                            QStringLiteral("list")};
     for (int reader = 0; reader < 4; ++reader) {
         for (int key = 0; key < 4; ++key) {
             SCOPED_TRACE(testing::Message() << "reader " << reader << " key " << keys[key].toStdString());

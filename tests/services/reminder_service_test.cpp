@@ -3,9 +3,9 @@
 #include "platform/platform.h"
 #include "services/api_client.h"
 #include "support/async_test.h"
-#include "support/settle.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +57,10 @@ protected:
         return out;
     }
     // Acknowledgements are not awaited by the poll.
-    void waitForAcks(int n) { ASSERT_TRUE(test::spinUntil([&] { return ackedIds().size() >= n; })); }
+    void waitForAcks(int n)
+    {
+        ASSERT_TRUE(test::spinUntil([&] { return ackedIds().size() >= n; }));
+    }
 
     TestContext ctx;
     FakeClock *clock = nullptr;
@@ -144,11 +147,13 @@ TEST_F(ReminderServiceTest, WithoutAReceiverRemindersAreRememberedButNotAcknowle
     service.onReminders = nullptr;
     reply({reminder("t1", "2024-03-05T09:30:00")});
     service.start(QStringLiteral("tok"));
-    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/tasks/reminders") == 1 && !service.isChecking(); }));
+    ASSERT_TRUE(
+        test::spinUntil([&] { return ctx.server.count("GET", "/tasks/reminders") == 1 && !service.isChecking(); }));
 
     // A receiver connected later does not get what was dropped.
     QList<QJsonObject> signalled;
-    QObject::connect(&service, &ReminderService::remindersDue, [&](const QList<QJsonObject> &batch) { signalled.append(batch); });
+    QObject::connect(&service, &ReminderService::remindersDue,
+                     [&](const QList<QJsonObject> &batch) { signalled.append(batch); });
     poll();
     EXPECT_TRUE(signalled.isEmpty());
 
@@ -195,7 +200,8 @@ TEST_F(ReminderServiceTest, StopForgetsTheTokenTheTasksAndWhatWasHandedOver)
 
     service.start(QStringLiteral("tok2"));
     ASSERT_TRUE(test::spinUntil([&] { return delivered.size() == 2; }));  // handed over again
-    EXPECT_EQ(ctx.server.requestsTo("GET", "/tasks/reminders").first().header("Authorization"), QByteArray("Bearer tok2"));
+    EXPECT_EQ(ctx.server.requestsTo("GET", "/tasks/reminders").first().header("Authorization"),
+              QByteArray("Bearer tok2"));
 }
 
 TEST_F(ReminderServiceTest, APollUnderWayWhenStoppedHandsNothingOver)
@@ -219,7 +225,8 @@ TEST_F(ReminderServiceTest, APollUnderWayWhenStoppedHandsNothingOver)
 
 TEST_F(ReminderServiceTest, TimerWaitsForTheEarliestFutureReminderAtLeastOneSecond)
 {
-    const QString inFiveMinutesOffset = QDateTime(QDate(2024, 3, 5), QTime(17, 35), QTimeZone(8 * 3600)).toString(Qt::ISODate);
+    const QString inFiveMinutesOffset =
+        QDateTime(QDate(2024, 3, 5), QTime(17, 35), QTimeZone(8 * 3600)).toString(Qt::ISODate);
     const QDateTime localTen = kNow.addSecs(600);
     const struct {
         const char *what;
@@ -233,8 +240,8 @@ TEST_F(ReminderServiceTest, TimerWaitsForTheEarliestFutureReminderAtLeastOneSeco
           taskAt("d", QJsonValue::Null)},
          std::nullopt},
         {"earliest of several",
-         {taskAt("a", iso(kNow.addSecs(3600))), taskAt("b", iso(kNow.addSecs(-60))), taskAt("c", iso(kNow.addSecs(300))),
-          taskAt("d", iso(kNow.addSecs(900)))},
+         {taskAt("a", iso(kNow.addSecs(3600))), taskAt("b", iso(kNow.addSecs(-60))),
+          taskAt("c", iso(kNow.addSecs(300))), taskAt("d", iso(kNow.addSecs(900)))},
          300'000},
         {"an offset names an instant", {taskAt("a", inFiveMinutesOffset)}, 300'000},
         {"no designator is local time",
@@ -259,7 +266,8 @@ TEST_F(ReminderServiceTest, TimerWaitsForTheEarliestFutureReminderAtLeastOneSeco
 TEST_F(ReminderServiceTest, AWaitLongerThanATimerHoldsIsTakenInSlices)
 {
     service.start(QStringLiteral("tok"));
-    ASSERT_TRUE(test::spinUntil([&] { return !service.isChecking() && ctx.server.count("GET", "/tasks/reminders") == 1; }));
+    ASSERT_TRUE(
+        test::spinUntil([&] { return !service.isChecking() && ctx.server.count("GET", "/tasks/reminders") == 1; }));
     ctx.server.clearRequests();
     const QDateTime far = kNow.addDays(40);  // beyond INT_MAX ms
     service.scheduleFromTasks({taskAt("a", iso(far))});
@@ -281,7 +289,8 @@ TEST_F(ReminderServiceTest, WhenTheTimerFiresItPollsAndWaitsForTheNextReminder)
 {
     reply({reminder("a", iso(kNow.addMSecs(500)))});
     service.start(QStringLiteral("tok"));
-    ASSERT_TRUE(test::spinUntil([&] { return !service.isChecking() && ctx.server.count("GET", "/tasks/reminders") == 1; }));
+    ASSERT_TRUE(
+        test::spinUntil([&] { return !service.isChecking() && ctx.server.count("GET", "/tasks/reminders") == 1; }));
     service.scheduleFromTasks({taskAt("a", iso(kNow.addMSecs(500))), taskAt("b", iso(kNow.addSecs(3600)))});
     ASSERT_EQ(service.timerIntervalMs(), 1000);
 

@@ -8,11 +8,11 @@
 #include "utils/device_identity.h"
 
 #include "support/async_test.h"
-#include "support/settle.h"
 #include "support/fake_connectivity.h"
 #include "support/qt_printers.h"
-#include "support/test_context.h"
 #include "support/record_ids.h"
+#include "support/settle.h"
+#include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
@@ -250,13 +250,23 @@ TEST_F(SyncManagerTest, PushRecordsCarryTheTablesFieldsAndDecodedLists)
 {
     localEdit("tasks", "del", {{"title", "删掉的"}, {"is_active", 1}});
     db.markRecordSyncNeeded("tasks", "del", QStringLiteral("delete"));
-    localEdit("tasks", "two", {{"title", "两人"}, {"person_ids", "[\"p1\",\"p2\"]"}, {"status", "IN_PROGRESS"},
-                               {"reminder", "{\"minutes_before\":15}"}, {"reminder_notified_at", "2024-01-01T08:00:00"},
-                               {"created_at", "2024-01-01T00:00:00"}, {"is_active", 1}, {"notes", QJsonValue()}});
+    localEdit("tasks", "two",
+              {{"title", "两人"},
+               {"person_ids", "[\"p1\",\"p2\"]"},
+               {"status", "IN_PROGRESS"},
+               {"reminder", "{\"minutes_before\":15}"},
+               {"reminder_notified_at", "2024-01-01T08:00:00"},
+               {"created_at", "2024-01-01T00:00:00"},
+               {"is_active", 1},
+               {"notes", QJsonValue()}});
     localEdit("tasks", "none", {{"title", "无人"}, {"person_ids", ""}, {"reminder", "not json"}, {"is_active", "0"}});
     localEdit("tasks", "odd", {{"title", "一人"}, {"person_ids", "p9"}, {"is_active", 1}});
-    localEdit("persons", "pp", {{"name", "李四"}, {"contacts", QJsonArray{QJsonObject{{"type", "qq"}}}},
-                                {"tags", QJsonArray{"同事"}}, {"category", "VIP"}, {"is_active", 1}});
+    localEdit("persons", "pp",
+              {{"name", "李四"},
+               {"contacts", QJsonArray{QJsonObject{{"type", "qq"}}}},
+               {"tags", QJsonArray{"同事"}},
+               {"category", "VIP"},
+               {"is_active", 1}});
     auto auth = ctx.signedIn();
 
     const SyncPushResult result = test::await(manager().pushToCloud());
@@ -306,12 +316,13 @@ TEST_F(SyncManagerTest, EveryTablesPushedFieldsLeaveOutWhatTheServerOwns)
     for (const QString &table : SyncTables::tables()) {
         const QStringList fields = SyncTables::fieldsFor(table);
         EXPECT_FALSE(fields.isEmpty()) << table.toStdString();
-        for (const char *owned : {"id", "user_id", "is_active", "created_at", "updated_at", "locally_updated",
-                                  "reminder_notified_at"})
+        for (const char *owned :
+             {"id", "user_id", "is_active", "created_at", "updated_at", "locally_updated", "reminder_notified_at"})
             EXPECT_FALSE(fields.contains(owned)) << table.toStdString() << " " << owned;
     }
     EXPECT_TRUE(SyncTables::fieldsFor("sync_log").isEmpty());
-    EXPECT_EQ(SyncTables::fieldsFor("budgets"), (QStringList{"name", "category", "amount", "period", "start_date", "end_date"}));
+    EXPECT_EQ(SyncTables::fieldsFor("budgets"),
+              (QStringList{"name", "category", "amount", "period", "start_date", "end_date"}));
 }
 
 TEST_F(SyncManagerTest, PushRepliesDecideWhichFlagsAreCleared)
@@ -449,7 +460,8 @@ TEST_F(SyncManagerTest, WithoutASignedInUserOrUserIdNothingIsSent)
     EXPECT_TRUE(ctx.server.requests().isEmpty());
 
     AuthProvider noId(*ctx.preferences);
-    ctx.server.enqueueJson("POST", "/auth/login", 200, QJsonObject{{"token", "tok"}, {"user", QJsonObject{{"username", "x"}}}});
+    ctx.server.enqueueJson("POST", "/auth/login", 200,
+                           QJsonObject{{"token", "tok"}, {"user", QJsonObject{{"username", "x"}}}});
     test::await(noId.login("x", "secret1"));
     ctx.server.clearRequests();
     const SyncPushResult pushed = test::await(manager().pushToCloud());
@@ -484,7 +496,8 @@ TEST_F(SyncManagerTest, TheDeviceIsRegisteredBeforeTheSync)
         std::optional<QString> hostname;
         QString expectedName;
     };
-    for (const Case &c : {Case{QString(), "Web Browser"}, Case{std::nullopt, "Web Browser"}, Case{"desk-7", "desk-7"}}) {
+    for (const Case &c :
+         {Case{QString(), "Web Browser"}, Case{std::nullopt, "Web Browser"}, Case{"desk-7", "desk-7"}}) {
         SCOPED_TRACE(c.expectedName.toStdString());
         ctx.device->hostname = c.hostname;
         auto auth = ctx.signedIn();
@@ -528,7 +541,7 @@ TEST_F(SyncManagerTest, ComingBackOnlineStartsASyncWithTheStoredProvider)
     ctx.connectivity->setOnline(true);
     ASSERT_TRUE(test::spinUntil([&] {
         return ctx.server.count("POST", "/sync/pull") == SyncTables::tables().size()
-               && manager().status() == SyncStatus::idle;
+            && manager().status() == SyncStatus::idle;
     }));
     EXPECT_EQ(ctx.server.count("POST", "/auth/devices/register"), 1);
 
@@ -541,7 +554,7 @@ TEST_F(SyncManagerTest, ComingBackOnlineStartsASyncWithTheStoredProvider)
     net->setOnline(true);
     EXPECT_TRUE(test::spinUntil([&] {
         return ctx.server.count("POST", "/sync/pull") == SyncTables::tables().size()
-               && manager().status() == SyncStatus::idle;
+            && manager().status() == SyncStatus::idle;
     }));
     ctx.connectivity = nullptr;  // destroyed by the replacement
 }

@@ -21,7 +21,7 @@ const QString kUuidPattern = QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{
 QJsonObject row(const QString &id, const QString &endDate, const QString &status = QStringLiteral("pending"),
                 const QString &userId = QStringLiteral("u1"))
 {
-    return QJsonObject{{"id", id},         {"user_id", userId},  {"title", "task " + id},
+    return QJsonObject{{"id", id},         {"user_id", userId},   {"title", "task " + id},
                        {"status", status}, {"end_date", endDate}, {"is_active", 1}};
 }
 
@@ -50,7 +50,8 @@ protected:
     // Two cached tasks of u1 (a completed one due first) and one of another user.
     void seedCache()
     {
-        db.cacheTasks({row("b", "2026-05-02"), row("a", "2026-05-01", "completed"), row("x", "2026-01-01", "pending", "u2")});
+        db.cacheTasks(
+            {row("b", "2026-05-02"), row("a", "2026-05-01", "completed"), row("x", "2026-01-01", "pending", "u2")});
     }
     QJsonObject pendingRow(const QString &id)
     {
@@ -102,8 +103,12 @@ TEST_F(TaskServiceTest, ListQueryNamesEveryFilterAndBareKeysForEmptyOnes)
 TEST_F(TaskServiceTest, ServerListIsNormalisedAndCached)
 {
     ctx.server.onJson("GET", "/tasks/", 200,
-                      QJsonArray{QJsonObject{{"id", "t1"}, {"user_id", "u1"}, {"title", "Plan"}, {"status", "COMPLETED"},
-                                             {"is_active", true}, {"next_reminder_at", "2026-05-01T09:00:00Z"}}});
+                      QJsonArray{QJsonObject{{"id", "t1"},
+                                             {"user_id", "u1"},
+                                             {"title", "Plan"},
+                                             {"status", "COMPLETED"},
+                                             {"is_active", true},
+                                             {"next_reminder_at", "2026-05-01T09:00:00Z"}}});
 
     const TaskList list = test::await(service().fetchTasks(QStringLiteral("u1")));
 
@@ -134,7 +139,8 @@ TEST_F(TaskServiceTest, UnreachableServerGivesAllCachedTasksOfTheUser)
         else
             test::session().setToken(std::nullopt);
         // The filters do not apply to cached rows.
-        const TaskList list = test::await(service().fetchTasks(QStringLiteral("u1"), QStringLiteral("pending"), QStringLiteral("p9")));
+        const TaskList list =
+            test::await(service().fetchTasks(QStringLiteral("u1"), QStringLiteral("pending"), QStringLiteral("p9")));
         EXPECT_EQ(list.source, TaskListSource::Cache) << c.name;
         EXPECT_EQ(idsOf(list.tasks), (QStringList{"a", "b"})) << c.name;
     }
@@ -163,9 +169,10 @@ TEST_F(TaskServiceTest, QuadrantsKeepTheirShapeAndFailuresReachTheCaller)
 {
     const QJsonObject reply{
         {"quadrants",
-         QJsonObject{{"important_urgent", QJsonObject{{"tasks", QJsonArray{QJsonObject{{"id", "t1"}, {"status", "PENDING"}}}},
-                                                      {"count", 1}}},
-                     {"unimportant_urgent", QJsonArray{QJsonObject{{"id", "t2"}}}}}},
+         QJsonObject{
+             {"important_urgent",
+              QJsonObject{{"tasks", QJsonArray{QJsonObject{{"id", "t1"}, {"status", "PENDING"}}}}, {"count", 1}}},
+             {"unimportant_urgent", QJsonArray{QJsonObject{{"id", "t2"}}}}}},
         {"total", 2}};
     ctx.server.onJson("GET", "/tasks/quadrants", 200, reply);
 
@@ -205,28 +212,29 @@ TEST_F(TaskServiceTest, CreateSendsTheWholeBodyAndCachesTheServerRecordFlagged)
     const QJsonValue result = test::await(service().createTask(task));
 
     const QJsonObject body = FakeServer::jsonBody(ctx.server.requestsTo("POST", "/tasks/").first());
-    EXPECT_EQ(body, (QJsonObject{{"title", "Call mum"},
-                                 {"description", "Sunday"},
-                                 {"status", "pending"},
-                                 {"priority", "high"},
-                                 {"importance", "important"},
-                                 {"urgency", "urgent"},
-                                 {"person_id", QJsonValue::Null},
-                                 {"person_ids", QJsonArray()},
-                                 {"budget_amount", 12.5},
-                                 {"start_date", "2026-03-07"},
-                                 {"end_date", "2026-03-08"},
-                                 {"start_time", QJsonValue::Null},
-                                 {"end_time", QJsonValue::Null},
-                                 {"is_all_day", true},
-                                 {"reminder", QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", "2026-03-08"}}},
-                                 {"is_recurring", true},
-                                 {"recurrence_pattern", "daily"},
-                                 {"recurrence_interval", 3},
-                                 {"calendar_type", "solar"},
-                                 {"lunar_month", QJsonValue::Null},
-                                 {"lunar_day", QJsonValue::Null},
-                                 {"notes", "n"}}));
+    EXPECT_EQ(body,
+              (QJsonObject{{"title", "Call mum"},
+                           {"description", "Sunday"},
+                           {"status", "pending"},
+                           {"priority", "high"},
+                           {"importance", "important"},
+                           {"urgency", "urgent"},
+                           {"person_id", QJsonValue::Null},
+                           {"person_ids", QJsonArray()},
+                           {"budget_amount", 12.5},
+                           {"start_date", "2026-03-07"},
+                           {"end_date", "2026-03-08"},
+                           {"start_time", QJsonValue::Null},
+                           {"end_time", QJsonValue::Null},
+                           {"is_all_day", true},
+                           {"reminder", QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", "2026-03-08"}}},
+                           {"is_recurring", true},
+                           {"recurrence_pattern", "daily"},
+                           {"recurrence_interval", 3},
+                           {"calendar_type", "solar"},
+                           {"lunar_month", QJsonValue::Null},
+                           {"lunar_day", QJsonValue::Null},
+                           {"notes", "n"}}));
     EXPECT_EQ(result.toObject().value("id"), QJsonValue("srv-1"));
     const QJsonObject cached = pendingRow(QStringLiteral("srv-1"));
     EXPECT_EQ(cached.value("title"), QJsonValue("Call mum"));
@@ -312,12 +320,14 @@ TEST_F(TaskServiceTest, CreateWithEmptyReplyGivesNoneAndCachesNothing)
 TEST_F(TaskServiceTest, UpdateSendsOnlyGivenFieldsAndOfflineGivesThemBack)
 {
     db.cacheTasks({row("t1", "2026-05-01")});
-    ctx.server.onJson("PUT", "/tasks/t1", 200, QJsonObject{{"id", "t1"}, {"user_id", "u1"}, {"title", "task t1"}, {"status", "completed"}});
+    ctx.server.onJson("PUT", "/tasks/t1", 200,
+                      QJsonObject{{"id", "t1"}, {"user_id", "u1"}, {"title", "task t1"}, {"status", "completed"}});
     TaskChanges changes;
     changes.status = QJsonValue("completed");
 
     const QJsonObject online = test::await(service().updateTask(QStringLiteral("t1"), changes)).toObject();
-    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/tasks/t1").first()), (QJsonObject{{"status", "completed"}}));
+    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/tasks/t1").first()),
+              (QJsonObject{{"status", "completed"}}));
     EXPECT_EQ(online.value("title"), QJsonValue("task t1"));
     EXPECT_EQ(pendingRow("t1").value("status"), QJsonValue("completed"));
 
@@ -379,7 +389,8 @@ TEST_F(TaskServiceTest, OfflineUpdateOfAnUncachedTaskWritesTheKnownRecordOrFails
     EXPECT_THROW(test::await(service().updateTask(QStringLiteral("new"), changes)), DatabaseError);
     EXPECT_TRUE(db.getPendingSync(QStringLiteral("u1"), QStringLiteral("tasks")).isEmpty());
 
-    const QJsonObject known{{"id", "new"}, {"user_id", "u1"}, {"title", "Shown"}, {"next_reminder_at", "2026-01-01T00:00:00Z"}};
+    const QJsonObject known{
+        {"id", "new"}, {"user_id", "u1"}, {"title", "Shown"}, {"next_reminder_at", "2026-01-01T00:00:00Z"}};
     const QJsonObject result = test::await(service().updateTask(QStringLiteral("new"), changes, known)).toObject();
     EXPECT_EQ(result, (QJsonObject{{"id", "new"}, {"status", "completed"}}));
     const QJsonObject cached = cachedRow(QStringLiteral("new"));
@@ -414,14 +425,16 @@ TEST_F(TaskServiceTest, DeleteOfflineFlagsAndOnlineAcceptedDeactivatesWithoutFla
 
     test::session().setToken(QStringLiteral("tok"));
     ctx.server.onJson("DELETE", "/tasks/on", 200, QJsonObject{{"id", "on"}, {"status", "deleted"}});
-    EXPECT_EQ(test::await(service().deleteTask(QStringLiteral("on"))).toObject().value("status"), QJsonValue("deleted"));
+    EXPECT_EQ(test::await(service().deleteTask(QStringLiteral("on"))).toObject().value("status"),
+              QJsonValue("deleted"));
     EXPECT_TRUE(cachedRow("on").isEmpty()) << "the deleted task must not come back offline";
     EXPECT_TRUE(pendingRow("on").isEmpty()) << "nothing left to push";
 
     // A rejected delete is made in the cache.
     db.cacheTasks({row("rej", "2026-05-03")});
     ctx.server.onJson("DELETE", "/tasks/rej", 500, QJsonObject{{"detail", "x"}});
-    EXPECT_EQ(test::await(service().deleteTask(QStringLiteral("rej"))).toObject().value("status"), QJsonValue("deleted_locally"));
+    EXPECT_EQ(test::await(service().deleteTask(QStringLiteral("rej"))).toObject().value("status"),
+              QJsonValue("deleted_locally"));
     EXPECT_EQ(pendingRow("rej").value("is_active"), QJsonValue(0));
 }
 

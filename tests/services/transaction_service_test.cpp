@@ -6,8 +6,8 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
-#include "support/test_context.h"
 #include "support/record_ids.h"
+#include "support/test_context.h"
 #include "support/test_session.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +32,8 @@ RestReply notJson()
 
 QJsonObject txRow(const QString &id, const QString &userId, const QString &date, double amount = 10)
 {
-    return {{"id", id},         {"user_id", userId}, {"date", date},  {"amount", amount},
-            {"direction", "expense"}, {"type", "daily"}, {"is_active", 1}};
+    return {{"id", id},        {"user_id", userId}, {"date", date}, {"amount", amount}, {"direction", "expense"},
+            {"type", "daily"}, {"is_active", 1}};
 }
 
 TransactionFields lunch()
@@ -135,8 +135,8 @@ class TransactionListFallbackTest : public TransactionServiceTest, public testin
 TEST_P(TransactionListFallbackTest, AnswersFromTheCacheOnlyWhenTheServerCannotBeRead)
 {
     const ListCase &c = GetParam();
-    db.cacheTransactions({txRow("old", "u1", "2024-01-01"), txRow("new", "u1", "2024-02-01"),
-                          txRow("other", "u2", "2024-03-01")});
+    db.cacheTransactions(
+        {txRow("old", "u1", "2024-01-01"), txRow("new", "u1", "2024-02-01"), txRow("other", "u2", "2024-03-01")});
     if (c.reply)
         ctx.server.on("GET", "/transactions/", *c.reply);
     else
@@ -158,13 +158,13 @@ TEST_P(TransactionListFallbackTest, AnswersFromTheCacheOnlyWhenTheServerCannotBe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TransactionListFallbackTest,
-    testing::Values(ListCase{"NoToken", std::nullopt, true, 0}, ListCase{"NoConnection", RestReply{.drop = true}, true, 0},
-                    ListCase{"NotJson", notJson(), true, 0},
-                    ListCase{"Rejected", RestReply::json(500, R"({"detail":"boom"})"), true, 0},
-                    ListCase{"Unauthorized", RestReply::json(401, "{}"), false, 1}),
-    [](const testing::TestParamInfo<ListCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TransactionListFallbackTest,
+                         testing::Values(ListCase{"NoToken", std::nullopt, true, 0},
+                                         ListCase{"NoConnection", RestReply{.drop = true}, true, 0},
+                                         ListCase{"NotJson", notJson(), true, 0},
+                                         ListCase{"Rejected", RestReply::json(500, R"({"detail":"boom"})"), true, 0},
+                                         ListCase{"Unauthorized", RestReply::json(401, "{}"), false, 1}),
+                         [](const testing::TestParamInfo<ListCase> &info) { return std::string(info.param.name); });
 
 TEST_F(TransactionServiceTest, CacheFallbackWithoutUserIsEmpty)
 {
@@ -193,9 +193,10 @@ TEST_F(TransactionServiceTest, AccountsAndCategoriesFallBackToTheUsersCache)
 {
     db.cacheAccounts({{{"id", "a1"}, {"user_id", "u1"}, {"name", "现金"}, {"is_active", 1}},
                       {{"id", "a2"}, {"user_id", "u2"}, {"name", "别人的"}, {"is_active", 1}}});
-    db.cacheTransactionCategories({{{"id", "c-sys"}, {"name", "餐饮"}, {"direction", "expense"}, {"is_active", 1}},
-                                   {{"id", "c1"}, {"user_id", "u1"}, {"name", "咖啡"}, {"direction", "expense"}, {"is_active", 1}},
-                                   {{"id", "c2"}, {"user_id", "u2"}, {"name", "别人的"}, {"direction", "expense"}, {"is_active", 1}}});
+    db.cacheTransactionCategories(
+        {{{"id", "c-sys"}, {"name", "餐饮"}, {"direction", "expense"}, {"is_active", 1}},
+         {{"id", "c1"}, {"user_id", "u1"}, {"name", "咖啡"}, {"direction", "expense"}, {"is_active", 1}},
+         {{"id", "c2"}, {"user_id", "u2"}, {"name", "别人的"}, {"direction", "expense"}, {"is_active", 1}}});
     ctx.server.on("GET", "/accounts/", RestReply{.drop = true});
     ctx.server.on("GET", "/transaction-categories/", notJson());
 
@@ -210,7 +211,8 @@ TEST_F(TransactionServiceTest, AccountsAndCategoriesFallBackToTheUsersCache)
 TEST_F(TransactionServiceTest, RejectedAccountAndCategoryReadsFallBackToTheCacheAnd401IsEmpty)
 {
     db.cacheAccounts({{{"id", "a1"}, {"user_id", "u1"}, {"name", "现金"}, {"is_active", 1}}});
-    db.cacheTransactionCategories({{{"id", "c1"}, {"user_id", "u1"}, {"name", "咖啡"}, {"direction", "expense"}, {"is_active", 1}}});
+    db.cacheTransactionCategories(
+        {{{"id", "c1"}, {"user_id", "u1"}, {"name", "咖啡"}, {"direction", "expense"}, {"is_active", 1}}});
     ctx.server.onJson("GET", "/accounts/", 403, QJsonObject{});
     ctx.server.onJson("GET", "/transaction-categories/", 500, QJsonObject{});
     EXPECT_EQ(test::idsOf(test::await(service().getAccounts("u1"))), QStringList({"a1"}));
@@ -227,8 +229,8 @@ TEST_F(TransactionServiceTest, RejectedAccountAndCategoryReadsFallBackToTheCache
 TEST_F(TransactionServiceTest, AccountListIsCachedWithoutItsBalance)
 {
     ctx.server.onJson("GET", "/accounts/", 200,
-                      QJsonArray{QJsonObject{{"id", "a1"}, {"user_id", "u1"}, {"name", "现金"}, {"balance", 12.5},
-                                             {"is_active", true}}});
+                      QJsonArray{QJsonObject{
+                          {"id", "a1"}, {"user_id", "u1"}, {"name", "现金"}, {"balance", 12.5}, {"is_active", true}}});
     const QList<Account> accounts = test::await(service().getAccounts("u1"));
     ASSERT_EQ(accounts.size(), 1);
     EXPECT_EQ(accounts.first().balance(), 12.5);
@@ -535,11 +537,12 @@ TEST_F(TransactionServiceTest, AccountCreateSendsNullBalanceAndOptionalFieldsOnl
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(FakeServer::jsonBody(requests[0]),
               (QJsonObject{{"name", "现金"}, {"account_type", "cash"}, {"initial_balance", QJsonValue::Null}}));
-    EXPECT_EQ(FakeServer::jsonBody(requests[1]), (QJsonObject{{"name", "张三往来"},
-                                                              {"account_type", "iou"},
-                                                              {"initial_balance", 0.1},
-                                                              {"person_id", "p1"},
-                                                              {"initial_date", "2024-01-01"}}));
+    EXPECT_EQ(FakeServer::jsonBody(requests[1]),
+              (QJsonObject{{"name", "张三往来"},
+                           {"account_type", "iou"},
+                           {"initial_balance", 0.1},
+                           {"person_id", "p1"},
+                           {"initial_date", "2024-01-01"}}));
 }
 
 TEST_F(TransactionServiceTest, AccountUpdateTellsNotGivenFromCleared)
@@ -593,19 +596,23 @@ TEST_F(TransactionServiceTest, NewCategoriesAreAlwaysTopLevel)
     ctx.server.onJson("POST", "/transaction-categories/", 201, QJsonObject{{"id", "c9"}});
     const QJsonValue reply = test::await(service().createTransactionCategory("咖啡", "expense"));
     EXPECT_EQ(reply.toObject().value("id").toString(), "c9");
-    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requests().first()), (QJsonObject{{"name", "咖啡"},
-                                                                                {"direction", "expense"},
-                                                                                {"parent_id", QJsonValue::Null},
-                                                                                {"icon", QJsonValue::Null},
-                                                                                {"color", QJsonValue::Null}}));
+    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requests().first()),
+              (QJsonObject{{"name", "咖啡"},
+                           {"direction", "expense"},
+                           {"parent_id", QJsonValue::Null},
+                           {"icon", QJsonValue::Null},
+                           {"color", QJsonValue::Null}}));
 }
 
 TEST_F(TransactionServiceTest, TransactionCountIsWholeAndZeroOnAnyFailure)
 {
     const QList<std::pair<RestReply, int>> cases{
-        {RestReply::json(200, R"({"count":3.7})"), 3}, {RestReply::json(200, "{}"), 0},
-        {RestReply::json(200, R"({"count":null})"), 0}, {RestReply::json(200, "[1]"), 0},
-        {RestReply::json(500, "{}"), 0},              {RestReply{.drop = true}, 0},
+        {RestReply::json(200, R"({"count":3.7})"), 3},
+        {RestReply::json(200, "{}"), 0},
+        {RestReply::json(200, R"({"count":null})"), 0},
+        {RestReply::json(200, "[1]"), 0},
+        {RestReply::json(500, "{}"), 0},
+        {RestReply{.drop = true}, 0},
     };
     for (const auto &[reply, count] : cases) {
         ctx.server.enqueue("GET", "/accounts/a%2F1/transaction-count", reply);
@@ -621,9 +628,12 @@ TEST_F(TransactionServiceTest, TransactionCountIsWholeAndZeroOnAnyFailure)
 TEST_F(TransactionServiceTest, TransactionCountTellsAFailureFromZero)
 {
     const QList<std::pair<RestReply, std::optional<int>>> cases{
-        {RestReply::json(200, R"({"count":3})"), 3},   {RestReply::json(200, R"({"count":0})"), 0},
-        {RestReply::json(200, "{}"), 0},               {RestReply::json(200, "[1]"), std::nullopt},
-        {RestReply::json(500, "{}"), std::nullopt},    {RestReply{.drop = true}, std::nullopt},
+        {RestReply::json(200, R"({"count":3})"), 3},
+        {RestReply::json(200, R"({"count":0})"), 0},
+        {RestReply::json(200, "{}"), 0},
+        {RestReply::json(200, "[1]"), std::nullopt},
+        {RestReply::json(500, "{}"), std::nullopt},
+        {RestReply{.drop = true}, std::nullopt},
         {RestReply::json(200, R"({"count":"x"})"), std::nullopt},
     };
     for (const auto &[reply, count] : cases) {

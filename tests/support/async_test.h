@@ -2,8 +2,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
-#include <QtGlobal>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +18,6 @@ inline int scaledWait(int ms)
 {
     return qEnvironmentVariableIsSet("QUILLMOSS_SLOW_TIMERS") ? ms * 8 : ms;
 }
-
 
 // Runs the event loop until the task finishes and returns its value, or rethrows
 // its exception. A task still running after `timeoutMs` aborts the process: its

@@ -12,7 +12,10 @@ public:
     QHash<QString, QString> signers;
     mutable QStringList asked;
 
-    void sign(const QString &path, const QString &signer) { signers.insert(QFileInfo(path).canonicalFilePath(), signer); }
+    void sign(const QString &path, const QString &signer)
+    {
+        signers.insert(QFileInfo(path).canonicalFilePath(), signer);
+    }
 
     std::optional<QString> trustedSigner(const QString &path) const override
     {

@@ -77,9 +77,7 @@ FakeTimerSource &FakeTimerSource::install(FakeClock *clock)
     return ref;
 }
 
-FakeTimerSource::FakeTimerSource() : _state(std::make_shared<State>())
-{
-}
+FakeTimerSource::FakeTimerSource() : _state(std::make_shared<State>()) {}
 
 std::unique_ptr<TimerBackend> FakeTimerSource::createTimer()
 {
@@ -124,7 +122,8 @@ bool FakeTimerSource::fireNext()
 
 int FakeTimerSource::activeCount() const
 {
-    return int(std::count_if(_state->timers.begin(), _state->timers.end(), [](FakeTimerBackend *t) { return t->_active; }));
+    return int(
+        std::count_if(_state->timers.begin(), _state->timers.end(), [](FakeTimerBackend *t) { return t->_active; }));
 }
 
 qint64 FakeTimerSource::elapsed() const

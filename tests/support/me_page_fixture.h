@@ -1,16 +1,16 @@
 #pragma once
 
-#include "widgets/navigator.h"
 #include "providers/app_stores.h"
-#include "screens/main_screen.h"
 #include "providers/auth_provider.h"
+#include "screens/main_screen.h"
 #include "screens/profile_screen.h"
 #include "services/preferences.h"
+#include "widgets/navigator.h"
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
-#include "support/settle.h"
 #include "support/fake_timer_source.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>

@@ -47,7 +47,8 @@ void isolateUserFolders()
     qputenv("XDG_CACHE_HOME", root + "/cache");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", root + "/runtime");
-    QFile::setPermissions(QString::fromUtf8(root + "/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(QString::fromUtf8(root + "/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 QString isolatedRoot()
@@ -63,8 +64,8 @@ void startTestWatchdog(int seconds)
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             const long long started = g_testStartedMs.load();
             if (started != 0 && nowMs() - started > seconds * 1000LL) {
-                std::fprintf(stderr, "watchdog: %s ran longer than %d s (hung coroutine?)\n",
-                             g_currentTest.c_str(), seconds);
+                std::fprintf(stderr, "watchdog: %s ran longer than %d s (hung coroutine?)\n", g_currentTest.c_str(),
+                             seconds);
                 std::fflush(stderr);
                 std::_Exit(3);
             }

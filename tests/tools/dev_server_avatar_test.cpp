@@ -1,7 +1,7 @@
 #include "config/server_config.h"
 #include "services/api_client.h"
-#include "services/avatar_image_service.h"
 #include "services/auth_service.h"
+#include "services/avatar_image_service.h"
 #include "services/http_client.h"
 #include "utils/exceptions.h"
 
@@ -26,9 +26,9 @@ protected:
         ASSERT_NE(server.start(), 0);
         previousBase = ServerConfig::baseUrl();
         ASSERT_TRUE(ServerConfig::setBaseUrl(server.baseUrl()));
-        const HttpResponse r = test::await(HttpClient::send(
-            "POST", ApiClient::url("/auth/register"), ApiClient::headersFor(std::nullopt),
-            ApiClient::jsonBody(QJsonObject{{"username", "alice"}, {"password", "secret123"}})));
+        const HttpResponse r = test::await(
+            HttpClient::send("POST", ApiClient::url("/auth/register"), ApiClient::headersFor(std::nullopt),
+                             ApiClient::jsonBody(QJsonObject{{"username", "alice"}, {"password", "secret123"}})));
         token = ApiClient::parseJson(r.body).toObject().value("token").toString();
         ASSERT_FALSE(token.isEmpty());
         test::session().setToken(token);

@@ -6,8 +6,8 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
-#include "support/test_context.h"
 #include "support/record_ids.h"
+#include "support/test_context.h"
 #include "support/test_session.h"
 
 #include "dev_server.h"
@@ -161,8 +161,10 @@ TEST_F(DevServerMoneyTest, AnAccountWithTransactionsCannotBeDeleted)
 
 TEST_F(DevServerMoneyTest, AccountEditsKeepTheComputedBalanceAndCanUnlinkThePerson)
 {
-    const QString id =
-        test::await(service().createAccount("张三往来", "iou", 8, QStringLiteral("p1"))).toObject().value("id").toString();
+    const QString id = test::await(service().createAccount("张三往来", "iou", 8, QStringLiteral("p1")))
+                           .toObject()
+                           .value("id")
+                           .toString();
     AccountChanges changes{.name = "往来", .accountType = "bank"};
     changes.personId = FieldEdit<QString>::cleared();
     const QJsonObject updated = test::await(service().updateAccount(id, changes)).toObject();
@@ -200,7 +202,8 @@ TEST_F(DevServerMoneyTest, TransactionListAnswersTheServicesQueries)
     withPerson.personIds = QStringList{"p1", "p2"};
     const QString gift = test::await(service().createTransaction(withPerson, userId)).toObject().value("id").toString();
 
-    EXPECT_EQ(test::idsOf(test::await(service().getTransactions({.userId = userId, .limit = 2}))), QStringList({mar, gift}));
+    EXPECT_EQ(test::idsOf(test::await(service().getTransactions({.userId = userId, .limit = 2}))),
+              QStringList({mar, gift}));
     TransactionQuery february{.userId = userId, .startDate = QDate(2024, 2, 1), .endDate = QDate(2024, 2, 29)};
     EXPECT_EQ(test::idsOf(test::await(service().getTransactions(february))), QStringList({gift, feb}));
     EXPECT_EQ(test::idsOf(test::await(service().getTransactions({.userId = userId, .personId = QStringLiteral("p2")}))),

@@ -42,12 +42,14 @@ protected:
 
     QString addPerson(const QString &name, const QString &owner = {})
     {
-        return server.addRecord(owner.isEmpty() ? userId : owner, "persons", QJsonObject{{"name", name}})["id"].toString();
+        return server.addRecord(owner.isEmpty() ? userId : owner, "persons", QJsonObject{{"name", name}})["id"]
+            .toString();
     }
     void relate(const QString &a, const QString &b, const QString &type)
     {
-        server.addRecord(userId, "person_relation",
-                         QJsonObject{{"person_id", a}, {"related_person_id", b}, {"relation_type", type}, {"relation_label", type}});
+        server.addRecord(
+            userId, "person_relation",
+            QJsonObject{{"person_id", a}, {"related_person_id", b}, {"relation_type", type}, {"relation_label", type}});
     }
     QJsonObject serverRecord(const QString &id)
     {

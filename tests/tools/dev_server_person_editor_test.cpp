@@ -64,7 +64,8 @@ TEST_F(DevServerPersonEditorTest, CreateReadClearAndLinkedRecords)
     fields.phone = QStringLiteral("138");
     fields.email = QString();
     fields.company = QStringLiteral("Moss");
-    fields.contacts = QJsonArray{QJsonObject{{"type", "phone"}, {"value", "138"}}, QJsonObject{{"type", "qq"}, {"value", "7"}}};
+    fields.contacts =
+        QJsonArray{QJsonObject{{"type", "phone"}, {"value", "138"}}, QJsonObject{{"type", "qq"}, {"value", "7"}}};
     fields.tags = QStringLiteral("同学,x");
     fields.notes = QStringLiteral("备注");
     fields.myRelationType = QStringLiteral("朋友");

@@ -86,9 +86,9 @@ TEST_F(DevServerTasksTest, ServiceListsFiltersAndQuadrantsAgainstTheServer)
     const QList<Task> all = test::await(service().getTasks(userId));
     ASSERT_EQ(all.size(), 2);
     const Task urgent = all[0].id() == urgentId ? all[0] : all[1];
-    EXPECT_EQ(parseIsoDateTime(urgent["next_reminder_at"].toString()), local(QDate::currentDate().addDays(1).year(),
-                                                                              QDate::currentDate().addDays(1).month(),
-                                                                              QDate::currentDate().addDays(1).day()));
+    EXPECT_EQ(parseIsoDateTime(urgent["next_reminder_at"].toString()),
+              local(QDate::currentDate().addDays(1).year(), QDate::currentDate().addDays(1).month(),
+                    QDate::currentDate().addDays(1).day()));
     const QList<Task> done = test::await(service().getTasks(userId, QStringLiteral("completed")));
     ASSERT_EQ(done.size(), 1);
     EXPECT_EQ(done[0].title(), QStringLiteral("Done"));
@@ -102,9 +102,11 @@ TEST_F(DevServerTasksTest, ServiceListsFiltersAndQuadrantsAgainstTheServer)
 TEST_F(DevServerTasksTest, DueRemindersAreReportedUntilAcknowledged)
 {
     const QString yesterday = day(QDate::currentDate().addDays(-1));
-    const QString due = addTask({{"title", "Due"}, {"reminder", QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", yesterday}}}});
+    const QString due = addTask(
+        {{"title", "Due"}, {"reminder", QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", yesterday}}}});
     addTask({{"title", "Later"},
-             {"reminder", QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", day(QDate::currentDate().addDays(2))}}}});
+             {"reminder",
+              QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", day(QDate::currentDate().addDays(2))}}}});
     addTask({{"title", "Finished"},
              {"status", "completed"},
              {"reminder", QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", yesterday}}}});
@@ -113,8 +115,9 @@ TEST_F(DevServerTasksTest, DueRemindersAreReportedUntilAcknowledged)
     EXPECT_EQ(reminderIds(), QStringList{due});
     EXPECT_EQ(reminderIds(), QStringList{due}) << "still due until acknowledged";
 
-    const HttpResponse ack = test::await(HttpClient::send("POST", ApiClient::url("/tasks/reminders/ack"), ApiClient::headersFor(token),
-                                                          ApiClient::jsonBody(QJsonObject{{"task_ids", QJsonArray{due}}})));
+    const HttpResponse ack =
+        test::await(HttpClient::send("POST", ApiClient::url("/tasks/reminders/ack"), ApiClient::headersFor(token),
+                                     ApiClient::jsonBody(QJsonObject{{"task_ids", QJsonArray{due}}})));
     EXPECT_EQ(ApiClient::decode(ack).toObject().value("acknowledged"), QJsonValue(1));
     EXPECT_TRUE(reminderIds().isEmpty());
     EXPECT_TRUE(get("/tasks/" + due).toObject().value("next_reminder_at").isNull());
@@ -143,7 +146,8 @@ TEST_F(DevServerTasksTest, LunarToSolarFromTheTable)
 {
     EXPECT_EQ(test::await(service().lunarToSolar(2026, 8, 15, std::nullopt)).toObject().value("solar_date"),
               QJsonValue("2026-09-25"));
-    EXPECT_EQ(test::await(service().lunarToSolar(2025, 1, 15, token)).toObject().value("solar_date"), QJsonValue("2025-02-12"));
+    EXPECT_EQ(test::await(service().lunarToSolar(2025, 1, 15, token)).toObject().value("solar_date"),
+              QJsonValue("2025-02-12"));
     EXPECT_THROW(test::await(service().lunarToSolar(2031, 3, 3, std::nullopt)), ApiFailure);
 }
 
@@ -156,32 +160,50 @@ TEST(DevServerTaskReminders, NextReminderFromTheTaskFields)
         QDateTime now;
         std::optional<QDateTime> expected;
     } cases[] = {
-        {"one-off, future", {{"reminder", QJsonObject{{"type", "time"}, {"time", "10:15"}, {"date", "2026-03-05"}}}},
-         local(2026, 3, 1), local(2026, 3, 5, 10, 15)},
+        {"one-off, future",
+         {{"reminder", QJsonObject{{"type", "time"}, {"time", "10:15"}, {"date", "2026-03-05"}}}},
+         local(2026, 3, 1),
+         local(2026, 3, 5, 10, 15)},
         {"one-off, acknowledged",
          {{"reminder", QJsonObject{{"type", "time"}, {"time", "10:15"}, {"date", "2026-03-05"}}},
           {"reminder_notified_at", local(2026, 3, 5, 10, 20).toUTC().toString(Qt::ISODate)}},
-         local(2026, 3, 6), std::nullopt},
+         local(2026, 3, 6),
+         std::nullopt},
         {"daily, due today",
          {{"reminder", QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", "2026-01-01"}}},
-          {"recurrence_pattern", "daily"}, {"created_at", "2025-12-31T00:00:00Z"}},
-         local(2026, 3, 5, 10), local(2026, 3, 5)},
+          {"recurrence_pattern", "daily"},
+          {"created_at", "2025-12-31T00:00:00Z"}},
+         local(2026, 3, 5, 10),
+         local(2026, 3, 5)},
         {"daily, after acknowledgement",
          {{"reminder", QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", "2026-01-01"}}},
-          {"recurrence_pattern", "daily"}, {"reminder_notified_at", local(2026, 3, 5, 9, 30).toUTC().toString(Qt::ISODate)}},
-         local(2026, 3, 5, 10), local(2026, 3, 6)},
+          {"recurrence_pattern", "daily"},
+          {"reminder_notified_at", local(2026, 3, 5, 9, 30).toUTC().toString(Qt::ISODate)}},
+         local(2026, 3, 5, 10),
+         local(2026, 3, 6)},
         {"solar anniversary, three days before",
-         {{"reminder", before3}, {"recurrence_pattern", "yearly"}, {"calendar_type", "solar"}, {"end_date", "2020-06-10"},
+         {{"reminder", before3},
+          {"recurrence_pattern", "yearly"},
+          {"calendar_type", "solar"},
+          {"end_date", "2020-06-10"},
           {"created_at", "2020-01-01T00:00:00Z"}},
-         local(2026, 6, 1), local(2026, 6, 7, 8, 30)},
+         local(2026, 6, 1),
+         local(2026, 6, 7, 8, 30)},
         {"lunar anniversary",
-         {{"reminder", before3}, {"recurrence_pattern", "yearly"}, {"calendar_type", "lunar"}, {"lunar_month", 8},
-          {"lunar_day", 15}, {"created_at", "2024-01-01T00:00:00Z"}},
-         local(2026, 9, 1), local(2026, 9, 22, 8, 30)},
+         {{"reminder", before3},
+          {"recurrence_pattern", "yearly"},
+          {"calendar_type", "lunar"},
+          {"lunar_month", 8},
+          {"lunar_day", 15},
+          {"created_at", "2024-01-01T00:00:00Z"}},
+         local(2026, 9, 1),
+         local(2026, 9, 22, 8, 30)},
         {"no reminder", {{"end_date", "2026-03-05"}}, local(2026, 3, 1), std::nullopt},
         {"cancelled",
-         {{"status", "cancelled"}, {"reminder", QJsonObject{{"type", "time"}, {"time", "10:15"}, {"date", "2026-03-05"}}}},
-         local(2026, 3, 1), std::nullopt},
+         {{"status", "cancelled"},
+          {"reminder", QJsonObject{{"type", "time"}, {"time", "10:15"}, {"date", "2026-03-05"}}}},
+         local(2026, 3, 1),
+         std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TasksApi::nextReminderAt(c.task, c.now), c.expected) << c.name;

@@ -81,7 +81,8 @@ protected:
 TEST_F(DevServerTest, PasswordSignInRegistersUnknownUsersAndChecksPasswords)
 {
     Client c(server);
-    c.extraHeaders = {{"X-Device-Id", "native_1_2"}, {"X-Device-Type", "windows"}, {"X-Device-Name", "PC - Windows 10.0.1"}};
+    c.extraHeaders = {
+        {"X-Device-Id", "native_1_2"}, {"X-Device-Type", "windows"}, {"X-Device-Name", "PC - Windows 10.0.1"}};
     const QJsonObject creds{{"username", "alice"}, {"password", "secret123"}};
 
     const Reply unknown = c.send("POST", "/auth/login", creds);
@@ -138,11 +139,11 @@ TEST_F(DevServerTest, EveryRouteButSignInNeedsALiveToken)
     const QString good = server.tokenFor(server.addUser("bob", "secret123"));
     for (const Case &k : {Case{"", 401}, Case{"not-a-token", 401}, Case{good, 200}}) {
         c.token = k.token;
-        for (const auto &[method, path] : {std::pair<QByteArray, QString>{"GET", "/auth/me"},
-                                           {"GET", "/tasks/"},
-                                           {"GET", "/auth/devices"}}) {
+        for (const auto &[method, path] :
+             {std::pair<QByteArray, QString>{"GET", "/auth/me"}, {"GET", "/tasks/"}, {"GET", "/auth/devices"}}) {
             const Reply r = c.send(method, path);
-            EXPECT_EQ(r.status, k.status) << method.constData() << " " << qPrintable(path) << " " << qPrintable(k.token);
+            EXPECT_EQ(r.status, k.status)
+                << method.constData() << " " << qPrintable(path) << " " << qPrintable(k.token);
             if (k.status == 401) {
                 EXPECT_FALSE(r.str("detail").isEmpty());
             }
@@ -162,13 +163,15 @@ TEST_F(DevServerTest, DeactivatedDeviceIsSignedOutAndReportedInactive)
 
     Client desk(server);
     desk.extraHeaders = {{"X-Device-Id", "dev-desk"}};
-    desk.token = desk.send("POST", "/auth/login", QJsonObject{{"username", "carol"}, {"password", "secret123"}}).str("token");
+    desk.token =
+        desk.send("POST", "/auth/login", QJsonObject{{"username", "carol"}, {"password", "secret123"}}).str("token");
     const Reply listed = desk.send("GET", "/auth/devices");
     ASSERT_EQ(listed.status, 200);
     EXPECT_EQ(listed.body.toArray().size(), 2);
 
-    const Reply reg = desk.send("POST", "/auth/devices/register",
-                                QJsonObject{{"device_id", "dev-desk"}, {"device_type", "windows"}, {"device_name", "Desk"}});
+    const Reply reg =
+        desk.send("POST", "/auth/devices/register",
+                  QJsonObject{{"device_id", "dev-desk"}, {"device_type", "windows"}, {"device_name", "Desk"}});
     ASSERT_EQ(reg.status, 200);
     EXPECT_TRUE(reg.object()["is_active"].toBool());
 
@@ -190,7 +193,8 @@ TEST(DevServer, SmsCodeIsEchoedOnlyInTestMode)
         DevServer server(DevServer::Options{.testMode = testMode});
         ASSERT_NE(server.start(), 0);
         Client c(server);
-        const Reply sent = c.send("POST", "/auth/sms/send", QJsonObject{{"phone", "13800138000"}, {"purpose", "login"}});
+        const Reply sent =
+            c.send("POST", "/auth/sms/send", QJsonObject{{"phone", "13800138000"}, {"purpose", "login"}});
         ASSERT_EQ(sent.status, 200);
         EXPECT_EQ(sent.object().contains("code"), testMode);
         if (!testMode)
@@ -198,8 +202,9 @@ TEST(DevServer, SmsCodeIsEchoedOnlyInTestMode)
         const QString code = sent.str("code");
         EXPECT_EQ(code.size(), 6);
 
-        const Reply wrong = c.send("POST", "/auth/sms/login",
-                                   QJsonObject{{"phone", "13800138000"}, {"code", code == "000000" ? "111111" : "000000"}});
+        const Reply wrong =
+            c.send("POST", "/auth/sms/login",
+                   QJsonObject{{"phone", "13800138000"}, {"code", code == "000000" ? "111111" : "000000"}});
         EXPECT_EQ(wrong.status, 400);
         const Reply ok = c.send("POST", "/auth/sms/login", QJsonObject{{"phone", "13800138000"}, {"code", code}});
         ASSERT_EQ(ok.status, 200);
@@ -229,16 +234,20 @@ TEST_F(DevServerTest, AccountChangesNeedTheRightProof)
     c.extraHeaders.clear();
 
     // Password: the old one, or a code sent to the bound phone.
-    EXPECT_EQ(c.send("PATCH", "/auth/password", QJsonObject{{"old_password", "wrong!!"}, {"new_password", "fresh123"}}).status,
+    EXPECT_EQ(c.send("PATCH", "/auth/password", QJsonObject{{"old_password", "wrong!!"}, {"new_password", "fresh123"}})
+                  .status,
               400);
-    EXPECT_EQ(c.send("PATCH", "/auth/password", QJsonObject{{"old_password", "secret123"}, {"new_password", "fresh123"}}).status,
-              200);
+    EXPECT_EQ(
+        c.send("PATCH", "/auth/password", QJsonObject{{"old_password", "secret123"}, {"new_password", "fresh123"}})
+            .status,
+        200);
     EXPECT_EQ(c.send("POST", "/auth/login", QJsonObject{{"username", "dave"}, {"password", "fresh123"}}).status, 200);
 
     // Deleting an account with a bound phone takes a code; it removes the data.
     c.send("POST", "/tasks/", QJsonObject{{"title", "t"}});
     EXPECT_EQ(c.send("DELETE", "/auth/me").status, 400);
-    const QString code = c.send("POST", "/auth/sms/send", QJsonObject{{"phone", "13900000000"}, {"purpose", "login"}}).str("code");
+    const QString code =
+        c.send("POST", "/auth/sms/send", QJsonObject{{"phone", "13900000000"}, {"purpose", "login"}}).str("code");
     c.extraHeaders = {{"X-Verification-Code", code.toUtf8()}};
     const QString userId = server.userIdFor("dave");
     EXPECT_EQ(c.send("DELETE", "/auth/me").status, 200);
@@ -254,8 +263,9 @@ TEST_F(DevServerTest, CollectionsKeepEachUsersRecords)
     Client b(server);
     b.signUp("frank");
 
-    const Reply created = a.send("POST", "/persons/", QJsonObject{{"name", "张三"}, {"tags", QJsonArray{"x"}},
-                                                                {"user_id", "forged"}, {"id", "forged-id"}});
+    const Reply created =
+        a.send("POST", "/persons/",
+               QJsonObject{{"name", "张三"}, {"tags", QJsonArray{"x"}}, {"user_id", "forged"}, {"id", "forged-id"}});
     ASSERT_EQ(created.status, 201);
     const QString id = created.str("id");
     EXPECT_EQ(QUuid::fromString(id).isNull(), false);
@@ -270,7 +280,8 @@ TEST_F(DevServerTest, CollectionsKeepEachUsersRecords)
         EXPECT_EQ(b.send(method, "/persons/" + id, QJsonObject{{"name", "x"}}).status, 404) << method.constData();
     }
 
-    const Reply updated = a.send("PUT", "/persons/" + id, QJsonObject{{"company", "Acme"}, {"notes", QJsonValue::Null}});
+    const Reply updated =
+        a.send("PUT", "/persons/" + id, QJsonObject{{"company", "Acme"}, {"notes", QJsonValue::Null}});
     ASSERT_EQ(updated.status, 200);
     EXPECT_EQ(updated.str("name"), "张三");
     EXPECT_EQ(updated.str("company"), "Acme");
@@ -293,9 +304,9 @@ TEST_F(DevServerTest, CollectionsKeepEachUsersRecords)
         QString query;
         int count;
     };
-    for (const Case &k : {Case{"?status&priority&person_id&start_date&end_date&skip=0&limit=200", 2},
-                          Case{"?status=pending&priority&person_id", 1}, Case{"?person_id=p1", 1},
-                          Case{"?skip=1&limit=5", 1}}) {
+    for (const Case &k :
+         {Case{"?status&priority&person_id&start_date&end_date&skip=0&limit=200", 2},
+          Case{"?status=pending&priority&person_id", 1}, Case{"?person_id=p1", 1}, Case{"?skip=1&limit=5", 1}}) {
         const Reply r = a.send("GET", "/tasks/" + k.query);
         ASSERT_TRUE(r.body.isArray()) << qPrintable(k.query);
         EXPECT_EQ(r.body.toArray().size(), k.count) << qPrintable(k.query);
@@ -357,13 +368,22 @@ TEST_F(DevServerTest, SyncPushAppliesRowsOfTheUserOnly)
     Client c(server);
     c.signUp("iris");
     const QString user = server.userIdFor("iris");
-    const QString foreign = server.addRecord(server.addUser("jack", "secret123"), "persons", {{"name", "J"}})["id"].toString();
+    const QString foreign =
+        server.addRecord(server.addUser("jack", "secret123"), "persons", {{"name", "J"}})["id"].toString();
     const QString existing = server.addRecord(user, "tasks", {{"title", "old"}})["id"].toString();
 
     const QJsonArray rows{
-        QJsonObject{{"table_name", "persons"}, {"id", "p-new"}, {"operation", "update"}, {"updated_at", "2024-01-01T10:00:00"},
-                    {"name", "新人"}, {"tags", "[\"a\",\"b\"]"}, {"user_id", "forged"}},
-        QJsonObject{{"table_name", "tasks"}, {"id", existing}, {"operation", "delete"}, {"updated_at", QJsonValue::Null},
+        QJsonObject{{"table_name", "persons"},
+                    {"id", "p-new"},
+                    {"operation", "update"},
+                    {"updated_at", "2024-01-01T10:00:00"},
+                    {"name", "新人"},
+                    {"tags", "[\"a\",\"b\"]"},
+                    {"user_id", "forged"}},
+        QJsonObject{{"table_name", "tasks"},
+                    {"id", existing},
+                    {"operation", "delete"},
+                    {"updated_at", QJsonValue::Null},
                     {"title", "old"}},
         QJsonObject{{"table_name", "persons"}, {"id", foreign}, {"operation", "update"}, {"name", "hijack"}},
         QJsonObject{{"table_name", "tasks"}, {"id", "a/b c"}, {"operation", "update"}, {"title", "odd id"}},
@@ -373,8 +393,8 @@ TEST_F(DevServerTest, SyncPushAppliesRowsOfTheUserOnly)
     EXPECT_EQ(r.object()["pushed"].toInt(), 3);
     EXPECT_EQ(r.object()["conflicts"].toInt(), 1);
 
-    const QJsonObject person = server.store().record("persons", "p-new") ? *server.store().record("persons", "p-new")
-                                                                          : QJsonObject();
+    const QJsonObject person =
+        server.store().record("persons", "p-new") ? *server.store().record("persons", "p-new") : QJsonObject();
     EXPECT_EQ(person["user_id"].toString(), user);
     EXPECT_EQ(person["tags"].toArray(), (QJsonArray{"a", "b"}));
     EXPECT_EQ(person["is_active"], QJsonValue(true));
@@ -383,7 +403,8 @@ TEST_F(DevServerTest, SyncPushAppliesRowsOfTheUserOnly)
     // An id is one path segment, percent-encoded.
     EXPECT_EQ(c.send("GET", "/tasks/a%2Fb%20c").str("title"), "odd id");
 
-    EXPECT_EQ(c.send("POST", "/sync/push", QJsonObject{{"records", QJsonArray{QJsonObject{{"table_name", "nope"}, {"id", "1"}}}}})
+    EXPECT_EQ(c.send("POST", "/sync/push",
+                     QJsonObject{{"records", QJsonArray{QJsonObject{{"table_name", "nope"}, {"id", "1"}}}}})
                   .status,
               422);
 }
@@ -474,7 +495,8 @@ TEST_F(DevServerTest, ListsComeNewestFirst)
     const QString user = server.userIdFor("gina");
     QStringList made;
     for (int i = 0; i < 6; ++i) {
-        made.prepend(server.addRecord(user, "persons", QJsonObject{{"name", QStringLiteral("人%1").arg(i)}})["id"].toString());
+        made.prepend(
+            server.addRecord(user, "persons", QJsonObject{{"name", QStringLiteral("人%1").arg(i)}})["id"].toString());
         server.addRecord(user, "tasks", QJsonObject{{"title", QStringLiteral("任务%1").arg(i)}});
     }
     QStringList listed;

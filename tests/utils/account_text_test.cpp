@@ -12,13 +12,13 @@ TEST(PasswordStrength, ScoresLengthMixAndOtherCharacters)
         int score;
     } cases[] = {
         {"", 0},
-        {"12345", 0},            // short, digits only
-        {"abcdef", 1},           // six lower-case letters
-        {"abc123", 2},           // letters and digits
-        {"abcdefghij", 2},       // ten letters
-        {"ab12!@cd34", 3},       // capped from 4
-        {"六个中文字符", 2},       // non-ASCII counts as other
-        {"a b", 1},              // a space counts as other
+        {"12345", 0},  // short, digits only
+        {"abcdef", 1},  // six lower-case letters
+        {"abc123", 2},  // letters and digits
+        {"abcdefghij", 2},  // ten letters
+        {"ab12!@cd34", 3},  // capped from 4
+        {"六个中文字符", 2},  // non-ASCII counts as other
+        {"a b", 1},  // a space counts as other
         {"ABC", 0},
         {"abcde1", 2},
     };

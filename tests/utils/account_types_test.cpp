@@ -20,8 +20,8 @@ TEST(AccountTypes, Labels)
 TEST(AccountTypes, OptionsAppendTheAccountsOwnTypesOnce)
 {
     const QJsonArray accounts{QJsonObject{{"account_type", "bank"}}, QJsonObject{{"account_type", "投资"}},
-                              QJsonObject{{"account_type", ""}}, QJsonValue(3), QJsonObject{{"account_type", "投资"}},
-                              QJsonObject{{"name", "no type"}}};
+                              QJsonObject{{"account_type", ""}},     QJsonValue(3),
+                              QJsonObject{{"account_type", "投资"}}, QJsonObject{{"name", "no type"}}};
     EXPECT_EQ(accountTypeOptions(accounts),
               (QStringList{"cash", "bank", "wallet", "credit", "iou", QStringLiteral("投资")}));
     EXPECT_EQ(accountTypeOptions(QList<Account>{Account(QJsonObject{{"account_type", "股票"}})}),

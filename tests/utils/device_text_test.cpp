@@ -45,7 +45,8 @@ TEST(DeviceText, CurrentDeviceComparesIdTexts)
         {QJsonObject{{"id", "7"}}, std::nullopt, false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(isCurrentDevice(c.device, c.current), c.isCurrent) << testing::PrintToString(c.device) << " " << c.current.value_or("none").toStdString();
+        EXPECT_EQ(isCurrentDevice(c.device, c.current), c.isCurrent)
+            << testing::PrintToString(c.device) << " " << c.current.value_or("none").toStdString();
     EXPECT_EQ(deviceIdOf(QJsonObject{}), QString(""));
     EXPECT_EQ(deviceIdOf(QJsonObject{{"id", 7}}), QStringLiteral("7"));
 }
@@ -54,8 +55,9 @@ TEST(DeviceText, TimeTextsAndLocalTime)
 {
     const QString utcLocal =
         QDateTime(QDate(2025, 3, 4), QTime(1, 5), Qt::UTC).toLocalTime().toString("yyyy-MM-dd HH:mm");
-    const QString offsetLocal =
-        QDateTime(QDate(2025, 3, 4), QTime(1, 5), Qt::OffsetFromUTC, 8 * 3600).toLocalTime().toString("yyyy-MM-dd HH:mm");
+    const QString offsetLocal = QDateTime(QDate(2025, 3, 4), QTime(1, 5), Qt::OffsetFromUTC, 8 * 3600)
+                                    .toLocalTime()
+                                    .toString("yyyy-MM-dd HH:mm");
     const struct {
         const char *text;
         QString shown;
@@ -83,7 +85,10 @@ TEST(PhoneMask, HidesTheMiddleOfElevenCharacters)
         const char *phone;
         const char *masked;
     } cases[] = {
-        {"13812345678", "138****5678"}, {"12345678", "12345678"}, {"138123456789", "138123456789"}, {"", ""},
+        {"13812345678", "138****5678"},
+        {"12345678", "12345678"},
+        {"138123456789", "138123456789"},
+        {"", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(maskPhone(QString::fromLatin1(c.phone)), QString::fromLatin1(c.masked));

@@ -47,10 +47,7 @@ protected:
     }
 
     // Entries holding `marker` (entries of earlier tests stay in the log).
-    static QStringList entriesWith(const QString &marker)
-    {
-        return ErrorLog::logs().filter(marker);
-    }
+    static QStringList entriesWith(const QString &marker) { return ErrorLog::logs().filter(marker); }
 };
 
 }  // namespace

@@ -35,14 +35,8 @@ TEST(FormatMoney, GroupsThousandsAndKeepsTwoDecimals)
 TEST(FormatMoney, CompactSwitchesToTenThousandsAtOneMillion)
 {
     const std::pair<double, const char *> cases[] = {
-        {2500000.0, "250.00万"},
-        {-25.0, "-25.00"},
-        {1000000.0, "100.00万"},
-        {999999.99, "999,999.99"},
-        {-1000000.0, "-100.00万"},
-        {12345678.0, "1234.57万"},
-        {-999999.99, "-999,999.99"},
-        {0.0, "0.00"},
+        {2500000.0, "250.00万"},   {-25.0, "-25.00"},         {1000000.0, "100.00万"},     {999999.99, "999,999.99"},
+        {-1000000.0, "-100.00万"}, {12345678.0, "1234.57万"}, {-999999.99, "-999,999.99"}, {0.0, "0.00"},
     };
     for (const auto &[amount, expected] : cases)
         EXPECT_EQ(formatMoneyCompact(amount), QString::fromUtf8(expected)) << amount;
@@ -67,12 +61,8 @@ TEST(FormatMoney, CentsAreFormattedExactly)
 TEST(FormatMoney, CompactCentsMatchTheAmountForm)
 {
     const std::pair<qint64, const char *> cases[] = {
-        {99999999, "999,999.99"},
-        {100000000, "100.00万"},
-        {250000000, "250.00万"},
-        {123456789, "123.46万"},
-        {-123454999, "-123.45万"},
-        {-2500, "-25.00"},
+        {99999999, "999,999.99"}, {100000000, "100.00万"},   {250000000, "250.00万"},
+        {123456789, "123.46万"},  {-123454999, "-123.45万"}, {-2500, "-25.00"},
     };
     for (const auto &[cents, expected] : cases)
         EXPECT_EQ(formatMoneyCompactCents(cents), QString::fromUtf8(expected)) << cents;

@@ -325,9 +325,10 @@ TEST(GraphLayoutTest, TheSystemSourceGivesEveryNodeItsOwnStart)
 
 TEST(PersonGraphTest, BuildsMeTheCentreAndTheServerPeople)
 {
-    const PersonGraph g = PersonGraphs::build(inputOf(
-        {node("u1", "我自己", 0), node("p1", "张三", 0), node("p2", "李四", 1)},
-        {edge("p1", "p2"), edge("u1", "p2"), edge("p2", "u1", "colleague"), QJsonObject{{"from", "p2"}, {"to", "p9"}}}));
+    const PersonGraph g =
+        PersonGraphs::build(inputOf({node("u1", "我自己", 0), node("p1", "张三", 0), node("p2", "李四", 1)},
+                                    {edge("p1", "p2"), edge("u1", "p2"), edge("p2", "u1", "colleague"),
+                                     QJsonObject{{"from", "p2"}, {"to", "p9"}}}));
     ASSERT_EQ(g.nodes.size(), 3);
     EXPECT_TRUE(g.nodes[0].isMe);
     EXPECT_EQ(g.nodes[0].id, "u1");
@@ -353,8 +354,9 @@ TEST(PersonGraphTest, AMissingCentrePersonIsAddedLastAsADirectRelation)
 
 TEST(PersonGraphTest, TheFilterKeepsTheChosenKindsAndTheEdgeToMe)
 {
-    PersonGraphInput in = inputOf({node("p1", "张三", 0), node("p2", "李四", 1), node("p3", "王五", 1)},
-                                  {edge("p1", "p2", "friend"), edge("p1", "p3", "colleague"), edge("p2", "p3", "client")});
+    PersonGraphInput in =
+        inputOf({node("p1", "张三", 0), node("p2", "李四", 1), node("p3", "王五", 1)},
+                {edge("p1", "p2", "friend"), edge("p1", "p3", "colleague"), edge("p2", "p3", "client")});
     in.filter = {"friend", "client"};
     const PersonGraph g = PersonGraphs::build(in);
     ASSERT_EQ(g.edges.size(), 3);
@@ -370,10 +372,13 @@ TEST(PersonGraphTest, RepliesOfTheWrongShapeFail)
         QJsonObject{{"edges", QJsonArray{}}},
         QJsonObject{{"nodes", QJsonArray{QJsonObject{{"id", 3}, {"distance", 1}}}}, {"edges", QJsonArray{}}},
         QJsonObject{{"nodes", QJsonArray{QJsonObject{{"id", "p2"}, {"distance", 1.5}}}}, {"edges", QJsonArray{}}},
-        QJsonObject{{"nodes", QJsonArray{QJsonObject{{"id", "p2"}, {"distance", 1}, {"name", 5}}}}, {"edges", QJsonArray{}}},
+        QJsonObject{{"nodes", QJsonArray{QJsonObject{{"id", "p2"}, {"distance", 1}, {"name", 5}}}},
+                    {"edges", QJsonArray{}}},
         QJsonObject{{"nodes", QJsonArray{}}, {"edges", QJsonArray{QJsonObject{{"from", "a"}}}}},
-        QJsonObject{{"nodes", QJsonArray{}}, {"edges", QJsonArray{QJsonObject{{"from", "a"}, {"to", "b"}, {"weight", "x"}}}}},
-        QJsonObject{{"nodes", QJsonArray{}}, {"edges", QJsonArray{QJsonObject{{"from", "a"}, {"to", "b"}, {"directed", 1}}}}},
+        QJsonObject{{"nodes", QJsonArray{}},
+                    {"edges", QJsonArray{QJsonObject{{"from", "a"}, {"to", "b"}, {"weight", "x"}}}}},
+        QJsonObject{{"nodes", QJsonArray{}},
+                    {"edges", QJsonArray{QJsonObject{{"from", "a"}, {"to", "b"}, {"directed", 1}}}}},
     };
     for (const QJsonObject &reply : replies) {
         PersonGraphInput in = inputOf({}, {});

@@ -137,8 +137,7 @@ TEST(JDouble, NumbersAndNumericTexts)
 
 TEST(JStrList, TextFormsWithEmptiesDropped)
 {
-    EXPECT_EQ(jStrList(QJsonArray{"a", "", 3, QJsonValue(), " ", true}),
-              (QStringList{"a", "3", "null", " ", "true"}));
+    EXPECT_EQ(jStrList(QJsonArray{"a", "", 3, QJsonValue(), " ", true}), (QStringList{"a", "3", "null", " ", "true"}));
     EXPECT_EQ(jStrList(QJsonArray{}), QStringList());
     for (const QJsonValue &notList : {kNull, kAbsent, QJsonValue("a,b"), QJsonValue(QJsonObject{{"0", "a"}})})
         EXPECT_TRUE(jStrList(notList).isEmpty());
@@ -200,10 +199,10 @@ TEST(JDate, WithoutZoneIsLocalTime)
 
 TEST(JDate, UnreadableGivesNone)
 {
-    for (const QJsonValue &value : {kNull, kAbsent, QJsonValue(""), QJsonValue("yesterday"),
-                                    QJsonValue("2024-02-30"), QJsonValue("2024-13-01"),
-                                    QJsonValue("2024-03-05T25:00:00"), QJsonValue("2024-03-05T10:30:00+25:00"),
-                                    QJsonValue("2024-03-05T10:30:00Zjunk"), QJsonValue(" 2024-03-05"),
-                                    QJsonValue(1709634600000.0), QJsonValue(true), QJsonValue(QJsonArray{})})
+    for (const QJsonValue &value :
+         {kNull, kAbsent, QJsonValue(""), QJsonValue("yesterday"), QJsonValue("2024-02-30"), QJsonValue("2024-13-01"),
+          QJsonValue("2024-03-05T25:00:00"), QJsonValue("2024-03-05T10:30:00+25:00"),
+          QJsonValue("2024-03-05T10:30:00Zjunk"), QJsonValue(" 2024-03-05"), QJsonValue(1709634600000.0),
+          QJsonValue(true), QJsonValue(QJsonArray{})})
         EXPECT_FALSE(jDate(value).has_value()) << jsonTextForm(value).toStdString();
 }

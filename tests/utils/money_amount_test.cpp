@@ -22,9 +22,10 @@ TEST(MoneyAmount, CentsAddUpWithoutBinaryFractions)
 TEST(MoneyAmount, TypedAmountsArePlainPositiveDecimals)
 {
     const QList<std::pair<QString, std::optional<double>>> cases{
-        {"12", 12.0},        {"12.345", 12.345}, {" 0.5 ", 0.5}, {".5", 0.5},   {"0", std::nullopt},
-        {"-5", std::nullopt}, {"abc", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},
-        {"1,000", std::nullopt}, {"1e3", std::nullopt}, {"", std::nullopt}, {"+3", std::nullopt},
+        {"12", 12.0},          {"12.345", 12.345},      {" 0.5 ", 0.5},        {".5", 0.5},
+        {"0", std::nullopt},   {"-5", std::nullopt},    {"abc", std::nullopt}, {"nan", std::nullopt},
+        {"inf", std::nullopt}, {"1,000", std::nullopt}, {"1e3", std::nullopt}, {"", std::nullopt},
+        {"+3", std::nullopt},
     };
     for (const auto &[text, expected] : cases) {
         SCOPED_TRACE(text.toStdString());

@@ -10,7 +10,10 @@ using namespace money_stats;
 
 namespace {
 
-QDateTime at(int y, int m, int d, int h = 0, int min = 0) { return QDateTime(QDate(y, m, d), QTime(h, min)); }
+QDateTime at(int y, int m, int d, int h = 0, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min));
+}
 
 QStringList labels(const QList<TrendPeriod> &periods)
 {
@@ -20,7 +23,10 @@ QStringList labels(const QList<TrendPeriod> &periods)
     return out;
 }
 
-Transaction tx(const QJsonObject &fields) { return Transaction(fields); }
+Transaction tx(const QJsonObject &fields)
+{
+    return Transaction(fields);
+}
 
 }  // namespace
 
@@ -31,11 +37,11 @@ TEST(MoneyStats, GranularityFollowsWholeDays)
         TrendKind kind;
         int count;
     } cases[] = {
-        {{at(2026, 3, 1), at(2026, 3, 14, 15)}, TrendKind::Day, 14},     // default month on the 14th
-        {{at(2026, 1, 1), at(2026, 1, 31)}, TrendKind::Day, 31},         // 上月 of 31 days
-        {{at(2026, 1, 1), at(2026, 12, 31)}, TrendKind::Month, 12},      // 本年
-        {{at(2025, 11, 15), at(2026, 2, 10)}, TrendKind::Month, 4},      // custom across a year end
-        {{at(2020, 1, 1), at(2026, 3, 14, 9)}, TrendKind::Year, 7},      // 全部
+        {{at(2026, 3, 1), at(2026, 3, 14, 15)}, TrendKind::Day, 14},  // default month on the 14th
+        {{at(2026, 1, 1), at(2026, 1, 31)}, TrendKind::Day, 31},  // 上月 of 31 days
+        {{at(2026, 1, 1), at(2026, 12, 31)}, TrendKind::Month, 12},  // 本年
+        {{at(2025, 11, 15), at(2026, 2, 10)}, TrendKind::Month, 4},  // custom across a year end
+        {{at(2020, 1, 1), at(2026, 3, 14, 9)}, TrendKind::Year, 7},  // 全部
         {{at(2026, 3, 14), at(2026, 3, 14, 10)}, TrendKind::Day, 1},
     };
     for (const auto &c : cases) {

@@ -6,8 +6,10 @@
 
 TEST(OnboardingTargets, OneKeyPerIdFoundAgainByIt)
 {
-    EXPECT_EQ(OnboardingTargets::keyFor(QStringLiteral("task.add")), OnboardingTargets::keyFor(QStringLiteral("task.add")));
-    EXPECT_NE(OnboardingTargets::keyFor(QStringLiteral("task.add")), OnboardingTargets::keyFor(QStringLiteral("today.ai")));
+    EXPECT_EQ(OnboardingTargets::keyFor(QStringLiteral("task.add")),
+              OnboardingTargets::keyFor(QStringLiteral("task.add")));
+    EXPECT_NE(OnboardingTargets::keyFor(QStringLiteral("task.add")),
+              OnboardingTargets::keyFor(QStringLiteral("today.ai")));
     EXPECT_FALSE(OnboardingTargets::keyFor(QStringLiteral("person.import")).isEmpty());
 
     QObject root;

@@ -23,10 +23,13 @@ TEST(PersonContactsTest, RowsComeFromTheListOrElseFromTheLegacyFields)
         Rows rows;
     } cases[] = {
         {"no person", std::nullopt, {}},
-        {"empty list, legacy phone", QJsonObject{{"contacts", QJsonArray{}}, {"phone", " 138 "}}, {row("phone", "138")}},
+        {"empty list, legacy phone",
+         QJsonObject{{"contacts", QJsonArray{}}, {"phone", " 138 "}},
+         {row("phone", "138")}},
         {"list items",
-         QJsonObject{{"contacts", QJsonArray{QJsonObject{{"type", "WeChat"}, {"value", "wx"}}, QJsonObject{{"value", "1"}},
-                                             "plain", QJsonObject{{"type", "email"}}, QJsonObject{{"type", "fax"}, {"value", "9"}}}}},
+         QJsonObject{{"contacts",
+                      QJsonArray{QJsonObject{{"type", "WeChat"}, {"value", "wx"}}, QJsonObject{{"value", "1"}}, "plain",
+                                 QJsonObject{{"type", "email"}}, QJsonObject{{"type", "fax"}, {"value", "9"}}}}},
          {row("wechat", "wx"), row("phone", "1"), row("phone", "plain"), row("email", ""), row("fax", "9")}},
         {"the list wins over legacy fields",
          QJsonObject{{"contacts", QJsonArray{QJsonObject{{"type", "qq"}, {"value", "42"}}}}, {"phone", "138"}},
@@ -42,14 +45,14 @@ TEST(PersonContactsTest, RowsComeFromTheListOrElseFromTheLegacyFields)
 
 TEST(PersonContactsTest, SavedRowsAndLegacyFields)
 {
-    const Rows rows{row("landline", "010"), row("phone", "  "), row("phone", " 138 "), row("phone", "139"),
-                    row("QQ", " 7 "), row("email", " a@b ")};
+    const Rows rows{row("landline", "010"), row("phone", "  "), row("phone", " 138 "),
+                    row("phone", "139"),    row("QQ", " 7 "),   row("email", " a@b ")};
     const QJsonArray saved = savedContacts(rows);
-    EXPECT_EQ(saved, (QJsonArray{QJsonObject{{"type", "landline"}, {"value", "010"}},
-                                 QJsonObject{{"type", "phone"}, {"value", "138"}},
-                                 QJsonObject{{"type", "phone"}, {"value", "139"}},
-                                 QJsonObject{{"type", "qq"}, {"value", "7"}},
-                                 QJsonObject{{"type", "email"}, {"value", "a@b"}}}));
+    EXPECT_EQ(
+        saved,
+        (QJsonArray{QJsonObject{{"type", "landline"}, {"value", "010"}},
+                    QJsonObject{{"type", "phone"}, {"value", "138"}}, QJsonObject{{"type", "phone"}, {"value", "139"}},
+                    QJsonObject{{"type", "qq"}, {"value", "7"}}, QJsonObject{{"type", "email"}, {"value", "a@b"}}}));
     const LegacyContacts legacy = contactsToLegacy(rows);
     EXPECT_EQ(legacy.phone, "138");
     EXPECT_EQ(legacy.email, "a@b");
@@ -101,7 +104,8 @@ TEST(PersonContactsTest, ValueScoresAndDialledDigits)
     const struct {
         QString typed;
         QString dialled;
-    } numbers[] = {{"+86 (138) 0013-8000", "+8613800138000"}, {"010-1234 5678", "01012345678"}, {"无号码", ""}, {"", ""}};
+    } numbers[] = {
+        {"+86 (138) 0013-8000", "+8613800138000"}, {"010-1234 5678", "01012345678"}, {"无号码", ""}, {"", ""}};
     for (const auto &c : numbers)
         EXPECT_EQ(dialDigits(c.typed), c.dialled) << c.typed.toStdString();
 }

@@ -9,18 +9,31 @@
 TEST(NormalizeEnumFields, LowerCasesOnlyNonEmptyTextOfTheEnumKeys)
 {
     const QJsonObject record{
-        {"status", "COMPLETED"}, {"priority", "High"}, {"importance", "Important"},
-        {"direction", "Income"}, {"type", 5}, {"category", "Food"},
-        {"period", "MONTH"}, {"recurrence_pattern", "Weekly"},
-        {"title", "Keep Case"}, {"urgency", "URGENT"},
+        {"status", "COMPLETED"},
+        {"priority", "High"},
+        {"importance", "Important"},
+        {"direction", "Income"},
+        {"type", 5},
+        {"category", "Food"},
+        {"period", "MONTH"},
+        {"recurrence_pattern", "Weekly"},
+        {"title", "Keep Case"},
+        {"urgency", "URGENT"},
     };
     const QJsonObject out = normalizeEnumFields(record);
-    EXPECT_EQ(out, (QJsonObject{
-                       {"status", "completed"}, {"priority", "high"}, {"importance", "important"},
-                       {"direction", "income"}, {"type", 5}, {"category", "food"},
-                       {"period", "month"}, {"recurrence_pattern", "weekly"},
-                       {"title", "Keep Case"}, {"urgency", "URGENT"},
-                   }));
+    EXPECT_EQ(out,
+              (QJsonObject{
+                  {"status", "completed"},
+                  {"priority", "high"},
+                  {"importance", "important"},
+                  {"direction", "income"},
+                  {"type", 5},
+                  {"category", "food"},
+                  {"period", "month"},
+                  {"recurrence_pattern", "weekly"},
+                  {"title", "Keep Case"},
+                  {"urgency", "URGENT"},
+              }));
     EXPECT_EQ(record["status"], QJsonValue("COMPLETED"));  // input untouched
 }
 
@@ -92,14 +105,10 @@ TEST(ZhDateHeader, YearMonthDayAndWeekday)
         QDate date;
         const char *expected;
     } cases[] = {
-        {QDate(2025, 1, 5), "2025-01-05 周日"},
-        {QDate(2025, 1, 6), "2025-01-06 周一"},
-        {QDate(2024, 2, 29), "2024-02-29 周四"},
-        {QDate(2025, 12, 31), "2025-12-31 周三"},
-        {QDate(2025, 10, 10), "2025-10-10 周五"},
-        {QDate(2025, 11, 11), "2025-11-11 周二"},
-        {QDate(2025, 11, 15), "2025-11-15 周六"},
-        {QDate(999, 3, 4), "999-03-04 周一"},
+        {QDate(2025, 1, 5), "2025-01-05 周日"},   {QDate(2025, 1, 6), "2025-01-06 周一"},
+        {QDate(2024, 2, 29), "2024-02-29 周四"},  {QDate(2025, 12, 31), "2025-12-31 周三"},
+        {QDate(2025, 10, 10), "2025-10-10 周五"}, {QDate(2025, 11, 11), "2025-11-11 周二"},
+        {QDate(2025, 11, 15), "2025-11-15 周六"}, {QDate(999, 3, 4), "999-03-04 周一"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(zhDateHeader(c.date), QString::fromUtf8(c.expected)) << c.expected;

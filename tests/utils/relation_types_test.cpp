@@ -12,16 +12,11 @@ TEST(RelationTypeLooks, IconsByPresetKeywordAndHash)
         QString label;
         const char *icon;
     } cases[] = {
-        {QString(), "contacts"},
-        {"", "contacts"},
-        {"我的联系人", "contacts"},
-        {"家人", "diversity_3"},
-        {" 家人", "family_restroom"},
-        {"老家邻居", "family_restroom"},
-        {"投资人", "trending_up"},
-        {"车友", "directions_car"},
-        {"商学院同学", "storefront"},
-        {"IT顾问", "code"},
+        {QString(), "contacts"},      {"", "contacts"},
+        {"我的联系人", "contacts"},   {"家人", "diversity_3"},
+        {" 家人", "family_restroom"}, {"老家邻居", "family_restroom"},
+        {"投资人", "trending_up"},    {"车友", "directions_car"},
+        {"商学院同学", "storefront"}, {"IT顾问", "code"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label.toStdString());
@@ -83,8 +78,8 @@ TEST(PersonVisuals, InitialsAndAvatarColours)
         QString name;
         QRgb color;
     } cases[] = {
-        {"", 0xFF5C6BC0},         {"   ", 0xFF5C6BC0},  {"a", 0xFF26A69A},
-        {"abc", 0xFFEC407A},      {" 同事 ", 0xFF8D6E63}, {"abcdefghij", 0xFF29B6F6},
+        {"", 0xFF5C6BC0},    {"   ", 0xFF5C6BC0},    {"a", 0xFF26A69A},
+        {"abc", 0xFFEC407A}, {" 同事 ", 0xFF8D6E63}, {"abcdefghij", 0xFF29B6F6},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name.toStdString());

@@ -26,9 +26,13 @@ TEST(StatementRows, InflowRule)
 
 TEST(StatementRows, TextsOfARow)
 {
-    StatementRow r = statement::rowOf({{"date", "2024-03-05T14:00:00"}, {"direction", "transfer"}, {"amount", 1234.5},
-                                       {"running_balance", -20}, {"counterpart_account_name", "现金"},
-                                       {"is_inflow", true}, {"description", QJsonValue::Null}});
+    StatementRow r = statement::rowOf({{"date", "2024-03-05T14:00:00"},
+                                       {"direction", "transfer"},
+                                       {"amount", 1234.5},
+                                       {"running_balance", -20},
+                                       {"counterpart_account_name", "现金"},
+                                       {"is_inflow", true},
+                                       {"description", QJsonValue::Null}});
     EXPECT_EQ(r.date, "2024-03-05");
     EXPECT_EQ(r.item, QStringLiteral("转账·现金"));
     EXPECT_EQ(r.summary, "");
@@ -39,8 +43,12 @@ TEST(StatementRows, TextsOfARow)
     r = statement::rowOf({{"date", "2024-03-06"}, {"direction", "transfer"}, {"amount", 5}, {"running_balance", 1}});
     EXPECT_EQ(r.item, QStringLiteral("转账"));
     EXPECT_EQ(r.expense, "5.00");
-    r = statement::rowOf({{"date", "2024-03-06"}, {"direction", "expense"}, {"amount", 5}, {"running_balance", 1},
-                          {"category_name", QJsonValue::Null}, {"description", "午饭"}});
+    r = statement::rowOf({{"date", "2024-03-06"},
+                          {"direction", "expense"},
+                          {"amount", 5},
+                          {"running_balance", 1},
+                          {"category_name", QJsonValue::Null},
+                          {"description", "午饭"}});
     EXPECT_EQ(r.item, "");
     EXPECT_EQ(r.summary, QStringLiteral("午饭"));
 }

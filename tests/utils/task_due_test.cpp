@@ -52,21 +52,14 @@ TEST(TaskSortScore, RanksByPriorityAndNearnessOfTheEndDate)
         QJsonValue end;
         int score;
     } cases[] = {
-        {"high", "pending", day(-1), 2099},
-        {"medium", "in_progress", day(0), 1550},
-        {"low", "pending", day(-600), 1420},
-        {"high", "pending", day(7), 1100},
-        {"high", "pending", day(1), 1106},
-        {"low", "pending", day(3), 1024},
-        {"high", "pending", day(8), 600},
-        {"high", "pending", day(30), 600},
-        {"medium", "pending", QJsonValue(), 50},
-        {"low", "pending", QJsonValue(), 20},
+        {"high", "pending", day(-1), 2099},        {"medium", "in_progress", day(0), 1550},
+        {"low", "pending", day(-600), 1420},       {"high", "pending", day(7), 1100},
+        {"high", "pending", day(1), 1106},         {"low", "pending", day(3), 1024},
+        {"high", "pending", day(8), 600},          {"high", "pending", day(30), 600},
+        {"medium", "pending", QJsonValue(), 50},   {"low", "pending", QJsonValue(), 20},
         {"urgent", "pending", QJsonValue(), 50},  // unknown priority reads as medium
-        {nullptr, "pending", QJsonValue(), 50},
-        {"medium", "pending", day(-1) + QStringLiteral("T18:00:00"), 1550},
-        {"high", "completed", day(-1), -1000},
-        {"high", "cancelled", day(0), -1000},
+        {nullptr, "pending", QJsonValue(), 50},    {"medium", "pending", day(-1) + QStringLiteral("T18:00:00"), 1550},
+        {"high", "completed", day(-1), -1000},     {"high", "cancelled", day(0), -1000},
         {"low", "completed", QJsonValue(), -1000},
     };
     for (const auto &c : cases) {

@@ -43,8 +43,8 @@ QStringList titles(const QList<Task> &tasks)
 
 TEST(TaskOverviewStats, CountsWithoutCancelledAndRoundsTheRateHalfUp)
 {
-    const TaskOverview quarter = taskOverviewStats(withStatuses(
-        {"pending", "pending", "in_progress", "completed", "cancelled", "cancelled", "cancelled"}));
+    const TaskOverview quarter = taskOverviewStats(
+        withStatuses({"pending", "pending", "in_progress", "completed", "cancelled", "cancelled", "cancelled"}));
     EXPECT_EQ(quarter.pending, 2);
     EXPECT_EQ(quarter.inProgress, 1);
     EXPECT_EQ(quarter.completed, 1);
@@ -87,11 +87,15 @@ TEST(VisibleTasks, FiltersByStatusAndSearchThenRanks)
 {
     const QList<Task> tasks{
         task({{"title", "Weekly report"}, {"status", "pending"}, {"priority", "low"}}),
-        task({{"title", "Call"}, {"description", "Ask about the CONTRACT"}, {"status", "in_progress"},
+        task({{"title", "Call"},
+              {"description", "Ask about the CONTRACT"},
+              {"status", "in_progress"},
               {"priority", "high"}}),
         task({{"title", "Dinner"}, {"status", "completed"}, {"person_ids", QJsonArray{"p1"}}}),
         task({{"title", "Gift"}, {"status", "pending"}, {"person_ids", QJsonArray{"gone"}}, {"priority", "medium"}}),
-        task({{"title", "Old"}, {"status", "pending"}, {"priority", "low"},
+        task({{"title", "Old"},
+              {"status", "pending"},
+              {"priority", "low"},
               {"end_date", kNow.date().addDays(-2).toString(Qt::ISODate)}}),
     };
     const struct {

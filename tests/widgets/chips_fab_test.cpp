@@ -86,8 +86,9 @@ TEST(ChipTest, SingleChoiceKeepsOneSelectedAndReportsOnlyChanges)
 TEST(ChipTest, MultipleChoiceTogglesEachChip)
 {
     ChipRow row;
-    row.setChoices({{QStringLiteral("friend"), QStringLiteral("朋友")}, {QStringLiteral("family"), QStringLiteral("家人")}},
-                   {}, true);
+    row.setChoices(
+        {{QStringLiteral("friend"), QStringLiteral("朋友")}, {QStringLiteral("family"), QStringLiteral("家人")}}, {},
+        true);
     row.show();
     const auto chips = row.chips();
     QTest::mouseClick(chips.at(1), Qt::LeftButton);

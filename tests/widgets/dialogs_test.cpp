@@ -2,8 +2,8 @@
 #include "widgets/text_prompt_dialog.h"
 
 #include "support/async_test.h"
-#include "support/settle.h"
 #include "support/dialog_window.h"
+#include "support/settle.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +81,8 @@ TEST_F(DialogTest, ConfirmAnswersFalseWhenItsWindowGoes)
 
 TEST_F(DialogTest, PromptStartsWithTheInitialTextAndTakesTheFocus)
 {
-    auto task = showTextPrompt(page, QStringLiteral("重命名自定义类型"), QStringLiteral("新名称"), QStringLiteral("保存"),
-                               QStringLiteral("朋友"));
+    auto task = showTextPrompt(page, QStringLiteral("重命名自定义类型"), QStringLiteral("新名称"),
+                               QStringLiteral("保存"), QStringLiteral("朋友"));
     auto *dialog = openDialog<TextPromptDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->field()->text(), QStringLiteral("朋友"));
@@ -96,7 +96,8 @@ TEST_F(DialogTest, PromptStartsWithTheInitialTextAndTakesTheFocus)
 
 TEST_F(DialogTest, PromptStaysOpenOnBlanksAndReturnsTheTrimmedText)
 {
-    auto task = showTextPrompt(page, QStringLiteral("新增账户类型"), QStringLiteral("类型名称，如：投资"), QStringLiteral("创建"));
+    auto task = showTextPrompt(page, QStringLiteral("新增账户类型"), QStringLiteral("类型名称，如：投资"),
+                               QStringLiteral("创建"));
     auto *dialog = openDialog<TextPromptDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->field()->text(), QString());

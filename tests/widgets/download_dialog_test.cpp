@@ -9,10 +9,10 @@
 #include "widgets/update_progress_banner.h"
 
 #include "support/async_test.h"
-#include "support/settle.h"
 #include "support/fake_code_signature_verifier.h"
 #include "support/fake_script_launcher.h"
 #include "support/qt_printers.h"
+#include "support/settle.h"
 
 #include "dev_server.h"
 
@@ -76,7 +76,9 @@ protected:
         UpdateInfo i;
         i.latest = QStringLiteral("0.7.0");
         i.notes = QStringLiteral(" 修复若干问题 ");
-        i.urls.insert(QStringLiteral("windows"), address.isEmpty() ? server.baseUrl() + QStringLiteral("/downloads/QuillMoss-Setup-0.7.0.exe") : address);
+        i.urls.insert(QStringLiteral("windows"),
+                      address.isEmpty() ? server.baseUrl() + QStringLiteral("/downloads/QuillMoss-Setup-0.7.0.exe")
+                                        : address);
         i.sizes.insert(QStringLiteral("windows"), 3000);
         return i;
     }
@@ -197,7 +199,8 @@ TEST_F(DownloadDialogTest, FailedStateRetriesWithAFreshDownload)
         EXPECT_EQ(title(), QStringLiteral("下载失败"));
         EXPECT_EQ(status(), QStringLiteral("下载失败，请检查网络后重试"));
         EXPECT_TRUE(dialog->findChild<LinearProgress *>("downloadBar")->isIndeterminate());
-        EXPECT_EQ(buttons(), forced ? QStringList{"retryButton"} : (QStringList{"closeControl", "laterButton", "retryButton"}));
+        EXPECT_EQ(buttons(),
+                  forced ? QStringList{"retryButton"} : (QStringList{"closeControl", "laterButton", "retryButton"}));
         const QString failedId = dialog->progress()->id;
 
         dialog->findChild<QPushButton *>("retryButton")->click();
@@ -206,7 +209,9 @@ TEST_F(DownloadDialogTest, FailedStateRetriesWithAFreshDownload)
         ASSERT_TRUE(test::spinUntil([&] { return server.app().openDownloads() == 1; }));
         server.app().sendDownloadBytes(-1);
         ASSERT_TRUE(waitForStatus(DownloadStatus::completed));
-        EXPECT_EQ(buttons(), forced ? QStringList{"installButton"} : (QStringList{"closeControl", "laterButton", "installButton"}));
+        EXPECT_EQ(buttons(),
+                  forced ? QStringList{"installButton"}
+                         : (QStringList{"closeControl", "laterButton", "installButton"}));
         dialog->done(QDialog::Rejected);
         ASSERT_TRUE(test::spinUntil([&] { return findDialog() == nullptr; }));
         QFile::remove(folder + QStringLiteral("/pending-update.json"));
@@ -252,7 +257,8 @@ TEST_F(DownloadDialogTest, APendingInstallerOpensCompletedAndPublishesNothing)
     DownloadService::state().setActiveProgress(before);
     ASSERT_TRUE(open(false));
     ASSERT_TRUE(waitForStatus(DownloadStatus::completed));
-    EXPECT_EQ(dialog->progress(), (DownloadProgress{QStringLiteral("pending:0.7.0"), DownloadStatus::completed, 100, 0, std::nullopt}));
+    EXPECT_EQ(dialog->progress(),
+              (DownloadProgress{QStringLiteral("pending:0.7.0"), DownloadStatus::completed, 100, 0, std::nullopt}));
     EXPECT_EQ(DownloadService::state().activeProgress(), before);
     EXPECT_TRUE(server.requestsTo("GET", "/downloads/*").isEmpty());
 
@@ -340,9 +346,21 @@ TEST(UpdateProgressBannerTest, TextsOfEachState)
         bool install;
         bool indeterminate;
     } cases[] = {
-        {QStringLiteral("0.7.0"), {"http_1", DownloadStatus::downloading, 42, 420, 1000}, "正在下载新版本 v0.7.0 · 42%", false, false},
-        {std::nullopt, {"http_1", DownloadStatus::downloading, 0, 420, std::nullopt}, "正在下载新版本 · 0%", false, true},
-        {QStringLiteral("0.7.0"), {"http_1", DownloadStatus::completed, 100, 10, 10}, "新版本 v0.7.0已就绪，点击安装", true, false},
+        {QStringLiteral("0.7.0"),
+         {"http_1", DownloadStatus::downloading, 42, 420, 1000},
+         "正在下载新版本 v0.7.0 · 42%",
+         false,
+         false},
+        {std::nullopt,
+         {"http_1", DownloadStatus::downloading, 0, 420, std::nullopt},
+         "正在下载新版本 · 0%",
+         false,
+         true},
+        {QStringLiteral("0.7.0"),
+         {"http_1", DownloadStatus::completed, 100, 10, 10},
+         "新版本 v0.7.0已就绪，点击安装",
+         true,
+         false},
         {std::nullopt, {"http_1", DownloadStatus::completed, 100, 10, 10}, "新版本已就绪，点击安装", true, false},
         {QStringLiteral("0.7.0"), {"http_1", DownloadStatus::failed, 0, 0, 10}, "更新包下载失败", false, false},
     };

@@ -54,8 +54,8 @@ TEST(LineRasterTest, LinesOffTheImageOrNotFiniteAreSkipped)
     QImage image = blank();
     const qreal inf = std::numeric_limits<qreal>::infinity();
     LineRaster::stroke(image, image.rect(),
-                       {QLineF(-100, -100, -50, -60), QLineF(0, 0, inf, 5), QLineF(1e12, 3, -1e12, 3)},
-                       QColor(0, 0, 0), 1.5);
+                       {QLineF(-100, -100, -50, -60), QLineF(0, 0, inf, 5), QLineF(1e12, 3, -1e12, 3)}, QColor(0, 0, 0),
+                       1.5);
     // Only the very long finite line across row 3 shows.
     EXPECT_GT(qAlpha(image.pixel(20, 3)), 150);
     EXPECT_EQ(qAlpha(image.pixel(20, 10)), 0);

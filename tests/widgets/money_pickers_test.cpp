@@ -11,9 +11,9 @@
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
-#include "support/settle.h"
 #include "support/dialog_window.h"
 #include "support/qt_printers.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,8 @@ namespace {
 TransactionCategory cat(const QString &id, const QString &name, const QString &direction = QStringLiteral("expense"),
                         const QJsonValue &parent = QJsonValue::Null)
 {
-    return TransactionCategory(QJsonObject{{"id", id}, {"name", name}, {"direction", direction}, {"parent_id", parent}});
+    return TransactionCategory(
+        QJsonObject{{"id", id}, {"name", name}, {"direction", direction}, {"parent_id", parent}});
 }
 
 Account account(const QString &id, const QString &name, const QString &type, const QJsonValue &balance = {})
@@ -54,9 +55,9 @@ protected:
     }
     ~MoneyPickersTest() override { TransactionService::instance().setDatabase(nullptr); }
 
-    const QList<TransactionCategory> all{cat("food", "餐饮"), cat("lunch", "午餐", "expense", "food"),
-                                         cat("dinner", "晚餐", "expense", "food"), cat("car", "交通"),
-                                         cat("fuel", "加油", "expense", "car"), cat("misc", "")};
+    const QList<TransactionCategory> all{
+        cat("food", "餐饮"), cat("lunch", "午餐", "expense", "food"), cat("dinner", "晚餐", "expense", "food"),
+        cat("car", "交通"),  cat("fuel", "加油", "expense", "car"),   cat("misc", "")};
     const QList<TransactionCategory> top{all.at(0), all.at(3), all.at(5)};
 
     TestContext ctx;
@@ -81,7 +82,7 @@ TEST_F(MoneyPickersTest, TheFilterKeepsAParentForItsChildAndShowsAllItsChildren)
     sheet->filterField()->setText("晚");
     EXPECT_EQ(sheet->shownIds(), QStringList{"food"});
     EXPECT_NE(sheet->choiceButton("lunch"), nullptr);  // children are not filtered
-    EXPECT_EQ(sheet->choiceButton("food"), nullptr);   // a parent with children is not a choice
+    EXPECT_EQ(sheet->choiceButton("food"), nullptr);  // a parent with children is not a choice
     sheet->filterField()->setText("餐饮X");
     EXPECT_TRUE(sheet->shownIds().isEmpty());
     delete sheet;
@@ -110,9 +111,9 @@ TEST_F(MoneyPickersTest, CategoryColoursAreSixHexDigits)
     const QColor fallback = theme::palette::primary.color();
     EXPECT_EQ(CategoryPickerSheet::colorOf(QStringLiteral("#FF8800")), QColor(0xFF, 0x88, 0x00));
     EXPECT_EQ(CategoryPickerSheet::colorOf(QStringLiteral("ff8800")), QColor(0xFF, 0x88, 0x00));
-    for (const std::optional<QString> &bad : {std::optional<QString>(QStringLiteral("#F80")),
-                                              std::optional<QString>(QStringLiteral("red")),
-                                              std::optional<QString>(QString()), std::optional<QString>()})
+    for (const std::optional<QString> &bad :
+         {std::optional<QString>(QStringLiteral("#F80")), std::optional<QString>(QStringLiteral("red")),
+          std::optional<QString>(QString()), std::optional<QString>()})
         EXPECT_EQ(CategoryPickerSheet::colorOf(bad), fallback);
 }
 
@@ -139,8 +140,11 @@ TEST_F(MoneyPickersTest, NewCategoryIsTopLevelOfTheDirectionAndClosesTheSheet)
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->id(), "c9");
     EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("POST", "/transaction-categories/").first()),
-              (QJsonObject{{"name", "买菜"}, {"direction", "income"}, {"parent_id", QJsonValue::Null},
-                           {"icon", QJsonValue::Null}, {"color", QJsonValue::Null}}));
+              (QJsonObject{{"name", "买菜"},
+                           {"direction", "income"},
+                           {"parent_id", QJsonValue::Null},
+                           {"icon", QJsonValue::Null},
+                           {"color", QJsonValue::Null}}));
     EXPECT_EQ(ctx.server.count("GET", "/transaction-categories/"), 1);
     EXPECT_EQ(stores->transactions().categories().size(), 0);  // the reload replaced the list
 }

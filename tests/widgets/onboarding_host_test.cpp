@@ -1,6 +1,5 @@
 #include "widgets/onboarding_host.h"
 
-#include "widgets/navigator.h"
 #include "app/quillmoss_app.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -13,12 +12,13 @@
 #include "services/preferences.h"
 #include "utils/onboarding_targets.h"
 #include "widgets/layer_stack.h"
+#include "widgets/navigator.h"
 #include "widgets/onboarding_overlay.h"
 
 #include "support/async_test.h"
-#include "support/settle.h"
 #include "support/fake_timer_source.h"
 #include "support/qt_printers.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +50,8 @@ protected:
 
     void open(bool signedIn = true)
     {
-        stores = std::make_unique<AppStores>(*ctx.preferences, signedIn ? ctx.signedIn()
-                                                                         : std::make_unique<AuthProvider>(*ctx.preferences));
+        stores = std::make_unique<AppStores>(
+            *ctx.preferences, signedIn ? ctx.signedIn() : std::make_unique<AuthProvider>(*ctx.preferences));
         stores->persons().setDatabase(database.get());
         window = std::make_unique<LayerStack>();
         window->resize(800, 600);
@@ -205,9 +205,9 @@ TEST_F(OnboardingHostTest, FinishingAFullScenarioStoresTheToggleThenStepZero)
         const char *button;
         bool done;
     } cases[] = {
-        {false, "onboardingSkip", true},   // "跳过引导" with the toggle on
-        {false, "onboardingNext", true},   // "完成"
-        {true, "onboardingNext", false},   // unticked first
+        {false, "onboardingSkip", true},  // "跳过引导" with the toggle on
+        {false, "onboardingNext", true},  // "完成"
+        {true, "onboardingNext", false},  // unticked first
     };
     open();
     for (const auto &c : cases) {

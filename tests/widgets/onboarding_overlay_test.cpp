@@ -1,9 +1,9 @@
 #include "widgets/onboarding_overlay.h"
 
-#include "widgets/navigator.h"
 #include "platform/platform.h"
 #include "utils/onboarding_targets.h"
 #include "widgets/layer_stack.h"
+#include "widgets/navigator.h"
 #include "widgets/swipe_list_view.h"
 
 #include "support/async_test.h"
@@ -200,7 +200,8 @@ TEST_F(OnboardingOverlayTest, HoleSurroundsTheTargetAndTheBubbleStandsAboveIt)
 
     // It follows a target that moves.
     target->move(500, 100);
-    ASSERT_TRUE(timers->advanceUntil([&] { return overlay->hole() && overlay->hole()->toRect() == QRect(500, 100, 120, 40); }));
+    ASSERT_TRUE(
+        timers->advanceUntil([&] { return overlay->hole() && overlay->hole()->toRect() == QRect(500, 100, 120, 40); }));
     EXPECT_FALSE(overlay->placement().above);
     EXPECT_EQ(overlay->placement().bubble.top(), 140 + 6);
 }

@@ -37,10 +37,7 @@ protected:
         window.resize(480, 800);
         window.show();
     }
-    ~PersonPickerTest() override
-    {
-        PersonService::instance().setDatabase(nullptr);
-    }
+    ~PersonPickerTest() override { PersonService::instance().setDatabase(nullptr); }
 
     BottomSheet *sheet()
     {
@@ -69,10 +66,7 @@ protected:
         return ids;
     }
     // "none" for the "不关联" row, else "id:" and the person's id.
-    static QString rowKey(const QModelIndex &index)
-    {
-        return index.data(Qt::UserRole).toString();
-    }
+    static QString rowKey(const QModelIndex &index) { return index.data(Qt::UserRole).toString(); }
     // The row of the person (or of "不关联" for "none"), clicked as the pointer does.
     void tapRow(BottomSheet *s, const QString &id)
     {

@@ -2,9 +2,9 @@
 #include "widgets/time_picker_dialog.h"
 
 #include "support/async_test.h"
-#include "support/settle.h"
-#include "support/qt_printers.h"
 #include "support/dialog_window.h"
+#include "support/qt_printers.h"
+#include "support/settle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "platform/platform.h"
 #include "widgets/pomodoro_dialog.h"
 #include "widgets/pomodoro_sheet.h"
 #include "widgets/pomodoro_task_picker.h"
@@ -5,12 +6,11 @@
 #include "widgets/theme/palette.h"
 #include "widgets/theme/theme.h"
 #include "widgets/toast_host.h"
-#include "platform/platform.h"
 
 #include "support/async_test.h"
-#include "support/settle.h"
-#include "support/fake_timer_source.h"
 #include "support/dialog_window.h"
+#include "support/fake_timer_source.h"
+#include "support/settle.h"
 
 #include <gtest/gtest.h>
 
@@ -86,8 +86,8 @@ protected:
 
 TEST(PomodoroFormat, MinutesAndSecondsWithTwoDigits)
 {
-    const std::pair<int, const char *> cases[] = {
-        {1500, "25:00"}, {65, "01:05"}, {300, "05:00"}, {59, "00:59"}, {0, "00:00"}, {6000, "100:00"}};
+    const std::pair<int, const char *> cases[] = {{1500, "25:00"}, {65, "01:05"}, {300, "05:00"},
+                                                  {59, "00:59"},   {0, "00:00"},  {6000, "100:00"}};
     for (const auto &[seconds, text] : cases)
         EXPECT_EQ(PomodoroSheet::fmt(seconds), QString::fromLatin1(text)) << seconds;
 }
@@ -258,11 +258,7 @@ TEST(PomodoroTasksOf, ReadsBothEntryFormsAndNothingElse)
         QStringList ids;
     } cases[] = {
         {"list", {"a", ""}},  // a non-map element is an empty task
-        {"object", {"b"}},
-        {"objectWithoutTasks", {}},
-        {"objectWithOtherTasks", {}},
-        {"text", {}},
-        {"missing", {}},
+        {"object", {"b"}},   {"objectWithoutTasks", {}}, {"objectWithOtherTasks", {}}, {"text", {}}, {"missing", {}},
     };
     for (const auto &c : cases) {
         QStringList ids;
@@ -277,8 +273,9 @@ TEST(PomodoroPicker, OffersUnfinishedTasksByQuadrantInTheFixedOrder)
 {
     const QJsonObject quadrants{
         {"unimportant_not_urgent", QJsonArray{task("d1", "整理照片", "cancelled")}},
-        {"important_urgent", QJsonObject{{"tasks", QJsonArray{task("a1", "交报告", "completed"), task("a2", "", "pending"),
-                                                               task("a3", "回电话")}}}},
+        {"important_urgent",
+         QJsonObject{{"tasks",
+                      QJsonArray{task("a1", "交报告", "completed"), task("a2", "", "pending"), task("a3", "回电话")}}}},
         {"important_not_urgent", QJsonArray{task("b1", "健身", "completed")}},
         {"unimportant_urgent", QJsonArray{task("c1", "取快递", "someday"), task("c2", "订票", "in_progress")}},
     };
@@ -287,16 +284,18 @@ TEST(PomodoroPicker, OffersUnfinishedTasksByQuadrantInTheFixedOrder)
     QStringList headings;
     for (QLabel *l : picker.findChildren<QLabel *>(QStringLiteral("pomodoroGroupHeading")))
         headings << l->text();
-    EXPECT_EQ(headings, (QStringList{QStringLiteral("🔴 重要且紧急"), QStringLiteral("🟠 紧急不重要"),
-                                     QStringLiteral("⚪ 不紧急不重要")}));
+    EXPECT_EQ(headings,
+              (QStringList{QStringLiteral("🔴 重要且紧急"), QStringLiteral("🟠 紧急不重要"),
+                           QStringLiteral("⚪ 不紧急不重要")}));
     EXPECT_EQ(labelText(&picker, "pomodoroPickerTitle"), QStringLiteral("选择任务开始番茄钟"));
 
     QStringList rows;
     const auto rowWidgets = picker.findChildren<QAbstractButton *>(QStringLiteral("pomodoroTaskRow"));
     for (QAbstractButton *row : rowWidgets)
         rows << row->text();
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("未命名任务"), QStringLiteral("回电话"), QStringLiteral("取快递"),
-                                 QStringLiteral("订票"), QStringLiteral("整理照片")}));
+    EXPECT_EQ(rows,
+              (QStringList{QStringLiteral("未命名任务"), QStringLiteral("回电话"), QStringLiteral("取快递"),
+                           QStringLiteral("订票"), QStringLiteral("整理照片")}));
 
     std::optional<Task> chosen;
     QObject::connect(&picker, &PomodoroTaskPicker::selected, [&](const Task &t) { chosen = t; });

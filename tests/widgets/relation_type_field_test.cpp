@@ -117,16 +117,21 @@ TEST_F(RelationTypeFieldTest, AddingAndRefusedChanges)
         const char *name;
         std::function<void()> act;
         QString message;
-    } refused[] = {
-        {"same name added", [&] { add(editor, QStringLiteral("供应商")); }, QStringLiteral("已存在同名类型")},
-        {"in use", [&] { editor->deleteType(QStringLiteral("同事")); }, QStringLiteral("有 2 个联系人在使用「同事」，请先改名或改掉后再删除")},
-        {"renamed onto another",
-         [&] {
-             startRename(editor, QStringLiteral("朋友"));
-             answerPrompt(QStringLiteral("同事"));
-             test::spinUntil([&] { return editor->message() != std::optional<QString>(QStringLiteral("有 2 个联系人在使用「同事」，请先改名或改掉后再删除")); });
-         },
-         QStringLiteral("已存在同名类型：同事")},
+    } refused[] =
+        {
+            {"same name added", [&] { add(editor, QStringLiteral("供应商")); }, QStringLiteral("已存在同名类型")},
+            {"in use", [&] { editor->deleteType(QStringLiteral("同事")); },
+             QStringLiteral("有 2 个联系人在使用「同事」，请先改名或改掉后再删除")},
+            {"renamed onto another",
+             [&] {
+        startRename(editor, QStringLiteral("朋友"));
+        answerPrompt(QStringLiteral("同事"));
+        test::spinUntil([&] {
+            return editor->message()
+                != std::optional<QString>(QStringLiteral("有 2 个联系人在使用「同事」，请先改名或改掉后再删除"));
+        });
+             },
+             QStringLiteral("已存在同名类型：同事")},
     };
     for (const auto &c : refused) {
         const QStringList before = editor->types();
@@ -158,7 +163,8 @@ TEST_F(RelationTypeFieldTest, RenamingMovesTheLoadedPeopleAndTheForm)
     for (const RestRequest &put : puts)
         EXPECT_EQ(FakeServer::jsonBody(put), (QJsonObject{{"my_relation_type", "老友"}}));
     EXPECT_EQ(ctx.server.requestsTo("GET", "/persons/").size(), 1);
-    EXPECT_EQ(editor->types().at(RelationTypeStore::defaults().indexOf(QStringLiteral("朋友"))), QStringLiteral("老友"));
+    EXPECT_EQ(editor->types().at(RelationTypeStore::defaults().indexOf(QStringLiteral("朋友"))),
+              QStringLiteral("老友"));
     EXPECT_FALSE(editor->message());
 }
 

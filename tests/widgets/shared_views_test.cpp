@@ -23,7 +23,8 @@ using icons::Icon;
 
 TEST(EmptyState, ActionButtonIsDisabledWithoutAnAction)
 {
-    EmptyState without(icons::glyph(Icon::People), QStringLiteral("暂无联系人"), QString(), QStringLiteral("添加联系人"));
+    EmptyState without(icons::glyph(Icon::People), QStringLiteral("暂无联系人"), QString(),
+                       QStringLiteral("添加联系人"));
     ASSERT_NE(without.actionButton(), nullptr);
     EXPECT_FALSE(without.actionButton()->isEnabled());
 
@@ -69,7 +70,7 @@ TEST(SectionCard, HeaderHoldsTitleAndTrailingView)
     EXPECT_EQ(card.title(), QStringLiteral("往来"));
     EXPECT_TRUE(card.isAncestorOf(child));
     EXPECT_TRUE(card.isAncestorOf(trailing));
-    EXPECT_GT(trailing->geometry().left(), 200);   // at the right end
+    EXPECT_GT(trailing->geometry().left(), 200);  // at the right end
     EXPECT_GT(child->geometry().top(), trailing->geometry().top());
 }
 

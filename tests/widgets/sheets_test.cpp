@@ -115,8 +115,8 @@ TEST_F(SheetTest, DraggingTheHandleFarDownDismissesAndAShortDragSnapsBack)
     auto drag = [&](int dy) {
         const QPoint at = handle->rect().center();
         QTest::mousePress(handle, Qt::LeftButton, {}, at);
-        QMouseEvent move(QEvent::MouseMove, QPointF(at.x(), at.y() + dy), handle->mapToGlobal(QPointF(at.x(), at.y() + dy)),
-                         Qt::NoButton, Qt::LeftButton, {});
+        QMouseEvent move(QEvent::MouseMove, QPointF(at.x(), at.y() + dy),
+                         handle->mapToGlobal(QPointF(at.x(), at.y() + dy)), Qt::NoButton, Qt::LeftButton, {});
         QApplication::sendEvent(handle, &move);
         QTest::mouseRelease(handle, Qt::LeftButton, {}, at + QPoint(0, dy));
     };
@@ -140,8 +140,9 @@ TEST_F(SheetTest, OptionSheetChecksTheCurrentValueAndReturnsTheTappedOne)
         labels << row->text();
         checked << row->isSelected();
     }
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("待办"), QStringLiteral("进行中"), QStringLiteral("已完成"),
-                                   QStringLiteral("已取消")}));
+    EXPECT_EQ(labels,
+              (QStringList{QStringLiteral("待办"), QStringLiteral("进行中"), QStringLiteral("已完成"),
+                           QStringLiteral("已取消")}));
     EXPECT_EQ(checked, (QList<bool>{false, true, false, false}));
     QTest::mouseClick(sheet->rows().at(2), Qt::LeftButton);
     EXPECT_EQ(test::await(std::move(task)), std::optional<QString>(QStringLiteral("completed")));
@@ -149,7 +150,8 @@ TEST_F(SheetTest, OptionSheetChecksTheCurrentValueAndReturnsTheTappedOne)
 
 TEST_F(SheetTest, OptionSheetWithoutAMatchChecksNothingAndDismissalGivesNone)
 {
-    for (const std::optional<QString> &current : {std::optional<QString>(), std::optional<QString>(QStringLiteral("x"))}) {
+    for (const std::optional<QString> &current :
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral("x"))}) {
         auto task = OptionSheet::pick(page, QStringLiteral("任务状态"), statuses(), current);
         auto *sheet = openSheet<OptionSheet>();
         for (OptionRow *row : sheet->rows())

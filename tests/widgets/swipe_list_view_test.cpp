@@ -52,7 +52,8 @@ protected:
     void SetUp() override
     {
         for (int i = 0; i < 40; ++i) {
-            auto *item = new QStandardItem(i % 10 == 0 ? QStringLiteral("#%1").arg(i) : QStringLiteral("row %1").arg(i));
+            auto *item =
+                new QStandardItem(i % 10 == 0 ? QStringLiteral("#%1").arg(i) : QStringLiteral("row %1").arg(i));
             item->setFlags(i % 10 == 0 ? Qt::NoItemFlags : Qt::ItemIsEnabled);
             model.appendRow(item);
         }
@@ -60,8 +61,9 @@ protected:
         delegate = new PlainDelegate(view);
         view->setItemDelegate(delegate);
         view->setModel(&model);
-        view->setActions({{QStringLiteral("edit"), icons::Icon::Edit, QStringLiteral("修改"), theme::palette::primary},
-                          {QStringLiteral("delete"), icons::Icon::Delete, QStringLiteral("删除"), theme::palette::error}});
+        view->setActions(
+            {{QStringLiteral("edit"), icons::Icon::Edit, QStringLiteral("修改"), theme::palette::primary},
+             {QStringLiteral("delete"), icons::Icon::Delete, QStringLiteral("删除"), theme::palette::error}});
         view->resize(400, 600);
         view->show();
         test::spin(1);

@@ -29,7 +29,8 @@ protected:
             card->setMinimumHeight(60);
             auto *row = new SwipeRow(card, window);
             row->addAction(QStringLiteral("edit"), icons::Icon::Edit, QStringLiteral("修改"), theme::palette::primary);
-            row->addAction(QStringLiteral("delete"), icons::Icon::Delete, QStringLiteral("删除"), theme::palette::error);
+            row->addAction(QStringLiteral("delete"), icons::Icon::Delete, QStringLiteral("删除"),
+                           theme::palette::error);
             row->setGroup(&group);
             column->addWidget(row);
             rows << row;

@@ -36,7 +36,12 @@ TEST(TaskRepeatState, StoredRepetitionsReadAsTheFormShowsThem)
         {{{"recurrence_pattern", "hourly"}, {"is_recurring", true}}, "不重复", "solar", 8, 15, "", false},
         {{{"recurrence_pattern", "yearly"}}, "纪念日（每年）", "solar", 8, 15, "2025-06-18", false},
         {{{"recurrence_pattern", "yearly"}, {"calendar_type", "LUNAR"}, {"lunar_month", 1}, {"lunar_day", "x"}},
-         "纪念日（每年）", "lunar", 1, 15, "", true},
+         "纪念日（每年）",
+         "lunar",
+         1,
+         15,
+         "",
+         true},
     };
     for (const auto &c : cases) {
         TaskRepeatState state;
@@ -59,7 +64,8 @@ TEST(TaskRepeatState, StoredRemindersAndTheirEncodings)
               (QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", "2025-03-05"}}));
 
     TaskRepeatState before;
-    before.loadReminder(Task(QJsonObject{{"reminder", QJsonObject{{"type", "before"}, {"value", "7"}, {"time", "20:30"}}}}));
+    before.loadReminder(
+        Task(QJsonObject{{"reminder", QJsonObject{{"type", "before"}, {"value", "7"}, {"time", "20:30"}}}}));
     EXPECT_FALSE(before.reminderEnabled);
     EXPECT_EQ(before.buildReminder("2025-03-05"), std::nullopt);
     before.repeatType = "memorial";

@@ -48,8 +48,8 @@ TEST_F(TypeFieldTest, ValueAmongTheOptionsIsShownSelected)
 TEST_F(TypeFieldTest, UnknownValueShowsTheHintAndNoSelectionUntilTheUserPicks)
 {
     QSignalSpy changed(&field, &TypeField::changed);
-    for (const std::optional<QString> &value :
-         {std::optional<QString>(QStringLiteral("投资")), std::optional<QString>(), std::optional<QString>(QString())}) {
+    for (const std::optional<QString> &value : {std::optional<QString>(QStringLiteral("投资")),
+                                                std::optional<QString>(), std::optional<QString>(QString())}) {
         field.setValue(value);
         EXPECT_EQ(field.comboBox()->currentIndex(), -1);
         EXPECT_EQ(field.comboBox()->placeholderText(), QStringLiteral("选择类型"));

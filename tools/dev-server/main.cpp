@@ -12,15 +12,16 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("quillmoss-dev-server"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("QuillMoss development server: the app's REST API on 127.0.0.1, its data in memory or in a file."));
+    parser.setApplicationDescription(QStringLiteral(
+        "QuillMoss development server: the app's REST API on 127.0.0.1, its data in memory or in a file."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (default 8765)."),
                                         QStringLiteral("N"), QStringLiteral("8765"));
     const QCommandLineOption testModeOption(
         QStringLiteral("test-mode"), QStringLiteral("Echo verification codes in replies (for automated tests only)."));
     const QCommandLineOption dataOption(
-        QStringLiteral("data"), QStringLiteral("Keep the state in this SQLite file across restarts (default: memory only)."),
+        QStringLiteral("data"),
+        QStringLiteral("Keep the state in this SQLite file across restarts (default: memory only)."),
         QStringLiteral("FILE"));
     const QCommandLineOption latestOption(
         QStringLiteral("offer-version"),
@@ -29,7 +30,8 @@ int main(int argc, char **argv)
     const QCommandLineOption minOption(QStringLiteral("min-version"),
                                        QStringLiteral("The lowest version the server still allows."),
                                        QStringLiteral("VERSION"), QStringLiteral("0.0.0"));
-    const QCommandLineOption forceOption(QStringLiteral("force-update"), QStringLiteral("Mark the offer as mandatory."));
+    const QCommandLineOption forceOption(QStringLiteral("force-update"),
+                                         QStringLiteral("Mark the offer as mandatory."));
     const QCommandLineOption notesOption(QStringLiteral("notes"), QStringLiteral("Release notes of the offer."),
                                          QStringLiteral("TEXT"));
     const QCommandLineOption sizeOption(QStringLiteral("installer-size"),
@@ -46,9 +48,8 @@ int main(int argc, char **argv)
     parser.addOption(portOption);
     parser.addOption(testModeOption);
     parser.addOption(dataOption);
-    for (const QCommandLineOption *o :
-         {&latestOption, &minOption, &forceOption, &notesOption, &sizeOption, &noLengthOption, &truncateOption,
-          &rateOption})
+    for (const QCommandLineOption *o : {&latestOption, &minOption, &forceOption, &notesOption, &sizeOption,
+                                        &noLengthOption, &truncateOption, &rateOption})
         parser.addOption(*o);
     parser.process(app);
 

@@ -10,9 +10,9 @@ struct SwipeListStyle {
     ColorToken background = palette::page;
     ColorToken hover = palette::text;  // at hoverOpacity over a row
     qreal hoverOpacity = 0.04;
-    int footerSpinner = 24;   // the paging footer's spinner
+    int footerSpinner = 24;  // the paging footer's spinner
     int footerSpinnerLine = 2;
-    int footerPadding = 16;   // around the spinner while a page loads
+    int footerPadding = 16;  // around the spinner while a page loads
 };
 
 // One group header of the people list: a coloured bar, the label, the group's
@@ -34,7 +34,7 @@ struct PersonSectionStyle {
 struct PersonTileStyle {
     QMargins padding{16, 12, 16, 12};
     ColorToken background = palette::page;  // opaque: the row slides over its pane
-    ColorToken border = palette::divider;   // one pixel under the row
+    ColorToken border = palette::divider;  // one pixel under the row
     int avatar = 34;
     int avatarLetter = 13;  // times the font scale
     int avatarGap = 12;

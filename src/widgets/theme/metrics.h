@@ -14,10 +14,10 @@ inline constexpr int space32 = 32;
 inline constexpr int space48 = 48;
 
 // Corner radii.
-inline constexpr int radiusSmall = 8;    // stat boxes, notices
+inline constexpr int radiusSmall = 8;  // stat boxes, notices
 inline constexpr int radiusMedium = 12;  // shared cards, inputs, filled buttons
-inline constexpr int radiusCard = 14;    // cards of the themed frame
-inline constexpr int radiusLarge = 20;   // the sign-in card
+inline constexpr int radiusCard = 14;  // cards of the themed frame
+inline constexpr int radiusLarge = 20;  // the sign-in card
 inline constexpr int radiusDialog = 28;  // dialogs
 inline constexpr int radiusSnackBar = 4;
 
@@ -30,9 +30,9 @@ inline constexpr int fontDialogTitle = 22;
 
 // Controls.
 inline constexpr int buttonHeight = 40;  // standard button
-inline constexpr int iconButton = 40;    // square icon button
-inline constexpr int iconSize = 24;      // standard icon
-inline constexpr int inputHeight = 52;   // single-line field
+inline constexpr int iconButton = 40;  // square icon button
+inline constexpr int iconSize = 24;  // standard icon
+inline constexpr int inputHeight = 52;  // single-line field
 inline constexpr int hairline = 1;
 
 }  // namespace theme::metrics

@@ -28,9 +28,9 @@ struct MoneyTabStyle {
     int rowDirectionSize = 12;
     int rowDateSize = 13;
     int rowAmountSize = 16;
-    int rowNarrowDateSize = 11;    // rows whose side columns are under 80 px
+    int rowNarrowDateSize = 11;  // rows whose side columns are under 80 px
     int rowNarrowAmountSize = 12;
-    int rowLongAmountSize = 13;    // amounts of 10 characters or more
+    int rowLongAmountSize = 13;  // amounts of 10 characters or more
     int rowNarrowColumn = 80;
 };
 

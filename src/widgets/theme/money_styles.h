@@ -42,10 +42,10 @@ struct StatementTableStyle {
 
 struct TrendChartStyle {
     int height = 160;
-    qreal fullBar = 56;   // the largest value's bar
+    qreal fullBar = 56;  // the largest value's bar
     qreal minBar = 2;
-    qreal barGap = 2;     // between the income and the expense bar
-    qreal labelGap = 4;   // between the bars and the label
+    qreal barGap = 2;  // between the income and the expense bar
+    qreal labelGap = 4;  // between the bars and the label
     qreal maxBarWidth = 16;
     qreal bucketMargin = 2;  // each side of a bar within its share
     ColorToken income = palette::success;

@@ -196,7 +196,7 @@ struct TypeFieldStyle {
 struct BottomSheetStyle {
     ColorToken scrim = palette::scrim;
     ColorToken background = palette::surface;
-    int radius = 16;           // top corners
+    int radius = 16;  // top corners
     int maxWidth = 640;
     qreal maxHeightFraction = 9.0 / 16.0;  // of the window, unless full height
     int fullHeightTopGap = metrics::space48;
@@ -256,7 +256,12 @@ struct SegmentedStyle {
 };
 
 struct DatePickerStyle {
-    DialogStyle dialog{palette::scrim, palette::surface, metrics::radiusDialog, metrics::space24, 328, 400,
+    DialogStyle dialog{palette::scrim,
+                       palette::surface,
+                       metrics::radiusDialog,
+                       metrics::space24,
+                       328,
+                       400,
                        TextStyle{metrics::fontBody, QFont::Medium, palette::textSecondary}};
     TextStyle headline{28, QFont::Normal, palette::text};
     int headlineGap = metrics::space12;
@@ -277,7 +282,12 @@ struct DatePickerStyle {
 };
 
 struct TimePickerStyle {
-    DialogStyle dialog{palette::scrim, palette::surface, metrics::radiusDialog, metrics::space24, 280, 400,
+    DialogStyle dialog{palette::scrim,
+                       palette::surface,
+                       metrics::radiusDialog,
+                       metrics::space24,
+                       280,
+                       400,
                        TextStyle{metrics::fontBody, QFont::Medium, palette::textSecondary}};
     QSize field{96, 72};
     int fieldRadius = metrics::radiusSmall;
@@ -349,8 +359,8 @@ struct NavigationStyle {
 struct PageAppBarStyle {
     int height = 56;
     ColorToken background = palette::surface;
-    ColorToken foreground = palette::text;      // title and icons
-    ColorToken divider = palette::divider;      // hairline under the bar; transparent for none
+    ColorToken foreground = palette::text;  // title and icons
+    ColorToken divider = palette::divider;  // hairline under the bar; transparent for none
     QMargins padding{4, 0, 16, 0};
     int iconSize = metrics::iconSize;
     int gap = metrics::space4;
@@ -361,8 +371,8 @@ struct PageAppBarStyle {
 // column narrowed for wide windows and inset by the window's page padding.
 struct PageFrameStyle {
     const PageAppBarStyle *appBar = nullptr;  // null: the default bar
-    int extraSidePadding = 0;                 // beyond the window's page padding
-    int verticalPadding = -1;                 // -1: the window's page padding
+    int extraSidePadding = 0;  // beyond the window's page padding
+    int verticalPadding = -1;  // -1: the window's page padding
 };
 
 // The tappable choice card of the guide's start pages.
@@ -395,13 +405,13 @@ struct OnboardingCardStyle {
 // The guide's spotlight: the dimming with its hole, and the card with its pointer.
 struct OnboardingOverlayStyle {
     ColorToken scrim = palette::spotlightScrim;
-    int holeInflate = 8;   // around the target's box
+    int holeInflate = 8;  // around the target's box
     int holeRadius = 14;
     int wideWindow = 600;  // wider than this gets the wide bubble
     int bubbleWidthWide = 300;
     int bubbleWidthNarrow = 260;
-    int bubbleGap = 6;     // from the target's box, not from the hole
-    int bubbleMargin = 12; // from the window's edges
+    int bubbleGap = 6;  // from the target's box, not from the hole
+    int bubbleMargin = 12;  // from the window's edges
     int arrowHeight = 14;
     int arrowOverlap = 1;  // the strip runs into the card's border
     int arrowHalfBase = 9;
@@ -454,7 +464,7 @@ struct OnboardingOverlayStyle {
     int nextMinHeight = 38;
     int nextRadius = 10;
     int fadeMs = 400;
-    int followMs = 16;        // about one frame
+    int followMs = 16;  // about one frame
     int hiddenPollMs = 250;
 };
 
@@ -494,8 +504,8 @@ inline const theme::PageAppBarStyle pageAppBarPlain{.background = theme::palette
 // The account pages (profile, password, avatar).
 inline const theme::PageFrameStyle pageFrame{};
 // The guide's start pages.
-inline const theme::PageFrameStyle pageFramePlain{.appBar = &pageAppBarPlain, .extraSidePadding = 8,
-                                                  .verticalPadding = 16};
+inline const theme::PageFrameStyle pageFramePlain{
+    .appBar = &pageAppBarPlain, .extraSidePadding = 8, .verticalPadding = 16};
 inline const theme::OnboardingCardStyle onboardingCard{};
 inline const theme::OnboardingOverlayStyle onboardingOverlay{};
 }  // namespace st

@@ -11,7 +11,7 @@ struct TaskCardStyle {
     ColorToken surface = palette::surface;
     ColorToken shadow = palette::shadow;
     QMargins padding{14, 12, 8, 12};  // inside the elevation
-    int gap = metrics::space12;       // stripe, lines and tick box
+    int gap = metrics::space12;  // stripe, lines and tick box
     int lineGap = metrics::space4;
     int iconGap = metrics::space4;
     int stripeWidth = 4;

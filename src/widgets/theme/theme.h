@@ -33,13 +33,13 @@ void apply(QApplication &app);
 
 // Button looks of the style sheet (Material 3 button kinds).
 enum class ButtonVariant {
-    Filled,     // filled primary
-    Tonal,      // light primary tint
-    Outlined,   // outline, primary text
-    Text,       // no container, primary text
-    Danger,     // filled error red
-    DangerText, // no container, red text
-    Icon,       // round icon button
+    Filled,  // filled primary
+    Tonal,  // light primary tint
+    Outlined,  // outline, primary text
+    Text,  // no container, primary text
+    Danger,  // filled error red
+    DangerText,  // no container, red text
+    Icon,  // round icon button
 };
 void setButtonVariant(QAbstractButton *button, ButtonVariant variant);
 

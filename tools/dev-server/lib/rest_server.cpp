@@ -13,14 +13,22 @@ namespace {
 QByteArray methodName(QHttpServerRequest::Method m)
 {
     switch (m) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "UNKNOWN";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    default:
+        return "UNKNOWN";
     }
 }
 
@@ -104,7 +112,8 @@ bool RestServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
         if (reply.body.isEmpty() && reply.contentType.isEmpty())
             responder->write(status);
         else
-            responder->write(reply.body, reply.contentType.isEmpty() ? QByteArray("text/plain") : reply.contentType, status);
+            responder->write(reply.body, reply.contentType.isEmpty() ? QByteArray("text/plain") : reply.contentType,
+                             status);
     };
     if (reply.delayMs > 0)
         QTimer::singleShot(reply.delayMs, this, send);

@@ -14,15 +14,15 @@ class QTcpSocket;
 
 // One HTTP request as it reached the server, kept for assertions and routing.
 struct RestRequest {
-    QByteArray method;   // "GET", "POST", ...
-    QString path;        // decoded path, e.g. "/persons/a b"
+    QByteArray method;  // "GET", "POST", ...
+    QString path;  // decoded path, e.g. "/persons/a b"
     QByteArray rawPath;  // path as sent, still percent-encoded
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
 
     QByteArray header(const QByteArray &name) const;  // case-insensitive, "" when absent
-    QString queryValue(const QString &key) const;     // fully decoded, "" when absent
+    QString queryValue(const QString &key) const;  // fully decoded, "" when absent
     bool hasQueryKey(const QString &key) const;
 };
 

@@ -33,7 +33,10 @@ Counts countsOf(const DevStore &store, const QString &userId)
 
 QString tally(const Counts &c)
 {
-    return QStringLiteral("共有 %1 个任务，其中已完成 %2 个；记账 %3 笔。").arg(c.tasks).arg(c.completed).arg(c.transactions);
+    return QStringLiteral("共有 %1 个任务，其中已完成 %2 个；记账 %3 笔。")
+        .arg(c.tasks)
+        .arg(c.completed)
+        .arg(c.transactions);
 }
 
 RestReply content(const QString &text)

@@ -125,6 +125,6 @@ int AppApi::sendDownloadBytes(qint64 bytes)
 
 int AppApi::openDownloads() const
 {
-    return static_cast<int>(std::count_if(_transfers.cbegin(), _transfers.cend(),
-                                          [](const Transfer &t) { return !t.socket.isNull(); }));
+    return static_cast<int>(
+        std::count_if(_transfers.cbegin(), _transfers.cend(), [](const Transfer &t) { return !t.socket.isNull(); }));
 }

@@ -18,10 +18,10 @@ struct UpdateOffer {
     bool force = false;
     QString notes;
     qint64 installerSize = 256 * 1024;
-    bool sendLength = true;              // false: no Content-Length, the body ends with the connection
-    std::optional<qint64> truncateAt;    // close after this many bytes of the body
-    qint64 bytesPerSecond = 0;           // 0: as fast as possible
-    bool manualPace = false;             // bytes go out only through AppApi::sendDownloadBytes
+    bool sendLength = true;  // false: no Content-Length, the body ends with the connection
+    std::optional<qint64> truncateAt;  // close after this many bytes of the body
+    qint64 bytesPerSecond = 0;  // 0: as fast as possible
+    bool manualPace = false;  // bytes go out only through AppApi::sendDownloadBytes
 };
 
 // The version check and the installer download. By default the server offers

@@ -169,8 +169,9 @@ RestReply AuthApi::refresh(const DevContext &c)
 {
     // The old token stays valid: requests already under way still carry it.
     const auto session = _store.session(c.token);
-    return json(200, QJsonObject{{QStringLiteral("token"), _store.issueToken(c.userId, session->deviceRegistrationId)},
-                                 {QStringLiteral("token_type"), QStringLiteral("bearer")}});
+    return json(200,
+                QJsonObject{{QStringLiteral("token"), _store.issueToken(c.userId, session->deviceRegistrationId)},
+                            {QStringLiteral("token_type"), QStringLiteral("bearer")}});
 }
 
 RestReply AuthApi::me(const DevContext &c)
@@ -313,8 +314,9 @@ RestReply AuthApi::feedback(const DevContext &c)
                       {QStringLiteral("contact"), text(body, QStringLiteral("contact"))},
                       {QStringLiteral("created_at"), _store.now()}};
     _store.addFeedback(c.userId, entry);
-    return json(200, QJsonObject{{QStringLiteral("id"), entry.value(QStringLiteral("id"))},
-                                 {QStringLiteral("status"), QStringLiteral("received")}});
+    return json(200,
+                QJsonObject{{QStringLiteral("id"), entry.value(QStringLiteral("id"))},
+                            {QStringLiteral("status"), QStringLiteral("received")}});
 }
 
 RestReply AuthApi::uploadAvatar(const DevContext &c)

@@ -85,8 +85,8 @@ RestReply CollectionApi::list(const Collection &col, const DevContext &c)
 
     if (const QString person = q.queryValue(QStringLiteral("person_id")); !person.isEmpty())
         rows.removeIf([&](const QJsonObject &r) { return !linkedToPerson(r, person); });
-    for (const QString &key : {QStringLiteral("status"), QStringLiteral("direction"), QStringLiteral("type"),
-                              QStringLiteral("priority")}) {
+    for (const QString &key :
+         {QStringLiteral("status"), QStringLiteral("direction"), QStringLiteral("type"), QStringLiteral("priority")}) {
         const QString wanted = q.queryValue(key);
         if (!wanted.isEmpty())
             rows.removeIf([&](const QJsonObject &r) { return valueText(r.value(key)) != wanted; });
@@ -104,8 +104,8 @@ RestReply CollectionApi::list(const Collection &col, const DevContext &c)
     devapi::sortByKey(
         rows,
         [&col](const QJsonObject &r) {
-            return std::pair(col.dateField.isEmpty() ? QString() : valueText(r.value(col.dateField)),
-                             r.value(QStringLiteral("created_at")).toString());
+        return std::pair(col.dateField.isEmpty() ? QString() : valueText(r.value(col.dateField)),
+                         r.value(QStringLiteral("created_at")).toString());
         },
         std::greater<>());
 
@@ -130,10 +130,11 @@ RestReply CollectionApi::list(const Collection &col, const DevContext &c)
 
     if (!col.itemsEnvelope)
         return json(200, items);
-    return json(200, QJsonObject{{QStringLiteral("items"), items},
-                                 {QStringLiteral("total"), total},
-                                 {QStringLiteral("page"), page},
-                                 {QStringLiteral("page_size"), paged ? pageSize : int(total)}});
+    return json(200,
+                QJsonObject{{QStringLiteral("items"), items},
+                            {QStringLiteral("total"), total},
+                            {QStringLiteral("page"), page},
+                            {QStringLiteral("page_size"), paged ? pageSize : int(total)}});
 }
 
 RestReply CollectionApi::create(const Collection &col, const DevContext &c)

@@ -13,9 +13,9 @@ class DevStore;
 class CollectionApi {
 public:
     struct Collection {
-        QString path;       // "/persons"
-        QString table;      // "persons"
-        bool itemsEnvelope; // list replies as {"items": [...], "total", "page", "page_size"}
+        QString path;  // "/persons"
+        QString table;  // "persons"
+        bool itemsEnvelope;  // list replies as {"items": [...], "total", "page", "page_size"}
         QString dateField;  // field that "start_date"/"end_date" filter, "" for none
     };
 

@@ -77,7 +77,8 @@ void sortByKey(QList<QJsonObject> &rows, KeyOf keyOf, Less less)
     keys.reserve(size_t(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i)
         keys.emplace_back(keyOf(rows[i]), i);
-    std::stable_sort(keys.begin(), keys.end(), [&less](const auto &a, const auto &b) { return less(a.first, b.first); });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&less](const auto &a, const auto &b) { return less(a.first, b.first); });
     QList<QJsonObject> sorted;
     sorted.reserve(rows.size());
     for (const auto &key : keys)

@@ -11,7 +11,8 @@ SqliteConnection openState(const QString &path)
 {
     SqliteConnection db;
     db.open(path);
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS dev_state (id INTEGER PRIMARY KEY CHECK (id = 1), state TEXT NOT NULL)"));
+    db.exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS dev_state (id INTEGER PRIMARY KEY CHECK (id = 1), state TEXT NOT NULL)"));
     return db;
 }
 

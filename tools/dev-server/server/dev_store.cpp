@@ -153,7 +153,8 @@ QString DevStore::now()
         us = _lastStampUs + 1;
     _lastStampUs = us;
     const QDateTime t = QDateTime::fromMSecsSinceEpoch(us / 1000, Qt::UTC);
-    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) + QStringLiteral("%1Z").arg(us % 1000000, 6, 10, QLatin1Char('0'));
+    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss."))
+        + QStringLiteral("%1Z").arg(us % 1000000, 6, 10, QLatin1Char('0'));
 }
 
 DevUser &DevStore::addUser(const QString &username, const QString &password)
@@ -313,7 +314,8 @@ QList<DevDevice> DevStore::devices(const QString &userId) const
 
 QString DevStore::issueCode(const QString &phone, const QString &purpose)
 {
-    const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
+    const QString code =
+        QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
     _codes.insert(codeKey(phone, purpose), Code{code, QDateTime::currentDateTimeUtc().addSecs(kCodeLifetimeSecs)});
     return code;
 }
@@ -450,12 +452,17 @@ QJsonObject DevStore::snapshot() const
         feedback.insert(it.key(), *it);
     QJsonObject avatars;
     for (auto it = _avatars.cbegin(); it != _avatars.cend(); ++it) {
-        avatars.insert(it.key(), QJsonObject{{"user_id", it->userId},
-                                             {"content_type", QString::fromLatin1(it->contentType)},
-                                             {"bytes", bytesText(it->bytes)}});
+        avatars.insert(it.key(),
+                       QJsonObject{{"user_id", it->userId},
+                                   {"content_type", QString::fromLatin1(it->contentType)},
+                                   {"bytes", bytesText(it->bytes)}});
     }
-    return QJsonObject{{"users", users},       {"sessions", sessions}, {"devices", devices},
-                       {"records", records},   {"feedback", feedback}, {"avatars", avatars},
+    return QJsonObject{{"users", users},
+                       {"sessions", sessions},
+                       {"devices", devices},
+                       {"records", records},
+                       {"feedback", feedback},
+                       {"avatars", avatars},
                        {"last_stamp_us", QString::number(_lastStampUs)}};
 }
 
@@ -509,7 +516,8 @@ void DevStore::restore(const QJsonObject &state)
     const QJsonObject avatars = state.value("avatars").toObject();
     for (auto it = avatars.begin(); it != avatars.end(); ++it) {
         const QJsonObject o = it.value().toObject();
-        _avatars.insert(it.key(), DevAvatar{text(o, "user_id"), text(o, "content_type").toLatin1(), textBytes(o.value("bytes"))});
+        _avatars.insert(it.key(),
+                        DevAvatar{text(o, "user_id"), text(o, "content_type").toLatin1(), textBytes(o.value("bytes"))});
     }
     _lastStampUs = text(state, "last_stamp_us").toLongLong();
 }

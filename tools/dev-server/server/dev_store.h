@@ -18,7 +18,7 @@ struct DevUser {
     QString nickname;
     QString bio;
     QString avatar;
-    QByteArray salt;          // empty together with the hash: the account has no password (SMS sign-up)
+    QByteArray salt;  // empty together with the hash: the account has no password (SMS sign-up)
     QByteArray passwordHash;
     QString createdAt;
     QString updatedAt;
@@ -29,7 +29,7 @@ struct DevUser {
 
 // One sign-in registration of a device.
 struct DevDevice {
-    QString id;        // the server's registration id
+    QString id;  // the server's registration id
     QString userId;
     QString deviceId;  // the client's stable device id
     QString deviceType;

@@ -177,15 +177,16 @@ void seedCategories(DevStore &store)
         const QString id = QString::fromLatin1(seed.id);
         if (store.record(kCategories, id))
             continue;
-        store.insertRecord(kSystem, kCategories,
-                           {{"name", QString::fromUtf8(seed.name)},
-                            {"direction", QString::fromLatin1(seed.direction)},
-                            {"parent_id", seed.parentId ? QJsonValue(QString::fromLatin1(seed.parentId))
-                                                        : QJsonValue(QJsonValue::Null)},
-                            {"icon", QJsonValue::Null},
-                            {"color", QJsonValue::Null},
-                            {"sort_order", order}},
-                           id);
+        store.insertRecord(
+            kSystem, kCategories,
+            {{"name", QString::fromUtf8(seed.name)},
+             {"direction", QString::fromLatin1(seed.direction)},
+             {"parent_id",
+              seed.parentId ? QJsonValue(QString::fromLatin1(seed.parentId)) : QJsonValue(QJsonValue::Null)},
+             {"icon", QJsonValue::Null},
+             {"color", QJsonValue::Null},
+             {"sort_order", order}},
+            id);
     }
 }
 
@@ -195,7 +196,8 @@ RestReply listCategories(const DevStore &store, const DevContext &c)
 {
     QList<QJsonObject> rows = activeRecords(store, kSystem, kCategories) + activeRecords(store, c.userId, kCategories);
     std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject &a, const QJsonObject &b) {
-        return a.value(QStringLiteral("sort_order")).toInt(1 << 30) < b.value(QStringLiteral("sort_order")).toInt(1 << 30);
+        return a.value(QStringLiteral("sort_order")).toInt(1 << 30)
+            < b.value(QStringLiteral("sort_order")).toInt(1 << 30);
     });
     QJsonArray out;
     for (const QJsonObject &r : rows)
@@ -207,7 +209,8 @@ RestReply listAccounts(const DevStore &store, const DevContext &c)
 {
     QList<QJsonObject> rows = activeRecords(store, c.userId, kAccounts);
     std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject &a, const QJsonObject &b) {
-        const int sa = a.value(QStringLiteral("sort_order")).toInt(0), sb = b.value(QStringLiteral("sort_order")).toInt(0);
+        const int sa = a.value(QStringLiteral("sort_order")).toInt(0),
+                  sb = b.value(QStringLiteral("sort_order")).toInt(0);
         if (sa != sb)
             return sa < sb;
         return text(a.value(QStringLiteral("created_at"))) < text(b.value(QStringLiteral("created_at")));
@@ -313,7 +316,8 @@ RestReply statement(const DevStore &store, const DevContext &c)
         QJsonValue counterpart = QJsonValue::Null;
         if (direction == QLatin1String("transfer")) {
             const QString source = text(t.value(QStringLiteral("account_id")));
-            counterpart = nameOrNull(accountNames, source == id ? text(t.value(QStringLiteral("target_account_id"))) : source);
+            counterpart =
+                nameOrNull(accountNames, source == id ? text(t.value(QStringLiteral("target_account_id"))) : source);
         }
         const QJsonValue description = t.value(QStringLiteral("description"));
         entries.append(QJsonObject{
@@ -327,11 +331,12 @@ RestReply statement(const DevStore &store, const DevContext &c)
             {"is_inflow", effect > 0},
         });
     }
-    return json(200, QJsonObject{{"total_income", fromCents(income)},
-                                 {"total_expense", fromCents(expense)},
-                                 {"period_start_balance", fromCents(startBalance)},
-                                 {"period_end_balance", fromCents(running)},
-                                 {"entries", entries}});
+    return json(200,
+                QJsonObject{{"total_income", fromCents(income)},
+                            {"total_expense", fromCents(expense)},
+                            {"period_start_balance", fromCents(startBalance)},
+                            {"period_end_balance", fromCents(running)},
+                            {"entries", entries}});
 }
 
 RestReply summary(const DevStore &store, const DevContext &c)
@@ -349,9 +354,10 @@ RestReply summary(const DevStore &store, const DevContext &c)
         else if (direction == QLatin1String("expense"))
             expense += cents(t.value(QStringLiteral("amount")));
     }
-    return json(200, QJsonObject{{"total_income", fromCents(income)},
-                                 {"total_expense", fromCents(expense)},
-                                 {"balance", fromCents(income - expense)}});
+    return json(200,
+                QJsonObject{{"total_income", fromCents(income)},
+                            {"total_expense", fromCents(expense)},
+                            {"balance", fromCents(income - expense)}});
 }
 
 // A rule-based reading of one line: the last number is the amount, words pick
@@ -371,8 +377,8 @@ RestReply parseLine(const DevStore &store, const DevContext &c)
     for (auto it = number.globalMatch(line); it.hasNext();)
         amount = it.next().captured(1).toDouble();
 
-    const bool income = std::any_of(incomeWords().begin(), incomeWords().end(),
-                                    [&](const QString &w) { return line.contains(w); });
+    const bool income =
+        std::any_of(incomeWords().begin(), incomeWords().end(), [&](const QString &w) { return line.contains(w); });
     const QString direction = income ? QStringLiteral("income") : QStringLiteral("expense");
 
     QJsonValue categoryId = QJsonValue::Null;
@@ -410,14 +416,15 @@ RestReply parseLine(const DevStore &store, const DevContext &c)
     else if (line.contains(QStringLiteral("今天")))
         date = today.toString(Qt::ISODate);
 
-    return json(200, QJsonObject{{"amount", amount},
-                                 {"direction", direction},
-                                 {"category_id", categoryId},
-                                 {"person_ids", personIds},
-                                 {"account_id", accountId},
-                                 {"date", date},
-                                 {"note", line},
-                                 {"source", "规则"}});
+    return json(200,
+                QJsonObject{{"amount", amount},
+                            {"direction", direction},
+                            {"category_id", categoryId},
+                            {"person_ids", personIds},
+                            {"account_id", accountId},
+                            {"date", date},
+                            {"note", line},
+                            {"source", "规则"}});
 }
 
 }  // namespace
@@ -434,7 +441,8 @@ void MoneyApi::addRoutes(DevRouter &router, DevStore &store)
     router.add("PUT", "/accounts/{id}", [s](const DevContext &c) { return updateAccount(*s, c); });
     router.add("PATCH", "/accounts/{id}", [s](const DevContext &c) { return updateAccount(*s, c); });
     router.add("DELETE", "/accounts/{id}", [s](const DevContext &c) { return deleteAccount(*s, c); });
-    router.add("GET", "/accounts/{id}/transaction-count", [s](const DevContext &c) { return countTransactions(*s, c); });
+    router.add("GET", "/accounts/{id}/transaction-count",
+               [s](const DevContext &c) { return countTransactions(*s, c); });
     router.add("GET", "/accounts/{id}/statement", [s](const DevContext &c) { return statement(*s, c); });
     router.add("POST", "/ai/parse-transaction", [s](const DevContext &c) { return parseLine(*s, c); });
 }

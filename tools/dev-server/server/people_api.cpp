@@ -52,7 +52,8 @@ struct Link {
 };
 
 // Both directions of every active relation between two of the user's live people.
-QHash<QString, QList<Link>> linksOf(const DevStore &store, const QString &userId, const QHash<QString, QJsonObject> &people)
+QHash<QString, QList<Link>> linksOf(const DevStore &store, const QString &userId,
+                                    const QHash<QString, QJsonObject> &people)
 {
     QList<QJsonObject> relations = store.records(userId, kRelations);
     // Oldest first, so neighbours come in the order they were linked.
@@ -206,8 +207,9 @@ RestReply path(DevStore &store, const DevContext &c)
         edges.append(QJsonObject{{QStringLiteral("type"), r.value(QStringLiteral("relation_type"))},
                                  {QStringLiteral("label"), r.value(QStringLiteral("relation_label"))}});
     }
-    return json(200, QJsonObject{{QStringLiteral("path"),
-                                  QJsonObject{{QStringLiteral("nodes"), nodes}, {QStringLiteral("edges"), edges}}}});
+    return json(200,
+                QJsonObject{{QStringLiteral("path"),
+                             QJsonObject{{QStringLiteral("nodes"), nodes}, {QStringLiteral("edges"), edges}}}});
 }
 
 }  // namespace
@@ -216,6 +218,8 @@ void PeopleApi::addRoutes(DevRouter &router, DevStore &store)
 {
     DevStore *s = &store;
     router.add("GET", QStringLiteral("/persons/search"), [s](const DevContext &c) { return search(*s, c); });
-    router.add("GET", QStringLiteral("/person-relations/network/{id}"), [s](const DevContext &c) { return network(*s, c); });
-    router.add("GET", QStringLiteral("/person-relations/path/{from}/{to}"), [s](const DevContext &c) { return path(*s, c); });
+    router.add("GET", QStringLiteral("/person-relations/network/{id}"),
+               [s](const DevContext &c) { return network(*s, c); });
+    router.add("GET", QStringLiteral("/person-relations/path/{from}/{to}"),
+               [s](const DevContext &c) { return path(*s, c); });
 }

@@ -47,9 +47,10 @@ RestReply SyncApi::pull(const DevContext &c)
     QJsonArray records;
     for (qsizetype i = 0; i < rows.size() && i < limit; ++i)
         records.append(rows[i]);
-    return json(200, QJsonObject{{QStringLiteral("records"), records},
-                                 {QStringLiteral("has_more"), rows.size() > limit},
-                                 {QStringLiteral("table_name"), table}});
+    return json(200,
+                QJsonObject{{QStringLiteral("records"), records},
+                            {QStringLiteral("has_more"), rows.size() > limit},
+                            {QStringLiteral("table_name"), table}});
 }
 
 // Last writer wins. A row whose id belongs to another user is not applied and

@@ -82,10 +82,14 @@ struct Step {
     QDate apply(const QDate &date, qint64 times) const
     {
         switch (unit) {
-        case Days: return date.addDays(times * count);
-        case Months: return date.addMonths(int(times * count));
-        case Years: return date.addYears(int(times * count));
-        case None: break;
+        case Days:
+            return date.addDays(times * count);
+        case Months:
+            return date.addMonths(int(times * count));
+        case Years:
+            return date.addYears(int(times * count));
+        case None:
+            break;
         }
         return date;
     }
@@ -175,11 +179,11 @@ struct LunarAnchor {
 
 // Known festival dates; other days of the same lunar month count from them.
 constexpr std::array<LunarAnchor, 20> kLunarAnchors{{
-    {2024, 1, 1, 2024, 2, 10}, {2024, 5, 5, 2024, 6, 10}, {2024, 7, 7, 2024, 8, 10}, {2024, 8, 15, 2024, 9, 17},
-    {2024, 9, 9, 2024, 10, 11}, {2025, 1, 1, 2025, 1, 29}, {2025, 5, 5, 2025, 5, 31}, {2025, 7, 7, 2025, 8, 29},
-    {2025, 8, 15, 2025, 10, 6}, {2025, 9, 9, 2025, 10, 29}, {2026, 1, 1, 2026, 2, 17}, {2026, 5, 5, 2026, 6, 19},
-    {2026, 7, 7, 2026, 8, 19}, {2026, 8, 15, 2026, 9, 25}, {2026, 9, 9, 2026, 10, 18}, {2027, 1, 1, 2027, 2, 6},
-    {2027, 5, 5, 2027, 6, 9}, {2027, 7, 7, 2027, 8, 8}, {2027, 8, 15, 2027, 9, 15}, {2027, 9, 9, 2027, 10, 8},
+    {2024, 1, 1, 2024, 2, 10},  {2024, 5, 5, 2024, 6, 10},  {2024, 7, 7, 2024, 8, 10},  {2024, 8, 15, 2024, 9, 17},
+    {2024, 9, 9, 2024, 10, 11}, {2025, 1, 1, 2025, 1, 29},  {2025, 5, 5, 2025, 5, 31},  {2025, 7, 7, 2025, 8, 29},
+    {2025, 8, 15, 2025, 10, 6}, {2025, 9, 9, 2025, 10, 29}, {2026, 1, 1, 2026, 2, 17},  {2026, 5, 5, 2026, 6, 19},
+    {2026, 7, 7, 2026, 8, 19},  {2026, 8, 15, 2026, 9, 25}, {2026, 9, 9, 2026, 10, 18}, {2027, 1, 1, 2027, 2, 6},
+    {2027, 5, 5, 2027, 6, 9},   {2027, 7, 7, 2027, 8, 8},   {2027, 8, 15, 2027, 9, 15}, {2027, 9, 9, 2027, 10, 8},
 }};
 
 }  // namespace
@@ -209,17 +213,20 @@ std::optional<QDateTime> TasksApi::nextReminderAt(const QJsonObject &task, const
     if (type != QLatin1String("time") && type != QLatin1String("before"))
         return std::nullopt;
 
-    const int daysBefore = type == QLatin1String("before") ? std::max(0, intOf(reminder.value(QStringLiteral("value")), 0)) : 0;
+    const int daysBefore =
+        type == QLatin1String("before") ? std::max(0, intOf(reminder.value(QStringLiteral("value")), 0)) : 0;
     const QTime time = timeOf(reminder.value(QStringLiteral("time")));
     const QDate today = now.toLocalTime().date();
-    const QList<QDate> dates = occurrenceDates(task, reminder, today.addDays(-400), today.addDays(3 * 366 + daysBefore));
+    const QList<QDate> dates =
+        occurrenceDates(task, reminder, today.addDays(-400), today.addDays(3 * 366 + daysBefore));
 
     // Reminders before the last acknowledgement are done; a repeating task
     // also owes nothing from before it was made.
     std::optional<QDateTime> floor = instantOf(task.value(kNotified));
     const bool repeating = stepOf(task).unit != Step::None;
     if (repeating) {
-        if (const auto created = instantOf(task.value(QStringLiteral("created_at"))); created && (!floor || *created > *floor))
+        if (const auto created = instantOf(task.value(QStringLiteral("created_at")));
+            created && (!floor || *created > *floor))
             floor = created;
     }
     std::optional<QDateTime> due;
@@ -248,8 +255,9 @@ void TasksApi::addRoutes(DevRouter &router)
     router.add("GET", QStringLiteral("/tasks/reminders"), [this](const DevContext &c) { return reminders(c); });
     router.add("POST", QStringLiteral("/tasks/reminders/ack"), [this](const DevContext &c) { return acknowledge(c); });
     router.add("POST", QStringLiteral("/tasks/{id}/repeat"), [this](const DevContext &c) { return repeat(c); });
-    router.add("GET", QStringLiteral("/tasks/lunar-to-solar"), [this](const DevContext &c) { return lunar(c); },
-               DevRouter::Access::Public);
+    router.add(
+        "GET", QStringLiteral("/tasks/lunar-to-solar"), [this](const DevContext &c) { return lunar(c); },
+        DevRouter::Access::Public);
 }
 
 QJsonObject TasksApi::withReminder(QJsonObject task, const QDateTime &now) const
@@ -262,7 +270,8 @@ QJsonObject TasksApi::withReminder(QJsonObject task, const QDateTime &now) const
 const QJsonObject *TasksApi::own(const DevContext &c) const
 {
     const QJsonObject *r = _store.record(kTable, c.param(QStringLiteral("id")));
-    if (!r || r->value(QStringLiteral("user_id")).toString() != c.userId || !r->value(QStringLiteral("is_active")).toBool())
+    if (!r || r->value(QStringLiteral("user_id")).toString() != c.userId
+        || !r->value(QStringLiteral("is_active")).toBool())
         return nullptr;
     return r;
 }
@@ -330,9 +339,12 @@ RestReply TasksApi::update(const DevContext &c)
 RestReply TasksApi::quadrants(const DevContext &c)
 {
     QList<QJsonObject> rows = activeTasks(c.userId);
-    rows.removeIf([](const QJsonObject &r) { return valueText(r.value(QStringLiteral("status"))) == QLatin1String("cancelled"); });
+    rows.removeIf([](const QJsonObject &r) {
+        return valueText(r.value(QStringLiteral("status"))) == QLatin1String("cancelled");
+    });
     std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject &a, const QJsonObject &b) {
-        const QString da = valueText(a.value(QStringLiteral("end_date"))), db = valueText(b.value(QStringLiteral("end_date")));
+        const QString da = valueText(a.value(QStringLiteral("end_date"))),
+                      db = valueText(b.value(QStringLiteral("end_date")));
         if (da.isEmpty() != db.isEmpty())
             return db.isEmpty();
         return da < db;
@@ -345,10 +357,12 @@ RestReply TasksApi::quadrants(const DevContext &c)
     for (const QJsonObject &r : rows) {
         QString importance = valueText(r.value(QStringLiteral("importance")));
         if (importance != QLatin1String("important") && importance != QLatin1String("unimportant"))
-            importance = valueText(r.value(QStringLiteral("priority"))) == QLatin1String("high") ? QStringLiteral("important")
-                                                                                                : QStringLiteral("unimportant");
-        const QString urgency = valueText(r.value(QStringLiteral("urgency"))) == QLatin1String("urgent") ? QStringLiteral("urgent")
-                                                                                                        : QStringLiteral("not_urgent");
+            importance = valueText(r.value(QStringLiteral("priority"))) == QLatin1String("high")
+                ? QStringLiteral("important")
+                : QStringLiteral("unimportant");
+        const QString urgency = valueText(r.value(QStringLiteral("urgency"))) == QLatin1String("urgent")
+            ? QStringLiteral("urgent")
+            : QStringLiteral("not_urgent");
         const QString key = importance + QLatin1Char('_') + urgency;
         QJsonArray tasks = groups.value(key).toArray();
         tasks.append(withReminder(r, now));
@@ -444,8 +458,9 @@ RestReply TasksApi::lunar(const DevContext &c)
     const auto solar = lunarToSolar(year, month, day);
     if (!solar)
         return error(404, QStringLiteral("暂不支持该农历日期"));
-    return json(200, QJsonObject{{QStringLiteral("year"), year},
-                                 {QStringLiteral("lunar_month"), month},
-                                 {QStringLiteral("lunar_day"), day},
-                                 {QStringLiteral("solar_date"), solar->toString(Qt::ISODate)}});
+    return json(200,
+                QJsonObject{{QStringLiteral("year"), year},
+                            {QStringLiteral("lunar_month"), month},
+                            {QStringLiteral("lunar_day"), day},
+                            {QStringLiteral("solar_date"), solar->toString(Qt::ISODate)}});
 }
