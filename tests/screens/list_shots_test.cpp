@@ -16,6 +16,7 @@
 
 #include "support/async_test.h"
 #include "support/fake_clock.h"
+#include "support/settle_for_shot.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +116,7 @@ protected:
         nav.reset();
         if (stores) {
             test::spinUntil([&] { return !stores->tasks().isLoading() && !stores->persons().isLoading(); });
-            test::spin(10);
+            EXPECT_TRUE(test::settle());
         }
         stores.reset();
         Platform::setClock(nullptr);
@@ -168,7 +169,7 @@ TEST_F(ListShots, NoValgrindTransactions)
         show(screen, width);
         ASSERT_TRUE(test::spinUntil([&] { return screen->shownIds().size() == 4 && !screen->isLoading(); }));
         test::await(stores->persons().loadPersons(QStringLiteral("tok"), QStringLiteral("u1")));
-        test::spin(10);
+        ASSERT_TRUE(test::settleForShot());
         save(QStringLiteral("transactions"), width);
         nav.reset();
     }

@@ -22,6 +22,7 @@
 
 #include "support/async_test.h"
 #include "support/fake_clock.h"
+#include "support/settle_for_shot.h"
 #include "support/test_context.h"
 
 #include "dev_server.h"
@@ -119,7 +120,7 @@ TEST_F(MainTabsShots, NoValgrindEachTab)
             return !stores->tasks().isLoading() && !stores->transactions().isLoading()
                 && !stores->persons().isLoading();
         });
-        test::spin(50);
+        ASSERT_TRUE(test::settleForShot());
         shell->grab().save(dir + QStringLiteral("/tab%1.png").arg(tab));
     }
 }

@@ -28,6 +28,7 @@
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
+#include "support/settle_for_shot.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ protected:
     void TearDown() override
     {
         delete nav;
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
         TransactionService::instance().setDatabase(nullptr);
         PersonService::instance().setDatabase(nullptr);
         TaskService::instance().setDatabase(nullptr);
@@ -84,12 +85,12 @@ protected:
     void settle()
     {
         test::spinUntil([&] { return !screen->isLoading() && !stores->transactions().isLoading(); });
-        test::spin(50);
+        EXPECT_TRUE(test::settle());
     }
 
     void shot(const QString &name, QWidget *what = nullptr)
     {
-        test::spin(30);
+        EXPECT_TRUE(test::settleForShot());
         QWidget *w = what ? what : nav->window();
         w->grab().save(QStringLiteral("%1/%2-%3.png").arg(dir).arg(GetParam()).arg(name));
     }
@@ -100,7 +101,7 @@ protected:
         EXPECT_TRUE(test::spinUntil([&] { return qobject_cast<TransactionFormPage *>(nav->currentPage()); }));
         auto *page = qobject_cast<TransactionFormPage *>(nav->currentPage());
         test::spinUntil([&] { return !stores->transactions().accounts().isEmpty() && page->sheet()->categoryId(); });
-        test::spin(30);
+        EXPECT_TRUE(test::settle());
         return page->sheet();
     }
 
@@ -147,7 +148,8 @@ TEST_P(MoneyTabWalkthrough, RecordsEditsAndDeletes)
     ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<CategoryPickerSheet>(nav) != nullptr; }));
     shot("03-category-picker");
     test::openDialog<CategoryPickerSheet>(nav)->dismiss();
-    test::spin(300);
+    ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<CategoryPickerSheet>(nav) == nullptr; }));
+    ASSERT_TRUE(test::settleForShot());
     startDetached([sheet]() { return sheet->pickAccount(); }, "probe");
     ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<AccountPickerSheet>(nav) != nullptr; }));
     shot("04-account-picker");
@@ -156,9 +158,11 @@ TEST_P(MoneyTabWalkthrough, RecordsEditsAndDeletes)
     test::openDialog<NewAccountDialog>(nav)->chooseType("iou");
     shot("05-new-account");
     test::openDialog<NewAccountDialog>(nav)->cancelButton()->click();
-    test::spin(100);
+    ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<NewAccountDialog>(nav) == nullptr; }));
+    ASSERT_NE(test::openDialog<AccountPickerSheet>(nav), nullptr);
     test::openDialog<AccountPickerSheet>(nav)->dismiss();
-    test::spin(300);
+    ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<AccountPickerSheet>(nav) == nullptr; }));
+    ASSERT_TRUE(test::settleForShot());
     save(sheet);
 
     // An income and a transfer.
@@ -216,8 +220,9 @@ TEST_P(MoneyTabWalkthrough, RecordsEditsAndDeletes)
     EXPECT_EQ(screen->expenseText(), "300.00");
 
     // The person's dossier counts the same expense.
-    nav->push(new PersonProfileScreen(*stores, zhang));
-    test::spin(1500);
+    auto *dossier = new PersonProfileScreen(*stores, zhang);
+    nav->push(dossier);
+    ASSERT_TRUE(test::spinUntil([&] { return !dossier->isLoading(); }));
     shot("11-dossier");
 }
 

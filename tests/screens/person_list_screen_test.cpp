@@ -23,6 +23,7 @@
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -94,7 +95,7 @@ protected:
         delete nav;
         if (stores) {
             test::spinUntil([&] { return !stores->persons().isLoading() && !stores->persons().isLoadingMore(); });
-            test::spin(10);
+            EXPECT_TRUE(test::settle());
         }
         stores.reset();
         PersonService::instance().setDatabase(nullptr);
@@ -123,7 +124,7 @@ protected:
         if (signedIn)
             waitForLoads(1);
         else
-            test::spin(20);
+            EXPECT_TRUE(test::settle());
     }
 
     int loads() const { return ctx.server.count("GET", "/persons/"); }
@@ -138,7 +139,7 @@ protected:
     {
         ASSERT_TRUE(
             test::spinUntil([&] { return !stores->persons().isLoading() && !stores->persons().isLoadingMore(); }));
-        test::spin(5);
+        ASSERT_TRUE(test::settle());
     }
     void waitForLoads(int n)
     {
@@ -188,8 +189,8 @@ protected:
     }
     void layoutList()
     {
-        test::spin(20);
-        ASSERT_GT(screen->listArea()->verticalScrollBar()->maximum(), 400);
+        test::runPostedEvents();
+        ASSERT_TRUE(test::spinUntil([&] { return screen->listArea()->verticalScrollBar()->maximum() > 400; }));
     }
 
     TestContext ctx;
@@ -377,7 +378,8 @@ TEST_F(PersonListScreenTest, ScrollingNearTheEndAsksForOneNextPage)
 
     // 250 px before the end: too early.
     scrollTo(250);
-    test::spin(20);
+    // Settled first: a page asked for would have been counted by now.
+    ASSERT_TRUE(test::settle());
     EXPECT_EQ(loads(), 1);
 
     // 150 px before the end: one next page, however often the list scrolls meanwhile.
@@ -395,10 +397,9 @@ TEST_F(PersonListScreenTest, ScrollingNearTheEndAsksForOneNextPage)
     // The short page ended the list: the footer goes and the end asks for nothing.
     EXPECT_FALSE(stores->persons().hasMore());
     EXPECT_FALSE(footer->isVisible());
-    test::spin(20);
     scrollTo(0);
     scrollTo(10);
-    test::spin(20);
+    ASSERT_TRUE(test::settle());  // settled: no third page was asked for
     EXPECT_EQ(loads(), 2);
 }
 
@@ -413,8 +414,7 @@ TEST_F(PersonListScreenTest, ScrollingDuringASearchOrFirstLoadAsksForNothing)
     screen->_loadPersons();
     ASSERT_TRUE(stores->persons().isLoading());
     scrollTo(0);
-    test::spin(30);
-    waitIdle();
+    waitIdle();  // settles: a page asked for by the scroll would be counted
     EXPECT_EQ(loads(), 2);
     EXPECT_EQ(ctx.server.requestsTo("GET", "/persons/").last().queryValue("page"), "1");
 }
@@ -432,8 +432,7 @@ TEST_F(PersonListScreenTest, EveryChangeOfTheFieldSearchesAndTheLatestAnswerWins
     QTest::keyClicks(screen->searchField(), "abc");
     ASSERT_TRUE(test::spinUntil([&] { return searches().size() >= 3; }));
     EXPECT_EQ(searches(), (QStringList{"a", "ab", "abc"}));
-    test::spin(400);  // the answer for "a" has come and gone
-    waitIdle();
+    waitIdle();  // settles: the late answer for "a" has come and gone
     EXPECT_EQ(sectionTexts(), (QStringList{"同事:1"}));
     EXPECT_TRUE(screen->rowFor("s-abc").isValid());
     EXPECT_FALSE(screen->rowFor("s-a").isValid());
@@ -492,17 +491,17 @@ TEST_F(PersonListScreenTest, SignedOutNothingLoadsSearchesOrPages)
     open(false);
     EXPECT_EQ(loads(), 0);
     QTest::keyClicks(screen->searchField(), "ab");
-    test::spin(30);
+    ASSERT_TRUE(test::settle());  // settled: a search would have reached the server
     EXPECT_TRUE(searches().isEmpty());
 
     // The import button does nothing; the network button still answers.
     screen->importButton()->click();
-    test::spin(20);
+    test::runPostedEvents();
     EXPECT_EQ(test::openDialog<NoticeDialog>(nav), nullptr);
 
     // A pull reads the cache (no user: nobody's rows) and asks the server nothing.
     Q_EMIT screen->listArea()->refreshRequested();
-    test::spin(30);
+    ASSERT_TRUE(test::settle());
     EXPECT_TRUE(stores->persons().persons().isEmpty());
     EXPECT_TRUE(ctx.server.requests().isEmpty());
     test::await(screen->_deletePerson(Person(person("c1", "缓存"))));
@@ -541,8 +540,8 @@ TEST_F(PersonListScreenTest, NetworkButtonOpensTheOverviewOnlyWithPeopleShown)
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(nav->depth(), 2);
     nav->pop();
-    test::spin(30);
-    EXPECT_EQ(loads(), 2);  // closing the overview reloads nothing
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(loads(), 2);  // settled: closing the overview reloads nothing
 }
 
 TEST_F(PersonListScreenTest, ImportShowsHowContactsArriveFromThePhone)
@@ -582,8 +581,9 @@ TEST_F(PersonListScreenTest, SwipeDeleteAsksFirstAndEditOpensTheEditor)
         EXPECT_TRUE(texts.contains("删除联系人"));
         EXPECT_TRUE(texts.contains("确定删除「张三」吗？"));
         (confirm ? dialog->confirmButton() : dialog->cancelButton())->click();
-        test::spin(30);
-        waitIdle();
+        if (confirm)
+            ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("DELETE", "/persons/p1") == 1; }));
+        waitIdle();  // settles: a cancelled delete would have reached the server
         EXPECT_EQ(ctx.server.count("DELETE", "/persons/p1"), confirm ? 1 : 0);
     }
     EXPECT_FALSE(screen->rowFor("p1").isValid());
@@ -625,7 +625,7 @@ TEST_F(PersonListScreenTest, TappingAPersonOpensTheDossierWithACopy)
     EXPECT_EQ(nav->depth(), 2);
     const int before = loads();
     nav->pop();
-    test::spin(30);
+    ASSERT_TRUE(test::settle());  // settled: closing the dossier reloads nothing
     EXPECT_EQ(loads(), before);
 }
 

@@ -16,6 +16,7 @@
 #include "widgets/theme/theme.h"
 
 #include "support/async_test.h"
+#include "support/settle_for_shot.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -107,15 +108,18 @@ TEST_F(PersonListShots, ListSwipedRowAndFooter)
     nav->resize(420, 760);
     nav->show();
     ASSERT_TRUE(test::spinUntil([&] { return stores->persons().persons().size() == 50; }));
-    test::spin(50);
+    ASSERT_TRUE(test::settleForShot());
     nav->grab().save(dir + QStringLiteral("/people-list.png"));
 
-    screen->listArea()->openRow(screen->rowFor(QStringLiteral("p3")));
-    test::spin(400);
+    const QModelIndex swiped = screen->rowFor(QStringLiteral("p3"));
+    screen->listArea()->openRow(swiped);
+    ASSERT_TRUE(
+        test::spinUntil([&] { return screen->listArea()->offsetOf(swiped) == screen->listArea()->paneWidth(); }));
+    ASSERT_TRUE(test::settleForShot());
     nav->grab().save(dir + QStringLiteral("/people-swiped.png"));
 
     nav->resize(1000, 700);
-    test::spin(50);
+    ASSERT_TRUE(test::settleForShot());
     nav->grab().save(dir + QStringLiteral("/people-wide.png"));
 }
 
@@ -137,7 +141,7 @@ TEST_F(PersonListShots, PickerSheets)
                     sheet = s;
             return sheet != nullptr;
         }));
-        test::spin(500);
+        ASSERT_TRUE(test::settleForShot());
         sheet->grab().save(dir + QStringLiteral("/%1.png").arg(name));
         sheet->dismiss();
     };

@@ -22,6 +22,7 @@
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -94,7 +95,7 @@ protected:
         // test, so nothing of theirs may still be waiting for a reply.
         if (stores) {
             test::spinUntil([&] { return !stores->tasks().isLoading() && !stores->persons().isLoading(); });
-            test::spin(10);
+            EXPECT_TRUE(test::settle());
         }
         TaskService::instance().setDatabase(nullptr);
         test::session().setToken(std::nullopt);
@@ -129,7 +130,7 @@ protected:
     {
         ASSERT_TRUE(test::spinUntil([&] { return taskLoads() >= n && !stores->tasks().isLoading(); }))
             << taskLoads() << " loads";
-        test::spin(5);
+        ASSERT_TRUE(test::settle());
     }
     QString lastTaskQuery() const
     {
@@ -417,7 +418,7 @@ TEST_F(TaskScreenTest, SwipeDeleteAsksAndCancelChangesNothing)
         const int loads = taskLoads();
         (confirm ? dialog->confirmButton() : dialog->cancelButton())->click();
         if (!confirm) {
-            test::spin(20);
+            ASSERT_TRUE(test::settle());  // settled: a cancelled delete would have reached the server
             EXPECT_EQ(ctx.server.count("DELETE", "/tasks/t1"), 0);
             EXPECT_EQ(titlesOf(screen->shownTasks()), (QStringList{"周报", "Other"}));
             continue;
@@ -459,8 +460,7 @@ TEST_F(TaskScreenTest, OfflineBannerShowsWhileTheStoreIsOffline)
     EXPECT_FALSE(test::await(
         stores->tasks().updateTask(QStringLiteral("t1"), QStringLiteral("completed"), QStringLiteral("tok"))));
     ASSERT_TRUE(stores->tasks().isOffline());
-    test::spin(5);
-    ASSERT_TRUE(banner()->isVisible());
+    ASSERT_TRUE(test::spinUntil([&] { return banner()->isVisible(); }));
     EXPECT_EQ(banner()->message(), QStringLiteral("离线模式 - 显示缓存数据"));
     const QRect row = list()->rowRect(screen->indexFor(QStringLiteral("t1")));
     EXPECT_LT(banner()->mapTo(screen, QPoint(0, 0)).y(), list()->viewport()->mapTo(screen, row.topLeft()).y());
@@ -554,7 +554,7 @@ TEST_F(TaskScreenTest, TheEditorOpensThroughTheFactoryAndANewTaskReloadsOnClose)
     ASSERT_TRUE(asked[1].has_value());
     EXPECT_EQ(asked[1]->id(), QStringLiteral("t1"));
     nav->pop();
-    test::spin(30);
+    ASSERT_TRUE(test::settle());  // settled: closing the editor reloads nothing
     EXPECT_EQ(taskLoads(), loads);
 
     // The pane's 修改 opens it too.
@@ -566,7 +566,7 @@ TEST_F(TaskScreenTest, TheEditorOpensThroughTheFactoryAndANewTaskReloadsOnClose)
 TEST_F(TaskScreenTest, SignedOutNothingLoadsAndTheActionsDoNothing)
 {
     open(false);
-    test::spin(30);
+    ASSERT_TRUE(test::settle());  // settled: a load would have reached the server
     EXPECT_EQ(taskLoads(), 0);
     EXPECT_EQ(ctx.server.count("GET", "/persons/"), 0);
 

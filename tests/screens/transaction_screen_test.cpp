@@ -22,6 +22,7 @@
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ protected:
     ~TransactionScreenTest() override
     {
         delete nav;
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
         Platform::setClock(nullptr);
         TransactionService::instance().setDatabase(nullptr);
         PersonService::instance().setDatabase(nullptr);
@@ -92,7 +93,7 @@ protected:
         nav->push(screen);
         EXPECT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/transactions/") > 0; }));
         EXPECT_TRUE(test::spinUntil([&] { return !screen->isLoading() && !stores->transactions().isLoading(); }));
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
         return screen;
     }
 
@@ -188,7 +189,7 @@ TEST_F(TransactionScreenTest, ThePeriodChooserReloadsWithTheChosenPreset)
         ctx.server.clearRequests();
         screen->periodChooser()->choosePreset(preset);
         EXPECT_TRUE(test::spinUntil([&] { return listReads("100").size() == 1 && !screen->isLoading(); }));
-        test::spin(5);
+        EXPECT_TRUE(test::settle());
         return std::pair{listReads("100").first().queryValue("start_date"),
                          listReads("100").first().queryValue("end_date")};
     };
@@ -205,7 +206,7 @@ TEST_F(TransactionScreenTest, AnEmptyFirstMonthOn31JanuaryWidensToTheYearOnce)
     serve({});
     open();
     ASSERT_TRUE(test::spinUntil([&] { return listReads("100").size() == 2 && !screen->isLoading(); }));
-    test::spin(5);
+    ASSERT_TRUE(test::settle());  // settled: a third read would be counted
     const QList<RestRequest> loads = listReads("100");
     ASSERT_EQ(loads.size(), 2);
     EXPECT_EQ(loads.at(0).queryValue("end_date"), "2026-01-31");
@@ -251,7 +252,7 @@ TEST_F(TransactionScreenTest, RowsShowTitlesPeopleAndSignedAmounts)
            tx("t5", "income", 1234567, "2024-03-04")});
     open();
     test::await(stores->persons().loadPersons(QStringLiteral("tok"), QStringLiteral("u1")));
-    test::spin(5);
+    ASSERT_TRUE(test::settle());
     EXPECT_EQ(rowText("t1", "rowDate"), "2025-03-05");
     EXPECT_EQ(rowText("t1", "rowTitle"), "餐饮");
     EXPECT_EQ(rowText("t1", "rowSubtitle"), "张三 等2人 · 聚餐");

@@ -10,6 +10,7 @@
 
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ protected:
             const QModelIndex index = view->model()->index(i, 0);
             if (rowKey(index) == (id == QLatin1String("none") ? id : QStringLiteral("id:") + id)) {
                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->rowRect(index).center());
-                test::spin(2);
+                test::runPostedEvents();
                 return;
             }
         }
@@ -87,7 +88,7 @@ protected:
     {
         ASSERT_NE(button, nullptr);
         button->click();
-        test::spin(2);
+        test::runPostedEvents();
     }
     QLineEdit *search(BottomSheet *s) { return s->findChild<QLineEdit *>(QStringLiteral("personSearch")); }
 
@@ -186,7 +187,7 @@ TEST_F(PersonPickerTest, AnOvertakenOrClearedSearchIsDropped)
     search(s)->setText(QStringLiteral("ne"));
     timers->advance(PersonPicker::debounceMs);
     ASSERT_TRUE(test::spinUntil([&] { return rowIds(s) == QStringList{"new"}; }));
-    test::spin(300);  // the first answer arrives now and is dropped
+    ASSERT_TRUE(test::settle());  // the first answer has arrived and was dropped
     EXPECT_EQ(rowIds(s), (QStringList{"new"}));
 
     // Clearing shows every candidate at once and cancels the pending search.
@@ -242,7 +243,9 @@ TEST_F(PersonPickerTest, SelectFieldShowsTheNameAndPassesTheChoiceOn)
     // Closing leaves the value alone.
     field.button()->click();
     tap(sheet()->findChild<QAbstractButton *>(QStringLiteral("closeButton")));
-    test::spin(50);
+    // Once the sheet is gone the field has had its answer: a change would be reported by now.
+    ASSERT_TRUE(test::spinUntil([&] { return window.findChildren<BottomSheet *>().isEmpty(); }));
+    test::runPostedEvents();
     EXPECT_EQ(reported.size(), 1);
 }
 

@@ -5,6 +5,7 @@
 #include "utils/onboarding_targets.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,8 @@ protected:
              {QStringLiteral("delete"), icons::Icon::Delete, QStringLiteral("删除"), theme::palette::error}});
         view->resize(400, 600);
         view->show();
-        test::spin(1);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        test::runPostedEvents();
     }
     void TearDown() override { delete view; }
 
@@ -249,8 +251,7 @@ TEST_F(SwipeListViewTest, TargetAnchorsCoverTheirRowOrActionWhileOnScreen)
 
     // Rows inserted above move it along; scrolled off screen, it hides.
     model.insertRow(0, new QStandardItem(QStringLiteral("new")));
-    test::spin(1);
-    EXPECT_EQ(anchor->geometry(), view->rowRect(model.index(3, 0)));
+    EXPECT_TRUE(test::spinUntil([&] { return anchor->geometry() == view->rowRect(model.index(3, 0)); }));
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
     EXPECT_FALSE(anchor->isVisible());
     view->verticalScrollBar()->setValue(0);
