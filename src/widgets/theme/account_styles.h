@@ -5,7 +5,7 @@
 #include <array>
 #include <climits>
 
-// Style records of the account screens: signing in and editing the profile.
+// Style records of the account screens: signing in, the profile and the password.
 // Text sizes are multiplied by the window's font scale where the screen scales.
 namespace theme {
 
@@ -128,9 +128,32 @@ struct EditProfileScreenStyle {
     int codeSpinnerStroke = 2;
 };
 
+// 修改密码: the password fields, the strength bar and the code field.
+struct ChangePasswordScreenStyle {
+    TextStyle phoneLine{14, QFont::Normal, palette::textSecondary};
+    TextStyle label{14, QFont::DemiBold, palette::text};
+    int labelGap = 8;
+    int fieldGap = 16;
+    int strengthGap = 8;
+    int submitGap = 32;
+    int submitHeight = 48;
+    int codeRowPadding = 16;  // above and below
+    int codeButtonEnd = 6;  // inside the field
+    QSize codeButton{104, 36};
+    TextStyle codeButtonText{13, QFont::DemiBold, palette::primary};
+    int codeSpinner = 16;
+    int codeSpinnerStroke = 2;
+    int segmentGap = 4;
+    int segmentHeight = 4;
+    int segmentRadius = 2;
+    int wordGap = 8;
+    TextStyle word{12, QFont::DemiBold, palette::text};  // in the level's colour
+};
+
 }  // namespace theme
 
 namespace st {
 inline const theme::LoginScreenStyle loginScreen{};
 inline const theme::EditProfileScreenStyle editProfileScreen{};
+inline const theme::ChangePasswordScreenStyle changePasswordScreen{};
 }  // namespace st

@@ -53,10 +53,27 @@ struct TrendChartStyle {
     TextStyle label{12, QFont::Normal, palette::textSecondary};  // times the font scale
 };
 
+// 统计分析: the summary, the top categories and the trend.
+struct TransactionStatsPageStyle {
+    int spinner = 32;
+    int spinnerStroke = 3;
+    TextStyle small{12, QFont::Normal, palette::textSecondary};  // labels, ranks, shares, legend; not scaled
+    TextStyle cardTitle{14, QFont::DemiBold, palette::text};
+    TextStyle total{16, QFont::Bold, palette::text};  // in the total's colour
+    TextStyle meta{13, QFont::DemiBold, palette::primary};
+    TextStyle groupName{13, QFont::Normal, palette::text};
+    TextStyle groupAmount{13, QFont::DemiBold, palette::text};
+    QSize shareBar{80, 6};
+    qreal shareBarRadius = 3;
+    int legendSwatch = 10;
+    TextStyle error{12, QFont::Normal, palette::error};
+};
+
 }  // namespace theme
 
 namespace st {
 inline const theme::TimeRangeSelectorStyle timeRangeSelector{};
 inline const theme::StatementTableStyle statementTable{};
 inline const theme::TrendChartStyle trendChart{};
+inline const theme::TransactionStatsPageStyle transactionStatsPage{};
 }  // namespace st
