@@ -57,8 +57,68 @@ struct PersonProfileScreenStyle {
     int callButton = 28;
 };
 
+// The 人脉图谱 panel of the person editor and its two dialogs.
+struct PersonRelationsPanelStyle {
+    QSize headerHint{200, 48};
+    int headerIcon = 20;
+    TextStyle title{metrics::fontTitle, QFont::Bold, palette::text};
+    int spinner = 16;
+    int spinnerStroke = 2;
+    int expandIcon = 24;
+    TextStyle heading{13, QFont::Bold, palette::textDarkGrey};
+    TextStyle fieldLabel{13, QFont::Medium, palette::textSecondary};
+    int chipRadius = 14;
+    QMargins chipPadding{10, 4, 10, 4};
+    int chipDot = 8;
+    int chipDotText = 8;
+    TextStyle chipLabel{12, QFont::Normal, palette::text};  // in the type's colour
+    TextStyle chipCount{12, QFont::Bold, palette::text};
+    TextStyle introducer{13, QFont::Normal, palette::primary};
+    TextStyle line{14, QFont::Normal, palette::text};
+    TextStyle weight{12, QFont::Normal, palette::text};  // in the edge's colour
+    TextStyle empty{13, QFont::Normal, palette::textHint};
+    int noticeIcon = 40;
+    TextStyle notice{14, QFont::Normal, palette::textSecondary};
+    int addDialogWidth = 340;
+    int manageDialogWidth = 420;
+    int manageIcon = 18;
+};
+
+// 关系链路: the path from the user to a chosen person, and its chooser.
+struct PersonPathScreenStyle {
+    int targetIcon = 22;
+
+    // A person of the chooser.
+    int choiceDisc = 32;
+    TextStyle choiceInitials{12, QFont::Bold, palette::primary};
+    int choiceName = 14;  // bold when chosen
+    TextStyle choiceCompany{12, QFont::Normal, palette::textSecondary};
+    int choiceTick = 20;
+    int chooserWidth = 360;
+    int chooserListHeight = 300;
+
+    // The path.
+    QMargins headerPadding{12, 12, 12, 12};
+    int headerIcon = 20;
+    TextStyle count{14, QFont::Bold, palette::primary};
+    int nodeDisc = 40;
+    TextStyle nodeInitials{16, QFont::Bold, palette::onPrimary};
+    TextStyle nodeName{15, QFont::DemiBold, palette::text};
+    int tagRadius = 4;
+    QMargins tagPadding{6, 2, 6, 2};
+    TextStyle tag{11, QFont::Medium, palette::primary};  // in the node's colour
+    int chevron = 18;
+    int badgeRadius = 20;
+    QMargins badgePadding{16, 6, 16, 6};
+    int badgeGap = 6;
+    int badgeIcon = 14;
+    TextStyle badge{13, QFont::Medium, palette::text};  // in the edge's colour
+};
+
 }  // namespace theme
 
 namespace st {
 inline const theme::PersonProfileScreenStyle personProfileScreen{};
+inline const theme::PersonRelationsPanelStyle personRelationsPanel{};
+inline const theme::PersonPathScreenStyle personPathScreen{};
 }  // namespace st
