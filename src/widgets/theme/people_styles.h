@@ -115,10 +115,50 @@ struct PersonPathScreenStyle {
     TextStyle badge{13, QFont::Medium, palette::text};  // in the edge's colour
 };
 
+// 人脉图谱: the graph's bar, its legend, the node sheet and the two dialogs.
+struct PersonGraphScreenStyle {
+    int barIcon = 22;
+    TextStyle depthButton{14, QFont::Normal, palette::text};
+    TextStyle legendTitle{12, QFont::DemiBold, palette::text};
+    int legendDot = 10;  // round, radius half of it
+    TextStyle legendItem{11, QFont::Normal, palette::text};
+    int infoIcon = 18;
+    TextStyle infoLabel{15, QFont::Normal, palette::textSecondary};
+    TextStyle infoValue{15, QFont::Medium, palette::text};
+    int dialIcon = 18;
+    TextStyle depthChoice{metrics::fontBody, QFont::Normal, palette::text};
+    int filterWidth = 300;
+};
+
+// 我的人脉: the user's disc and one card per relation type.
+struct MyNetworkMindMapScreenStyle {
+    int meDisc = 80;
+    QPoint meShadowOffset{0, 4};
+    int meShadowBlur = 12;
+    int meIcon = 28;
+    TextStyle meText{14, QFont::Bold, palette::onPrimary};
+    QMargins groupBorder{1, 1, 1, 1};
+    QMargins groupHeadPadding{16, 12, 16, 12};
+    int groupIcon = 20;
+    TextStyle groupName{14, QFont::Bold, palette::text};  // scaled, in the type's colour
+    int badgeRadius = 12;
+    QMargins badgePadding{8, 2, 8, 2};
+    TextStyle badge{12, QFont::Bold, palette::text};  // in the type's colour
+    QMargins contactPadding{16, 10, 16, 10};
+    int contactDisc = 36;
+    TextStyle contactInitials{14, QFont::Bold, palette::text};  // in the type's colour
+    TextStyle contactName{14, QFont::Medium, palette::text};
+    TextStyle contactSecond{12, QFont::Normal, palette::textSecondary};
+    int dialIcon = 18;
+    int chevron = 20;
+};
+
 }  // namespace theme
 
 namespace st {
 inline const theme::PersonProfileScreenStyle personProfileScreen{};
 inline const theme::PersonRelationsPanelStyle personRelationsPanel{};
 inline const theme::PersonPathScreenStyle personPathScreen{};
+inline const theme::PersonGraphScreenStyle personGraphScreen{};
+inline const theme::MyNetworkMindMapScreenStyle myNetworkMindMapScreen{};
 }  // namespace st
