@@ -150,10 +150,18 @@ struct ChangePasswordScreenStyle {
     TextStyle word{12, QFont::DemiBold, palette::text};  // in the level's colour
 };
 
+// 手机验证 before the account is deleted.
+struct DeleteAccountVerifyDialogStyle {
+    int spinner = 16;  // on a busy button
+    int spinnerStroke = 2;
+    TextStyle phone{13, QFont::Normal, palette::text};  // scaled
+};
+
 }  // namespace theme
 
 namespace st {
 inline const theme::LoginScreenStyle loginScreen{};
 inline const theme::EditProfileScreenStyle editProfileScreen{};
 inline const theme::ChangePasswordScreenStyle changePasswordScreen{};
+inline const theme::DeleteAccountVerifyDialogStyle deleteAccountVerifyDialog{};
 }  // namespace st

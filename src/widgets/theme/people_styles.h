@@ -153,6 +153,12 @@ struct MyNetworkMindMapScreenStyle {
     int chevron = 20;
 };
 
+// The person editor.
+struct PersonDetailScreenStyle {
+    int notesIcon = 20;
+    int saveHeight = 48;
+};
+
 }  // namespace theme
 
 namespace st {
@@ -161,4 +167,5 @@ inline const theme::PersonRelationsPanelStyle personRelationsPanel{};
 inline const theme::PersonPathScreenStyle personPathScreen{};
 inline const theme::PersonGraphScreenStyle personGraphScreen{};
 inline const theme::MyNetworkMindMapScreenStyle myNetworkMindMapScreen{};
+inline const theme::PersonDetailScreenStyle personDetailScreen{};
 }  // namespace st
