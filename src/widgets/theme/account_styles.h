@@ -157,6 +157,20 @@ struct DeleteAccountVerifyDialogStyle {
     TextStyle phone{13, QFont::Normal, palette::text};  // scaled
 };
 
+// 隐私政策: the date line, the section titles and their paragraphs (scaled).
+struct PrivacyPolicyScreenStyle {
+    int date = 13;
+    int title = 16;  // bold, in the primary colour
+    int item = 13;
+    qreal itemLineHeight = 1.6;
+};
+
+// 意见反馈.
+struct FeedbackSheetStyle {
+    int visibleLines = 4;
+    int submitHeight = 48;
+};
+
 }  // namespace theme
 
 namespace st {
@@ -164,4 +178,6 @@ inline const theme::LoginScreenStyle loginScreen{};
 inline const theme::EditProfileScreenStyle editProfileScreen{};
 inline const theme::ChangePasswordScreenStyle changePasswordScreen{};
 inline const theme::DeleteAccountVerifyDialogStyle deleteAccountVerifyDialog{};
+inline const theme::PrivacyPolicyScreenStyle privacyPolicyScreen{};
+inline const theme::FeedbackSheetStyle feedbackSheet{};
 }  // namespace st
