@@ -81,9 +81,7 @@ LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QW
     root->addWidget(_centre, 1);
 
     QLabel *footer = textLabel(QStringLiteral("QuillMoss · 人脉、任务与账本，一处打理"), theme::font(st.footer, scale),
-                               st.footer.color);
-    footer->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(st.footer.color.css(st.footerOpacity)));
+                               st.footer.color.withOpacity(st.footerOpacity));
     footer->setAlignment(Qt::AlignCenter);
     footer->setContentsMargins(0, 0, 0, st.footerBottom);
     root->addWidget(footer);
