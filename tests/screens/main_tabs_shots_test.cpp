@@ -22,6 +22,7 @@
 #include "services/transaction_service.h"
 #include "widgets/navigation_item.h"
 #include "widgets/navigation_rail.h"
+#include "widgets/theme/theme.h"
 
 #include "support/async_test.h"
 #include "support/fake_clock.h"
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 
 namespace {
@@ -43,6 +45,11 @@ protected:
         if (dir.isEmpty())
             GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
         QDir().mkpath(dir);
+        // As the app looks: its palette, fonts and style sheet, put back afterwards.
+        oldPalette = QApplication::palette();
+        oldFont = QApplication::font();
+        oldSheet = qApp->styleSheet();
+        theme::apply(*qApp);
         db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
         TaskService::instance().setDatabase(db.get());
         PersonService::instance().setDatabase(db.get());
@@ -74,6 +81,11 @@ protected:
         TaskService::instance().setDatabase(nullptr);
         TransactionService::instance().setDatabase(nullptr);
         PersonService::instance().setDatabase(nullptr);
+        if (!dir.isEmpty()) {
+            qApp->setStyleSheet(oldSheet);
+            QApplication::setPalette(oldPalette);
+            QApplication::setFont(oldFont);
+        }
     }
 
     void seed()
@@ -107,6 +119,9 @@ protected:
     std::unique_ptr<MainScreen> shell;
     QString dir;
     QString userId;
+    QPalette oldPalette;
+    QFont oldFont;
+    QString oldSheet;
 };
 
 }  // namespace
