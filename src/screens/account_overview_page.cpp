@@ -23,6 +23,7 @@
 #include "widgets/pull_refresh_area.h"
 #include "widgets/swipe_group.h"
 #include "widgets/swipe_row.h"
+#include "widgets/theme/money_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -49,10 +50,15 @@ qint64 balanceCents(const Account &account)
     return balance && std::isfinite(*balance) ? qRound64(*balance * 100.0) : 0;
 }
 
+const theme::AccountOverviewPageStyle &kSt = st::accountOverviewPage;
+
 // The account's picture: its icon text in a tinted disc.
 class IconDisc : public QWidget {
 public:
-    IconDisc(const QString &text, QWidget *parent) : QWidget(parent), _text(text) { setFixedSize(40, 40); }
+    IconDisc(const QString &text, QWidget *parent) : QWidget(parent), _text(text)
+    {
+        setFixedSize(kSt.iconDisc, kSt.iconDisc);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -63,7 +69,7 @@ protected:
         p.setBrush(palette::primary.withOpacity(0.1));
         p.drawEllipse(rect());
         p.setPen(palette::text.color());
-        p.setFont(theme::font(20));
+        p.setFont(theme::font(kSt.iconDiscText));
         p.drawText(rect(), Qt::AlignCenter, _text);
     }
 
@@ -266,7 +272,7 @@ void AccountOverviewPage::rebuild()
     _bodyLayout->setContentsMargins(pad, pad, pad, pad);
     if (_loading) {
         _bodyLayout->addStretch(1);
-        auto *spinner = new ProgressSpinner(32, 3, palette::primary, _body);
+        auto *spinner = new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, palette::primary, _body);
         _bodyLayout->addWidget(spinner, 0, Qt::AlignCenter);
         _bodyLayout->addStretch(1);
         Q_EMIT rebuilt();
@@ -293,9 +299,10 @@ QWidget *AccountOverviewPage::buildAccountSummary(QWidget *parent)
     QFrame *box = money_parts::whiteBox(QStringLiteral("accountSummary"), parent, false);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(metrics::space16, metrics::space16, metrics::space16, metrics::space16);
-    row->addWidget(plainLabel(QStringLiteral("账户合计"), theme::font(14, QFont::DemiBold, scale), palette::text, box));
+    row->addWidget(
+        plainLabel(QStringLiteral("账户合计"), theme::font(kSt.totalLabel, scale), kSt.totalLabel.color, box));
     row->addStretch(1);
-    _total = plainLabel(QStringLiteral("¥") + formatMoneyCents(totalCents()), theme::font(16, QFont::Bold, scale),
+    _total = plainLabel(QStringLiteral("¥") + formatMoneyCents(totalCents()), theme::font(kSt.amount, scale),
                         palette::primary, box);
     _total->setObjectName(QStringLiteral("accountTotal"));
     row->addWidget(_total);
@@ -308,11 +315,13 @@ QWidget *AccountOverviewPage::buildEmptyState(QWidget *parent)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(metrics::space24, metrics::space32, metrics::space24, metrics::space32);
     column->setSpacing(metrics::space8);
-    auto *icon = new IconView(icons::glyph(icons::Icon::Wallet), 48, palette::greySoft, box);
+    auto *icon = new IconView(icons::glyph(icons::Icon::Wallet), kSt.emptyIcon, palette::greySoft, box);
     column->addWidget(icon, 0, Qt::AlignCenter);
-    column->addWidget(plainLabel(QStringLiteral("暂无账户"), theme::font(14), palette::text, box), 0, Qt::AlignCenter);
-    column->addWidget(plainLabel(QStringLiteral("点击右上角 + 添加账户"), theme::font(12), palette::textSecondary, box),
-                      0, Qt::AlignCenter);
+    column->addWidget(plainLabel(QStringLiteral("暂无账户"), theme::font(kSt.emptyTitle), kSt.emptyTitle.color, box), 0,
+                      Qt::AlignCenter);
+    column->addWidget(
+        plainLabel(QStringLiteral("点击右上角 + 添加账户"), theme::font(kSt.emptyHint), kSt.emptyHint.color, box), 0,
+        Qt::AlignCenter);
     return box;
 }
 
@@ -328,9 +337,9 @@ SwipeRow *AccountOverviewPage::buildAccountCard(const Account &account, QWidget 
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(metrics::space2);
-    QLabel *title = plainLabel(cardTitle(account), theme::font(15, QFont::DemiBold), palette::text, card);
+    QLabel *title = plainLabel(cardTitle(account), theme::font(kSt.title), kSt.title.color, card);
     title->setObjectName(QStringLiteral("accountTitle"));
-    QLabel *subtitle = plainLabel(cardSubtitle(account), theme::font(12), palette::textSecondary, card);
+    QLabel *subtitle = plainLabel(cardSubtitle(account), theme::font(kSt.subtitle), kSt.subtitle.color, card);
     subtitle->setObjectName(QStringLiteral("accountSubtitle"));
     texts->addWidget(title);
     texts->addWidget(subtitle);
@@ -339,11 +348,11 @@ SwipeRow *AccountOverviewPage::buildAccountCard(const Account &account, QWidget 
     auto *end = new QVBoxLayout;
     end->setSpacing(metrics::space2);
     const qint64 cents = balanceCents(account);
-    QLabel *balance = plainLabel(QStringLiteral("¥") + formatMoneyCents(cents), theme::font(16, QFont::Bold, scale),
+    QLabel *balance = plainLabel(QStringLiteral("¥") + formatMoneyCents(cents), theme::font(kSt.amount, scale),
                                  cents >= 0 ? palette::balancePositive : palette::balanceNegative, card);
     balance->setObjectName(QStringLiteral("accountBalance"));
     end->addWidget(balance, 0, Qt::AlignRight);
-    auto *chevron = new IconView(icons::glyph(icons::Icon::ChevronRight), 18, palette::chevronGrey, card);
+    auto *chevron = new IconView(icons::glyph(icons::Icon::ChevronRight), kSt.chevron, palette::chevronGrey, card);
     end->addWidget(chevron, 0, Qt::AlignRight);
     row->addLayout(end);
 

@@ -14,6 +14,7 @@
 #include "widgets/page_app_bar.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/statement_table.h"
+#include "widgets/theme/money_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/time_range_selector.h"
 #include "widgets/ui_context.h"
@@ -29,6 +30,8 @@
 #include <cmath>
 
 namespace {
+
+const theme::AccountStatementScreenStyle &kSt = st::accountStatementScreen;
 
 using namespace theme;
 using money_parts::plainLabel;
@@ -87,10 +90,11 @@ AccountStatementScreen::AccountStatementScreen(AppStores &stores, QString accoun
 
     auto *loadingPage = new QWidget(_pages);
     auto *loadingLayout = new QVBoxLayout(loadingPage);
-    loadingLayout->addWidget(new ProgressSpinner(32, 3, palette::primary, loadingPage), 0, Qt::AlignCenter);
+    loadingLayout->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, palette::primary, loadingPage), 0,
+                             Qt::AlignCenter);
     _pages->addWidget(loadingPage);
 
-    _none = plainLabel(kNoStatement, theme::font(14), palette::textSecondary, _pages);
+    _none = plainLabel(kNoStatement, theme::font(kSt.none), kSt.none.color, _pages);
     _none->setAlignment(Qt::AlignCenter);
     _pages->addWidget(_none);
 
@@ -116,12 +120,13 @@ AccountStatementScreen::AccountStatementScreen(AppStores &stores, QString accoun
     auto *searchRow = new QHBoxLayout(searchBox);
     searchRow->setContentsMargins(metrics::space8, 0, metrics::space4, 0);
     auto *searchIcon = new QLabel(searchBox);
-    searchIcon->setPixmap(icons::tinted(icons::glyph(icons::Icon::Search), palette::textHint, 18, devicePixelRatioF()));
+    searchIcon->setPixmap(
+        icons::tinted(icons::glyph(icons::Icon::Search), palette::textHint, kSt.searchIcon, devicePixelRatioF()));
     searchRow->addWidget(searchIcon);
     _search = new QLineEdit(searchBox);
     _search->setObjectName(QStringLiteral("statementSearch"));
     _search->setPlaceholderText(QStringLiteral("搜索收支项目、备注..."));
-    _search->setFont(theme::font(13));
+    _search->setFont(theme::font(kSt.search));
     _search->setFrame(false);
     _search->setStyleSheet(QStringLiteral("background:transparent"));
     searchRow->addWidget(_search, 1);
@@ -145,8 +150,9 @@ AccountStatementScreen::AccountStatementScreen(AppStores &stores, QString accoun
     for (const SummaryItem &item : summaryItems()) {
         auto *pair = new QVBoxLayout;
         pair->setSpacing(metrics::space4);
-        pair->addWidget(plainLabel(item.label, theme::font(12), palette::textSecondary, summary), 0, Qt::AlignCenter);
-        QLabel *value = plainLabel(QString(), theme::font(16, QFont::Bold), item.color, summary);
+        pair->addWidget(plainLabel(item.label, theme::font(kSt.summaryLabel), kSt.summaryLabel.color, summary), 0,
+                        Qt::AlignCenter);
+        QLabel *value = plainLabel(QString(), theme::font(kSt.summaryValue), item.color, summary);
         value->setObjectName(QStringLiteral("summary-") + QLatin1String(item.key));
         _summaryValues.append(value);
         pair->addWidget(value, 0, Qt::AlignCenter);
@@ -159,7 +165,7 @@ AccountStatementScreen::AccountStatementScreen(AppStores &stores, QString accoun
     column->addWidget(new StatementHeader(_table, body));
     _tableOrEmpty = new QStackedWidget(body);
     _tableOrEmpty->addWidget(_table);
-    _empty = plainLabel(QString(), theme::font(13), palette::textHint, _tableOrEmpty);
+    _empty = plainLabel(QString(), theme::font(kSt.empty), kSt.empty.color, _tableOrEmpty);
     _empty->setAlignment(Qt::AlignCenter);
     _tableOrEmpty->addWidget(_empty);
     column->addWidget(_tableOrEmpty, 1);

@@ -14,6 +14,7 @@
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
+#include "widgets/theme/summary_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -32,10 +33,7 @@ using icons::Icon;
 
 namespace {
 
-constexpr int kAppBarHeight = 56;
-constexpr int kTabBandHeight = 40;
-constexpr int kMargin = 16;
-constexpr int kTipGap = 40;
+const theme::AISummaryScreenStyle &kSt = st::aiSummaryScreen;
 
 const QString kTimeoutText = QStringLiteral("AI 生成超时（模型繁忙），请稍后重试");
 const QString kFailurePrefix = QStringLiteral("获取 AI 总结失败：");
@@ -64,7 +62,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(pal::primary.withOpacity(0.3), 1));
+        p.setPen(QPen(pal::primary.withOpacity(0.3), kSt.tipBorder));
         p.setBrush(pal::primaryTint.color());
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme::metrics::radiusMedium,
                           theme::metrics::radiusMedium);
@@ -96,7 +94,7 @@ AISummaryScreen::AISummaryScreen(AuthProvider &auth, QWidget *parent) : QWidget(
     _stack = new QStackedWidget(this);
     auto *spinnerPage = new QWidget;
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    _spinner = new ProgressSpinner(36, 4, pal::primary.color(), spinnerPage);
+    _spinner = new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, pal::primary.color(), spinnerPage);
     _spinner->setObjectName(QStringLiteral("aiSpinner"));
     spinnerLayout->addWidget(_spinner, 0, Qt::AlignCenter);
     _stack->addWidget(spinnerPage);
@@ -115,14 +113,14 @@ QWidget *AISummaryScreen::buildAppBar()
 {
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("aiAppBar"));
-    bar->setFixedHeight(kAppBarHeight);
+    bar->setFixedHeight(kSt.barHeight);
     bar->setAutoFillBackground(true);
     QPalette p = bar->palette();
     p.setColor(QPalette::Window, pal::surface.color());
     bar->setPalette(p);
     auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(4, 0, 16, 0);
-    row->setSpacing(4);
+    row->setContentsMargins(kSt.barPadding);
+    row->setSpacing(kSt.barGap);
     auto *back = new QPushButton(bar);
     back->setObjectName(QStringLiteral("aiBack"));
     back->setToolTip(QStringLiteral("返回"));
@@ -134,7 +132,7 @@ QWidget *AISummaryScreen::buildAppBar()
             nav->pop();
     });
     row->addWidget(back);
-    _title = wrapped(textLabel(QStringLiteral("AI 总结"), theme::font(20, QFont::Medium), pal::text), "aiTitle");
+    _title = wrapped(textLabel(QStringLiteral("AI 总结"), theme::font(kSt.title), kSt.title.color), "aiTitle");
     _title->setWordWrap(false);
     row->addWidget(_title, 1);
     return bar;
@@ -144,7 +142,7 @@ QWidget *AISummaryScreen::buildTabBand()
 {
     auto *band = new QWidget(this);
     band->setObjectName(QStringLiteral("aiTabBand"));
-    band->setFixedHeight(kTabBandHeight);
+    band->setFixedHeight(kSt.tabBandHeight);
     band->setAutoFillBackground(true);
     QPalette p = band->palette();
     p.setColor(QPalette::Window, pal::primary.color());
@@ -257,11 +255,11 @@ void AISummaryScreen::refresh()
 void AISummaryScreen::refreshTabs()
 {
     const qreal scale = ui::fontScale(this);
-    _title->setFont(theme::font(20, QFont::Medium, scale));
+    _title->setFont(theme::font(kSt.title, scale));
     for (int i = 0; i < _tabButtons.size(); ++i) {
         QPushButton *b = _tabButtons[i];
-        const QString color = i == _selectedIndex ? pal::onPrimary.css() : pal::onPrimary.css(0.54);
-        b->setFont(theme::font(15, QFont::Medium, scale));
+        const QString color = i == _selectedIndex ? kSt.tab.color.css() : kSt.tab.color.css(0.54);
+        b->setFont(theme::font(kSt.tab, scale));
         b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; "
                                         "border-radius: 0; min-height: 0; padding: 0; }"
                                         "QPushButton:hover { background: %2; }")
@@ -280,12 +278,12 @@ void AISummaryScreen::rebuildBody()
     bg.setColor(QPalette::Window, pal::page.color());
     page->setPalette(bg);
     auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    column->setContentsMargins(kSt.margin, kSt.margin, kSt.margin, kSt.margin);
     column->setSpacing(0);
     column->addWidget(buildHeaderCard(scale));
-    column->addSpacing(kMargin);
+    column->addSpacing(kSt.margin);
     column->addWidget(buildResultCard(scale));
-    column->addSpacing(kTipGap);
+    column->addSpacing(kSt.tipGap);
     column->addWidget(buildTip(scale));
     column->addStretch(1);
     // The old page goes with the call; its buttons may be the sender of this update.
@@ -300,13 +298,12 @@ QWidget *AISummaryScreen::buildHeaderCard(qreal scale)
     auto *row = new QHBoxLayout(inner);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(theme::metrics::space16);
-    row->addWidget(new IconView(icons::glyph(tabIcon(_selectedIndex)), 32, pal::primary, inner));
+    row->addWidget(new IconView(icons::glyph(tabIcon(_selectedIndex)), kSt.headerIcon, pal::primary, inner));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(theme::metrics::space4);
     texts->addWidget(
-        wrapped(textLabel(tabs()[_selectedIndex], theme::font(22, QFont::Bold, scale), pal::text), "aiTabLabel"));
-    texts->addWidget(
-        wrapped(textLabel(currentDate(), theme::font(14, QFont::Normal, scale), pal::textSecondary), "aiDateLine"));
+        wrapped(textLabel(tabs()[_selectedIndex], theme::font(kSt.tabLabel, scale), kSt.tabLabel.color), "aiTabLabel"));
+    texts->addWidget(wrapped(textLabel(currentDate(), theme::font(kSt.date, scale), kSt.date.color), "aiDateLine"));
     row->addLayout(texts, 1);
     return new AppCard(inner);
 }
@@ -322,11 +319,11 @@ QWidget *AISummaryScreen::buildResultCard(qreal scale)
     if (!_content.isEmpty()) {
         auto *heading = new QHBoxLayout;
         heading->setSpacing(theme::metrics::space8);
-        heading->addWidget(new IconView(icons::glyph(Icon::Globe), 20, pal::primary, inner));
-        heading->addWidget(
-            wrapped(textLabel(QStringLiteral("AI 智慧分析"), theme::font(16, QFont::Bold, scale), pal::text),
-                    "aiResultHeading"),
-            1);
+        heading->addWidget(new IconView(icons::glyph(Icon::Globe), kSt.resultIcon, pal::primary, inner));
+        heading->addWidget(wrapped(textLabel(QStringLiteral("AI 智慧分析"), theme::font(kSt.resultHeading, scale),
+                                             kSt.resultHeading.color),
+                                   "aiResultHeading"),
+                           1);
         column->addLayout(heading);
         column->addSpacing(theme::metrics::space12);
         column->addWidget(new Divider);
@@ -336,11 +333,11 @@ QWidget *AISummaryScreen::buildResultCard(qreal scale)
         text->setObjectName(QStringLiteral("aiContent"));
         text->setTextFormat(Qt::RichText);
         text->setWordWrap(true);
-        QFont f = theme::font(16, QFont::Normal, scale);
-        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+        QFont f = theme::font(kSt.content, scale);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, kSt.contentLetterSpacing);
         text->setFont(f);
-        text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(pal::text.css()));
-        text->setText(theme::spacedText(_content, qRound(16 * scale), 1.6));
+        text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kSt.content.color.css()));
+        text->setText(theme::spacedText(_content, qRound(kSt.content.pixelSize * scale), kSt.content.lineHeight));
         text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         text->setCursor(Qt::IBeamCursor);
         column->addWidget(text);
@@ -349,16 +346,17 @@ QWidget *AISummaryScreen::buildResultCard(qreal scale)
         auto *again = new QPushButton(QStringLiteral("重新生成"), inner);
         again->setObjectName(QStringLiteral("aiRegenerate"));
         again->setIcon(icons::icon(Icon::Refresh, pal::primary));
-        again->setFont(theme::font(14, QFont::Medium, scale));
+        again->setFont(theme::font(kSt.again, scale));
         theme::setButtonVariant(again, theme::ButtonVariant::Text);
         connect(again, &QPushButton::clicked, this, [this] { fetchAI(tabs()[_selectedIndex]); });
         column->addWidget(again, 0, Qt::AlignRight);
     } else {
         column->addSpacing(theme::metrics::space16);
-        column->addWidget(new IconView(icons::glyph(Icon::Psychology), 64, pal::textHint, inner), 0, Qt::AlignHCenter);
+        column->addWidget(new IconView(icons::glyph(Icon::Psychology), kSt.emptyIcon, pal::textHint, inner), 0,
+                          Qt::AlignHCenter);
         column->addSpacing(theme::metrics::space16);
-        auto *hint = wrapped(textLabel(QStringLiteral("点击下方按钮生成") + label,
-                                       theme::font(16, QFont::Normal, scale), pal::textSecondary),
+        auto *hint = wrapped(textLabel(QStringLiteral("点击下方按钮生成") + label, theme::font(kSt.emptyHint, scale),
+                                       kSt.emptyHint.color),
                              "aiEmptyHint");
         hint->setAlignment(Qt::AlignHCenter);
         column->addWidget(hint);
@@ -366,7 +364,7 @@ QWidget *AISummaryScreen::buildResultCard(qreal scale)
         auto *generate = new QPushButton(QStringLiteral("生成 AI 总结"), inner);
         generate->setObjectName(QStringLiteral("aiGenerate"));
         generate->setIcon(icons::icon(Icon::Sparkle, pal::onPrimary));
-        generate->setFont(theme::font(15, QFont::Medium, scale));
+        generate->setFont(theme::font(kSt.generate, scale));
         theme::setButtonVariant(generate, theme::ButtonVariant::Filled);
         connect(generate, &QPushButton::clicked, this, [this] { fetchAI(tabs()[_selectedIndex]); });
         column->addWidget(generate, 0, Qt::AlignHCenter);
@@ -379,24 +377,23 @@ QWidget *AISummaryScreen::buildTip(qreal scale)
 {
     auto *box = new TipBox;
     auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    column->setContentsMargins(kSt.margin, kSt.margin, kSt.margin, kSt.margin);
     column->setSpacing(theme::metrics::space4);
     auto *heading = new QHBoxLayout;
     heading->setSpacing(theme::metrics::space8);
-    heading->addWidget(new IconView(icons::glyph(Icon::InfoOutline), 20, pal::primary, box));
+    heading->addWidget(new IconView(icons::glyph(Icon::InfoOutline), kSt.tipIcon, pal::primary, box));
     heading->addWidget(
-        wrapped(textLabel(QStringLiteral("AI 功能说明"), theme::font(14, QFont::Bold, scale), pal::primary),
+        wrapped(textLabel(QStringLiteral("AI 功能说明"), theme::font(kSt.tipHeading, scale), kSt.tipHeading.color),
                 "aiTipHeading"),
         1);
     column->addLayout(heading);
     column->addSpacing(theme::metrics::space8);
     for (const QString &line : {QStringLiteral("• 日省：每日回顾生活状态"), QStringLiteral("• 月省：月度生活模式分析"),
                                 QStringLiteral("• 年省：年度成长历程回顾")})
-        column->addWidget(
-            wrapped(textLabel(line, theme::font(13, QFont::Normal, scale), pal::textDarkGrey), "aiTipLine"));
+        column->addWidget(wrapped(textLabel(line, theme::font(kSt.tipLine, scale), kSt.tipLine.color), "aiTipLine"));
     column->addSpacing(theme::metrics::space8);
     auto *note = wrapped(textLabel(QStringLiteral("AI 生成的内容仅供您参考，不代表最终结论。"),
-                                   theme::font(10, QFont::Normal, scale), pal::primary),
+                                   theme::font(kSt.tipNote, scale), kSt.tipNote.color),
                          "aiTipNote");
     QFont f = note->font();
     f.setItalic(true);

@@ -14,6 +14,7 @@
 #include "widgets/progress_spinner.h"
 #include "widgets/text_form_field.h"
 #include "widgets/text_label.h"
+#include "widgets/theme/account_styles.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
@@ -33,7 +34,7 @@ namespace pal = theme::palette;
 
 constexpr int kCodeLength = 6;
 constexpr int kMinPassword = 6;
-constexpr int kCodeButtonWidth = 104;
+const theme::ChangePasswordScreenStyle &kSt = st::changePasswordScreen;
 
 QString phoneOf(const std::optional<QJsonObject> &user)
 {
@@ -59,7 +60,7 @@ ChangePasswordScreen::ChangePasswordScreen(AppStores &stores, QWidget *parent) :
     connect(frame, &PageFrame::backRequested, this, &ChangePasswordScreen::leave);
     QVBoxLayout *column = frame->column();
 
-    _phoneLine = textLabel(QString(), theme::font(14, QFont::Normal), pal::textSecondary);
+    _phoneLine = textLabel(QString(), theme::font(kSt.phoneLine), kSt.phoneLine.color);
     _phoneLine->setObjectName(QStringLiteral("phoneLine"));
     column->addWidget(_phoneLine);
     _codeRow = buildCodeField();
@@ -72,7 +73,7 @@ ChangePasswordScreen::ChangePasswordScreen(AppStores &stores, QWidget *parent) :
         return std::nullopt;
     });
     column->addWidget(_oldRow);
-    column->addSpacing(16);
+    column->addSpacing(kSt.fieldGap);
 
     QWidget *newRow = nullptr;
     _new = passwordField(QStringLiteral("新密码"), QStringLiteral("至少 6 位"), "newPasswordField", &newRow);
@@ -84,10 +85,10 @@ ChangePasswordScreen::ChangePasswordScreen(AppStores &stores, QWidget *parent) :
         return std::nullopt;
     });
     column->addWidget(newRow);
-    column->addSpacing(8);
+    column->addSpacing(kSt.strengthGap);
     column->addWidget(buildStrengthIndicator());
     connect(_new->edit(), &QLineEdit::textChanged, this, &ChangePasswordScreen::refreshStrength);
-    column->addSpacing(16);
+    column->addSpacing(kSt.fieldGap);
 
     QWidget *confirmRow = nullptr;
     _confirm = passwordField(QStringLiteral("确认新密码"), QStringLiteral("再次输入新密码"), "confirmPasswordField",
@@ -100,11 +101,11 @@ ChangePasswordScreen::ChangePasswordScreen(AppStores &stores, QWidget *parent) :
         return std::nullopt;
     });
     column->addWidget(confirmRow);
-    column->addSpacing(32);
+    column->addSpacing(kSt.submitGap);
 
     _submit = new AsyncSubmitButton(QStringLiteral("确认修改"), this);
     _submit->setObjectName(QStringLiteral("submitButton"));
-    _submit->setMinimumHeight(48);
+    _submit->setMinimumHeight(kSt.submitHeight);
     _submit->setOnPressed([this] { return submit(); });
     column->addWidget(_submit);
 
@@ -161,8 +162,8 @@ TextFormField *ChangePasswordScreen::passwordField(const QString &title, const Q
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(textLabel(title, theme::font(14, QFont::DemiBold), pal::text));
+    column->setSpacing(kSt.labelGap);
+    column->addWidget(textLabel(title, theme::font(kSt.label), kSt.label.color));
     auto *field = new TextFormField(title, icons::Icon::Lock, box);
     field->setObjectName(QLatin1String(name));
     field->edit()->setPlaceholderText(hint);
@@ -189,9 +190,9 @@ QWidget *ChangePasswordScreen::buildCodeField()
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("codeRow"));
     auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 16, 0, 16);
-    column->setSpacing(8);
-    column->addWidget(textLabel(QStringLiteral("短信验证码"), theme::font(14, QFont::DemiBold), pal::text));
+    column->setContentsMargins(0, kSt.codeRowPadding, 0, kSt.codeRowPadding);
+    column->setSpacing(kSt.labelGap);
+    column->addWidget(textLabel(QStringLiteral("短信验证码"), theme::font(kSt.label), kSt.label.color));
     _code = new TextFormField(QStringLiteral("短信验证码"), icons::Icon::Shield, box);
     _code->setObjectName(QStringLiteral("codeField"));
     _code->edit()->setPlaceholderText(QStringLiteral("请输入 6 位验证码"));
@@ -207,23 +208,23 @@ QWidget *ChangePasswordScreen::buildCodeField()
 
     // The send button stands inside the field, at its end.
     auto *inside = new QHBoxLayout(_code->edit());
-    inside->setContentsMargins(0, 0, 6, 0);
+    inside->setContentsMargins(0, 0, kSt.codeButtonEnd, 0);
     inside->addStretch(1);
     _codeButton = new QPushButton(_code->edit());
     _codeButton->setObjectName(QStringLiteral("codeButton"));
     _codeButton->setCursor(Qt::PointingHandCursor);
-    _codeButton->setFixedSize(kCodeButtonWidth, 36);
-    _codeButton->setFont(theme::font(13, QFont::DemiBold));
+    _codeButton->setFixedSize(kSt.codeButton);
+    _codeButton->setFont(theme::font(kSt.codeButtonText));
     _codeButton->setStyleSheet(
         QStringLiteral("QPushButton{background:transparent;color:%1;border:none;padding:0;min-width:0;}"
                        "QPushButton:disabled{color:%2;}")
-            .arg(pal::primary.css(), pal::textHint.css()));
+            .arg(kSt.codeButtonText.color.css(), pal::textHint.css()));
     auto *spinnerBox = new QHBoxLayout(_codeButton);
     spinnerBox->setContentsMargins(0, 0, 0, 0);
-    _codeSpinner = new ProgressSpinner(16, 2, pal::primary.color(), _codeButton);
+    _codeSpinner = new ProgressSpinner(kSt.codeSpinner, kSt.codeSpinnerStroke, pal::primary.color(), _codeButton);
     spinnerBox->addWidget(_codeSpinner, 0, Qt::AlignCenter);
     inside->addWidget(_codeButton);
-    _code->edit()->setTextMargins(0, 0, kCodeButtonWidth, 0);
+    _code->edit()->setTextMargins(0, 0, kSt.codeButton.width(), 0);
     const QPointer<ChangePasswordScreen> self(this);
     connect(_codeButton, &QPushButton::clicked, this, [self] {
         startDetached(
@@ -243,19 +244,19 @@ QWidget *ChangePasswordScreen::buildStrengthIndicator()
     _strength->setObjectName(QStringLiteral("strengthIndicator"));
     auto *row = new QHBoxLayout(_strength);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    row->setSpacing(kSt.segmentGap);
     for (int i = 0; i < 3; ++i) {
         auto *segment = new QWidget(_strength);
-        segment->setFixedHeight(4);
+        segment->setFixedHeight(kSt.segmentHeight);
         segment->setAttribute(Qt::WA_StyledBackground, true);
         row->addWidget(segment, 1);
         _segments.append(segment);
     }
-    row->addSpacing(8);
+    row->addSpacing(kSt.wordGap);
     _strengthWord = new QLabel(_strength);
     _strengthWord->setTextFormat(Qt::PlainText);
     _strengthWord->setObjectName(QStringLiteral("strengthWord"));
-    _strengthWord->setFont(theme::font(12, QFont::DemiBold));
+    _strengthWord->setFont(theme::font(kSt.word));
     row->addWidget(_strengthWord);
     return _strength;
 }
@@ -274,7 +275,8 @@ void ChangePasswordScreen::refreshStrength()
     const Level &level = kLevels[_strengthScore - 1];
     for (int i = 0; i < _segments.size(); ++i) {
         const theme::ColorToken color = i < _strengthScore ? level.color : pal::greyLight;
-        _segments[i]->setStyleSheet(QStringLiteral("background:%1;border-radius:2px").arg(color.css()));
+        _segments[i]->setStyleSheet(
+            QStringLiteral("background:%1;border-radius:%2px").arg(color.css()).arg(kSt.segmentRadius));
     }
     _strengthWord->setText(QString::fromUtf8(level.word));
     _strengthWord->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(level.color.css()));

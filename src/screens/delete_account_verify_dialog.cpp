@@ -7,6 +7,7 @@
 #include "widgets/decision_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/theme/account_styles.h"
 #include "widgets/theme/icons.h"
 #include "widgets/toast_host.h"
 #include "widgets/ui_context.h"
@@ -23,12 +24,12 @@ namespace pal = theme::palette;
 
 namespace {
 
-constexpr int kSpinner = 16;
+const theme::DeleteAccountVerifyDialogStyle &kSt = st::deleteAccountVerifyDialog;
 
 // A spinner centred on a button, shown in place of its text while busy.
 ProgressSpinner *spinnerOn(QPushButton *button, const QColor &color)
 {
-    auto *spinner = new ProgressSpinner(kSpinner, 2, color, button);
+    auto *spinner = new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, color, button);
     auto *box = new QHBoxLayout(button);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(spinner, 0, Qt::AlignCenter);
@@ -56,7 +57,7 @@ DeleteAccountVerifyDialog::DeleteAccountVerifyDialog(QWidget *context, AuthProvi
     _phoneLabel = new QLabel(QStringLiteral("已绑定手机号：") + maskPhone(_phone), panel());
     _phoneLabel->setObjectName(QStringLiteral("boundPhone"));
     _phoneLabel->setTextFormat(Qt::PlainText);
-    _phoneLabel->setFont(theme::font(13, QFont::Normal, ui::fontScale(context)));
+    _phoneLabel->setFont(theme::font(kSt.phone, ui::fontScale(context)));
     body()->addWidget(_phoneLabel);
     body()->addSpacing(theme::metrics::space16);
 

@@ -107,7 +107,8 @@ DevicesSheet::DevicesSheet(QWidget *page, QList<QJsonObject> devices, std::optio
     auto *headingRow = new QHBoxLayout;
     headingRow->setContentsMargins(0, 0, 0, theme::metrics::space8);
     headingRow->setSpacing(theme::metrics::space8);
-    headingRow->addWidget(new IconView(icons::glyph(icons::Icon::Devices), 24, pal::primary, panel()));
+    headingRow->addWidget(
+        new IconView(icons::glyph(icons::Icon::Devices), st::devicesSheet.headingIcon, pal::primary, panel()));
     _heading =
         textLabel(QString(), theme::font(st::devicesSheet.heading, scale), st::devicesSheet.heading.color, panel());
     _heading->setObjectName(QStringLiteral("devicesHeading"));
@@ -129,8 +130,9 @@ void DevicesSheet::rebuild()
 
     if (_localDevices.isEmpty()) {
         column->addSpacing(theme::metrics::space24);
-        column->addWidget(new IconView(icons::glyph(icons::Icon::InfoOutline), 48, pal::greyLight, _list), 0,
-                          Qt::AlignHCenter);
+        column->addWidget(
+            new IconView(icons::glyph(icons::Icon::InfoOutline), st::devicesSheet.emptyIcon, pal::greyLight, _list), 0,
+            Qt::AlignHCenter);
         column->addSpacing(theme::metrics::space8);
         QLabel *empty = textLabel(QStringLiteral("暂无设备记录"), theme::font(st::devicesSheet.empty, scale),
                                   st::devicesSheet.empty.color, _list);

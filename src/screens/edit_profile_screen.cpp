@@ -19,6 +19,7 @@
 #include "widgets/page_frame.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/text_label.h"
+#include "widgets/theme/account_styles.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
@@ -43,7 +44,7 @@ constexpr int kBioMax = 200;
 constexpr int kPhoneMax = 11;
 constexpr int kCodeLength = 6;
 
-const theme::CardStyle kCard{.border = pal::fieldBorder, .radius = 16, .padding = 16};
+const theme::EditProfileScreenStyle &kSt = st::editProfileScreen;
 
 QString textOf(const QJsonObject &user, const char *key)
 {
@@ -52,9 +53,13 @@ QString textOf(const QJsonObject &user, const char *key)
 
 QString outlinedFieldStyle(const char *type)
 {
-    return QStringLiteral("%1{background:%2;border:1px solid %3;border-radius:8px;padding:6px 10px;color:%4;}"
-                          "%1:focus{border:1px solid %5;}")
-        .arg(QLatin1String(type), pal::surface.css(), pal::textHint.css(), pal::text.css(), pal::primary.css());
+    return QStringLiteral("%1{background:%2;border:%6px solid %3;border-radius:%7px;padding:%8px %9px;color:%4;}"
+                          "%1:focus{border:%6px solid %5;}")
+        .arg(QLatin1String(type), pal::surface.css(), pal::textHint.css(), kSt.field.color.css(), pal::primary.css())
+        .arg(kSt.fieldBorder)
+        .arg(kSt.fieldRadius)
+        .arg(kSt.fieldPadding.top())
+        .arg(kSt.fieldPadding.left());
 }
 
 QLineEdit *lineField(const QString &hint, int maxLength, const char *name)
@@ -63,8 +68,8 @@ QLineEdit *lineField(const QString &hint, int maxLength, const char *name)
     edit->setObjectName(QLatin1String(name));
     edit->setPlaceholderText(hint);
     edit->setMaxLength(maxLength);
-    edit->setFont(theme::font(14));
-    edit->setMinimumHeight(40);
+    edit->setFont(theme::font(kSt.field));
+    edit->setMinimumHeight(kSt.fieldMinHeight);
     edit->setStyleSheet(outlinedFieldStyle("QLineEdit"));
     return edit;
 }
@@ -74,7 +79,7 @@ QPushButton *textButton(const QString &text, const theme::ColorToken &color, con
     auto *b = new QPushButton(text);
     b->setObjectName(QLatin1String(name));
     b->setCursor(Qt::PointingHandCursor);
-    b->setFont(theme::font(14, QFont::Medium));
+    b->setFont(theme::font(kSt.textButton));
     theme::setButtonVariant(b, theme::ButtonVariant::Text);
     b->setStyleSheet(QStringLiteral("QPushButton{color:%1;}").arg(color.css()));
     return b;
@@ -85,9 +90,9 @@ QWidget *labeledField(const QString &title, QWidget *field)
 {
     auto *row = new QWidget;
     auto *box = new QVBoxLayout(row);
-    box->setContentsMargins(0, 12, 0, 12);
-    box->setSpacing(8);
-    box->addWidget(textLabel(title, theme::font(14, QFont::DemiBold), pal::text));
+    box->setContentsMargins(kSt.labeledFieldPadding);
+    box->setSpacing(kSt.labelGap);
+    box->addWidget(textLabel(title, theme::font(kSt.label), kSt.label.color));
     box->addWidget(field);
     return row;
 }
@@ -108,11 +113,11 @@ EditProfileScreen::EditProfileScreen(AppStores &stores, QJsonObject user, QWidge
 
     QVBoxLayout *column = frame->column();
     column->addWidget(buildAvatarCard());
-    column->addSpacing(16);
+    column->addSpacing(kSt.cardGap);
     column->addWidget(buildFieldCard());
-    column->addSpacing(16);
+    column->addSpacing(kSt.cardGap);
     column->addWidget(buildPhoneCard());
-    column->addSpacing(24);
+    column->addSpacing(kSt.saveGap);
 
     _saveButton = new AsyncSubmitButton(QStringLiteral("保存"), this);
     _saveButton->setObjectName(QStringLiteral("saveButton"));
@@ -173,22 +178,22 @@ QWidget *EditProfileScreen::buildAvatarCard()
     auto *content = new QWidget;
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
-    _avatar = new AvatarCircle(36, 28, content);
+    row->setSpacing(kSt.avatarGap);
+    _avatar = new AvatarCircle(kSt.avatarRadius, kSt.avatarLetter, content);
     _avatar->setObjectName(QStringLiteral("avatarCircle"));
     row->addWidget(_avatar);
 
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(kSt.avatarTextGap);
     texts->addStretch(1);
-    texts->addWidget(textLabel(QStringLiteral("头像"), theme::font(14, QFont::DemiBold), pal::text));
-    texts->addWidget(textLabel(QStringLiteral("点击更换你的头像"), theme::font(12, QFont::Normal), pal::textSecondary));
+    texts->addWidget(textLabel(QStringLiteral("头像"), theme::font(kSt.label), kSt.label.color));
+    texts->addWidget(textLabel(QStringLiteral("点击更换你的头像"), theme::font(kSt.secondary), kSt.secondary.color));
     texts->addStretch(1);
     row->addLayout(texts, 1);
 
     QPushButton *change = textButton(QStringLiteral("更换"), pal::primary, "changeAvatarButton");
     change->setIcon(icons::icon(icons::Icon::PhotoCamera, pal::primary.color()));
-    change->setIconSize(QSize(18, 18));
+    change->setIconSize(QSize(kSt.changeIcon, kSt.changeIcon));
     const QPointer<EditProfileScreen> self(this);
     connect(change, &QPushButton::clicked, this, [self] {
         startDetached(
@@ -199,7 +204,7 @@ QWidget *EditProfileScreen::buildAvatarCard()
             QStringLiteral("EditProfileScreen avatar"));
     });
     row->addWidget(change);
-    auto *card = new AppCard(content, nullptr, kCard);
+    auto *card = new AppCard(content, nullptr, kSt.card);
     card->setObjectName(QStringLiteral("avatarCard"));
     return card;
 }
@@ -210,8 +215,8 @@ QWidget *EditProfileScreen::buildFieldCard()
     auto *box = new QVBoxLayout(content);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    box->addWidget(textLabel(QStringLiteral("基本信息"), theme::font(13, QFont::DemiBold), pal::textSecondary));
-    box->addSpacing(4);
+    box->addWidget(textLabel(QStringLiteral("基本信息"), theme::font(kSt.cardTitle), kSt.cardTitle.color));
+    box->addSpacing(kSt.cardTitleGap);
 
     _nickname = lineField(QStringLiteral("给自己起个名字"), kNicknameMax, "nicknameField");
     _nickname->setText(textOf(_user, "nickname"));
@@ -226,18 +231,18 @@ QWidget *EditProfileScreen::buildFieldCard()
     auto *bioBox = new QWidget;
     auto *bioColumn = new QVBoxLayout(bioBox);
     bioColumn->setContentsMargins(0, 0, 0, 0);
-    bioColumn->setSpacing(4);
+    bioColumn->setSpacing(kSt.counterGap);
     _bio = new QPlainTextEdit;
     _bio->setObjectName(QStringLiteral("bioField"));
     _bio->setPlaceholderText(QStringLiteral("写点什么…"));
-    _bio->setFont(theme::font(14));
+    _bio->setFont(theme::font(kSt.field));
     _bio->setStyleSheet(outlinedFieldStyle("QPlainTextEdit"));
     _bio->setTabChangesFocus(true);
-    const int lines = QFontMetrics(_bio->font()).lineSpacing() * 3;
-    _bio->setFixedHeight(lines + 24);
+    const int lines = QFontMetrics(_bio->font()).lineSpacing() * kSt.bioLines;
+    _bio->setFixedHeight(lines + kSt.bioExtraHeight);
     _bio->setPlainText(textOf(_user, "bio").left(kBioMax));
     bioColumn->addWidget(_bio);
-    _bioCounter = textLabel(QString(), theme::font(12, QFont::Normal), pal::textSecondary);
+    _bioCounter = textLabel(QString(), theme::font(kSt.secondary), kSt.secondary.color);
     _bioCounter->setObjectName(QStringLiteral("bioCounter"));
     _bioCounter->setAlignment(Qt::AlignRight);
     bioColumn->addWidget(_bioCounter);
@@ -258,7 +263,7 @@ QWidget *EditProfileScreen::buildFieldCard()
     updateCounter();
     box->addWidget(labeledField(QStringLiteral("个性签名"), bioBox));
 
-    auto *card = new AppCard(content, nullptr, kCard);
+    auto *card = new AppCard(content, nullptr, kSt.card);
     card->setObjectName(QStringLiteral("fieldCard"));
     return card;
 }
@@ -269,16 +274,16 @@ QWidget *EditProfileScreen::buildPhoneCard()
     auto *box = new QVBoxLayout(content);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    box->addWidget(textLabel(QStringLiteral("账号安全"), theme::font(13, QFont::DemiBold), pal::textSecondary));
-    box->addSpacing(12);
+    box->addWidget(textLabel(QStringLiteral("账号安全"), theme::font(kSt.cardTitle), kSt.cardTitle.color));
+    box->addSpacing(kSt.phoneTitleGap);
 
     auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    row->addWidget(new IconView(icons::glyph(icons::Icon::Phone), 24, pal::primary.color()));
+    row->setSpacing(kSt.phoneRowGap);
+    row->addWidget(new IconView(icons::glyph(icons::Icon::Phone), kSt.phoneIcon, pal::primary.color()));
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(textLabel(QStringLiteral("手机号"), theme::font(14, QFont::DemiBold), pal::text));
-    _phoneStatus = textLabel(QString(), theme::font(12, QFont::Normal), pal::textSecondary);
+    texts->setSpacing(kSt.phoneTextGap);
+    texts->addWidget(textLabel(QStringLiteral("手机号"), theme::font(kSt.label), kSt.label.color));
+    _phoneStatus = textLabel(QString(), theme::font(kSt.secondary), kSt.secondary.color);
     _phoneStatus->setObjectName(QStringLiteral("phoneStatus"));
     texts->addWidget(_phoneStatus);
     row->addLayout(texts, 1);
@@ -290,8 +295,8 @@ QWidget *EditProfileScreen::buildPhoneCard()
     _phoneEditor = new QWidget;
     _phoneEditor->setObjectName(QStringLiteral("phoneEditor"));
     auto *editor = new QVBoxLayout(_phoneEditor);
-    editor->setContentsMargins(0, 12, 0, 0);
-    editor->setSpacing(12);
+    editor->setContentsMargins(0, kSt.editorTop, 0, 0);
+    editor->setSpacing(kSt.editorGap);
     _phone = lineField(QStringLiteral("请输入新手机号"), kPhoneMax, "phoneField");
     _phone->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _phone));
     _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -303,22 +308,23 @@ QWidget *EditProfileScreen::buildPhoneCard()
     _codeRow->setObjectName(QStringLiteral("codeRow"));
     auto *codeRow = new QHBoxLayout(_codeRow);
     codeRow->setContentsMargins(0, 0, 0, 0);
-    codeRow->setSpacing(12);
+    codeRow->setSpacing(kSt.codeGap);
     _code = lineField(QStringLiteral("短信验证码"), kCodeLength, "codeField");
     _code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _code));
     _code->setInputMethodHints(Qt::ImhDigitsOnly);
-    _code->setMinimumHeight(52);
+    _code->setMinimumHeight(kSt.codeHeight);
     codeRow->addWidget(_code, 1);
     _codeButton = new QPushButton;
     _codeButton->setObjectName(QStringLiteral("codeButton"));
-    _codeButton->setFixedSize(118, 52);
+    _codeButton->setFixedSize(kSt.codeButton);
     _codeButton->setCursor(Qt::PointingHandCursor);
-    _codeButton->setFont(theme::font(13, QFont::DemiBold));
-    _codeButton->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;}"
+    _codeButton->setFont(theme::font(kSt.codeButtonText));
+    _codeButton->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:%4px;}"
                                               "QPushButton:disabled{background:%3;}")
-                                   .arg(pal::primary.css(), pal::onPrimary.css(), pal::greyLight.css()));
+                                   .arg(pal::primary.css(), kSt.codeButtonText.color.css(), pal::greyLight.css())
+                                   .arg(kSt.codeButtonRadius));
     auto *spinnerBox = new QHBoxLayout(_codeButton);
-    _codeSpinner = new ProgressSpinner(18, 2, pal::onPrimary.color(), _codeButton);
+    _codeSpinner = new ProgressSpinner(kSt.codeSpinner, kSt.codeSpinnerStroke, pal::onPrimary.color(), _codeButton);
     spinnerBox->addWidget(_codeSpinner, 0, Qt::AlignCenter);
     const QPointer<EditProfileScreen> self(this);
     connect(_codeButton, &QPushButton::clicked, this, [self] {
@@ -337,7 +343,7 @@ QWidget *EditProfileScreen::buildPhoneCard()
     editor->addWidget(cancel, 0, Qt::AlignRight);
     box->addWidget(_phoneEditor);
 
-    auto *card = new AppCard(content, nullptr, kCard);
+    auto *card = new AppCard(content, nullptr, kSt.card);
     card->setObjectName(QStringLiteral("phoneCard"));
     return card;
 }

@@ -7,6 +7,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"
 #include "widgets/chip_row.h"
+#include "widgets/theme/account_styles.h"
 #include "widgets/toast_host.h"
 #include "widgets/ui_context.h"
 
@@ -26,8 +27,7 @@ const theme::BottomSheetStyle &sheetStyle()
     return style;
 }
 
-constexpr int kVisibleLines = 4;
-constexpr int kSubmitHeight = 48;
+const theme::FeedbackSheetStyle &kSt = st::feedbackSheet;
 
 }  // namespace
 
@@ -58,7 +58,7 @@ FeedbackSheet::FeedbackSheet(QWidget *page, AuthProvider &auth)
     _content->setPlaceholderText(QStringLiteral("请描述您的问题或建议…"));
     _content->setTabChangesFocus(true);
     const QFontMetrics fm(_content->font());
-    _content->setFixedHeight(fm.lineSpacing() * kVisibleLines + 2 * theme::metrics::space12);
+    _content->setFixedHeight(fm.lineSpacing() * kSt.visibleLines + 2 * theme::metrics::space12);
     connect(_content, &QPlainTextEdit::textChanged, this, &FeedbackSheet::limitContent);
     content()->addWidget(_content);
     _counter = new QLabel(QStringLiteral("0/%1").arg(maxContentLength), body);
@@ -81,7 +81,7 @@ FeedbackSheet::FeedbackSheet(QWidget *page, AuthProvider &auth)
 
     _submit = new AsyncSubmitButton(QStringLiteral("提交反馈"), body);
     _submit->setObjectName(QStringLiteral("feedbackSubmit"));
-    _submit->setFixedHeight(kSubmitHeight);
+    _submit->setFixedHeight(kSt.submitHeight);
     const QPointer<FeedbackSheet> guard(this);
     _submit->setOnPressed([guard]() -> QCoro::Task<void> {
         if (guard)

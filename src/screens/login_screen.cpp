@@ -10,6 +10,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/text_form_field.h"
 #include "widgets/text_label.h"
+#include "widgets/theme/account_styles.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
 #include "widgets/theme/theme.h"
@@ -32,26 +33,6 @@ namespace {
 
 namespace pal = theme::palette;
 
-constexpr int kCardMaxWidth = 400;
-constexpr int kLogoDisc = 100;
-constexpr int kCodeButtonWidth = 120;
-constexpr int kCodeButtonHeight = 52;
-constexpr int kSubmitHeight = 48;
-
-struct Circle {
-    int diameter;
-    qreal opacity;
-    // Offsets from the edges; a missing side is INT_MIN.
-    int left, top, right;
-};
-
-const Circle kCircles[] = {
-    {200, 0.05, INT_MIN, -60, -40},
-    {260, 0.05, -80, -80, INT_MIN},
-    {8, 0.15, 30, 120, INT_MIN},
-    {6, 0.12, INT_MIN, 200, 50},
-};
-
 QString trimmed(const TextFormField *field)
 {
     return field->text().trimmed();
@@ -64,6 +45,7 @@ LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QW
 {
     setObjectName(QStringLiteral("LoginScreen"));
     setAttribute(Qt::WA_StyledBackground, false);
+    const theme::LoginScreenStyle &st = st::loginScreen;
     const qreal scale = UiConfig::fontScale(width() > 0 ? width() : 1280);
 
     auto *root = new QVBoxLayout(this);
@@ -73,7 +55,8 @@ LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QW
     _centre = new QStackedWidget(this);
     _spinnerPage = new QWidget(_centre);
     auto *spinnerBox = new QVBoxLayout(_spinnerPage);
-    spinnerBox->addWidget(new ProgressSpinner(36, 3, pal::onPrimary.color(), _spinnerPage), 0, Qt::AlignCenter);
+    spinnerBox->addWidget(new ProgressSpinner(st.spinner, st.spinnerStroke, pal::onPrimary.color(), _spinnerPage), 0,
+                          Qt::AlignCenter);
     _centre->addWidget(_spinnerPage);
 
     _cardScroll = new QScrollArea(_centre);
@@ -83,12 +66,12 @@ LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QW
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *scrollContent = new QWidget;
     auto *scrollBox = new QVBoxLayout(scrollContent);
-    scrollBox->setContentsMargins(24, 20, 24, 20);
+    scrollBox->setContentsMargins(st.scrollPadding);
     scrollBox->addStretch(1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     QWidget *card = buildCard();
-    card->setMaximumWidth(kCardMaxWidth);
+    card->setMaximumWidth(st.cardMaxWidth);
     row->addWidget(card, 100);
     row->addStretch(1);
     scrollBox->addLayout(row);
@@ -97,11 +80,10 @@ LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QW
     _centre->addWidget(_cardScroll);
     root->addWidget(_centre, 1);
 
-    QLabel *footer = textLabel(QStringLiteral("QuillMoss · 人脉、任务与账本，一处打理"),
-                               theme::font(10, QFont::Normal, scale), pal::onPrimary);
-    footer->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(pal::onPrimary.css(0.6)));
+    QLabel *footer = textLabel(QStringLiteral("QuillMoss · 人脉、任务与账本，一处打理"), theme::font(st.footer, scale),
+                               st.footer.color.withOpacity(st.footerOpacity));
     footer->setAlignment(Qt::AlignCenter);
-    footer->setContentsMargins(0, 0, 0, 12);
+    footer->setContentsMargins(0, 0, 0, st.footerBottom);
     root->addWidget(footer);
 
     _ticker.setInterval(countdownTickMs);
@@ -123,7 +105,7 @@ void LoginScreen::paintEvent(QPaintEvent *)
     gradient.setColorAt(1.0, pal::primaryDeep.color());
     p.fillRect(rect(), gradient);
     p.setPen(Qt::NoPen);
-    for (const Circle &c : kCircles) {
+    for (const theme::LoginCircle &c : st::loginScreen.circles) {
         const int x = c.left != INT_MIN ? c.left : width() - c.right - c.diameter;
         p.setBrush(pal::onPrimary.withOpacity(c.opacity));
         p.drawEllipse(QRect(x, c.top, c.diameter, c.diameter));
@@ -132,40 +114,43 @@ void LoginScreen::paintEvent(QPaintEvent *)
 
 QWidget *LoginScreen::buildCard()
 {
+    const theme::LoginScreenStyle &st = st::loginScreen;
     const qreal scale = UiConfig::fontScale(1280);
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("loginCard"));
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("#loginCard { background: %1; border-radius: 20px; }").arg(pal::surface.css()));
+    card->setStyleSheet(QStringLiteral("#loginCard { background: %1; border-radius: %2px; }")
+                            .arg(pal::surface.css())
+                            .arg(st.cardRadius));
     auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 6);
+    shadow->setBlurRadius(st.cardShadowBlur);
+    shadow->setOffset(st.cardShadowOffset);
     shadow->setColor(pal::shadow.color());
     card->setGraphicsEffect(shadow);
 
     auto *box = new QVBoxLayout(card);
-    box->setContentsMargins(28, 36, 28, 28);
+    box->setContentsMargins(st.cardPadding);
     box->setSpacing(0);
 
     auto *disc = new QWidget(card);
     disc->setObjectName(QStringLiteral("logoDisc"));
-    disc->setFixedSize(kLogoDisc, kLogoDisc);
+    disc->setFixedSize(st.logoDisc, st.logoDisc);
     disc->setAttribute(Qt::WA_StyledBackground, true);
     disc->setStyleSheet(QStringLiteral("#logoDisc { background: %1; border-radius: %2px; }")
                             .arg(pal::primaryTint.css())
-                            .arg(kLogoDisc / 2));
+                            .arg(st.logoDisc / 2));
     auto *discBox = new QVBoxLayout(disc);
-    discBox->addWidget(new IconView(icons::glyph(icons::Icon::Pets), 40, pal::primary.color(), disc), 0,
+    discBox->addWidget(new IconView(icons::glyph(icons::Icon::Pets), st.logoIcon, pal::primary.color(), disc), 0,
                        Qt::AlignCenter);
     box->addWidget(disc, 0, Qt::AlignHCenter);
-    box->addSpacing(16);
+    box->addSpacing(st.logoGap);
 
-    QLabel *title = textLabel(QStringLiteral("QuillMoss"), theme::font(22, QFont::Bold, scale), pal::text);
+    QLabel *title = textLabel(QStringLiteral("QuillMoss"), theme::font(st.title, scale), st.title.color);
     title->setAlignment(Qt::AlignCenter);
     box->addWidget(title);
-    box->addSpacing(28);
+    box->addSpacing(st.titleGap);
     box->addWidget(buildTabBar());
-    box->addSpacing(24);
+    box->addSpacing(st.tabsGap);
 
     _forms = new QStackedWidget(card);
     _forms->addWidget(buildAccountForm());
@@ -176,13 +161,15 @@ QWidget *LoginScreen::buildCard()
 
 QWidget *LoginScreen::buildTabBar()
 {
+    const theme::LoginScreenStyle &st = st::loginScreen;
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("loginTabs"));
     bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(
-        QStringLiteral("#loginTabs { background: %1; border-radius: 12px; }").arg(pal::primaryTint.css()));
+    bar->setStyleSheet(QStringLiteral("#loginTabs { background: %1; border-radius: %2px; }")
+                           .arg(pal::primaryTint.css())
+                           .arg(st.tabsRadius));
     auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(4, 4, 4, 4);
+    row->setContentsMargins(st.tabsPadding);
     row->setSpacing(0);
     const struct {
         QString text;
@@ -192,9 +179,9 @@ QWidget *LoginScreen::buildTabBar()
         auto *item = new QPushButton(items[i].text, bar);
         item->setObjectName(i == 0 ? QStringLiteral("tabAccount") : QStringLiteral("tabPhone"));
         item->setProperty("iconKind", static_cast<int>(items[i].icon));
-        item->setIconSize(QSize(18, 18));
+        item->setIconSize(QSize(st.tabIcon, st.tabIcon));
         item->setCursor(Qt::PointingHandCursor);
-        item->setMinimumHeight(18 + 24);
+        item->setMinimumHeight(st.tabMinHeight);
         connect(item, &QPushButton::clicked, this, [this, i] { selectTab(i); });
         row->addWidget(item, 1);
         _tabItems.append(item);
@@ -205,22 +192,25 @@ QWidget *LoginScreen::buildTabBar()
 
 void LoginScreen::refreshTabBar()
 {
+    const theme::LoginScreenStyle &st = st::loginScreen;
     for (int i = 0; i < _tabItems.size(); ++i) {
         QPushButton *item = _tabItems[i];
         const bool selected = i == _tab;
         const auto iconKind = static_cast<icons::Icon>(item->property("iconKind").toInt());
         item->setIcon(icons::icon(iconKind, selected ? pal::primary.color() : pal::iconMuted.color()));
-        item->setFont(theme::font(14, selected ? QFont::Bold : QFont::Medium));
+        item->setFont(theme::font(st.tabText, selected ? QFont::Bold : QFont::Medium));
         item->setStyleSheet(
-            selected ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; }")
+            selected ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; }")
                            .arg(pal::surface.css(), pal::primary.css())
+                           .arg(st.tabRadius)
                      : QStringLiteral(
-                           "QPushButton { background: transparent; color: %1; border: none; border-radius: 10px; }")
-                           .arg(pal::textMuted.css()));
+                           "QPushButton { background: transparent; color: %1; border: none; border-radius: %2px; }")
+                           .arg(pal::textMuted.css())
+                           .arg(st.tabRadius));
         if (selected) {
             auto *shadow = new QGraphicsDropShadowEffect(item);
-            shadow->setBlurRadius(4);
-            shadow->setOffset(0, 2);
+            shadow->setBlurRadius(st.tabShadowBlur);
+            shadow->setOffset(st.tabShadowOffset);
             shadow->setColor(pal::primary.withOpacity(0.2));
             item->setGraphicsEffect(shadow);
         } else {
@@ -231,6 +221,7 @@ void LoginScreen::refreshTabBar()
 
 QWidget *LoginScreen::buildAccountForm()
 {
+    const theme::LoginScreenStyle &st = st::loginScreen;
     auto *form = new QWidget;
     auto *box = new QVBoxLayout(form);
     box->setContentsMargins(0, 0, 0, 0);
@@ -244,7 +235,7 @@ QWidget *LoginScreen::buildAccountForm()
         return std::nullopt;
     });
     box->addWidget(_username);
-    box->addSpacing(16);
+    box->addSpacing(st.fieldGap);
 
     _password = new TextFormField(QStringLiteral("密码"), icons::Icon::Lock, form);
     _password->setObjectName(QStringLiteral("passwordField"));
@@ -266,31 +257,31 @@ QWidget *LoginScreen::buildAccountForm()
             icons::icon(hidden ? icons::Icon::VisibilityOff : icons::Icon::Visibility, pal::textSecondary.color()));
     });
     box->addWidget(_password);
-    box->addSpacing(12);
+    box->addSpacing(st.rememberGap);
 
     auto *row = new QHBoxLayout;
     _remember = new QCheckBox(QStringLiteral("记住密码"), form);
     _remember->setObjectName(QStringLiteral("rememberBox"));
-    _remember->setFont(theme::font(13));
+    _remember->setFont(theme::font(st.remember));
     connect(_remember, &QCheckBox::clicked, this, &LoginScreen::toggleRememberMe);
     row->addWidget(_remember);
     row->addStretch(1);
     auto *forgot = new QPushButton(QStringLiteral("忘记密码？"), form);
     theme::setButtonVariant(forgot, theme::ButtonVariant::Text);
-    forgot->setFont(theme::font(13));
+    forgot->setFont(theme::font(st.remember));
     row->addWidget(forgot);
     box->addLayout(row);
-    box->addSpacing(24);
+    box->addSpacing(st.submitGap);
 
     _accountSubmit = new AsyncSubmitButton(QStringLiteral("登录 / 注册"), form);
     _accountSubmit->setObjectName(QStringLiteral("submitAccount"));
-    _accountSubmit->setMinimumHeight(kSubmitHeight);
+    _accountSubmit->setMinimumHeight(st.submitHeight);
     _accountSubmit->setOnPressed([this] { return submit(); });
     connect(_username, &TextFormField::submitted, _accountSubmit, &QPushButton::click);
     connect(_password, &TextFormField::submitted, _accountSubmit, &QPushButton::click);
     box->addWidget(_accountSubmit);
-    box->addSpacing(8);
-    QLabel *hint = textLabel(QStringLiteral("首次使用将自动注册"), theme::font(12, QFont::Normal), pal::textHint);
+    box->addSpacing(st.hintGap);
+    QLabel *hint = textLabel(QStringLiteral("首次使用将自动注册"), theme::font(st.hint), st.hint.color);
     hint->setAlignment(Qt::AlignCenter);
     box->addWidget(hint);
     return form;
@@ -298,6 +289,7 @@ QWidget *LoginScreen::buildAccountForm()
 
 QWidget *LoginScreen::buildPhoneForm()
 {
+    const theme::LoginScreenStyle &st = st::loginScreen;
     auto *form = new QWidget;
     auto *box = new QVBoxLayout(form);
     box->setContentsMargins(0, 0, 0, 0);
@@ -313,10 +305,10 @@ QWidget *LoginScreen::buildPhoneForm()
         return std::nullopt;
     });
     box->addWidget(_phone);
-    box->addSpacing(16);
+    box->addSpacing(st.fieldGap);
 
     auto *codeRow = new QHBoxLayout;
-    codeRow->setSpacing(12);
+    codeRow->setSpacing(st.codeGap);
     _code = new TextFormField(QStringLiteral("验证码"), icons::Icon::Shield, form);
     _code->setObjectName(QStringLiteral("codeField"));
     _code->setMaxLength(6);
@@ -330,14 +322,15 @@ QWidget *LoginScreen::buildPhoneForm()
 
     _codeButton = new QPushButton(form);
     _codeButton->setObjectName(QStringLiteral("codeButton"));
-    _codeButton->setFixedSize(kCodeButtonWidth, kCodeButtonHeight);
-    _codeButton->setFont(theme::font(13, QFont::DemiBold));
+    _codeButton->setFixedSize(st.codeButton);
+    _codeButton->setFont(theme::font(st.codeButtonText));
     _codeButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; }"
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %4px; }"
                        "QPushButton:disabled { background: %3; }")
-            .arg(pal::primary.css(), pal::onPrimary.css(), pal::primary.css(0.5)));
+            .arg(pal::primary.css(), st.codeButtonText.color.css(), pal::primary.css(0.5))
+            .arg(st.codeButtonRadius));
     auto *spinnerBox = new QHBoxLayout(_codeButton);
-    _codeSpinner = new ProgressSpinner(18, 2, pal::onPrimary.color(), _codeButton);
+    _codeSpinner = new ProgressSpinner(st.codeSpinner, st.codeSpinnerStroke, pal::onPrimary.color(), _codeButton);
     spinnerBox->addWidget(_codeSpinner, 0, Qt::AlignCenter);
     connect(_codeButton, &QPushButton::clicked, this, [this] { sendCode(); });
     codeRow->addWidget(_codeButton, 0, Qt::AlignTop);
@@ -346,27 +339,31 @@ QWidget *LoginScreen::buildPhoneForm()
     _notice = new QWidget(form);
     _notice->setObjectName(QStringLiteral("debugNotice"));
     _notice->setAttribute(Qt::WA_StyledBackground, true);
-    _notice->setStyleSheet(QStringLiteral("#debugNotice { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                               .arg(pal::noticeFill.css(), pal::noticeBorder.css()));
+    _notice->setStyleSheet(
+        QStringLiteral("#debugNotice { background: %1; border: %3px solid %2; border-radius: %4px; }")
+            .arg(pal::noticeFill.css(), pal::noticeBorder.css())
+            .arg(st.noticeBorder)
+            .arg(st.noticeRadius));
     auto *noticeRow = new QHBoxLayout(_notice);
-    noticeRow->setContentsMargins(12, 8, 12, 8);
-    noticeRow->setSpacing(8);
-    noticeRow->addWidget(new IconView(icons::glyph(icons::Icon::BugReport), 16, pal::warningDark.color(), _notice));
-    _noticeText = textLabel(QString(), theme::font(13, QFont::Medium), pal::warningDark);
+    noticeRow->setContentsMargins(st.noticePadding);
+    noticeRow->setSpacing(st.noticeSpacing);
+    noticeRow->addWidget(
+        new IconView(icons::glyph(icons::Icon::BugReport), st.noticeIcon, st.notice.color.color(), _notice));
+    _noticeText = textLabel(QString(), theme::font(st.notice), st.notice.color);
     _noticeText->setObjectName(QStringLiteral("debugCodeText"));
     noticeRow->addWidget(_noticeText, 1);
-    box->addSpacing(12);
+    box->addSpacing(st.noticeGap);
     box->addWidget(_notice);
     _notice->hide();
 
-    box->addSpacing(24);
+    box->addSpacing(st.submitGap);
     _phoneSubmit = new AsyncSubmitButton(QStringLiteral("登录 / 注册"), form);
     _phoneSubmit->setObjectName(QStringLiteral("submitPhone"));
-    _phoneSubmit->setMinimumHeight(kSubmitHeight);
+    _phoneSubmit->setMinimumHeight(st.submitHeight);
     _phoneSubmit->setOnPressed([this] { return submit(); });
     box->addWidget(_phoneSubmit);
-    box->addSpacing(8);
-    QLabel *hint = textLabel(QStringLiteral("首次使用将自动注册"), theme::font(12, QFont::Normal), pal::textHint);
+    box->addSpacing(st.hintGap);
+    QLabel *hint = textLabel(QStringLiteral("首次使用将自动注册"), theme::font(st.hint), st.hint.color);
     hint->setAlignment(Qt::AlignCenter);
     box->addWidget(hint);
     refreshCodeButton();

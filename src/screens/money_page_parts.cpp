@@ -41,11 +41,12 @@ QFrame *whiteBox(const QString &objectName, QWidget *parent, bool border)
     auto *box = new QFrame(parent);
     box->setObjectName(objectName);
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(
-        QStringLiteral("#%1{background:%2;border:%3;border-radius:%4px}")
-            .arg(objectName, palette::surface.css(),
-                 border ? QStringLiteral("1px solid %1").arg(palette::divider.css()) : QStringLiteral("none"))
-            .arg(metrics::radiusMedium));
+    box->setStyleSheet(QStringLiteral("#%1{background:%2;border:%3;border-radius:%4px}")
+                           .arg(objectName, palette::surface.css(),
+                                border
+                                    ? QStringLiteral("%1px solid %2").arg(metrics::hairline).arg(palette::divider.css())
+                                    : QStringLiteral("none"))
+                           .arg(metrics::radiusMedium));
     return box;
 }
 

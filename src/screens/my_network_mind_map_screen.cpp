@@ -18,6 +18,7 @@
 #include "widgets/relation_type_glyph.h"
 #include "widgets/state_pages.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/people_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/tinted_box.h"
 
@@ -40,6 +41,8 @@ using icons::Icon;
 
 namespace {
 
+const theme::MyNetworkMindMapScreenStyle &kSt = st::myNetworkMindMapScreen;
+
 const QString kUnsorted = QStringLiteral("未分类");
 
 // The user's disc at the top of the overview.
@@ -48,20 +51,20 @@ public:
     explicit MeDisc(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("meDisc"));
-        setFixedSize(80, 80);
+        setFixedSize(kSt.meDisc, kSt.meDisc);
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setColor(palette::primary.withOpacity(0.3));
-        shadow->setOffset(0, 4);
-        shadow->setBlurRadius(12);
+        shadow->setOffset(kSt.meShadowOffset);
+        shadow->setBlurRadius(kSt.meShadowBlur);
         setGraphicsEffect(shadow);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         column->addStretch(1);
-        column->addWidget(new IconView(icons::glyph(Icon::Person), 28, palette::onPrimary.color(), this), 0,
+        column->addWidget(new IconView(icons::glyph(Icon::Person), kSt.meIcon, palette::onPrimary.color(), this), 0,
                           Qt::AlignHCenter);
-        column->addWidget(plainTextLabel(QStringLiteral("我"), theme::font(14, QFont::Bold), palette::onPrimary, this),
-                          0, Qt::AlignHCenter);
+        column->addWidget(plainTextLabel(QStringLiteral("我"), theme::font(kSt.meText), kSt.meText.color, this), 0,
+                          Qt::AlignHCenter);
         column->addStretch(1);
     }
 
@@ -226,7 +229,7 @@ QWidget *MyNetworkMindMapScreen::buildTypeGroup(const QString &name, const QList
                                                 const QColor &color, const QIcon &icon)
 {
     auto *card =
-        new TintedBox(palette::surface.color(), palette::divider.color(), metrics::radiusMedium, QMargins(1, 1, 1, 1));
+        new TintedBox(palette::surface.color(), palette::divider.color(), metrics::radiusMedium, kSt.groupBorder);
     card->setObjectName(QStringLiteral("groupCard"));
     card->setProperty("group", name);
     auto *column = new QVBoxLayout;
@@ -234,15 +237,14 @@ QWidget *MyNetworkMindMapScreen::buildTypeGroup(const QString &name, const QList
     column->setSpacing(0);
     card->row()->addLayout(column);
 
-    auto *head =
-        new TintedBox(atAlpha(color, 0.1), Qt::transparent, metrics::radiusMedium, QMargins(16, 12, 16, 12), card);
+    auto *head = new TintedBox(atAlpha(color, 0.1), Qt::transparent, metrics::radiusMedium, kSt.groupHeadPadding, card);
     head->setTopCornersOnly(true);
     head->row()->setSpacing(metrics::space8);
-    head->row()->addWidget(new IconView(icon, 20, color, head));
+    head->row()->addWidget(new IconView(icon, kSt.groupIcon, color, head));
     const qreal scale = UiConfig::fontScale(window() ? window()->width() : 0);
-    head->row()->addWidget(plainTextLabel(name, theme::font(14, QFont::Bold, scale), color, head));
-    auto *badge = new TintedBox(atAlpha(color, 0.2), Qt::transparent, 12, QMargins(8, 2, 8, 2), head);
-    auto *count = plainTextLabel(QString::number(people.size()), theme::font(12, QFont::Bold), color, badge);
+    head->row()->addWidget(plainTextLabel(name, theme::font(kSt.groupName, scale), color, head));
+    auto *badge = new TintedBox(atAlpha(color, 0.2), Qt::transparent, kSt.badgeRadius, kSt.badgePadding, head);
+    auto *count = plainTextLabel(QString::number(people.size()), theme::font(kSt.badge), color, badge);
     count->setObjectName(QStringLiteral("groupCount"));
     badge->row()->addWidget(count);
     head->row()->addWidget(badge);
@@ -262,21 +264,21 @@ QWidget *MyNetworkMindMapScreen::buildContactItem(const QJsonObject &person, con
     const QString name = text("name", QStringLiteral("?"));
     const QString company = text("company", QString());
     const QString phone = text("phone", QString());
-    auto *row = new TintedBox(Qt::transparent, Qt::transparent, 0, QMargins(16, 10, 16, 10));
+    auto *row = new TintedBox(Qt::transparent, Qt::transparent, 0, kSt.contactPadding);
     row->setObjectName(QStringLiteral("contactItem"));
     row->setTopRule(atAlpha(palette::textHint.color(), 0.2), theme::metrics::hairline / 2.0);
     row->setProperty("name", name);
     QHBoxLayout *line = row->row();
     line->setSpacing(0);
-    line->addWidget(new LetterDisc(name.isEmpty() ? QStringLiteral("?") : initialsOf(name), 36, atAlpha(color, 0.15),
-                                   color, theme::font(14, QFont::Bold), row));
+    line->addWidget(new LetterDisc(name.isEmpty() ? QStringLiteral("?") : initialsOf(name), kSt.contactDisc,
+                                   atAlpha(color, 0.15), color, theme::font(kSt.contactInitials), row));
     line->addSpacing(metrics::space12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(plainTextLabel(name, theme::font(14, QFont::Medium), palette::text, row));
+    texts->addWidget(plainTextLabel(name, theme::font(kSt.contactName), kSt.contactName.color, row));
     if (!company.isEmpty() || !phone.isEmpty()) {
-        auto *second =
-            plainTextLabel(company.isEmpty() ? phone : company, theme::font(12), palette::textSecondary, row);
+        auto *second = plainTextLabel(company.isEmpty() ? phone : company, theme::font(kSt.contactSecond),
+                                      kSt.contactSecond.color, row);
         second->setObjectName(QStringLiteral("contactSecondLine"));
         texts->addWidget(second);
     }
@@ -286,12 +288,12 @@ QWidget *MyNetworkMindMapScreen::buildContactItem(const QJsonObject &person, con
         call->setObjectName(QStringLiteral("dialButton"));
         call->setToolTip(QStringLiteral("拨打"));
         call->setIcon(icons::icon(Icon::Call, palette::primary));
-        call->setIconSize(QSize(18, 18));
+        call->setIconSize(QSize(kSt.dialIcon, kSt.dialIcon));
         setButtonVariant(call, ButtonVariant::Icon);
         connect(call, &QToolButton::clicked, this, [this, phone] { dial(phone); });
         line->addWidget(call);
     }
-    line->addWidget(new IconView(icons::glyph(Icon::ChevronRight), 20, palette::greySoft.color(), row));
+    line->addWidget(new IconView(icons::glyph(Icon::ChevronRight), kSt.chevron, palette::greySoft.color(), row));
     row->setAction([this, person] {
         if (openEditor)
             startDetached([this, person] { return openEditor(this, person); },

@@ -28,6 +28,7 @@
 #include "widgets/tag_editor.h"
 #include "widgets/text_form_field.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/people_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -51,7 +52,6 @@ const QString kTitleNew = QStringLiteral("新增联系人");
 const QString kTitleEdit = QStringLiteral("联系人详情");
 const QString kUpdateFailed = QStringLiteral("保存失败，请稍后重试");
 constexpr int kAllPersonsPageSize = 500;
-constexpr int kSaveHeight = 48;
 
 const QStringList kContactKeys{QStringLiteral("contacts"), QStringLiteral("phone"), QStringLiteral("email"),
                                QStringLiteral("wechat"), QStringLiteral("address")};
@@ -181,7 +181,8 @@ void PersonDetailScreen::buildForm()
     auto *notesLine = new QHBoxLayout(notesRow);
     notesLine->setContentsMargins(metrics::space12, 0, 0, 0);
     notesLine->setSpacing(metrics::space12);
-    notesLine->addWidget(new IconView(icons::glyph(icons::Icon::Notes), 20, palette::textSecondary.color(), notesRow),
+    notesLine->addWidget(new IconView(icons::glyph(icons::Icon::Notes), st::personDetailScreen.notesIcon,
+                                      palette::textSecondary.color(), notesRow),
                          0, Qt::AlignTop | Qt::AlignHCenter);
     _notes = new GrowingNotes(notesRow);
     _notes->setObjectName(QStringLiteral("notesEdit"));
@@ -215,7 +216,7 @@ void PersonDetailScreen::buildForm()
     bottomLine->setContentsMargins(metrics::space16, metrics::space8, metrics::space16, metrics::space16);
     _saveButton = new AsyncSubmitButton(QStringLiteral("保存"), bottom);
     _saveButton->setObjectName(QStringLiteral("saveButton"));
-    _saveButton->setMinimumHeight(kSaveHeight);
+    _saveButton->setMinimumHeight(st::personDetailScreen.saveHeight);
     _saveButton->setOnPressed([this] { return save(); });
     bottomLine->addWidget(_saveButton);
     outer->addWidget(bottom);

@@ -20,6 +20,7 @@
 #include "widgets/relation_graph_view.h"
 #include "widgets/state_pages.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/people_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/tinted_box.h"
 
@@ -40,6 +41,8 @@ using namespace theme;
 using icons::Icon;
 
 namespace {
+
+const theme::PersonGraphScreenStyle &kSt = st::personGraphScreen;
 
 constexpr int kFrameMs = 16;
 const QString kMyRelation = QStringLiteral("my_relation");
@@ -83,15 +86,16 @@ QWidget *infoRow(Icon icon, const QString &label, const QString &value, QWidget 
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, metrics::space4, 0, metrics::space4);
     line->setSpacing(metrics::space8);
-    line->addWidget(new IconView(icons::glyph(icon), 18, palette::textSecondary.color(), row));
-    line->addWidget(plainTextLabel(label + QStringLiteral(": "), theme::font(15), palette::textSecondary.color(), row));
-    line->addWidget(plainTextLabel(value, theme::font(15, QFont::Medium), palette::text.color(), row), 1);
+    line->addWidget(new IconView(icons::glyph(icon), kSt.infoIcon, palette::textSecondary.color(), row));
+    line->addWidget(
+        plainTextLabel(label + QStringLiteral(": "), theme::font(kSt.infoLabel), kSt.infoLabel.color.color(), row));
+    line->addWidget(plainTextLabel(value, theme::font(kSt.infoValue), kSt.infoValue.color.color(), row), 1);
     if (onDial) {
         auto *call = new QToolButton(row);
         call->setObjectName(QStringLiteral("dialButton"));
         call->setToolTip(QStringLiteral("拨打"));
         call->setIcon(icons::icon(Icon::Call, palette::primary));
-        call->setIconSize(QSize(18, 18));
+        call->setIconSize(QSize(kSt.dialIcon, kSt.dialIcon));
         setButtonVariant(call, ButtonVariant::Icon);
         QObject::connect(call, &QToolButton::clicked, row, std::move(onDial));
         line->addWidget(call);
@@ -126,15 +130,15 @@ PersonGraphScreen::PersonGraphScreen(AppStores &stores, QString personId, QStrin
     _filterButton = barButton(_bar, QStringLiteral("关系类型筛选"));
     _filterButton->setObjectName(QStringLiteral("filterButton"));
     _filterButton->setIcon(icons::icon(Icon::FilterList, palette::text));
-    _filterButton->setIconSize(QSize(22, 22));
+    _filterButton->setIconSize(QSize(kSt.barIcon, kSt.barIcon));
     _depthButton = barButton(_bar, QStringLiteral("调整图谱深度"));
     _depthButton->setObjectName(QStringLiteral("depthButton"));
-    _depthButton->setFont(theme::font(14));
+    _depthButton->setFont(theme::font(kSt.depthButton));
     _depthButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     _refreshButton = barButton(_bar, QStringLiteral("刷新图谱"));
     _refreshButton->setObjectName(QStringLiteral("refreshButton"));
     _refreshButton->setIcon(icons::icon(Icon::Refresh, palette::text));
-    _refreshButton->setIconSize(QSize(22, 22));
+    _refreshButton->setIconSize(QSize(kSt.barIcon, kSt.barIcon));
     if (auto *row = qobject_cast<QHBoxLayout *>(_bar->layout())) {
         row->addWidget(_filterButton);
         row->addWidget(_depthButton);
@@ -162,9 +166,9 @@ PersonGraphScreen::PersonGraphScreen(AppStores &stores, QString personId, QStrin
     auto *legendRow = new QHBoxLayout(_legend);
     legendRow->setContentsMargins(metrics::space16, metrics::space8, metrics::space16, metrics::space8);
     legendRow->setSpacing(0);
-    legendRow->addWidget(
-        plainTextLabel(QStringLiteral("关系类型: "), theme::font(12, QFont::DemiBold), palette::text.color(), _legend),
-        0, Qt::AlignTop);
+    legendRow->addWidget(plainTextLabel(QStringLiteral("关系类型: "), theme::font(kSt.legendTitle),
+                                        kSt.legendTitle.color.color(), _legend),
+                         0, Qt::AlignTop);
     auto *legendItems = new QWidget(_legend);
     _legendFlow = new FlowLayout(legendItems, metrics::space12, metrics::space4);
     _legendFlow->setContentsMargins(0, 0, 0, 0);
@@ -256,11 +260,13 @@ void PersonGraphScreen::rebuildLegend()
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(metrics::space4);
         auto *dot = new QLabel(entry);
-        dot->setFixedSize(10, 10);
-        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;")
-                               .arg(ColorToken::cssOf(typeColor(type, palette::primary))));
+        dot->setFixedSize(kSt.legendDot, kSt.legendDot);
+        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                               .arg(ColorToken::cssOf(typeColor(type, palette::primary)))
+                               .arg(kSt.legendDot / 2));
         line->addWidget(dot);
-        line->addWidget(plainTextLabel(typeLabel(type), theme::font(11), palette::text.color(), entry));
+        line->addWidget(
+            plainTextLabel(typeLabel(type), theme::font(kSt.legendItem), kSt.legendItem.color.color(), entry));
         _legendFlow->addWidget(entry);
     }
     _depthButton->setText(QStringLiteral("%1度").arg(_depth));
@@ -460,7 +466,7 @@ QCoro::Task<void> PersonGraphScreen::showDepthSelector()
         auto *radio = new QRadioButton(QStringLiteral("%1 度关系").arg(depth), dialog->panel());
         radio->setObjectName(QStringLiteral("depth%1").arg(depth));
         radio->setChecked(depth == _depth);
-        radio->setFont(theme::font(metrics::fontBody));
+        radio->setFont(theme::font(kSt.depthChoice));
         connect(radio, &QRadioButton::clicked, dialog, [dialog, depth, &chosen] {
             chosen = depth;
             dialog->accept();
@@ -483,7 +489,7 @@ QCoro::Task<void> PersonGraphScreen::showRelationTypeFilter()
     auto *dialog = new GraphDialog(this, QStringLiteral("关系类型筛选"));
     dialog->setObjectName(QStringLiteral("filterDialog"));
     auto *chips = new QWidget(dialog->panel());
-    chips->setFixedWidth(300);
+    chips->setFixedWidth(kSt.filterWidth);
     auto *flow = new FlowLayout(chips, metrics::space8, metrics::space8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const QString &type : types) {

@@ -51,8 +51,7 @@ const QString kDeleteAction = QStringLiteral("delete");
 constexpr int kPagingMargin = 200;
 // Position of a relation label that is not among the user's types: after all of them.
 constexpr int kUnlistedPosition = 999;
-constexpr int kSearchFieldHeight = 48;
-constexpr int kSearchRadius = 24;
+const theme::PersonListStyle &kSt = st::personList;
 
 enum BodyPage { SpinnerPage, NoResultsPage, NoPeoplePage, ListPage };
 
@@ -100,7 +99,7 @@ PersonListScreen::PersonListScreen(AppStores &stores, QWidget *parent) : QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(_buildHeader());
-    column->addSpacing(12);
+    column->addSpacing(kSt.listTop);
 
     _offline = new OfflineBanner(QStringLiteral("离线模式 - 显示缓存数据"), _column);
     _offline->setObjectName(QStringLiteral("offlineBanner"));
@@ -111,7 +110,8 @@ PersonListScreen::PersonListScreen(AppStores &stores, QWidget *parent) : QWidget
     _body->setObjectName(QStringLiteral("personListBody"));
     auto *spinnerPage = new QWidget(_body);
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    spinnerLayout->addWidget(new ProgressSpinner(36, 3, pal::primary, spinnerPage), 0, Qt::AlignCenter);
+    spinnerLayout->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, pal::primary, spinnerPage), 0,
+                             Qt::AlignCenter);
     _body->addWidget(spinnerPage);
 
     _noResults = new EmptyState(icons::glyph(icons::Icon::SearchOff), QStringLiteral("未找到联系人"),
@@ -190,7 +190,7 @@ QWidget *PersonListScreen::_buildHeader()
     header->setObjectName(QStringLiteral("personListHeader"));
     auto *column = new QVBoxLayout(header);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(kSt.headerGap);
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(0);
@@ -223,15 +223,17 @@ QWidget *PersonListScreen::_buildHeader()
     _searchController = new QLineEdit(header);
     _searchController->setObjectName(QStringLiteral("searchField"));
     _searchController->setPlaceholderText(QStringLiteral("搜索姓名、公司、电话..."));
-    _searchController->setFont(theme::font(theme::metrics::fontBody));
+    _searchController->setFont(theme::font(kSt.search));
     _searchController->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: %3px; padding: 0 12px;"
+        QStringLiteral("QLineEdit { background: %1; border: %7px solid %2; border-radius: %3px; padding: 0 %8px;"
                        " min-height: %6px; max-height: %6px; color: %4; }"
-                       "QLineEdit:focus { border: 1px solid %5; }")
+                       "QLineEdit:focus { border: %7px solid %5; }")
             .arg(pal::searchFill.css(), pal::inputBorder.css())
-            .arg(kSearchRadius)
-            .arg(pal::text.css(), pal::primary.css())
-            .arg(kSearchFieldHeight - 2));  // inside the 1 px border
+            .arg(kSt.searchRadius)
+            .arg(kSt.search.color.css(), pal::primary.css())
+            .arg(kSt.searchHeight - 2 * kSt.searchBorder)  // inside the border
+            .arg(kSt.searchBorder)
+            .arg(kSt.searchPaddingX));
     _searchController->addAction(icons::icon(icons::Icon::Search, pal::textSecondary), QLineEdit::LeadingPosition);
     QAction *clear =
         _searchController->addAction(icons::icon(icons::Icon::Close, pal::textSecondary), QLineEdit::TrailingPosition);
@@ -565,8 +567,8 @@ void PersonListScreen::applyPadding()
     const int pad = ui::padding(this);
     layout()->setContentsMargins(pad, pad, pad, pad);
     auto *title = findChild<QLabel *>(QStringLiteral("personListTitle"));
-    QFont font = theme::font(22, QFont::Bold, ui::fontScale(this));
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    QFont font = theme::font(kSt.title, ui::fontScale(this));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, kSt.titleLetterSpacing);
     title->setFont(font);
 }
 

@@ -17,6 +17,7 @@
 #include "widgets/page_app_bar.h"
 #include "widgets/state_pages.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/people_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/tinted_box.h"
 
@@ -40,8 +41,7 @@ using icons::Icon;
 
 namespace {
 
-constexpr int kChooserWidth = 360;
-constexpr int kChooserListHeight = 300;
+const theme::PersonPathScreenStyle &kSt = st::personPathScreen;
 
 class PathDialog : public AppDialog {
 public:
@@ -64,18 +64,19 @@ public:
         auto *line = new QHBoxLayout(this);
         line->setContentsMargins(metrics::space8, metrics::space8, metrics::space8, metrics::space8);
         line->setSpacing(metrics::space12);
-        line->addWidget(new LetterDisc(initialsOf(name), 32, palette::primary.withOpacity(0.12), palette::primary,
-                                       theme::font(12, QFont::Bold), this));
+        line->addWidget(new LetterDisc(initialsOf(name), kSt.choiceDisc, palette::primary.withOpacity(0.12),
+                                       kSt.choiceInitials.color, theme::font(kSt.choiceInitials), this));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(
-            plainTextLabel(name, theme::font(14, selected ? QFont::Bold : QFont::Normal), palette::text, this));
+        texts->addWidget(plainTextLabel(name, theme::font(kSt.choiceName, selected ? QFont::Bold : QFont::Normal),
+                                        palette::text, this));
         const QString company = jStr(person.toJson().value(QLatin1String("company")));
         if (!company.isEmpty())
-            texts->addWidget(plainTextLabel(company, theme::font(12), palette::textSecondary, this));
+            texts->addWidget(plainTextLabel(company, theme::font(kSt.choiceCompany), kSt.choiceCompany.color, this));
         line->addLayout(texts, 1);
         if (selected)
-            line->addWidget(new IconView(icons::glyph(Icon::CheckCircle), 20, palette::primary.color(), this));
+            line->addWidget(
+                new IconView(icons::glyph(Icon::CheckCircle), kSt.choiceTick, palette::primary.color(), this));
     }
 
 protected:
@@ -108,7 +109,7 @@ PersonPathScreen::PersonPathScreen(AppStores &stores, QString personId, QString 
     _targetButton->setObjectName(QStringLiteral("targetButton"));
     _targetButton->setToolTip(QStringLiteral("选择目标联系人"));
     _targetButton->setIcon(icons::icon(Icon::PersonAdd, palette::text));
-    _targetButton->setIconSize(QSize(22, 22));
+    _targetButton->setIconSize(QSize(kSt.targetIcon, kSt.targetIcon));
     _targetButton->setCursor(Qt::PointingHandCursor);
     setButtonVariant(_targetButton, ButtonVariant::Icon);
     if (auto *row = qobject_cast<QHBoxLayout *>(bar->layout()))
@@ -246,12 +247,12 @@ QWidget *PersonPathScreen::buildPathResult()
     column->setSpacing(0);
 
     auto *header = new TintedBox(palette::primary.withOpacity(0.08), Qt::transparent, metrics::radiusMedium,
-                                 QMargins(12, 12, 12, 12), content);
+                                 kSt.headerPadding, content);
     header->setObjectName(QStringLiteral("pathHeader"));
     header->row()->setSpacing(metrics::space8);
-    header->row()->addWidget(new IconView(icons::glyph(Icon::Link), 20, palette::primary.color(), header));
-    auto *count = plainTextLabel(QStringLiteral("发现 %1 层关系链路").arg(edges.size()), theme::font(14, QFont::Bold),
-                                 palette::primary, header);
+    header->row()->addWidget(new IconView(icons::glyph(Icon::Link), kSt.headerIcon, palette::primary.color(), header));
+    auto *count = plainTextLabel(QStringLiteral("发现 %1 层关系链路").arg(edges.size()), theme::font(kSt.count),
+                                 kSt.count.color, header);
     count->setObjectName(QStringLiteral("pathCount"));
     header->row()->addWidget(count, 1);
     column->addWidget(header);
@@ -281,12 +282,12 @@ QWidget *PersonPathScreen::buildPathNode(const QJsonObject &node, int index, boo
         : end                       ? palette::success.color()
                                     : palette::primary.withOpacity(0.3);
     const QColor discText = isStart || end ? palette::onPrimary.color() : palette::primary.color();
-    auto *disc = new LetterDisc(name.isEmpty() ? QStringLiteral("?") : initialsOf(name), 40, discFill, discText,
-                                theme::font(16, QFont::Bold), row);
+    auto *disc = new LetterDisc(name.isEmpty() ? QStringLiteral("?") : initialsOf(name), kSt.nodeDisc, discFill,
+                                discText, theme::font(kSt.nodeInitials), row);
     disc->setObjectName(QStringLiteral("pathDisc"));
     line->addWidget(disc);
     line->addSpacing(metrics::space12);
-    line->addWidget(plainTextLabel(name, theme::font(15, QFont::DemiBold), palette::text, row));
+    line->addWidget(plainTextLabel(name, theme::font(kSt.nodeName), kSt.nodeName.color, row));
     line->addSpacing(metrics::space8);
     const QColor tagColor = isStart ? palette::primary.color()
         : end                       ? palette::success.color()
@@ -294,16 +295,16 @@ QWidget *PersonPathScreen::buildPathNode(const QJsonObject &node, int index, boo
     const QColor tagFill = isStart ? palette::primary.withOpacity(0.12)
         : end                      ? palette::success.withOpacity(0.12)
                                    : palette::textHint.withOpacity(0.12);
-    auto *tag = new TintedBox(tagFill, Qt::transparent, 4, QMargins(6, 2, 6, 2), row);
+    auto *tag = new TintedBox(tagFill, Qt::transparent, kSt.tagRadius, kSt.tagPadding, row);
     auto *tagText = plainTextLabel(isStart   ? QStringLiteral("发起人")
                                        : end ? QStringLiteral("目标人")
                                              : QStringLiteral("#%1").arg(index),
-                                   theme::font(11, QFont::Medium), tagColor, tag);
+                                   theme::font(kSt.tag), tagColor, tag);
     tagText->setObjectName(QStringLiteral("pathTag"));
     tag->row()->addWidget(tagText);
     line->addWidget(tag);
     line->addStretch(1);
-    line->addWidget(new IconView(icons::glyph(Icon::ChevronRight), 18, palette::greySoft.color(), row));
+    line->addWidget(new IconView(icons::glyph(Icon::ChevronRight), kSt.chevron, palette::greySoft.color(), row));
     row->setAction([this, node] {
         if (openEditor)
             startDetached([this, node] { return openEditor(this, node); }, QStringLiteral("path: open person"));
@@ -322,12 +323,12 @@ QWidget *PersonPathScreen::buildEdgeConnector(const QJsonObject &edge)
     auto *wrap = new QWidget;
     auto *margin = new QVBoxLayout(wrap);
     margin->setContentsMargins(0, metrics::space4, 0, metrics::space4);
-    auto *badge = new TintedBox(atAlpha(color, 0.1), atAlpha(color, 0.3), 20, QMargins(16, 6, 16, 6), wrap);
+    auto *badge = new TintedBox(atAlpha(color, 0.1), atAlpha(color, 0.3), kSt.badgeRadius, kSt.badgePadding, wrap);
     badge->setObjectName(QStringLiteral("edgeBadge"));
     badge->setProperty("label", label);
-    badge->row()->setSpacing(6);
-    badge->row()->addWidget(new IconView(icons::glyph(Icon::Link), 14, color, badge));
-    badge->row()->addWidget(plainTextLabel(label, theme::font(13, QFont::Medium), color, badge));
+    badge->row()->setSpacing(kSt.badgeGap);
+    badge->row()->addWidget(new IconView(icons::glyph(Icon::Link), kSt.badgeIcon, color, badge));
+    badge->row()->addWidget(plainTextLabel(label, theme::font(kSt.badge), color, badge));
     badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     margin->addWidget(badge, 0, Qt::AlignLeft);
     return wrap;
@@ -340,7 +341,7 @@ QCoro::Task<void> PersonPathScreen::showTargetSelector()
     auto *dialog = new PathDialog(this, QStringLiteral("选择目标联系人"));
     dialog->setObjectName(QStringLiteral("targetDialog"));
     auto *content = new QWidget(dialog->panel());
-    content->setFixedWidth(kChooserWidth);
+    content->setFixedWidth(kSt.chooserWidth);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(metrics::space12);
@@ -350,7 +351,7 @@ QCoro::Task<void> PersonPathScreen::showTargetSelector()
     search->addAction(icons::icon(Icon::Search, palette::textSecondary), QLineEdit::LeadingPosition);
     column->addWidget(search);
     auto *scroll = new QScrollArea(content);
-    scroll->setFixedHeight(kChooserListHeight);
+    scroll->setFixedHeight(kSt.chooserListHeight);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *list = new QWidget;
@@ -385,7 +386,7 @@ QCoro::Task<void> PersonPathScreen::showTargetSelector()
                 continue;
             if (!first) {
                 auto *divider = new QFrame(list);
-                divider->setFixedHeight(1);
+                divider->setFixedHeight(metrics::hairline);
                 divider->setStyleSheet(QStringLiteral("background: %1;").arg(palette::divider.css()));
                 rows->addWidget(divider);
             }

@@ -29,6 +29,7 @@
 #include "widgets/section_card.h"
 #include "widgets/stat_box.h"
 #include "widgets/text_label.h"
+#include "widgets/theme/people_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -165,9 +166,11 @@ Icon contactIcon(const QString &type)
     return Icon::ContactPage;
 }
 
+const theme::PersonProfileScreenStyle &kSt = st::personProfileScreen;
+
 QLabel *countText(const QString &text, QWidget *parent)
 {
-    return textLabel(text, theme::font(12), palette::textSecondary, parent);
+    return textLabel(text, theme::font(kSt.count), kSt.count.color, parent);
 }
 
 void clearLayout(QLayout *layout)
@@ -203,7 +206,7 @@ PersonProfileScreen::PersonProfileScreen(AppStores &stores, QJsonObject person, 
     _editButton->setObjectName(QStringLiteral("editButton"));
     _editButton->setToolTip(QStringLiteral("编辑"));
     _editButton->setIcon(icons::icon(Icon::Edit, palette::text));
-    _editButton->setIconSize(QSize(22, 22));
+    _editButton->setIconSize(QSize(kSt.editIcon, kSt.editIcon));
     _editButton->setCursor(Qt::PointingHandCursor);
     setButtonVariant(_editButton, ButtonVariant::Icon);
     if (auto *barRow = qobject_cast<QHBoxLayout *>(_bar->layout()))
@@ -536,7 +539,7 @@ void PersonProfileScreen::rebuild()
         cards->addWidget(contacts);
     if (_isLoading) {
         cards->addSpacing(metrics::space24 - metrics::space12);
-        auto *spinner = new ProgressSpinner(28, 3, palette::primary, _cards);
+        auto *spinner = new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, palette::primary, _cards);
         spinner->setObjectName(QStringLiteral("loadingSpinner"));
         cards->addWidget(spinner, 0, Qt::AlignHCenter);
     }
@@ -554,18 +557,19 @@ QWidget *PersonProfileScreen::buildHeader()
     auto *header = new QWidget(_cards);
     header->setObjectName(QStringLiteral("profileHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#profileHeader{background:%1;border-bottom:1px solid %2}")
-                              .arg(palette::surface.css(), palette::divider.css()));
+    header->setStyleSheet(QStringLiteral("#profileHeader{background:%1;border-bottom:%3px solid %2}")
+                              .arg(palette::surface.css(), palette::divider.css())
+                              .arg(kSt.headerBorder));
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(pad, metrics::space24, pad, metrics::space16);
     row->setSpacing(metrics::space16);
-    row->addWidget(new PersonAvatar(name, 64, 26, header), 0, Qt::AlignTop);
+    row->addWidget(new PersonAvatar(name, kSt.avatar, kSt.avatarLetter, header), 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *nameLabel = elidedText(name.isEmpty() ? QStringLiteral("未命名") : name, theme::font(24, QFont::Bold, scale),
-                                 palette::text, header);
+    auto *nameLabel = elidedText(name.isEmpty() ? QStringLiteral("未命名") : name, theme::font(kSt.name, scale),
+                                 kSt.name.color, header);
     nameLabel->setObjectName(QStringLiteral("profileName"));
     column->addWidget(nameLabel);
 
@@ -576,7 +580,7 @@ QWidget *PersonProfileScreen::buildHeader()
         job << _person.title();
     if (!job.isEmpty()) {
         column->addSpacing(metrics::space4);
-        auto *jobLabel = elidedText(job.join(QStringLiteral(" · ")), theme::font(13), palette::textHint, header);
+        auto *jobLabel = elidedText(job.join(QStringLiteral(" · ")), theme::font(kSt.job), kSt.job.color, header);
         jobLabel->setObjectName(QStringLiteral("profileJob"));
         column->addWidget(jobLabel);
     }
@@ -585,15 +589,15 @@ QWidget *PersonProfileScreen::buildHeader()
     const std::optional<QString> introducer = _person.introducedBy();
     const bool introducerKnown = introducer && _names.contains(*introducer);
     if (!relation.isEmpty() || introducerKnown) {
-        column->addSpacing(14);
+        column->addSpacing(kSt.tagsTop);
         auto *tags = new QWidget(header);
-        auto *flow = new FlowLayout(tags, metrics::space8, 6);
+        auto *flow = new FlowLayout(tags, metrics::space8, kSt.tagRowGap);
         flow->setContentsMargins(0, 0, 0, 0);
         auto addTag = [&](Icon icon, const QString &text, const QColor &color) {
-            auto *tag = new Pill(Qt::transparent, palette::divider, QMargins(10, 4, 10, 4), tags);
+            auto *tag = new Pill(Qt::transparent, palette::divider, kSt.tagPadding, tags);
             tag->setObjectName(QStringLiteral("profileTag"));
-            tag->row()->addWidget(new IconView(icons::glyph(icon), 13, color, tag));
-            tag->row()->addWidget(textLabel(text, theme::font(12), color, tag));
+            tag->row()->addWidget(new IconView(icons::glyph(icon), kSt.tagIcon, color, tag));
+            tag->row()->addWidget(textLabel(text, theme::font(kSt.tag), color, tag));
             flow->addWidget(tag);
         };
         if (!relation.isEmpty())
@@ -614,19 +618,21 @@ QWidget *PersonProfileScreen::buildInsight()
     box->setObjectName(QStringLiteral("insightBox"));
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(
-        QStringLiteral("#insightBox{background:%1;border:1px solid %2;border-radius:12px}")
-            .arg(ColorToken::cssOf(withAlpha(insight.color, 0.08)), ColorToken::cssOf(withAlpha(insight.color, 0.22))));
+        QStringLiteral("#insightBox{background:%1;border:%3px solid %2;border-radius:%4px}")
+            .arg(ColorToken::cssOf(withAlpha(insight.color, 0.08)), ColorToken::cssOf(withAlpha(insight.color, 0.22)))
+            .arg(kSt.insightBorder)
+            .arg(kSt.insightRadius));
     auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(10);
-    row->addWidget(new IconView(icons::glyph(insight.icon), 20, insight.color, box), 0, Qt::AlignTop);
-    auto *text = new QLabel(spacedText(insight.text, 13, 1.35), box);
+    row->setContentsMargins(kSt.insightPadding);
+    row->setSpacing(kSt.insightGap);
+    row->addWidget(new IconView(icons::glyph(insight.icon), kSt.insightIcon, insight.color, box), 0, Qt::AlignTop);
+    auto *text = new QLabel(spacedText(insight.text, kSt.insight.pixelSize, kSt.insight.lineHeight), box);
     text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("insightText"));
     text->setProperty("plainText", insight.text);
     text->setWordWrap(true);
-    text->setFont(theme::font(13));
-    text->setStyleSheet(QStringLiteral("color:%1;background:transparent;border:none").arg(palette::text.css()));
+    text->setFont(theme::font(kSt.insight));
+    text->setStyleSheet(QStringLiteral("color:%1;background:transparent;border:none").arg(kSt.insight.color.css()));
     row->addWidget(text, 1);
     return box;
 }
@@ -643,22 +649,23 @@ SectionCard *PersonProfileScreen::buildMoneyCard()
             const bool owed = *balance >= 0;
             const QColor color = owed ? palette::success : palette::error;
             // The line opens the account's statement.
-            auto *line = new Pill(Qt::transparent, Qt::transparent, QMargins(0, 2, 0, 2), body);
+            auto *line = new Pill(Qt::transparent, Qt::transparent, kSt.iouPadding, body);
             line->setObjectName(QStringLiteral("iouLine"));
             line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             line->setAction([this] { openIouStatement(); });
             QHBoxLayout *row = line->row();
             row->setSpacing(metrics::space8);
-            row->addWidget(new IconView(icons::glyph(owed ? Icon::TrendingUp : Icon::TrendingDown), 18, color, body));
+            row->addWidget(
+                new IconView(icons::glyph(owed ? Icon::TrendingUp : Icon::TrendingDown), kSt.lineIcon, color, body));
             auto *label = textLabel(QStringLiteral("对 TA ") + (owed ? QStringLiteral("应收") : QStringLiteral("应付")),
-                                    theme::font(14), palette::text, body);
+                                    theme::font(kSt.body), kSt.body.color, body);
             label->setObjectName(QStringLiteral("iouLabel"));
             row->addWidget(label, 1);
             auto *amount = textLabel(QStringLiteral("¥") + QString::number(std::abs(*balance), 'f', 2),
-                                     theme::font(16, QFont::Bold), color, body);
+                                     theme::font(kSt.iouAmount), color, body);
             amount->setObjectName(QStringLiteral("iouAmount"));
             row->addWidget(amount);
-            row->addWidget(new IconView(icons::glyph(Icon::ChevronRight), 18, palette::chevronGrey, body));
+            row->addWidget(new IconView(icons::glyph(Icon::ChevronRight), kSt.lineIcon, palette::chevronGrey, body));
             column->addWidget(line);
             column->addSpacing(metrics::space12);
         }
@@ -718,10 +725,10 @@ SectionCard *PersonProfileScreen::buildCommitmentsCard()
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(metrics::space8);
-            line->addWidget(new IconView(icons::glyph(Icon::CircleOutline), 16, palette::primary, row));
-            line->addWidget(elidedText(task.title(), theme::font(14), palette::text, row), 1);
+            line->addWidget(new IconView(icons::glyph(Icon::CircleOutline), kSt.taskIcon, palette::primary, row));
+            line->addWidget(elidedText(task.title(), theme::font(kSt.body), kSt.body.color, row), 1);
             if (const std::optional<QDateTime> start = jDate(task["start_date"]))
-                line->addWidget(textLabel(fmtDate(*start), theme::font(12), palette::textSecondary, row));
+                line->addWidget(textLabel(fmtDate(*start), theme::font(kSt.date), kSt.date.color, row));
             column->addWidget(row);
         }
     }
@@ -775,25 +782,25 @@ SectionCard *PersonProfileScreen::buildNetworkCard()
         flow->setContentsMargins(0, 0, 0, 0);
         for (const NetworkEntry &entry : network) {
             const QColor color = QColor::fromRgba(relationTypeColor(entry.type, palette::primary.argb));
-            auto *chip = new Pill(withAlpha(color, 0.10), withAlpha(color, 0.30), QMargins(10, 6, 10, 6), body);
+            auto *chip = new Pill(withAlpha(color, 0.10), withAlpha(color, 0.30), kSt.chipPadding, body);
             chip->setObjectName(QStringLiteral("networkChip"));
             chip->setProperty("personId", entry.id);
-            auto *name = textLabel(entry.name, theme::font(13, QFont::DemiBold), color, chip);
+            auto *name = textLabel(entry.name, theme::font(kSt.chipName), color, chip);
             name->setObjectName(QStringLiteral("chipName"));
             chip->row()->addWidget(name);
             const QString tail = entry.label.isEmpty() ? entry.type : entry.label;
             if (!tail.isEmpty())
                 chip->row()->addWidget(
-                    textLabel(QStringLiteral("· ") + tail, theme::font(12), withAlpha(color, 0.80), chip));
+                    textLabel(QStringLiteral("· ") + tail, theme::font(kSt.chipTail), withAlpha(color, 0.80), chip));
             chip->setAction([this, id = entry.id, nameText = entry.name] { openPerson(id, nameText); });
             flow->addWidget(chip);
         }
     }
     auto *graph = new QPushButton(icons::icon(Icon::AccountTree, palette::primary), QStringLiteral("图谱"));
     graph->setObjectName(QStringLiteral("graphButton"));
-    graph->setIconSize(QSize(16, 16));
-    graph->setFont(theme::font(13));
-    graph->setFixedHeight(28);
+    graph->setIconSize(QSize(kSt.graphIcon, kSt.graphIcon));
+    graph->setFont(theme::font(kSt.graph));
+    graph->setFixedHeight(kSt.graphHeight);
     graph->setCursor(Qt::PointingHandCursor);
     setButtonVariant(graph, ButtonVariant::Text);
     connect(graph, &QPushButton::clicked, this, &PersonProfileScreen::openGraph);
@@ -816,17 +823,18 @@ SectionCard *PersonProfileScreen::buildContactsCard()
         row->setObjectName(QStringLiteral("contactRow"));
         row->setProperty("contactType", contact.type);
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 2, 0, 2);
+        line->setContentsMargins(kSt.contactPadding);
         line->setSpacing(metrics::space12);
-        line->addWidget(new IconView(icons::glyph(contactIcon(contact.type)), 18, palette::textSecondary, row));
-        line->addWidget(elidedText(contact.value, theme::font(14), palette::text, row), 1);
+        line->addWidget(
+            new IconView(icons::glyph(contactIcon(contact.type)), kSt.lineIcon, palette::textSecondary, row));
+        line->addWidget(elidedText(contact.value, theme::font(kSt.body), kSt.body.color, row), 1);
         if (contact.type == QLatin1String("phone") || contact.type == QLatin1String("landline")) {
             auto *call = new QToolButton(row);
             call->setObjectName(QStringLiteral("callButton"));
             call->setToolTip(QStringLiteral("拨打"));
             call->setIcon(icons::icon(Icon::Call, palette::primary));
-            call->setIconSize(QSize(18, 18));
-            call->setFixedSize(28, 28);
+            call->setIconSize(QSize(kSt.callIcon, kSt.callIcon));
+            call->setFixedSize(kSt.callButton, kSt.callButton);
             call->setCursor(Qt::PointingHandCursor);
             setButtonVariant(call, ButtonVariant::Icon);
             connect(call, &QToolButton::clicked, this, [this, value = contact.value] { dial(value); });

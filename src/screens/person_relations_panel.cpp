@@ -18,6 +18,7 @@
 #include "widgets/progress_spinner.h"
 #include "widgets/text_form_field.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/people_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/tinted_box.h"
 
@@ -52,6 +53,8 @@ public:
     using AppDialog::body;
 };
 
+const theme::PersonRelationsPanelStyle &kSt = st::personRelationsPanel;
+
 class Header : public QAbstractButton {
 public:
     explicit Header(QWidget *parent) : QAbstractButton(parent)
@@ -59,7 +62,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QStringLiteral("人脉图谱"));
     }
-    QSize sizeHint() const override { return QSize(200, 48); }
+    QSize sizeHint() const override { return kSt.headerHint; }
 
 protected:
     void paintEvent(QPaintEvent *) override {}
@@ -67,7 +70,7 @@ protected:
 
 QLabel *heading(const QString &text, QWidget *parent)
 {
-    auto *label = plainTextLabel(text, theme::font(13, QFont::Bold), palette::textDarkGrey, parent);
+    auto *label = plainTextLabel(text, theme::font(kSt.heading), kSt.heading.color, parent);
     label->setContentsMargins(0, metrics::space8, 0, metrics::space4);
     return label;
 }
@@ -82,7 +85,7 @@ QPushButton *outlined(const QString &text, QWidget *parent)
 
 QLabel *fieldLabel(const QString &text, QWidget *parent)
 {
-    return plainTextLabel(text, theme::font(13, QFont::Medium), palette::textSecondary, parent);
+    return plainTextLabel(text, theme::font(kSt.fieldLabel), kSt.fieldLabel.color, parent);
 }
 
 }  // namespace
@@ -100,14 +103,13 @@ PersonRelationsPanel::PersonRelationsPanel(AppStores &stores, PersonDetailScreen
     auto *row = new QHBoxLayout(_header);
     row->setContentsMargins(metrics::space16, 0, metrics::space16, 0);
     row->setSpacing(metrics::space8);
-    row->addWidget(new IconView(icons::glyph(Icon::Hub), 20, palette::primary.color(), _header));
-    row->addWidget(plainTextLabel(QStringLiteral("人脉图谱"), theme::font(metrics::fontTitle, QFont::Bold),
-                                  palette::text, _header),
-                   1);
-    _spinner = new ProgressSpinner(16, 2, palette::primary.color(), _header);
+    row->addWidget(new IconView(icons::glyph(Icon::Hub), kSt.headerIcon, palette::primary.color(), _header));
+    row->addWidget(plainTextLabel(QStringLiteral("人脉图谱"), theme::font(kSt.title), kSt.title.color, _header), 1);
+    _spinner = new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, palette::primary.color(), _header);
     _spinner->hide();
     row->addWidget(_spinner);
-    row->addWidget(new IconView(icons::glyph(Icon::ArrowDropDown), 24, palette::textSecondary.color(), _header));
+    row->addWidget(
+        new IconView(icons::glyph(Icon::ArrowDropDown), kSt.expandIcon, palette::textSecondary.color(), _header));
     column->addWidget(_header);
     _content = new QWidget(box);
     _contentLayout = new QVBoxLayout(_content);
@@ -191,16 +193,16 @@ void PersonRelationsPanel::rebuild()
         flow->setContentsMargins(0, 0, 0, 0);
         for (const StatEntry &entry : stats) {
             const QColor color = QColor::fromRgba(entry.color);
-            auto *chip = new TintedBox(atAlpha(color, 0.1), Qt::transparent, 14, QMargins(10, 4, 10, 4), chips);
+            auto *chip = new TintedBox(atAlpha(color, 0.1), Qt::transparent, kSt.chipRadius, kSt.chipPadding, chips);
             chip->setObjectName(QStringLiteral("statChip"));
             chip->setProperty("type", entry.type);
             chip->setProperty("count", entry.count);
             chip->row()->setSpacing(metrics::space4);
-            auto *dot = new LetterDisc(QString(), 8, color, color, theme::font(8), chip);
+            auto *dot = new LetterDisc(QString(), kSt.chipDot, color, color, theme::font(kSt.chipDotText), chip);
             chip->row()->addWidget(dot);
-            chip->row()->addWidget(plainTextLabel(entry.label, theme::font(12), color, chip));
+            chip->row()->addWidget(plainTextLabel(entry.label, theme::font(kSt.chipLabel), color, chip));
             chip->row()->addWidget(
-                plainTextLabel(QString::number(entry.count), theme::font(12, QFont::Bold), color, chip));
+                plainTextLabel(QString::number(entry.count), theme::font(kSt.chipCount), color, chip));
             flow->addWidget(chip);
         }
         _contentLayout->addWidget(chips);
@@ -208,8 +210,8 @@ void PersonRelationsPanel::rebuild()
 
     if (!isNew && _editor.introducedBy()) {
         const QString name = _editor.personNameById(_editor.introducedBy()).value_or(kDeleted);
-        auto *line =
-            plainTextLabel(QStringLiteral("通过「%1」认识").arg(name), theme::font(13), palette::primary, _content);
+        auto *line = plainTextLabel(QStringLiteral("通过「%1」认识").arg(name), theme::font(kSt.introducer),
+                                    kSt.introducer.color, _content);
         line->setObjectName(QStringLiteral("introducerLine"));
         _contentLayout->addWidget(line);
     }
@@ -250,14 +252,15 @@ void PersonRelationsPanel::rebuild()
             line->setObjectName(QStringLiteral("relationLine"));
             auto *row = new QHBoxLayout(line);
             row->setContentsMargins(0, 0, 0, 0);
-            auto *text = plainTextLabel(lineText(relation), theme::font(14), palette::text, line);
+            auto *text = plainTextLabel(lineText(relation), theme::font(kSt.line), kSt.line.color, line);
             text->setObjectName(QStringLiteral("relationText"));
             row->addWidget(text, 1);
             const QJsonValue importance = relation.value(QLatin1String("importance"));
             if (importance.isDouble()) {
                 const QColor color =
                     QColor::fromRgba(relationEdgeColor(jStr(relation.value(QLatin1String("relation_type")))));
-                auto *weight = plainTextLabel(QStringLiteral("权重 ") + jStr(importance), theme::font(12), color, line);
+                auto *weight =
+                    plainTextLabel(QStringLiteral("权重 ") + jStr(importance), theme::font(kSt.weight), color, line);
                 weight->setObjectName(QStringLiteral("relationWeight"));
                 row->addWidget(weight);
             }
@@ -273,7 +276,7 @@ void PersonRelationsPanel::rebuild()
     } else if (isNew || !_loadingRelations) {
         auto *empty = plainTextLabel(isNew ? QStringLiteral("保存联系人后即可建立人脉关系，可在此先添加")
                                            : QStringLiteral("暂无关联人脉，点击上方添加关系"),
-                                     theme::font(13), palette::textHint, _content);
+                                     theme::font(kSt.empty), kSt.empty.color, _content);
         empty->setObjectName(QStringLiteral("relationsEmpty"));
         empty->setWordWrap(true);
         _contentLayout->addWidget(empty);
@@ -342,14 +345,14 @@ QCoro::Task<void> PersonRelationsPanel::showAddRelationDialog()
         auto *notice = new PanelDialog(this, QStringLiteral("暂无其他联系人可关联"));
         notice->setObjectName(QStringLiteral("noCandidateDialog"));
         notice->body()->addWidget(
-            new IconView(icons::glyph(Icon::People), 40, palette::primary.color(), notice->panel()), 0,
+            new IconView(icons::glyph(Icon::People), kSt.noticeIcon, palette::primary.color(), notice->panel()), 0,
             Qt::AlignHCenter);
         auto *text = plainTextLabel(
             isNew ? QStringLiteral(
                 "建立人脉关系需要至少两位联系人。\n\n先保存当前联系人，之后可在「人脉图谱」里再添加关系。")
                   : QStringLiteral("需要至少两位联系人才能建立关系。\n\n请返回联系人列表页，点击右下角 ➕ "
                                    "添加更多联系人后，再来添加关系。"),
-            theme::font(14), palette::textSecondary, notice->panel());
+            theme::font(kSt.notice), kSt.notice.color, notice->panel());
         text->setWordWrap(true);
         notice->body()->addWidget(text);
         bool goAdd = false;
@@ -376,7 +379,7 @@ QCoro::Task<void> PersonRelationsPanel::showAddRelationDialog()
     auto *dialog = new PanelDialog(this, QStringLiteral("添加关系"));
     dialog->setObjectName(QStringLiteral("addRelationDialog"));
     auto *content = new QWidget(dialog->panel());
-    content->setFixedWidth(340);
+    content->setFixedWidth(kSt.addDialogWidth);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(metrics::space8);
@@ -479,7 +482,7 @@ QCoro::Task<void> PersonRelationsPanel::showManageRelationsDialog()
     auto *dialog = new PanelDialog(this, isNew ? QStringLiteral("待建立关系") : QStringLiteral("管理关系"));
     dialog->setObjectName(QStringLiteral("manageRelationsDialog"));
     auto *content = new QWidget(dialog->panel());
-    content->setFixedWidth(420);
+    content->setFixedWidth(kSt.manageDialogWidth);
     auto *rows = new QVBoxLayout(content);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
@@ -503,8 +506,9 @@ QCoro::Task<void> PersonRelationsPanel::showManageRelationsDialog()
             auto *row = new QHBoxLayout(line);
             row->setContentsMargins(0, metrics::space4, 0, metrics::space4);
             row->setSpacing(metrics::space8);
-            row->addWidget(new IconView(icons::glyph(Icon::Link), 18, palette::textSecondary.color(), line));
-            row->addWidget(plainTextLabel(lineText(relation), theme::font(14), palette::text, line), 1);
+            row->addWidget(
+                new IconView(icons::glyph(Icon::Link), kSt.manageIcon, palette::textSecondary.color(), line));
+            row->addWidget(plainTextLabel(lineText(relation), theme::font(kSt.line), kSt.line.color, line), 1);
             auto *remove = new QToolButton(line);
             remove->setObjectName(QStringLiteral("deleteRelationButton"));
             remove->setToolTip(QStringLiteral("删除"));

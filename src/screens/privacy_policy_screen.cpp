@@ -2,6 +2,7 @@
 
 #include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
+#include "widgets/theme/account_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -13,10 +14,7 @@ namespace pal = theme::palette;
 
 namespace {
 
-constexpr int kDateSize = 13;
-constexpr int kTitleSize = 16;
-constexpr int kItemSize = 13;
-constexpr qreal kItemLineHeight = 1.6;
+const theme::PrivacyPolicyScreenStyle &kSt = st::privacyPolicyScreen;
 
 // Line height as a multiple of the font size (CJK fonts' own spacing is
 // already tall).
@@ -91,7 +89,7 @@ PrivacyPolicyScreen::PrivacyPolicyScreen(QWidget *parent) : QWidget(parent)
     scroll->setWidget(body);
     root->addWidget(scroll, 1);
 
-    addLabel(updatedLine(), kDateSize, false)->setObjectName(QStringLiteral("updatedLine"));
+    addLabel(updatedLine(), kSt.date, false)->setObjectName(QStringLiteral("updatedLine"));
     _column->addSpacing(theme::metrics::space24);
     const QList<Section> &all = sections();
     for (qsizetype i = 0; i < all.size(); ++i) {
@@ -106,10 +104,10 @@ PrivacyPolicyScreen::PrivacyPolicyScreen(QWidget *parent) : QWidget(parent)
 
 void PrivacyPolicyScreen::section(const Section &section)
 {
-    addLabel(section.title, kTitleSize, false)->setObjectName(QStringLiteral("sectionTitle"));
+    addLabel(section.title, kSt.title, false)->setObjectName(QStringLiteral("sectionTitle"));
     _column->addSpacing(theme::metrics::space12);
     for (const QString &item : section.items) {
-        addLabel(item, kItemSize, true)->setObjectName(QStringLiteral("sectionItem"));
+        addLabel(item, kSt.item, true)->setObjectName(QStringLiteral("sectionItem"));
         _column->addSpacing(theme::metrics::space8);
     }
 }
@@ -122,7 +120,7 @@ QLabel *PrivacyPolicyScreen::addLabel(const QString &text, int pixelSize, bool p
     label->setText(text);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     const QColor color = paragraph ? pal::black.withOpacity(0.87)
-        : pixelSize == kTitleSize  ? pal::primary.color()
+        : pixelSize == kSt.title   ? pal::primary.color()
                                    : pal::textSecondary.color();
     label->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(theme::ColorToken::cssOf(color)));
     _labels.append({label, pixelSize, text, paragraph});
@@ -144,10 +142,10 @@ void PrivacyPolicyScreen::applyMetrics()
     for (const ScaledLabel &l : std::as_const(_labels)) {
         if (!l.label)
             continue;
-        const bool title = !l.paragraph && l.pixelSize == kTitleSize;
+        const bool title = !l.paragraph && l.pixelSize == kSt.title;
         l.label->setFont(theme::font(l.pixelSize, title ? QFont::Bold : QFont::Normal, scale));
         if (l.paragraph)
-            l.label->setText(withLineHeight(l.text, qRound(l.pixelSize * scale * kItemLineHeight)));
+            l.label->setText(withLineHeight(l.text, qRound(l.pixelSize * scale * kSt.itemLineHeight)));
     }
 }
 

@@ -23,6 +23,7 @@
 #include "widgets/task_card_delegate.h"
 #include "widgets/task_list_model.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/task_list_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -46,19 +47,14 @@ const QString kAll = QStringLiteral("all");
 const QString kEditAction = QStringLiteral("edit");
 const QString kDeleteAction = QStringLiteral("delete");
 
-constexpr int kAppBarHeight = 56;
-constexpr int kSearchBarHeight = 56;
-constexpr int kSearchFieldHeight = 48;
-constexpr int kSearchRadius = 24;
-constexpr int kRateBarHeight = 4;
-constexpr int kEmptyGap = 48;
+const theme::TaskScreenStyle &kSt = st::taskScreen;
 
 // The completion rate as a thin rounded bar on a light grey track.
 class RateBar : public QWidget {
 public:
     explicit RateBar(QWidget *parent) : QWidget(parent)
     {
-        setFixedHeight(kRateBarHeight);
+        setFixedHeight(kSt.rateBarHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     void setRate(double rate)
@@ -74,7 +70,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        const qreal r = kRateBarHeight / 2.0;
+        const qreal r = kSt.rateBarHeight / 2.0;
         p.setBrush(pal::greyLight.color());
         p.drawRoundedRect(QRectF(rect()), r, r);
         if (_rate > 0) {
@@ -106,13 +102,13 @@ private:
     int _gap = 0;
 };
 
-QLabel *textLabel(const QString &text, int px, QFont::Weight weight, const QColor &color, QWidget *parent)
+QLabel *textLabel(const QString &text, const theme::TextStyle &style, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(theme::font(px, weight));
+    label->setFont(theme::font(style));
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::WindowText, style.color);
     label->setPalette(p);
     return label;
 }
@@ -132,7 +128,7 @@ TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _s
 
     auto *spinnerPage = new QWidget(_body);
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    _spinner = new ProgressSpinner(36, 3, pal::primary, spinnerPage);
+    _spinner = new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, pal::primary, spinnerPage);
     spinnerLayout->addWidget(_spinner, 0, Qt::AlignCenter);
     _body->addWidget(spinnerPage);
 
@@ -156,10 +152,10 @@ TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _s
     _offline = new OfflineBanner(QStringLiteral("离线模式 - 显示缓存数据"), _aboveList);
     _offline->setObjectName(QStringLiteral("offlineBanner"));
     above->addWidget(_offline);
-    _emptyText = textLabel(QString(), 14, QFont::Normal, pal::textHint, _aboveList);
+    _emptyText = textLabel(QString(), kSt.empty, _aboveList);
     _emptyText->setObjectName(QStringLiteral("emptyText"));
     _emptyText->setAlignment(Qt::AlignCenter);
-    _emptyText->setContentsMargins(0, kEmptyGap, 0, kEmptyGap);
+    _emptyText->setContentsMargins(0, kSt.emptyGap, 0, kSt.emptyGap);
     above->addWidget(_emptyText);
     listLayout->addWidget(_aboveList);
 
@@ -233,10 +229,10 @@ QWidget *TaskScreen::buildAppBar()
     column->setSpacing(0);
 
     auto *titleRow = new QWidget(bar);
-    titleRow->setFixedHeight(kAppBarHeight);
+    titleRow->setFixedHeight(kSt.barHeight);
     auto *row = new QHBoxLayout(titleRow);
-    row->setContentsMargins(4, 0, 16, 0);
-    row->setSpacing(4);
+    row->setContentsMargins(kSt.barPadding);
+    row->setSpacing(kSt.barGap);
     // A page pushed over another can go back to it.
     auto *back = new QPushButton(titleRow);
     back->setObjectName(QStringLiteral("backButton"));
@@ -244,35 +240,37 @@ QWidget *TaskScreen::buildAppBar()
     back->setIconSize(QSize(theme::metrics::iconSize, theme::metrics::iconSize));
     back->setAccessibleName(QStringLiteral("返回"));
     theme::setButtonVariant(back, theme::ButtonVariant::Icon);
-    back->setFixedSize(theme::metrics::iconButton + 8, theme::metrics::iconButton + 8);
+    back->setFixedSize(theme::metrics::iconButton + kSt.backExtra, theme::metrics::iconButton + kSt.backExtra);
     back->hide();
     connect(back, &QPushButton::clicked, this, [this] {
         if (Navigator *nav = Navigator::of(this))
             nav->pop();
     });
     row->addWidget(back);
-    auto *title = textLabel(QStringLiteral("任务管理"), 20, QFont::Medium, pal::text, titleRow);
+    auto *title = textLabel(QStringLiteral("任务管理"), kSt.title, titleRow);
     title->setObjectName(QStringLiteral("title"));
-    row->addSpacing(12);
+    row->addSpacing(kSt.titleGap);
     row->addWidget(title, 1);
     column->addWidget(titleRow);
 
     auto *searchRow = new QWidget(bar);
-    searchRow->setFixedHeight(kSearchBarHeight);
+    searchRow->setFixedHeight(kSt.searchBarHeight);
     auto *searchLayout = new QHBoxLayout(searchRow);
-    searchLayout->setContentsMargins(16, 0, 16, kSearchBarHeight - kSearchFieldHeight);
+    searchLayout->setContentsMargins(kSt.searchSide, 0, kSt.searchSide, kSt.searchBarHeight - kSt.searchFieldHeight);
     _searchController = new QLineEdit(searchRow);
     _searchController->setObjectName(QStringLiteral("searchField"));
     _searchController->setPlaceholderText(QStringLiteral("搜索标题、描述、关联人脉..."));
-    _searchController->setFixedHeight(kSearchFieldHeight);
-    _searchController->setFont(theme::font(theme::metrics::fontBody));
+    _searchController->setFixedHeight(kSt.searchFieldHeight);
+    _searchController->setFont(theme::font(kSt.search));
     _searchController->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: %3px; padding: 0 12px;"
+        QStringLiteral("QLineEdit { background: %1; border: %6px solid %2; border-radius: %3px; padding: 0 %7px;"
                        " color: %4; }"
-                       "QLineEdit:focus { border: 1px solid %5; }")
+                       "QLineEdit:focus { border: %6px solid %5; }")
             .arg(pal::inputFill.css(), pal::inputBorder.css())
-            .arg(kSearchRadius)
-            .arg(pal::text.css(), pal::primary.css()));
+            .arg(kSt.searchRadius)
+            .arg(kSt.search.color.css(), pal::primary.css())
+            .arg(kSt.searchBorder)
+            .arg(kSt.searchPaddingX));
     _searchController->addAction(icons::icon(icons::Icon::Search, pal::textSecondary), QLineEdit::LeadingPosition);
     QAction *clear =
         _searchController->addAction(icons::icon(icons::Icon::Close, pal::textSecondary), QLineEdit::TrailingPosition);
@@ -294,17 +292,17 @@ QWidget *TaskScreen::_buildOverviewBar()
     _overview = new QWidget(this);
     _overview->setObjectName(QStringLiteral("overviewBar"));
     auto *column = new QVBoxLayout(_overview);
-    column->setSpacing(8);
+    column->setSpacing(kSt.overviewGap);
 
     auto *chips = new QHBoxLayout;
-    chips->setSpacing(16);
+    chips->setSpacing(kSt.chipGap);
     _pendingChip = new StatChip(QStringLiteral("待办"), pal::amber, _overview);
     _inProgressChip = new StatChip(QStringLiteral("进行中"), pal::primary, _overview);
     _completedChip = new StatChip(QStringLiteral("已完成"), pal::success, _overview);
     for (StatChip *chip : {_pendingChip, _inProgressChip, _completedChip})
         chips->addWidget(chip);
     chips->addStretch(1);
-    _rateText = textLabel(QString(), 13, QFont::Medium, pal::textSecondary, _overview);
+    _rateText = textLabel(QString(), kSt.rate, _overview);
     _rateText->setObjectName(QStringLiteral("rateText"));
     chips->addWidget(_rateText);
     column->addLayout(chips);
@@ -575,7 +573,7 @@ void TaskScreen::updateList()
 void TaskScreen::applyPadding()
 {
     const int pad = ui::padding(this);
-    _overview->layout()->setContentsMargins(pad, 8, pad, 0);
+    _overview->layout()->setContentsMargins(pad, kSt.overviewTop, pad, 0);
     // The list's spacing stands around every card; the column adds the rest.
     const int inset = qMax(0, pad - st::taskCard.rowSpacing / 2);
     _listColumn->layout()->setContentsMargins(inset, inset, inset, 0);

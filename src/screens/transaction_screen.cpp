@@ -143,7 +143,8 @@ TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
     _body = new QStackedWidget(_column);
     auto *spinnerPage = new QWidget(_body);
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    spinnerLayout->addWidget(new ProgressSpinner(36, 3, pal::primary, spinnerPage), 0, Qt::AlignCenter);
+    spinnerLayout->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, pal::primary, spinnerPage), 0,
+                             Qt::AlignCenter);
     _body->addWidget(spinnerPage);
 
     // The period and the summary scroll with the rows: the list carries them

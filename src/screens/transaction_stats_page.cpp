@@ -17,6 +17,7 @@
 #include "widgets/progress_spinner.h"
 #include "widgets/pull_refresh_area.h"
 #include "widgets/segmented_choice.h"
+#include "widgets/theme/money_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/time_range_selector.h"
 #include "widgets/ui_context.h"
@@ -51,10 +52,12 @@ QString bucketKey(const money_stats::TrendPeriod &period)
     return period.start.toString(Qt::ISODate) + QLatin1Char('/') + period.end.toString(Qt::ISODate);
 }
 
-// The 80 × 6 px share bar of a group.
+const theme::TransactionStatsPageStyle &kSt = st::transactionStatsPage;
+
+// The share bar of a group.
 class ShareBar : public QWidget {
 public:
-    ShareBar(qreal share, QWidget *parent) : QWidget(parent), _share(share) { setFixedSize(80, 6); }
+    ShareBar(qreal share, QWidget *parent) : QWidget(parent), _share(share) { setFixedSize(kSt.shareBar); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -63,11 +66,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(palette::trackGrey.color());
-        p.drawRoundedRect(rect(), 3, 3);
+        p.drawRoundedRect(rect(), kSt.shareBarRadius, kSt.shareBarRadius);
         if (_share <= 0)
             return;
         p.setBrush(palette::primary.color());
-        p.drawRoundedRect(QRectF(0, 0, width() * std::min<qreal>(1, _share), height()), 3, 3);
+        p.drawRoundedRect(QRectF(0, 0, width() * std::min<qreal>(1, _share), height()), kSt.shareBarRadius,
+                          kSt.shareBarRadius);
     }
 
 private:
@@ -77,7 +81,10 @@ private:
 // A small coloured square before a legend text.
 class LegendSwatch : public QWidget {
 public:
-    LegendSwatch(const QColor &color, QWidget *parent) : QWidget(parent), _color(color) { setFixedSize(10, 10); }
+    LegendSwatch(const QColor &color, QWidget *parent) : QWidget(parent), _color(color)
+    {
+        setFixedSize(kSt.legendSwatch, kSt.legendSwatch);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -326,8 +333,9 @@ void TransactionStatsPage::rebuild()
     _bodyLayout->setContentsMargins(pad, pad, pad, pad);
     if (_loading) {
         _bodyLayout->addStretch(1);
-        _bodyLayout->addWidget(new ProgressSpinner(32, 3, palette::primary, _body), 0, Qt::AlignCenter);
-        _progress = plainLabel(QString(), theme::font(12), palette::textSecondary, _body);
+        _bodyLayout->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, palette::primary, _body), 0,
+                               Qt::AlignCenter);
+        _progress = plainLabel(QString(), theme::font(kSt.small), kSt.small.color, _body);
         _progress->setObjectName(QStringLiteral("trendProgress"));
         if (_trendTotal > 0)
             _progress->setText(QStringLiteral("正在加载趋势 %1/%2").arg(_trendDone).arg(_trendTotal));
@@ -360,7 +368,7 @@ QWidget *TransactionStatsPage::buildSummaryCard()
     QWidget *box = card(QStringLiteral("statsSummaryCard"));
     auto *column = static_cast<QVBoxLayout *>(box->layout());
     column->addWidget(
-        plainLabel(QStringLiteral("收支汇总"), theme::font(14, QFont::DemiBold, scale), palette::text, box));
+        plainLabel(QStringLiteral("收支汇总"), theme::font(kSt.cardTitle, scale), kSt.cardTitle.color, box));
     const qint64 income = summaryCents(_summary, "total_income");
     const qint64 expense = summaryCents(_summary, "total_expense");
     const qint64 balance = summaryCents(_summary, "balance");
@@ -368,13 +376,13 @@ QWidget *TransactionStatsPage::buildSummaryCard()
     auto sumItem = [&](const QString &label, qint64 cents, const QColor &color) {
         auto *item = new QVBoxLayout;
         item->setSpacing(metrics::space4);
-        QLabel *value = plainLabel(formatMoneyCents(cents), theme::font(16, QFont::Bold, scale), color, box);
+        QLabel *value = plainLabel(formatMoneyCents(cents), theme::font(kSt.total, scale), color, box);
         value->setAlignment(Qt::AlignCenter);
         value->setMinimumWidth(0);
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         _figures.insert(label, value);
         item->addWidget(value);
-        QLabel *name = plainLabel(label, theme::font(12), palette::textSecondary, box);
+        QLabel *name = plainLabel(label, theme::font(kSt.small), kSt.small.color, box);
         name->setAlignment(Qt::AlignCenter);
         item->addWidget(name);
         row->addLayout(item, 1);
@@ -392,10 +400,10 @@ QWidget *TransactionStatsPage::buildSummaryCard()
         auto metaItem = [&](const QString &label, const QString &text) {
             auto *item = new QVBoxLayout;
             item->setSpacing(metrics::space2);
-            QLabel *value = plainLabel(text, theme::font(13, QFont::DemiBold, scale), palette::primary, box);
+            QLabel *value = plainLabel(text, theme::font(kSt.meta, scale), kSt.meta.color, box);
             _figures.insert(label, value);
             item->addWidget(value);
-            item->addWidget(plainLabel(label, theme::font(12), palette::textSecondary, box));
+            item->addWidget(plainLabel(label, theme::font(kSt.small), kSt.small.color, box));
             meta->addLayout(item);
         };
         metaItem(QStringLiteral("日均支出"), formatMoney(double(expense) / 100.0 / double(days + 1)));
@@ -416,7 +424,7 @@ QWidget *TransactionStatsPage::buildCategoryCard()
     const bool expense = _categoryDirection == kExpense;
     auto *header = new QHBoxLayout;
     _categoryTitle = plainLabel(expense ? QStringLiteral("支出分类 TOP 6") : QStringLiteral("收入分类 TOP 6"),
-                                theme::font(14, QFont::DemiBold, scale), palette::text, box);
+                                theme::font(kSt.cardTitle, scale), kSt.cardTitle.color, box);
     header->addWidget(_categoryTitle);
     header->addStretch(1);
     _toggle = new SegmentedChoice(box);
@@ -450,15 +458,15 @@ QWidget *TransactionStatsPage::buildCategoryCard()
         const QString percent = QString::number(share * 100.0, 'f', 0) + QStringLiteral("%");
         auto *row = new QHBoxLayout;
         row->setSpacing(metrics::space8);
-        row->addWidget(plainLabel(QString::number(rank), theme::font(12), palette::textSecondary, box));
-        QLabel *name = plainLabel(g.name, theme::font(13, QFont::Normal, scale), palette::text, box);
+        row->addWidget(plainLabel(QString::number(rank), theme::font(kSt.small), kSt.small.color, box));
+        QLabel *name = plainLabel(g.name, theme::font(kSt.groupName, scale), kSt.groupName.color, box);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         name->setMinimumWidth(0);
         row->addWidget(name, 1);
         row->addWidget(
-            plainLabel(formatMoneyCents(g.cents), theme::font(13, QFont::DemiBold, scale), palette::text, box));
+            plainLabel(formatMoneyCents(g.cents), theme::font(kSt.groupAmount, scale), kSt.groupAmount.color, box));
         row->addWidget(new ShareBar(share, box));
-        QLabel *pct = plainLabel(percent, theme::font(12), palette::textSecondary, box);
+        QLabel *pct = plainLabel(percent, theme::font(kSt.small), kSt.small.color, box);
         pct->setMinimumWidth(QFontMetrics(pct->font()).horizontalAdvance(QStringLiteral("100%")));
         pct->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(pct);
@@ -481,7 +489,7 @@ QWidget *TransactionStatsPage::buildTrendCard()
     }
     const money_stats::Granularity g = money_stats::trendGranularity(_range);
     _trendTitle = plainLabel(QStringLiteral("趋势") + money_stats::granularitySuffix(g.kind),
-                             theme::font(14, QFont::DemiBold, scale), palette::text, box);
+                             theme::font(kSt.cardTitle, scale), kSt.cardTitle.color, box);
     column->addWidget(_trendTitle);
     _chart = new TrendChart(box);
     _chart->setBuckets(_trend);
@@ -489,15 +497,15 @@ QWidget *TransactionStatsPage::buildTrendCard()
     auto *legend = new QHBoxLayout;
     legend->addStretch(1);
     legend->addWidget(new LegendSwatch(palette::success, box));
-    legend->addWidget(plainLabel(QStringLiteral("收入"), theme::font(12), palette::textSecondary, box));
+    legend->addWidget(plainLabel(QStringLiteral("收入"), theme::font(kSt.small), kSt.small.color, box));
     legend->addSpacing(metrics::space16);
     legend->addWidget(new LegendSwatch(palette::error, box));
-    legend->addWidget(plainLabel(QStringLiteral("支出"), theme::font(12), palette::textSecondary, box));
+    legend->addWidget(plainLabel(QStringLiteral("支出"), theme::font(kSt.small), kSt.small.color, box));
     legend->addStretch(1);
     column->addLayout(legend);
     if (_failedBuckets > 0) {
         QLabel *note = plainLabel(QStringLiteral("%1 个时段未能加载，显示的是此前的数据").arg(_failedBuckets),
-                                  theme::font(12), palette::error, box);
+                                  theme::font(kSt.error), kSt.error.color, box);
         note->setObjectName(QStringLiteral("trendFailed"));
         note->setAlignment(Qt::AlignCenter);
         column->addWidget(note);

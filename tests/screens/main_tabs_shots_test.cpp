@@ -9,7 +9,10 @@
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
+#include "screens/edit_profile_screen.h"
+#include "screens/login_screen.h"
 #include "screens/main_screen.h"
+#include "screens/person_profile_screen.h"
 #include "services/local_database.h"
 #include "services/onboarding_service.h"
 #include "services/person_service.h"
@@ -138,4 +141,30 @@ TEST_F(MainTabsShots, NoValgrindEachTab)
         ASSERT_TRUE(test::settleForShot());
         shell->grab().save(dir + QStringLiteral("/tab%1.png").arg(tab));
     }
+}
+
+TEST_F(MainTabsShots, NoValgrindAccountPages)
+{
+    const auto save = [this](QWidget &page, const char *name) {
+        page.resize(1280, 800);
+        page.show();
+        test::spin(50);
+        page.grab().save(dir + QStringLiteral("/%1.png").arg(QLatin1String(name)));
+    };
+    {
+        AuthProvider signedOut(*ctx.preferences);
+        LoginScreen login(signedOut, [] {});
+        save(login, "login");
+    }
+    {
+        EditProfileScreen edit(*stores, stores->auth().user().value_or(QJsonObject{}));
+        save(edit, "edit_profile");
+    }
+    test::await(stores->persons().loadPersons(std::nullopt, userId, true));
+    ASSERT_FALSE(stores->persons().persons().isEmpty());
+    PersonProfileScreen profile(*stores, stores->persons().persons().first().toJson());
+    profile.resize(1280, 800);
+    profile.show();
+    test::spinUntil([&] { return !profile.isLoading(); });
+    save(profile, "person_profile");
 }

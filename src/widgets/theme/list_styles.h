@@ -50,10 +50,23 @@ struct PersonTileStyle {
     ColorToken chevronColor = palette::greyLight;
 };
 
+// The 人脉 tab: its header, the search field and the list.
 struct PersonListStyle {
     SwipeListStyle list;
     PersonSectionStyle section;
     PersonTileStyle tile;
+
+    TextStyle title{22, QFont::Bold, palette::text};  // scaled
+    qreal titleLetterSpacing = 2;
+    int headerGap = 8;
+    int listTop = 12;  // below the header
+    int searchHeight = 48;
+    int searchRadius = 24;
+    int searchBorder = 1;
+    int searchPaddingX = 12;
+    TextStyle search{metrics::fontBody, QFont::Normal, palette::text};
+    int spinner = 36;
+    int spinnerStroke = 3;
 };
 
 }  // namespace theme

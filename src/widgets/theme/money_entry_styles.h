@@ -32,6 +32,8 @@ struct MoneyTabStyle {
     int rowNarrowAmountSize = 12;
     int rowLongAmountSize = 13;  // amounts of 10 characters or more
     int rowNarrowColumn = 80;
+    int spinner = 36;
+    int spinnerStroke = 3;
 };
 
 // The transaction entry form and its pickers.

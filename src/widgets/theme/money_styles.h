@@ -53,10 +53,57 @@ struct TrendChartStyle {
     TextStyle label{12, QFont::Normal, palette::textSecondary};  // times the font scale
 };
 
+// 统计分析: the summary, the top categories and the trend.
+struct TransactionStatsPageStyle {
+    int spinner = 32;
+    int spinnerStroke = 3;
+    TextStyle small{12, QFont::Normal, palette::textSecondary};  // labels, ranks, shares, legend; not scaled
+    TextStyle cardTitle{14, QFont::DemiBold, palette::text};
+    TextStyle total{16, QFont::Bold, palette::text};  // in the total's colour
+    TextStyle meta{13, QFont::DemiBold, palette::primary};
+    TextStyle groupName{13, QFont::Normal, palette::text};
+    TextStyle groupAmount{13, QFont::DemiBold, palette::text};
+    QSize shareBar{80, 6};
+    qreal shareBarRadius = 3;
+    int legendSwatch = 10;
+    TextStyle error{12, QFont::Normal, palette::error};
+};
+
+// 账户: the total, the empty card and one card per account.
+struct AccountOverviewPageStyle {
+    int spinner = 32;
+    int spinnerStroke = 3;
+    TextStyle totalLabel{14, QFont::DemiBold, palette::text};  // scaled
+    TextStyle amount{16, QFont::Bold, palette::text};  // the total and each balance, scaled
+    int emptyIcon = 48;
+    TextStyle emptyTitle{14, QFont::Normal, palette::text};
+    TextStyle emptyHint{12, QFont::Normal, palette::textSecondary};
+    int iconDisc = 40;
+    int iconDiscText = 20;
+    TextStyle title{15, QFont::DemiBold, palette::text};
+    TextStyle subtitle{12, QFont::Normal, palette::textSecondary};
+    int chevron = 18;
+};
+
+// 账户明细: the search box, the summary band and the table.
+struct AccountStatementScreenStyle {
+    int spinner = 32;
+    int spinnerStroke = 3;
+    TextStyle none{14, QFont::Normal, palette::textSecondary};
+    int searchIcon = 18;
+    TextStyle search{13, QFont::Normal, palette::text};
+    TextStyle summaryLabel{12, QFont::Normal, palette::textSecondary};
+    TextStyle summaryValue{16, QFont::Bold, palette::text};  // in the item's colour
+    TextStyle empty{13, QFont::Normal, palette::textHint};
+};
+
 }  // namespace theme
 
 namespace st {
 inline const theme::TimeRangeSelectorStyle timeRangeSelector{};
 inline const theme::StatementTableStyle statementTable{};
 inline const theme::TrendChartStyle trendChart{};
+inline const theme::TransactionStatsPageStyle transactionStatsPage{};
+inline const theme::AccountOverviewPageStyle accountOverviewPage{};
+inline const theme::AccountStatementScreenStyle accountStatementScreen{};
 }  // namespace st

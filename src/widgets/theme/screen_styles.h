@@ -117,6 +117,8 @@ struct DevicesSheetStyle {
     TextStyle empty{14, QFont::Normal, palette::textSecondary};
     TextStyle title{14, QFont::DemiBold, palette::text};
     TextStyle time{12, QFont::Normal, palette::textSecondary};
+    int headingIcon = 24;
+    int emptyIcon = 48;
 };
 
 }  // namespace theme

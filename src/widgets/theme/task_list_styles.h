@@ -2,7 +2,7 @@
 
 #include "widgets/theme/styles.h"
 
-// Style records of the painted task and money lists.
+// Style records of the task screen and the painted task and money lists.
 namespace theme {
 
 struct TaskCardStyle {
@@ -41,8 +41,35 @@ struct TaskCardStyle {
     int rowSpacing = metrics::space8;  // between cards in a list (half of it around each)
 };
 
+// 任务管理: the bar with its search field, the overview and the empty text.
+struct TaskScreenStyle {
+    int spinner = 36;
+    int spinnerStroke = 3;
+    int barHeight = 56;
+    QMargins barPadding{4, 0, 16, 0};
+    int barGap = 4;
+    int backExtra = 8;  // the back button is this much larger than an icon button
+    int titleGap = 12;
+    TextStyle title{20, QFont::Medium, palette::text};
+    int searchBarHeight = 56;
+    int searchSide = 16;
+    int searchFieldHeight = 48;
+    int searchRadius = 24;
+    int searchBorder = 1;
+    int searchPaddingX = 12;
+    TextStyle search{metrics::fontBody, QFont::Normal, palette::text};
+    int overviewGap = 8;
+    int overviewTop = 8;
+    int chipGap = 16;
+    int rateBarHeight = 4;
+    TextStyle rate{13, QFont::Medium, palette::textSecondary};
+    int emptyGap = 48;  // above and below
+    TextStyle empty{14, QFont::Normal, palette::textHint};
+};
+
 }  // namespace theme
 
 namespace st {
 inline const theme::TaskCardStyle taskCard{};
+inline const theme::TaskScreenStyle taskScreen{};
 }  // namespace st

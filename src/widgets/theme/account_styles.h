@@ -1,0 +1,183 @@
+#pragma once
+
+#include "widgets/theme/styles.h"
+
+#include <array>
+#include <climits>
+
+// Style records of the account screens: signing in, the profile and the password.
+// Text sizes are multiplied by the window's font scale where the screen scales.
+namespace theme {
+
+// A light circle on the sign-in gradient, placed by offsets from the page's
+// edges; the side it is not placed from is INT_MIN.
+struct LoginCircle {
+    int diameter;
+    qreal opacity;
+    int left, top, right;
+};
+
+// The sign-in page: the gradient with its circles, the card, the two tabs and
+// the two forms.
+struct LoginScreenStyle {
+    std::array<LoginCircle, 4> circles{{
+        {200, 0.05, INT_MIN, -60, -40},
+        {260, 0.05, -80, -80, INT_MIN},
+        {8, 0.15, 30, 120, INT_MIN},
+        {6, 0.12, INT_MIN, 200, 50},
+    }};
+    int spinner = 36;
+    int spinnerStroke = 3;
+    QMargins scrollPadding{24, 20, 24, 20};
+    TextStyle footer{10, QFont::Normal, palette::onPrimary};
+    qreal footerOpacity = 0.6;
+    int footerBottom = 12;
+
+    // The card.
+    int cardMaxWidth = 400;
+    int cardRadius = 20;
+    int cardShadowBlur = 24;
+    QPoint cardShadowOffset{0, 6};
+    QMargins cardPadding{28, 36, 28, 28};
+    int logoDisc = 100;  // round, radius half of it
+    int logoIcon = 40;
+    int logoGap = 16;
+    TextStyle title{22, QFont::Bold, palette::text};
+    int titleGap = 28;
+    int tabsGap = 24;
+
+    // The tab bar.
+    int tabsRadius = 12;
+    QMargins tabsPadding{4, 4, 4, 4};
+    int tabIcon = 18;
+    int tabMinHeight = 18 + 24;
+    int tabRadius = 10;
+    int tabText = 14;  // bold when selected, medium otherwise
+    int tabShadowBlur = 4;
+    QPoint tabShadowOffset{0, 2};
+
+    // The forms.
+    int fieldGap = 16;
+    int rememberGap = 12;
+    TextStyle remember{13, QFont::Normal, palette::text};
+    int submitGap = 24;
+    int submitHeight = 48;
+    int hintGap = 8;
+    TextStyle hint{12, QFont::Normal, palette::textHint};
+    int codeGap = 12;
+    QSize codeButton{120, 52};
+    int codeButtonRadius = 12;
+    TextStyle codeButtonText{13, QFont::DemiBold, palette::onPrimary};
+    int codeSpinner = 18;
+    int codeSpinnerStroke = 2;
+    int noticeGap = 12;
+    int noticeRadius = 8;
+    int noticeBorder = 1;
+    QMargins noticePadding{12, 8, 12, 8};
+    int noticeSpacing = 8;
+    int noticeIcon = 16;
+    TextStyle notice{13, QFont::Medium, palette::warningDark};
+};
+
+// 编辑资料: the avatar card, the fields card and the phone card.
+struct EditProfileScreenStyle {
+    CardStyle card{.border = palette::fieldBorder, .radius = 16, .padding = 16};
+    int cardGap = 16;
+    int saveGap = 24;
+
+    // An outlined text field.
+    TextStyle field{14, QFont::Normal, palette::text};
+    int fieldMinHeight = 40;
+    int fieldBorder = 1;
+    int fieldRadius = 8;
+    QMargins fieldPadding{10, 6, 10, 6};
+    int bioLines = 3;
+    int bioExtraHeight = 24;  // the field's padding and border around the lines
+
+    TextStyle textButton{14, QFont::Medium, palette::primary};  // in the button's colour
+    QMargins labeledFieldPadding{0, 12, 0, 12};
+    int labelGap = 8;
+    TextStyle label{14, QFont::DemiBold, palette::text};
+    TextStyle secondary{12, QFont::Normal, palette::textSecondary};
+    TextStyle cardTitle{13, QFont::DemiBold, palette::textSecondary};
+
+    // The avatar card.
+    int avatarGap = 16;
+    int avatarRadius = 36;
+    int avatarLetter = 28;
+    int avatarTextGap = 4;
+    int changeIcon = 18;
+
+    // The fields card.
+    int cardTitleGap = 4;
+    int counterGap = 4;
+
+    // The phone card.
+    int phoneTitleGap = 12;
+    int phoneRowGap = 12;
+    int phoneIcon = 24;
+    int phoneTextGap = 2;
+    int editorTop = 12;
+    int editorGap = 12;
+    int codeGap = 12;
+    int codeHeight = 52;
+    QSize codeButton{118, 52};
+    int codeButtonRadius = 12;
+    TextStyle codeButtonText{13, QFont::DemiBold, palette::onPrimary};
+    int codeSpinner = 18;
+    int codeSpinnerStroke = 2;
+};
+
+// 修改密码: the password fields, the strength bar and the code field.
+struct ChangePasswordScreenStyle {
+    TextStyle phoneLine{14, QFont::Normal, palette::textSecondary};
+    TextStyle label{14, QFont::DemiBold, palette::text};
+    int labelGap = 8;
+    int fieldGap = 16;
+    int strengthGap = 8;
+    int submitGap = 32;
+    int submitHeight = 48;
+    int codeRowPadding = 16;  // above and below
+    int codeButtonEnd = 6;  // inside the field
+    QSize codeButton{104, 36};
+    TextStyle codeButtonText{13, QFont::DemiBold, palette::primary};
+    int codeSpinner = 16;
+    int codeSpinnerStroke = 2;
+    int segmentGap = 4;
+    int segmentHeight = 4;
+    int segmentRadius = 2;
+    int wordGap = 8;
+    TextStyle word{12, QFont::DemiBold, palette::text};  // in the level's colour
+};
+
+// 手机验证 before the account is deleted.
+struct DeleteAccountVerifyDialogStyle {
+    int spinner = 16;  // on a busy button
+    int spinnerStroke = 2;
+    TextStyle phone{13, QFont::Normal, palette::text};  // scaled
+};
+
+// 隐私政策: the date line, the section titles and their paragraphs (scaled).
+struct PrivacyPolicyScreenStyle {
+    int date = 13;
+    int title = 16;  // bold, in the primary colour
+    int item = 13;
+    qreal itemLineHeight = 1.6;
+};
+
+// 意见反馈.
+struct FeedbackSheetStyle {
+    int visibleLines = 4;
+    int submitHeight = 48;
+};
+
+}  // namespace theme
+
+namespace st {
+inline const theme::LoginScreenStyle loginScreen{};
+inline const theme::EditProfileScreenStyle editProfileScreen{};
+inline const theme::ChangePasswordScreenStyle changePasswordScreen{};
+inline const theme::DeleteAccountVerifyDialogStyle deleteAccountVerifyDialog{};
+inline const theme::PrivacyPolicyScreenStyle privacyPolicyScreen{};
+inline const theme::FeedbackSheetStyle feedbackSheet{};
+}  // namespace st
