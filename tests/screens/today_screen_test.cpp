@@ -13,6 +13,7 @@
 
 #include "support/async_test.h"
 #include "support/fake_clock.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ protected:
     void waitLoaded()
     {
         ASSERT_TRUE(test::spinUntil([&] { return !screen->isLoading(); }));
-        test::spin(20);
+        ASSERT_TRUE(test::settle());
     }
     QWidget *gridState()
     {
@@ -139,7 +140,7 @@ TEST_F(TodayScreenTest, FailedFirstLoadShowsErrorAndRetryLoads)
     retry->click();
     EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("today.spinner")), nullptr);
     ASSERT_TRUE(test::spinUntil([&] { return screen->quadrants().has_value(); }));
-    test::spin(20);
+    ASSERT_TRUE(test::settle());
     EXPECT_FALSE(screen->loadFailed());
     EXPECT_EQ(countOf(QStringLiteral("important_urgent")), QStringLiteral("3"));
     // Enum fields of list entries are normalised.
@@ -157,7 +158,8 @@ TEST_F(TodayScreenTest, FailedFirstLoadShowsErrorAndRetryLoads)
 TEST_F(TodayScreenTest, NotSignedInSendsNothing)
 {
     open(false);
-    test::spin(50);
+    // The first load would start from a zero timer after the show.
+    ASSERT_TRUE(test::settle());
     EXPECT_FALSE(screen->isLoading());
     EXPECT_FALSE(screen->loadFailed());
     EXPECT_EQ(ctx.server.count("GET", QStringLiteral("/tasks/quadrants")), 0);
@@ -248,7 +250,7 @@ TEST_F(TodayScreenTest, PeopleLineNamesPeopleOfTodayOnce)
     open();
     ASSERT_TRUE(test::spinUntil(
         [&] { return stores->persons().persons().size() == 4 && stores->tasks().tasks().size() == 3; }));
-    test::spin(50);
+    ASSERT_TRUE(test::settle());
     EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 3 个人有关：李四、张三、赵六"));
 }
 
@@ -274,7 +276,7 @@ TEST_F(TodayScreenTest, ServerTextIsShownAsPlainText)
     open();
     ASSERT_TRUE(test::spinUntil([&] { return stores->persons().persons().size() == 1 && !screen->isLoading(); }));
     ASSERT_TRUE(test::spinUntil([&] { return screen->todayPersonsText().contains(markup); }));
-    test::spin(50);
+    ASSERT_TRUE(test::settle());
 
     int shown = 0;
     for (QLabel *label : screen->findChildren<QLabel *>()) {
