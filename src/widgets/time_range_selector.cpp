@@ -19,6 +19,8 @@ TimeRangeSelector::TimeRangeSelector(QWidget *parent, const theme::TimeRangeSele
     : QFrame(parent), _st(st), _now(Platform::clock().now())
 {
     setObjectName(QStringLiteral("timeRangeSelector"));
+    // The bordered box is painted from the style sheet, which a plain frame skips.
+    setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(_st.height);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(_st.padding);
@@ -57,9 +59,12 @@ TimeRangeSelector::TimeRangeSelector(QWidget *parent, const theme::TimeRangeSele
 void TimeRangeSelector::applyStyle()
 {
     const qreal scale = ui::fontScale(this);
-    setStyleSheet(QStringLiteral("#timeRangeSelector{background:%1;border:1px solid %2;border-radius:%3px}"
+    // Selected by class, since pages give the chooser names of their own.
+    setStyleSheet(QStringLiteral("TimeRangeSelector{background:%1;border:1px solid %2;border-radius:%3px}"
                                  "QPushButton{border:none;border-radius:%4px;padding:2px %5px;background:%6;color:%7}"
-                                 "QPushButton:disabled{background:transparent;color:%8}")
+                                 "QPushButton:disabled{background:transparent;color:%8}"
+                                 // The box is the field: the list sits in it without a frame of its own.
+                                 "QComboBox{border:none;background:transparent;min-height:0;padding:0 4px}")
                       .arg(_st.background.css(), _st.border.css())
                       .arg(_st.radius)
                       .arg(_st.chipRadius)

@@ -19,6 +19,7 @@
 #include "services/transaction_service.h"
 #include "widgets/navigation_item.h"
 #include "widgets/navigation_rail.h"
+#include "widgets/theme/theme.h"
 
 #include "support/async_test.h"
 #include "support/fake_clock.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 
 namespace {
@@ -40,6 +42,11 @@ protected:
         if (dir.isEmpty())
             GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
         QDir().mkpath(dir);
+        // As the app looks: its palette, fonts and style sheet, put back afterwards.
+        oldPalette = QApplication::palette();
+        oldFont = QApplication::font();
+        oldSheet = qApp->styleSheet();
+        theme::apply(*qApp);
         db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
         TaskService::instance().setDatabase(db.get());
         PersonService::instance().setDatabase(db.get());
@@ -71,6 +78,11 @@ protected:
         TaskService::instance().setDatabase(nullptr);
         TransactionService::instance().setDatabase(nullptr);
         PersonService::instance().setDatabase(nullptr);
+        if (!dir.isEmpty()) {
+            qApp->setStyleSheet(oldSheet);
+            QApplication::setPalette(oldPalette);
+            QApplication::setFont(oldFont);
+        }
     }
 
     void seed()
@@ -104,6 +116,9 @@ protected:
     std::unique_ptr<MainScreen> shell;
     QString dir;
     QString userId;
+    QPalette oldPalette;
+    QFont oldFont;
+    QString oldSheet;
 };
 
 }  // namespace
