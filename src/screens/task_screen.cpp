@@ -87,14 +87,12 @@ private:
 class ListEnd : public QWidget {
 public:
     explicit ListEnd(QWidget *parent) : QWidget(parent) {}
-    // True when it changed.
-    bool setGap(int gap)
+    void setGap(int gap)
     {
         if (gap == _gap)
-            return false;
+            return;
         _gap = gap;
         updateGeometry();
-        return true;
     }
     QSize sizeHint() const override { return {0, _gap}; }
 
@@ -577,9 +575,7 @@ void TaskScreen::applyPadding()
     // The list's spacing stands around every card; the column adds the rest.
     const int inset = qMax(0, pad - st::taskCard.rowSpacing / 2);
     _listColumn->layout()->setContentsMargins(inset, inset, inset, 0);
-    // The list reads its footer's height when it lays its rows out.
-    if (static_cast<ListEnd *>(_listEnd)->setGap(inset))
-        _listView->relayout();
+    static_cast<ListEnd *>(_listEnd)->setGap(inset);
 }
 
 void TaskScreen::applyScale()

@@ -16,8 +16,11 @@
 #include "widgets/constrained_content.h"
 #include "widgets/drag_to_move.h"
 #include "widgets/elided_label.h"
+#include "widgets/keyed_list_model.h"
 #include "widgets/navigator.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/swipe_list_delegate.h"
+#include "widgets/swipe_list_view.h"
 #include "widgets/theme/emoji_icon.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
@@ -33,8 +36,8 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -57,57 +60,107 @@ bool isCompleted(const QJsonValue &status)
     return TaskStatuses::fromValue(status) == TaskStatus::completed;
 }
 
-// One task row of a card: tick box and title.
-class CompactTaskRow : public QWidget {
-public:
-    CompactTaskRow(const Task &task, const QColor &color, std::function<void(QString)> onToggle,
-                   std::function<void(Task)> onOpen, double scale, QWidget *parent)
-        : QWidget(parent)
+// One task row of a card, as painted: tick box and title.
+struct QuadrantRow {
+    QString key;
+    Task task;
+    QString id;
+    QString title;
+    bool ticked = false;
+
+    bool operator==(const QuadrantRow &other) const
     {
-        const QJsonObject record = task.toJson();
-        const bool ticked = isCompleted(record.value(QStringLiteral("status")));
-        const theme::TodayScreenStyle &st = st::todayScreen;
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, st.rowPadding, 0, st.rowPadding);
-        row->setSpacing(st.rowGap);
-
-        auto *tick = new QToolButton(this);
-        tick->setObjectName(QStringLiteral("today.tick"));
-        tick->setFixedSize(st.tick, st.tick);
-        tick->setCheckable(true);
-        tick->setChecked(ticked);
-        tick->setCursor(Qt::PointingHandCursor);
-        if (ticked) {
-            tick->setIcon(icons::icon(icons::Icon::Check, palette::onPrimary));
-            tick->setIconSize(QSize(st.tickIcon, st.tickIcon));
-        }
-        tick->setStyleSheet(
-            QStringLiteral("QToolButton{border:%3px solid %1;border-radius:%4px;background:%2;padding:0}")
-                .arg(ticked ? ColorToken::cssOf(color) : palette::textHint.css(),
-                     ticked ? ColorToken::cssOf(color) : palette::surface.css())
-                .arg(st.tickBorder)
-                .arg(st.tickRadius));
-        const QString id = jsonTextForm(record.value(QStringLiteral("id")));
-        QObject::connect(tick, &QToolButton::clicked, this, [onToggle, id, tick, ticked] {
-            tick->setChecked(ticked);  // the screen redraws the row once the change is taken
-            if (onToggle)
-                onToggle(id);
-        });
-        row->addWidget(tick);
-
-        auto *title = clickLabel(jStr(record.value(QStringLiteral("title"))), this);
-        title->setObjectName(QStringLiteral("today.rowTitle"));
-        QFont f = theme::font(st.rowTitle.pixelSize, ticked ? QFont::Normal : st.rowTitle.weight, scale);
-        f.setStrikeOut(ticked);
-        title->setFont(f);
-        title->setStyleSheet(QStringLiteral("color:%1").arg(ticked ? palette::textHint.css() : palette::text.css()));
-        title->setCursor(Qt::PointingHandCursor);
-        title->onClick = [onOpen, task] {
-            if (onOpen)
-                onOpen(task);
-        };
-        row->addWidget(title, 1);
+        return key == other.key && id == other.id && title == other.title && ticked == other.ticked;
     }
+};
+
+class QuadrantRowModel : public KeyedListModel<QuadrantRow> {
+public:
+    using KeyedListModel::KeyedListModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return rowAt(index.row()).title;
+        return {};
+    }
+};
+
+// Paints a card's rows: a tick box (filled with the quadrant's colour once
+// done) and the title, elided to the width, struck through once done.
+class QuadrantRowDelegate : public SwipeListDelegate {
+public:
+    QuadrantRowDelegate(SwipeListView *view, const QuadrantRowModel *model, const QColor &color, double scale)
+        : SwipeListDelegate(view), _model(model), _color(color)
+    {
+        const theme::TodayScreenStyle &st = st::todayScreen;
+        _title = theme::font(st.rowTitle.pixelSize, st.rowTitle.weight, scale);
+        _done = theme::font(st.rowTitle.pixelSize, QFont::Normal, scale);
+        _done.setStrikeOut(true);
+        _height = qMax(st.tick, QFontMetrics(_title).height()) + 2 * st.rowPadding;
+        _check = icons::icon(icons::Icon::Check, palette::onPrimary);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {0, _height}; }
+
+    // The tick box of a row standing in `row`.
+    static QRect tickRect(const QRect &row)
+    {
+        const int size = st::todayScreen.tick;
+        return {row.left(), row.top() + (row.height() - size) / 2, size, size};
+    }
+
+protected:
+    void paintRow(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index, bool) const override
+    {
+        if (index.row() >= _model->rowCount())
+            return;
+        const QuadrantRow &row = _model->rowAt(index.row());
+        const theme::TodayScreenStyle &st = st::todayScreen;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRect tick = tickRect(option.rect);
+        const qreal half = st.tickBorder / 2;
+        p->setPen(QPen(row.ticked ? _color : palette::textHint.color(), st.tickBorder));
+        p->setBrush(row.ticked ? _color : palette::surface.color());
+        p->drawRoundedRect(QRectF(tick).adjusted(half, half, -half, -half), st.tickRadius, st.tickRadius);
+        if (row.ticked) {
+            const QRect icon(tick.left() + (tick.width() - st.tickIcon) / 2,
+                             tick.top() + (tick.height() - st.tickIcon) / 2, st.tickIcon, st.tickIcon);
+            _check.paint(p, icon);
+        }
+        const int left = tick.right() + 1 + st.rowGap;
+        const QRect text(left, option.rect.top(), option.rect.right() + 1 - left, option.rect.height());
+        const QFont &font = row.ticked ? _done : _title;
+        p->setFont(font);
+        p->setPen(row.ticked ? palette::textHint.color() : palette::text.color());
+        p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(font).elidedText(row.title, Qt::ElideRight, qMax(0, text.width())));
+        p->restore();
+    }
+
+private:
+    const QuadrantRowModel *_model;
+    QColor _color;
+    QFont _title;
+    QFont _done;
+    QIcon _check;
+    int _height = 0;
+};
+
+// Empty room under a card's last row.
+class ListGap : public QWidget {
+public:
+    ListGap(int height, QWidget *parent = nullptr) : QWidget(parent), _height(height)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QSize sizeHint() const override { return {0, _height}; }
+
+private:
+    int _height;
 };
 
 // One quadrant card. A click anywhere a row does not take adds a task.
@@ -115,7 +168,7 @@ class QuadrantCard : public QFrame {
 public:
     QuadrantCard(const TodayScreen::Quadrant &q, const QList<Task> &tasks, std::function<void()> onAdd,
                  std::function<void(QString)> onToggle, std::function<void(Task)> onOpen, double scale, QWidget *parent)
-        : QFrame(parent), _onAdd(std::move(onAdd))
+        : QFrame(parent), _onAdd(std::move(onAdd)), _onToggle(std::move(onToggle)), _onOpen(std::move(onOpen))
     {
         const theme::TodayScreenStyle &st = st::todayScreen;
         setObjectName(QStringLiteral("todayCard_") + q.key);
@@ -165,25 +218,31 @@ public:
             return;
         }
 
-        _scroll = new QScrollArea(this);
-        _scroll->setObjectName(QStringLiteral("today.list"));
-        _scroll->setFrameShape(QFrame::NoFrame);
-        _scroll->setWidgetResizable(true);
-        _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        _scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none}"));
-        auto *inner = new QWidget;
-        inner->setObjectName(QStringLiteral("today.listInner"));
-        inner->setStyleSheet(QStringLiteral("QWidget#today\\.listInner{background:transparent}"));
-        auto *rows = new QVBoxLayout(inner);
-        rows->setContentsMargins(0, 0, 0, st.listBottom);
-        rows->setSpacing(0);
-        for (const Task &task : tasks)
-            rows->addWidget(new CompactTaskRow(task, q.color, onToggle, onOpen, scale, inner));
-        rows->addStretch(1);
-        _scroll->setWidget(inner);
-        _scroll->viewport()->setAutoFillBackground(false);
-        inner->setAutoFillBackground(false);
-        box->addWidget(_scroll, 1);
+        // Painted rows: a quadrant holds as many tasks as the user has.
+        _list = new SwipeListView(this);
+        _list->setObjectName(QStringLiteral("today.list"));
+        _model = new QuadrantRowModel(this);
+        _delegate = new QuadrantRowDelegate(_list, _model, q.color, scale);
+        _list->setItemDelegate(_delegate);
+        _list->setModel(_model);
+        _list->setFooter(new ListGap(st.listBottom));
+        QList<QuadrantRow> rows;
+        rows.reserve(tasks.size());
+        for (const Task &task : tasks) {
+            const QJsonObject record = task.toJson();
+            QuadrantRow row;
+            row.task = task;
+            row.id = jsonTextForm(record.value(QStringLiteral("id")));
+            row.key = row.id.isEmpty() ? QStringLiteral("#%1").arg(rows.size()) : row.id;
+            row.title = jStr(record.value(QStringLiteral("title")));
+            row.ticked = isCompleted(record.value(QStringLiteral("status")));
+            rows.append(std::move(row));
+        }
+        _model->setRows(std::move(rows));
+        // The card answers clicks itself: the tick toggles, the rest of a row
+        // opens the task, the room under the rows adds one.
+        _list->viewport()->installEventFilter(this);
+        box->addWidget(_list, 1);
 
         _fade = new QLabel(QStringLiteral("▾"), this);
         _fade->setTextFormat(Qt::PlainText);
@@ -195,13 +254,35 @@ public:
                                             "stop:0 %2,stop:1 %3)")
                                  .arg(palette::textHint.css(), palette::surface.css(0), palette::surface.css()));
         _fade->hide();
-        QScrollBar *bar2 = _scroll->verticalScrollBar();
+        QScrollBar *bar2 = _list->verticalScrollBar();
         QObject::connect(bar2, &QScrollBar::rangeChanged, this, [this] { _updateFade(); });
         QObject::connect(bar2, &QScrollBar::valueChanged, this, [this] { _updateFade(); });
         QTimer::singleShot(0, this, [this] { _updateFade(); });
     }
 
     bool showsFade() const { return _showFade; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!_list || watched != _list->viewport())
+            return QFrame::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+        case QEvent::MouseButtonRelease: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() != Qt::LeftButton)
+                return false;
+            const QPoint pos = mouse->position().toPoint();
+            if (_list->viewport()->rect().contains(pos))
+                clickedAt(pos);
+            return true;
+        }
+        default:
+            return QFrame::eventFilter(watched, event);
+        }
+    }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
@@ -219,20 +300,36 @@ protected:
     }
 
 private:
+    void clickedAt(const QPoint &pos)
+    {
+        const QModelIndex index = _list->indexAt(pos);
+        if (!index.isValid() || index.row() >= _model->rowCount()) {
+            if (_onAdd)
+                _onAdd();
+            return;
+        }
+        const QuadrantRow row = _model->rowAt(index.row());
+        if (QuadrantRowDelegate::tickRect(_list->rowRect(index)).contains(pos)) {
+            if (_onToggle)
+                _onToggle(row.id);
+        } else if (_onOpen) {
+            _onOpen(row.task);
+        }
+    }
     void placeFade()
     {
-        if (!_fade || !_scroll)
+        if (!_fade || !_list)
             return;
-        const QRect area = _scroll->geometry();
+        const QRect area = _list->geometry();
         const int height = st::todayScreen.fadeHeight;
         _fade->setGeometry(area.left(), area.bottom() - (height - 1), area.width(), height);
         _fade->raise();
     }
     void _updateFade()
     {
-        if (!_scroll || !_fade)
+        if (!_list || !_fade)
             return;
-        const QScrollBar *bar = _scroll->verticalScrollBar();
+        const QScrollBar *bar = _list->verticalScrollBar();
         const bool wanted = bar->maximum() > 1 && bar->value() < bar->maximum() - 1;
         if (wanted == _showFade)
             return;
@@ -242,7 +339,11 @@ private:
     }
 
     std::function<void()> _onAdd;
-    QScrollArea *_scroll = nullptr;
+    std::function<void(QString)> _onToggle;
+    std::function<void(Task)> _onOpen;
+    SwipeListView *_list = nullptr;
+    QuadrantRowModel *_model = nullptr;
+    QuadrantRowDelegate *_delegate = nullptr;
     QLabel *_fade = nullptr;
     bool _showFade = false;
 };

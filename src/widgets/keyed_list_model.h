@@ -81,7 +81,7 @@ public:
         for (qsizetype i = 0; i < tail; ++i)
             _rows[newCount - tail + i] = std::move(rows[newCount - tail + i]);
         for (const auto &[first, last] : std::as_const(changed))
-            emit dataChanged(index(first), index(last));
+            Q_EMIT dataChanged(index(first), index(last));
     }
 
 private:

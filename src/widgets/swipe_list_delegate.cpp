@@ -7,6 +7,11 @@
 
 SwipeListDelegate::SwipeListDelegate(SwipeListView *view) : QStyledItemDelegate(view), _view(view) {}
 
+QString SwipeListDelegate::toolTipAt(const QModelIndex &index, const QPoint &) const
+{
+    return index.data(Qt::ToolTipRole).toString();
+}
+
 void SwipeListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int offset = _view ? _view->offsetOf(index) : 0;

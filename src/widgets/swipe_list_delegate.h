@@ -18,6 +18,10 @@ public:
 
     SwipeListView *view() const { return _view; }
 
+    // The tool tip at `pos` (viewport coordinates) over the row's content:
+    // by default the row's Qt::ToolTipRole. The view shows it as plain text.
+    virtual QString toolTipAt(const QModelIndex &index, const QPoint &pos) const;
+
 protected:
     // `option.rect` is the row's box at its resting place (the painter is
     // already translated by the swipe); `hovered` is set while the pointer is

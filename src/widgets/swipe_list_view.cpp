@@ -1,10 +1,15 @@
 #include "widgets/swipe_list_view.h"
 
 #include "utils/onboarding_targets.h"
+#include "widgets/plain_tool_tip.h"
+#include "widgets/swipe_list_delegate.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -164,7 +169,7 @@ void SwipeListView::triggerAction(const QModelIndex &index, const QString &key)
     const QPersistentModelIndex keep(index);
     if (keep == _open)
         closeRow();
-    emit actionTriggered(keep, key);
+    Q_EMIT actionTriggered(keep, key);
 }
 
 void SwipeListView::openRow(const QModelIndex &index)
@@ -189,7 +194,7 @@ void SwipeListView::snapShut()
     _open = QPersistentModelIndex();
     updateRow(before);
     if (wasOpen)
-        emit openChanged(before, false);
+        Q_EMIT openChanged(before, false);
 }
 
 void SwipeListView::closeRow()
@@ -205,7 +210,7 @@ void SwipeListView::setOpenState(const QModelIndex &index, bool open)
     if (_isOpen == open)
         return;
     _isOpen = open;
-    emit openChanged(index, open);
+    Q_EMIT openChanged(index, open);
 }
 
 void SwipeListView::slideTo(int target)
@@ -342,8 +347,7 @@ QSize SwipeListView::sizeHint() const
     const QSize base = QListView::sizeHint();
     if (!_fitToContents)
         return base;
-    const int footer = _footer && !_footer->isHidden() ? _footer->sizeHint().height() : 0;
-    return {base.width(), rowsHeight() + footer + 2 * frameWidth()};
+    return {base.width(), rowsHeight() + footerHeight() + 2 * frameWidth()};
 }
 
 int SwipeListView::rowsHeight() const
@@ -359,7 +363,7 @@ void SwipeListView::placeFooter()
 {
     if (!_footer || _footer->isHidden())
         return;
-    _footer->setGeometry(0, rowsHeight() - verticalOffset(), viewport()->width(), _footer->sizeHint().height());
+    _footer->setGeometry(0, rowsHeight() - verticalOffset(), viewport()->width(), footerHeight());
 }
 
 void SwipeListView::relayout()
@@ -367,12 +371,28 @@ void SwipeListView::relayout()
     doItemsLayout();
 }
 
+int SwipeListView::footerHeight() const
+{
+    return _footer && !_footer->isHidden() ? _footer->sizeHint().height() : 0;
+}
+
 void SwipeListView::updateGeometries()
 {
+    const int footer = footerHeight();
+    const bool rows = model() && model()->rowCount(rootIndex()) > 0;
+    if (footer > 0 && rows) {
+        // In the contents, so that the list decides on its scroll bar with the footer counted.
+        resizeContents(contentsSize().width(), rowsHeight() + footer);
+        _footerInContents = true;
+    } else if (_footerInContents) {
+        // Gone: the rows alone give the contents again.
+        _footerInContents = false;
+        doItemsLayout();
+        return;
+    }
     QListView::updateGeometries();
-    if (_footer && !_footer->isHidden()) {
-        const int total = rowsHeight() + _footer->sizeHint().height();
-        verticalScrollBar()->setRange(0, qMax(0, total - viewport()->height()));
+    if (footer > 0 && !rows) {
+        verticalScrollBar()->setRange(0, qMax(0, footer - viewport()->height()));
         verticalScrollBar()->setPageStep(viewport()->height());
     }
     placeFooter();
@@ -405,12 +425,37 @@ bool SwipeListView::viewportEvent(QEvent *event)
     case QEvent::HoverLeave:
         setHover(QModelIndex(), QString());
         break;
+    case QEvent::ToolTip:
+        showToolTip(static_cast<QHelpEvent *>(event));
+        return true;
     default:
         break;
     }
-    if (event->type() == QEvent::LayoutRequest)
+    // A footer asking for another height posts its request here (to its parent);
+    // one that changed while the list was hidden is measured when it shows.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
         updateGeometries();
     return QListView::viewportEvent(event);
+}
+
+void SwipeListView::showToolTip(QHelpEvent *event)
+{
+    const QPoint pos = event->pos();
+    const QModelIndex index = indexAt(pos);
+    QString text;
+    // The action pane has its labels; a tip is about the row's content.
+    if (interactive(index) && actionAt(pos).isEmpty()) {
+        const auto *delegate = qobject_cast<SwipeListDelegate *>(itemDelegateForIndex(index));
+        text = delegate ? delegate->toolTipAt(index, pos) : index.data(Qt::ToolTipRole).toString();
+    }
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return;
+    }
+    // The text comes from records: never rendered as markup.
+    QToolTip::showText(event->globalPos(), plainToolTip(text), viewport(), visualRect(index));
+    event->accept();
 }
 
 bool SwipeListView::eventFilter(QObject *watched, QEvent *event)
@@ -457,7 +502,7 @@ void SwipeListView::mouseMoveEvent(QMouseEvent *event)
     event->accept();
     if (_pull.isDragging()) {
         if (_pull.move(pos.y()))
-            emit refreshRequested();
+            Q_EMIT refreshRequested();
         return;
     }
     if (!_press.isValid() || !_pressAction.isEmpty() || actionsOf(_press).isEmpty())
@@ -510,7 +555,7 @@ void SwipeListView::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     if (visualRect(pressed).contains(pos))
-        emit rowActivated(pressed);
+        Q_EMIT rowActivated(pressed);
 }
 
 void SwipeListView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -540,11 +585,13 @@ bool SwipeListView::atTop() const
 
 void SwipeListView::wheelEvent(QWheelEvent *event)
 {
+    // A list nobody refreshes leaves the wheel to the page around it.
+    static const QMetaMethod refresh = QMetaMethod::fromSignal(&SwipeListView::refreshRequested);
     bool pulled = false;
-    if (_pull.wheel(event->angleDelta().y(), atTop(), pulled)) {
+    if (isSignalConnected(refresh) && _pull.wheel(event->angleDelta().y(), atTop(), pulled)) {
         event->accept();
         if (pulled)
-            emit refreshRequested();
+            Q_EMIT refreshRequested();
         return;
     }
     QListView::wheelEvent(event);

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QHelpEvent;
 class QVariantAnimation;
 
 // A list whose rows are painted by a delegate (a SwipeListDelegate), so that
@@ -66,7 +67,8 @@ public:
     QString pressedAction() const { return _pressAction; }
 
     // Shown under the last row (the list takes it over); null removes it. Its
-    // height is its size hint while it is not hidden.
+    // height is its size hint while it is not hidden, measured again when it
+    // shows, hides or calls updateGeometry().
     void setFooter(QWidget *footer);
     QWidget *footer() const { return _footer; }
 
@@ -89,7 +91,7 @@ public:
     // Lays the rows out again (fonts or widths that change every height).
     void relayout();
 
-signals:
+Q_SIGNALS:
     void rowActivated(const QModelIndex &index);
     void actionTriggered(const QModelIndex &index, const QString &key);
     void openChanged(const QModelIndex &index, bool open);
@@ -116,6 +118,7 @@ private:
     };
 
     bool interactive(const QModelIndex &index) const;
+    void showToolTip(QHelpEvent *event);
     // The action key at `pos` on the revealed pane of the open row.
     QString actionAt(const QPoint &pos) const;
     void setOpenState(const QModelIndex &index, bool open);
@@ -125,6 +128,7 @@ private:
     void setHover(const QModelIndex &index, const QString &action);
     void trackHover(const QPoint &pos);
     int rowsHeight() const;
+    int footerHeight() const;
     void placeFooter();
     void placeAnchors();
     bool atTop() const;
@@ -151,6 +155,7 @@ private:
     PullGesture _pull;
 
     bool _fitToContents = false;
+    bool _footerInContents = false;
     QPointer<QWidget> _footer;
     QHash<QString, Anchor> _anchors;
     QList<QMetaObject::Connection> _modelConnections;

@@ -86,7 +86,7 @@ void SwipeRow::addAction(const QString &key, icons::Icon icon, const QString &la
     _buttons << button;
     connect(button, &QAbstractButton::clicked, this, [this, key] {
         close();
-        emit actionTriggered(key);
+        Q_EMIT actionTriggered(key);
     });
 }
 
@@ -129,7 +129,7 @@ void SwipeRow::setOpen(bool open)
         else
             _group->closed(this);
     }
-    emit openChanged(open);
+    Q_EMIT openChanged(open);
 }
 
 void SwipeRow::slideTo(int target)
@@ -233,7 +233,7 @@ void SwipeRow::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     if (rect().contains(event->position().toPoint()))
-        emit activated();
+        Q_EMIT activated();
 }
 
 void SwipeRow::contextMenuEvent(QContextMenuEvent *event)

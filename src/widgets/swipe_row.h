@@ -39,7 +39,7 @@ public:
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 
-signals:
+Q_SIGNALS:
     void activated();
     void actionTriggered(const QString &key);
     void openChanged(bool open);

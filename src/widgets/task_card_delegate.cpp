@@ -38,6 +38,18 @@ QRect TaskCardDelegate::tickRect(const QModelIndex &index) const
     return _painter.layout(_model->rowAt(index.row()).card, row).tick.translated(-list->offsetOf(index), 0);
 }
 
+QString TaskCardDelegate::toolTipAt(const QModelIndex &index, const QPoint &pos) const
+{
+    SwipeListView *list = view();
+    if (!list || !index.isValid() || index.row() >= _model->rowCount())
+        return {};
+    const TaskCardData &card = _model->rowAt(index.row()).card;
+    const QRect row = list->rowRect(index).translated(-list->offsetOf(index), 0);
+    if (card.showsPeopleLine() && _painter.layout(card, row).people.contains(pos))
+        return *card.personNames;
+    return SwipeListDelegate::toolTipAt(index, pos);
+}
+
 void TaskCardDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
                                 bool) const
 {
@@ -101,7 +113,7 @@ bool TaskCardDelegate::eventFilter(QObject *watched, QEvent *event)
         const QModelIndex pressed = _pressedTick;
         _pressedTick = QPersistentModelIndex();
         if (e->button() == Qt::LeftButton && tickAt(e->position().toPoint()) == pressed)
-            emit toggleRequested(pressed);
+            Q_EMIT toggleRequested(pressed);
         return true;
     }
     default:

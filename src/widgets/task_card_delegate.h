@@ -21,8 +21,10 @@ public:
     bool setScale(double scale);
     // The tick box's press area of a row, in viewport coordinates (empty when none).
     QRect tickRect(const QModelIndex &index) const;
+    // The linked people's names over their line, else the title.
+    QString toolTipAt(const QModelIndex &index, const QPoint &pos) const override;
 
-signals:
+Q_SIGNALS:
     void toggleRequested(const QModelIndex &index);
 
 protected:

@@ -8,6 +8,8 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
+    case Qt::ToolTipRole:
+        // The full title, as elided titles need it.
         return row.card.title;
     case TaskIdRole:
         return row.task.id();

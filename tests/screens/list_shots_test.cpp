@@ -156,7 +156,7 @@ TEST_F(ListShots, NoValgrindTasks)
             return screen->shownTasks().size() == 6 && !stores->persons().persons().isEmpty()
                 && !stores->tasks().isLoading();
         }));
-        test::spin(10);
+        ASSERT_TRUE(test::settleForShot());
         save(QStringLiteral("tasks"), width);
         nav.reset();
     }

@@ -148,7 +148,7 @@ TEST_F(MainTabsShots, NoValgrindAccountPages)
     const auto save = [this](QWidget &page, const char *name) {
         page.resize(1280, 800);
         page.show();
-        test::spin(50);
+        ASSERT_TRUE(test::settleForShot());
         page.grab().save(dir + QStringLiteral("/%1.png").arg(QLatin1String(name)));
     };
     {

@@ -581,8 +581,9 @@ TEST_F(PersonListScreenTest, SwipeDeleteAsksFirstAndEditOpensTheEditor)
         EXPECT_TRUE(texts.contains("删除联系人"));
         EXPECT_TRUE(texts.contains("确定删除「张三」吗？"));
         (confirm ? dialog->confirmButton() : dialog->cancelButton())->click();
-        if (confirm)
+        if (confirm) {
             ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("DELETE", "/persons/p1") == 1; }));
+        }
         waitIdle();  // settles: a cancelled delete would have reached the server
         EXPECT_EQ(ctx.server.count("DELETE", "/persons/p1"), confirm ? 1 : 0);
     }

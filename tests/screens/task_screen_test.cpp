@@ -13,6 +13,7 @@
 #include "widgets/floating_action_button.h"
 #include "widgets/navigator.h"
 #include "widgets/offline_banner.h"
+#include "widgets/plain_tool_tip.h"
 #include "widgets/segmented_choice.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/task_card_painter.h"
@@ -35,8 +36,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -604,4 +607,27 @@ TEST_F(TaskScreenTest, AStoreChangeUpdatesOnlyTheRowsThatChanged)
     EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 1);
     EXPECT_EQ(changed.first().at(1).toModelIndex().row(), 1);
     EXPECT_EQ(screen->cardFor(QStringLiteral("t2"))->title, QStringLiteral("Two again"));
+}
+
+TEST_F(TaskScreenTest, ACardsToolTipsGiveTheFullTitleAndPeopleAsPlainText)
+{
+    const QString title = QStringLiteral("<b>加急</b> <a href=\"x\">季度报告</a> & 一个很长很长很长很长很长很长的标题");
+    serverTasks = {record("m", title, {{"person_ids", QJsonArray{"p1"}}})};
+    open();
+    const QRect row = list()->rowRect(screen->indexFor(QStringLiteral("m")));
+    ASSERT_FALSE(row.isEmpty());
+    // Every tip shown anywhere over the card.
+    QSet<QString> tips;
+    for (int y = row.top(); y <= row.bottom(); y += 4) {
+        for (int x = row.left(); x <= row.right(); x += 8) {
+            const QPoint at(x, y);
+            QHelpEvent help(QEvent::ToolTip, at, list()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list()->viewport(), &help);
+            if (help.isAccepted())
+                tips.insert(QToolTip::text());
+        }
+    }
+    QToolTip::hideText();
+    ASSERT_NE(plainToolTip(title), title);
+    EXPECT_EQ(tips, (QSet<QString>{plainToolTip(title), QStringLiteral("张三")}));
 }

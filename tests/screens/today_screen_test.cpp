@@ -10,17 +10,24 @@
 #include "services/task_service.h"
 #include "services/transaction_service.h"
 #include "utils/onboarding_targets.h"
+#include "widgets/swipe_list_view.h"
+#include "widgets/theme/screen_styles.h"
+#include "widgets/theme/theme.h"
 
 #include "support/async_test.h"
 #include "support/fake_clock.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -65,7 +72,7 @@ protected:
     void waitLoaded()
     {
         ASSERT_TRUE(test::spinUntil([&] { return !screen->isLoading(); }));
-        test::spin(20);
+        ASSERT_TRUE(test::settle());
     }
     QWidget *gridState()
     {
@@ -139,7 +146,7 @@ TEST_F(TodayScreenTest, FailedFirstLoadShowsErrorAndRetryLoads)
     retry->click();
     EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("today.spinner")), nullptr);
     ASSERT_TRUE(test::spinUntil([&] { return screen->quadrants().has_value(); }));
-    test::spin(20);
+    ASSERT_TRUE(test::settle());
     EXPECT_FALSE(screen->loadFailed());
     EXPECT_EQ(countOf(QStringLiteral("important_urgent")), QStringLiteral("3"));
     // Enum fields of list entries are normalised.
@@ -157,7 +164,8 @@ TEST_F(TodayScreenTest, FailedFirstLoadShowsErrorAndRetryLoads)
 TEST_F(TodayScreenTest, NotSignedInSendsNothing)
 {
     open(false);
-    test::spin(50);
+    // The first load would start from a zero timer after the show.
+    ASSERT_TRUE(test::settle());
     EXPECT_FALSE(screen->isLoading());
     EXPECT_FALSE(screen->loadFailed());
     EXPECT_EQ(ctx.server.count("GET", QStringLiteral("/tasks/quadrants")), 0);
@@ -248,7 +256,7 @@ TEST_F(TodayScreenTest, PeopleLineNamesPeopleOfTodayOnce)
     open();
     ASSERT_TRUE(test::spinUntil(
         [&] { return stores->persons().persons().size() == 4 && stores->tasks().tasks().size() == 3; }));
-    test::spin(50);
+    ASSERT_TRUE(test::settle());
     EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 3 个人有关：李四、张三、赵六"));
 }
 
@@ -274,7 +282,7 @@ TEST_F(TodayScreenTest, ServerTextIsShownAsPlainText)
     open();
     ASSERT_TRUE(test::spinUntil([&] { return stores->persons().persons().size() == 1 && !screen->isLoading(); }));
     ASSERT_TRUE(test::spinUntil([&] { return screen->todayPersonsText().contains(markup); }));
-    test::spin(50);
+    ASSERT_TRUE(test::settle());
 
     int shown = 0;
     for (QLabel *label : screen->findChildren<QLabel *>()) {
@@ -283,5 +291,91 @@ TEST_F(TodayScreenTest, ServerTextIsShownAsPlainText)
         ++shown;
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
     }
-    EXPECT_GE(shown, 2) << "the quadrant row and the people line";
+    EXPECT_GE(shown, 1) << "the people line";
+    // The quadrant's row is painted from the title as it came.
+    auto *list = card(QStringLiteral("important_urgent"))->findChild<QAbstractItemView *>(QStringLiteral("today.list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), markup);
+}
+
+TEST_F(TodayScreenTest, ARowsTickTogglesItsTitleOpensAndTheRoomBelowAdds)
+{
+    ctx.server.onJson(
+        "GET", QStringLiteral("/tasks/quadrants"), 200,
+        QJsonObject{{"quadrants",
+                     QJsonObject{{"important_urgent",
+                                  QJsonArray{task("a", "pending", "第一"), task("b", "completed", "第二")}}}}});
+    ctx.server.onHandler("PUT", QStringLiteral("/tasks/*"), [](const RestRequest &request) {
+        QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        body.insert("id", request.path.section('/', 2, 2));
+        return RestReply::json(200, QJsonDocument(body).toJson());
+    });
+    open();
+    QList<int> added;
+    QStringList opened;
+    screen->setEditorFactory([&](int quadrant) -> QWidget * {
+        added << quadrant;
+        return nullptr;
+    });
+    screen->setEditTaskFactory([&](const Task &t) -> QWidget * {
+        opened << t.toJson()["id"].toString();
+        return nullptr;
+    });
+    waitLoaded();
+    auto listOf = [&] {
+        return card(QStringLiteral("important_urgent"))->findChild<SwipeListView *>(QStringLiteral("today.list"));
+    };
+    ASSERT_NE(listOf(), nullptr);
+    const QRect second = listOf()->rowRect(listOf()->model()->index(1, 0));
+    ASSERT_FALSE(second.isEmpty());
+
+    // The title opens the task.
+    QTest::mouseClick(listOf()->viewport(), Qt::LeftButton, {}, QPoint(second.center().x(), second.center().y()));
+    EXPECT_EQ(opened, QStringList{"b"});
+    // Under the last row: a new task in this quadrant.
+    QTest::mouseClick(listOf()->viewport(), Qt::LeftButton, {}, QPoint(second.center().x(), second.bottom() + 30));
+    EXPECT_EQ(added, QList<int>{0});
+    // The tick box sends the other status.
+    const QPoint tick(second.left() + st::todayScreen.tick / 2, second.center().y());
+    QTest::mouseClick(listOf()->viewport(), Qt::LeftButton, {}, tick);
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("PUT", QStringLiteral("/tasks/b")) == 1; }));
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(QJsonDocument::fromJson(ctx.server.requestsTo("PUT", QStringLiteral("/tasks/b")).last().body).object(),
+              (QJsonObject{{"status", "pending"}}));
+    EXPECT_EQ(opened, QStringList{"b"});
+    EXPECT_EQ(added, QList<int>{0});
+}
+
+// A picture of the grid in the app's theme: ticked and open rows, a long
+// title, a quadrant that scrolls, an empty one. Skipped unless
+// QUILLMOSS_SHOTS_DIR names a folder to write it to.
+TEST_F(TodayScreenTest, Shots)
+{
+    const QString dir = qEnvironmentVariable("QUILLMOSS_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
+    QDir().mkpath(dir);
+    const QPalette oldPalette = QApplication::palette();
+    const QFont oldFont = QApplication::font();
+    const QString oldSheet = qApp->styleSheet();
+    theme::apply(*qApp);
+    QJsonArray many;
+    for (int i = 0; i < 14; ++i)
+        many.append(task(QStringLiteral("m%1").arg(i), i % 3 == 0 ? "completed" : "pending",
+                         QStringLiteral("第 %1 件要做的事").arg(i + 1)));
+    ctx.server.onJson(
+        "GET", QStringLiteral("/tasks/quadrants"), 200,
+        QJsonObject{{"quadrants",
+                     QJsonObject{{"important_urgent",
+                                  QJsonArray{task("a", "pending", "给客户回电话"), task("b", "completed", "交周报"),
+                                             task("c", "pending",
+                                                  "一个非常非常长的任务标题，长到一行放不下，应该在末尾显示省略号")}},
+                                 {"important_not_urgent", many},
+                                 {"urgent_not_important", QJsonArray{task("d", "pending", "<b>取快递</b>")}}}}});
+    open();
+    waitLoaded();
+    screen->grab().save(dir + QStringLiteral("/today.png"));
+    qApp->setStyleSheet(oldSheet);
+    QApplication::setPalette(oldPalette);
+    QApplication::setFont(oldFont);
 }

@@ -3,8 +3,10 @@
 #include "widgets/swipe_list_view.h"
 
 #include "utils/onboarding_targets.h"
+#include "widgets/plain_tool_tip.h"
 
 #include "support/async_test.h"
+#include "support/qt_printers.h"
 #include "support/settle.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -232,6 +235,97 @@ TEST_F(SwipeListViewTest, TheFooterFollowsTheLastRowAndExtendsTheScroll)
     EXPECT_EQ(bar->maximum(), rows - view->viewport()->height());
     footer->show();
     EXPECT_EQ(bar->maximum(), rows + 40 - view->viewport()->height());
+}
+
+TEST_F(SwipeListViewTest, ToolTipsShowTheRowsTextAsPlainText)
+{
+    const QString markup = QStringLiteral("<b>粗体</b> & <img src=\"x\">");
+    for (int i : {0, 1, 2})
+        model.item(i)->setData(markup, Qt::ToolTipRole);
+    model.item(3)->setData(QStringLiteral("第三行"), Qt::ToolTipRole);
+    ASSERT_NE(plainToolTip(markup), markup);
+    // A help event at `at`: the tip it shows, or "none" when it was ignored.
+    const QString none = QStringLiteral("none");
+    auto tipAt = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        return help.isAccepted() ? QToolTip::text() : none;
+    };
+    EXPECT_EQ(tipAt(centre(1)), plainToolTip(markup));
+    EXPECT_EQ(tipAt(centre(3)), QStringLiteral("第三行"));
+    EXPECT_EQ(tipAt(centre(0)), none);  // a header
+    EXPECT_EQ(tipAt(centre(4)), none);  // no tip of its own
+
+    // Over the open row's pane the buttons speak for themselves.
+    view->openRow(row(2));
+    ASSERT_TRUE(test::spinUntil([&] { return view->offsetOf(row(2)) == view->paneWidth(); }));
+    EXPECT_EQ(tipAt(view->actionRect(row(2), QStringLiteral("edit")).center()), none);
+    EXPECT_EQ(tipAt(view->rowRect(row(2)).topLeft() + QPoint(10, 10)), plainToolTip(markup));
+    QToolTip::hideText();
+}
+
+namespace {
+
+// A footer whose height is set from outside, as a widget that sizes itself.
+class GapFooter : public QWidget {
+public:
+    void setGap(int gap)
+    {
+        _gap = gap;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return {0, _gap}; }
+
+private:
+    int _gap = 0;
+};
+
+}  // namespace
+
+TEST_F(SwipeListViewTest, AFooterThatChangesItsHeightIsMeasuredAgain)
+{
+    const int rows = 4 * kHeaderHeight + 36 * kRowHeight;
+    QScrollBar *bar = view->verticalScrollBar();
+    auto *footer = new GapFooter;
+    view->setFooter(footer);
+    for (int gap : {40, 120, 0, 16}) {
+        footer->setGap(gap);
+        EXPECT_TRUE(test::spinUntil([&] { return bar->maximum() == rows + gap - view->viewport()->height(); })) << gap;
+        if (gap > 0)
+            EXPECT_EQ(footer->height(), gap);
+    }
+    // Changed while the list is hidden: measured when it shows.
+    view->hide();
+    footer->setGap(70);
+    view->show();
+    EXPECT_TRUE(test::spinUntil([&] { return bar->maximum() == rows + 70 - view->viewport()->height(); }));
+}
+
+TEST_F(SwipeListViewTest, TheScrollBarShowsWhenOnlyTheFooterOverflows)
+{
+    // Nine rows fit the viewport; the footer does not.
+    model.removeRows(9, model.rowCount() - 9);
+    const int rows = kHeaderHeight + 8 * kRowHeight;
+    QScrollBar *bar = view->verticalScrollBar();
+    ASSERT_TRUE(test::spinUntil([&] { return !bar->isVisible(); }));
+    auto *footer = new GapFooter;
+    footer->setGap(10);
+    view->setFooter(footer);
+    test::runPostedEvents();
+    EXPECT_FALSE(bar->isVisible());
+
+    const struct {
+        int gap;
+        bool bar;
+    } cases[] = {{view->viewport()->height() - rows + 50, true}, {10, false}, {400, true}};
+    for (const auto &c : cases) {
+        footer->setGap(c.gap);
+        EXPECT_TRUE(test::spinUntil([&] { return bar->isVisible() == c.bar; })) << c.gap;
+        // Standing still: it stays.
+        test::runPostedEvents();
+        EXPECT_EQ(bar->isVisible(), c.bar) << c.gap;
+        EXPECT_EQ(bar->maximum(), qMax(0, rows + c.gap - view->viewport()->height())) << c.gap;
+    }
 }
 
 TEST_F(SwipeListViewTest, TargetAnchorsCoverTheirRowOrActionWhileOnScreen)
