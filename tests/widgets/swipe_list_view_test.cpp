@@ -291,8 +291,9 @@ TEST_F(SwipeListViewTest, AFooterThatChangesItsHeightIsMeasuredAgain)
     for (int gap : {40, 120, 0, 16}) {
         footer->setGap(gap);
         EXPECT_TRUE(test::spinUntil([&] { return bar->maximum() == rows + gap - view->viewport()->height(); })) << gap;
-        if (gap > 0)
+        if (gap > 0) {
             EXPECT_EQ(footer->height(), gap);
+        }
     }
     // Changed while the list is hidden: measured when it shows.
     view->hide();
