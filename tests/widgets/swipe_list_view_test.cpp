@@ -390,10 +390,10 @@ struct KeyedRow {
     bool operator==(const KeyedRow &other) const { return key == other.key && text == other.text; }
 };
 
-QList<KeyedRow> keyedRows(const QString &spec)
+QList<KeyedRow> keyedRows(const QString &layout)
 {
     QList<KeyedRow> rows;
-    for (const QString &item : spec.split(' ', Qt::SkipEmptyParts)) {
+    for (const QString &item : layout.split(' ', Qt::SkipEmptyParts)) {
         const QStringList parts = item.split('=');
         rows.append({parts[0], parts.value(1)});
     }
