@@ -1,6 +1,7 @@
 // Memory with 10,000 people and 10,000 tasks on screen: the resident size of
 // the process before the stores are filled, once they hold the records, and
 // once the people list and the task list are shown and painted side by side.
+#include "bench_support.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
@@ -26,34 +27,11 @@
 
 namespace {
 
+using bench::residentMegabytes;
+using bench::run;
+
 constexpr int kRecords = 10000;
 const QString kUser = QStringLiteral("u1");
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-void run(QCoro::Task<void> task)
-{
-    bool done = false;
-    QEventLoop loop;
-    auto runner = [&]() -> QCoro::Task<void> {
-        co_await std::move(task);
-        done = true;
-        loop.quit();
-    };
-    auto running = runner();
-    if (!done)
-        loop.exec();
-}
 
 QJsonObject person(int i)
 {

@@ -2,6 +2,7 @@
 // first frame painted, one scrolled frame (95th percentile over the run), and
 // one store change (a renamed person, a person added in front) until the list
 // has painted it.
+#include "bench_support.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
@@ -24,6 +25,8 @@
 #include <vector>
 
 namespace {
+
+using bench::residentMegabytes;
 
 constexpr int kPeople = 10000;
 const QSize kWindow(1000, 700);
@@ -93,18 +96,6 @@ double percentile(std::vector<double> values, double p)
     std::sort(values.begin(), values.end());
     const auto at = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
     return values[at];
-}
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
 }
 
 // The screen on show with its first frame painted.

@@ -1,6 +1,7 @@
 // The people store against the in-process development server with 10,000
 // people: one page (request, decode, cache write, merge into the list), the
 // whole list page by page, and one server search.
+#include "bench_support.h"
 #include "config/server_config.h"
 #include "providers/person_provider.h"
 #include "services/local_database.h"
@@ -23,22 +24,9 @@
 
 namespace {
 
-constexpr int kPeople = 10000;
+using bench::run;
 
-// Runs the event loop until the task is done.
-void run(QCoro::Task<void> task)
-{
-    bool done = false;
-    QEventLoop loop;
-    auto runner = [&]() -> QCoro::Task<void> {
-        co_await std::move(task);
-        done = true;
-        loop.quit();
-    };
-    auto running = runner();
-    if (!done)
-        loop.exec();
-}
+constexpr int kPeople = 10000;
 
 struct Fixture {
     QTemporaryDir dir;

@@ -1,6 +1,7 @@
 // The task list with 10,000 tasks in the cache: the screen built and its
 // first frame painted, one scrolling frame (with its 95th percentile), and one
 // store change (a task ticked, the list told, the frame painted again).
+#include "bench_support.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/task_provider.h"
@@ -28,22 +29,10 @@
 
 namespace {
 
+using bench::run;
+
 constexpr int kTasks = 10000;
 const QString kUser = QStringLiteral("u1");
-
-void run(QCoro::Task<void> task)
-{
-    bool done = false;
-    QEventLoop loop;
-    auto runner = [&]() -> QCoro::Task<void> {
-        co_await std::move(task);
-        done = true;
-        loop.quit();
-    };
-    auto running = runner();
-    if (!done)
-        loop.exec();
-}
 
 QJsonObject taskRecord(int i)
 {
