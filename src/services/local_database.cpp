@@ -2,6 +2,7 @@
 
 #include "services/cache_schema.h"
 #include "utils/exceptions.h"
+#include "utils/json_reader.h"
 #include "utils/json_text.h"
 #include "utils/private_files.h"
 
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -325,6 +327,202 @@ private:
     QStringEncoder _utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
 
+// Binds records read from a reply's text with the same conversions as
+// RecordBinder, without building a document: texts without escapes are bound
+// where they lie in the text, other texts and lists are written once into a
+// buffer of their column.
+class JsonRecordBinder {
+public:
+    JsonRecordBinder(const Table &table, std::span<const QLatin1StringView> lowerCaseKeys)
+        : _rules(writeRulesFor(table)),
+          _id(table.indexOf(u"id")),
+          _lower(table.columns.size(), false),
+          _present(table.columns.size(), false),
+          _buffers(table.columns.size())
+    {
+        for (const CacheSchema::Column &column : table.columns) {
+            const QLatin1StringView name(column.name);
+            _keys.emplace_back(name.data(), name.size());
+            for (const QLatin1StringView key : lowerCaseKeys) {
+                if (key == name)
+                    _lower[_keys.size() - 1] = true;
+            }
+        }
+    }
+
+    // Reads one record, an object, and binds every column of the upsert.
+    void bind(SqliteStatement &statement, JsonReader &reader)
+    {
+        if (reader.peek() != JsonReader::Kind::Object)
+            reader.fail("has a record that is not an object");
+        std::fill(_present.begin(), _present.end(), false);
+        if (reader.enterObject()) {
+            qsizetype position = 0;
+            do {
+                const JsonReader::String key = reader.readKey();
+                const int c = columnOf(key, position++);
+                if (c < 0) {
+                    reader.skipValue();
+                    continue;
+                }
+                _present[c] = true;
+                bindValue(statement, c, reader);
+            } while (reader.nextInObject());
+        }
+        if (_id >= 0 && !(_present[_id] && _idBound))
+            reader.fail("has a record without an id");
+        for (int c = 0; c < int(_present.size()); ++c) {
+            if (!_present[c])
+                bindMissing(statement, c);
+        }
+    }
+
+private:
+    // Rows of a batch mostly share their key order: the key at each position
+    // is checked against the last row's first.
+    int columnOf(JsonReader::String key, qsizetype position)
+    {
+        QByteArrayView name = key.raw;
+        if (!key.plain) {
+            _key.resize(0);
+            JsonReader::appendText(_key, key);
+            name = _key;
+        }
+        if (position < qsizetype(_shape.size()) && _shape[position].first == name)
+            return _shape[position].second;
+        int column = -1;
+        for (int c = 0; c < int(_keys.size()); ++c) {
+            if (_keys[c] == name) {
+                column = c;
+                break;
+            }
+        }
+        if (position >= qsizetype(_shape.size()))
+            _shape.resize(position + 1);
+        _shape[position] = {QByteArray(name.data(), name.size()), column};
+        return column;
+    }
+
+    void bindMissing(SqliteStatement &statement, int c)
+    {
+        if (c == _rules.locallyUpdated)
+            statement.bind(c + 1, qint64(0));
+        else if (c == _rules.systemUserId)
+            bindSystem(statement, c);
+        else
+            statement.bindNull(c + 1);
+    }
+
+    void bindSystem(SqliteStatement &statement, int c) { statement.bindStaticText(c + 1, "system", 6); }
+
+    void bindValue(SqliteStatement &statement, int c, JsonReader &reader)
+    {
+        if (c == _id)
+            _idBound = false;
+        switch (reader.peek()) {
+        case JsonReader::Kind::Null:
+            reader.readNull();
+            if (c == _rules.systemUserId)
+                return bindSystem(statement, c);
+            statement.bindNull(c + 1);
+            return;
+        case JsonReader::Kind::Bool: {
+            const bool value = reader.readBool();
+            if (c == _rules.wrapped)
+                return value ? statement.bindStaticText(c + 1, "[true]", 6)
+                             : statement.bindStaticText(c + 1, "[false]", 7);
+            statement.bind(c + 1, qint64(value ? 1 : 0));
+            return;
+        }
+        case JsonReader::Kind::Number: {
+            if (c == _rules.wrapped)
+                return bindWrapped(statement, c, reader);
+            const JsonReader::Number number = reader.readNumber();
+            _idBound = _idBound || c == _id;
+            if (number.isInteger)
+                return statement.bind(c + 1, number.integer);
+            // An integral double within 64 bits is stored as an integer, as QJsonValue::toInteger gives it.
+            const double d = number.real;
+            if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && double(qint64(d)) == d)
+                statement.bind(c + 1, qint64(d));
+            else
+                statement.bind(c + 1, d);
+            return;
+        }
+        case JsonReader::Kind::String: {
+            const JsonReader::String text = reader.readString();
+            _idBound = _idBound || c == _id;
+            if (c == _rules.systemUserId && text.raw.isEmpty())
+                return bindSystem(statement, c);
+            if (_lower[c] && !text.raw.isEmpty())
+                return bindLowerCase(statement, c, text);
+            if (text.plain)
+                return statement.bindStaticText(c + 1, text.raw.data(), text.raw.size());
+            QByteArray &buffer = _buffers[c];
+            buffer.resize(0);  // keeps its memory
+            JsonReader::appendText(buffer, text);
+            statement.bindStaticText(c + 1, buffer.constData(), buffer.size());
+            return;
+        }
+        case JsonReader::Kind::Array:
+            return bindJson(statement, c, reader);
+        case JsonReader::Kind::Object:
+            // A map in a list column stands for a list of one.
+            if (c == _rules.wrapped)
+                return bindWrapped(statement, c, reader);
+            return bindJson(statement, c, reader);
+        }
+    }
+
+    void bindLowerCase(SqliteStatement &statement, int c, JsonReader::String text)
+    {
+        QByteArray &buffer = _buffers[c];
+        buffer.resize(0);
+        JsonReader::appendText(buffer, text);
+        bool ascii = true;
+        for (char &ch : buffer) {
+            if (uchar(ch) >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (ch >= 'A' && ch <= 'Z')
+                ch = char(ch - 'A' + 'a');
+        }
+        if (!ascii)
+            buffer = QString::fromUtf8(buffer).toLower().toUtf8();
+        statement.bindStaticText(c + 1, buffer.constData(), buffer.size());
+    }
+
+    void bindJson(SqliteStatement &statement, int c, JsonReader &reader)
+    {
+        QByteArray &buffer = _buffers[c];
+        buffer.resize(0);
+        reader.appendCompact(buffer);
+        statement.bindStaticText(c + 1, buffer.constData(), buffer.size());
+    }
+
+    void bindWrapped(SqliteStatement &statement, int c, JsonReader &reader)
+    {
+        QByteArray &buffer = _buffers[c];
+        buffer.resize(0);
+        buffer.append('[');
+        reader.appendCompact(buffer);
+        buffer.append(']');
+        statement.bindStaticText(c + 1, buffer.constData(), buffer.size());
+    }
+
+    WriteRules _rules;
+    int _id;
+    bool _idBound = false;  // the id's last value was a text or a number
+    std::vector<QByteArrayView> _keys;
+    std::vector<bool> _lower;
+    std::vector<bool> _present;
+    // The keys of the last row by position, with their column (-1: none).
+    std::vector<std::pair<QByteArray, int>> _shape;
+    QByteArray _key;
+    std::vector<QByteArray> _buffers;
+};
+
 // --- Read conversions -------------------------------------------------------
 
 enum class OnBadJson { Null, KeepText, EmptyList };
@@ -495,6 +693,75 @@ void LocalDatabase::cacheTransactionCategories(const QList<QJsonObject> &records
 void LocalDatabase::cacheBudgets(const QList<QJsonObject> &records)
 {
     cacheRecords(tableNamed(u"budgets"), records);
+}
+
+void LocalDatabase::cacheJsonRecords(const QString &table, const JsonRecords &records)
+{
+    const Table &target = tableNamed(table);
+    SqliteConnection &db = database();
+    SqliteStatement &statement = upsertFor(target);
+    JsonRecordBinder binder(target, records.lowerCaseKeys);
+    JsonReader reader(records.text);
+    qsizetype r = 0;
+
+    SqliteConnection::Transaction transaction(db);
+    // The statement points into the text and the binder's buffers: it lets go on every path.
+    struct Release {
+        SqliteStatement &statement;
+        ~Release()
+        {
+            statement.reset();
+            statement.clearBindings();
+        }
+    } release{statement};
+    auto writeArray = [&] {
+        if (reader.peek() != JsonReader::Kind::Array)
+            reader.fail("has no array of records");
+        if (!reader.enterArray())
+            return;
+        do {
+            binder.bind(statement, reader);
+            try {
+                statement.execute();
+            } catch (const DatabaseError &error) {
+                throw DatabaseError(
+                    QStringLiteral("%1 record %2: %3").arg(target.tableName()).arg(r).arg(error.message()));
+            }
+            statement.reset();
+            ++r;
+        } while (reader.nextInArray());
+    };
+    try {
+        if (records.arrayKey.isEmpty()) {
+            writeArray();
+        } else {
+            bool found = false;
+            if (reader.peek() != JsonReader::Kind::Object)
+                reader.fail("is not an object");
+            QByteArray name;
+            if (reader.enterObject()) {
+                do {
+                    const JsonReader::String key = reader.readKey();
+                    name.resize(0);
+                    JsonReader::appendText(name, key);
+                    if (name == records.arrayKey) {
+                        if (found)
+                            reader.fail("has the array of records twice");
+                        found = true;
+                        writeArray();
+                    } else {
+                        reader.skipValue();
+                    }
+                } while (reader.nextInObject());
+            }
+            if (!found)
+                reader.fail("has no array of records");
+        }
+        reader.finish();
+    } catch (const FormatError &error) {
+        throw FormatError(QStringLiteral("%1 record %2: %3").arg(target.tableName()).arg(r).arg(error.message()));
+    }
+    transaction.commit();
 }
 
 QList<QJsonObject> LocalDatabase::readRows(const QString &sql, const QStringList &arguments)
