@@ -1,9 +1,11 @@
 // Cache write and read costs: a pulled page (new people and rewritten ones),
 // a large offline read, and LocalDatabase against a bare prepared statement
 // that does only what SQLite needs: values already UTF-8, bound in place, the
-// same columns and the same upsert.
+// same columns and the same upsert. LocalDatabase writes from the reply's text
+// as the people service hands it over, and from parsed records for reference.
 #include "services/cache_schema.h"
 #include "services/local_database.h"
+#include "utils/record_text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,6 +89,20 @@ const QList<QJsonObject> &bigBatch(bool withLists)
     return withLists ? lists : flat;
 }
 
+// The same rows as the JSON text of one array.
+const QByteArray &bigBatchText(bool withLists)
+{
+    auto text = [](const QList<QJsonObject> &rows) {
+        QJsonArray records;
+        for (const QJsonObject &row : rows)
+            records.append(row);
+        return QJsonDocument(records).toJson(QJsonDocument::Compact);
+    };
+    static const QByteArray flat = text(bigBatch(false));
+    static const QByteArray lists = text(bigBatch(true));
+    return withLists ? lists : flat;
+}
+
 // --- The bare statement -------------------------------------------------------
 
 using Cell = std::variant<std::monostate, qint64, std::string>;
@@ -150,8 +166,9 @@ void writeBare(benchmark::State &state, sqlite3 *db, sqlite3_stmt *statement, co
 
 // --- Benchmarks -------------------------------------------------------------------
 
-// A pulled page: decode the reply and cache its people. `state.range(0)`: 1
-// for new people in every iteration, 0 for the same 500 rewritten.
+// A pulled page: the reply's text decoded and its people cached, as the
+// people service writes a page. `state.range(0)`: 1 for new people in every
+// iteration, 0 for the same 500 rewritten.
 void BM_DecodeAndCachePage(benchmark::State &state)
 {
     const bool fresh = state.range(0) == 1;
@@ -167,17 +184,38 @@ void BM_DecodeAndCachePage(benchmark::State &state)
             text = pageText(first);
             state.ResumeTiming();
         }
-        const QJsonArray records = QJsonDocument::fromJson(text).object().value("items").toArray();
-        QList<QJsonObject> page;
-        page.reserve(records.size());
-        for (const QJsonValue &record : records)
-            page.append(record.toObject());
-        db.cachePersons(page);
+        db.cacheJsonRecords(QStringLiteral("persons"), {text, "items", enumFieldKeys()});
     }
     state.SetItemsProcessed(state.iterations() * kPageRows);
     state.SetLabel(fresh ? "new ids" : "rewritten ids");
 }
 BENCHMARK(BM_DecodeAndCachePage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The people service's whole share of a page of new people: the records the
+// screen shows parsed and normalised, and the cache written from the text.
+void BM_ServicePage(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    LocalDatabase db(dir.filePath("cache.db"));
+    db.cachePersons(makeRows(0, kPageRows, true));
+    int first = 0;
+    QByteArray text;
+    for (auto _ : state) {
+        state.PauseTiming();
+        first += kPageRows;
+        text = pageText(first);
+        state.ResumeTiming();
+        const QJsonArray records = QJsonDocument::fromJson(text).object().value("items").toArray();
+        QList<QJsonObject> page;
+        page.reserve(records.size());
+        for (const QJsonValue &record : records)
+            page.append(normalizeEnumFields(record.toObject()));
+        db.cacheJsonRecords(QStringLiteral("persons"), {text, "items", enumFieldKeys()});
+        benchmark::DoNotOptimize(page);
+    }
+    state.SetItemsProcessed(state.iterations() * kPageRows);
+}
+BENCHMARK(BM_ServicePage)->Unit(benchmark::kMillisecond);
 
 void BM_ReadUser10k(benchmark::State &state)
 {
@@ -197,24 +235,38 @@ void BM_ReadUser10k(benchmark::State &state)
 }
 BENCHMARK(BM_ReadUser10k)->Unit(benchmark::kMillisecond);
 
-// 100,000 people into an empty table. `state.range(0)`: 1 for rows with lists, 0 for flat rows.
+// 100,000 people into an empty table. `state.range(0)`: 1 for rows with lists,
+// 0 for flat rows; `state.range(1)`: 1 from the text, 0 from parsed records.
 void BM_Write100k_LocalDatabase(benchmark::State &state)
 {
-    const QList<QJsonObject> &rows = bigBatch(state.range(0) == 1);
+    const bool withLists = state.range(0) == 1;
+    const bool fromText = state.range(1) == 1;
+    const QList<QJsonObject> &rows = bigBatch(withLists);
+    const QByteArray &text = bigBatchText(withLists);
     for (auto _ : state) {
         state.PauseTiming();
         auto dir = std::make_unique<QTemporaryDir>();
         LocalDatabase db(dir->filePath("cache.db"));
         db.getCachedPersons(QStringLiteral("u1"));  // open and create outside the timing
         state.ResumeTiming();
-        db.cachePersons(rows);
+        if (fromText)
+            db.cacheJsonRecords(QStringLiteral("persons"), {text});
+        else
+            db.cachePersons(rows);
         state.PauseTiming();
         dir.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * rows.size());
+    state.SetLabel(fromText ? "from text" : "from records");
 }
-BENCHMARK(BM_Write100k_LocalDatabase)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Write100k_LocalDatabase)
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // The floor: the same rows, pre-encoded, through one statement in one transaction.
 void BM_Write100k_BareStatement(benchmark::State &state)
@@ -243,21 +295,22 @@ void BM_Write100k_BareStatement(benchmark::State &state)
 }
 BENCHMARK(BM_Write100k_BareStatement)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Prints the console report and keeps the mean times for the ratio lines.
+// Prints the console report and keeps the wall and processor times for the
+// ratio lines (on a busy machine the processor time is the steadier one).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         ConsoleReporter::ReportRuns(runs);
     }
-    double time(const std::string &name) const
+    std::pair<double, double> time(const std::string &name) const
     {
         const auto it = times.find(name);
-        return it == times.end() ? 0 : it->second;
+        return it == times.end() ? std::pair{0.0, 0.0} : it->second;
     }
-    std::map<std::string, double> times;
+    std::map<std::string, std::pair<double, double>> times;
 };
 
 }  // namespace
@@ -267,15 +320,28 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // With --benchmark_repetitions the mean of the repetitions counts.
+    auto time = [&](const std::string &name) {
+        const auto mean = reporter.time(name + "_mean");
+        return mean.first > 0 ? mean : reporter.time(name);
+    };
     for (const auto &[arg, what] : {std::pair{"1", "rows with lists"}, std::pair{"0", "flat rows"}}) {
-        const double ours = reporter.time(std::string("BM_Write100k_LocalDatabase/") + arg + "/iterations:5");
-        const double bare = reporter.time(std::string("BM_Write100k_BareStatement/") + arg + "/iterations:5");
-        if (ours > 0 && bare > 0)
-            std::printf("LocalDatabase / bare statement, 100000 %s: %.2fx (target <= 1.2x)\n", what, ours / bare);
+        const auto bare = time(std::string("BM_Write100k_BareStatement/") + arg + "/iterations:5");
+        for (const auto &[from, how] : {std::pair{"1", "from text"}, std::pair{"0", "from records"}}) {
+            const auto ours = time(std::string("BM_Write100k_LocalDatabase/") + arg + "/" + from + "/iterations:5");
+            if (ours.first > 0 && bare.first > 0)
+                std::printf("LocalDatabase (%s) / bare statement, 100000 %s: %.2fx wall, %.2fx processor "
+                            "(target <= 1.2x)\n",
+                            how, what, ours.first / bare.first, ours.second / bare.second);
+        }
     }
-    const double page = reporter.time("BM_DecodeAndCachePage/1");
-    if (page > 0)
-        std::printf("500 new people decoded and cached: %.2f ms (target < 5 ms)\n", page);
+    for (const auto &[name, what] : {std::pair{"BM_DecodeAndCachePage/1", "500 new people decoded and cached"},
+                                     std::pair{"BM_DecodeAndCachePage/0", "500 people rewritten"},
+                                     std::pair{"BM_ServicePage", "500 new people, the service's share"}}) {
+        const auto page = time(name);
+        if (page.first > 0)
+            std::printf("%s: %.2f ms wall, %.2f ms processor (target < 5 ms)\n", what, page.first, page.second);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -384,9 +385,9 @@ private:
     {
         QByteArrayView name = key.raw;
         if (!key.plain) {
-            _key.resize(0);
+            _key.clear();
             JsonReader::appendText(_key, key);
-            name = _key;
+            name = QByteArrayView(_key.data(), qsizetype(_key.size()));
         }
         if (position < qsizetype(_shape.size()) && _shape[position].first == name)
             return _shape[position].second;
@@ -458,10 +459,10 @@ private:
                 return bindLowerCase(statement, c, text);
             if (text.plain)
                 return statement.bindStaticText(c + 1, text.raw.data(), text.raw.size());
-            QByteArray &buffer = _buffers[c];
-            buffer.resize(0);  // keeps its memory
+            std::string &buffer = _buffers[c];
+            buffer.clear();  // keeps its memory
             JsonReader::appendText(buffer, text);
-            statement.bindStaticText(c + 1, buffer.constData(), buffer.size());
+            statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
             return;
         }
         case JsonReader::Kind::Array:
@@ -476,8 +477,8 @@ private:
 
     void bindLowerCase(SqliteStatement &statement, int c, JsonReader::String text)
     {
-        QByteArray &buffer = _buffers[c];
-        buffer.resize(0);
+        std::string &buffer = _buffers[c];
+        buffer.clear();
         JsonReader::appendText(buffer, text);
         bool ascii = true;
         for (char &ch : buffer) {
@@ -488,27 +489,28 @@ private:
             if (ch >= 'A' && ch <= 'Z')
                 ch = char(ch - 'A' + 'a');
         }
-        if (!ascii)
-            buffer = QString::fromUtf8(buffer).toLower().toUtf8();
-        statement.bindStaticText(c + 1, buffer.constData(), buffer.size());
+        if (!ascii) {
+            const QByteArray lower = QString::fromUtf8(buffer.data(), qsizetype(buffer.size())).toLower().toUtf8();
+            buffer.assign(lower.constData(), size_t(lower.size()));
+        }
+        statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
     }
 
     void bindJson(SqliteStatement &statement, int c, JsonReader &reader)
     {
-        QByteArray &buffer = _buffers[c];
-        buffer.resize(0);
+        std::string &buffer = _buffers[c];
+        buffer.clear();
         reader.appendCompact(buffer);
-        statement.bindStaticText(c + 1, buffer.constData(), buffer.size());
+        statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
     }
 
     void bindWrapped(SqliteStatement &statement, int c, JsonReader &reader)
     {
-        QByteArray &buffer = _buffers[c];
-        buffer.resize(0);
-        buffer.append('[');
+        std::string &buffer = _buffers[c];
+        buffer.assign(1, '[');
         reader.appendCompact(buffer);
-        buffer.append(']');
-        statement.bindStaticText(c + 1, buffer.constData(), buffer.size());
+        buffer.push_back(']');
+        statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
     }
 
     WriteRules _rules;
@@ -519,8 +521,8 @@ private:
     std::vector<bool> _present;
     // The keys of the last row by position, with their column (-1: none).
     std::vector<std::pair<QByteArray, int>> _shape;
-    QByteArray _key;
-    std::vector<QByteArray> _buffers;
+    std::string _key;
+    std::vector<std::string> _buffers;
 };
 
 // --- Read conversions -------------------------------------------------------
@@ -738,13 +740,13 @@ void LocalDatabase::cacheJsonRecords(const QString &table, const JsonRecords &re
             bool found = false;
             if (reader.peek() != JsonReader::Kind::Object)
                 reader.fail("is not an object");
-            QByteArray name;
+            std::string name;
             if (reader.enterObject()) {
                 do {
                     const JsonReader::String key = reader.readKey();
-                    name.resize(0);
+                    name.clear();
                     JsonReader::appendText(name, key);
-                    if (name == records.arrayKey) {
+                    if (QByteArrayView(name.data(), qsizetype(name.size())) == records.arrayKey) {
                         if (found)
                             reader.fail("has the array of records twice");
                         found = true;

@@ -7,16 +7,12 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
 
 bool isDigit(char c)
 {
@@ -39,7 +35,7 @@ char hexDigit(unsigned v)
     return char(v < 10 ? '0' + v : 'a' + v - 10);
 }
 
-void appendCodePoint(QByteArray &out, char32_t c)
+void appendCodePoint(std::string &out, char32_t c)
 {
     char bytes[4];
     int n = 0;
@@ -140,7 +136,7 @@ void walkEscapes(QByteArrayView raw, Unit unit, Copy copy)
 
 // Appends the text of a string; an unpaired surrogate goes to lone(out, unit).
 template <typename Lone>
-void appendUnescaped(QByteArray &out, JsonReader::String string, Lone lone)
+void appendUnescaped(std::string &out, JsonReader::String string, Lone lone)
 {
     if (string.plain) {
         out.append(string.raw.data(), string.raw.size());
@@ -196,20 +192,6 @@ struct Member {
 void JsonReader::fail(const char *what) const
 {
     throw FormatError(QStringLiteral("JSON %1 at byte %2").arg(QLatin1StringView(what)).arg(_pos));
-}
-
-void JsonReader::skipSpace()
-{
-    while (_pos < _text.size() && isSpace(_text[_pos]))
-        ++_pos;
-}
-
-char JsonReader::next()
-{
-    skipSpace();
-    if (_pos >= _text.size())
-        fail("ends early");
-    return _text[_pos];
 }
 
 void JsonReader::expect(char c)
@@ -330,61 +312,71 @@ bool JsonReader::readBool()
     fail("has an unknown word");
 }
 
+// What a byte inside a string asks for: 0 nothing (printable ASCII), 1 the
+// closing quote, 2 an escape, 3 a control character, 4 a UTF-8 sequence.
+constexpr std::array<unsigned char, 256> kStringBytes = [] {
+    std::array<unsigned char, 256> table{};
+    for (int b = 0; b < 0x20; ++b)
+        table[b] = 3;
+    table['"'] = 1;
+    table['\\'] = 2;
+    for (int b = 0x80; b < 0x100; ++b)
+        table[b] = 4;
+    return table;
+}();
+
 JsonReader::String JsonReader::readString()
 {
     expect('"');
-    const auto *const begin = reinterpret_cast<const unsigned char *>(_text.data()) + _pos;
-    const auto *const end = reinterpret_cast<const unsigned char *>(_text.data()) + _text.size();
+    const auto *const text = reinterpret_cast<const unsigned char *>(_text.data());
+    const auto *const begin = text + _pos;
+    const auto *const end = text + _text.size();
     const unsigned char *p = begin;
     bool plain = true;
     for (;;) {
-        // The common run: printable ASCII.
-        while (p != end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\')
+        while (p != end && kStringBytes[*p] == 0)
             ++p;
         if (p == end) {
-            _pos = p - reinterpret_cast<const unsigned char *>(_text.data());
+            _pos = _text.size();
             fail("has an unterminated string");
         }
-        const unsigned char c = *p;
-        if (c == '"')
-            break;
-        if (c == '\\') {
+        switch (kStringBytes[*p]) {
+        case 1: {
+            const String string{QByteArrayView(reinterpret_cast<const char *>(begin), p - begin), plain};
+            _pos = p + 1 - text;
+            return string;
+        }
+        case 2: {
             plain = false;
+            _pos = p - text;
             if (end - p < 2)
-                break;  // reported as unterminated below
+                fail("has an unterminated string");
             const char e = char(p[1]);
             if (e == 'u') {
                 if (end - p < 6 || hexValue(char(p[2])) < 0 || hexValue(char(p[3])) < 0 || hexValue(char(p[4])) < 0
-                    || hexValue(char(p[5])) < 0) {
-                    _pos = p - reinterpret_cast<const unsigned char *>(_text.data());
+                    || hexValue(char(p[5])) < 0)
                     fail("has a bad \\u escape");
-                }
                 p += 6;
             } else if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
                 p += 2;
             } else {
-                _pos = p - reinterpret_cast<const unsigned char *>(_text.data());
                 fail("has an unknown escape");
             }
-        } else if (c < 0x20) {
-            _pos = p - reinterpret_cast<const unsigned char *>(_text.data());
+            break;
+        }
+        case 3:
+            _pos = p - text;
             fail("has a control character in a string");
-        } else {
+        default: {
             const int length = utf8Length(p, end);
             if (length == 0) {
-                _pos = p - reinterpret_cast<const unsigned char *>(_text.data());
+                _pos = p - text;
                 fail("has invalid UTF-8");
             }
             p += length;
         }
+        }
     }
-    if (p == end) {
-        _pos = _text.size();
-        fail("has an unterminated string");
-    }
-    const String string{QByteArrayView(reinterpret_cast<const char *>(begin), p - begin), plain};
-    _pos = p + 1 - reinterpret_cast<const unsigned char *>(_text.data());
-    return string;
 }
 
 QByteArrayView JsonReader::scanNumber(bool *integral)
@@ -490,22 +482,22 @@ void JsonReader::finish()
         fail("has text after its end");
 }
 
-void JsonReader::appendText(QByteArray &out, String string)
+void JsonReader::appendText(std::string &out, String string)
 {
-    appendUnescaped(out, string, [](QByteArray &o, char16_t) { o.append("\xef\xbf\xbd", 3); });
+    appendUnescaped(out, string, [](std::string &o, char16_t) { o.append("\xef\xbf\xbd", 3); });
 }
 
-void JsonReader::appendWtf8(QByteArray &out, String string)
+void JsonReader::appendWtf8(std::string &out, String string)
 {
-    appendUnescaped(out, string, [](QByteArray &o, char16_t u) {
+    appendUnescaped(out, string, [](std::string &o, char16_t u) {
         const char bytes[3] = {char(0xe0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3f)), char(0x80 | (u & 0x3f))};
         o.append(bytes, 3);
     });
 }
 
-void JsonReader::appendQuoted(QByteArray &out, QByteArrayView wtf8)
+void JsonReader::appendQuoted(std::string &out, QByteArrayView wtf8)
 {
-    out.append('"');
+    out.push_back('"');
     const auto *p = reinterpret_cast<const unsigned char *>(wtf8.data());
     const auto *const end = p + wtf8.size();
     while (p != end) {
@@ -529,7 +521,7 @@ void JsonReader::appendQuoted(QByteArray &out, QByteArrayView wtf8)
                 out.append(escape, 6);
                 p += 3;
             } else {
-                out.append(char(c));
+                out.push_back(char(c));
                 ++p;
             }
             continue;
@@ -563,15 +555,15 @@ void JsonReader::appendQuoted(QByteArray &out, QByteArrayView wtf8)
         }
         }
     }
-    out.append('"');
+    out.push_back('"');
 }
 
-void JsonReader::appendCompact(QByteArray &out)
+void JsonReader::appendCompact(std::string &out)
 {
     appendCompactValue(out);
 }
 
-void JsonReader::appendCompactValue(QByteArray &out)
+void JsonReader::appendCompactValue(std::string &out)
 {
     switch (peek()) {
     case Kind::Null:
@@ -586,34 +578,36 @@ void JsonReader::appendCompactValue(QByteArray &out)
         return;
     case Kind::Number: {
         const Number number = readNumber();
-        JsonText::appendCompact(out, number.isInteger ? QJsonValue(number.integer) : QJsonValue(number.real));
+        QByteArray text;
+        JsonText::appendCompact(text, number.isInteger ? QJsonValue(number.integer) : QJsonValue(number.real));
+        out.append(text.constData(), size_t(text.size()));
         return;
     }
     case Kind::String: {
         const String string = readString();
         if (string.plain) {
-            out.append('"');
+            out.push_back('"');
             out.append(string.raw.data(), string.raw.size());
-            out.append('"');
+            out.push_back('"');
             return;
         }
-        QByteArray text;
+        std::string text;
         appendWtf8(text, string);
-        appendQuoted(out, text);
+        appendQuoted(out, QByteArrayView(text.data(), qsizetype(text.size())));
         return;
     }
     case Kind::Array:
-        out.append('[');
+        out.push_back('[');
         if (enterArray()) {
             bool first = true;
             do {
                 if (!first)
-                    out.append(',');
+                    out.push_back(',');
                 first = false;
                 appendCompactValue(out);
             } while (nextInArray());
         }
-        out.append(']');
+        out.push_back(']');
         return;
     case Kind::Object:
         appendCompactObject(out);
@@ -623,10 +617,10 @@ void JsonReader::appendCompactValue(QByteArray &out)
 
 // Members are written in the order of their keys' code points, the order
 // QJsonObject keeps; of a repeated key the last value counts.
-void JsonReader::appendCompactObject(QByteArray &out)
+void JsonReader::appendCompactObject(std::string &out)
 {
     QVarLengthArray<Member, 16> members;
-    QByteArray keys;  // the decoded keys that had escapes
+    std::string keys;  // the decoded keys that had escapes
     if (enterObject()) {
         do {
             const String key = readKey();
@@ -645,7 +639,7 @@ void JsonReader::appendCompactObject(QByteArray &out)
     }
     for (Member &member : members) {
         if (member.keySize >= 0)
-            member.key = QByteArrayView(keys).sliced(member.keyStart, member.keySize);
+            member.key = QByteArrayView(keys.data() + member.keyStart, member.keySize);
     }
     // A stable insertion sort: objects in records are small.
     for (qsizetype i = 1; i < members.size(); ++i) {
@@ -659,21 +653,21 @@ void JsonReader::appendCompactObject(QByteArray &out)
     }
     const qsizetype resume = _pos;
     const int resumeDepth = _depth;
-    out.append('{');
+    out.push_back('{');
     bool first = true;
     for (qsizetype i = 0; i < members.size(); ++i) {
         if (i + 1 < members.size() && members[i + 1].key == members[i].key)
             continue;
         if (!first)
-            out.append(',');
+            out.push_back(',');
         first = false;
         appendQuoted(out, members[i].key);
-        out.append(':');
+        out.push_back(':');
         _pos = members[i].valueOffset;
         _depth = resumeDepth + 1;
         appendCompactValue(out);
     }
-    out.append('}');
+    out.push_back('}');
     _pos = resume;
     _depth = resumeDepth;
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <string>
+
 // A strict reader of JSON text in UTF-8 (RFC 8259: no trailing commas, no
 // leading zeros, no unknown escapes, valid UTF-8 only) that hands out its
 // pieces where they lie, so a caller can bind a reply's values without
@@ -55,29 +57,44 @@ public:
     // Reads one value and appends it byte for byte as QJsonDocument::toJson
     // (Compact) writes the same value: keys sorted and the last of a repeated
     // key kept, Qt's escapes, numbers in their shortest form.
-    void appendCompact(QByteArray &out);
+    void appendCompact(std::string &out);
 
     // Nothing but white space is left.
     void finish();
 
     // The text of a string as UTF-8; an unpaired surrogate escape becomes
     // U+FFFD, as Qt's UTF-8 encoder writes it.
-    static void appendText(QByteArray &out, String string);
+    static void appendText(std::string &out, String string);
 
     [[noreturn]] void fail(const char *what) const;
 
 private:
-    void skipSpace();
-    char next();
+    void skipSpace()
+    {
+        while (_pos < _text.size()) {
+            const char c = _text[_pos];
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+                return;
+            ++_pos;
+        }
+    }
+    // The next character after white space; the end of the text is a fault.
+    char next()
+    {
+        skipSpace();
+        if (_pos >= _text.size())
+            fail("ends early");
+        return _text[_pos];
+    }
     void expect(char c);
     void enter();
     QByteArrayView scanNumber(bool *integral);
     // Appends the string's code points, unpaired surrogates kept as three-byte
     // sequences so that they sort and can be written back as escapes.
-    static void appendWtf8(QByteArray &out, String string);
-    static void appendQuoted(QByteArray &out, QByteArrayView wtf8);
-    void appendCompactValue(QByteArray &out);
-    void appendCompactObject(QByteArray &out);
+    static void appendWtf8(std::string &out, String string);
+    static void appendQuoted(std::string &out, QByteArrayView wtf8);
+    void appendCompactValue(std::string &out);
+    void appendCompactObject(std::string &out);
 
     QByteArrayView _text;
     qsizetype _pos = 0;
