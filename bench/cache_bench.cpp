@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,13 +28,27 @@ namespace {
 
 constexpr int kBigBatch = 100000;
 constexpr int kPageRows = 500;
+constexpr int kCachedPeople = 10000;
+
+// Ids of one width, so that a later page can take new ids in place: in
+// order, or spread like the server's random ones.
+QString personId(int i, bool random = false)
+{
+    if (!random)
+        return QStringLiteral("person-%1").arg(i, 16, 10, QLatin1Char('0'));
+    quint64 x = quint64(i) + 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return QStringLiteral("person-%1").arg(x, 16, 16, QLatin1Char('0'));
+}
 
 // A person as the server sends one: lists as lists, a key without a column.
 // Without lists, tags and contacts arrive as JSON text.
 QJsonObject makePerson(int i, const QString &user, bool withLists)
 {
     QJsonObject p{
-        {"id", QStringLiteral("person-%1").arg(i)},
+        {"id", personId(i)},
         {"user_id", user},
         {"name", QStringLiteral("联系人%1").arg(i)},
         {"company", QStringLiteral("某某科技有限公司")},
@@ -74,12 +89,27 @@ QList<QJsonObject> makeRows(int first, int count, bool withLists)
     return rows;
 }
 
-QByteArray pageText(int first)
+// The page text with the ids of the people from `first` on written over its
+// ids in place: no new text is built, and nothing else in the page changes.
+void renumberPage(QByteArray &text, int first, bool random)
+{
+    const QByteArray marker = "\"id\":\"";
+    qsizetype at = 0;
+    for (int i = first; (at = text.indexOf(marker, at)) >= 0; ++i) {
+        at += marker.size();
+        const QByteArray id = personId(i, random).toUtf8();
+        std::memcpy(text.data() + at, id.constData(), size_t(id.size()));
+    }
+}
+
+QByteArray pageText(int first, bool random = false)
 {
     QJsonArray records;
     for (const QJsonObject &row : makeRows(first, kPageRows, true))
         records.append(row);
-    return QJsonDocument(QJsonObject{{"items", records}}).toJson(QJsonDocument::Compact);
+    QByteArray text = QJsonDocument(QJsonObject{{"items", records}}).toJson(QJsonDocument::Compact);
+    renumberPage(text, first, random);
+    return text;
 }
 
 const QList<QJsonObject> &bigBatch(bool withLists)
@@ -166,52 +196,85 @@ void writeBare(benchmark::State &state, sqlite3 *db, sqlite3_stmt *statement, co
 
 // --- Benchmarks -------------------------------------------------------------------
 
+// A cache of 10,000 people, as a page of new people finds it: every
+// iteration's page is taken out again outside the timing, so the table keeps
+// its size however many iterations run.
+struct PageCache {
+    QTemporaryDir dir;
+    LocalDatabase db{dir.filePath("cache.db")};
+    sqlite3 *side = nullptr;
+
+    explicit PageCache(bool random)
+    {
+        QList<QJsonObject> people = makeRows(1 << 30, kCachedPeople, true);  // ids no page takes
+        for (QJsonObject &person : people)
+            person.insert("id", personId(person.value("phone").toString().mid(3).toInt(), random));
+        db.cachePersons(people);
+        sqlite3_open(dir.filePath("cache.db").toUtf8().constData(), &side);
+        sqlite3_busy_timeout(side, 5000);
+    }
+    ~PageCache() { sqlite3_close(side); }
+
+    void dropPage(int first, bool random)
+    {
+        sqlite3_exec(side, "BEGIN", nullptr, nullptr, nullptr);
+        for (int i = first; i < first + kPageRows; ++i) {
+            const std::string sql = "DELETE FROM persons WHERE id = '" + personId(i, random).toStdString() + "'";
+            sqlite3_exec(side, sql.c_str(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_exec(side, "COMMIT", nullptr, nullptr, nullptr);
+    }
+};
+
 // A pulled page: the reply's text decoded and its people cached, as the
-// people service writes a page. `state.range(0)`: 1 for new people in every
-// iteration, 0 for the same 500 rewritten.
+// people service writes a page. `state.range(0)`: 0 for the same 500 people
+// rewritten, 1 for new people with ids in order in every iteration, 2 for new
+// people with random ids (as the server makes them: each lands elsewhere in
+// the id index, so SQLite writes more pages).
 void BM_DecodeAndCachePage(benchmark::State &state)
 {
-    const bool fresh = state.range(0) == 1;
-    QTemporaryDir dir;
-    LocalDatabase db(dir.filePath("cache.db"));
-    db.cachePersons(makeRows(0, kPageRows, true));
+    const bool fresh = state.range(0) != 0;
+    const bool random = state.range(0) == 2;
+    PageCache cache(random);
     int first = 0;
-    QByteArray text = pageText(first);
+    QByteArray text = pageText(first, random);
+    if (!fresh)
+        cache.db.cacheJsonRecords(QStringLiteral("persons"), {text, "items", enumFieldKeys()});
     for (auto _ : state) {
+        cache.db.cacheJsonRecords(QStringLiteral("persons"), {text, "items", enumFieldKeys()});
         if (fresh) {
             state.PauseTiming();
+            cache.dropPage(first, random);
             first += kPageRows;
-            text = pageText(first);
+            renumberPage(text, first, random);
             state.ResumeTiming();
         }
-        db.cacheJsonRecords(QStringLiteral("persons"), {text, "items", enumFieldKeys()});
     }
     state.SetItemsProcessed(state.iterations() * kPageRows);
-    state.SetLabel(fresh ? "new ids" : "rewritten ids");
+    state.SetLabel(!fresh ? "rewritten ids" : random ? "new random ids" : "new ids");
 }
-BENCHMARK(BM_DecodeAndCachePage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAndCachePage)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The people service's whole share of a page of new people: the records the
 // screen shows parsed and normalised, and the cache written from the text.
 void BM_ServicePage(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    LocalDatabase db(dir.filePath("cache.db"));
-    db.cachePersons(makeRows(0, kPageRows, true));
+    PageCache cache(false);
     int first = 0;
-    QByteArray text;
+    QByteArray text = pageText(first);
     for (auto _ : state) {
-        state.PauseTiming();
-        first += kPageRows;
-        text = pageText(first);
-        state.ResumeTiming();
         const QJsonArray records = QJsonDocument::fromJson(text).object().value("items").toArray();
         QList<QJsonObject> page;
         page.reserve(records.size());
         for (const QJsonValue &record : records)
             page.append(normalizeEnumFields(record.toObject()));
-        db.cacheJsonRecords(QStringLiteral("persons"), {text, "items", enumFieldKeys()});
+        cache.db.cacheJsonRecords(QStringLiteral("persons"), {text, "items", enumFieldKeys()});
         benchmark::DoNotOptimize(page);
+        state.PauseTiming();
+        cache.dropPage(first, false);
+        first += kPageRows;
+        renumberPage(text, first, false);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kPageRows);
 }
@@ -336,6 +399,7 @@ int main(int argc, char **argv)
         }
     }
     for (const auto &[name, what] : {std::pair{"BM_DecodeAndCachePage/1", "500 new people decoded and cached"},
+                                     std::pair{"BM_DecodeAndCachePage/2", "500 new people with random ids"},
                                      std::pair{"BM_DecodeAndCachePage/0", "500 people rewritten"},
                                      std::pair{"BM_ServicePage", "500 new people, the service's share"}}) {
         const auto page = time(name);
