@@ -14,11 +14,6 @@
 
 namespace {
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -194,38 +189,10 @@ void JsonReader::fail(const char *what) const
     throw FormatError(QStringLiteral("JSON %1 at byte %2").arg(QLatin1StringView(what)).arg(_pos));
 }
 
-void JsonReader::expect(char c)
-{
-    if (next() != c)
-        fail(c == ':' ? "lacks a colon" : "has an unexpected character");
-    ++_pos;
-}
-
 void JsonReader::enter()
 {
     if (++_depth > maxDepth)
         fail("is nested too deeply");
-}
-
-JsonReader::Kind JsonReader::peek()
-{
-    switch (next()) {
-    case 'n':
-        return Kind::Null;
-    case 't':
-    case 'f':
-        return Kind::Bool;
-    case '"':
-        return Kind::String;
-    case '[':
-        return Kind::Array;
-    case '{':
-        return Kind::Object;
-    default:
-        if (_text[_pos] == '-' || isDigit(_text[_pos]))
-            return Kind::Number;
-        fail("has an unexpected character");
-    }
 }
 
 bool JsonReader::enterArray()
@@ -262,29 +229,6 @@ bool JsonReader::enterObject()
     }
     enter();
     return true;
-}
-
-bool JsonReader::nextInObject()
-{
-    const char c = next();
-    ++_pos;
-    if (c == ',')
-        return true;
-    if (c == '}') {
-        --_depth;
-        return false;
-    }
-    --_pos;
-    fail("lacks a comma or a closing brace");
-}
-
-JsonReader::String JsonReader::readKey()
-{
-    if (next() != '"')
-        fail("has a key that is not a string");
-    const String key = readString();
-    expect(':');
-    return key;
 }
 
 void JsonReader::readNull()
@@ -334,6 +278,20 @@ JsonReader::String JsonReader::readString()
     const unsigned char *p = begin;
     bool plain = true;
     for (;;) {
+        // Eight bytes at a time while none is a quote, a backslash, a control character or above ASCII.
+        constexpr quint64 ones = 0x0101010101010101ULL;
+        constexpr quint64 highs = 0x8080808080808080ULL;
+        while (end - p >= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            const quint64 quotes = w ^ (ones * '"');
+            const quint64 slashes = w ^ (ones * '\\');
+            const quint64 stop =
+                (w | ((quotes - ones) & ~quotes) | ((slashes - ones) & ~slashes) | ((w - ones * 0x20) & ~w)) & highs;
+            if (stop)
+                break;
+            p += 8;
+        }
         while (p != end && kStringBytes[*p] == 0)
             ++p;
         if (p == end) {
@@ -386,7 +344,7 @@ QByteArrayView JsonReader::scanNumber(bool *integral)
     const qsizetype size = _text.size();
     auto digits = [&] {
         const qsizetype from = _pos;
-        while (_pos < size && isDigit(_text[_pos]))
+        while (_pos < size && JsonReader::isDigit(_text[_pos]))
             ++_pos;
         return _pos - from;
     };

@@ -37,7 +37,26 @@ public:
     qsizetype offset() const noexcept { return _pos; }
 
     // The kind of the next value, after any white space.
-    Kind peek();
+    Kind peek()
+    {
+        switch (next()) {
+        case 'n':
+            return Kind::Null;
+        case 't':
+        case 'f':
+            return Kind::Bool;
+        case '"':
+            return Kind::String;
+        case '[':
+            return Kind::Array;
+        case '{':
+            return Kind::Object;
+        default:
+            if (_text[_pos] == '-' || isDigit(_text[_pos]))
+                return Kind::Number;
+            fail("has an unexpected character");
+        }
+    }
 
     // Arrays and objects are read as
     //   if (reader.enterArray()) do { ...one value... } while (reader.nextInArray());
@@ -45,9 +64,29 @@ public:
     bool enterArray();
     bool nextInArray();
     bool enterObject();
-    bool nextInObject();
+    bool nextInObject()
+    {
+        const char c = next();
+        if (c == ',') {
+            ++_pos;
+            return true;
+        }
+        if (c == '}') {
+            ++_pos;
+            --_depth;
+            return false;
+        }
+        fail("lacks a comma or a closing brace");
+    }
     // A member's key and its colon.
-    String readKey();
+    String readKey()
+    {
+        if (next() != '"')
+            fail("has a key that is not a string");
+        const String key = readString();
+        expect(':');
+        return key;
+    }
 
     void readNull();
     bool readBool();
@@ -86,7 +125,13 @@ private:
             fail("ends early");
         return _text[_pos];
     }
-    void expect(char c);
+    void expect(char c)
+    {
+        if (next() != c)
+            fail(c == ':' ? "lacks a colon" : "has an unexpected character");
+        ++_pos;
+    }
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
     void enter();
     QByteArrayView scanNumber(bool *integral);
     // Appends the string's code points, unpaired surrogates kept as three-byte
