@@ -62,15 +62,22 @@ QString outlinedFieldStyle(const char *type)
         .arg(kSt.fieldPadding.left());
 }
 
-QLineEdit *lineField(const QString &hint, int maxLength, const char *name)
+// The application sheet's minimum height is for a field without vertical
+// padding: this field states its own, or padding and border would come on top.
+QString fieldHeightStyle(int height)
+{
+    const int inner = height - 2 * kSt.fieldBorder - kSt.fieldPadding.top() - kSt.fieldPadding.bottom();
+    return QStringLiteral("QLineEdit{min-height:%1px;}").arg(inner);
+}
+
+QLineEdit *lineField(const QString &hint, int maxLength, const char *name, int height = kSt.fieldHeight)
 {
     auto *edit = new QLineEdit;
     edit->setObjectName(QLatin1String(name));
     edit->setPlaceholderText(hint);
     edit->setMaxLength(maxLength);
     edit->setFont(theme::font(kSt.field));
-    edit->setMinimumHeight(kSt.fieldMinHeight);
-    edit->setStyleSheet(outlinedFieldStyle("QLineEdit"));
+    edit->setStyleSheet(outlinedFieldStyle("QLineEdit") + fieldHeightStyle(height));
     return edit;
 }
 
@@ -309,10 +316,9 @@ QWidget *EditProfileScreen::buildPhoneCard()
     auto *codeRow = new QHBoxLayout(_codeRow);
     codeRow->setContentsMargins(0, 0, 0, 0);
     codeRow->setSpacing(kSt.codeGap);
-    _code = lineField(QStringLiteral("短信验证码"), kCodeLength, "codeField");
+    _code = lineField(QStringLiteral("短信验证码"), kCodeLength, "codeField", kSt.codeHeight);
     _code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _code));
     _code->setInputMethodHints(Qt::ImhDigitsOnly);
-    _code->setMinimumHeight(kSt.codeHeight);
     codeRow->addWidget(_code, 1);
     _codeButton = new QPushButton;
     _codeButton->setObjectName(QStringLiteral("codeButton"));
