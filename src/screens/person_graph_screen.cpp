@@ -259,12 +259,8 @@ void PersonGraphScreen::rebuildLegend()
         auto *line = new QHBoxLayout(entry);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(metrics::space4);
-        auto *dot = new QLabel(entry);
-        dot->setFixedSize(kSt.legendDot, kSt.legendDot);
-        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                               .arg(ColorToken::cssOf(typeColor(type, palette::primary)))
-                               .arg(kSt.legendDot / 2));
-        line->addWidget(dot);
+        const QColor color = typeColor(type, palette::primary);
+        line->addWidget(new LetterDisc(QString(), kSt.legendDot, color, color, font(), entry));
         line->addWidget(
             plainTextLabel(typeLabel(type), theme::font(kSt.legendItem), kSt.legendItem.color.color(), entry));
         _legendFlow->addWidget(entry);
