@@ -21,6 +21,7 @@
 #include "widgets/state_pages.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/people_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/tinted_box.h"
 
@@ -496,10 +497,8 @@ QCoro::Task<void> PersonGraphScreen::showRelationTypeFilter()
         chip->setChecked(selection->contains(type));
         chip->setCursor(Qt::PointingHandCursor);
         setButtonVariant(chip, ButtonVariant::Outlined);
-        const QColor color = typeColor(type, palette::primary);
-        chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2; border-color: %2; }")
-                                .arg(ColorToken::cssOf(QColor(color.red(), color.green(), color.blue(), 38)),
-                                     ColorToken::cssOf(color)));
+        theme::setRole(chip, theme::Role::RelationChip);
+        theme::setStyleState(chip, "tone", theme::toneOf(typeColor(type, palette::primary)));
         connect(chip, &QPushButton::toggled, chip, [selection, type](bool on) {
             selection->removeAll(type);
             if (on)

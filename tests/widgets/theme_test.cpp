@@ -26,7 +26,7 @@ TEST(Theme, EveryScreenRoleHasARule)
 {
     const QString css = theme::applicationStyleSheet();
     QWidget widget;
-    for (int i = 0; i <= static_cast<int>(theme::Role::SummaryTab); ++i) {
+    for (int i = 0; i <= static_cast<int>(theme::Role::RelationChip); ++i) {
         theme::setRole(&widget, static_cast<theme::Role>(i));
         const QString name = widget.property("role").toString();
         ASSERT_FALSE(name.isEmpty()) << i;

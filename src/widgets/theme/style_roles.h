@@ -47,6 +47,7 @@ enum class Role {
     TodayHeaderButton,
     PomodoroButton,
     SummaryTab,  // state "selected"
+    RelationChip,  // a checkable chip tinted when checked in its relation colour, state "tone"
 };
 
 void setRole(QWidget *widget, Role role);
@@ -55,6 +56,9 @@ void setRole(QWidget *widget, Role role);
 // after it is shown takes effect.
 void setStyleState(QWidget *widget, const char *name, const QString &value);
 void setStyleState(QWidget *widget, const char *name, bool on);
+
+// The "tone" state value that names a colour of the palette.
+QString toneOf(const QColor &color);
 
 // A text colour through the widget's palette, in every colour group.
 void setTextColor(QWidget *widget, const QColor &color);

@@ -118,8 +118,9 @@ const char *const kRoleNames[] = {
     "todayHeaderButton",
     "pomodoroButton",
     "summaryTab",
+    "relationChip",
 };
-static_assert(std::size(kRoleNames) == static_cast<int>(Role::SummaryTab) + 1, "one name per role");
+static_assert(std::size(kRoleNames) == static_cast<int>(Role::RelationChip) + 1, "one name per role");
 
 QString px(int pixels)
 {
@@ -310,6 +311,16 @@ QString screenRules()
     add(sel("QPushButton", Role::SummaryTab, "[selected=\"true\"]"),
         QStringLiteral("color: %1;").arg(summary.tab.color.css()));
     add(sel("QPushButton", Role::SummaryTab, ":hover"), QStringLiteral("background: %1;").arg(p::onPrimary.css(0.08)));
+
+    // Relation kinds.
+    for (const ColorToken &color :
+         {p::relationMine, p::relationFamily, p::relationRelative, p::relationFriend, p::relationClassmate,
+          p::relationColleague, p::relationPartner, p::relationClient, p::relationReferrer, p::relationOther}) {
+        QColor tint = color.color();
+        tint.setAlpha(38);
+        add(sel("QPushButton", Role::RelationChip, "[tone=\"") + toneOf(color) + QStringLiteral("\"]:checked"),
+            QStringLiteral("background: %1; color: %2; border-color: %2;").arg(ColorToken::cssOf(tint), color.css()));
+    }
     return css;
 }
 
@@ -460,6 +471,11 @@ void setStyleState(QWidget *widget, const char *name, const QString &value)
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
     widget->update();
+}
+
+QString toneOf(const QColor &color)
+{
+    return QString::number(color.rgba(), 16);
 }
 
 void setStyleState(QWidget *widget, const char *name, bool on)
