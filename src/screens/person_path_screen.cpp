@@ -16,6 +16,7 @@
 #include "widgets/state_pages.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/people_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/tinted_box.h"
 
@@ -363,7 +364,7 @@ QCoro::Task<void> PersonPathScreen::showTargetSelector()
             if (!first) {
                 auto *divider = new QFrame(list);
                 divider->setFixedHeight(metrics::hairline);
-                divider->setStyleSheet(QStringLiteral("background: %1;").arg(palette::divider.css()));
+                theme::setRole(divider, theme::Role::Divider);
                 rows->addWidget(divider);
             }
             first = false;

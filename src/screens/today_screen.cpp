@@ -25,6 +25,7 @@
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
 #include "widgets/theme/screen_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -225,10 +226,7 @@ private:
         const theme::TodayScreenStyle &st = st::todayScreen;
         setObjectName(QStringLiteral("todayCard_") + q.key);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:%4px solid %3;border-radius:%5px}")
-                          .arg(objectName(), palette::surface.css(), palette::divider.css())
-                          .arg(metrics::hairline)
-                          .arg(st.cardRadius));
+        theme::setRole(this, theme::Role::TodayCard);
         auto *box = new QVBoxLayout(this);
         box->setContentsMargins(st.cardPadding);
         box->setSpacing(st.cardGap);
@@ -241,26 +239,26 @@ private:
         const theme::TodayScreenStyle &st = st::todayScreen;
         auto *bar = new QWidget(this);
         bar->setFixedSize(st.stripe);
-        bar->setStyleSheet(
-            QStringLiteral("background:%1;border-radius:%2px").arg(ColorToken::cssOf(q.color)).arg(st.stripeRadius));
+        theme::setRole(bar, theme::Role::TodayStripe);
+        theme::setStyleState(bar, "quadrant", q.key);
         box->addWidget(bar);
 
         auto *titleRow = new QHBoxLayout;
         auto *title = clickLabel(q.title, this);
         title->setFont(theme::font(st.cardTitle, scale));
-        title->setStyleSheet(QStringLiteral("color:%1;border:none").arg(palette::text.css()));
+        theme::setTextColor(title, palette::text);
         titleRow->addWidget(title, 1);
         auto *count = new QLabel(QString::number(taskCount), this);
         count->setTextFormat(Qt::PlainText);
         count->setObjectName(QStringLiteral("today.count"));
         count->setFont(theme::font(st.count, scale));
-        count->setStyleSheet(QStringLiteral("color:%1;border:none").arg(ColorToken::cssOf(q.color)));
+        theme::setTextColor(count, q.color);
         titleRow->addWidget(count);
         box->addLayout(titleRow);
 
         auto *hint = clickLabel(q.hint, this);
         hint->setFont(theme::font(st.cardHint, scale));
-        hint->setStyleSheet(QStringLiteral("color:%1;border:none").arg(palette::textHint.css()));
+        theme::setTextColor(hint, palette::textHint);
         box->addWidget(hint);
     }
 
@@ -273,7 +271,7 @@ private:
         empty->setAlignment(Qt::AlignCenter);
         empty->setWordWrap(true);
         empty->setFont(theme::font(st.cardEmpty, scale));
-        empty->setStyleSheet(QStringLiteral("color:%1;border:none").arg(palette::textHint.css()));
+        theme::setTextColor(empty, palette::textHint);
         empty->setAttribute(Qt::WA_TransparentForMouseEvents);
         box->addWidget(empty, 1);
     }
@@ -323,9 +321,7 @@ private:
         _fade->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         _fade->setFont(theme::font(st.fade, scale));
         _fade->setAttribute(Qt::WA_TransparentForMouseEvents);
-        _fade->setStyleSheet(QStringLiteral("color:%1;border:none;background:qlineargradient(x1:0,y1:0,x2:0,y2:1,"
-                                            "stop:0 %2,stop:1 %3)")
-                                 .arg(palette::textHint.css(), palette::surface.css(0), palette::surface.css()));
+        theme::setRole(_fade, theme::Role::TodayFade);
         _fade->hide();
         QScrollBar *bar2 = _list->verticalScrollBar();
         QObject::connect(bar2, &QScrollBar::rangeChanged, this, [this] { _updateFade(); });
@@ -417,7 +413,7 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
 {
     setObjectName(QStringLiteral("TodayScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("TodayScreen{background:%1}").arg(palette::page.css()));
+    theme::setRole(this, theme::Role::Page);
     const double scale = ui::fontScale(this);
 
     auto *content = new QWidget;
@@ -485,17 +481,17 @@ QHBoxLayout *TodayScreen::_makeDateHeader(double scale)
     QFont small = theme::font(st.greeting, scale);
     small.setLetterSpacing(QFont::AbsoluteSpacing, st.greetingLetterSpacing);
     _greetingLabel->setFont(small);
-    _greetingLabel->setStyleSheet(QStringLiteral("color:%1").arg(st.greeting.color.css()));
+    theme::setTextColor(_greetingLabel, st.greeting.color);
     _dateLabel = new QLabel(this);
     _dateLabel->setTextFormat(Qt::PlainText);
     _dateLabel->setObjectName(QStringLiteral("today.date"));
     _dateLabel->setFont(theme::font(st.date, scale));
-    _dateLabel->setStyleSheet(QStringLiteral("color:%1").arg(st.date.color.css()));
+    theme::setTextColor(_dateLabel, st.date.color);
     _yearLabel = new QLabel(this);
     _yearLabel->setTextFormat(Qt::PlainText);
     _yearLabel->setObjectName(QStringLiteral("today.year"));
     _yearLabel->setFont(theme::font(st.year, scale));
-    _yearLabel->setStyleSheet(QStringLiteral("color:%1").arg(st.year.color.css()));
+    theme::setTextColor(_yearLabel, st.year.color);
     lines->addWidget(_greetingLabel);
     lines->addWidget(_dateLabel);
     lines->addWidget(_yearLabel);
@@ -510,10 +506,7 @@ QHBoxLayout *TodayScreen::_makeDateHeader(double scale)
         b->setAccessibleName(tip);
         b->setFixedSize(st.headerButton, st.headerButton);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:%3px;color:%1;background:transparent}"
-                                        "QToolButton:hover{background:%2}")
-                             .arg(palette::text.css(), palette::primary.css(0.08))
-                             .arg(st.headerButton / 2));
+        theme::setRole(b, theme::Role::TodayHeaderButton);
         headerRow->addWidget(b, 0, Qt::AlignTop);
         return b;
     };
@@ -548,7 +541,7 @@ void TodayScreen::_makePersonsLine(double scale)
     personsLayout->addWidget(peopleIcon);
     _personsLabel = clickLabel(QString(), _personsRow);
     _personsLabel->setFont(theme::font(st.persons, scale));
-    _personsLabel->setStyleSheet(QStringLiteral("color:%1").arg(st.persons.color.css()));
+    theme::setTextColor(_personsLabel, st.persons.color);
     personsLayout->addWidget(_personsLabel, 1);
     _personsRow->hide();
 }
@@ -583,9 +576,7 @@ void TodayScreen::_makePomodoroButton()
     _pomodoro->setIcon(icons::emoji(QStringLiteral("🍅"), st.pomodoroIcon));
     _pomodoro->setIconSize(QSize(st.pomodoroIcon, st.pomodoroIcon));
     _pomodoro->setCursor(Qt::PointingHandCursor);
-    _pomodoro->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:%3px;color:%2}")
-                                 .arg(palette::primary.css(), palette::onPrimary.css())
-                                 .arg(st.pomodoro / 2));
+    theme::setRole(_pomodoro, theme::Role::PomodoroButton);
     auto *shadow = new QGraphicsDropShadowEffect(_pomodoro);
     shadow->setColor(palette::primary.withOpacity(0.3));
     shadow->setOffset(st.pomodoroShadowOffset);
@@ -715,7 +706,7 @@ void TodayScreen::_buildCompactGrid()
         text->setTextFormat(Qt::PlainText);
         text->setAlignment(Qt::AlignCenter);
         text->setFont(theme::font(st::todayScreen.errorText, scale));
-        text->setStyleSheet(QStringLiteral("color:%1").arg(st::todayScreen.errorText.color.css()));
+        theme::setTextColor(text, st::todayScreen.errorText.color);
         box->addWidget(text);
         auto *retry =
             new QPushButton(icons::icon(icons::Icon::Refresh, palette::primary), QStringLiteral("重试"), grid);
