@@ -93,7 +93,30 @@ void SwipeListView::setModel(QAbstractItemModel *newModel)
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         _modelConnections << connect(newModel, signal, this, resized);
     _modelConnections << connect(newModel, &QAbstractItemModel::modelReset, this, resized)
+                      << connect(newModel, &QAbstractItemModel::dataChanged, this, &SwipeListView::remeasure)
                       << connect(newModel, &QAbstractItemModel::dataChanged, this, resized);
+}
+
+void SwipeListView::remeasure(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    // A list view keeps the heights it measured when it laid the rows out.
+    QAbstractItemDelegate *delegate = itemDelegate();
+    if (!delegate || !topLeft.isValid() || !bottomRight.isValid())
+        return;
+    constexpr int kMeasured = 64;  // more than this many rows: lay out without asking
+    if (bottomRight.row() - topLeft.row() >= kMeasured) {
+        scheduleDelayedItemsLayout();
+        return;
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+        if (rectForIndex(index).height() != delegate->sizeHint(option, index).height()) {
+            scheduleDelayedItemsLayout();
+            return;
+        }
+    }
 }
 
 void SwipeListView::onModelReset()

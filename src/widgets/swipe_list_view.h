@@ -128,6 +128,8 @@ private:
     void setHover(const QModelIndex &index, const QString &action);
     void trackHover(const QPoint &pos);
     int rowsHeight() const;
+    // Lays the rows out again when a changed row asks for another height.
+    void remeasure(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     int footerHeight() const;
     void placeFooter();
     void placeAnchors();
