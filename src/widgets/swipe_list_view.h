@@ -90,6 +90,7 @@ public:
 
     // Lays the rows out again (fonts or widths that change every height).
     void relayout();
+    void doItemsLayout() override;
 
 Q_SIGNALS:
     void rowActivated(const QModelIndex &index);
@@ -157,6 +158,8 @@ private:
     PullGesture _pull;
 
     bool _fitToContents = false;
+    // Rows came or went since the last layout: the next one measures every row.
+    bool _layoutPending = false;
     bool _footerInContents = false;
     QPointer<QWidget> _footer;
     QHash<QString, Anchor> _anchors;
