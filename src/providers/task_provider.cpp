@@ -47,11 +47,16 @@ void TaskProvider::fail(const std::exception_ptr &error, const QString &fallback
 
 qsizetype TaskProvider::indexOf(const QString &id) const
 {
-    for (qsizetype i = 0; i < _tasks.size(); ++i) {
-        if (_tasks[i].id() == id)
-            return i;
-    }
-    return -1;
+    // Reading a task's id out of its record costs an allocation: with thousands
+    // of tasks, one pass per edit is what the edit costs. The places are kept
+    // from one look-up to the next and checked on use.
+    if (const auto it = _places.constFind(id); it != _places.cend() && *it < _tasks.size() && _tasks[*it].id() == id)
+        return *it;
+    _places.clear();
+    _places.reserve(_tasks.size());
+    for (qsizetype i = _tasks.size() - 1; i >= 0; --i)
+        _places.insert(_tasks[i].id(), i);  // the first of equal ids wins
+    return _places.value(id, -1);
 }
 
 QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> /*token*/, std::optional<QString> userId,

@@ -4,6 +4,7 @@
 #include "services/task_service.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -66,6 +67,8 @@ private:
     qsizetype indexOf(const QString &id) const;
 
     QList<Task> _tasks;
+    // indexOf()'s places by id; checked on use, read again when wrong.
+    mutable QHash<QString, qsizetype> _places;
     bool _isLoading = false;
     bool _isOffline = false;
     int _dataVersion = 0;

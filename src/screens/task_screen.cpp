@@ -346,17 +346,6 @@ QDateTime TaskScreen::_today()
     return Platform::clock().now();
 }
 
-std::optional<QColor> TaskScreen::_dueColor(std::optional<int> daysUntilEnd)
-{
-    if (!daysUntilEnd)
-        return std::nullopt;
-    if (*daysUntilEnd < 0)
-        return pal::error.color();
-    if (*daysUntilEnd == 0)
-        return pal::amber.color();
-    return std::nullopt;
-}
-
 void TaskScreen::_loadTasks()
 {
     const AuthProvider &auth = _stores.auth();
@@ -478,10 +467,12 @@ QModelIndex TaskScreen::indexFor(const QString &taskId) const
     return row < 0 ? QModelIndex() : _model->index(row);
 }
 
-const TaskCardData *TaskScreen::cardFor(const QString &taskId) const
+std::optional<TaskCardData> TaskScreen::cardFor(const QString &taskId) const
 {
     const int row = _model->rowOf(taskId);
-    return row < 0 ? nullptr : &_model->rowAt(row).card;
+    if (row < 0)
+        return std::nullopt;
+    return _model->cardAt(row);
 }
 
 QRect TaskScreen::tickRectFor(const QString &taskId) const
@@ -528,37 +519,88 @@ void TaskScreen::updateOverview()
     static_cast<RateBar *>(_rateBar)->setRate(overview.rate);
 }
 
+namespace {
+
+QString rowKey(const TaskListIndex::Facts &facts, qsizetype place)
+{
+    return facts.id.isEmpty() ? QStringLiteral("#%1").arg(place) : facts.id;
+}
+
+}  // namespace
+
 void TaskScreen::updateList()
 {
     const TaskProvider &store = _stores.tasks();
-    const QList<TaskListIndex::Shown> shown = _index.visible(_statusFilter, _searchController->text());
+    const QString needle = TaskListIndex::needleOf(_searchController->text());
+    if (!updateRowsInPlace(needle)) {
+        QList<TaskListIndex::Shown> shown = _index.visible(_statusFilter, needle);
+        _shown.clear();
+        _shown.reserve(shown.size());
+        QList<TaskListRow> rows;
+        rows.reserve(shown.size());
+        for (TaskListIndex::Shown &s : shown) {
+            _shown.append(s.task);
+            QString key = rowKey(*s.facts, s.place);
+            rows.append({std::move(key), std::move(s.task), std::move(s.facts), s.place});
+        }
+        _model->setRows(std::move(rows));
+        _listBuilt = true;
+        _listFilter = _statusFilter;
+        _listNeedle = needle;
+    }
 
     _offline->setVisible(store.isOffline());
-    _emptyText->setVisible(shown.isEmpty());
-    _aboveList->setVisible(store.isOffline() || shown.isEmpty());
+    _emptyText->setVisible(_shown.isEmpty());
+    _aboveList->setVisible(store.isOffline() || _shown.isEmpty());
     _emptyText->setText(store.tasks().isEmpty() ? QStringLiteral("暂无任务，点击右下角 + 新建")
                                                 : QStringLiteral("没有匹配的任务"));
+}
 
-    _shown.clear();
-    _shown.reserve(shown.size());
-    QList<TaskListRow> rows;
-    rows.reserve(shown.size());
-    for (int i = 0; i < shown.size(); ++i) {
-        const Task &task = shown[i].task;
-        const TaskListIndex::Facts &facts = *shown[i].facts;
-        TaskCardData data;
-        data.title = facts.title;
-        data.recurring = facts.recurring;
-        data.completed = facts.status == TaskStatus::completed;
-        data.priorityColor = QColor::fromRgba(facts.priorityColor);
-        data.dueText = facts.dueText;
-        data.dueColor = _dueColor(facts.daysUntilEnd);
-        data.overdueLabel = facts.overdueLabel;
-        data.personNames = facts.personNames;
-        _shown.append(task);
-        rows.append({facts.id.isEmpty() ? QStringLiteral("#%1").arg(i) : facts.id, task, std::move(data)});
+bool TaskScreen::updateRowsInPlace(const QString &needle)
+{
+    // A step that kept every task at its place and changed a few: each of those
+    // leaves its row, or takes it again, or moves; the other rows stay as they are.
+    constexpr qsizetype kFewChanges = 64;
+    const TaskListIndex::Step &step = _index.lastStep();
+    if (!_listBuilt || !step.inPlace || step.changed.size() > kFewChanges || _listFilter != _statusFilter
+        || _listNeedle != needle)
+        return false;
+    using Key = std::pair<const TaskListIndex::Facts *, qsizetype>;
+    auto less = [](const TaskListRow &row, const Key &key) {
+        return TaskListIndex::before(*row.facts, row.place, *key.first, key.second);
+    };
+    for (const auto &[place, oldFacts] : step.changed) {
+        const QList<TaskListRow> &rows = _model->rows();
+        // The rows stand in the order of visible(), so the old facts find the row.
+        const auto old = std::lower_bound(rows.cbegin(), rows.cend(), Key(oldFacts.get(), place), less);
+        const int from = old != rows.cend() && old->place == place ? int(old - rows.cbegin()) : -1;
+        const TaskListIndex::FactsPtr &facts = _index.factsAt(place);
+        if (!TaskListIndex::matches(*facts, _statusFilter, needle)) {
+            if (from >= 0) {
+                _shown.remove(from);
+                _model->removeRowAt(from);
+            }
+            continue;
+        }
+        const int below =
+            int(std::lower_bound(rows.cbegin(), rows.cend(), Key(facts.get(), place), less) - rows.cbegin());
+        // Counted without the task's own old row.
+        const int to = from >= 0 && from < below ? below - 1 : below;
+        const Task &task = _index.tasks().at(place);
+        TaskListRow row{rowKey(*facts, place), task, facts, place};
+        if (from == to) {
+            _shown[from] = task;
+            _model->setRowAt(from, std::move(row));
+            continue;
+        }
+        if (from >= 0) {
+            _shown.remove(from);
+            _model->removeRowAt(from);
+        }
+        _shown.insert(to, task);
+        _model->insertRowAt(to, std::move(row));
     }
-    _model->setRows(std::move(rows));
+    return true;
 }
 
 void TaskScreen::applyPadding()

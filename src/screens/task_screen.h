@@ -2,6 +2,7 @@
 
 #include "models/task.h"
 #include "utils/task_list_index.h"
+#include "widgets/task_card_painter.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -29,7 +30,6 @@ class StatChip;
 class SwipeListView;
 class TaskCardDelegate;
 class TaskListModel;
-struct TaskCardData;
 
 // The task management page: overview counts, a status filter that reloads the
 // shared task store, a local search, and the tasks as swipeable cards ranked
@@ -59,8 +59,8 @@ public:
     // The list of cards, and where a shown task stands in it, by its id.
     SwipeListView *listView() const { return _listView; }
     QModelIndex indexFor(const QString &taskId) const;
-    // What the card of a shown task shows; null when it is not shown.
-    const TaskCardData *cardFor(const QString &taskId) const;
+    // What the card of a shown task shows; none when it is not shown.
+    std::optional<TaskCardData> cardFor(const QString &taskId) const;
     // The card's tick box, in the list's viewport; empty when not in view.
     QRect tickRectFor(const QString &taskId) const;
 
@@ -72,9 +72,6 @@ public:
     void _resetSearch();
     // Reload and clear the search, as a pull on the list does.
     void _refreshFromPull();
-
-    // Red when overdue, amber when due today, none otherwise.
-    static std::optional<QColor> _dueColor(std::optional<int> daysUntilEnd);
 
     // "Today" of the page, from the platform clock.
     static QDateTime _today();
@@ -90,6 +87,8 @@ private:
     void rebuild();
     void updateOverview();
     void updateList();
+    // False when the last store step needs the whole list worked out again.
+    bool updateRowsInPlace(const QString &needle);
     void applyPadding();
     void applyScale();
     std::optional<Task> taskAt(const QModelIndex &index) const;
@@ -101,6 +100,10 @@ private:
     std::optional<QString> _statusFilter;
     QList<Task> _shown;
     TaskListIndex _index;
+    // What the rows were last worked out for.
+    bool _listBuilt = false;
+    std::optional<QString> _listFilter;
+    QString _listNeedle;
     bool _started = false;
     bool _rebuildPending = false;
     // Ids whose completion is under way: a second tick waits for the first.

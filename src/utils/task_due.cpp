@@ -13,9 +13,15 @@ std::optional<int> taskDaysUntilEnd(const Task &task, const QDateTime &now)
     const std::optional<QDateTime> end = jDate(task["end_date"]);
     if (!end)
         return std::nullopt;
-    const QDateTime today = now.toLocalTime().date().startOfDay();
+    return taskDaysUntilEnd(end, now.toLocalTime().date().startOfDay());
+}
+
+std::optional<int> taskDaysUntilEnd(const std::optional<QDateTime> &end, const QDateTime &todayStart)
+{
+    if (!end)
+        return std::nullopt;
     // Integer division truncates toward zero, as the day count must.
-    return int(today.msecsTo(*end) / kMsPerDay);
+    return int(todayStart.msecsTo(*end) / kMsPerDay);
 }
 
 int taskSortScore(const Task &task, const QDateTime &now)
@@ -23,8 +29,15 @@ int taskSortScore(const Task &task, const QDateTime &now)
     const TaskStatus status = task.status();
     if (status == TaskStatus::completed || status == TaskStatus::cancelled)
         return -1000;
+    return taskSortScore(status, task.priority(), taskDaysUntilEnd(task, now));
+}
+
+int taskSortScore(TaskStatus status, TaskPriority priority, std::optional<int> daysUntilEnd)
+{
+    if (status == TaskStatus::completed || status == TaskStatus::cancelled)
+        return -1000;
     int base = 20;
-    switch (task.priority()) {
+    switch (priority) {
     case TaskPriority::high:
         base = 100;
         break;
@@ -35,10 +48,9 @@ int taskSortScore(const Task &task, const QDateTime &now)
         base = 20;
         break;
     }
-    const std::optional<int> days = taskDaysUntilEnd(task, now);
-    if (!days)
+    if (!daysUntilEnd)
         return base;
-    const int d = *days;
+    const int d = *daysUntilEnd;
     if (d < 0)
         return base + 2000 + d;
     if (d == 0)
@@ -50,7 +62,12 @@ int taskSortScore(const Task &task, const QDateTime &now)
 
 QString taskDueText(const Task &task)
 {
-    std::optional<QDateTime> date = jDate(task["end_date"]);
+    return taskDueText(task, jDate(task["end_date"]));
+}
+
+QString taskDueText(const Task &task, const std::optional<QDateTime> &end)
+{
+    std::optional<QDateTime> date = end;
     if (!date)
         date = jDate(task["start_date"]);
     if (!date)

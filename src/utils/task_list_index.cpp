@@ -1,5 +1,6 @@
 #include "utils/task_list_index.h"
 
+#include "utils/json_value.h"
 #include "utils/task_due.h"
 #include "utils/task_meta.h"
 
@@ -7,17 +8,19 @@
 
 TaskListIndex::FactsPtr TaskListIndex::read(const Task &task) const
 {
-    const QDateTime now = _today.startOfDay();
     auto f = std::make_shared<Facts>();
     f->record = task.toJson();
     f->id = task.id();
     f->status = task.status();
-    f->score = taskSortScore(task, now);
-    f->daysUntilEnd = taskDaysUntilEnd(task, now);
+    // Dates are read once a task: parsing one costs more than the rest of its facts.
+    const std::optional<QDateTime> end = jDate(task["end_date"]);
+    const TaskPriority priority = task.priority();
+    f->daysUntilEnd = taskDaysUntilEnd(end, _todayStart);
+    f->score = taskSortScore(f->status, priority, f->daysUntilEnd);
     f->title = task.title();
     f->recurring = task.isRecurring();
-    f->priorityColor = taskPriorityColor(task["priority"]);
-    f->dueText = taskDueText(task);
+    f->priorityColor = TaskPriorities::color(priority);
+    f->dueText = taskDueText(task, end);
     f->overdueLabel = taskOverdueLabel(f->daysUntilEnd);
     f->personNames = taskPersonNames(task, _names);
     f->foldedTitle = f->title.toLower();
@@ -28,23 +31,29 @@ TaskListIndex::FactsPtr TaskListIndex::read(const Task &task) const
 
 void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, const QDate &today)
 {
+    _step = {};
+    bool reread = false;
     if (today != _today || names != _names) {
         _byPosition.clear();
         _byId.clear();
         _names = names;
         _today = today;
+        _todayStart = today.startOfDay();
+        reread = true;
     }
     // A store change mostly keeps its list: records it did not touch share
     // their data with the last list's, so comparing them costs a pointer's.
     const bool sameShape = tasks.size() == _byPosition.size();
     QList<FactsPtr> byPosition;
-    byPosition.reserve(tasks.size());
+    if (sameShape)
+        byPosition = _byPosition;  // shared until a record differs
+    else
+        byPosition.reserve(tasks.size());
+    bool samePlaces = sameShape && !reread;
     for (qsizetype i = 0; i < tasks.size(); ++i) {
         const Task &task = tasks[i];
-        if (sameShape && _byPosition[i]->record == task.toJson()) {
-            byPosition.append(_byPosition[i]);
+        if (sameShape && _byPosition[i]->record == task.toJson())
             continue;
-        }
         const QString id = task.id();
         FactsPtr facts = id.isEmpty() ? nullptr : _byId.value(id);
         if (!facts || facts->record != task.toJson()) {
@@ -52,7 +61,13 @@ void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, c
             if (sameShape && !id.isEmpty())
                 _byId.insert(id, facts);
         }
-        byPosition.append(std::move(facts));
+        if (sameShape) {
+            samePlaces = samePlaces && facts->id == _byPosition[i]->id;
+            _step.changed.append({i, _byPosition[i]});
+            byPosition[i] = std::move(facts);
+        } else {
+            byPosition.append(std::move(facts));
+        }
     }
     // Ids the list no longer holds go when the list changed its length.
     if (!sameShape) {
@@ -63,27 +78,44 @@ void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, c
                 byId.insert(f->id, f);
         _byId = std::move(byId);
     }
+    _step.inPlace = samePlaces;
+    if (!samePlaces)
+        _step.changed.clear();
     _tasks = tasks;
     _byPosition = std::move(byPosition);
+}
+
+QString TaskListIndex::needleOf(const QString &query)
+{
+    return query.trimmed().toLower();
+}
+
+bool TaskListIndex::matches(const Facts &f, const std::optional<QString> &statusFilter, const QString &needle)
+{
+    if (statusFilter && *statusFilter != TaskStatuses::wire(f.status))
+        return false;
+    return needle.isEmpty() || f.foldedTitle.contains(needle) || f.foldedDescription.contains(needle)
+        || f.foldedNames.contains(needle);
+}
+
+bool TaskListIndex::before(const Facts &a, qsizetype aPlace, const Facts &b, qsizetype bPlace)
+{
+    return a.score != b.score ? a.score > b.score : aPlace < bPlace;
 }
 
 QList<TaskListIndex::Shown> TaskListIndex::visible(const std::optional<QString> &statusFilter,
                                                    const QString &query) const
 {
-    const QString needle = query.trimmed().toLower();
+    const QString needle = needleOf(query);
     QList<Shown> kept;
     kept.reserve(_tasks.size());
     for (qsizetype i = 0; i < _tasks.size(); ++i) {
-        const Facts &f = *_byPosition[i];
-        if (statusFilter && *statusFilter != TaskStatuses::wire(f.status))
-            continue;
-        if (!needle.isEmpty() && !f.foldedTitle.contains(needle) && !f.foldedDescription.contains(needle)
-            && !f.foldedNames.contains(needle))
-            continue;
-        kept.append({_tasks[i], _byPosition[i]});
+        if (matches(*_byPosition[i], statusFilter, needle))
+            kept.append({_tasks[i], _byPosition[i], i});
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const Shown &a, const Shown &b) { return a.facts->score > b.facts->score; });
+    // Places are unique and rise in store order: this keeps the store's order among equal scores.
+    std::sort(kept.begin(), kept.end(),
+              [](const Shown &a, const Shown &b) { return before(*a.facts, a.place, *b.facts, b.place); });
     return kept;
 }
 

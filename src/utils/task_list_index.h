@@ -4,6 +4,7 @@
 #include "utils/task_overview.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 // What the task list reads of each task, worked out once and kept until the
 // task, the day or the people's names change. A task's fields are looked up
@@ -48,8 +50,26 @@ public:
     struct Shown {
         Task task;
         FactsPtr facts;
+        qsizetype place = 0;  // in the store's list
     };
     QList<Shown> visible(const std::optional<QString> &statusFilter, const QString &query) const;
+
+    // What the last update() did. In place: the list kept its length and every
+    // task its place, and `changed` holds the places whose facts were read
+    // again, with the facts they had before. Otherwise the list is new.
+    struct Step {
+        bool inPlace = false;
+        QList<std::pair<qsizetype, FactsPtr>> changed;
+    };
+    const Step &lastStep() const { return _step; }
+    const QList<Task> &tasks() const { return _tasks; }
+    const FactsPtr &factsAt(qsizetype place) const { return _byPosition.at(place); }
+
+    // The search form of a query, and whether a task's facts pass a filter and it.
+    static QString needleOf(const QString &query);
+    static bool matches(const Facts &facts, const std::optional<QString> &statusFilter, const QString &needle);
+    // The order of visible(): more urgent first, then by place in the store.
+    static bool before(const Facts &a, qsizetype aPlace, const Facts &b, qsizetype bPlace);
 
     TaskOverview overview() const;
 
@@ -58,7 +78,9 @@ private:
 
     PersonNames _names;
     QDate _today;
+    QDateTime _todayStart;
     QList<Task> _tasks;
     QList<FactsPtr> _byPosition;  // of _tasks
     QHash<QString, FactsPtr> _byId;  // tasks without an id are read each time
+    Step _step;
 };

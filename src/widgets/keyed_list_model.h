@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 
+#include <algorithm>
 #include <utility>
 
 // A list model of rows that carry a unique `key` (a QString member). setRows()
 // turns the step from the old rows to the new ones into the model's own
-// signals: rows kept at both ends stay (dataChanged for those whose `==`
-// differs), the rows between go and the new ones come in. A store change that
-// touches one row therefore costs one comparison per row and repaints one row.
+// signals: the longest run of rows kept in the same order stays (dataChanged
+// for those whose `==` differs), the other old rows go and the other new ones
+// come in. A store change that touches one row therefore repaints one row, and
+// a row that moves is removed and inserted alone.
 // `Row::operator==` should compare what a delegate shows.
 template <typename Row>
 class KeyedListModel : public QAbstractListModel {
@@ -28,14 +31,44 @@ public:
     // -1 when no row has the key.
     int rowOf(const QString &key) const
     {
-        for (qsizetype i = 0; i < _rows.size(); ++i)
-            if (_rows[i].key == key)
-                return int(i);
-        return -1;
+        // Built on the first look-up after a change: most changes see none.
+        if (_rowOfKey.isEmpty() && !_rows.isEmpty()) {
+            _rowOfKey.reserve(_rows.size());
+            for (qsizetype i = 0; i < _rows.size(); ++i)
+                _rowOfKey.insert(_rows[i].key, int(i));
+        }
+        return _rowOfKey.value(key, -1);
+    }
+
+    // One row at a time, for callers that know what changed.
+    void insertRowAt(int at, Row row)
+    {
+        _rowOfKey.clear();
+        beginInsertRows(QModelIndex(), at, at);
+        _rows.insert(at, std::move(row));
+        endInsertRows();
+    }
+    void removeRowAt(int at)
+    {
+        _rowOfKey.clear();
+        beginRemoveRows(QModelIndex(), at, at);
+        _rows.remove(at);
+        endRemoveRows();
+    }
+    // The row takes the new value; dataChanged when it looks different.
+    void setRowAt(int at, Row row)
+    {
+        const bool same = _rows[at] == row;
+        if (_rows[at].key != row.key)
+            _rowOfKey.clear();
+        _rows[at] = std::move(row);
+        if (!same)
+            Q_EMIT dataChanged(index(at), index(at));
     }
 
     void setRows(QList<Row> rows)
     {
+        _rowOfKey.clear();
         const qsizetype oldCount = _rows.size();
         const qsizetype newCount = rows.size();
         qsizetype head = 0;
@@ -45,8 +78,17 @@ public:
         while (tail < oldCount - head && tail < newCount - head
                && _rows[oldCount - 1 - tail].key == rows[newCount - 1 - tail].key)
             ++tail;
+        const qsizetype oldMiddle = oldCount - head - tail;
+        const qsizetype newMiddle = newCount - head - tail;
 
-        // Rows kept at both ends that look different now.
+        // For each new row of the middle, the old row it keeps (-1: it comes in).
+        QList<qsizetype> keptFrom(newMiddle, -1);
+        // For each old row of the middle, whether it stays.
+        QList<bool> stays(oldMiddle, false);
+        if (oldMiddle > 0 && newMiddle > 0)
+            matchMiddle(rows, head, oldMiddle, newMiddle, keptFrom, stays);
+
+        // Rows that stay and look different now, by their new position.
         QList<std::pair<int, int>> changed;  // first, last
         auto note = [&changed](int row) {
             if (!changed.isEmpty() && changed.last().second == row - 1)
@@ -57,33 +99,93 @@ public:
         for (qsizetype i = 0; i < head; ++i)
             if (!(_rows[i] == rows[i]))
                 note(int(i));
+        for (qsizetype j = 0; j < newMiddle; ++j)
+            if (keptFrom[j] >= 0 && !(_rows[head + keptFrom[j]] == rows[head + j]))
+                note(int(head + j));
         for (qsizetype i = 0; i < tail; ++i)
             if (!(_rows[oldCount - tail + i] == rows[newCount - tail + i]))
                 note(int(newCount - tail + i));
 
-        const qsizetype oldMiddle = oldCount - head - tail;
-        const qsizetype newMiddle = newCount - head - tail;
-        if (oldMiddle > 0) {
-            beginRemoveRows(QModelIndex(), int(head), int(head + oldMiddle - 1));
-            _rows.remove(head, oldMiddle);
+        // Runs of old rows that go, from the last so that earlier positions hold.
+        for (qsizetype last = oldMiddle - 1; last >= 0;) {
+            if (stays[last]) {
+                --last;
+                continue;
+            }
+            qsizetype first = last;
+            while (first > 0 && !stays[first - 1])
+                --first;
+            beginRemoveRows(QModelIndex(), int(head + first), int(head + last));
+            _rows.remove(head + first, last - first + 1);
             endRemoveRows();
+            last = first - 1;
         }
-        if (newMiddle > 0) {
-            beginInsertRows(QModelIndex(), int(head), int(head + newMiddle - 1));
-            _rows.insert(head, newMiddle, Row());
-            for (qsizetype i = 0; i < newMiddle; ++i)
-                _rows[head + i] = std::move(rows[head + i]);
+        // Runs of new rows, from the first: the rows before each run are in place then.
+        for (qsizetype first = 0; first < newMiddle;) {
+            if (keptFrom[first] >= 0) {
+                ++first;
+                continue;
+            }
+            qsizetype last = first;
+            while (last + 1 < newMiddle && keptFrom[last + 1] < 0)
+                ++last;
+            beginInsertRows(QModelIndex(), int(head + first), int(head + last));
+            _rows.insert(head + first, last - first + 1, Row());
+            for (qsizetype j = first; j <= last; ++j)
+                _rows[head + j] = std::move(rows[head + j]);
             endInsertRows();
+            first = last + 1;
         }
         // The kept rows take their new values (equal looks may still differ in data).
-        for (qsizetype i = 0; i < head; ++i)
-            _rows[i] = std::move(rows[i]);
-        for (qsizetype i = 0; i < tail; ++i)
-            _rows[newCount - tail + i] = std::move(rows[newCount - tail + i]);
+        for (qsizetype j = 0; j < newCount; ++j) {
+            const qsizetype m = j - head;
+            if (m < 0 || m >= newMiddle || keptFrom[m] >= 0)
+                _rows[j] = std::move(rows[j]);
+        }
         for (const auto &[first, last] : std::as_const(changed))
             Q_EMIT dataChanged(index(first), index(last));
     }
 
 private:
+    // Pairs the old and new rows of the middle by key and keeps the longest
+    // run of them that stands in the same order on both sides.
+    void matchMiddle(const QList<Row> &rows, qsizetype head, qsizetype oldMiddle, qsizetype newMiddle,
+                     QList<qsizetype> &keptFrom, QList<bool> &stays) const
+    {
+        QHash<QString, qsizetype> newAt;
+        newAt.reserve(newMiddle);
+        for (qsizetype j = 0; j < newMiddle; ++j)
+            newAt.insert(rows[head + j].key, j);
+        // Old rows found on the new side, in old order, with their new positions.
+        QList<qsizetype> from;
+        QList<qsizetype> to;
+        for (qsizetype i = 0; i < oldMiddle; ++i) {
+            const auto it = newAt.constFind(_rows[head + i].key);
+            if (it != newAt.cend()) {
+                from.append(i);
+                to.append(*it);
+            }
+        }
+        // Longest increasing run of `to` (patience sorting).
+        const qsizetype n = from.size();
+        QList<qsizetype> tops;  // index into from/to of the smallest end of each length
+        QList<qsizetype> before(n, -1);
+        for (qsizetype k = 0; k < n; ++k) {
+            const auto at = std::lower_bound(tops.begin(), tops.end(), to[k],
+                                             [&to](qsizetype t, qsizetype value) { return to[t] < value; });
+            if (at != tops.begin())
+                before[k] = *(at - 1);
+            if (at == tops.end())
+                tops.append(k);
+            else
+                *at = k;
+        }
+        for (qsizetype k = tops.isEmpty() ? -1 : tops.last(); k >= 0; k = before[k]) {
+            keptFrom[to[k]] = from[k];
+            stays[from[k]] = true;
+        }
+    }
+
     QList<Row> _rows;
+    mutable QHash<QString, int> _rowOfKey;
 };

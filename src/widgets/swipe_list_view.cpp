@@ -90,10 +90,35 @@ void SwipeListView::setModel(QAbstractItemModel *newModel)
     _modelConnections << connect(newModel, &QAbstractItemModel::modelReset, this, &SwipeListView::onModelReset)
                       << connect(newModel, &QAbstractItemModel::rowsRemoved, this, forget)
                       << connect(newModel, &QAbstractItemModel::layoutChanged, this, forget);
+    auto pending = [this] { _layoutPending = true; };
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        _modelConnections << connect(newModel, signal, this, resized);
+        _modelConnections << connect(newModel, signal, this, pending) << connect(newModel, signal, this, resized);
     _modelConnections << connect(newModel, &QAbstractItemModel::modelReset, this, resized)
+                      << connect(newModel, &QAbstractItemModel::dataChanged, this, &SwipeListView::remeasure)
                       << connect(newModel, &QAbstractItemModel::dataChanged, this, resized);
+}
+
+void SwipeListView::remeasure(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    // A list view keeps the heights it measured when it laid the rows out.
+    // Asking for a row's rect would lay out at once what is waiting to be laid out.
+    QAbstractItemDelegate *delegate = itemDelegate();
+    if (_layoutPending || !delegate || !topLeft.isValid() || !bottomRight.isValid())
+        return;
+    constexpr int kMeasured = 64;  // more than this many rows: lay out without asking
+    if (bottomRight.row() - topLeft.row() >= kMeasured) {
+        scheduleDelayedItemsLayout();
+        return;
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+        if (rectForIndex(index).height() != delegate->sizeHint(option, index).height()) {
+            scheduleDelayedItemsLayout();
+            return;
+        }
+    }
 }
 
 void SwipeListView::onModelReset()
@@ -369,6 +394,12 @@ void SwipeListView::placeFooter()
 void SwipeListView::relayout()
 {
     doItemsLayout();
+}
+
+void SwipeListView::doItemsLayout()
+{
+    _layoutPending = false;
+    QListView::doItemsLayout();
 }
 
 int SwipeListView::footerHeight() const

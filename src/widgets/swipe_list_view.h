@@ -90,6 +90,7 @@ public:
 
     // Lays the rows out again (fonts or widths that change every height).
     void relayout();
+    void doItemsLayout() override;
 
 Q_SIGNALS:
     void rowActivated(const QModelIndex &index);
@@ -128,6 +129,8 @@ private:
     void setHover(const QModelIndex &index, const QString &action);
     void trackHover(const QPoint &pos);
     int rowsHeight() const;
+    // Lays the rows out again when a changed row asks for another height.
+    void remeasure(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     int footerHeight() const;
     void placeFooter();
     void placeAnchors();
@@ -155,6 +158,8 @@ private:
     PullGesture _pull;
 
     bool _fitToContents = false;
+    // Rows came or went since the last layout: the next one measures every row.
+    bool _layoutPending = false;
     bool _footerInContents = false;
     QPointer<QWidget> _footer;
     QHash<QString, Anchor> _anchors;

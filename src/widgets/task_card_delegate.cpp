@@ -16,7 +16,7 @@ QSize TaskCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex
 {
     if (!index.isValid() || index.row() >= _model->rowCount())
         return {};
-    return QSize(0, _painter.height(_model->rowAt(index.row()).card));
+    return QSize(0, _painter.height(_model->shapeAt(index.row())));
 }
 
 bool TaskCardDelegate::setScale(double scale)
@@ -35,7 +35,7 @@ QRect TaskCardDelegate::tickRect(const QModelIndex &index) const
     const QRect row = list->rowRect(index);
     if (row.isEmpty())
         return {};
-    return _painter.layout(_model->rowAt(index.row()).card, row).tick.translated(-list->offsetOf(index), 0);
+    return _painter.layout(_model->cardAt(index.row()), row).tick.translated(-list->offsetOf(index), 0);
 }
 
 QString TaskCardDelegate::toolTipAt(const QModelIndex &index, const QPoint &pos) const
@@ -43,7 +43,7 @@ QString TaskCardDelegate::toolTipAt(const QModelIndex &index, const QPoint &pos)
     SwipeListView *list = view();
     if (!list || !index.isValid() || index.row() >= _model->rowCount())
         return {};
-    const TaskCardData &card = _model->rowAt(index.row()).card;
+    const TaskCardData card = _model->cardAt(index.row());
     const QRect row = list->rowRect(index).translated(-list->offsetOf(index), 0);
     if (card.showsPeopleLine() && _painter.layout(card, row).people.contains(pos))
         return *card.personNames;
@@ -56,7 +56,7 @@ void TaskCardDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &o
     if (index.row() >= _model->rowCount())
         return;
     const qreal dpr = view() ? view()->viewport()->devicePixelRatioF() : 1.0;
-    _painter.paint(*painter, option.rect, _model->rowAt(index.row()).card, index == _hoveredTick, dpr);
+    _painter.paint(*painter, option.rect, _model->cardAt(index.row()), index == _hoveredTick, dpr);
 }
 
 QModelIndex TaskCardDelegate::tickAt(const QPoint &pos) const

@@ -43,9 +43,9 @@ void TaskCardPainter::setScale(double scale)
     _pillTextHeight = lineHeight(_pill);
 }
 
-int TaskCardPainter::titleRowHeight(const TaskCardData &data) const
+int TaskCardPainter::titleRowHeight(bool recurring) const
 {
-    return data.recurring ? qMax(_titleHeight, _st.smallIcon) : _titleHeight;
+    return recurring ? qMax(_titleHeight, _st.smallIcon) : _titleHeight;
 }
 
 int TaskCardPainter::pillHeight() const
@@ -53,21 +53,21 @@ int TaskCardPainter::pillHeight() const
     return _pillTextHeight + _st.pillPadding.top() + _st.pillPadding.bottom();
 }
 
-int TaskCardPainter::linesHeight(const TaskCardData &data) const
+int TaskCardPainter::linesHeight(const TaskCardShape &shape) const
 {
-    int h = titleRowHeight(data);
-    if (data.showsDueLine())
+    int h = titleRowHeight(shape.recurring);
+    if (shape.dueLine)
         h += _st.lineGap + _dueHeight;
-    if (data.showsPeopleLine())
+    if (shape.peopleLine)
         h += _st.lineGap + qMax(_st.smallIcon, _peopleHeight);
-    if (data.showsOverduePill())
+    if (shape.overduePill)
         h += _st.lineGap + pillHeight();
     return h;
 }
 
-int TaskCardPainter::height(const TaskCardData &data) const
+int TaskCardPainter::height(const TaskCardShape &shape) const
 {
-    const int content = std::max({linesHeight(data), _st.stripeHeight, _st.tickTarget});
+    const int content = std::max({linesHeight(shape), _st.stripeHeight, _st.tickTarget});
     return _st.padding.top() + content + _st.padding.bottom() + _st.elevation;
 }
 
@@ -82,9 +82,9 @@ TaskCardPainter::Layout TaskCardPainter::layout(const TaskCardData &data, const 
     const int left = l.stripe.right() + 1 + _st.gap;
     const int width = qMax(0, l.tick.left() - _st.gap - left);
 
-    const int linesH = linesHeight(data);
+    const int linesH = linesHeight(data.shape());
     int y = inner.top() + (inner.height() - linesH) / 2;
-    const int titleRow = titleRowHeight(data);
+    const int titleRow = titleRowHeight(data.recurring);
     int titleLeft = left;
     if (data.recurring) {
         l.repeatIcon = QRect(left, y + (titleRow - _st.smallIcon) / 2, _st.smallIcon, _st.smallIcon);

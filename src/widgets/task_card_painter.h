@@ -11,6 +11,16 @@
 
 class QPainter;
 
+// What the height of a task card depends on.
+struct TaskCardShape {
+    bool recurring = false;
+    bool dueLine = false;
+    bool peopleLine = false;
+    bool overduePill = false;
+
+    bool operator==(const TaskCardShape &) const = default;
+};
+
 // What one task card shows; the list works it out from the task.
 struct TaskCardData {
     QString title;
@@ -26,6 +36,7 @@ struct TaskCardData {
     bool showsPeopleLine() const { return personNames.has_value(); }
     // A cancelled task keeps the pill; only a finished one loses it.
     bool showsOverduePill() const { return !overdueLabel.isEmpty() && !completed; }
+    TaskCardShape shape() const { return {recurring, showsDueLine(), showsPeopleLine(), showsOverduePill()}; }
 
     bool operator==(const TaskCardData &) const = default;
 };
@@ -54,7 +65,8 @@ public:
     };
 
     // The card's height for its data; it does not depend on the width.
-    int height(const TaskCardData &data) const;
+    int height(const TaskCardData &data) const { return height(data.shape()); }
+    int height(const TaskCardShape &shape) const;
     Layout layout(const TaskCardData &data, const QRect &rect) const;
     // `rect` is the whole card, its elevation included.
     void paint(QPainter &p, const QRect &rect, const TaskCardData &data, bool tickHovered,
@@ -63,8 +75,8 @@ public:
     const theme::TaskCardStyle &style() const { return _st; }
 
 private:
-    int linesHeight(const TaskCardData &data) const;
-    int titleRowHeight(const TaskCardData &data) const;
+    int linesHeight(const TaskCardShape &shape) const;
+    int titleRowHeight(bool recurring) const;
     int pillHeight() const;
     const QFont &titleFont(const TaskCardData &data) const { return data.completed ? _titleDone : _title; }
 

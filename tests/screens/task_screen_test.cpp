@@ -17,6 +17,7 @@
 #include "widgets/segmented_choice.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/task_card_painter.h"
+#include "widgets/task_list_model.h"
 #include "widgets/theme/palette.h"
 #include "widgets/toast_host.h"
 
@@ -321,8 +322,10 @@ TEST_F(TaskScreenTest, DueLinesColoursAndOverduePills)
         {"none", QString(), grey, QString()},
     };
     for (const auto &c : cases) {
-        const TaskCardData *card = screen->cardFor(QString::fromLatin1(c.id));
-        ASSERT_NE(card, nullptr) << c.id;
+        const std::optional<TaskCardData> card = screen->cardFor(QString::fromLatin1(c.id));
+        ASSERT_TRUE(card.has_value()) << c.id;
+        const auto *model = static_cast<const TaskListModel *>(list()->model());
+        EXPECT_EQ(model->shapeAt(screen->indexFor(QString::fromLatin1(c.id)).row()), card->shape()) << c.id;
         EXPECT_EQ(card->dueText, c.due) << c.id;
         EXPECT_EQ(card->showsDueLine(), !c.due.isEmpty()) << c.id;
         if (!c.due.isEmpty()) {
@@ -333,10 +336,10 @@ TEST_F(TaskScreenTest, DueLinesColoursAndOverduePills)
             EXPECT_EQ(card->overdueLabel, c.pill) << c.id;
         }
     }
-    EXPECT_EQ(TaskScreen::_dueColor(std::nullopt), std::nullopt);
-    EXPECT_EQ(TaskScreen::_dueColor(1), std::nullopt);
-    EXPECT_EQ(TaskScreen::_dueColor(0), pal::amber.color());
-    EXPECT_EQ(TaskScreen::_dueColor(-1), pal::error.color());
+    EXPECT_EQ(TaskListModel::dueColor(std::nullopt), std::nullopt);
+    EXPECT_EQ(TaskListModel::dueColor(1), std::nullopt);
+    EXPECT_EQ(TaskListModel::dueColor(0), pal::amber.color());
+    EXPECT_EQ(TaskListModel::dueColor(-1), pal::error.color());
 }
 
 TEST_F(TaskScreenTest, SearchFiltersLocallyAndAPullClearsIt)
@@ -607,6 +610,64 @@ TEST_F(TaskScreenTest, AStoreChangeUpdatesOnlyTheRowsThatChanged)
     EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 1);
     EXPECT_EQ(changed.first().at(1).toModelIndex().row(), 1);
     EXPECT_EQ(screen->cardFor(QStringLiteral("t2"))->title, QStringLiteral("Two again"));
+}
+
+TEST_F(TaskScreenTest, AChangeToOneTaskTouchesItsRowOnly)
+{
+    const QList<QJsonObject> five = {record("t1", "One", {{"priority", "high"}}), record("t2", "Two"),
+                                     record("t3", "Three"), record("t4", "Four"), record("t5", "Five")};
+    const struct {
+        const char *name;
+        QJsonObject changed;  // replaces the task of its id
+        QStringList shown;
+        QStringList expected;  // the model's signals
+    } cases[] = {
+        {"renamed in place",
+         record("t3", "Three again"),
+         {"One", "Two", "Three again", "Four", "Five"},
+         {"changed 2-2"}},
+        {"ticked to the end",
+         record("t1", "One", {{"priority", "high"}, {"status", "completed"}}),
+         {"Two", "Three", "Four", "Five", "One"},
+         {"remove 0-0", "insert 4-4"}},
+    };
+    serverTasks = {};
+    for (const QJsonObject &t : five)
+        serverTasks.append(t);
+    open();
+    QAbstractItemModel *model = list()->model();
+    for (const auto &c : cases) {
+        serverTasks = {};
+        for (const QJsonObject &t : five)
+            serverTasks.append(t["id"] == c.changed["id"] ? c.changed : t);
+        QStringList seen;
+        QList<QMetaObject::Connection> spies;
+        spies << QObject::connect(model, &QAbstractItemModel::modelReset, [&] { seen << QStringLiteral("reset"); })
+              << QObject::connect(
+                     model, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex &, int a, int b) { seen << QStringLiteral("remove %1-%2").arg(a).arg(b); })
+              << QObject::connect(
+                     model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex &, int a, int b) { seen << QStringLiteral("insert %1-%2").arg(a).arg(b); })
+              << QObject::connect(model, &QAbstractItemModel::dataChanged,
+                                  [&](const QModelIndex &a, const QModelIndex &b) {
+            seen << QStringLiteral("changed %1-%2").arg(a.row()).arg(b.row());
+                 });
+        const int loads = taskLoads();
+        screen->_loadTasks();
+        waitForLoads(loads + 1);
+        for (const QMetaObject::Connection &spy : std::as_const(spies))
+            QObject::disconnect(spy);
+        EXPECT_EQ(titlesOf(screen->shownTasks()), c.shown) << c.name;
+        EXPECT_EQ(seen, c.expected) << c.name;
+        // Back as it was for the next case.
+        serverTasks = {};
+        for (const QJsonObject &t : five)
+            serverTasks.append(t);
+        const int again = taskLoads();
+        screen->_loadTasks();
+        waitForLoads(again + 1);
+    }
 }
 
 TEST_F(TaskScreenTest, ACardsToolTipsGiveTheFullTitleAndPeopleAsPlainText)

@@ -302,6 +302,15 @@ TEST_F(SwipeListViewTest, AFooterThatChangesItsHeightIsMeasuredAgain)
     EXPECT_TRUE(test::spinUntil([&] { return bar->maximum() == rows + 70 - view->viewport()->height(); }));
 }
 
+TEST_F(SwipeListViewTest, ARowThatChangesItsHeightIsLaidOutAgain)
+{
+    const int below = view->rowRect(row(3)).top();
+    // Row 2 becomes a 30 px header through a data change alone.
+    model.item(2)->setText(QStringLiteral("#two"));
+    EXPECT_TRUE(test::spinUntil([&] { return view->rowRect(row(2)).height() == kHeaderHeight; }));
+    EXPECT_EQ(view->rowRect(row(3)).top(), below - (kRowHeight - kHeaderHeight));
+}
+
 TEST_F(SwipeListViewTest, TheScrollBarShowsWhenOnlyTheFooterOverflows)
 {
     // Nine rows fit the viewport; the footer does not.
@@ -417,6 +426,9 @@ TEST(KeyedListModelTest, AStepBecomesTheSmallestRunOfSignals)
         {"removed and a neighbour changed", "a b c d", "a=y c d", {"remove 1-1", "changed 0-0"}},
         {"replaced in the middle", "a b c d", "a x y d", {"remove 1-2", "insert 1-2"}},
         {"two changed runs", "a b c d e", "a=1 b=1 c d=1 e", {"changed 0-1", "changed 3-3"}},
+        {"one moved down", "a b c d e", "b c d a e", {"remove 0-0", "insert 3-3"}},
+        {"one moved up, another changed", "a b c d e", "a d b=x c e", {"remove 3-3", "insert 1-1", "changed 2-2"}},
+        {"swapped ends", "a b c d", "d b c a", {"remove 3-3", "remove 0-0", "insert 0-0", "insert 3-3"}},
         {"emptied", "a b", "", {"remove 0-1"}},
         {"nothing", "a b", "a b", {}},
     };
