@@ -14,6 +14,7 @@
 #include "widgets/date_picker_dialog.h"
 #include "widgets/person_select_field.h"
 #include "widgets/text_form_field.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/toast_host.h"
 
@@ -102,7 +103,7 @@ AccountFormSheet::AccountFormSheet(QWidget *context, AppStores &stores, std::opt
     dateLayout->setContentsMargins(0, 0, 0, 0);
     auto *dateLabel = new QLabel(QStringLiteral("初始日期（可选）"), dateRow);
     dateLabel->setFont(theme::font(metrics::fontSmall));
-    dateLabel->setStyleSheet(QStringLiteral("color:%1").arg(palette::textSecondary.css()));
+    theme::setTextColor(dateLabel, palette::textSecondary);
     _dateButton = new QPushButton(dateRow);
     _dateButton->setObjectName(QStringLiteral("accountInitialDate"));
     _dateButton->setIcon(icons::icon(icons::Icon::Today, palette::textSecondary));

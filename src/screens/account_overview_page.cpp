@@ -24,6 +24,7 @@
 #include "widgets/swipe_group.h"
 #include "widgets/swipe_row.h"
 #include "widgets/theme/money_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -83,7 +84,7 @@ AccountOverviewPage::AccountOverviewPage(AppStores &stores, QWidget *parent) : Q
 {
     setObjectName(QStringLiteral("accountOverviewPage"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#accountOverviewPage{background:%1}").arg(palette::page.css()));
+    theme::setRole(this, theme::Role::Page);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);

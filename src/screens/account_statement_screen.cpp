@@ -15,6 +15,7 @@
 #include "widgets/progress_spinner.h"
 #include "widgets/statement_table.h"
 #include "widgets/theme/money_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/time_range_selector.h"
 #include "widgets/ui_context.h"
@@ -77,7 +78,7 @@ AccountStatementScreen::AccountStatementScreen(AppStores &stores, QString accoun
 {
     setObjectName(QStringLiteral("accountStatementScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#accountStatementScreen{background:%1}").arg(palette::surface.css()));
+    theme::setRole(this, theme::Role::Surface);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -114,9 +115,7 @@ AccountStatementScreen::AccountStatementScreen(AppStores &stores, QString accoun
 
     auto *searchBox = new QFrame(top);
     searchBox->setObjectName(QStringLiteral("statementSearchBox"));
-    searchBox->setStyleSheet(QStringLiteral("#statementSearchBox{background:%1;border-radius:%2px}")
-                                 .arg(palette::searchFill.css())
-                                 .arg(metrics::radiusSmall));
+    theme::setRole(searchBox, theme::Role::SearchBox);
     auto *searchRow = new QHBoxLayout(searchBox);
     searchRow->setContentsMargins(metrics::space8, 0, metrics::space4, 0);
     auto *searchIcon = new QLabel(searchBox);
@@ -128,7 +127,7 @@ AccountStatementScreen::AccountStatementScreen(AppStores &stores, QString accoun
     _search->setPlaceholderText(QStringLiteral("搜索收支项目、备注..."));
     _search->setFont(theme::font(kSt.search));
     _search->setFrame(false);
-    _search->setStyleSheet(QStringLiteral("background:transparent"));
+    theme::setRole(_search, theme::Role::BareField);
     searchRow->addWidget(_search, 1);
     _searchClear = new QToolButton(searchBox);
     _searchClear->setObjectName(QStringLiteral("statementSearchClear"));
@@ -142,9 +141,7 @@ AccountStatementScreen::AccountStatementScreen(AppStores &stores, QString accoun
 
     auto *summary = new QFrame(top);
     summary->setObjectName(QStringLiteral("statementSummary"));
-    summary->setStyleSheet(QStringLiteral("#statementSummary{background:%1;border-radius:%2px}")
-                               .arg(palette::statementBand.css())
-                               .arg(metrics::radiusSmall));
+    theme::setRole(summary, theme::Role::StatementSummary);
     auto *summaryRow = new QHBoxLayout(summary);
     summaryRow->setContentsMargins(metrics::space8, metrics::space12, metrics::space8, metrics::space12);
     for (const SummaryItem &item : summaryItems()) {

@@ -14,6 +14,7 @@
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/summary_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
@@ -155,6 +156,7 @@ QWidget *AISummaryScreen::buildTabBand()
         b->setObjectName(QStringLiteral("aiTab%1").arg(i));
         b->setCursor(Qt::PointingHandCursor);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        theme::setRole(b, theme::Role::SummaryTab);
         connect(b, &QPushButton::clicked, this, [this, i] { tapTab(i); });
         row->addWidget(b, 1);
         _tabButtons.append(b);
@@ -258,12 +260,8 @@ void AISummaryScreen::refreshTabs()
     _title->setFont(theme::font(kSt.title, scale));
     for (int i = 0; i < _tabButtons.size(); ++i) {
         QPushButton *b = _tabButtons[i];
-        const QString color = i == _selectedIndex ? kSt.tab.color.css() : kSt.tab.color.css(0.54);
         b->setFont(theme::font(kSt.tab, scale));
-        b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; "
-                                        "border-radius: 0; min-height: 0; padding: 0; }"
-                                        "QPushButton:hover { background: %2; }")
-                             .arg(color, pal::onPrimary.css(0.08)));
+        theme::setStyleState(b, "selected", i == _selectedIndex);
     }
 }
 
@@ -336,7 +334,7 @@ QWidget *AISummaryScreen::buildResultCard(qreal scale)
         QFont f = theme::font(kSt.content, scale);
         f.setLetterSpacing(QFont::AbsoluteSpacing, kSt.contentLetterSpacing);
         text->setFont(f);
-        text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kSt.content.color.css()));
+        theme::setTextColor(text, kSt.content.color);
         text->setText(theme::spacedText(_content, qRound(kSt.content.pixelSize * scale), kSt.content.lineHeight));
         text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         text->setCursor(Qt::IBeamCursor);

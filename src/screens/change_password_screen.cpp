@@ -16,6 +16,7 @@
 #include "widgets/text_label.h"
 #include "widgets/theme/account_styles.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -44,9 +45,10 @@ QString phoneOf(const std::optional<QJsonObject> &user)
 struct Level {
     const char *word;
     theme::ColorToken color;
+    const char *name;  // the segments' state in the style sheet, which paints them in the same colour
 };
 
-const Level kLevels[] = {{"弱", pal::error}, {"中", pal::amber}, {"强", pal::success}};
+const Level kLevels[] = {{"弱", pal::error, "weak"}, {"中", pal::amber, "medium"}, {"强", pal::success, "strong"}};
 
 }  // namespace
 
@@ -215,10 +217,7 @@ QWidget *ChangePasswordScreen::buildCodeField()
     _codeButton->setCursor(Qt::PointingHandCursor);
     _codeButton->setFixedSize(kSt.codeButton);
     _codeButton->setFont(theme::font(kSt.codeButtonText));
-    _codeButton->setStyleSheet(
-        QStringLiteral("QPushButton{background:transparent;color:%1;border:none;padding:0;min-width:0;}"
-                       "QPushButton:disabled{color:%2;}")
-            .arg(kSt.codeButtonText.color.css(), pal::textHint.css()));
+    theme::setRole(_codeButton, theme::Role::PasswordCodeButton);
     auto *spinnerBox = new QHBoxLayout(_codeButton);
     spinnerBox->setContentsMargins(0, 0, 0, 0);
     _codeSpinner = new ProgressSpinner(kSt.codeSpinner, kSt.codeSpinnerStroke, pal::primary.color(), _codeButton);
@@ -249,6 +248,7 @@ QWidget *ChangePasswordScreen::buildStrengthIndicator()
         auto *segment = new QWidget(_strength);
         segment->setFixedHeight(kSt.segmentHeight);
         segment->setAttribute(Qt::WA_StyledBackground, true);
+        theme::setRole(segment, theme::Role::StrengthSegment);
         row->addWidget(segment, 1);
         _segments.append(segment);
     }
@@ -268,18 +268,16 @@ void ChangePasswordScreen::refreshStrength()
     _strength->setVisible(true);
     if (_strengthScore == 0) {
         for (QWidget *segment : _segments)
-            segment->setStyleSheet(QStringLiteral("background:transparent"));
+            theme::setStyleState(segment, "level", QStringLiteral("off"));
         _strengthWord->clear();
         return;
     }
     const Level &level = kLevels[_strengthScore - 1];
     for (int i = 0; i < _segments.size(); ++i) {
-        const theme::ColorToken color = i < _strengthScore ? level.color : pal::greyLight;
-        _segments[i]->setStyleSheet(
-            QStringLiteral("background:%1;border-radius:%2px").arg(color.css()).arg(kSt.segmentRadius));
+        theme::setStyleState(_segments[i], "level", QString::fromLatin1(i < _strengthScore ? level.name : "empty"));
     }
     _strengthWord->setText(QString::fromUtf8(level.word));
-    _strengthWord->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(level.color.css()));
+    theme::setTextColor(_strengthWord, level.color);
 }
 
 void ChangePasswordScreen::setBoundPhone(const QString &phone)

@@ -9,6 +9,7 @@
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/screen_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/ui_context.h"
 
 #include <QHBoxLayout>
@@ -75,12 +76,7 @@ QLabel *currentChip(QWidget *parent)
     chip->setTextFormat(Qt::PlainText);
     chip->setObjectName(QStringLiteral("currentChip"));
     chip->setFont(theme::font(theme::metrics::fontSmall, QFont::DemiBold));
-    const theme::DevicesSheetStyle &st = st::devicesSheet;
-    chip->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:%3px;padding:%4px %5px;}")
-                            .arg(pal::primary.css(), pal::primary.css(0.1))
-                            .arg(st.chipRadius)
-                            .arg(st.chipPadding.top())
-                            .arg(st.chipPadding.left()));
+    theme::setRole(chip, theme::Role::CurrentChip);
     return chip;
 }
 

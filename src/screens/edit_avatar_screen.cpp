@@ -17,6 +17,7 @@
 #include "widgets/progress_spinner.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/screen_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -57,17 +58,13 @@ EditAvatarScreen::EditAvatarScreen(AppStores &stores, QWidget *parent) : QWidget
     _badge->setIcon(icons::icon(icons::Icon::PhotoCamera, pal::onPrimary.color()));
     _badge->setIconSize(QSize(st.badgeIcon, st.badgeIcon));
     _badge->setToolTip(QStringLiteral("选择图片上传"));
-    _badge->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:%4px solid %2;border-radius:%3px;}")
-                              .arg(pal::primary.css(), pal::surface.css())
-                              .arg(st.badge / 2)
-                              .arg(st.badgeBorder));
+    theme::setRole(_badge, theme::Role::AvatarBadge);
     connect(_badge, &QToolButton::clicked, this, &EditAvatarScreen::startUpload);
     _busyBadge = new QWidget(holder);
     _busyBadge->setObjectName(QStringLiteral("busyBadge"));
     _busyBadge->setGeometry(badgeRect);
     _busyBadge->setAttribute(Qt::WA_StyledBackground, true);
-    _busyBadge->setStyleSheet(
-        QStringLiteral("#busyBadge{background:%1;border-radius:%2px;}").arg(pal::text.css(0.8)).arg(st.badge / 2));
+    theme::setRole(_busyBadge, theme::Role::AvatarBusyBadge);
     auto *busyBox = new QVBoxLayout(_busyBadge);
     busyBox->setContentsMargins(0, 0, 0, 0);
     busyBox->addWidget(new ProgressSpinner(st.busySpinner, st.busySpinnerStroke, pal::onPrimary.color(), _busyBadge), 0,
@@ -91,7 +88,7 @@ EditAvatarScreen::EditAvatarScreen(AppStores &stores, QWidget *parent) : QWidget
     hint->setTextFormat(Qt::PlainText);
     hint->setObjectName(QStringLiteral("formatHint"));
     hint->setFont(theme::font(st.hint, ui::fontScale(this)));
-    hint->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(st.hint.color.css()));
+    theme::setTextColor(hint, st.hint.color);
     hint->setAlignment(Qt::AlignCenter);
     column->addWidget(hint);
 

@@ -21,6 +21,7 @@
 #include "widgets/text_label.h"
 #include "widgets/theme/account_styles.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -51,37 +52,28 @@ QString textOf(const QJsonObject &user, const char *key)
     return jStr(user.value(QLatin1String(key)));
 }
 
-QString outlinedFieldStyle(const char *type)
-{
-    return QStringLiteral("%1{background:%2;border:%6px solid %3;border-radius:%7px;padding:%8px %9px;color:%4;}"
-                          "%1:focus{border:%6px solid %5;}")
-        .arg(QLatin1String(type), pal::surface.css(), pal::textHint.css(), kSt.field.color.css(), pal::primary.css())
-        .arg(kSt.fieldBorder)
-        .arg(kSt.fieldRadius)
-        .arg(kSt.fieldPadding.top())
-        .arg(kSt.fieldPadding.left());
-}
-
-QLineEdit *lineField(const QString &hint, int maxLength, const char *name)
+QLineEdit *lineField(const QString &hint, int maxLength, const char *name, bool codeSized = false)
 {
     auto *edit = new QLineEdit;
     edit->setObjectName(QLatin1String(name));
     edit->setPlaceholderText(hint);
     edit->setMaxLength(maxLength);
     edit->setFont(theme::font(kSt.field));
-    edit->setMinimumHeight(kSt.fieldMinHeight);
-    edit->setStyleSheet(outlinedFieldStyle("QLineEdit"));
+    edit->setMinimumHeight(codeSized ? kSt.codeHeight : kSt.fieldHeight);
+    theme::setRole(edit, theme::Role::OutlinedField);
+    if (codeSized)
+        theme::setStyleState(edit, "sizing", QStringLiteral("code"));
     return edit;
 }
 
-QPushButton *textButton(const QString &text, const theme::ColorToken &color, const char *name)
+QPushButton *textButton(const QString &text, theme::Role role, const char *name)
 {
     auto *b = new QPushButton(text);
     b->setObjectName(QLatin1String(name));
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(theme::font(kSt.textButton));
     theme::setButtonVariant(b, theme::ButtonVariant::Text);
-    b->setStyleSheet(QStringLiteral("QPushButton{color:%1;}").arg(color.css()));
+    theme::setRole(b, role);
     return b;
 }
 
@@ -191,7 +183,7 @@ QWidget *EditProfileScreen::buildAvatarCard()
     texts->addStretch(1);
     row->addLayout(texts, 1);
 
-    QPushButton *change = textButton(QStringLiteral("更换"), pal::primary, "changeAvatarButton");
+    QPushButton *change = textButton(QStringLiteral("更换"), theme::Role::PrimaryTextButton, "changeAvatarButton");
     change->setIcon(icons::icon(icons::Icon::PhotoCamera, pal::primary.color()));
     change->setIconSize(QSize(kSt.changeIcon, kSt.changeIcon));
     const QPointer<EditProfileScreen> self(this);
@@ -236,7 +228,7 @@ QWidget *EditProfileScreen::buildFieldCard()
     _bio->setObjectName(QStringLiteral("bioField"));
     _bio->setPlaceholderText(QStringLiteral("写点什么…"));
     _bio->setFont(theme::font(kSt.field));
-    _bio->setStyleSheet(outlinedFieldStyle("QPlainTextEdit"));
+    theme::setRole(_bio, theme::Role::OutlinedField);
     _bio->setTabChangesFocus(true);
     const int lines = QFontMetrics(_bio->font()).lineSpacing() * kSt.bioLines;
     _bio->setFixedHeight(lines + kSt.bioExtraHeight);
@@ -287,7 +279,7 @@ QWidget *EditProfileScreen::buildPhoneCard()
     _phoneStatus->setObjectName(QStringLiteral("phoneStatus"));
     texts->addWidget(_phoneStatus);
     row->addLayout(texts, 1);
-    _phoneAction = textButton(QString(), pal::primary, "phoneActionButton");
+    _phoneAction = textButton(QString(), theme::Role::PrimaryTextButton, "phoneActionButton");
     connect(_phoneAction, &QPushButton::clicked, this, &EditProfileScreen::openPhoneEditor);
     row->addWidget(_phoneAction);
     box->addLayout(row);
@@ -309,20 +301,16 @@ QWidget *EditProfileScreen::buildPhoneCard()
     auto *codeRow = new QHBoxLayout(_codeRow);
     codeRow->setContentsMargins(0, 0, 0, 0);
     codeRow->setSpacing(kSt.codeGap);
-    _code = lineField(QStringLiteral("短信验证码"), kCodeLength, "codeField");
+    _code = lineField(QStringLiteral("短信验证码"), kCodeLength, "codeField", true);
     _code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _code));
     _code->setInputMethodHints(Qt::ImhDigitsOnly);
-    _code->setMinimumHeight(kSt.codeHeight);
     codeRow->addWidget(_code, 1);
     _codeButton = new QPushButton;
     _codeButton->setObjectName(QStringLiteral("codeButton"));
     _codeButton->setFixedSize(kSt.codeButton);
     _codeButton->setCursor(Qt::PointingHandCursor);
     _codeButton->setFont(theme::font(kSt.codeButtonText));
-    _codeButton->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:%4px;}"
-                                              "QPushButton:disabled{background:%3;}")
-                                   .arg(pal::primary.css(), kSt.codeButtonText.color.css(), pal::greyLight.css())
-                                   .arg(kSt.codeButtonRadius));
+    theme::setRole(_codeButton, theme::Role::ProfileCodeButton);
     auto *spinnerBox = new QHBoxLayout(_codeButton);
     _codeSpinner = new ProgressSpinner(kSt.codeSpinner, kSt.codeSpinnerStroke, pal::onPrimary.color(), _codeButton);
     spinnerBox->addWidget(_codeSpinner, 0, Qt::AlignCenter);
@@ -338,7 +326,7 @@ QWidget *EditProfileScreen::buildPhoneCard()
     codeRow->addWidget(_codeButton);
     editor->addWidget(_codeRow);
 
-    QPushButton *cancel = textButton(QStringLiteral("取消"), pal::textSecondary, "cancelPhoneButton");
+    QPushButton *cancel = textButton(QStringLiteral("取消"), theme::Role::SecondaryTextButton, "cancelPhoneButton");
     connect(cancel, &QPushButton::clicked, this, &EditProfileScreen::cancelPhoneEditor);
     editor->addWidget(cancel, 0, Qt::AlignRight);
     box->addWidget(_phoneEditor);

@@ -13,6 +13,7 @@
 #include "widgets/theme/account_styles.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/toast_host.h"
 
@@ -62,8 +63,7 @@ LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QW
     _cardScroll = new QScrollArea(_centre);
     _cardScroll->setFrameShape(QFrame::NoFrame);
     _cardScroll->setWidgetResizable(true);
-    _cardScroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    theme::setRole(_cardScroll, theme::Role::ClearScroll);
     auto *scrollContent = new QWidget;
     auto *scrollBox = new QVBoxLayout(scrollContent);
     scrollBox->setContentsMargins(st.scrollPadding);
@@ -119,9 +119,7 @@ QWidget *LoginScreen::buildCard()
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("loginCard"));
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("#loginCard { background: %1; border-radius: %2px; }")
-                            .arg(pal::surface.css())
-                            .arg(st.cardRadius));
+    theme::setRole(card, theme::Role::LoginCard);
     auto *shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(st.cardShadowBlur);
     shadow->setOffset(st.cardShadowOffset);
@@ -136,9 +134,7 @@ QWidget *LoginScreen::buildCard()
     disc->setObjectName(QStringLiteral("logoDisc"));
     disc->setFixedSize(st.logoDisc, st.logoDisc);
     disc->setAttribute(Qt::WA_StyledBackground, true);
-    disc->setStyleSheet(QStringLiteral("#logoDisc { background: %1; border-radius: %2px; }")
-                            .arg(pal::primaryTint.css())
-                            .arg(st.logoDisc / 2));
+    theme::setRole(disc, theme::Role::LogoDisc);
     auto *discBox = new QVBoxLayout(disc);
     discBox->addWidget(new IconView(icons::glyph(icons::Icon::Pets), st.logoIcon, pal::primary.color(), disc), 0,
                        Qt::AlignCenter);
@@ -165,9 +161,7 @@ QWidget *LoginScreen::buildTabBar()
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("loginTabs"));
     bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(QStringLiteral("#loginTabs { background: %1; border-radius: %2px; }")
-                           .arg(pal::primaryTint.css())
-                           .arg(st.tabsRadius));
+    theme::setRole(bar, theme::Role::LoginTabs);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(st.tabsPadding);
     row->setSpacing(0);
@@ -182,6 +176,7 @@ QWidget *LoginScreen::buildTabBar()
         item->setIconSize(QSize(st.tabIcon, st.tabIcon));
         item->setCursor(Qt::PointingHandCursor);
         item->setMinimumHeight(st.tabMinHeight);
+        theme::setRole(item, theme::Role::LoginTab);
         connect(item, &QPushButton::clicked, this, [this, i] { selectTab(i); });
         row->addWidget(item, 1);
         _tabItems.append(item);
@@ -199,14 +194,7 @@ void LoginScreen::refreshTabBar()
         const auto iconKind = static_cast<icons::Icon>(item->property("iconKind").toInt());
         item->setIcon(icons::icon(iconKind, selected ? pal::primary.color() : pal::iconMuted.color()));
         item->setFont(theme::font(st.tabText, selected ? QFont::Bold : QFont::Medium));
-        item->setStyleSheet(
-            selected ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; }")
-                           .arg(pal::surface.css(), pal::primary.css())
-                           .arg(st.tabRadius)
-                     : QStringLiteral(
-                           "QPushButton { background: transparent; color: %1; border: none; border-radius: %2px; }")
-                           .arg(pal::textMuted.css())
-                           .arg(st.tabRadius));
+        theme::setStyleState(item, "selected", selected);
         if (selected) {
             auto *shadow = new QGraphicsDropShadowEffect(item);
             shadow->setBlurRadius(st.tabShadowBlur);
@@ -324,11 +312,7 @@ QWidget *LoginScreen::buildPhoneForm()
     _codeButton->setObjectName(QStringLiteral("codeButton"));
     _codeButton->setFixedSize(st.codeButton);
     _codeButton->setFont(theme::font(st.codeButtonText));
-    _codeButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %4px; }"
-                       "QPushButton:disabled { background: %3; }")
-            .arg(pal::primary.css(), st.codeButtonText.color.css(), pal::primary.css(0.5))
-            .arg(st.codeButtonRadius));
+    theme::setRole(_codeButton, theme::Role::LoginCodeButton);
     auto *spinnerBox = new QHBoxLayout(_codeButton);
     _codeSpinner = new ProgressSpinner(st.codeSpinner, st.codeSpinnerStroke, pal::onPrimary.color(), _codeButton);
     spinnerBox->addWidget(_codeSpinner, 0, Qt::AlignCenter);
@@ -339,11 +323,7 @@ QWidget *LoginScreen::buildPhoneForm()
     _notice = new QWidget(form);
     _notice->setObjectName(QStringLiteral("debugNotice"));
     _notice->setAttribute(Qt::WA_StyledBackground, true);
-    _notice->setStyleSheet(
-        QStringLiteral("#debugNotice { background: %1; border: %3px solid %2; border-radius: %4px; }")
-            .arg(pal::noticeFill.css(), pal::noticeBorder.css())
-            .arg(st.noticeBorder)
-            .arg(st.noticeRadius));
+    theme::setRole(_notice, theme::Role::Notice);
     auto *noticeRow = new QHBoxLayout(_notice);
     noticeRow->setContentsMargins(st.noticePadding);
     noticeRow->setSpacing(st.noticeSpacing);

@@ -1,6 +1,7 @@
 #include "screens/money_page_parts.h"
 
 #include "widgets/page_app_bar.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QFrame>
@@ -18,7 +19,7 @@ QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, 
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(ColorToken::cssOf(color)));
+    theme::setTextColor(label, color);
     return label;
 }
 
@@ -41,12 +42,7 @@ QFrame *whiteBox(const QString &objectName, QWidget *parent, bool border)
     auto *box = new QFrame(parent);
     box->setObjectName(objectName);
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#%1{background:%2;border:%3;border-radius:%4px}")
-                           .arg(objectName, palette::surface.css(),
-                                border
-                                    ? QStringLiteral("%1px solid %2").arg(metrics::hairline).arg(palette::divider.css())
-                                    : QStringLiteral("none"))
-                           .arg(metrics::radiusMedium));
+    theme::setRole(box, border ? theme::Role::Card : theme::Role::FlatCard);
     return box;
 }
 

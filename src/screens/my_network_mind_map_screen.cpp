@@ -12,8 +12,6 @@
 #include "utils/relation_types.h"
 #include "widgets/empty_state.h"
 #include "widgets/icon_view.h"
-#include "widgets/navigator.h"
-#include "widgets/page_app_bar.h"
 #include "widgets/phone_dialer.h"
 #include "widgets/relation_type_glyph.h"
 #include "widgets/state_pages.h"
@@ -30,7 +28,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -81,38 +78,16 @@ protected:
 
 }  // namespace
 
-MyNetworkMindMapScreen::MyNetworkMindMapScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
+MyNetworkMindMapScreen::MyNetworkMindMapScreen(AppStores &stores, QWidget *parent)
+    : StatedPage(QStringLiteral("我的人脉网络"), BodyWidth::Full, parent), _stores(stores)
 {
     setObjectName(QStringLiteral("myNetworkMindMapScreen"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, palette::page.color());
-    setPalette(pal);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *bar = new PageAppBar(QStringLiteral("我的人脉网络"), this);
-    connect(bar, &PageAppBar::backRequested, this, &MyNetworkMindMapScreen::leave);
-    outer->addWidget(bar);
-    _body = new QStackedWidget(this);
-    outer->addWidget(_body, 1);
     showState();
 }
 
-void MyNetworkMindMapScreen::showEvent(QShowEvent *event)
+void MyNetworkMindMapScreen::startLoads()
 {
-    QWidget::showEvent(event);
-    if (_started)
-        return;
-    _started = true;
-    QTimer::singleShot(
-        0, this, [this] { startDetached([this] { return loadData(); }, QStringLiteral("network overview: load")); });
-}
-
-void MyNetworkMindMapScreen::leave()
-{
-    if (Navigator *nav = Navigator::of(this))
-        nav->pop();
+    startDetached([this] { return loadData(); }, QStringLiteral("network overview: load"));
 }
 
 QList<MyNetworkMindMapScreen::Group> MyNetworkMindMapScreen::groupPeople(const QList<QJsonObject> &people)
@@ -181,28 +156,29 @@ void MyNetworkMindMapScreen::showState()
 {
     QWidget *next = nullptr;
     if (_isLoading) {
-        next = StatePages::spinner(_body);
+        next = StatePages::spinner(body());
         next->setObjectName(QStringLiteral("overviewLoading"));
     } else if (_error) {
         next = new EmptyState(
             icons::glyph(Icon::ErrorOutline), *_error, QString(), QStringLiteral("重试"),
-            [this] { startDetached([this] { return loadData(); }, QStringLiteral("network overview: retry")); }, _body);
+            [this] { startDetached([this] { return loadData(); }, QStringLiteral("network overview: retry")); },
+            body());
         next->setObjectName(QStringLiteral("overviewErrorView"));
     } else if (_groups.isEmpty()) {
-        next =
-            new EmptyState(icons::glyph(Icon::People), QStringLiteral("暂无人脉数据"), QString(), QString(), {}, _body);
+        next = new EmptyState(icons::glyph(Icon::People), QStringLiteral("暂无人脉数据"), QString(), QString(), {},
+                              body());
         next->setObjectName(QStringLiteral("overviewEmptyView"));
         if (auto *button = static_cast<EmptyState *>(next)->actionButton())
             button->hide();
     } else {
         next = buildMindMap();
     }
-    StatePages::replace(_body, next);
+    showPage(next);
 }
 
 QWidget *MyNetworkMindMapScreen::buildMindMap()
 {
-    auto *scroll = new QScrollArea(_body);
+    auto *scroll = new QScrollArea(body());
     scroll->setObjectName(QStringLiteral("overviewMap"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

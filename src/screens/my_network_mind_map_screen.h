@@ -1,21 +1,21 @@
 #pragma once
 
+#include "widgets/stated_page.h"
+
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
 #include <utility>
 
 class AppStores;
-class QStackedWidget;
 
 // "我的人脉网络": the user as a disc at the top and one card per "my
 // relation" label below it, listing the people of the first page that carry it.
-class MyNetworkMindMapScreen : public QWidget {
+class MyNetworkMindMapScreen : public StatedPage {
     Q_OBJECT
 public:
     using Group = std::pair<QString, QList<QJsonObject>>;
@@ -35,13 +35,12 @@ public:
     bool isLoading() const { return _isLoading; }
     const std::optional<QString> &error() const { return _error; }
     const QList<Group> &groups() const { return _groups; }
-    QStackedWidget *body() const { return _body; }
 
 Q_SIGNALS:
     void loaded();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void startLoads() override;
 
 private:
     void showState();
@@ -49,12 +48,9 @@ private:
     QWidget *buildTypeGroup(const QString &name, const QList<QJsonObject> &people, const QColor &color,
                             const QIcon &icon);
     QWidget *buildContactItem(const QJsonObject &person, const QColor &color);
-    void leave();
 
     AppStores &_stores;
-    bool _started = false;
     bool _isLoading = true;
     std::optional<QString> _error;
     QList<Group> _groups;
-    QStackedWidget *_body = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "widgets/onboarding_card.h"
 #include "widgets/page_frame.h"
 #include "widgets/theme/screen_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QLabel>
@@ -79,10 +80,7 @@ OnboardingCenterScreen::OnboardingCenterScreen(AppStores &stores, bool showLater
         later->setObjectName(QStringLiteral("laterButton"));
         later->setCursor(Qt::PointingHandCursor);
         theme::setButtonVariant(later, theme::ButtonVariant::Text);
-        later->setStyleSheet(
-            QStringLiteral("QPushButton{color:%1}QPushButton:hover{background:%2}"
-                           "QPushButton:pressed{background:%3}")
-                .arg(pal::textSecondary.css(), pal::textSecondary.css(0.08), pal::textSecondary.css(0.12)));
+        theme::setRole(later, theme::Role::QuietTextButton);
         connect(later, &QPushButton::clicked, this, &OnboardingCenterScreen::leave);
         frame->addWidget(later, Qt::AlignHCenter);
     }

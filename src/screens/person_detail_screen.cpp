@@ -129,7 +129,6 @@ QString PersonDetailScreen::title() const
 
 void PersonDetailScreen::buildForm()
 {
-    using namespace theme;
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -138,18 +137,34 @@ void PersonDetailScreen::buildForm()
     connect(_bar, &PageAppBar::backRequested, this, &PersonDetailScreen::leave);
     outer->addWidget(_bar);
 
+    auto *body = new QWidget;
+    QVBoxLayout *column = buildScroll(outer, body);
+    buildTextFields(body, column);
+    buildNotes(body, column);
+    buildLinks(body, column);
+    column->addStretch(1);
+    outer->addWidget(buildSaveBar());
+}
+
+QVBoxLayout *PersonDetailScreen::buildScroll(QVBoxLayout *outer, QWidget *body)
+{
+    using namespace theme;
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("personFormScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll, 1);
 
-    auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(metrics::space16, metrics::space16, metrics::space16, metrics::space16);
     column->setSpacing(metrics::space16);
     scroll->setWidget(new ConstrainedContent(body));
+    return column;
+}
 
+// Name, company, job title, "my relation" and value score.
+void PersonDetailScreen::buildTextFields(QWidget *body, QVBoxLayout *column)
+{
     // Checked only on save; a name of blanks passes and is sent as typed.
     _name = new TextFormField(QStringLiteral("姓名"), icons::Icon::Person, body);
     _name->setObjectName(QStringLiteral("nameField"));
@@ -176,7 +191,11 @@ void PersonDetailScreen::buildForm()
     _valueScore->setObjectName(QStringLiteral("valueScoreField"));
     _valueScore->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     column->addWidget(_valueScore);
+}
 
+void PersonDetailScreen::buildNotes(QWidget *body, QVBoxLayout *column)
+{
+    using namespace theme;
     auto *notesRow = new QWidget(body);
     auto *notesLine = new QHBoxLayout(notesRow);
     notesLine->setContentsMargins(metrics::space12, 0, 0, 0);
@@ -190,7 +209,11 @@ void PersonDetailScreen::buildForm()
     _notes->setAccessibleName(QStringLiteral("备注"));
     notesLine->addWidget(_notes, 1);
     column->addWidget(notesRow);
+}
 
+// Contact methods, tags, relations and, for a saved person, linked records.
+void PersonDetailScreen::buildLinks(QWidget *body, QVBoxLayout *column)
+{
     _contacts = new ContactEditor(body);
     connect(_contacts, &ContactEditor::dialRequested, this,
             [this](const QString &value) { PhoneDialer::dial(this, value); });
@@ -208,9 +231,12 @@ void PersonDetailScreen::buildForm()
         _related->setObjectName(QStringLiteral("relatedCard"));
         column->addWidget(_related);
     }
-    column->addStretch(1);
+}
 
-    // Fixed under the list.
+// Fixed under the list.
+QWidget *PersonDetailScreen::buildSaveBar()
+{
+    using namespace theme;
     auto *bottom = new QWidget(this);
     auto *bottomLine = new QVBoxLayout(bottom);
     bottomLine->setContentsMargins(metrics::space16, metrics::space8, metrics::space16, metrics::space16);
@@ -219,7 +245,7 @@ void PersonDetailScreen::buildForm()
     _saveButton->setMinimumHeight(st::personDetailScreen.saveHeight);
     _saveButton->setOnPressed([this] { return save(); });
     bottomLine->addWidget(_saveButton);
-    outer->addWidget(bottom);
+    return bottom;
 }
 
 void PersonDetailScreen::_fillControllers(const std::optional<QJsonObject> &person)
@@ -452,101 +478,130 @@ QCoro::Task<void> PersonDetailScreen::save()
         co_return;
     }
     const std::optional<QString> userId = auth.userId();
+    const SaveInput input = saveInput();
+    std::optional<QString> message;
+    if (isNew())
+        message = co_await saveNew(input, token, userId);
+    else
+        message = co_await saveEdit(input, token);
+    if (!self || !message)
+        co_return;
 
-    const QString name = _name->text();
-    const QString company = _company->text();
-    const QString jobTitle = _title->text();
-    const QString notes = _notes->toPlainText();
-    const QList<ContactEntry> rows = _contacts->contacts();
-    const LegacyContacts legacy = contactsToLegacy(rows);
-    const QJsonArray contacts = savedContacts(rows);
-    const QStringList tagList = _tags->tags();
-    const QString tags = tagList.join(QLatin1Char(','));
-    const QString relation = _myRelationType.trimmed().isEmpty() ? RelationTypeStore::kNoRelation : _myRelationType;
-    const qint64 score = parseValueScore(_valueScore->text());
-    PersonProvider &store = _stores.persons();
-
-    QString message;
-    if (isNew()) {
-        NewPerson fields;
-        fields.name = name;
-        fields.phone = legacy.phone;
-        fields.email = legacy.email;
-        fields.company = company;
-        fields.title = jobTitle;
-        fields.wechat = legacy.wechat;
-        fields.address = legacy.address;
-        fields.contacts = contacts;
-        fields.tags = tags;
-        fields.notes = notes;
-        fields.myRelationType = relation;
-        fields.valueScore = score;
-        const std::optional<QJsonValue> created = co_await store.addPerson(std::move(fields), token, userId);
-        if (!self)
-            co_return;
-        if (!created) {
-            showAppToast(this, store.error().value_or(QStringLiteral("添加失败")), {.error = true});
-            co_return;
-        }
-        const std::optional<QString> newId =
-            created->isObject() ? jStrOrNull(created->toObject().value(QLatin1String("id"))) : std::nullopt;
-        if (_pendingRelations.isEmpty()) {
-            message = QStringLiteral("添加成功");
-        } else if (!newId || newId->isEmpty()) {
-            message =
-                QStringLiteral("联系人已添加，但有 %1 条关系保存失败：未拿到新联系人 ID").arg(_pendingRelations.size());
-        } else {
-            message = co_await createPendingRelations(*newId);
-            if (!self)
-                co_return;
-        }
-    } else {
-        // Every value of the form is sent, a cleared one as "" or []. A field
-        // that the record never carried (a partial record from the graph whose
-        // reload failed) is sent only once the form holds a value for it, so
-        // the server's copy is not overwritten with blanks.
-        PersonChanges changes;
-        changes.name = name;
-        if (known(QStringLiteral("company")) || !company.isEmpty())
-            changes.company = company;
-        if (known(QStringLiteral("title")) || !jobTitle.isEmpty())
-            changes.title = jobTitle;
-        if (known(QStringLiteral("notes")) || !notes.isEmpty())
-            changes.notes = notes;
-        const bool contactsKnown =
-            std::any_of(kContactKeys.begin(), kContactKeys.end(), [this](const QString &k) { return known(k); });
-        if (contactsKnown || !rows.isEmpty()) {
-            changes.phone = legacy.phone;
-            changes.email = legacy.email;
-            changes.wechat = legacy.wechat;
-            changes.address = legacy.address;
-            changes.contacts = contacts;
-        }
-        if (known(QStringLiteral("tags")) || !tagList.isEmpty())
-            changes.tags = tags;
-        if (known(QStringLiteral("value_score")) || score != 0)
-            changes.valueScore = score;
-        // The relation type too: the form's default is no value of the record's.
-        const std::optional<QString> relationChange =
-            known(QStringLiteral("my_relation_type")) || relation != RelationTypeStore::kNoRelation
-            ? std::optional<QString>(relation)
-            : std::nullopt;
-        const bool kept = co_await store.updatePerson(*recordId(), relationChange, std::move(changes), token);
-        if (!self)
-            co_return;
-        if (!kept) {
-            showAppToast(this, store.error().value_or(kUpdateFailed), {.error = true});
-            co_return;
-        }
-        message = QStringLiteral("保存成功");
-    }
-
-    showSnackBar(this, message);
+    showSnackBar(this, *message);
     AppStores *stores = &_stores;
     startDetached([stores, token, userId] { return stores->persons().loadPersons(token, userId, true); },
                   QStringLiteral("person editor: reload people"));
     Q_EMIT saved();
     leave();
+}
+
+PersonDetailScreen::SaveInput PersonDetailScreen::saveInput() const
+{
+    SaveInput in;
+    in.name = _name->text();
+    in.company = _company->text();
+    in.jobTitle = _title->text();
+    in.notes = _notes->toPlainText();
+    in.rows = _contacts->contacts();
+    in.legacy = contactsToLegacy(in.rows);
+    in.contacts = savedContacts(in.rows);
+    in.tagList = _tags->tags();
+    in.tags = in.tagList.join(QLatin1Char(','));
+    in.relation = _myRelationType.trimmed().isEmpty() ? RelationTypeStore::kNoRelation : _myRelationType;
+    in.score = parseValueScore(_valueScore->text());
+    return in;
+}
+
+// The message to show once the person and its pending relations are added;
+// none when the add failed (its error is shown) or the page is gone.
+QCoro::Task<std::optional<QString>> PersonDetailScreen::saveNew(const SaveInput &in, std::optional<QString> token,
+                                                                std::optional<QString> userId)
+{
+    QPointer<PersonDetailScreen> self(this);
+    PersonProvider &store = _stores.persons();
+    NewPerson fields;
+    fields.name = in.name;
+    fields.phone = in.legacy.phone;
+    fields.email = in.legacy.email;
+    fields.company = in.company;
+    fields.title = in.jobTitle;
+    fields.wechat = in.legacy.wechat;
+    fields.address = in.legacy.address;
+    fields.contacts = in.contacts;
+    fields.tags = in.tags;
+    fields.notes = in.notes;
+    fields.myRelationType = in.relation;
+    fields.valueScore = in.score;
+    const std::optional<QJsonValue> created = co_await store.addPerson(std::move(fields), token, userId);
+    if (!self)
+        co_return std::nullopt;
+    if (!created) {
+        showAppToast(this, store.error().value_or(QStringLiteral("添加失败")), {.error = true});
+        co_return std::nullopt;
+    }
+    const std::optional<QString> newId =
+        created->isObject() ? jStrOrNull(created->toObject().value(QLatin1String("id"))) : std::nullopt;
+    if (_pendingRelations.isEmpty())
+        co_return QStringLiteral("添加成功");
+    if (!newId || newId->isEmpty())
+        co_return QStringLiteral("联系人已添加，但有 %1 条关系保存失败：未拿到新联系人 ID")
+            .arg(_pendingRelations.size());
+    const QString message = co_await createPendingRelations(*newId);
+    if (!self)
+        co_return std::nullopt;
+    co_return message;
+}
+
+// Every value of the form is sent, a cleared one as "" or []. A field that the
+// record never carried (a partial record from the graph whose reload failed)
+// is sent only once the form holds a value for it, so the server's copy is not
+// overwritten with blanks.
+PersonChanges PersonDetailScreen::personChanges(const SaveInput &in) const
+{
+    PersonChanges changes;
+    changes.name = in.name;
+    if (known(QStringLiteral("company")) || !in.company.isEmpty())
+        changes.company = in.company;
+    if (known(QStringLiteral("title")) || !in.jobTitle.isEmpty())
+        changes.title = in.jobTitle;
+    if (known(QStringLiteral("notes")) || !in.notes.isEmpty())
+        changes.notes = in.notes;
+    const bool contactsKnown =
+        std::any_of(kContactKeys.begin(), kContactKeys.end(), [this](const QString &k) { return known(k); });
+    if (contactsKnown || !in.rows.isEmpty()) {
+        changes.phone = in.legacy.phone;
+        changes.email = in.legacy.email;
+        changes.wechat = in.legacy.wechat;
+        changes.address = in.legacy.address;
+        changes.contacts = in.contacts;
+    }
+    if (known(QStringLiteral("tags")) || !in.tagList.isEmpty())
+        changes.tags = in.tags;
+    if (known(QStringLiteral("value_score")) || in.score != 0)
+        changes.valueScore = in.score;
+    return changes;
+}
+
+// The message to show once the edit is kept; none when it failed (its error
+// is shown) or the page is gone.
+QCoro::Task<std::optional<QString>> PersonDetailScreen::saveEdit(const SaveInput &in, std::optional<QString> token)
+{
+    QPointer<PersonDetailScreen> self(this);
+    PersonProvider &store = _stores.persons();
+    PersonChanges changes = personChanges(in);
+    // The relation type too: the form's default is no value of the record's.
+    const std::optional<QString> relationChange =
+        known(QStringLiteral("my_relation_type")) || in.relation != RelationTypeStore::kNoRelation
+        ? std::optional<QString>(in.relation)
+        : std::nullopt;
+    const bool kept = co_await store.updatePerson(*recordId(), relationChange, std::move(changes), token);
+    if (!self)
+        co_return std::nullopt;
+    if (!kept) {
+        showAppToast(this, store.error().value_or(kUpdateFailed), {.error = true});
+        co_return std::nullopt;
+    }
+    co_return QStringLiteral("保存成功");
 }
 
 void PersonDetailScreen::leave()

@@ -6,6 +6,7 @@
 #include "utils/person_contacts.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QSet>
@@ -20,10 +21,12 @@ class ContactEditor;
 class PageAppBar;
 class PersonRelationsPanel;
 class QPlainTextEdit;
+class QVBoxLayout;
 class RelatedRecordsCard;
 class RelationTypeField;
 class TagEditor;
 class TextFormField;
+struct PersonChanges;
 
 // The full page on which the user adds a person (no record) or edits one:
 // name, company, job title, "my relation", value score, notes, contact
@@ -93,6 +96,11 @@ protected:
 
 private:
     void buildForm();
+    QVBoxLayout *buildScroll(QVBoxLayout *outer, QWidget *body);
+    void buildTextFields(QWidget *body, QVBoxLayout *column);
+    void buildNotes(QWidget *body, QVBoxLayout *column);
+    void buildLinks(QWidget *body, QVBoxLayout *column);
+    QWidget *buildSaveBar();
     void _fillControllers(const std::optional<QJsonObject> &person);
     // The person's values as the form shows them.
     struct FormValues {
@@ -108,6 +116,20 @@ private:
     QCoro::Task<void> loadFreshPerson();
     QCoro::Task<void> loadRelated();
     QCoro::Task<QString> createPendingRelations(const QString &personId);
+    // The form read for a save.
+    struct SaveInput {
+        QString name, company, jobTitle, notes, tags, relation;
+        QList<ContactEntry> rows;
+        LegacyContacts legacy;
+        QJsonArray contacts;
+        QStringList tagList;
+        qint64 score = 0;
+    };
+    SaveInput saveInput() const;
+    QCoro::Task<std::optional<QString>> saveNew(const SaveInput &in, std::optional<QString> token,
+                                                std::optional<QString> userId);
+    QCoro::Task<std::optional<QString>> saveEdit(const SaveInput &in, std::optional<QString> token);
+    PersonChanges personChanges(const SaveInput &in) const;
     void leave();
     std::optional<QString> recordId() const;
     // Whether the record the form was filled from held the key; a key it did

@@ -21,6 +21,7 @@
 #include "widgets/state_pages.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/people_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/tinted_box.h"
 
@@ -259,12 +260,8 @@ void PersonGraphScreen::rebuildLegend()
         auto *line = new QHBoxLayout(entry);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(metrics::space4);
-        auto *dot = new QLabel(entry);
-        dot->setFixedSize(kSt.legendDot, kSt.legendDot);
-        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                               .arg(ColorToken::cssOf(typeColor(type, palette::primary)))
-                               .arg(kSt.legendDot / 2));
-        line->addWidget(dot);
+        const QColor color = typeColor(type, palette::primary);
+        line->addWidget(new LetterDisc(QString(), kSt.legendDot, color, color, font(), entry));
         line->addWidget(
             plainTextLabel(typeLabel(type), theme::font(kSt.legendItem), kSt.legendItem.color.color(), entry));
         _legendFlow->addWidget(entry);
@@ -500,10 +497,8 @@ QCoro::Task<void> PersonGraphScreen::showRelationTypeFilter()
         chip->setChecked(selection->contains(type));
         chip->setCursor(Qt::PointingHandCursor);
         setButtonVariant(chip, ButtonVariant::Outlined);
-        const QColor color = typeColor(type, palette::primary);
-        chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2; border-color: %2; }")
-                                .arg(ColorToken::cssOf(QColor(color.red(), color.green(), color.blue(), 38)),
-                                     ColorToken::cssOf(color)));
+        theme::setRole(chip, theme::Role::RelationChip);
+        theme::setStyleState(chip, "tone", theme::toneOf(typeColor(type, palette::primary)));
         connect(chip, &QPushButton::toggled, chip, [selection, type](bool on) {
             selection->removeAll(type);
             if (on)

@@ -23,6 +23,7 @@
 #include "widgets/swipe_list_view.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/list_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -66,13 +67,6 @@ bool sharesData(const QJsonObject &a, const QJsonObject &b)
 bool sameRecord(const QJsonObject &a, const QJsonObject &b)
 {
     return sharesData(a, b) || a == b;
-}
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    widget->setPalette(p);
 }
 
 QAbstractButton *headerIconButton(icons::Icon icon, const QString &tooltip, QWidget *parent)
@@ -224,16 +218,7 @@ QWidget *PersonListScreen::_buildHeader()
     _searchController->setObjectName(QStringLiteral("searchField"));
     _searchController->setPlaceholderText(QStringLiteral("搜索姓名、公司、电话..."));
     _searchController->setFont(theme::font(kSt.search));
-    _searchController->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; border: %7px solid %2; border-radius: %3px; padding: 0 %8px;"
-                       " min-height: %6px; max-height: %6px; color: %4; }"
-                       "QLineEdit:focus { border: %7px solid %5; }")
-            .arg(pal::searchFill.css(), pal::inputBorder.css())
-            .arg(kSt.searchRadius)
-            .arg(kSt.search.color.css(), pal::primary.css())
-            .arg(kSt.searchHeight - 2 * kSt.searchBorder)  // inside the border
-            .arg(kSt.searchBorder)
-            .arg(kSt.searchPaddingX));
+    theme::setRole(_searchController, theme::Role::ListSearch);
     _searchController->addAction(icons::icon(icons::Icon::Search, pal::textSecondary), QLineEdit::LeadingPosition);
     QAction *clear =
         _searchController->addAction(icons::icon(icons::Icon::Close, pal::textSecondary), QLineEdit::TrailingPosition);

@@ -10,14 +10,13 @@
 #include "utils/person_visuals.h"
 #include "utils/relation_types.h"
 #include "widgets/app_dialog.h"
-#include "widgets/constrained_content.h"
 #include "widgets/empty_state.h"
 #include "widgets/icon_view.h"
-#include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/state_pages.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/people_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/tinted_box.h"
 
@@ -92,51 +91,29 @@ private:
 }  // namespace
 
 PersonPathScreen::PersonPathScreen(AppStores &stores, QString personId, QString personName, QWidget *parent)
-    : QWidget(parent), _stores(stores), _personId(std::move(personId)), _personName(std::move(personName))
+    : StatedPage(QStringLiteral("认识链路"), BodyWidth::Narrowed, parent),
+      _stores(stores),
+      _personId(std::move(personId)),
+      _personName(std::move(personName))
 {
     setObjectName(QStringLiteral("personPathScreen"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, palette::page.color());
-    setPalette(pal);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *bar = new PageAppBar(QStringLiteral("认识链路"), this);
-    connect(bar, &PageAppBar::backRequested, this, &PersonPathScreen::leave);
-    _targetButton = new QToolButton(bar);
+    _targetButton = new QToolButton(appBar());
     _targetButton->setObjectName(QStringLiteral("targetButton"));
     _targetButton->setToolTip(QStringLiteral("选择目标联系人"));
     _targetButton->setIcon(icons::icon(Icon::PersonAdd, palette::text));
     _targetButton->setIconSize(QSize(kSt.targetIcon, kSt.targetIcon));
     _targetButton->setCursor(Qt::PointingHandCursor);
     setButtonVariant(_targetButton, ButtonVariant::Icon);
-    if (auto *row = qobject_cast<QHBoxLayout *>(bar->layout()))
+    if (auto *row = qobject_cast<QHBoxLayout *>(appBar()->layout()))
         row->addWidget(_targetButton);
     connect(_targetButton, &QToolButton::clicked, this,
             [this] { startDetached([this] { return showTargetSelector(); }, QStringLiteral("path: chooser")); });
-    outer->addWidget(bar);
-
-    _body = new QStackedWidget;
-    outer->addWidget(new ConstrainedContent(_body, this), 1);
     showState();
 }
 
-void PersonPathScreen::showEvent(QShowEvent *event)
+void PersonPathScreen::startLoads()
 {
-    QWidget::showEvent(event);
-    if (_started)
-        return;
-    _started = true;
-    QTimer::singleShot(0, this,
-                       [this] { startDetached([this] { return loadPersons(); }, QStringLiteral("path: people")); });
-}
-
-void PersonPathScreen::leave()
-{
-    if (Navigator *nav = Navigator::of(this))
-        nav->pop();
+    startDetached([this] { return loadPersons(); }, QStringLiteral("path: people"));
 }
 
 QCoro::Task<void> PersonPathScreen::loadPersons()
@@ -216,28 +193,28 @@ void PersonPathScreen::showState()
     QWidget *next = nullptr;
     auto chooser = [this] { startDetached([this] { return showTargetSelector(); }, QStringLiteral("path: chooser")); };
     if (_isLoading) {
-        next = StatePages::spinner(_body);
+        next = StatePages::spinner(body());
         next->setObjectName(QStringLiteral("pathLoading"));
     } else if (_error && !_path) {
         next = new EmptyState(icons::glyph(Icon::LinkOff), *_error, QString(), QStringLiteral("选择联系人"), chooser,
-                              _body);
+                              body());
         next->setObjectName(QStringLiteral("pathErrorView"));
     } else if (_path) {
         next = buildPathResult();
     } else {
         next = new EmptyState(icons::glyph(Icon::Hub), _personName,
                               QStringLiteral("点击右上角选择目标联系人，查找认识链路"), QStringLiteral("选择联系人"),
-                              chooser, _body);
+                              chooser, body());
         next->setObjectName(QStringLiteral("pathStartView"));
     }
-    StatePages::replace(_body, next);
+    showPage(next);
 }
 
 QWidget *PersonPathScreen::buildPathResult()
 {
     const QJsonArray nodes = _path->value(QLatin1String("nodes")).toArray();
     const QJsonArray edges = _path->value(QLatin1String("edges")).toArray();
-    auto *scroll = new QScrollArea(_body);
+    auto *scroll = new QScrollArea(body());
     scroll->setObjectName(QStringLiteral("pathResult"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -387,7 +364,7 @@ QCoro::Task<void> PersonPathScreen::showTargetSelector()
             if (!first) {
                 auto *divider = new QFrame(list);
                 divider->setFixedHeight(metrics::hairline);
-                divider->setStyleSheet(QStringLiteral("background: %1;").arg(palette::divider.css()));
+                theme::setRole(divider, theme::Role::Divider);
                 rows->addWidget(divider);
             }
             first = false;

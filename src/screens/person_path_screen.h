@@ -1,24 +1,23 @@
 #pragma once
 
 #include "models/person.h"
+#include "widgets/stated_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class AppStores;
-class QStackedWidget;
 class QToolButton;
 
 // Through whom the user reaches a person: the user picks a target among
 // their people and the page lists the chain the server finds between the
 // person and the target, one person per step with the relation of each link.
-class PersonPathScreen : public QWidget {
+class PersonPathScreen : public StatedPage {
     Q_OBJECT
 public:
     PersonPathScreen(AppStores &stores, QString personId, QString personName, QWidget *parent = nullptr);
@@ -37,7 +36,6 @@ public:
     const std::optional<QJsonObject> &path() const { return _path; }
     const std::optional<QString> &targetId() const { return _targetId; }
     const QList<Person> &persons() const { return _persons; }
-    QStackedWidget *body() const { return _body; }
     QToolButton *targetButton() const { return _targetButton; }
 
 Q_SIGNALS:
@@ -45,19 +43,17 @@ Q_SIGNALS:
     void searched();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void startLoads() override;
 
 private:
     void showState();
     QWidget *buildPathResult();
     QWidget *buildEdgeConnector(const QJsonObject &edge);
     QWidget *buildPathNode(const QJsonObject &node, int index, bool isStart, bool isEnd);
-    void leave();
 
     AppStores &_stores;
     QString _personId;
     QString _personName;
-    bool _started = false;
 
     bool _isLoading = false;
     std::optional<QString> _error;
@@ -67,5 +63,4 @@ private:
     quint64 _searchGeneration = 0;
 
     QToolButton *_targetButton = nullptr;
-    QStackedWidget *_body = nullptr;
 };

@@ -30,6 +30,7 @@
 #include "widgets/stat_box.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/people_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -91,7 +92,7 @@ ElidedLabel *elidedText(const QString &text, const QFont &font, const QColor &co
 {
     auto *label = new ElidedLabel(text, parent);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(ColorToken::cssOf(color)));
+    theme::setTextColor(label, color);
     label->setToolTip(plainToolTip(text));
     return label;
 }
@@ -194,7 +195,7 @@ PersonProfileScreen::PersonProfileScreen(AppStores &stores, QJsonObject person, 
 {
     setObjectName(QStringLiteral("personProfileScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#personProfileScreen{background:%1}").arg(palette::page.css()));
+    theme::setRole(this, theme::Role::Page);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -487,22 +488,24 @@ PersonProfileScreen::Insight PersonProfileScreen::insight() const
 {
     const std::optional<qint64> days = daysSinceContact();
     if (days && *days >= 90)
-        return {Icon::WavingHand, palette::amber, QStringLiteral("已经有 %1 天没联系了，该打个招呼").arg(*days)};
+        return {Icon::WavingHand, palette::amber, "amber",
+                QStringLiteral("已经有 %1 天没联系了，该打个招呼").arg(*days)};
     if (const std::optional<Task> birthday = birthdayTask())
-        return {Icon::Cake, palette::coral,
+        return {Icon::Cake, palette::coral, "coral",
                 QStringLiteral("「%1」已记在日程里，别错过").arg(jStr((*birthday)["title"]))};
     const qsizetype pending = pendingTasks().size();
     if (pending > 0)
-        return {Icon::Checklist, palette::primary, QStringLiteral("答应 TA 的 %1 件事还没完成").arg(pending)};
+        return {Icon::Checklist, palette::primary, "primary",
+                QStringLiteral("答应 TA 的 %1 件事还没完成").arg(pending)};
     if (!_transactions.isEmpty())
-        return {Icon::SwapHoriz, palette::success,
+        return {Icon::SwapHoriz, palette::success, "success",
                 QStringLiteral("你们共有 %1 笔往来，合计 ¥%2")
                     .arg(_transactions.size())
                     .arg(wholeYuan(expenseCents() + incomeCents()))};
     const qsizetype network = this->network().size();
     if (network == 0)
-        return {Icon::Sparkle, palette::primary, QStringLiteral("补全资料，让这段关系更立体")};
-    return {Icon::Hub, palette::primary, QStringLiteral("通过 TA 认识 %1 位联系人").arg(network)};
+        return {Icon::Sparkle, palette::primary, "primary", QStringLiteral("补全资料，让这段关系更立体")};
+    return {Icon::Hub, palette::primary, "primary", QStringLiteral("通过 TA 认识 %1 位联系人").arg(network)};
 }
 
 QString PersonProfileScreen::fmtDate(const QDateTime &date)
@@ -557,9 +560,7 @@ QWidget *PersonProfileScreen::buildHeader()
     auto *header = new QWidget(_cards);
     header->setObjectName(QStringLiteral("profileHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#profileHeader{background:%1;border-bottom:%3px solid %2}")
-                              .arg(palette::surface.css(), palette::divider.css())
-                              .arg(kSt.headerBorder));
+    theme::setRole(header, theme::Role::ProfileHeader);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(pad, metrics::space24, pad, metrics::space16);
     row->setSpacing(metrics::space16);
@@ -617,11 +618,8 @@ QWidget *PersonProfileScreen::buildInsight()
     auto *box = new QWidget(_cards);
     box->setObjectName(QStringLiteral("insightBox"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(
-        QStringLiteral("#insightBox{background:%1;border:%3px solid %2;border-radius:%4px}")
-            .arg(ColorToken::cssOf(withAlpha(insight.color, 0.08)), ColorToken::cssOf(withAlpha(insight.color, 0.22)))
-            .arg(kSt.insightBorder)
-            .arg(kSt.insightRadius));
+    theme::setRole(box, theme::Role::InsightBox);
+    theme::setStyleState(box, "tone", QString::fromLatin1(insight.tone));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(kSt.insightPadding);
     row->setSpacing(kSt.insightGap);
@@ -632,7 +630,7 @@ QWidget *PersonProfileScreen::buildInsight()
     text->setProperty("plainText", insight.text);
     text->setWordWrap(true);
     text->setFont(theme::font(kSt.insight));
-    text->setStyleSheet(QStringLiteral("color:%1;background:transparent;border:none").arg(kSt.insight.color.css()));
+    theme::setTextColor(text, kSt.insight.color);
     row->addWidget(text, 1);
     return box;
 }

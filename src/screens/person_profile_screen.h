@@ -92,6 +92,7 @@ public:
     struct Insight {
         icons::Icon icon;
         QColor color;
+        const char *tone;  // the colour's name for the style sheet's tinted box
         QString text;
     };
     Insight insight() const;

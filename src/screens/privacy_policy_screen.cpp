@@ -3,6 +3,7 @@
 #include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/theme/account_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -122,7 +123,7 @@ QLabel *PrivacyPolicyScreen::addLabel(const QString &text, int pixelSize, bool p
     const QColor color = paragraph ? pal::black.withOpacity(0.87)
         : pixelSize == kSt.title   ? pal::primary.color()
                                    : pal::textSecondary.color();
-    label->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(theme::ColorToken::cssOf(color)));
+    theme::setTextColor(label, color);
     _labels.append({label, pixelSize, text, paragraph});
     _column->addWidget(label);
     return label;

@@ -25,6 +25,7 @@
 #include "widgets/plain_tool_tip.h"
 #include "widgets/profile_menu_row.h"
 #include "widgets/theme/screen_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/toast_host.h"
 #include "widgets/ui_context.h"
@@ -248,12 +249,7 @@ QHBoxLayout *ProfileScreen::_buildSignOut(QWidget *column, const QPointer<Profil
     _signOut->setObjectName(QStringLiteral("signOutButton"));
     _signOut->setCursor(Qt::PointingHandCursor);
     _signOut->setMinimumHeight(st.signOutMinHeight);
-    _signOut->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:%5px solid %2;"
-                                           "border-radius:%6px;}QPushButton:hover{background:%3;}"
-                                           "QPushButton:pressed{background:%4;}")
-                                .arg(pal::error.css(), pal::error.css(0.5), pal::error.css(0.05), pal::error.css(0.1))
-                                .arg(theme::metrics::hairline)
-                                .arg(st.signOutRadius));
+    theme::setRole(_signOut, theme::Role::SignOutButton);
     connect(_signOut, &QPushButton::clicked, this, [guard] {
         startDetached(
             [guard]() -> QCoro::Task<void> {

@@ -23,6 +23,7 @@
 #include "widgets/task_card_delegate.h"
 #include "widgets/task_list_model.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/task_list_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
@@ -260,15 +261,7 @@ QWidget *TaskScreen::buildAppBar()
     _searchController->setPlaceholderText(QStringLiteral("搜索标题、描述、关联人脉..."));
     _searchController->setFixedHeight(kSt.searchFieldHeight);
     _searchController->setFont(theme::font(kSt.search));
-    _searchController->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; border: %6px solid %2; border-radius: %3px; padding: 0 %7px;"
-                       " color: %4; }"
-                       "QLineEdit:focus { border: %6px solid %5; }")
-            .arg(pal::inputFill.css(), pal::inputBorder.css())
-            .arg(kSt.searchRadius)
-            .arg(kSt.search.color.css(), pal::primary.css())
-            .arg(kSt.searchBorder)
-            .arg(kSt.searchPaddingX));
+    theme::setRole(_searchController, theme::Role::TaskSearch);
     _searchController->addAction(icons::icon(icons::Icon::Search, pal::textSecondary), QLineEdit::LeadingPosition);
     QAction *clear =
         _searchController->addAction(icons::icon(icons::Icon::Close, pal::textSecondary), QLineEdit::TrailingPosition);

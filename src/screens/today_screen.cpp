@@ -25,6 +25,7 @@
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
 #include "widgets/theme/screen_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -170,94 +171,14 @@ public:
                  std::function<void(QString)> onToggle, std::function<void(Task)> onOpen, double scale, QWidget *parent)
         : QFrame(parent), _onAdd(std::move(onAdd)), _onToggle(std::move(onToggle)), _onOpen(std::move(onOpen))
     {
-        const theme::TodayScreenStyle &st = st::todayScreen;
-        setObjectName(QStringLiteral("todayCard_") + q.key);
-        setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:%4px solid %3;border-radius:%5px}")
-                          .arg(objectName(), palette::surface.css(), palette::divider.css())
-                          .arg(metrics::hairline)
-                          .arg(st.cardRadius));
-        auto *box = new QVBoxLayout(this);
-        box->setContentsMargins(st.cardPadding);
-        box->setSpacing(st.cardGap);
-
-        auto *bar = new QWidget(this);
-        bar->setFixedSize(st.stripe);
-        bar->setStyleSheet(
-            QStringLiteral("background:%1;border-radius:%2px").arg(ColorToken::cssOf(q.color)).arg(st.stripeRadius));
-        box->addWidget(bar);
-
-        auto *titleRow = new QHBoxLayout;
-        auto *title = clickLabel(q.title, this);
-        title->setFont(theme::font(st.cardTitle, scale));
-        title->setStyleSheet(QStringLiteral("color:%1;border:none").arg(palette::text.css()));
-        titleRow->addWidget(title, 1);
-        auto *count = new QLabel(QString::number(tasks.size()), this);
-        count->setTextFormat(Qt::PlainText);
-        count->setObjectName(QStringLiteral("today.count"));
-        count->setFont(theme::font(st.count, scale));
-        count->setStyleSheet(QStringLiteral("color:%1;border:none").arg(ColorToken::cssOf(q.color)));
-        titleRow->addWidget(count);
-        box->addLayout(titleRow);
-
-        auto *hint = clickLabel(q.hint, this);
-        hint->setFont(theme::font(st.cardHint, scale));
-        hint->setStyleSheet(QStringLiteral("color:%1;border:none").arg(palette::textHint.css()));
-        box->addWidget(hint);
-
+        auto *box = buildFrame(q);
+        buildHeader(box, q, tasks.size(), scale);
         if (tasks.isEmpty()) {
-            auto *empty = new QLabel(QStringLiteral("暂无任务，点击空白处添加"), this);
-            empty->setTextFormat(Qt::PlainText);
-            empty->setObjectName(QStringLiteral("today.empty"));
-            empty->setAlignment(Qt::AlignCenter);
-            empty->setWordWrap(true);
-            empty->setFont(theme::font(st.cardEmpty, scale));
-            empty->setStyleSheet(QStringLiteral("color:%1;border:none").arg(palette::textHint.css()));
-            empty->setAttribute(Qt::WA_TransparentForMouseEvents);
-            box->addWidget(empty, 1);
+            buildEmpty(box, scale);
             return;
         }
-
-        // Painted rows: a quadrant holds as many tasks as the user has.
-        _list = new SwipeListView(this);
-        _list->setObjectName(QStringLiteral("today.list"));
-        _model = new QuadrantRowModel(this);
-        _delegate = new QuadrantRowDelegate(_list, _model, q.color, scale);
-        _list->setItemDelegate(_delegate);
-        _list->setModel(_model);
-        _list->setFooter(new ListGap(st.listBottom));
-        QList<QuadrantRow> rows;
-        rows.reserve(tasks.size());
-        for (const Task &task : tasks) {
-            const QJsonObject record = task.toJson();
-            QuadrantRow row;
-            row.task = task;
-            row.id = jsonTextForm(record.value(QStringLiteral("id")));
-            row.key = row.id.isEmpty() ? QStringLiteral("#%1").arg(rows.size()) : row.id;
-            row.title = jStr(record.value(QStringLiteral("title")));
-            row.ticked = isCompleted(record.value(QStringLiteral("status")));
-            rows.append(std::move(row));
-        }
-        _model->setRows(std::move(rows));
-        // The card answers clicks itself: the tick toggles, the rest of a row
-        // opens the task, the room under the rows adds one.
-        _list->viewport()->installEventFilter(this);
-        box->addWidget(_list, 1);
-
-        _fade = new QLabel(QStringLiteral("▾"), this);
-        _fade->setTextFormat(Qt::PlainText);
-        _fade->setObjectName(QStringLiteral("today.fade"));
-        _fade->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-        _fade->setFont(theme::font(st.fade, scale));
-        _fade->setAttribute(Qt::WA_TransparentForMouseEvents);
-        _fade->setStyleSheet(QStringLiteral("color:%1;border:none;background:qlineargradient(x1:0,y1:0,x2:0,y2:1,"
-                                            "stop:0 %2,stop:1 %3)")
-                                 .arg(palette::textHint.css(), palette::surface.css(0), palette::surface.css()));
-        _fade->hide();
-        QScrollBar *bar2 = _list->verticalScrollBar();
-        QObject::connect(bar2, &QScrollBar::rangeChanged, this, [this] { _updateFade(); });
-        QObject::connect(bar2, &QScrollBar::valueChanged, this, [this] { _updateFade(); });
-        QTimer::singleShot(0, this, [this] { _updateFade(); });
+        buildList(box, q, tasks, scale);
+        buildFade(scale);
     }
 
     bool showsFade() const { return _showFade; }
@@ -300,6 +221,114 @@ protected:
     }
 
 private:
+    QVBoxLayout *buildFrame(const TodayScreen::Quadrant &q)
+    {
+        const theme::TodayScreenStyle &st = st::todayScreen;
+        setObjectName(QStringLiteral("todayCard_") + q.key);
+        setCursor(Qt::PointingHandCursor);
+        theme::setRole(this, theme::Role::TodayCard);
+        auto *box = new QVBoxLayout(this);
+        box->setContentsMargins(st.cardPadding);
+        box->setSpacing(st.cardGap);
+        return box;
+    }
+
+    // The colour stripe, the title with the task count and the hint.
+    void buildHeader(QVBoxLayout *box, const TodayScreen::Quadrant &q, qsizetype taskCount, double scale)
+    {
+        const theme::TodayScreenStyle &st = st::todayScreen;
+        auto *bar = new QWidget(this);
+        bar->setFixedSize(st.stripe);
+        theme::setRole(bar, theme::Role::TodayStripe);
+        theme::setStyleState(bar, "quadrant", q.key);
+        box->addWidget(bar);
+
+        auto *titleRow = new QHBoxLayout;
+        auto *title = clickLabel(q.title, this);
+        title->setFont(theme::font(st.cardTitle, scale));
+        theme::setTextColor(title, palette::text);
+        titleRow->addWidget(title, 1);
+        auto *count = new QLabel(QString::number(taskCount), this);
+        count->setTextFormat(Qt::PlainText);
+        count->setObjectName(QStringLiteral("today.count"));
+        count->setFont(theme::font(st.count, scale));
+        theme::setTextColor(count, q.color);
+        titleRow->addWidget(count);
+        box->addLayout(titleRow);
+
+        auto *hint = clickLabel(q.hint, this);
+        hint->setFont(theme::font(st.cardHint, scale));
+        theme::setTextColor(hint, palette::textHint);
+        box->addWidget(hint);
+    }
+
+    void buildEmpty(QVBoxLayout *box, double scale)
+    {
+        const theme::TodayScreenStyle &st = st::todayScreen;
+        auto *empty = new QLabel(QStringLiteral("暂无任务，点击空白处添加"), this);
+        empty->setTextFormat(Qt::PlainText);
+        empty->setObjectName(QStringLiteral("today.empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setWordWrap(true);
+        empty->setFont(theme::font(st.cardEmpty, scale));
+        theme::setTextColor(empty, palette::textHint);
+        empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->addWidget(empty, 1);
+    }
+
+    // Painted rows: a quadrant holds as many tasks as the user has.
+    void buildList(QVBoxLayout *box, const TodayScreen::Quadrant &q, const QList<Task> &tasks, double scale)
+    {
+        const theme::TodayScreenStyle &st = st::todayScreen;
+        _list = new SwipeListView(this);
+        _list->setObjectName(QStringLiteral("today.list"));
+        _model = new QuadrantRowModel(this);
+        _delegate = new QuadrantRowDelegate(_list, _model, q.color, scale);
+        _list->setItemDelegate(_delegate);
+        _list->setModel(_model);
+        _list->setFooter(new ListGap(st.listBottom));
+        _model->setRows(quadrantRows(tasks));
+        // The card answers clicks itself: the tick toggles, the rest of a row
+        // opens the task, the room under the rows adds one.
+        _list->viewport()->installEventFilter(this);
+        box->addWidget(_list, 1);
+    }
+
+    static QList<QuadrantRow> quadrantRows(const QList<Task> &tasks)
+    {
+        QList<QuadrantRow> rows;
+        rows.reserve(tasks.size());
+        for (const Task &task : tasks) {
+            const QJsonObject record = task.toJson();
+            QuadrantRow row;
+            row.task = task;
+            row.id = jsonTextForm(record.value(QStringLiteral("id")));
+            row.key = row.id.isEmpty() ? QStringLiteral("#%1").arg(rows.size()) : row.id;
+            row.title = jStr(record.value(QStringLiteral("title")));
+            row.ticked = isCompleted(record.value(QStringLiteral("status")));
+            rows.append(std::move(row));
+        }
+        return rows;
+    }
+
+    // A fade over the last row while more rows lie below it.
+    void buildFade(double scale)
+    {
+        const theme::TodayScreenStyle &st = st::todayScreen;
+        _fade = new QLabel(QStringLiteral("▾"), this);
+        _fade->setTextFormat(Qt::PlainText);
+        _fade->setObjectName(QStringLiteral("today.fade"));
+        _fade->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        _fade->setFont(theme::font(st.fade, scale));
+        _fade->setAttribute(Qt::WA_TransparentForMouseEvents);
+        theme::setRole(_fade, theme::Role::TodayFade);
+        _fade->hide();
+        QScrollBar *bar2 = _list->verticalScrollBar();
+        QObject::connect(bar2, &QScrollBar::rangeChanged, this, [this] { _updateFade(); });
+        QObject::connect(bar2, &QScrollBar::valueChanged, this, [this] { _updateFade(); });
+        QTimer::singleShot(0, this, [this] { _updateFade(); });
+    }
+
     void clickedAt(const QPoint &pos)
     {
         const QModelIndex index = _list->indexAt(pos);
@@ -384,7 +413,7 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
 {
     setObjectName(QStringLiteral("TodayScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("TodayScreen{background:%1}").arg(palette::page.css()));
+    theme::setRole(this, theme::Role::Page);
     const double scale = ui::fontScale(this);
 
     auto *content = new QWidget;
@@ -452,17 +481,17 @@ QHBoxLayout *TodayScreen::_makeDateHeader(double scale)
     QFont small = theme::font(st.greeting, scale);
     small.setLetterSpacing(QFont::AbsoluteSpacing, st.greetingLetterSpacing);
     _greetingLabel->setFont(small);
-    _greetingLabel->setStyleSheet(QStringLiteral("color:%1").arg(st.greeting.color.css()));
+    theme::setTextColor(_greetingLabel, st.greeting.color);
     _dateLabel = new QLabel(this);
     _dateLabel->setTextFormat(Qt::PlainText);
     _dateLabel->setObjectName(QStringLiteral("today.date"));
     _dateLabel->setFont(theme::font(st.date, scale));
-    _dateLabel->setStyleSheet(QStringLiteral("color:%1").arg(st.date.color.css()));
+    theme::setTextColor(_dateLabel, st.date.color);
     _yearLabel = new QLabel(this);
     _yearLabel->setTextFormat(Qt::PlainText);
     _yearLabel->setObjectName(QStringLiteral("today.year"));
     _yearLabel->setFont(theme::font(st.year, scale));
-    _yearLabel->setStyleSheet(QStringLiteral("color:%1").arg(st.year.color.css()));
+    theme::setTextColor(_yearLabel, st.year.color);
     lines->addWidget(_greetingLabel);
     lines->addWidget(_dateLabel);
     lines->addWidget(_yearLabel);
@@ -477,10 +506,7 @@ QHBoxLayout *TodayScreen::_makeDateHeader(double scale)
         b->setAccessibleName(tip);
         b->setFixedSize(st.headerButton, st.headerButton);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:%3px;color:%1;background:transparent}"
-                                        "QToolButton:hover{background:%2}")
-                             .arg(palette::text.css(), palette::primary.css(0.08))
-                             .arg(st.headerButton / 2));
+        theme::setRole(b, theme::Role::TodayHeaderButton);
         headerRow->addWidget(b, 0, Qt::AlignTop);
         return b;
     };
@@ -515,7 +541,7 @@ void TodayScreen::_makePersonsLine(double scale)
     personsLayout->addWidget(peopleIcon);
     _personsLabel = clickLabel(QString(), _personsRow);
     _personsLabel->setFont(theme::font(st.persons, scale));
-    _personsLabel->setStyleSheet(QStringLiteral("color:%1").arg(st.persons.color.css()));
+    theme::setTextColor(_personsLabel, st.persons.color);
     personsLayout->addWidget(_personsLabel, 1);
     _personsRow->hide();
 }
@@ -550,9 +576,7 @@ void TodayScreen::_makePomodoroButton()
     _pomodoro->setIcon(icons::emoji(QStringLiteral("🍅"), st.pomodoroIcon));
     _pomodoro->setIconSize(QSize(st.pomodoroIcon, st.pomodoroIcon));
     _pomodoro->setCursor(Qt::PointingHandCursor);
-    _pomodoro->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:%3px;color:%2}")
-                                 .arg(palette::primary.css(), palette::onPrimary.css())
-                                 .arg(st.pomodoro / 2));
+    theme::setRole(_pomodoro, theme::Role::PomodoroButton);
     auto *shadow = new QGraphicsDropShadowEffect(_pomodoro);
     shadow->setColor(palette::primary.withOpacity(0.3));
     shadow->setOffset(st.pomodoroShadowOffset);
@@ -682,7 +706,7 @@ void TodayScreen::_buildCompactGrid()
         text->setTextFormat(Qt::PlainText);
         text->setAlignment(Qt::AlignCenter);
         text->setFont(theme::font(st::todayScreen.errorText, scale));
-        text->setStyleSheet(QStringLiteral("color:%1").arg(st::todayScreen.errorText.color.css()));
+        theme::setTextColor(text, st::todayScreen.errorText.color);
         box->addWidget(text);
         auto *retry =
             new QPushButton(icons::icon(icons::Icon::Refresh, palette::primary), QStringLiteral("重试"), grid);

@@ -27,6 +27,7 @@
 #include "widgets/swipe_list_view.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/money_entry_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/time_range_selector.h"
 #include "widgets/ui_context.h"
@@ -50,13 +51,6 @@ const QString kEditAction = QStringLiteral("edit");
 const QString kDeleteAction = QStringLiteral("delete");
 
 enum BodyPage { SpinnerPage, ContentPage };
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    widget->setPalette(p);
-}
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
@@ -190,7 +184,7 @@ TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
     _empty->setObjectName(QStringLiteral("emptyText"));
     _empty->setAlignment(Qt::AlignCenter);
     _empty->setFont(theme::font(kSt.emptyText));
-    setTextColor(_empty, kSt.emptyText.color.color());
+    theme::setTextColor(_empty, kSt.emptyText.color.color());
     _empty->setContentsMargins(0, kSt.emptyGap, 0, kSt.emptyGap);
     _listView->setFooter(_empty);
     _body->addWidget(_listView);
@@ -246,7 +240,7 @@ QWidget *TransactionScreen::buildHeader()
     QFont font = theme::font(kSt.title, ui::fontScale(this));
     font.setLetterSpacing(QFont::AbsoluteSpacing, kSt.titleLetterSpacing);
     title->setFont(font);
-    setTextColor(title, kSt.title.color.color());
+    theme::setTextColor(title, kSt.title.color.color());
     row->addWidget(title, 1);
 
     _stats = headerButton(icons::Icon::Analytics, QStringLiteral("统计分析"), header);
@@ -282,7 +276,7 @@ QWidget *TransactionScreen::buildSummary()
     left->setSpacing(theme::metrics::space4);
     auto *balanceLabel = plainLabel(QStringLiteral("结余"), body);
     balanceLabel->setFont(theme::font(kSt.balanceLabel));
-    setTextColor(balanceLabel, kSt.balanceLabel.color.color());
+    theme::setTextColor(balanceLabel, kSt.balanceLabel.color.color());
     left->addWidget(balanceLabel);
     _balance = plainLabel(QString(), body);
     _balance->setObjectName(QStringLiteral("balanceValue"));
@@ -297,12 +291,12 @@ QWidget *TransactionScreen::buildSummary()
         line->setSpacing(theme::metrics::space8);
         auto *name = plainLabel(label, body);
         name->setFont(theme::font(kSt.sumLabel));
-        setTextColor(name, kSt.sumLabel.color.color());
+        theme::setTextColor(name, kSt.sumLabel.color.color());
         line->addWidget(name);
         value = plainLabel(QString(), body);
         value->setFont(theme::font(kSt.sum));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        setTextColor(value, color.color());
+        theme::setTextColor(value, color.color());
         line->addWidget(value, 1);
         right->addLayout(line);
     };
@@ -327,7 +321,7 @@ QWidget *TransactionScreen::buildSummary()
     auto *text = new ElidedLabel(_transferRow);
     text->setObjectName(QStringLiteral("transferText"));
     text->setFont(theme::font(kSt.transferLine));
-    setTextColor(text, kSt.transferLine.color.color());
+    theme::setTextColor(text, kSt.transferLine.color.color());
     _transfer = text;
     transferLine->addWidget(text, 1);
     transferColumn->addLayout(transferLine);
@@ -585,7 +579,7 @@ void TransactionScreen::updateSummary()
 {
     const Summary s = summarize(_stores.transactions().transactions(), _range);
     _balance->setText(formatMoneyCompactCents(s.balanceCents()));
-    setTextColor(_balance, s.balanceCents() < 0 ? pal::error.color() : kSt.balance.color.color());
+    theme::setTextColor(_balance, s.balanceCents() < 0 ? pal::error.color() : kSt.balance.color.color());
     _income->setText(formatMoneyCompactCents(s.incomeCents));
     _expense->setText(formatMoneyCompactCents(s.expenseCents));
     _transferRow->setVisible(s.transferCount > 0);

@@ -18,6 +18,7 @@
 #include "widgets/pull_refresh_area.h"
 #include "widgets/segmented_choice.h"
 #include "widgets/theme/money_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/time_range_selector.h"
 #include "widgets/ui_context.h"
@@ -104,7 +105,7 @@ TransactionStatsPage::TransactionStatsPage(AppStores &stores, DateRange initialR
 {
     setObjectName(QStringLiteral("transactionStatsPage"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#transactionStatsPage{background:%1}").arg(palette::page.css()));
+    theme::setRole(this, theme::Role::Page);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -118,7 +119,7 @@ TransactionStatsPage::TransactionStatsPage(AppStores &stores, DateRange initialR
     auto *band = new QWidget(this);
     band->setObjectName(QStringLiteral("statsPeriodBand"));
     band->setAttribute(Qt::WA_StyledBackground);
-    band->setStyleSheet(QStringLiteral("#statsPeriodBand{background:%1}").arg(palette::surface.css()));
+    theme::setRole(band, theme::Role::Surface);
     auto *bandLayout = new QVBoxLayout(band);
     bandLayout->setContentsMargins(metrics::space12, 0, metrics::space12, metrics::space8);
     _selector = new TimeRangeSelector(band);

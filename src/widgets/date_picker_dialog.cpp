@@ -216,6 +216,19 @@ DatePickerDialog::DatePickerDialog(QWidget *context, QDate initial, QDate first,
                                    const theme::DatePickerStyle &st)
     : AppDialog(context, QStringLiteral("选择日期"), st.dialog), _st(st), _first(first), _last(last)
 {
+    initial = settleRange(initial);
+    buildHeadline();
+    body()->addLayout(buildMonthRow());
+    buildPages();
+    buildActions();
+    connectControls();
+    _grid->setSelected(initial);
+    showMonth(initial.year(), initial.month());
+    _grid->setFocus();
+}
+
+QDate DatePickerDialog::settleRange(QDate initial)
+{
     if (!_first.isValid())
         _first = QDate(1900, 1, 1);
     if (!_last.isValid())
@@ -224,35 +237,41 @@ DatePickerDialog::DatePickerDialog(QWidget *context, QDate initial, QDate first,
         std::swap(_first, _last);
     if (!initial.isValid())
         initial = QDate::currentDate();
-    initial = qBound(_first, initial, _last);
+    return qBound(_first, initial, _last);
+}
 
+void DatePickerDialog::buildHeadline()
+{
     _headline = new QLabel(panel());
     _headline->setTextFormat(Qt::PlainText);
     _headline->setObjectName(QStringLiteral("dateHeadline"));
-    _headline->setFont(theme::font(st.headline));
-    setTextColor(_headline, st.headline.color);
+    _headline->setFont(theme::font(_st.headline));
+    setTextColor(_headline, _st.headline.color);
     body()->addWidget(_headline);
-    body()->addSpacing(st.headlineGap);
+    body()->addSpacing(_st.headlineGap);
     auto *rule = new QFrame(panel());
     rule->setFrameShape(QFrame::HLine);
     rule->setFixedHeight(theme::metrics::hairline);
-    rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(st.divider.css()));
+    rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(_st.divider.css()));
     body()->addWidget(rule);
     body()->addSpacing(theme::metrics::space8);
+}
 
+QHBoxLayout *DatePickerDialog::buildMonthRow()
+{
     auto *nav = new QHBoxLayout;
     nav->setSpacing(0);
     _monthButton = new QToolButton(panel());
     _monthButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     _monthButton->setLayoutDirection(Qt::RightToLeft);  // the arrow after the text
-    _monthButton->setIcon(icons::icon(icons::Icon::ArrowDropDown, st.monthLabel.color));
+    _monthButton->setIcon(icons::icon(icons::Icon::ArrowDropDown, _st.monthLabel.color));
     _monthButton->setIconSize(QSize(20, 20));
-    _monthButton->setFont(theme::font(st.monthLabel));
+    _monthButton->setFont(theme::font(_st.monthLabel));
     _monthButton->setCursor(Qt::PointingHandCursor);
     _monthButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; "
                                                "padding: 8px 4px; border-radius: 16px; }"
                                                "QToolButton:hover { background: %2; }")
-                                    .arg(st.monthLabel.color.css(), st.hover.css(st.hoverOpacity)));
+                                    .arg(_st.monthLabel.color.css(), _st.hover.css(_st.hoverOpacity)));
     nav->addWidget(_monthButton);
     nav->addStretch(1);
     _previous = new QToolButton(panel());
@@ -269,16 +288,26 @@ DatePickerDialog::DatePickerDialog(QWidget *context, QDate initial, QDate first,
         b->setAutoRaise(true);
         nav->addWidget(b);
     }
-    body()->addLayout(nav);
+    return nav;
+}
 
+// The month grid and, behind it, the year list, one page each.
+void DatePickerDialog::buildPages()
+{
     _pages = new QStackedWidget(panel());
-    _grid = new CalendarGrid(_first, _last, _pages, st);
+    _grid = new CalendarGrid(_first, _last, _pages, _st);
     auto *gridBox = new QWidget(_pages);
     auto *gridLayout = new QHBoxLayout(gridBox);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->addWidget(_grid, 0, Qt::AlignHCenter | Qt::AlignTop);
     _pages->addWidget(gridBox);
+    _pages->addWidget(buildYearList());
+    _pages->setFixedHeight(_grid->sizeHint().height());
+    body()->addWidget(_pages);
+}
 
+QScrollArea *DatePickerDialog::buildYearList()
+{
     _yearScroll = new QScrollArea(_pages);
     _yearScroll->setFrameShape(QFrame::NoFrame);
     _yearScroll->setWidgetResizable(true);
@@ -291,9 +320,9 @@ DatePickerDialog::DatePickerDialog(QWidget *context, QDate initial, QDate first,
     for (int y = _first.year(); y <= _last.year(); ++y) {
         auto *button = new QPushButton(QString::number(y), yearBox);
         button->setAutoDefault(false);
-        button->setFixedSize(st.yearCellWidth, st.yearCellHeight);
+        button->setFixedSize(_st.yearCellWidth, _st.yearCellHeight);
         button->setCursor(Qt::PointingHandCursor);
-        button->setFont(theme::font(st.day));
+        button->setFont(theme::font(_st.day));
         connect(button, &QPushButton::clicked, this, [this, y] { chooseYear(y); });
         const int i = y - _first.year();
         years->addWidget(button, i / 3, i % 3, Qt::AlignCenter);
@@ -305,14 +334,19 @@ DatePickerDialog::DatePickerDialog(QWidget *context, QDate initial, QDate first,
     _yearScroll->viewport()->setObjectName(QStringLiteral("yearViewport"));
     _yearScroll->setStyleSheet(
         QStringLiteral("QScrollArea, QWidget#yearViewport, QWidget#yearList { background: transparent; }"));
-    _pages->addWidget(_yearScroll);
-    _pages->setFixedHeight(_grid->sizeHint().height());
-    body()->addWidget(_pages);
+    return _yearScroll;
+}
 
+void DatePickerDialog::buildActions()
+{
     _cancel = addAction(QStringLiteral("取消"));
     _confirm = addAction(QStringLiteral("确定"));
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_confirm, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void DatePickerDialog::connectControls()
+{
     connect(_previous, &QToolButton::clicked, this, &DatePickerDialog::showPreviousMonth);
     connect(_next, &QToolButton::clicked, this, &DatePickerDialog::showNextMonth);
     connect(_monthButton, &QToolButton::clicked, this, [this] { setShowingYears(!isShowingYears()); });
@@ -321,10 +355,6 @@ DatePickerDialog::DatePickerDialog(QWidget *context, QDate initial, QDate first,
             showMonth(d.year(), d.month());
         refresh();
     });
-
-    _grid->setSelected(initial);
-    showMonth(initial.year(), initial.month());
-    _grid->setFocus();
 }
 
 QDate DatePickerDialog::selectedDate() const

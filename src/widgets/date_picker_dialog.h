@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -81,6 +82,14 @@ public:
     void setShowingYears(bool years);
 
 private:
+    // Fills in an open end of the range and brings `initial` into it.
+    QDate settleRange(QDate initial);
+    void buildHeadline();
+    QHBoxLayout *buildMonthRow();
+    void buildPages();
+    QScrollArea *buildYearList();
+    void buildActions();
+    void connectControls();
     void showMonth(int year, int month);
     void refresh();
     void chooseYear(int year);

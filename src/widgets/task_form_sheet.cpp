@@ -162,6 +162,22 @@ void TaskFormSheet::initState(const std::optional<QString> &importance, const st
 
 void TaskFormSheet::buildForm()
 {
+    auto *body = new QWidget;
+    QVBoxLayout *column = buildScroll(body);
+    buildTitleFields(body, column);
+    buildQuadrantField(body, column);
+    buildStatusField(body, column);
+    // Dates (hidden for an anniversary).
+    _buildDateSection(body);
+    column->addWidget(_dates);
+    buildRepeatFields(body, column);
+    buildPeopleSection(body, column);
+    buildSaveButton(body, column);
+    refreshSections();
+}
+
+QVBoxLayout *TaskFormSheet::buildScroll(QWidget *body)
+{
     using namespace theme;
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -171,22 +187,27 @@ void TaskFormSheet::buildForm()
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
 
-    auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(metrics::space16, metrics::space16, metrics::space16, metrics::space16);
     column->setSpacing(metrics::space16);
     auto *constrained = new ConstrainedContent(body);
     scroll->setWidget(constrained);
+    return column;
+}
 
-    auto heading = [&](const QString &text) {
-        auto *label = new QLabel(text, body);
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(theme::font(15, QFont::Bold));
-        _headings << label;
-        return label;
-    };
+QLabel *TaskFormSheet::heading(const QString &text, QWidget *body)
+{
+    auto *label = new QLabel(text, body);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(theme::font(15, QFont::Bold));
+    _headings << label;
+    return label;
+}
 
-    // 1. Title: checked only when 保存 is pressed; spaces alone pass.
+// The title, and the description of up to three lines.
+void TaskFormSheet::buildTitleFields(QWidget *body, QVBoxLayout *column)
+{
+    // Checked only when 保存 is pressed; spaces alone pass.
     _titleField = new TextFormField(QStringLiteral("标题"), icons::Icon::Edit, body);
     _titleField->setObjectName(QStringLiteral("titleField"));
     _titleField->setText(_title);
@@ -197,7 +218,6 @@ void TaskFormSheet::buildForm()
     });
     column->addWidget(_titleField);
 
-    // 2. Description, up to three lines.
     _description = new QPlainTextEdit(body);
     _description->setObjectName(QStringLiteral("descriptionEdit"));
     _description->setPlaceholderText(QStringLiteral("描述"));
@@ -209,9 +229,11 @@ void TaskFormSheet::buildForm()
         _description->setFixedHeight(line * 3 + 26);
     }
     column->addWidget(_description);
+}
 
-    // 3. Quadrant.
-    column->addWidget(heading(QStringLiteral("四象限")));
+void TaskFormSheet::buildQuadrantField(QWidget *body, QVBoxLayout *column)
+{
+    column->addWidget(heading(QStringLiteral("四象限"), body));
     _quadrant = new TypeField(body);
     _quadrant->setObjectName(QStringLiteral("quadrantField"));
     QList<TypeOption> options;
@@ -229,48 +251,50 @@ void TaskFormSheet::buildForm()
         _quadrantIndex = ok ? index : 0;
     });
     column->addWidget(_quadrant);
+}
 
-    // 4. Status.
+void TaskFormSheet::buildStatusField(QWidget *body, QVBoxLayout *column)
+{
     _statusField = new SelectField(QStringLiteral("状态"), body);
     _statusField->setObjectName(QStringLiteral("statusField"));
     _statusField->setValue(taskStatusLabel(QJsonValue(_status)));
     connect(_statusField, &QAbstractButton::clicked, this,
             [this] { startDetached([this] { return _pickStatus(); }, QStringLiteral("task status")); });
     column->addWidget(_statusField);
+}
 
-    // 5. Dates (hidden for an anniversary).
-    _buildDateSection(body);
-    column->addWidget(_dates);
-
-    // 6. Repetition and reminder.
+// Repetition, reminder and budget.
+void TaskFormSheet::buildRepeatFields(QWidget *body, QVBoxLayout *column)
+{
     _repeatSettings = new TaskRepeatSettings(_repeat, _stores.auth(), body);
     column->addWidget(_repeatSettings);
     _reminderSettings = new TaskReminderSettings(_repeat, body);
     column->addWidget(_reminderSettings);
     connect(_repeatSettings, &TaskRepeatSettings::changed, this, &TaskFormSheet::refreshSections);
 
-    // 7. Budget.
     _budgetField = new TextFormField(QStringLiteral("任务预算（元）"), icons::Icon::Wallet, body);
     _budgetField->setObjectName(QStringLiteral("budgetField"));
     _budgetField->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     if (_budgetAmount)
         _budgetField->setText(QString::number(*_budgetAmount, 'f', 2));
     column->addWidget(_budgetField);
+}
 
-    // 8. People.
-    column->addWidget(heading(QStringLiteral("关联人脉")));
+void TaskFormSheet::buildPeopleSection(QWidget *body, QVBoxLayout *column)
+{
+    column->addWidget(heading(QStringLiteral("关联人脉"), body));
     _buildExtrasSection(body);
     auto *people = body->findChild<QWidget *>(QStringLiteral("peopleBlock"));
     column->addWidget(people);
+}
 
-    // 9. Save.
+void TaskFormSheet::buildSaveButton(QWidget *body, QVBoxLayout *column)
+{
     _save = new AsyncSubmitButton(QStringLiteral("保存"), body);
     _save->setObjectName(QStringLiteral("saveButton"));
     _save->setOnPressed([this] { return submit(); });
     column->addWidget(_save);
     column->addStretch(1);
-
-    refreshSections();
 }
 
 void TaskFormSheet::_buildDateSection(QWidget *parent)
@@ -444,108 +468,123 @@ QCoro::Task<void> TaskFormSheet::_openPersonPicker()
 QCoro::Task<void> TaskFormSheet::submit()
 {
     QPointer<TaskFormSheet> self(this);
-    // 1. Validation.
     if (!_titleField->validate())
         co_return;
-
-    // 2. Text fields into the state.
-    _title = _titleField->text();
-    _descriptionText = _description->toPlainText();
-    {
-        const QString budget = _budgetField->text().trimmed();
-        bool ok = false;
-        const double value = budget.toDouble(&ok);
-        _budgetAmount = !budget.isEmpty() && ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-    }
-    _repeatSettings->saveInterval();
-
-    // 3. Signed in?
+    readTextFields();
     AuthProvider &auth = _stores.auth();
     const std::optional<QString> token = auth.token();
     if (!token || token->isEmpty())
         co_return;
-
-    // 4. Values.
-    const std::optional<QJsonObject> reminder = _repeat.buildReminder(_endDate);
-    const Quadrant &quadrant = quadrantAt(_quadrantIndex);
-
-    // 5. A solar anniversary needs its date.
+    // A solar anniversary needs its date.
     if (_repeat.isMemorial() && _repeat.calendarType == QLatin1String("solar") && _repeat.memorialSolarDate.isEmpty()) {
         showSnackBar(this, QStringLiteral("请选择纪念日日期"));
         co_return;
     }
 
-    // 6. Repetition and dates.
-    const TaskRepeatState::SaveValues repeat = _repeat.saveValues(_startDate, _endDate);
-    const std::optional<QString> description =
-        _descriptionText.isEmpty() ? std::nullopt : std::optional<QString>(_descriptionText);
-
     TaskProvider &tasks = _stores.tasks();
     bool ok = false;
     if (!_task) {
-        // 7. A new task.
-        NewTask fields;
-        fields.title = _title;
-        fields.description = description;
-        fields.notes = description;
-        fields.status = _status;
-        fields.importance = quadrant.importance;
-        fields.urgency = quadrant.urgency;
-        fields.priority = quadrant.priority;
-        fields.personId = _personId;
-        if (!_personIds.isEmpty())
-            fields.personIds = _personIds;
-        fields.budgetAmount = _budgetAmount;
-        if (repeat.startDate)
-            fields.startDate = localMidnight(*repeat.startDate);
-        if (repeat.endDate)
-            fields.endDate = localMidnight(*repeat.endDate);
-        fields.reminder = reminder;
-        fields.isRecurring = repeat.isRecurring;
-        fields.recurrencePattern = repeat.recurrencePattern;
-        fields.recurrenceInterval = repeat.recurrenceInterval;
-        fields.calendarType = repeat.calendarType;
-        fields.lunarMonth = repeat.lunarMonth;
-        fields.lunarDay = repeat.lunarDay;
+        NewTask fields = newTaskFields();
         ok = co_await tasks.addTask(token, auth.userId(), std::move(fields));
     } else {
-        // 8. An edit. Every value of the form is sent, a cleared one as null
-        // (or [] for the people), so the stored value goes with it.
-        TaskChanges changes;
-        changes.title = QJsonValue(_title);
-        changes.description = orNull(description);
-        changes.notes = orNull(description);
-        changes.priority = QJsonValue(quadrant.priority);
-        changes.importance = QJsonValue(quadrant.importance);
-        changes.urgency = QJsonValue(quadrant.urgency);
-        changes.personId = orNull(_personId);
-        changes.personIds = QJsonValue(QJsonArray::fromStringList(_personIds));
-        changes.budgetAmount = orNull(_budgetAmount);
-        // A lunar anniversary has no dates of its own: the stored ones stay.
-        if (repeat.startDate)
-            changes.startDate = QJsonValue(*repeat.startDate);
-        if (repeat.endDate)
-            changes.endDate = QJsonValue(*repeat.endDate);
-        changes.isAllDay = QJsonValue(true);
-        changes.reminder = reminder ? QJsonValue(*reminder) : QJsonValue(QJsonValue::Null);
-        changes.isRecurring = QJsonValue(repeat.isRecurring);
-        changes.recurrencePattern = orNull(repeat.recurrencePattern);
-        // Without a repetition these go back to what a new task holds.
-        changes.recurrenceInterval = QJsonValue(repeat.recurrenceInterval.value_or(1));
-        changes.calendarType = QJsonValue(repeat.calendarType.value_or(QStringLiteral("solar")));
-        changes.lunarMonth = orNull(repeat.lunarMonth);
-        changes.lunarDay = orNull(repeat.lunarDay);
+        TaskChanges changes = taskChanges();
         const QString id = jStr((*_task)[QStringLiteral("id")]);
         ok = co_await tasks.updateTask(id, _status, token, std::move(changes));
     }
-
-    // 9. Report, and close only on success.
     if (!self)
         co_return;
+    reportSave(ok);
+}
+
+void TaskFormSheet::readTextFields()
+{
+    _title = _titleField->text();
+    _descriptionText = _description->toPlainText();
+    const QString budget = _budgetField->text().trimmed();
+    bool ok = false;
+    const double value = budget.toDouble(&ok);
+    _budgetAmount = !budget.isEmpty() && ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    _repeatSettings->saveInterval();
+}
+
+std::optional<QString> TaskFormSheet::descriptionValue() const
+{
+    return _descriptionText.isEmpty() ? std::nullopt : std::optional<QString>(_descriptionText);
+}
+
+NewTask TaskFormSheet::newTaskFields() const
+{
+    const TaskRepeatState::SaveValues repeat = _repeat.saveValues(_startDate, _endDate);
+    const std::optional<QString> description = descriptionValue();
+    const Quadrant &quadrant = quadrantAt(_quadrantIndex);
+    NewTask fields;
+    fields.title = _title;
+    fields.description = description;
+    fields.notes = description;
+    fields.status = _status;
+    fields.importance = quadrant.importance;
+    fields.urgency = quadrant.urgency;
+    fields.priority = quadrant.priority;
+    fields.personId = _personId;
+    if (!_personIds.isEmpty())
+        fields.personIds = _personIds;
+    fields.budgetAmount = _budgetAmount;
+    if (repeat.startDate)
+        fields.startDate = localMidnight(*repeat.startDate);
+    if (repeat.endDate)
+        fields.endDate = localMidnight(*repeat.endDate);
+    fields.reminder = _repeat.buildReminder(_endDate);
+    fields.isRecurring = repeat.isRecurring;
+    fields.recurrencePattern = repeat.recurrencePattern;
+    fields.recurrenceInterval = repeat.recurrenceInterval;
+    fields.calendarType = repeat.calendarType;
+    fields.lunarMonth = repeat.lunarMonth;
+    fields.lunarDay = repeat.lunarDay;
+    return fields;
+}
+
+// Every value of the form is sent, a cleared one as null (or [] for the
+// people), so the stored value goes with it.
+TaskChanges TaskFormSheet::taskChanges() const
+{
+    const TaskRepeatState::SaveValues repeat = _repeat.saveValues(_startDate, _endDate);
+    const std::optional<QString> description = descriptionValue();
+    const std::optional<QJsonObject> reminder = _repeat.buildReminder(_endDate);
+    const Quadrant &quadrant = quadrantAt(_quadrantIndex);
+    TaskChanges changes;
+    changes.title = QJsonValue(_title);
+    changes.description = orNull(description);
+    changes.notes = orNull(description);
+    changes.priority = QJsonValue(quadrant.priority);
+    changes.importance = QJsonValue(quadrant.importance);
+    changes.urgency = QJsonValue(quadrant.urgency);
+    changes.personId = orNull(_personId);
+    changes.personIds = QJsonValue(QJsonArray::fromStringList(_personIds));
+    changes.budgetAmount = orNull(_budgetAmount);
+    // A lunar anniversary has no dates of its own: the stored ones stay.
+    if (repeat.startDate)
+        changes.startDate = QJsonValue(*repeat.startDate);
+    if (repeat.endDate)
+        changes.endDate = QJsonValue(*repeat.endDate);
+    changes.isAllDay = QJsonValue(true);
+    changes.reminder = reminder ? QJsonValue(*reminder) : QJsonValue(QJsonValue::Null);
+    changes.isRecurring = QJsonValue(repeat.isRecurring);
+    changes.recurrencePattern = orNull(repeat.recurrencePattern);
+    // Without a repetition these go back to what a new task holds.
+    changes.recurrenceInterval = QJsonValue(repeat.recurrenceInterval.value_or(1));
+    changes.calendarType = QJsonValue(repeat.calendarType.value_or(QStringLiteral("solar")));
+    changes.lunarMonth = orNull(repeat.lunarMonth);
+    changes.lunarDay = orNull(repeat.lunarDay);
+    return changes;
+}
+
+// Closes the form only on success.
+void TaskFormSheet::reportSave(bool ok)
+{
     if (!ok) {
         const QString fallback = _task ? TaskProvider::updateFailedText : TaskProvider::addFailedText;
-        showAppToast(this, tasks.error().value_or(fallback), {.error = true});
-        co_return;
+        showAppToast(this, _stores.tasks().error().value_or(fallback), {.error = true});
+        return;
     }
     showSnackBar(this, _task ? QStringLiteral("已保存") : QStringLiteral("任务创建成功"));
     Q_EMIT saved();

@@ -16,11 +16,14 @@ class ChipRow;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 class SelectField;
 class TaskReminderSettings;
 class TaskRepeatSettings;
 class TextFormField;
 class TypeField;
+struct NewTask;
+struct TaskChanges;
 
 // The task form: title, description, quadrant, status, dates, repetition,
 // reminder, budget and linked people, saved through the task store. Values
@@ -75,6 +78,14 @@ private:
     void initState(const std::optional<QString> &importance, const std::optional<QString> &priority,
                    const std::optional<QString> &urgency);
     void buildForm();
+    QVBoxLayout *buildScroll(QWidget *body);
+    QLabel *heading(const QString &text, QWidget *body);
+    void buildTitleFields(QWidget *body, QVBoxLayout *column);
+    void buildQuadrantField(QWidget *body, QVBoxLayout *column);
+    void buildStatusField(QWidget *body, QVBoxLayout *column);
+    void buildRepeatFields(QWidget *body, QVBoxLayout *column);
+    void buildPeopleSection(QWidget *body, QVBoxLayout *column);
+    void buildSaveButton(QWidget *body, QVBoxLayout *column);
     void _buildDateSection(QWidget *parent);
     void _buildExtrasSection(QWidget *parent);
     void _buildPersonChips();
@@ -84,6 +95,12 @@ private:
     QCoro::Task<void> _pickDate(bool start);
     QCoro::Task<void> _openPersonPicker();
     void applyScale();
+    // The typed values into the state, as the save reads them.
+    void readTextFields();
+    std::optional<QString> descriptionValue() const;
+    NewTask newTaskFields() const;
+    TaskChanges taskChanges() const;
+    void reportSave(bool ok);
 
     AppStores &_stores;
     std::optional<Task> _task;

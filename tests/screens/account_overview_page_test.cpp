@@ -94,6 +94,14 @@ protected:
     {
         return page->cards().at(i)->findChild<QLabel *>(QString::fromLatin1(name))->text();
     }
+    QColor balanceColor(int i) const
+    {
+        return page->cards()
+            .at(i)
+            ->findChild<QLabel *>(QStringLiteral("accountBalance"))
+            ->palette()
+            .color(QPalette::WindowText);
+    }
 
     AccountFormSheet *openForm(int card = -1)
     {
@@ -135,10 +143,10 @@ TEST_F(AccountOverviewPageTest, TotalAndCardsInCents)
     EXPECT_EQ(cardText(0, "accountTitle"), QStringLiteral("钱包"));
     EXPECT_EQ(cardText(0, "accountSubtitle"), QStringLiteral("现金"));
     EXPECT_EQ(cardText(1, "accountBalance"), QStringLiteral("¥-120.50"));
-    EXPECT_TRUE(page->cards().at(1)->findChild<QLabel *>("accountBalance")->styleSheet().contains("211,47,47"));
+    EXPECT_EQ(balanceColor(1), QColor(211, 47, 47));
     EXPECT_EQ(cardText(2, "accountTitle"), QStringLiteral("未命名账户"));
     EXPECT_EQ(cardText(2, "accountBalance"), QStringLiteral("¥0.00"));
-    EXPECT_TRUE(page->cards().at(2)->findChild<QLabel *>("accountBalance")->styleSheet().contains("56,142,60"));
+    EXPECT_EQ(balanceColor(2), QColor(56, 142, 60));
     // The iou account names its person once the people store has them.
     EXPECT_EQ(cardText(2, "accountSubtitle"), QStringLiteral("往来"));
     stores->persons().setAll({QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}}});

@@ -1,11 +1,14 @@
 #include "screens/edit_avatar_screen.h"
 #include "screens/edit_profile_screen.h"
 #include "widgets/avatar_circle.h"
+#include "widgets/theme/account_styles.h"
+#include "widgets/theme/theme.h"
 
 #include "account_screen_fixture.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -300,4 +303,35 @@ TEST_F(EditProfileScreenTest, ReturningFromTheAvatarPageTakesTheNewAvatarAndNick
     click("saveButton");
     ASSERT_TRUE(closed());
     EXPECT_EQ(patches().size(), 1);
+}
+
+TEST_F(EditProfileScreenTest, FieldsKeepTheirHeightUnderTheAppTheme)
+{
+    // The app's sheet, put back afterwards: its own field minimum must not add
+    // to this page's padding.
+    struct AppTheme {
+        AppTheme() { theme::apply(*qApp); }
+        ~AppTheme()
+        {
+            qApp->setStyleSheet(sheet);
+            QApplication::setPalette(palette);
+            QApplication::setFont(font);
+        }
+        QPalette palette = QApplication::palette();
+        QFont font = QApplication::font();
+        QString sheet = qApp->styleSheet();
+    } appTheme;
+    QJsonObject user = alice();
+    user.remove("phone");
+    open(user);
+    click("phoneActionButton");
+    type("phoneField", QStringLiteral("13912345678"));
+    ASSERT_TRUE(find("codeRow")->isVisible());
+    EXPECT_TRUE(test::settle());
+    const theme::EditProfileScreenStyle &st = st::editProfileScreen;
+    for (const char *name : {"nicknameField", "usernameField", "phoneField"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(find<QLineEdit>(QLatin1String(name))->height(), st.fieldHeight);
+    }
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("codeField"))->height(), st.codeHeight);
 }

@@ -14,6 +14,7 @@
 #include "services/transaction_service.h"
 #include "widgets/navigator.h"
 
+#include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/settle_for_shot.h"
@@ -22,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+
 #include <QJsonArray>
+#include <optional>
 
 namespace {
 
@@ -62,6 +65,7 @@ protected:
         if (dir.isEmpty())
             GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
         QDir().mkpath(dir);
+        look.emplace();
         db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
         TaskService::instance().setDatabase(db.get());
         TransactionService::instance().setDatabase(db.get());
@@ -138,6 +142,7 @@ protected:
         nav->grab().save(dir + QStringLiteral("/%1-%2.png").arg(name).arg(width));
     }
 
+    std::optional<test::AppLook> look;
     TestContext ctx;
     std::unique_ptr<LocalDatabase> db;
     std::unique_ptr<AppStores> stores;

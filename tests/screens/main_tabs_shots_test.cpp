@@ -2,6 +2,7 @@
 // server with a few records. Skipped unless QUILLMOSS_SHOTS_DIR names a folder
 // to write them to.
 #include "config/server_config.h"
+#include "models/person.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -9,10 +10,19 @@
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
+#include "screens/account_form_sheet.h"
+#include "screens/ai_summary_screen.h"
+#include "screens/change_password_screen.h"
+#include "screens/devices_sheet.h"
+#include "screens/edit_avatar_screen.h"
 #include "screens/edit_profile_screen.h"
 #include "screens/login_screen.h"
 #include "screens/main_screen.h"
+#include "screens/onboarding_center_screen.h"
+#include "screens/person_graph_screen.h"
+#include "screens/person_path_screen.h"
 #include "screens/person_profile_screen.h"
+#include "screens/privacy_policy_screen.h"
 #include "services/local_database.h"
 #include "services/onboarding_service.h"
 #include "services/person_service.h"
@@ -22,9 +32,11 @@
 #include "services/transaction_service.h"
 #include "widgets/navigation_item.h"
 #include "widgets/navigation_rail.h"
+#include "widgets/text_form_field.h"
 #include "widgets/theme/theme.h"
 
 #include "support/async_test.h"
+#include "support/dialog_window.h"
 #include "support/fake_clock.h"
 #include "support/settle_for_shot.h"
 #include "support/test_context.h"
@@ -35,6 +47,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 
 namespace {
 
@@ -167,4 +180,72 @@ TEST_F(MainTabsShots, NoValgrindAccountPages)
     profile.show();
     test::spinUntil([&] { return !profile.isLoading(); });
     save(profile, "person_profile");
+}
+
+TEST_F(MainTabsShots, NoValgrindMorePages)
+{
+    test::await(stores->persons().loadPersons(std::nullopt, userId, true));
+    ASSERT_FALSE(stores->persons().persons().isEmpty());
+    const Person first = stores->persons().persons().first();
+    const auto save = [this](QWidget &page, const char *name, const std::function<bool()> &ready = {}) {
+        page.resize(1280, 800);
+        page.show();
+        if (ready) {
+            ASSERT_TRUE(test::spinUntil(ready));
+        }
+        ASSERT_TRUE(test::settleForShot());
+        page.grab().save(dir + QStringLiteral("/%1.png").arg(QLatin1String(name)));
+    };
+    {
+        ChangePasswordScreen password(*stores);
+        password.findChild<TextFormField *>(QStringLiteral("newPasswordField"))
+            ->edit()
+            ->setText(QStringLiteral("abc12345"));
+        save(password, "change_password");
+    }
+    {
+        EditAvatarScreen avatar(*stores);
+        save(avatar, "edit_avatar");
+    }
+    {
+        PersonGraphScreen graph(*stores, first.id(), first.name());
+        save(graph, "person_graph", [&] { return !graph.isLoading(); });
+    }
+    {
+        PersonPathScreen path(*stores, first.id(), first.name());
+        save(path, "person_path", [&] { return !path.isLoading(); });
+    }
+    {
+        AISummaryScreen summary(stores->auth());
+        save(summary, "ai_summary");
+    }
+    {
+        PrivacyPolicyScreen policy;
+        save(policy, "privacy_policy");
+    }
+    {
+        OnboardingCenterScreen onboarding(*stores, true);
+        save(onboarding, "onboarding_center");
+    }
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    const auto shootSheet = [&](const char *name) {
+        BottomSheet *sheet = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] { return (sheet = test::openDialog<BottomSheet>(&window)) != nullptr; }));
+        ASSERT_TRUE(test::settleForShot());
+        sheet->grab().save(dir + QStringLiteral("/%1.png").arg(QLatin1String(name)));
+        sheet->dismiss();
+    };
+    const QList<QJsonObject> devices = {
+        QJsonObject{{"id", "d1"}, {"device_type", "linux"}, {"device_name", "书房电脑"}},
+        QJsonObject{{"id", "d2"}, {"device_type", "android"}, {"device_name", "手机"}},
+    };
+    auto devicesOpen = DevicesSheet::open(&window, devices, QStringLiteral("d1"),
+                                          [](QString) -> QCoro::Task<bool> { co_return false; });
+    shootSheet("devices_sheet");
+    test::await(std::move(devicesOpen));
+    auto accountOpen = BottomSheet::run(new AccountFormSheet(&window, *stores, std::nullopt));
+    shootSheet("account_form");
+    test::await(std::move(accountOpen));
 }

@@ -17,8 +17,10 @@
 #include "widgets/navigator.h"
 #include "widgets/swipe_row.h"
 
+#include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
+#include "support/settle_for_shot.h"
 #include "support/test_context.h"
 
 #include "dev_server.h"
@@ -26,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+
+#include <optional>
 
 namespace {
 
@@ -37,6 +41,7 @@ protected:
         if (dir.isEmpty())
             GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
         QDir().mkpath(dir);
+        look.emplace();
         db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
         TransactionService::instance().setDatabase(db.get());
         PersonService::instance().setDatabase(db.get());
@@ -113,10 +118,12 @@ protected:
         nav->show();
         nav->push(page);
         ASSERT_TRUE(test::spinUntil(ready, 20000));
+        ASSERT_TRUE(test::settleForShot());
         nav->grab().save(dir + QStringLiteral("/%1-%2.png").arg(name).arg(width));
         nav.reset();
     }
 
+    std::optional<test::AppLook> look;
     TestContext ctx;
     DevServer dev;
     std::unique_ptr<LocalDatabase> db;

@@ -9,6 +9,7 @@
 #include "widgets/tinted_box.h"
 
 #include "support/async_test.h"
+#include "support/person_page_fixture.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
 #include "support/test_context.h"
@@ -36,25 +37,9 @@ QJsonObject person(const QString &id, const QJsonValue &type, const QString &pho
     return p;
 }
 
-class MyNetworkMindMapScreenTest : public testing::Test {
+class MyNetworkMindMapScreenTest : public PersonPageFixture {
 protected:
-    MyNetworkMindMapScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
-    {
-        PersonService::instance().setDatabase(&db);
-        stores =
-            std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
-        nav = new Navigator([](const QString &) { return new QWidget; });
-        nav->push(new QWidget);
-        nav->resize(480, 900);
-        nav->show();
-    }
-    ~MyNetworkMindMapScreenTest() override
-    {
-        delete nav;
-        EXPECT_TRUE(test::settle());
-        PhoneDialer::setLauncher({});
-        PersonService::instance().setDatabase(nullptr);
-    }
+    ~MyNetworkMindMapScreenTest() override { PhoneDialer::setLauncher({}); }
 
     void open()
     {
@@ -69,10 +54,6 @@ protected:
         EXPECT_TRUE(test::settle());
     }
 
-    TestContext ctx;
-    LocalDatabase db;
-    std::unique_ptr<AppStores> stores;
-    Navigator *nav = nullptr;
     MyNetworkMindMapScreen *screen = nullptr;
     QList<QJsonObject> opened;
 };

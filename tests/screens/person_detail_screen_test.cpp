@@ -110,8 +110,9 @@ protected:
         page->resize(window.size());
         page->show();
         QObject::connect(page, &PersonDetailScreen::closed, [this] { ++closes; });
-        if (settled)
+        if (settled) {
             EXPECT_TRUE(test::settle());
+        }
         return page;
     }
 

@@ -11,6 +11,7 @@
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
+#include "support/person_page_fixture.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
 #include "support/test_context.h"
@@ -36,27 +37,14 @@ QJsonObject chain(const QJsonArray &nodes, const QJsonArray &edges)
     return QJsonObject{{"path", QJsonObject{{"nodes", nodes}, {"edges", edges}}}};
 }
 
-class PersonPathScreenTest : public testing::Test {
+class PersonPathScreenTest : public PersonPageFixture {
 protected:
-    PersonPathScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
+    PersonPathScreenTest()
     {
-        PersonService::instance().setDatabase(&db);
-        stores =
-            std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
-        nav = new Navigator([](const QString &) { return new QWidget; });
-        nav->push(new QWidget);
-        nav->resize(480, 900);
-        nav->show();
         ctx.server.onJson("GET", "/persons/", 200,
                           QJsonObject{{"items",
                                        QJsonArray{person("p1", "张三"), person("p2", "李四"),
                                                   person("p3", "王五", false), person("p4", "赵六")}}});
-    }
-    ~PersonPathScreenTest() override
-    {
-        delete nav;
-        EXPECT_TRUE(test::settle());
-        PersonService::instance().setDatabase(nullptr);
     }
 
     void open()
@@ -103,10 +91,6 @@ protected:
         return out;
     }
 
-    TestContext ctx;
-    LocalDatabase db;
-    std::unique_ptr<AppStores> stores;
-    Navigator *nav = nullptr;
     PersonPathScreen *screen = nullptr;
     QList<QJsonObject> opened;
 };

@@ -227,7 +227,7 @@ TEST_F(TransactionFormPageTest, SavingValidatesEveryShownFieldAndSendsNothingWhe
 {
     TransactionFormSheet *sheet = open();
     sheet->setCategoryId(std::nullopt);
-    for (const QString &amount : {"0", "-5", "abc", "nan", "inf", "1,000", ""}) {
+    for (const QString &amount : QStringList{"0", "-5", "abc", "nan", "inf", "1,000", ""}) {
         SCOPED_TRACE(amount.toStdString());
         sheet->amountField()->setText(amount);
         save(sheet);

@@ -189,9 +189,11 @@ TEST_F(DownloadTransferTest, ABodyShorterThanItsLengthFails)
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("DownloadService download error: ")).size(), 1);
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/pending-update.json")));
     // Only this transfer's values: a queued value of the previous test's download may still arrive.
-    for (const DownloadProgress &v : values)
-        if (v.id == id)
+    for (const DownloadProgress &v : values) {
+        if (v.id == id) {
             EXPECT_NE(v.status, DownloadStatus::completed);
+        }
+    }
 }
 
 TEST_F(DownloadTransferTest, RefusedStatusFailsAnd206IsAccepted)

@@ -5,10 +5,9 @@
 #include "services/hand_over_script.h"
 
 #include "support/async_test.h"
-#include "support/fake_code_signature_verifier.h"
-#include "support/fake_script_launcher.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
+#include "support/update_hand_over_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,30 +19,8 @@
 
 namespace {
 
-class HandOverTest : public testing::Test {
+class HandOverTest : public UpdateHandOverFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.filePath(QStringLiteral("updates"));
-        DownloadService::setUpdateFolderForTests(folder);
-        auto v = std::make_unique<FakeCodeSignatureVerifier>();
-        verifier = v.get();
-        Platform::setCodeSignatureVerifier(std::move(v));
-        auto l = std::make_unique<FakeScriptLauncher>();
-        launcher = l.get();
-        Platform::setScriptLauncher(std::move(l));
-        DownloadService::setExitHandler([this] { ++exits; });
-    }
-    void TearDown() override
-    {
-        DownloadService::setExitHandler(nullptr);
-        Platform::setCodeSignatureVerifier(nullptr);
-        Platform::setScriptLauncher(nullptr);
-        DownloadService::setUpdateFolderForTests(QString());
-        DownloadService::clearActive();
-    }
-
     static void writeFile(const QString &path, const QByteArray &content)
     {
         QFile file(path);
@@ -82,12 +59,6 @@ protected:
         EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/quillmoss-update.ps1")));
         EXPECT_EQ(exits, 0);
     }
-
-    QTemporaryDir dir;
-    QString folder;
-    FakeCodeSignatureVerifier *verifier = nullptr;
-    FakeScriptLauncher *launcher = nullptr;
-    int exits = 0;
 };
 
 }  // namespace

@@ -9,10 +9,9 @@
 #include "widgets/update_progress_banner.h"
 
 #include "support/async_test.h"
-#include "support/fake_code_signature_verifier.h"
-#include "support/fake_script_launcher.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
+#include "support/update_hand_over_fixture.h"
 
 #include "dev_server.h"
 
@@ -28,20 +27,13 @@
 
 namespace {
 
-class DownloadDialogTest : public testing::Test {
+class DownloadDialogTest : public UpdateHandOverFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.filePath(QStringLiteral("updates"));
-        DownloadService::setUpdateFolderForTests(folder);
-        auto v = std::make_unique<FakeCodeSignatureVerifier>();
-        verifier = v.get();
-        Platform::setCodeSignatureVerifier(std::move(v));
-        auto l = std::make_unique<FakeScriptLauncher>();
-        launcher = l.get();
-        Platform::setScriptLauncher(std::move(l));
-        DownloadService::setExitHandler([this] { ++exits; });
+        UpdateHandOverFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_NE(server.start(), 0);
         UpdateOffer offer;
         offer.latest = QStringLiteral("0.7.0");
@@ -63,11 +55,7 @@ protected:
             server.app().sendDownloadBytes(-1);
             return !DownloadService::runningDownloadFor(QStringLiteral("0.7.0"));
         });
-        DownloadService::setExitHandler(nullptr);
-        Platform::setCodeSignatureVerifier(nullptr);
-        Platform::setScriptLauncher(nullptr);
-        DownloadService::setUpdateFolderForTests(QString());
-        DownloadService::clearActive();
+        UpdateHandOverFixture::TearDown();
         DownloadService::clearCache();
     }
 
@@ -129,14 +117,9 @@ protected:
         return test::spinUntil([&] { return dialog->progress() && dialog->progress()->status == s; });
     }
 
-    QTemporaryDir dir;
-    QString folder;
     DevServer server;
     QWidget window;
     QPointer<DownloadDialog> dialog;
-    FakeCodeSignatureVerifier *verifier = nullptr;
-    FakeScriptLauncher *launcher = nullptr;
-    int exits = 0;
     std::vector<QCoro::Task<void>> running;
 };
 

@@ -1,10 +1,15 @@
 #include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
+
+#include "support/app_look.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 
 namespace {
@@ -15,6 +20,48 @@ TEST(Theme, StyleSheetHasEveryTokenResolved)
     EXPECT_FALSE(css.contains(QLatin1Char('@'))) << css.toStdString();
     EXPECT_TRUE(css.contains(theme::palette::primary.css()));
     EXPECT_TRUE(css.contains(theme::palette::inputFill.css()));
+}
+
+TEST(Theme, EveryScreenRoleHasARule)
+{
+    const QString css = theme::applicationStyleSheet();
+    QWidget widget;
+    for (int i = 0; i <= static_cast<int>(theme::Role::RelationChip); ++i) {
+        theme::setRole(&widget, static_cast<theme::Role>(i));
+        const QString name = widget.property("role").toString();
+        ASSERT_FALSE(name.isEmpty()) << i;
+        EXPECT_TRUE(css.contains(QStringLiteral("[role=\"%1\"]").arg(name))) << name.toStdString();
+    }
+}
+
+// A state change after the widget is shown re-polishes it: the sheet's rule
+// for the new state takes over.
+TEST(Theme, StyleStateSwitchesTheRule)
+{
+    const test::AppLook look;
+    QPushButton tab(QStringLiteral("账号登录"));
+    theme::setRole(&tab, theme::Role::LoginTab);
+    theme::setStyleState(&tab, "selected", false);
+    tab.show();
+    tab.ensurePolished();
+    EXPECT_EQ(tab.palette().color(QPalette::ButtonText), theme::palette::textMuted.color());
+    theme::setStyleState(&tab, "selected", true);
+    EXPECT_EQ(tab.palette().color(QPalette::ButtonText), theme::palette::primary.color());
+    theme::setStyleState(&tab, "selected", false);
+    EXPECT_EQ(tab.palette().color(QPalette::ButtonText), theme::palette::textMuted.color());
+}
+
+TEST(Theme, TextColourHoldsUnderTheApplicationSheet)
+{
+    const test::AppLook look;
+    QLabel label(QStringLiteral("提示"));
+    theme::setTextColor(&label, theme::palette::textHint);
+    label.show();
+    label.ensurePolished();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        EXPECT_EQ(label.palette().color(group, QPalette::WindowText), theme::palette::textHint.color());
+        EXPECT_EQ(label.palette().color(group, QPalette::Text), theme::palette::textHint.color());
+    }
 }
 
 TEST(Theme, FontsPreferSimplifiedChineseFamilies)

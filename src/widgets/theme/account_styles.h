@@ -87,7 +87,7 @@ struct EditProfileScreenStyle {
 
     // An outlined text field.
     TextStyle field{14, QFont::Normal, palette::text};
-    int fieldMinHeight = 40;
+    int fieldHeight = 56;  // a Material outlined field
     int fieldBorder = 1;
     int fieldRadius = 8;
     QMargins fieldPadding{10, 6, 10, 6};

@@ -1,9 +1,19 @@
 #include "widgets/theme/theme.h"
 
+#include "widgets/theme/account_styles.h"
+#include "widgets/theme/list_styles.h"
+#include "widgets/theme/people_styles.h"
+#include "widgets/theme/screen_styles.h"
+#include "widgets/theme/style_roles.h"
+#include "widgets/theme/summary_styles.h"
+#include "widgets/theme/task_list_styles.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
+
+#include <iterator>
 
 namespace theme {
 
@@ -68,6 +78,261 @@ QPalette applicationPalette()
     pal.setColor(QPalette::Disabled, QPalette::Highlight, p::text.withOpacity(0.12));
     return pal;
 }
+
+namespace {
+
+const char *const kRoleNames[] = {
+    "page",
+    "surface",
+    "card",
+    "flatCard",
+    "profileHeader",
+    "insightBox",
+    "divider",
+    "searchBox",
+    "statementSummary",
+    "bareField",
+    "listSearch",
+    "taskSearch",
+    "outlinedField",
+    "clearScroll",
+    "loginCard",
+    "logoDisc",
+    "loginTabs",
+    "loginTab",
+    "loginCodeButton",
+    "notice",
+    "profileCodeButton",
+    "passwordCodeButton",
+    "strengthSegment",
+    "primaryTextButton",
+    "secondaryTextButton",
+    "quietTextButton",
+    "signOutButton",
+    "currentChip",
+    "avatarBadge",
+    "avatarBusyBadge",
+    "todayCard",
+    "todayStripe",
+    "todayFade",
+    "todayHeaderButton",
+    "pomodoroButton",
+    "summaryTab",
+    "relationChip",
+};
+static_assert(std::size(kRoleNames) == static_cast<int>(Role::RelationChip) + 1, "one name per role");
+
+QString px(int pixels)
+{
+    return QStringLiteral("%1px").arg(pixels);
+}
+
+// `Type[role="name"]`, the selector of a role's rules.
+QString sel(const char *type, Role role, const char *more = "")
+{
+    return QStringLiteral("%1[role=\"%2\"]%3")
+        .arg(QLatin1String(type), QLatin1String(kRoleNames[static_cast<int>(role)]), QLatin1String(more));
+}
+
+QString rule(const QString &selector, const QString &body)
+{
+    return selector + QStringLiteral(" { ") + body + QStringLiteral(" }\n");
+}
+
+// The screens' rules. They follow the generic rules: a role selector is as
+// specific as the generic rules' pseudo-states and wins by coming later; where a
+// widget also has a button variant, its states are named as well.
+QString screenRules()
+{
+    QString css;
+    const auto add = [&css](const QString &selector, const QString &body) { css += rule(selector, body); };
+    const QString hairlineDivider = QStringLiteral("%1 solid %2").arg(px(m::hairline), p::divider.css());
+
+    add(sel("QWidget", Role::Page), QStringLiteral("background: %1;").arg(p::page.css()));
+    add(sel("QWidget", Role::Surface), QStringLiteral("background: %1;").arg(p::surface.css()));
+    add(sel("QWidget", Role::Card),
+        QStringLiteral("background: %1; border: %2; border-radius: %3;")
+            .arg(p::surface.css(), hairlineDivider, px(m::radiusMedium)));
+    add(sel("QWidget", Role::FlatCard),
+        QStringLiteral("background: %1; border: none; border-radius: %2;").arg(p::surface.css(), px(m::radiusMedium)));
+    add(sel("QWidget", Role::Divider), QStringLiteral("background: %1;").arg(p::divider.css()));
+
+    // People.
+    const theme::PersonProfileScreenStyle &profile = st::personProfileScreen;
+    add(sel("QWidget", Role::ProfileHeader),
+        QStringLiteral("background: %1; border-bottom: %2 solid %3;")
+            .arg(p::surface.css(), px(profile.headerBorder), p::divider.css()));
+    const std::pair<const char *, ColorToken> insightTones[] = {
+        {"amber", p::amber}, {"coral", p::coral}, {"primary", p::primary}, {"success", p::success}};
+    for (const auto &[tone, color] : insightTones) {
+        add(sel("QWidget", Role::InsightBox, "[tone=\"") + QLatin1String(tone) + QStringLiteral("\"]"),
+            QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4;")
+                .arg(color.css(0.08), px(profile.insightBorder), color.css(0.22), px(profile.insightRadius)));
+    }
+    const theme::PersonListStyle &people = st::personList;
+    add(sel("QLineEdit", Role::ListSearch),
+        QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4; padding: 0 %5;"
+                       " min-height: %6; max-height: %6; color: %7;")
+            .arg(p::searchFill.css(), px(people.searchBorder), p::inputBorder.css(), px(people.searchRadius),
+                 px(people.searchPaddingX), px(people.searchHeight - 2 * people.searchBorder),
+                 people.search.color.css()));
+    add(sel("QLineEdit", Role::ListSearch, ":focus"),
+        QStringLiteral("border: %1 solid %2;").arg(px(people.searchBorder), p::primary.css()));
+
+    // Tasks.
+    const theme::TaskScreenStyle &tasks = st::taskScreen;
+    add(sel("QLineEdit", Role::TaskSearch),
+        QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4; padding: 0 %5; color: %6;")
+            .arg(p::inputFill.css(), px(tasks.searchBorder), p::inputBorder.css(), px(tasks.searchRadius),
+                 px(tasks.searchPaddingX), tasks.search.color.css()));
+    add(sel("QLineEdit", Role::TaskSearch, ":focus"),
+        QStringLiteral("border: %1 solid %2;").arg(px(tasks.searchBorder), p::primary.css()));
+
+    // Money.
+    add(sel("QWidget", Role::SearchBox),
+        QStringLiteral("background: %1; border-radius: %2;").arg(p::searchFill.css(), px(m::radiusSmall)));
+    add(sel("QWidget", Role::StatementSummary),
+        QStringLiteral("background: %1; border-radius: %2;").arg(p::statementBand.css(), px(m::radiusSmall)));
+    add(sel("QLineEdit", Role::BareField), QStringLiteral("background: transparent;"));
+
+    // Sign-in.
+    const theme::LoginScreenStyle &login = st::loginScreen;
+    add(sel("QScrollArea", Role::ClearScroll, " > QWidget > QWidget"), QStringLiteral("background: transparent;"));
+    add(sel("QWidget", Role::LoginCard),
+        QStringLiteral("background: %1; border-radius: %2;").arg(p::surface.css(), px(login.cardRadius)));
+    add(sel("QWidget", Role::LogoDisc),
+        QStringLiteral("background: %1; border-radius: %2;").arg(p::primaryTint.css(), px(login.logoDisc / 2)));
+    add(sel("QWidget", Role::LoginTabs),
+        QStringLiteral("background: %1; border-radius: %2;").arg(p::primaryTint.css(), px(login.tabsRadius)));
+    add(sel("QPushButton", Role::LoginTab),
+        QStringLiteral("background: transparent; color: %1; border: none; border-radius: %2;")
+            .arg(p::textMuted.css(), px(login.tabRadius)));
+    add(sel("QPushButton", Role::LoginTab, "[selected=\"true\"]"),
+        QStringLiteral("background: %1; color: %2;").arg(p::surface.css(), p::primary.css()));
+    add(sel("QPushButton", Role::LoginCodeButton),
+        QStringLiteral("background: %1; color: %2; border: none; border-radius: %3;")
+            .arg(p::primary.css(), login.codeButtonText.color.css(), px(login.codeButtonRadius)));
+    add(sel("QPushButton", Role::LoginCodeButton, ":disabled"),
+        QStringLiteral("background: %1;").arg(p::primary.css(0.5)));
+    add(sel("QWidget", Role::Notice),
+        QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4;")
+            .arg(p::noticeFill.css(), px(login.noticeBorder), p::noticeBorder.css(), px(login.noticeRadius)));
+
+    // Account pages.
+    const theme::EditProfileScreenStyle &edit = st::editProfileScreen;
+    for (const char *type : {"QLineEdit", "QPlainTextEdit"}) {
+        add(sel(type, Role::OutlinedField),
+            QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4; padding: %5 %6; color: %7;")
+                .arg(p::surface.css(), px(edit.fieldBorder), p::textHint.css(), px(edit.fieldRadius),
+                     px(edit.fieldPadding.top()), px(edit.fieldPadding.left()), edit.field.color.css()));
+        add(sel(type, Role::OutlinedField, ":focus"),
+            QStringLiteral("border: %1 solid %2;").arg(px(edit.fieldBorder), p::primary.css()));
+    }
+    // The general field minimum is for fields without vertical padding: an
+    // outlined field states its own, or padding and border would come on top.
+    const auto fieldInner = [&edit](int height) {
+        return px(height - 2 * edit.fieldBorder - edit.fieldPadding.top() - edit.fieldPadding.bottom());
+    };
+    add(sel("QLineEdit", Role::OutlinedField), QStringLiteral("min-height: %1;").arg(fieldInner(edit.fieldHeight)));
+    add(sel("QLineEdit", Role::OutlinedField, "[sizing=\"code\"]"),
+        QStringLiteral("min-height: %1;").arg(fieldInner(edit.codeHeight)));
+    add(sel("QPushButton", Role::ProfileCodeButton),
+        QStringLiteral("background: %1; color: %2; border: none; border-radius: %3;")
+            .arg(p::primary.css(), edit.codeButtonText.color.css(), px(edit.codeButtonRadius)));
+    add(sel("QPushButton", Role::ProfileCodeButton, ":disabled"),
+        QStringLiteral("background: %1;").arg(p::greyLight.css()));
+    const theme::ChangePasswordScreenStyle &password = st::changePasswordScreen;
+    add(sel("QPushButton", Role::PasswordCodeButton),
+        QStringLiteral("background: transparent; color: %1; border: none; padding: 0; min-width: 0;")
+            .arg(password.codeButtonText.color.css()));
+    add(sel("QPushButton", Role::PasswordCodeButton, ":disabled"), QStringLiteral("color: %1;").arg(p::textHint.css()));
+    add(sel("QWidget", Role::StrengthSegment), QStringLiteral("background: transparent;"));
+    const std::pair<const char *, ColorToken> levels[] = {
+        {"empty", p::greyLight}, {"weak", p::error}, {"medium", p::amber}, {"strong", p::success}};
+    for (const auto &[level, color] : levels) {
+        add(sel("QWidget", Role::StrengthSegment, "[level=\"") + QLatin1String(level) + QStringLiteral("\"]"),
+            QStringLiteral("background: %1; border-radius: %2;").arg(color.css(), px(password.segmentRadius)));
+    }
+    // Text buttons in another colour keep it in every state.
+    add(sel("QPushButton", Role::PrimaryTextButton) + QStringLiteral(", ")
+            + sel("QPushButton", Role::PrimaryTextButton, ":disabled"),
+        QStringLiteral("color: %1;").arg(p::primary.css()));
+    for (Role role : {Role::SecondaryTextButton, Role::QuietTextButton}) {
+        add(sel("QPushButton", role) + QStringLiteral(", ") + sel("QPushButton", role, ":disabled"),
+            QStringLiteral("color: %1;").arg(p::textSecondary.css()));
+    }
+    add(sel("QPushButton", Role::QuietTextButton, ":hover"),
+        QStringLiteral("background: %1;").arg(p::textSecondary.css(0.08)));
+    add(sel("QPushButton", Role::QuietTextButton, ":pressed"),
+        QStringLiteral("background: %1;").arg(p::textSecondary.css(0.12)));
+    const theme::ProfileScreenStyle &me = st::profileScreen;
+    add(sel("QPushButton", Role::SignOutButton),
+        QStringLiteral("background: transparent; color: %1; border: %2 solid %3; border-radius: %4;")
+            .arg(p::error.css(), px(m::hairline), p::error.css(0.5), px(me.signOutRadius)));
+    add(sel("QPushButton", Role::SignOutButton, ":hover"), QStringLiteral("background: %1;").arg(p::error.css(0.05)));
+    add(sel("QPushButton", Role::SignOutButton, ":pressed"), QStringLiteral("background: %1;").arg(p::error.css(0.1)));
+    const theme::DevicesSheetStyle &devices = st::devicesSheet;
+    add(sel("QLabel", Role::CurrentChip),
+        QStringLiteral("color: %1; background: %2; border-radius: %3; padding: %4 %5;")
+            .arg(p::primary.css(), p::primary.css(0.1), px(devices.chipRadius), px(devices.chipPadding.top()),
+                 px(devices.chipPadding.left())));
+    const theme::EditAvatarScreenStyle &avatar = st::editAvatarScreen;
+    add(sel("QToolButton", Role::AvatarBadge),
+        QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4;")
+            .arg(p::primary.css(), px(avatar.badgeBorder), p::surface.css(), px(avatar.badge / 2)));
+    add(sel("QWidget", Role::AvatarBusyBadge),
+        QStringLiteral("background: %1; border-radius: %2;").arg(p::text.css(0.8), px(avatar.badge / 2)));
+
+    // Today.
+    const theme::TodayScreenStyle &today = st::todayScreen;
+    add(sel("QFrame", Role::TodayCard),
+        QStringLiteral("background: %1; border: %2; border-radius: %3;")
+            .arg(p::surface.css(), hairlineDivider, px(today.cardRadius)));
+    const std::pair<const char *, ColorToken> quadrants[] = {
+        {"important_urgent", p::quadrantUrgentImportant},
+        {"important_not_urgent", p::quadrantImportant},
+        {"unimportant_urgent", p::quadrantUrgent},
+        {"unimportant_not_urgent", p::quadrantNeither},
+    };
+    for (const auto &[key, color] : quadrants) {
+        add(sel("QWidget", Role::TodayStripe, "[quadrant=\"") + QLatin1String(key) + QStringLiteral("\"]"),
+            QStringLiteral("background: %1; border-radius: %2;").arg(color.css(), px(today.stripeRadius)));
+    }
+    add(sel("QLabel", Role::TodayFade),
+        QStringLiteral(
+            "color: %1; border: none; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:1 %3);")
+            .arg(p::textHint.css(), p::surface.css(0), p::surface.css()));
+    add(sel("QToolButton", Role::TodayHeaderButton),
+        QStringLiteral("border: none; border-radius: %1; color: %2; background: transparent;")
+            .arg(px(today.headerButton / 2), p::text.css()));
+    add(sel("QToolButton", Role::TodayHeaderButton, ":hover"),
+        QStringLiteral("background: %1;").arg(p::primary.css(0.08)));
+    add(sel("QPushButton", Role::PomodoroButton),
+        QStringLiteral("background: %1; border: none; border-radius: %2; color: %3;")
+            .arg(p::primary.css(), px(today.pomodoro / 2), p::onPrimary.css()));
+
+    // Reviews.
+    const theme::AISummaryScreenStyle &summary = st::aiSummaryScreen;
+    add(sel("QPushButton", Role::SummaryTab),
+        QStringLiteral("background: transparent; color: %1; border: none; border-radius: 0; min-height: 0; padding: 0;")
+            .arg(summary.tab.color.css(0.54)));
+    add(sel("QPushButton", Role::SummaryTab, "[selected=\"true\"]"),
+        QStringLiteral("color: %1;").arg(summary.tab.color.css()));
+    add(sel("QPushButton", Role::SummaryTab, ":hover"), QStringLiteral("background: %1;").arg(p::onPrimary.css(0.08)));
+
+    // Relation kinds.
+    for (const ColorToken &color :
+         {p::relationMine, p::relationFamily, p::relationRelative, p::relationFriend, p::relationClassmate,
+          p::relationColleague, p::relationPartner, p::relationClient, p::relationReferrer, p::relationOther}) {
+        QColor tint = color.color();
+        tint.setAlpha(38);
+        add(sel("QPushButton", Role::RelationChip, "[tone=\"") + toneOf(color) + QStringLiteral("\"]:checked"),
+            QStringLiteral("background: %1; color: %2; border-color: %2;").arg(ColorToken::cssOf(tint), color.css()));
+    }
+    return css;
+}
+
+}  // namespace
 
 QString applicationStyleSheet()
 {
@@ -180,7 +445,7 @@ QFrame[frameShape="4"], QFrame[frameShape="5"] { color: @divider; }
     };
     for (const auto &[name, value] : tokens)
         css.replace(name, value);
-    return css;
+    return css + screenRules();
 }
 
 void apply(QApplication &app)
@@ -199,6 +464,39 @@ void setButtonVariant(QAbstractButton *button, ButtonVariant variant)
     button->style()->unpolish(button);
     button->style()->polish(button);
     button->update();
+}
+
+void setRole(QWidget *widget, Role role)
+{
+    widget->setProperty("role", QString::fromLatin1(kRoleNames[static_cast<int>(role)]));
+}
+
+void setStyleState(QWidget *widget, const char *name, const QString &value)
+{
+    if (widget->property(name).toString() == value)
+        return;
+    widget->setProperty(name, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+QString toneOf(const QColor &color)
+{
+    return QString::number(color.rgba(), 16);
+}
+
+void setStyleState(QWidget *widget, const char *name, bool on)
+{
+    setStyleState(widget, name, on ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::All, QPalette::WindowText, color);
+    pal.setColor(QPalette::All, QPalette::Text, color);
+    widget->setPalette(pal);
 }
 
 bool hasKeyboardFocus(const QWidget *widget)

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+class QColor;
+class QWidget;
+
+namespace theme {
+
+// Screen looks held by the application style sheet: a screen names the role of
+// a widget, the sheet's rule (built from the palette and the style records)
+// draws it. Widgets outside the sheet (tests without it) keep Qt's own look.
+enum class Role {
+    Page,  // page-coloured screen background
+    Surface,  // surface-coloured band or screen
+    Card,  // surface card with a hairline border
+    FlatCard,  // surface card without a border
+    ProfileHeader,  // surface band with a divider below
+    InsightBox,  // tinted box in the state "tone"
+    Divider,  // hairline fill
+    SearchBox,  // search-filled rounded box around a bare field
+    StatementSummary,  // the statement's summary band
+    BareField,  // line edit without its own fill
+    ListSearch,  // the people list's search field
+    TaskSearch,  // the task list's search field
+    OutlinedField,  // white field with a hint-coloured outline
+    ClearScroll,  // scroll area whose content shows what is behind it
+    LoginCard,
+    LogoDisc,
+    LoginTabs,
+    LoginTab,  // one tab of the sign-in switch, state "selected"
+    LoginCodeButton,
+    Notice,  // the yellow notice box
+    ProfileCodeButton,
+    PasswordCodeButton,
+    StrengthSegment,  // state "level": off, empty, weak, medium, strong
+    PrimaryTextButton,  // text button in primary, disabled too
+    SecondaryTextButton,  // text button in the secondary text colour
+    QuietTextButton,  // the same, with hover and press tints of that colour
+    SignOutButton,
+    CurrentChip,
+    AvatarBadge,
+    AvatarBusyBadge,
+    TodayCard,
+    TodayStripe,  // state "quadrant": the quadrant's key
+    TodayFade,
+    TodayHeaderButton,
+    PomodoroButton,
+    SummaryTab,  // state "selected"
+    RelationChip,  // a checkable chip tinted when checked in its relation colour, state "tone"
+};
+
+void setRole(QWidget *widget, Role role);
+
+// Sets a state the role's rules read and re-polishes the widget, so a change
+// after it is shown takes effect.
+void setStyleState(QWidget *widget, const char *name, const QString &value);
+void setStyleState(QWidget *widget, const char *name, bool on);
+
+// The "tone" state value that names a colour of the palette.
+QString toneOf(const QColor &color);
+
+// A text colour through the widget's palette, in every colour group.
+void setTextColor(QWidget *widget, const QColor &color);
+
+}  // namespace theme
