@@ -12,9 +12,10 @@ function(quillmoss_collect out)
 endfunction()
 
 # Precompiled headers: most of a translation unit's compile time goes into Qt's
-# own headers. Off by default under a compiler launcher: ccache does not cache
-# builds that use a precompiled header unless told to.
-if(CMAKE_CXX_COMPILER_LAUNCHER)
+# and GoogleTest's own headers. Off by default under ccache: it does not cache
+# builds that use a precompiled header unless told to (see CONTRIBUTING.md), and
+# a build without them catches a missing #include the header would hide.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
   set(quillmoss_pch_default OFF)
 else()
   set(quillmoss_pch_default ON)
@@ -27,6 +28,10 @@ set(QUILLMOSS_PCH_QT
 set(QUILLMOSS_PCH_CORO <QCoro/QCoroTask>)
 set(QUILLMOSS_PCH_WIDGETS
   <QAbstractButton> <QHBoxLayout> <QLabel> <QLineEdit> <QPainter> <QPushButton> <QVBoxLayout> <QWidget>)
+# Nearly every test includes gtest; QtTest only pays in the widget tests, where
+# most files use it (and where QT_WIDGETS_LIB changes what it declares).
+set(QUILLMOSS_PCH_TEST <gtest/gtest.h>)
+set(QUILLMOSS_PCH_QTEST <QSignalSpy> <QTest>)
 
 # Gives `target` a precompiled header of the named groups (QT, CORO, WIDGETS).
 function(quillmoss_pch target)
@@ -38,4 +43,12 @@ function(quillmoss_pch target)
     list(APPEND headers ${QUILLMOSS_PCH_${group}})
   endforeach()
   target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# Lets `target` use the precompiled header of `from`; both must be compiled
+# with the same definitions and options.
+function(quillmoss_pch_reuse target from)
+  if(QUILLMOSS_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${from})
+  endif()
 endfunction()
