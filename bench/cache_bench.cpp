@@ -1,9 +1,11 @@
 // Cache write and read costs: a pulled page (new people and rewritten ones),
 // a large offline read, and LocalDatabase against a bare prepared statement
 // that does only what SQLite needs: values already UTF-8, bound in place, the
-// same columns and the same upsert.
+// same columns and the same upsert. LocalDatabase writes from the reply's text
+// as the people service hands it over, and from parsed records for reference.
 #include "services/cache_schema.h"
 #include "services/local_database.h"
+#include "utils/record_text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,13 +28,27 @@ namespace {
 
 constexpr int kBigBatch = 100000;
 constexpr int kPageRows = 500;
+constexpr int kCachedPeople = 10000;
+
+// Ids of one width, so that a later page can take new ids in place: in
+// order, or spread like the server's random ones.
+QString personId(int i, bool random = false)
+{
+    if (!random)
+        return QStringLiteral("person-%1").arg(i, 16, 10, QLatin1Char('0'));
+    quint64 x = quint64(i) + 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return QStringLiteral("person-%1").arg(x, 16, 16, QLatin1Char('0'));
+}
 
 // A person as the server sends one: lists as lists, a key without a column.
 // Without lists, tags and contacts arrive as JSON text.
 QJsonObject makePerson(int i, const QString &user, bool withLists)
 {
     QJsonObject p{
-        {"id", QStringLiteral("person-%1").arg(i)},
+        {"id", personId(i)},
         {"user_id", user},
         {"name", QStringLiteral("联系人%1").arg(i)},
         {"company", QStringLiteral("某某科技有限公司")},
@@ -72,18 +89,47 @@ QList<QJsonObject> makeRows(int first, int count, bool withLists)
     return rows;
 }
 
-QByteArray pageText(int first)
+// The page text with the ids of the people from `first` on written over its
+// ids in place: no new text is built, and nothing else in the page changes.
+void renumberPage(QByteArray &text, int first, bool random)
+{
+    const QByteArray marker = "\"id\":\"";
+    qsizetype at = 0;
+    for (int i = first; (at = text.indexOf(marker, at)) >= 0; ++i) {
+        at += marker.size();
+        const QByteArray id = personId(i, random).toUtf8();
+        std::memcpy(text.data() + at, id.constData(), size_t(id.size()));
+    }
+}
+
+QByteArray pageText(int first, bool random = false)
 {
     QJsonArray records;
     for (const QJsonObject &row : makeRows(first, kPageRows, true))
         records.append(row);
-    return QJsonDocument(QJsonObject{{"items", records}}).toJson(QJsonDocument::Compact);
+    QByteArray text = QJsonDocument(QJsonObject{{"items", records}}).toJson(QJsonDocument::Compact);
+    renumberPage(text, first, random);
+    return text;
 }
 
 const QList<QJsonObject> &bigBatch(bool withLists)
 {
     static const QList<QJsonObject> flat = makeRows(0, kBigBatch, false);
     static const QList<QJsonObject> lists = makeRows(0, kBigBatch, true);
+    return withLists ? lists : flat;
+}
+
+// The same rows as the JSON text of one array.
+const QByteArray &bigBatchText(bool withLists)
+{
+    auto text = [](const QList<QJsonObject> &rows) {
+        QJsonArray records;
+        for (const QJsonObject &row : rows)
+            records.append(row);
+        return QJsonDocument(records).toJson(QJsonDocument::Compact);
+    };
+    static const QByteArray flat = text(bigBatch(false));
+    static const QByteArray lists = text(bigBatch(true));
     return withLists ? lists : flat;
 }
 
@@ -150,34 +196,89 @@ void writeBare(benchmark::State &state, sqlite3 *db, sqlite3_stmt *statement, co
 
 // --- Benchmarks -------------------------------------------------------------------
 
-// A pulled page: decode the reply and cache its people. `state.range(0)`: 1
-// for new people in every iteration, 0 for the same 500 rewritten.
+// A cache of 10,000 people, as a page of new people finds it: every
+// iteration's page is taken out again outside the timing, so the table keeps
+// its size however many iterations run.
+struct PageCache {
+    QTemporaryDir dir;
+    LocalDatabase db{dir.filePath("cache.db")};
+    sqlite3 *side = nullptr;
+
+    explicit PageCache(bool random)
+    {
+        QList<QJsonObject> people = makeRows(1 << 30, kCachedPeople, true);  // ids no page takes
+        for (QJsonObject &person : people)
+            person.insert("id", personId(person.value("phone").toString().mid(3).toInt(), random));
+        db.cachePersons(people);
+        sqlite3_open(dir.filePath("cache.db").toUtf8().constData(), &side);
+        sqlite3_busy_timeout(side, 5000);
+    }
+    ~PageCache() { sqlite3_close(side); }
+
+    void dropPage(int first, bool random)
+    {
+        sqlite3_exec(side, "BEGIN", nullptr, nullptr, nullptr);
+        for (int i = first; i < first + kPageRows; ++i) {
+            const std::string sql = "DELETE FROM persons WHERE id = '" + personId(i, random).toStdString() + "'";
+            sqlite3_exec(side, sql.c_str(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_exec(side, "COMMIT", nullptr, nullptr, nullptr);
+    }
+};
+
+// A pulled page: the reply's text decoded and its people cached, as the
+// people service writes a page. `state.range(0)`: 0 for the same 500 people
+// rewritten, 1 for new people with ids in order in every iteration, 2 for new
+// people with random ids (as the server makes them: each lands elsewhere in
+// the id index, so SQLite writes more pages).
 void BM_DecodeAndCachePage(benchmark::State &state)
 {
-    const bool fresh = state.range(0) == 1;
-    QTemporaryDir dir;
-    LocalDatabase db(dir.filePath("cache.db"));
-    db.cachePersons(makeRows(0, kPageRows, true));
+    const bool fresh = state.range(0) != 0;
+    const bool random = state.range(0) == 2;
+    PageCache cache(random);
+    int first = 0;
+    QByteArray text = pageText(first, random);
+    if (!fresh)
+        cache.db.cacheJsonRecords(QStringLiteral("persons"), {text, "items", enumFieldKeys()});
+    for (auto _ : state) {
+        cache.db.cacheJsonRecords(QStringLiteral("persons"), {text, "items", enumFieldKeys()});
+        if (fresh) {
+            state.PauseTiming();
+            cache.dropPage(first, random);
+            first += kPageRows;
+            renumberPage(text, first, random);
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPageRows);
+    state.SetLabel(!fresh ? "rewritten ids" : random ? "new random ids" : "new ids");
+}
+BENCHMARK(BM_DecodeAndCachePage)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The people service's whole share of a page of new people: the records the
+// screen shows parsed and normalised, and the cache written from the text.
+void BM_ServicePage(benchmark::State &state)
+{
+    PageCache cache(false);
     int first = 0;
     QByteArray text = pageText(first);
     for (auto _ : state) {
-        if (fresh) {
-            state.PauseTiming();
-            first += kPageRows;
-            text = pageText(first);
-            state.ResumeTiming();
-        }
         const QJsonArray records = QJsonDocument::fromJson(text).object().value("items").toArray();
         QList<QJsonObject> page;
         page.reserve(records.size());
         for (const QJsonValue &record : records)
-            page.append(record.toObject());
-        db.cachePersons(page);
+            page.append(normalizeEnumFields(record.toObject()));
+        cache.db.cacheJsonRecords(QStringLiteral("persons"), {text, "items", enumFieldKeys()});
+        benchmark::DoNotOptimize(page);
+        state.PauseTiming();
+        cache.dropPage(first, false);
+        first += kPageRows;
+        renumberPage(text, first, false);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kPageRows);
-    state.SetLabel(fresh ? "new ids" : "rewritten ids");
 }
-BENCHMARK(BM_DecodeAndCachePage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServicePage)->Unit(benchmark::kMillisecond);
 
 void BM_ReadUser10k(benchmark::State &state)
 {
@@ -197,24 +298,38 @@ void BM_ReadUser10k(benchmark::State &state)
 }
 BENCHMARK(BM_ReadUser10k)->Unit(benchmark::kMillisecond);
 
-// 100,000 people into an empty table. `state.range(0)`: 1 for rows with lists, 0 for flat rows.
+// 100,000 people into an empty table. `state.range(0)`: 1 for rows with lists,
+// 0 for flat rows; `state.range(1)`: 1 from the text, 0 from parsed records.
 void BM_Write100k_LocalDatabase(benchmark::State &state)
 {
-    const QList<QJsonObject> &rows = bigBatch(state.range(0) == 1);
+    const bool withLists = state.range(0) == 1;
+    const bool fromText = state.range(1) == 1;
+    const QList<QJsonObject> &rows = bigBatch(withLists);
+    const QByteArray &text = bigBatchText(withLists);
     for (auto _ : state) {
         state.PauseTiming();
         auto dir = std::make_unique<QTemporaryDir>();
         LocalDatabase db(dir->filePath("cache.db"));
         db.getCachedPersons(QStringLiteral("u1"));  // open and create outside the timing
         state.ResumeTiming();
-        db.cachePersons(rows);
+        if (fromText)
+            db.cacheJsonRecords(QStringLiteral("persons"), {text});
+        else
+            db.cachePersons(rows);
         state.PauseTiming();
         dir.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * rows.size());
+    state.SetLabel(fromText ? "from text" : "from records");
 }
-BENCHMARK(BM_Write100k_LocalDatabase)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Write100k_LocalDatabase)
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // The floor: the same rows, pre-encoded, through one statement in one transaction.
 void BM_Write100k_BareStatement(benchmark::State &state)
@@ -243,21 +358,22 @@ void BM_Write100k_BareStatement(benchmark::State &state)
 }
 BENCHMARK(BM_Write100k_BareStatement)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Prints the console report and keeps the mean times for the ratio lines.
+// Prints the console report and keeps the wall and processor times for the
+// ratio lines (on a busy machine the processor time is the steadier one).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         ConsoleReporter::ReportRuns(runs);
     }
-    double time(const std::string &name) const
+    std::pair<double, double> time(const std::string &name) const
     {
         const auto it = times.find(name);
-        return it == times.end() ? 0 : it->second;
+        return it == times.end() ? std::pair{0.0, 0.0} : it->second;
     }
-    std::map<std::string, double> times;
+    std::map<std::string, std::pair<double, double>> times;
 };
 
 }  // namespace
@@ -267,15 +383,29 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // With --benchmark_repetitions the mean of the repetitions counts.
+    auto time = [&](const std::string &name) {
+        const auto mean = reporter.time(name + "_mean");
+        return mean.first > 0 ? mean : reporter.time(name);
+    };
     for (const auto &[arg, what] : {std::pair{"1", "rows with lists"}, std::pair{"0", "flat rows"}}) {
-        const double ours = reporter.time(std::string("BM_Write100k_LocalDatabase/") + arg + "/iterations:5");
-        const double bare = reporter.time(std::string("BM_Write100k_BareStatement/") + arg + "/iterations:5");
-        if (ours > 0 && bare > 0)
-            std::printf("LocalDatabase / bare statement, 100000 %s: %.2fx (target <= 1.2x)\n", what, ours / bare);
+        const auto bare = time(std::string("BM_Write100k_BareStatement/") + arg + "/iterations:5");
+        for (const auto &[from, how] : {std::pair{"1", "from text"}, std::pair{"0", "from records"}}) {
+            const auto ours = time(std::string("BM_Write100k_LocalDatabase/") + arg + "/" + from + "/iterations:5");
+            if (ours.first > 0 && bare.first > 0)
+                std::printf("LocalDatabase (%s) / bare statement, 100000 %s: %.2fx wall, %.2fx processor "
+                            "(target <= 1.2x)\n",
+                            how, what, ours.first / bare.first, ours.second / bare.second);
+        }
     }
-    const double page = reporter.time("BM_DecodeAndCachePage/1");
-    if (page > 0)
-        std::printf("500 new people decoded and cached: %.2f ms (target < 5 ms)\n", page);
+    for (const auto &[name, what] : {std::pair{"BM_DecodeAndCachePage/1", "500 new people decoded and cached"},
+                                     std::pair{"BM_DecodeAndCachePage/2", "500 new people with random ids"},
+                                     std::pair{"BM_DecodeAndCachePage/0", "500 people rewritten"},
+                                     std::pair{"BM_ServicePage", "500 new people, the service's share"}}) {
+        const auto page = time(name);
+        if (page.first > 0)
+            std::printf("%s: %.2f ms wall, %.2f ms processor (target < 5 ms)\n", what, page.first, page.second);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "providers/person_provider.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
+#include "services/session.h"
 
 #include "dev_server.h"
 
@@ -33,6 +34,8 @@ struct Fixture {
     DevServer server;
     QString userId;
     QString token;
+    // The signed-in user the services read, as the app's sign-in sets it.
+    Session session;
     std::unique_ptr<LocalDatabase> db;
 
     Fixture()
@@ -43,6 +46,8 @@ struct Fixture {
         }
         userId = server.addUser(QStringLiteral("bench"), QStringLiteral("secret123"));
         token = server.tokenFor(userId);
+        session.setToken(token);
+        session.setUserId(userId);
         for (int i = 0; i < kPeople; ++i) {
             server.addRecord(userId, QStringLiteral("persons"),
                              QJsonObject{{"name", QStringLiteral("联系人%1").arg(i)},
@@ -67,20 +72,27 @@ Fixture &fixture()
     return *g_fixture;
 }
 
-// One page per iteration; the list starts over after the last page.
+// One page per iteration; the list starts over after the last page. Its
+// own store and a fresh first page: nothing is taken from an earlier benchmark.
 void BM_PersonPage(benchmark::State &state)
 {
     Fixture &f = fixture();
     PersonProvider store;
     store.setDatabase(f.db.get());
     run(store.loadPersons(f.token, f.userId, true));
+    if (store.loadedPersons().isEmpty()) {
+        state.SkipWithError("the first page loaded no one");
+        return;
+    }
+    qsizetype loaded = 0;
     for (auto _ : state) {
         if (store.hasMore())
             run(store.loadMore(f.token, f.userId));
         else
             run(store.loadPersons(f.token, f.userId, true));
+        loaded = store.loadedPersons().size();
     }
-    state.counters["loaded"] = double(store.loadedPersons().size());
+    state.counters["loaded"] = double(loaded);
 }
 BENCHMARK(BM_PersonPage)->Unit(benchmark::kMillisecond);
 

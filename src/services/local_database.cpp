@@ -2,6 +2,7 @@
 
 #include "services/cache_schema.h"
 #include "utils/exceptions.h"
+#include "utils/json_reader.h"
 #include "utils/json_text.h"
 #include "utils/private_files.h"
 
@@ -16,6 +17,8 @@
 #include <QStandardPaths>
 #include <QStringEncoder>
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -325,6 +328,203 @@ private:
     QStringEncoder _utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
 
+// Binds records read from a reply's text with the same conversions as
+// RecordBinder, without building a document: texts without escapes are bound
+// where they lie in the text, other texts and lists are written once into a
+// buffer of their column.
+class JsonRecordBinder {
+public:
+    JsonRecordBinder(const Table &table, std::span<const QLatin1StringView> lowerCaseKeys)
+        : _rules(writeRulesFor(table)),
+          _id(table.indexOf(u"id")),
+          _lower(table.columns.size(), false),
+          _present(table.columns.size(), false),
+          _buffers(table.columns.size())
+    {
+        for (const CacheSchema::Column &column : table.columns) {
+            const QLatin1StringView name(column.name);
+            _keys.emplace_back(name.data(), name.size());
+            for (const QLatin1StringView key : lowerCaseKeys) {
+                if (key == name)
+                    _lower[_keys.size() - 1] = true;
+            }
+        }
+    }
+
+    // Reads one record, an object, and binds every column of the upsert.
+    void bind(SqliteStatement &statement, JsonReader &reader)
+    {
+        if (reader.peek() != JsonReader::Kind::Object)
+            reader.fail("has a record that is not an object");
+        std::fill(_present.begin(), _present.end(), false);
+        if (reader.enterObject()) {
+            qsizetype position = 0;
+            do {
+                const JsonReader::String key = reader.readKey();
+                const int c = columnOf(key, position++);
+                if (c < 0) {
+                    reader.skipValue();
+                    continue;
+                }
+                _present[c] = true;
+                bindValue(statement, c, reader);
+            } while (reader.nextInObject());
+        }
+        if (_id >= 0 && !(_present[_id] && _idBound))
+            reader.fail("has a record without an id");
+        for (int c = 0; c < int(_present.size()); ++c) {
+            if (!_present[c])
+                bindMissing(statement, c);
+        }
+    }
+
+private:
+    // Rows of a batch mostly share their key order: the key at each position
+    // is checked against the last row's first.
+    int columnOf(JsonReader::String key, qsizetype position)
+    {
+        QByteArrayView name = key.raw;
+        if (!key.plain) {
+            _key.clear();
+            JsonReader::appendText(_key, key);
+            name = QByteArrayView(_key.data(), qsizetype(_key.size()));
+        }
+        if (position < qsizetype(_shape.size()) && _shape[position].first == name)
+            return _shape[position].second;
+        int column = -1;
+        for (int c = 0; c < int(_keys.size()); ++c) {
+            if (_keys[c] == name) {
+                column = c;
+                break;
+            }
+        }
+        if (position >= qsizetype(_shape.size()))
+            _shape.resize(position + 1);
+        _shape[position] = {QByteArray(name.data(), name.size()), column};
+        return column;
+    }
+
+    void bindMissing(SqliteStatement &statement, int c)
+    {
+        if (c == _rules.locallyUpdated)
+            statement.bind(c + 1, qint64(0));
+        else if (c == _rules.systemUserId)
+            bindSystem(statement, c);
+        else
+            statement.bindNull(c + 1);
+    }
+
+    void bindSystem(SqliteStatement &statement, int c) { statement.bindStaticText(c + 1, "system", 6); }
+
+    void bindValue(SqliteStatement &statement, int c, JsonReader &reader)
+    {
+        if (c == _id)
+            _idBound = false;
+        switch (reader.peek()) {
+        case JsonReader::Kind::Null:
+            reader.readNull();
+            if (c == _rules.systemUserId)
+                return bindSystem(statement, c);
+            statement.bindNull(c + 1);
+            return;
+        case JsonReader::Kind::Bool: {
+            const bool value = reader.readBool();
+            if (c == _rules.wrapped)
+                return value ? statement.bindStaticText(c + 1, "[true]", 6)
+                             : statement.bindStaticText(c + 1, "[false]", 7);
+            statement.bind(c + 1, qint64(value ? 1 : 0));
+            return;
+        }
+        case JsonReader::Kind::Number: {
+            if (c == _rules.wrapped)
+                return bindWrapped(statement, c, reader);
+            const JsonReader::Number number = reader.readNumber();
+            _idBound = _idBound || c == _id;
+            if (number.isInteger)
+                return statement.bind(c + 1, number.integer);
+            // An integral double within 64 bits is stored as an integer, as QJsonValue::toInteger gives it.
+            const double d = number.real;
+            if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && double(qint64(d)) == d)
+                statement.bind(c + 1, qint64(d));
+            else
+                statement.bind(c + 1, d);
+            return;
+        }
+        case JsonReader::Kind::String: {
+            const JsonReader::String text = reader.readString();
+            _idBound = _idBound || c == _id;
+            if (c == _rules.systemUserId && text.raw.isEmpty())
+                return bindSystem(statement, c);
+            if (_lower[c] && !text.raw.isEmpty())
+                return bindLowerCase(statement, c, text);
+            if (text.plain)
+                return statement.bindStaticText(c + 1, text.raw.data(), text.raw.size());
+            std::string &buffer = _buffers[c];
+            buffer.clear();  // keeps its memory
+            JsonReader::appendText(buffer, text);
+            statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
+            return;
+        }
+        case JsonReader::Kind::Array:
+            return bindJson(statement, c, reader);
+        case JsonReader::Kind::Object:
+            // A map in a list column stands for a list of one.
+            if (c == _rules.wrapped)
+                return bindWrapped(statement, c, reader);
+            return bindJson(statement, c, reader);
+        }
+    }
+
+    void bindLowerCase(SqliteStatement &statement, int c, JsonReader::String text)
+    {
+        std::string &buffer = _buffers[c];
+        buffer.clear();
+        JsonReader::appendText(buffer, text);
+        bool ascii = true;
+        for (char &ch : buffer) {
+            if (uchar(ch) >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (ch >= 'A' && ch <= 'Z')
+                ch = char(ch - 'A' + 'a');
+        }
+        if (!ascii) {
+            const QByteArray lower = QString::fromUtf8(buffer.data(), qsizetype(buffer.size())).toLower().toUtf8();
+            buffer.assign(lower.constData(), size_t(lower.size()));
+        }
+        statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
+    }
+
+    void bindJson(SqliteStatement &statement, int c, JsonReader &reader)
+    {
+        std::string &buffer = _buffers[c];
+        buffer.clear();
+        reader.appendCompact(buffer);
+        statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
+    }
+
+    void bindWrapped(SqliteStatement &statement, int c, JsonReader &reader)
+    {
+        std::string &buffer = _buffers[c];
+        buffer.assign(1, '[');
+        reader.appendCompact(buffer);
+        buffer.push_back(']');
+        statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
+    }
+
+    WriteRules _rules;
+    int _id;
+    bool _idBound = false;  // the id's last value was a text or a number
+    std::vector<QByteArrayView> _keys;
+    std::vector<bool> _lower;
+    std::vector<bool> _present;
+    // The keys of the last row by position, with their column (-1: none).
+    std::vector<std::pair<QByteArray, int>> _shape;
+    std::string _key;
+    std::vector<std::string> _buffers;
+};
+
 // --- Read conversions -------------------------------------------------------
 
 enum class OnBadJson { Null, KeepText, EmptyList };
@@ -495,6 +695,75 @@ void LocalDatabase::cacheTransactionCategories(const QList<QJsonObject> &records
 void LocalDatabase::cacheBudgets(const QList<QJsonObject> &records)
 {
     cacheRecords(tableNamed(u"budgets"), records);
+}
+
+void LocalDatabase::cacheJsonRecords(const QString &table, const JsonRecords &records)
+{
+    const Table &target = tableNamed(table);
+    SqliteConnection &db = database();
+    SqliteStatement &statement = upsertFor(target);
+    JsonRecordBinder binder(target, records.lowerCaseKeys);
+    JsonReader reader(records.text);
+    qsizetype r = 0;
+
+    SqliteConnection::Transaction transaction(db);
+    // The statement points into the text and the binder's buffers: it lets go on every path.
+    struct Release {
+        SqliteStatement &statement;
+        ~Release()
+        {
+            statement.reset();
+            statement.clearBindings();
+        }
+    } release{statement};
+    auto writeArray = [&] {
+        if (reader.peek() != JsonReader::Kind::Array)
+            reader.fail("has no array of records");
+        if (!reader.enterArray())
+            return;
+        do {
+            binder.bind(statement, reader);
+            try {
+                statement.execute();
+            } catch (const DatabaseError &error) {
+                throw DatabaseError(
+                    QStringLiteral("%1 record %2: %3").arg(target.tableName()).arg(r).arg(error.message()));
+            }
+            statement.reset();
+            ++r;
+        } while (reader.nextInArray());
+    };
+    try {
+        if (records.arrayKey.isEmpty()) {
+            writeArray();
+        } else {
+            bool found = false;
+            if (reader.peek() != JsonReader::Kind::Object)
+                reader.fail("is not an object");
+            std::string name;
+            if (reader.enterObject()) {
+                do {
+                    const JsonReader::String key = reader.readKey();
+                    name.clear();
+                    JsonReader::appendText(name, key);
+                    if (QByteArrayView(name.data(), qsizetype(name.size())) == records.arrayKey) {
+                        if (found)
+                            reader.fail("has the array of records twice");
+                        found = true;
+                        writeArray();
+                    } else {
+                        reader.skipValue();
+                    }
+                } while (reader.nextInObject());
+            }
+            if (!found)
+                reader.fail("has no array of records");
+        }
+        reader.finish();
+    } catch (const FormatError &error) {
+        throw FormatError(QStringLiteral("%1 record %2: %3").arg(target.tableName()).arg(r).arg(error.message()));
+    }
+    transaction.commit();
 }
 
 QList<QJsonObject> LocalDatabase::readRows(const QString &sql, const QStringList &arguments)

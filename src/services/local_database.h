@@ -2,12 +2,15 @@
 
 #include "services/sqlite_connection.h"
 
+#include <QByteArrayView>
 #include <QJsonObject>
+#include <QLatin1StringView>
 #include <QList>
 #include <QSet>
 #include <QString>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace CacheSchema {
@@ -46,6 +49,20 @@ public:
     void cacheAccounts(const QList<QJsonObject> &records);
     void cacheTransactionCategories(const QList<QJsonObject> &records);
     void cacheBudgets(const QList<QJsonObject> &records);
+
+    // A batch as a reply holds it: UTF-8 JSON text of an array of records, or
+    // of an object that holds that array under `arrayKey`.
+    struct JsonRecords {
+        QByteArrayView text;
+        QByteArrayView arrayKey;  // empty: the text is the array
+        // Keys whose non-empty text values are stored lower-cased.
+        std::span<const QLatin1StringView> lowerCaseKeys;
+    };
+    // Writes the records into `table` (one of the seven data tables) exactly as
+    // the calls above write the same records parsed, reading the values where
+    // they lie in the text. Every record needs an id. Text that is not such a
+    // batch throws FormatError; then, as on a DatabaseError, nothing is written.
+    void cacheJsonRecords(const QString &table, const JsonRecords &records);
 
     // Live rows of one user. Without a user id there is no one to read for.
     QList<QJsonObject> getCachedPersons(const std::optional<QString> &userId);

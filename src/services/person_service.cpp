@@ -116,11 +116,8 @@ QCoro::Task<PersonPage> PersonService::fetchPersons(int page, int pageSize, std:
         if (body.isObject() && items.isArray()) {
             QList<Person> people = toPersons(items.toArray());
             try {
-                QList<QJsonObject> rows;
-                rows.reserve(people.size());
-                for (const Person &p : people)
-                    rows.append(p.toJson());
-                database().cachePersons(rows);
+                // Written from the reply's own text, normalised as the people above.
+                database().cacheJsonRecords(kPersons, {response.body, "items", enumFieldKeys()});
             } catch (const std::exception &e) {
                 qWarning().noquote() << "PersonService.getPersons cache write error:" << e.what();
             }

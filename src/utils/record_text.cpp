@@ -7,16 +7,21 @@
 
 #include <array>
 
+std::span<const QLatin1StringView> enumFieldKeys()
+{
+    static constexpr std::array<QLatin1StringView, 8> keys{
+        QLatin1StringView("status"),     QLatin1StringView("priority"),
+        QLatin1StringView("importance"), QLatin1StringView("direction"),
+        QLatin1StringView("type"),       QLatin1StringView("category"),
+        QLatin1StringView("period"),     QLatin1StringView("recurrence_pattern"),
+    };
+    return keys;
+}
+
 QJsonObject normalizeEnumFields(const QJsonObject &record)
 {
-    static const std::array<QString, 8> keys{
-        QStringLiteral("status"),     QStringLiteral("priority"),
-        QStringLiteral("importance"), QStringLiteral("direction"),
-        QStringLiteral("type"),       QStringLiteral("category"),
-        QStringLiteral("period"),     QStringLiteral("recurrence_pattern"),
-    };
     QJsonObject out = record;
-    for (const QString &key : keys) {
+    for (const QLatin1StringView key : enumFieldKeys()) {
         const auto it = out.constFind(key);
         if (it == out.constEnd() || !it->isString())
             continue;

@@ -6,10 +6,14 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <span>
+
 // A copy of the record in which the non-empty text values of the enum-like keys
 // (status, priority, importance, direction, type, category, period,
 // recurrence_pattern) are lower-cased. Other values stay as they are.
 QJsonObject normalizeEnumFields(const QJsonObject &record);
+// Those keys.
+std::span<const QLatin1StringView> enumFieldKeys();
 
 // The lower-cased text form of a stored choice; the fallback for null or an
 // empty text.

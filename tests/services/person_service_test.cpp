@@ -115,6 +115,23 @@ TEST_F(PersonServiceTest, PageRequestNormalisesAndCachesTheItems)
                   return cached;
               }()),
               (QStringList{"p1", "p2"}));
+    // The row is written from the reply's text, normalised as the people are.
+    EXPECT_EQ(rawRow("p1").value("category"), QJsonValue("friend"));
+}
+
+// The people of a page stand even when the cache refuses the page; the cache keeps what it had.
+TEST_F(PersonServiceTest, PageTheCacheRefusesStillGivesThePeople)
+{
+    seedCache();
+    QJsonObject noId = person("p3");
+    noId.remove("id");
+    ctx.server.onJson("GET", "/persons/", 200, page({person("p1"), noId}));
+
+    const QList<Person> people = test::await(service().getPersons(1, 50, QStringLiteral("u1")));
+
+    EXPECT_EQ(people.size(), 2);
+    EXPECT_TRUE(rawRow("p1").isEmpty());
+    EXPECT_FALSE(rawRow("c1").isEmpty());
 }
 
 TEST_F(PersonServiceTest, PageReadFallsBackToTheCacheWithoutAPage)

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <string>
+
+// A strict reader of JSON text in UTF-8 (RFC 8259: no trailing commas, no
+// leading zeros, no unknown escapes, valid UTF-8 only) that hands out its
+// pieces where they lie, so a caller can bind a reply's values without
+// building a document first. Every fault throws FormatError naming the byte
+// offset. The text must outlive the reader and the views it hands out.
+class JsonReader {
+public:
+    enum class Kind { Null, Bool, Number, String, Array, Object };
+
+    // A string's bytes between its quotes. Plain: no escape and no control
+    // character, so the bytes are the text as they are.
+    struct String {
+        QByteArrayView raw;
+        bool plain = true;
+    };
+
+    // A number as the JSON model holds it: an integer when written without
+    // fraction or exponent and within 64 bits, else a double.
+    struct Number {
+        bool isInteger = false;
+        qint64 integer = 0;
+        double real = 0;
+    };
+
+    // Deeper nesting is refused, as Qt's own parser refuses it.
+    static constexpr int maxDepth = 1024;
+
+    explicit JsonReader(QByteArrayView text) : _text(text) {}
+
+    qsizetype offset() const noexcept { return _pos; }
+
+    // The kind of the next value, after any white space.
+    Kind peek()
+    {
+        switch (next()) {
+        case 'n':
+            return Kind::Null;
+        case 't':
+        case 'f':
+            return Kind::Bool;
+        case '"':
+            return Kind::String;
+        case '[':
+            return Kind::Array;
+        case '{':
+            return Kind::Object;
+        default:
+            if (_text[_pos] == '-' || isDigit(_text[_pos]))
+                return Kind::Number;
+            fail("has an unexpected character");
+        }
+    }
+
+    // Arrays and objects are read as
+    //   if (reader.enterArray()) do { ...one value... } while (reader.nextInArray());
+    // enter*() is false for an empty one, next*() false after its last value.
+    bool enterArray();
+    bool nextInArray();
+    bool enterObject();
+    bool nextInObject()
+    {
+        const char c = next();
+        if (c == ',') {
+            ++_pos;
+            return true;
+        }
+        if (c == '}') {
+            ++_pos;
+            --_depth;
+            return false;
+        }
+        fail("lacks a comma or a closing brace");
+    }
+    // A member's key and its colon.
+    String readKey()
+    {
+        if (next() != '"')
+            fail("has a key that is not a string");
+        const String key = readString();
+        expect(':');
+        return key;
+    }
+
+    void readNull();
+    bool readBool();
+    String readString();
+    Number readNumber();
+    void skipValue();
+    // Reads one value and appends it byte for byte as QJsonDocument::toJson
+    // (Compact) writes the same value: keys sorted and the last of a repeated
+    // key kept, Qt's escapes, numbers in their shortest form.
+    void appendCompact(std::string &out);
+
+    // Nothing but white space is left.
+    void finish();
+
+    // The text of a string as UTF-8; an unpaired surrogate escape becomes
+    // U+FFFD, as Qt's UTF-8 encoder writes it.
+    static void appendText(std::string &out, String string);
+
+    [[noreturn]] void fail(const char *what) const;
+
+private:
+    void skipSpace()
+    {
+        while (_pos < _text.size()) {
+            const char c = _text[_pos];
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+                return;
+            ++_pos;
+        }
+    }
+    // The next character after white space; the end of the text is a fault.
+    char next()
+    {
+        skipSpace();
+        if (_pos >= _text.size())
+            fail("ends early");
+        return _text[_pos];
+    }
+    void expect(char c)
+    {
+        if (next() != c)
+            fail(c == ':' ? "lacks a colon" : "has an unexpected character");
+        ++_pos;
+    }
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    void enter();
+    QByteArrayView scanNumber(bool *integral);
+    // Appends the string's code points, unpaired surrogates kept as three-byte
+    // sequences so that they sort and can be written back as escapes.
+    static void appendWtf8(std::string &out, String string);
+    static void appendQuoted(std::string &out, QByteArrayView wtf8);
+    void appendCompactValue(std::string &out);
+    void appendCompactObject(std::string &out);
+
+    QByteArrayView _text;
+    qsizetype _pos = 0;
+    int _depth = 0;
+};
