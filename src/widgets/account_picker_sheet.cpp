@@ -11,6 +11,7 @@
 #include "widgets/new_account_dialog.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/money_entry_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -30,7 +31,7 @@ QLabel *plainLabel(const QString &text, const theme::TextStyle &style, double sc
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(theme::font(style, scale));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(style.color.css()));
+    theme::setTextColor(label, style.color);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }

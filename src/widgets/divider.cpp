@@ -2,9 +2,16 @@
 
 #include "widgets/theme/palette.h"
 
+#include <QPainter>
+
 Divider::Divider(QWidget *parent) : QFrame(parent)
 {
     setFrameShape(QFrame::HLine);
     setFixedHeight(1);
-    setStyleSheet(QStringLiteral("background: %1; border: none;").arg(theme::palette::divider.css()));
+}
+
+void Divider::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), theme::palette::divider.color());
 }

@@ -7,4 +7,8 @@ class Divider : public QFrame {
     Q_OBJECT
 public:
     explicit Divider(QWidget *parent = nullptr);
+
+protected:
+    // Painted, not styled: the rule looks the same with or without the application sheet.
+    void paintEvent(QPaintEvent *event) override;
 };

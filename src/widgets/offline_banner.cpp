@@ -2,6 +2,7 @@
 
 #include "widgets/icon_view.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -29,7 +30,7 @@ OfflineBanner::OfflineBanner(const QString &message, QWidget *parent, const them
     _refresh = new QPushButton(QStringLiteral("刷新"), this);
     theme::setButtonVariant(_refresh, theme::ButtonVariant::Text);
     _refresh->setMinimumHeight(0);
-    _refresh->setStyleSheet(QStringLiteral("min-height: 28px; padding: 0 8px;"));
+    theme::setRole(_refresh, theme::Role::BannerButton);
     row->addWidget(_refresh, 0, Qt::AlignVCenter);
     connect(_refresh, &QPushButton::clicked, this, &OfflineBanner::refreshRequested);
     applyFontScale();

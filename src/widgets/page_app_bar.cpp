@@ -1,6 +1,7 @@
 #include "widgets/page_app_bar.h"
 
 #include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -31,7 +32,7 @@ PageAppBar::PageAppBar(const QString &title, QWidget *parent, const theme::PageA
     _title->setObjectName(QStringLiteral("pageTitle"));
     _title->setTextFormat(Qt::PlainText);
     _title->setFont(theme::font(_st.title));
-    _title->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(_st.foreground.css()));
+    theme::setTextColor(_title, _st.foreground);
     row->addWidget(_title, 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "widgets/constrained_content.h"
 #include "widgets/page_app_bar.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -53,7 +54,7 @@ QLabel *PageFrame::addText(const QString &text, const theme::TextStyle &style, q
     label->setWordWrap(true);
     label->setTextFormat(style.lineHeight > 0 ? Qt::RichText : Qt::PlainText);
     label->setText(text);
-    label->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(style.color.css()));
+    theme::setTextColor(label, style.color);
     _texts.append({label, style, letterSpacing, text});
     _column->addWidget(label);
     _fontScale = 0;  // the new label takes the current scale below

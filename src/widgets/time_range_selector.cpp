@@ -4,6 +4,7 @@
 #include "utils/detached_task.h"
 #include "utils/period_presets.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -74,7 +75,7 @@ void TimeRangeSelector::applyStyle()
     _startChip->setFont(theme::font(_st.chip, scale));
     _endChip->setFont(theme::font(_st.chip, scale));
     _dash->setFont(theme::font(_st.chip, scale));
-    _dash->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(_st.separator.css()));
+    theme::setTextColor(_dash, _st.separator);
 }
 
 void TimeRangeSelector::setRange(const DateRange &range)

@@ -1,6 +1,7 @@
 #include "widgets/ui_error_view.h"
 
 #include "widgets/theme/palette.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QLabel>
@@ -11,8 +12,12 @@ UiErrorView::UiErrorView(const QString &description, const QString &stack, QWidg
     : QWidget(parent), _text(QStringLiteral("UI Error:\n") + description + QStringLiteral("\n\n") + stack)
 {
     using namespace theme;
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("background: %1;").arg(palette::surface.css()));
+    // The scroll area and the text take the surface from this palette.
+    QPalette pal = this->palette();
+    pal.setColor(QPalette::All, QPalette::Window, palette::surface);
+    pal.setColor(QPalette::All, QPalette::Base, palette::surface);
+    setPalette(pal);
+    setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
@@ -26,7 +31,7 @@ UiErrorView::UiErrorView(const QString &description, const QString &stack, QWidg
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setContentsMargins(12, 12, 12, 12);
     label->setFont(theme::font(12));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(palette::error.css()));
+    theme::setTextColor(label, palette::error);
     scroll->setWidget(label);
     layout->addWidget(scroll);
 }

@@ -3,6 +3,7 @@
 #include "config/app_version.h"
 #include "widgets/download_dialog.h"
 #include "widgets/theme/palette.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QLabel>
@@ -17,7 +18,7 @@ QLabel *line(QWidget *parent, const QString &text, int px, QFont::Weight weight,
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(theme::font(px, weight));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.css()));
+    theme::setTextColor(label, color);
     return label;
 }
 

@@ -48,6 +48,7 @@ enum class Role {
     PomodoroButton,
     SummaryTab,  // state "selected"
     RelationChip,  // a checkable chip tinted when checked in its relation colour, state "tone"
+    BannerButton,  // the offline banner's low text button
 };
 
 void setRole(QWidget *widget, Role role);

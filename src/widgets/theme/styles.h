@@ -62,6 +62,8 @@ struct OfflineBannerStyle {
     int textSize = 12;  // times the font scale
     ColorToken textColor = palette::warningDark;
     ColorToken buttonColor = palette::primary;
+    int buttonHeight = 28;  // the refresh button, lower than a normal button
+    int buttonPaddingX = metrics::space8;
 };
 
 struct EmptyStateStyle {

@@ -119,8 +119,9 @@ const char *const kRoleNames[] = {
     "pomodoroButton",
     "summaryTab",
     "relationChip",
+    "bannerButton",
 };
-static_assert(std::size(kRoleNames) == static_cast<int>(Role::RelationChip) + 1, "one name per role");
+static_assert(std::size(kRoleNames) == static_cast<int>(Role::BannerButton) + 1, "one name per role");
 
 QString px(int pixels)
 {
@@ -329,6 +330,11 @@ QString screenRules()
         add(sel("QPushButton", Role::RelationChip, "[tone=\"") + toneOf(color) + QStringLiteral("\"]:checked"),
             QStringLiteral("background: %1; color: %2; border-color: %2;").arg(ColorToken::cssOf(tint), color.css()));
     }
+
+    // Shared widgets.
+    const theme::OfflineBannerStyle &banner = st::offlineBanner;
+    add(sel("QPushButton", Role::BannerButton),
+        QStringLiteral("min-height: %1; padding: 0 %2;").arg(px(banner.buttonHeight), px(banner.buttonPaddingX)));
     return css;
 }
 
