@@ -30,14 +30,21 @@
 #include "services/reminder_service.h"
 #include "services/task_service.h"
 #include "services/transaction_service.h"
+#include "utils/onboarding_targets.h"
+#include "widgets/layer_stack.h"
 #include "widgets/navigation_item.h"
 #include "widgets/navigation_rail.h"
+#include "widgets/navigator.h"
+#include "widgets/onboarding_overlay.h"
+#include "widgets/pomodoro_sheet.h"
+#include "widgets/pomodoro_task_picker.h"
 #include "widgets/text_form_field.h"
 #include "widgets/theme/theme.h"
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
+#include "support/fake_timer_source.h"
 #include "support/settle_for_shot.h"
 #include "support/test_context.h"
 
@@ -47,7 +54,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -248,4 +258,77 @@ TEST_F(MainTabsShots, NoValgrindMorePages)
     auto accountOpen = BottomSheet::run(new AccountFormSheet(&window, *stores, std::nullopt));
     shootSheet("account_form");
     test::await(std::move(accountOpen));
+}
+
+TEST_F(MainTabsShots, NoValgrindGuideAndPomodoro)
+{
+    // Timers stand still: the countdown moves only by ticks, the guide's fade by advance().
+    FakeTimerSource &timers = FakeTimerSource::install();
+    const auto save = [this](QWidget &widget, const char *name) {
+        ASSERT_TRUE(test::settleForShot());
+        widget.grab().save(dir + QStringLiteral("/%1.png").arg(QLatin1String(name)));
+    };
+    {
+        PomodoroSheet sheet(QStringLiteral("写周报"));
+        sheet.resize(640, sheet.sizeHint().height());
+        sheet.show();
+        sheet.toggle();
+        for (int i = 0; i < 300; ++i)
+            sheet.tick();
+        save(sheet, "pomodoro_running");
+        // Hidden, the phase's end shows no bar over the picture.
+        sheet.hide();
+        while (!sheet.isBreak())
+            sheet.tick();
+        sheet.show();
+        save(sheet, "pomodoro_done");
+    }
+    {
+        const auto task = [](const char *id, const char *title) {
+            return QJsonObject{{"id", id}, {"title", QString::fromUtf8(title)}, {"status", "pending"}};
+        };
+        const QJsonObject quadrants{
+            {"important_urgent", QJsonArray{task("a1", "交报告"), task("a2", "回电话")}},
+            {"unimportant_urgent", QJsonArray{task("c1", "取快递")}},
+        };
+        PomodoroTaskPicker picker(PomodoroTaskPicker::groupsOf(quadrants));
+        picker.resize(640, 360);
+        picker.show();
+        save(picker, "pomodoro_picker");
+    }
+    {
+        LayerStack window;
+        window.resize(800, 600);
+        auto *navigator = new Navigator([](const QString &) { return new QWidget; });
+        window.addLayer(navigator);
+        auto *page = new QWidget;
+        auto *target = new QPushButton(QStringLiteral("记一笔"), page);
+        target->setGeometry(100, 400, 120, 40);
+        OnboardingTargets::tag(target, QStringLiteral("money.add"));
+        navigator->push(page, QStringLiteral("/page"));
+        auto *host = new LayerStack;
+        host->setAttribute(Qt::WA_TransparentForMouseEvents);
+        window.addLayer(host);
+        auto *overlay = new OnboardingOverlay(navigator, nullptr);
+        host->addLayer(overlay);
+        window.show();
+        OnboardingOverlayFields f;
+        f.step.targetId = QStringLiteral("money.add");
+        f.step.title = QStringLiteral("记第一笔账");
+        f.step.body = QStringLiteral("点「记一笔」记一笔收支，可关联联系人。");
+        f.scenarioTitle = QStringLiteral("搭好你的地基");
+        f.index = 1;
+        f.count = 4;
+        overlay->setFields(f);
+        ASSERT_TRUE(timers.advanceUntil([&] { return overlay->opacity() >= 1.0; }));
+        save(window, "guide_step");
+        f.index = 3;
+        f.completed = true;
+        f.isLast = true;
+        f.showDontShowAgain = true;
+        overlay->setFields(f);
+        timers.advanceUntil([] { return false; }, 16, 32);
+        save(window, "guide_last");
+    }
+    Platform::setTimerSource(nullptr);
 }

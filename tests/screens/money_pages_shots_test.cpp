@@ -6,19 +6,24 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
+#include "providers/transaction_provider.h"
 #include "screens/account_overview_page.h"
 #include "screens/account_statement_screen.h"
+#include "screens/transaction_form_page.h"
 #include "screens/transaction_stats_page.h"
 #include "services/api_client.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/transaction_service.h"
 #include "utils/period_presets.h"
+#include "widgets/category_picker_sheet.h"
 #include "widgets/navigator.h"
 #include "widgets/swipe_row.h"
+#include "widgets/transaction_form_sheet.h"
 
 #include "support/app_look.h"
 #include "support/async_test.h"
+#include "support/dialog_window.h"
 #include "support/fake_clock.h"
 #include "support/settle_for_shot.h"
 #include "support/test_context.h"
@@ -27,7 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <optional>
 
@@ -158,4 +166,44 @@ TEST_F(MoneyPagesShots, NoValgrindPages)
         auto *year = new TransactionStatsPage(*stores, period::thisYear(Platform::clock().now()));
         shoot(year, "stats-year", width, [&] { return !year->isLoading(); });
     }
+}
+
+TEST_F(MoneyPagesShots, NoValgrindEntrySheets)
+{
+    // A steady text cursor: the focused amount field looks the same in every run.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    for (const char *direction : {"expense", "transfer"}) {
+        auto *form = new TransactionFormPage(*stores);
+        const QString d = QString::fromLatin1(direction);
+        form->sheet()->directionButton(d)->click();
+        shoot(form, QStringLiteral("entry-") + d, 600, [&] { return stores->transactions().accounts().size() == 4; });
+    }
+
+    QWidget window;
+    window.resize(600, 800);
+    window.show();
+    const auto category = [](const char *id, const char *name, const char *color, const char *parent = nullptr) {
+        return TransactionCategory(QJsonObject{{"id", id},
+                                               {"name", QString::fromUtf8(name)},
+                                               {"direction", "expense"},
+                                               {"color", color},
+                                               {"parent_id", parent ? QJsonValue(parent) : QJsonValue()}});
+    };
+    const QList<TransactionCategory> all{
+        category("food", "餐饮", "#FF8A65"),           category("lunch", "午餐", "#FF8A65", "food"),
+        category("dinner", "晚餐", "#FF8A65", "food"), category("car", "交通", "#4FC3F7"),
+        category("fuel", "加油", "#4FC3F7", "car"),    category("gift", "人情", "")};
+    const QList<TransactionCategory> top{all.at(0), all.at(3), all.at(5)};
+    auto picked = CategoryPickerSheet::pick(&window, *stores, top, all, "expense", QStringLiteral("dinner"));
+    CategoryPickerSheet *sheet = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (sheet = test::openDialog<CategoryPickerSheet>(&window)) != nullptr; }));
+    ASSERT_TRUE(test::settleForShot());
+    sheet->grab().save(dir + QStringLiteral("/category-picker.png"));
+    sheet->filterField()->setText(QStringLiteral("没有这一项"));
+    ASSERT_TRUE(test::settleForShot());
+    sheet->grab().save(dir + QStringLiteral("/category-picker-no-match.png"));
+    sheet->dismiss();
+    test::await(std::move(picked));
+    QApplication::setCursorFlashTime(flashTime);
 }
