@@ -1,4 +1,5 @@
 #include "widgets/theme/icons.h"
+#include "widgets/theme/money_entry_styles.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
@@ -26,7 +27,7 @@ TEST(Theme, EveryScreenRoleHasARule)
 {
     const QString css = theme::applicationStyleSheet();
     QWidget widget;
-    for (int i = 0; i <= static_cast<int>(theme::Role::RelationChip); ++i) {
+    for (int i = 0; i <= static_cast<int>(theme::Role::DirectionButton); ++i) {
         theme::setRole(&widget, static_cast<theme::Role>(i));
         const QString name = widget.property("role").toString();
         ASSERT_FALSE(name.isEmpty()) << i;
@@ -49,6 +50,40 @@ TEST(Theme, StyleStateSwitchesTheRule)
     EXPECT_EQ(tab.palette().color(QPalette::ButtonText), theme::palette::primary.color());
     theme::setStyleState(&tab, "selected", false);
     EXPECT_EQ(tab.palette().color(QPalette::ButtonText), theme::palette::textMuted.color());
+}
+
+// States that pick a fill: the entry form's direction, the pomodoro's phase.
+TEST(Theme, SheetStatesPickTheirFills)
+{
+    namespace pal = theme::palette;
+    const test::AppLook look;
+    const struct {
+        theme::Role role;
+        const char *direction;  // null: none
+        const char *state;
+        const char *value;
+        QColor fill;
+        QColor text;
+    } cases[] = {
+        {theme::Role::DirectionButton, "expense", "selected", "false", st::moneyForm.directionIdle,
+         st::moneyForm.directionIdleText},
+        {theme::Role::DirectionButton, "expense", "selected", "true", pal::expenseFill, pal::onPrimary},
+        {theme::Role::DirectionButton, "income", "selected", "true", pal::incomeFill, pal::onPrimary},
+        {theme::Role::DirectionButton, "transfer", "selected", "true", pal::primary, pal::onPrimary},
+        {theme::Role::PomodoroMainButton, nullptr, "phase", "focus", pal::primary, pal::onPrimary},
+        {theme::Role::PomodoroMainButton, nullptr, "phase", "break", pal::success, pal::onPrimary},
+    };
+    for (const auto &c : cases) {
+        QPushButton button(QStringLiteral("支出"));
+        theme::setRole(&button, c.role);
+        if (c.direction)
+            button.setProperty("direction", QString::fromLatin1(c.direction));
+        theme::setStyleState(&button, c.state, QString::fromLatin1(c.value));
+        button.show();
+        button.ensurePolished();
+        EXPECT_EQ(button.palette().color(QPalette::Button), c.fill) << c.state << "=" << c.value;
+        EXPECT_EQ(button.palette().color(QPalette::ButtonText), c.text) << c.state << "=" << c.value;
+    }
 }
 
 TEST(Theme, TextColourHoldsUnderTheApplicationSheet)

@@ -58,6 +58,8 @@ struct MoneyFormStyle {
     ColorToken check = palette::success;
     TextStyle pickerBalance{13, QFont::Normal, palette::balancePositive};
     int checkGap = metrics::space8;
+    QMargins pickerRowPadding{8, 6, 8, 6};
+    int noMatchPadding = metrics::space24;
 };
 
 }  // namespace theme

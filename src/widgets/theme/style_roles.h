@@ -49,6 +49,14 @@ enum class Role {
     SummaryTab,  // state "selected"
     RelationChip,  // a checkable chip tinted when checked in its relation colour, state "tone"
     BannerButton,  // the offline banner's low text button
+    // The shared sheets and the guide's bubble.
+    PomodoroMainButton,  // state "phase": focus, break
+    PomodoroSideButton,  // round tonal icon button beside it
+    GuideSkipButton,
+    GuideNextButton,
+    CategoryRow,  // flat, left-aligned row of the category picker
+    CategoryNoMatch,
+    DirectionButton,  // the entry form's direction, states "direction" and "selected"
 };
 
 void setRole(QWidget *widget, Role role);

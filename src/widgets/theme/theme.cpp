@@ -2,7 +2,9 @@
 
 #include "widgets/theme/account_styles.h"
 #include "widgets/theme/list_styles.h"
+#include "widgets/theme/money_entry_styles.h"
 #include "widgets/theme/people_styles.h"
+#include "widgets/theme/pomodoro_styles.h"
 #include "widgets/theme/screen_styles.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/summary_styles.h"
@@ -120,8 +122,16 @@ const char *const kRoleNames[] = {
     "summaryTab",
     "relationChip",
     "bannerButton",
+    // The shared sheets and the guide's bubble.
+    "pomodoroMainButton",
+    "pomodoroSideButton",
+    "guideSkipButton",
+    "guideNextButton",
+    "categoryRow",
+    "categoryNoMatch",
+    "directionButton",
 };
-static_assert(std::size(kRoleNames) == static_cast<int>(Role::BannerButton) + 1, "one name per role");
+static_assert(std::size(kRoleNames) == static_cast<int>(Role::DirectionButton) + 1, "one name per role");
 
 QString px(int pixels)
 {
@@ -338,6 +348,71 @@ QString screenRules()
     return css;
 }
 
+// The shared widgets' rules, after the screens'. A role stands where a
+// widget's own sheet stood, which won over every generic rule: where a generic
+// state rule would change a property the role sets, the role names that state too.
+QString sheetRules()
+{
+    QString css;
+    const auto add = [&css](const QString &selector, const QString &body) { css += rule(selector, body); };
+    const auto fixedSize = [](int width, int height) {
+        return QStringLiteral("min-width: %1; max-width: %1; min-height: %2; max-height: %2;")
+            .arg(px(width), px(height));
+    };
+    const auto padding = [](const QMargins &m) {
+        return QStringLiteral("padding: %1 %2 %3 %4;").arg(px(m.top()), px(m.right()), px(m.bottom()), px(m.left()));
+    };
+
+    // Pomodoro: the main button takes the phase's colour.
+    const theme::PomodoroSheetStyle &pomodoro = st::pomodoroSheet;
+    add(sel("QPushButton", Role::PomodoroSideButton),
+        QStringLiteral("background: %1; border: none; border-radius: %2; padding: 0; %3")
+            .arg(p::primaryTint.css(), px(pomodoro.sideButton / 2),
+                 fixedSize(pomodoro.sideButton, pomodoro.sideButton)));
+    add(sel("QPushButton", Role::PomodoroSideButton, ":hover"),
+        QStringLiteral("background: %1;").arg(p::primary.css(0.16)));
+    add(sel("QPushButton", Role::PomodoroMainButton),
+        QStringLiteral("color: %1; border: none; border-radius: %2; padding: 0; %3")
+            .arg(p::onPrimary.css(), px(pomodoro.mainHeight / 2), fixedSize(pomodoro.mainWidth, pomodoro.mainHeight)));
+    const std::pair<const char *, ColorToken> phases[] = {{"focus", p::primary}, {"break", p::success}};
+    for (const auto &[phase, color] : phases) {
+        const QString state = QStringLiteral("[phase=\"%1\"]").arg(QLatin1String(phase));
+        add(sel("QPushButton", Role::PomodoroMainButton) + state, QStringLiteral("background: %1;").arg(color.css()));
+        add(sel("QPushButton", Role::PomodoroMainButton) + state + QStringLiteral(":pressed"),
+            QStringLiteral("background: %1;").arg(ColorToken::cssOf(color.color().darker(110))));
+    }
+
+    // The guide's bubble.
+    const theme::OnboardingOverlayStyle &guide = st::onboardingOverlay;
+    add(sel("QPushButton", Role::GuideSkipButton) + QStringLiteral(", ")
+            + sel("QPushButton", Role::GuideSkipButton, ":disabled"),
+        QStringLiteral("color: %1;").arg(guide.skip.color.css()));
+    add(sel("QPushButton", Role::GuideSkipButton),
+        padding(guide.skipPadding) + QStringLiteral(" border-radius: %1; min-height: 0;").arg(px(guide.skipRadius)));
+    add(sel("QPushButton", Role::GuideNextButton),
+        padding(guide.nextPadding) + QStringLiteral(" border-radius: %1; min-height: 0;").arg(px(guide.nextRadius)));
+
+    // Money entry.
+    const theme::MoneyFormStyle &form = st::moneyForm;
+    add(sel("QPushButton", Role::CategoryRow) + QStringLiteral(", ")
+            + sel("QPushButton", Role::CategoryRow, ":disabled"),
+        QStringLiteral("color: %1;").arg(form.value.color.css()));
+    add(sel("QPushButton", Role::CategoryRow), QStringLiteral("text-align: left; ") + padding(form.pickerRowPadding));
+    add(sel("QLabel", Role::CategoryNoMatch),
+        QStringLiteral("color: %1; padding: %2;").arg(form.placeholder.color.css(), px(form.noMatchPadding)));
+    add(sel("QPushButton", Role::DirectionButton),
+        QStringLiteral("background: %1; color: %2; border: none; border-radius: %3;")
+            .arg(form.directionIdle.css(), form.directionIdleText.css(), px(form.directionRadius)));
+    const std::pair<const char *, ColorToken> directions[] = {
+        {"expense", p::expenseFill}, {"income", p::incomeFill}, {"transfer", p::primary}};
+    for (const auto &[direction, fill] : directions) {
+        add(sel("QPushButton", Role::DirectionButton, "[selected=\"true\"][direction=\"") + QLatin1String(direction)
+                + QStringLiteral("\"]"),
+            QStringLiteral("background: %1; color: %2;").arg(fill.css(), p::onPrimary.css()));
+    }
+    return css;
+}
+
 }  // namespace
 
 QString applicationStyleSheet()
@@ -451,7 +526,7 @@ QFrame[frameShape="4"], QFrame[frameShape="5"] { color: @divider; }
     };
     for (const auto &[name, value] : tokens)
         css.replace(name, value);
-    return css + screenRules();
+    return css + screenRules() + sheetRules();
 }
 
 void apply(QApplication &app)
