@@ -5,6 +5,8 @@
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
+#include "widgets/theme/pomodoro_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/toast_host.h"
 
@@ -19,12 +21,7 @@ namespace pal = theme::palette;
 
 namespace {
 
-constexpr int kRadius = 16;  // top corners of the sheet
-constexpr int kRingSize = 180;
-constexpr int kRingStroke = 8;
-constexpr int kMainWidth = 160;
-constexpr int kMainHeight = 56;
-constexpr int kSideButton = 48;
+const theme::PomodoroSheetStyle &kSt = st::pomodoroSheet;
 
 const QString kFocusDone = QStringLiteral("恭喜完成 1 个番茄钟，休息一下吧");
 const QString kBreakDone = QStringLiteral("休息结束，开始新的一轮专注！");
@@ -37,15 +34,9 @@ QPushButton *tonalIconButton(icons::Icon icon, const QString &tooltip, const cha
     b->setAccessibleName(tooltip);
     b->setIcon(icons::icon(icon, pal::primary));
     b->setIconSize(QSize(theme::metrics::iconSize, theme::metrics::iconSize));
-    b->setFixedSize(kSideButton, kSideButton);
+    b->setFixedSize(kSt.sideButton, kSt.sideButton);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; padding: 0; "
-                                    "min-width: %3px; max-width: %3px; min-height: %3px; max-height: %3px; }"
-                                    "QPushButton:hover { background: %4; }")
-                         .arg(pal::primaryTint.css())
-                         .arg(kSideButton / 2)
-                         .arg(kSideButton)
-                         .arg(pal::primary.css(0.16)));
+    theme::setRole(b, theme::Role::PomodoroSideButton);
     return b;
 }
 
@@ -57,7 +48,7 @@ namespace pomodoro_detail {
 // one width, so the time does not jitter as it counts down.
 class Ring : public QWidget {
 public:
-    explicit Ring(QWidget *parent) : QWidget(parent) { setFixedSize(kRingSize, kRingSize); }
+    explicit Ring(QWidget *parent) : QWidget(parent) { setFixedSize(kSt.ringSize, kSt.ringSize); }
 
     void set(double progress, const QColor &color, const QString &time, const QString &caption)
     {
@@ -78,12 +69,12 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const qreal inset = kRingStroke / 2.0;
+        const qreal inset = kSt.ringStroke / 2.0;
         const QRectF arcRect = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-        p.setPen(QPen(pal::trackGrey.color(), kRingStroke));
+        p.setPen(QPen(pal::trackGrey.color(), kSt.ringStroke));
         p.drawEllipse(arcRect);
         if (_progress > 0) {
-            p.setPen(QPen(_color, kRingStroke, Qt::SolidLine, Qt::FlatCap));
+            p.setPen(QPen(_color, kSt.ringStroke, Qt::SolidLine, Qt::FlatCap));
             // From twelve o'clock, clockwise.
             p.drawArc(arcRect, 90 * 16, -qRound(_progress * 360 * 16));
         }
@@ -173,8 +164,9 @@ PomodoroSheet::PomodoroSheet(QString taskTitle, QWidget *parent) : QWidget(paren
     controls->addWidget(_resetButton);
     _main = new QPushButton(this);
     _main->setObjectName(QStringLiteral("pomodoroMain"));
-    _main->setFixedSize(kMainWidth, kMainHeight);
+    _main->setFixedSize(kSt.mainWidth, kSt.mainHeight);
     _main->setCursor(Qt::PointingHandCursor);
+    theme::setRole(_main, theme::Role::PomodoroMainButton);
     _main->setFont(theme::font(18, QFont::Bold));
     controls->addWidget(_main);
     _finish = tonalIconButton(icons::Icon::Flag, QStringLiteral("结束本轮"), "pomodoroFinish");
@@ -310,15 +302,7 @@ void PomodoroSheet::refresh()
     _count->setText(QStringLiteral("本轮完成 %1 个番茄钟").arg(_completedCount));
     _ring->set(progress(), color, fmt(_remainingSeconds), _isBreak ? QStringLiteral("休息") : QStringLiteral("专注"));
     _main->setText(_running ? QStringLiteral("暂停") : QStringLiteral("开始"));
-    _main->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; "
-                                        "padding: 0; min-width: %4px; max-width: %4px; min-height: %5px; "
-                                        "max-height: %5px; }"
-                                        "QPushButton:pressed { background: %6; }")
-                             .arg(theme::ColorToken::cssOf(color), pal::onPrimary.css())
-                             .arg(kMainHeight / 2)
-                             .arg(kMainWidth)
-                             .arg(kMainHeight)
-                             .arg(theme::ColorToken::cssOf(color.darker(110))));
+    theme::setStyleState(_main, "phase", _isBreak ? QStringLiteral("break") : QStringLiteral("focus"));
 }
 
 void PomodoroSheet::paintEvent(QPaintEvent *)
@@ -329,10 +313,11 @@ void PomodoroSheet::paintEvent(QPaintEvent *)
     QPainterPath shape;
     const QRectF r = rect();
     shape.moveTo(r.left(), r.bottom() + 1);
-    shape.lineTo(r.left(), r.top() + kRadius);
-    shape.arcTo(QRectF(r.left(), r.top(), 2 * kRadius, 2 * kRadius), 180, -90);
-    shape.lineTo(r.right() + 1 - kRadius, r.top());
-    shape.arcTo(QRectF(r.right() + 1 - 2 * kRadius, r.top(), 2 * kRadius, 2 * kRadius), 90, -90);
+    const int radius = kSt.radius;
+    shape.lineTo(r.left(), r.top() + radius);
+    shape.arcTo(QRectF(r.left(), r.top(), 2 * radius, 2 * radius), 180, -90);
+    shape.lineTo(r.right() + 1 - radius, r.top());
+    shape.arcTo(QRectF(r.right() + 1 - 2 * radius, r.top(), 2 * radius, 2 * radius), 90, -90);
     shape.lineTo(r.right() + 1, r.bottom() + 1);
     shape.closeSubpath();
     p.fillPath(shape, pal::surface.color());

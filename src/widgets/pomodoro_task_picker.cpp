@@ -4,6 +4,7 @@
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
@@ -157,8 +158,8 @@ void PomodoroTaskPicker::buildList(QVBoxLayout *column)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    theme::setRole(scroll, theme::Role::ClearScroll);  // the rows stand on the sheet's white
     auto *list = new QWidget;
-    list->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 8);
     rows->setSpacing(0);

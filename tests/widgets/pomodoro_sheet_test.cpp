@@ -7,6 +7,7 @@
 #include "widgets/theme/theme.h"
 #include "widgets/toast_host.h"
 
+#include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/fake_timer_source.h"
@@ -16,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -39,6 +41,13 @@ void grabTo(QWidget *widget, const QString &name)
         return;
     EXPECT_TRUE(test::settle());  // let pending layouts settle
     widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The main button's fill as painted: mid-width, above its text.
+QColor mainFill(const PomodoroSheet &sheet)
+{
+    const QImage image = sheet.mainButton()->grab().toImage();
+    return image.pixelColor(image.width() / 2, 4);
 }
 
 void ticks(PomodoroSheet &sheet, int n)
@@ -110,7 +119,9 @@ TEST_F(PomodoroTest, StartsAsAPausedFullFocusPhase)
 
 TEST_F(PomodoroTest, AFinishedFocusPhaseCountsAndWaitsAtAPausedBreak)
 {
+    const test::AppLook look;
     PomodoroSheet sheet(QStringLiteral("写周报"));
+    EXPECT_EQ(mainFill(sheet), pal::primary.color());
     QStringList messages;
     QObject::connect(&sheet, &PomodoroSheet::phaseMessage, [&](const QString &m) { messages << m; });
     sheet.mainButton()->click();
@@ -127,7 +138,7 @@ TEST_F(PomodoroTest, AFinishedFocusPhaseCountsAndWaitsAtAPausedBreak)
     EXPECT_EQ(sheet.ringCaption(), QStringLiteral("休息"));
     EXPECT_DOUBLE_EQ(sheet.ringProgress(), 0.0);
     EXPECT_EQ(sheet.ringColor(), pal::success.color());
-    EXPECT_TRUE(sheet.mainButton()->styleSheet().contains(pal::success.css()));
+    EXPECT_EQ(mainFill(sheet), pal::success.color()) << "the main button takes the phase's colour";
     EXPECT_EQ(sheet.mainButton()->text(), QStringLiteral("开始"));
     EXPECT_FALSE(sheet.isRunning());
 
@@ -142,6 +153,7 @@ TEST_F(PomodoroTest, AFinishedFocusPhaseCountsAndWaitsAtAPausedBreak)
     EXPECT_FALSE(sheet.isBreak());
     EXPECT_FALSE(sheet.isRunning());
     EXPECT_EQ(sheet.ringColor(), pal::primary.color());
+    EXPECT_EQ(mainFill(sheet), pal::primary.color());
     EXPECT_EQ(labelText(&sheet, "pomodoroCount"), QStringLiteral("本轮完成 1 个番茄钟"));
 }
 
