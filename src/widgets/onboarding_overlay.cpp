@@ -5,6 +5,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/navigator.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -267,15 +268,7 @@ public:
         theme::setButtonVariant(skip, theme::ButtonVariant::Text);
         skip->setAutoDefault(false);
         skip->setCursor(Qt::PointingHandCursor);
-        skip->setStyleSheet(
-            QStringLiteral("QPushButton { color: %1; padding: %2px %3px %4px %5px; border-radius: %6px; "
-                           "min-height: 0px; }")
-                .arg(st.skip.color.css())
-                .arg(st.skipPadding.top())
-                .arg(st.skipPadding.right())
-                .arg(st.skipPadding.bottom())
-                .arg(st.skipPadding.left())
-                .arg(st.skipRadius));
+        theme::setRole(skip, theme::Role::GuideSkipButton);
         skip->setMinimumHeight(st.skipMinHeight);
         actions->addWidget(skip);
         actions->addStretch(1);
@@ -284,13 +277,7 @@ public:
         theme::setButtonVariant(next, theme::ButtonVariant::Filled);
         next->setAutoDefault(false);
         next->setCursor(Qt::PointingHandCursor);
-        next->setStyleSheet(QStringLiteral("QPushButton { padding: %1px %2px %3px %4px; border-radius: %5px; "
-                                           "min-height: 0px; }")
-                                .arg(st.nextPadding.top())
-                                .arg(st.nextPadding.right())
-                                .arg(st.nextPadding.bottom())
-                                .arg(st.nextPadding.left())
-                                .arg(st.nextRadius));
+        theme::setRole(next, theme::Role::GuideNextButton);
         next->setMinimumHeight(st.nextMinHeight);
         actions->addWidget(next);
         column->addLayout(actions);
