@@ -10,6 +10,7 @@
 #include "widgets/text_prompt_dialog.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/money_entry_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -47,9 +48,8 @@ QPixmap badge(const QString &name, const QColor &color, double scale, qreal dpr)
 QPushButton *flatRow(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
+    theme::setRole(button, theme::Role::CategoryRow);
     theme::setButtonVariant(button, theme::ButtonVariant::Text);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: left; color: %1; padding: 6px 8px; }").arg(pal::text.css()));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -97,7 +97,7 @@ CategoryPickerSheet::CategoryPickerSheet(QWidget *context, AppStores &stores, QL
     _noMatch->setObjectName(QStringLiteral("noMatchText"));
     _noMatch->setAlignment(Qt::AlignCenter);
     _noMatch->setFont(theme::font(kSt.placeholder, scale));
-    _noMatch->setStyleSheet(QStringLiteral("color: %1; padding: 24px;").arg(pal::textHint.css()));
+    theme::setRole(_noMatch, theme::Role::CategoryNoMatch);
     content()->addWidget(_noMatch);
 
     // A row starts open when the current choice is one of its children.

@@ -26,6 +26,7 @@
 #include "widgets/text_form_field.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/money_entry_styles.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -213,6 +214,7 @@ void TransactionFormSheet::buildForm()
         button->setProperty("direction", QLatin1String(value));
         button->setFixedHeight(kSt.directionHeight);
         button->setCursor(Qt::PointingHandCursor);
+        theme::setRole(button, theme::Role::DirectionButton);
         const QString v = QLatin1String(value);
         connect(button, &QPushButton::clicked, this, [this, v] { selectDirection(v); });
         directions->addWidget(button, 1);
@@ -387,19 +389,8 @@ QPushButton *TransactionFormSheet::directionButton(const QString &direction) con
 
 void TransactionFormSheet::refresh()
 {
-    using namespace theme;
-    for (QPushButton *b : _directionButtons) {
-        const QString d = b->property("direction").toString();
-        const bool selected = d == _direction;
-        const ColorToken fill = d == QLatin1String("expense") ? pal::expenseFill
-            : d == QLatin1String("income")                    ? pal::incomeFill
-                                                              : pal::primary;
-        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; }")
-                             .arg(selected ? fill.css() : kSt.directionIdle.css(),
-                                  selected ? pal::onPrimary.css() : kSt.directionIdleText.css())
-                             .arg(kSt.directionRadius));
-        b->setProperty("selected", selected);
-    }
+    for (QPushButton *b : _directionButtons)
+        theme::setStyleState(b, "selected", b->property("direction").toString() == _direction);
     _categoryBlock->setVisible(!isTransfer());
     _peopleBlock->setVisible(!isTransfer());
     _targetBlock->setVisible(isTransfer());
