@@ -2,7 +2,8 @@
 // a large offline read, and LocalDatabase against a bare prepared statement
 // that does only what SQLite needs: values already UTF-8, bound in place, the
 // same columns and the same upsert. LocalDatabase writes from the reply's text
-// as the people service hands it over, and from parsed records for reference.
+// as the people and task services hand it over, and from parsed records for
+// reference.
 #include "services/cache_schema.h"
 #include "services/local_database.h"
 #include "utils/record_text.h"
@@ -135,7 +136,7 @@ const QByteArray &bigBatchText(bool withLists)
 
 // --- The bare statement -------------------------------------------------------
 
-using Cell = std::variant<std::monostate, qint64, std::string>;
+using Cell = std::variant<std::monostate, qint64, std::string, double>;
 using EncodedRow = std::vector<Cell>;
 
 // The rows as SQLite takes them, one cell per column: what LocalDatabase
@@ -150,12 +151,16 @@ std::vector<EncodedRow> encode(const QList<QJsonObject> &rows, const CacheSchema
             const QJsonValue value = row.value(QLatin1StringView(column.name));
             if (value.isBool())
                 cells.emplace_back(qint64(value.toBool()));
+            else if (value.isDouble() && double(value.toInteger()) != value.toDouble())
+                cells.emplace_back(value.toDouble());
             else if (value.isDouble())
                 cells.emplace_back(value.toInteger());
             else if (value.isString())
                 cells.emplace_back(value.toString().toStdString());
             else if (value.isArray())
                 cells.emplace_back(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact).toStdString());
+            else if (value.isObject())
+                cells.emplace_back(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).toStdString());
             else if (QLatin1StringView(column.name) == QLatin1StringView("locally_updated"))
                 cells.emplace_back(qint64(0));
             else
@@ -184,6 +189,8 @@ void writeBare(benchmark::State &state, sqlite3 *db, sqlite3_stmt *statement, co
                 sqlite3_bind_text(statement, index, text->data(), int(text->size()), SQLITE_STATIC);
             else if (const auto *number = std::get_if<qint64>(&row[c]))
                 sqlite3_bind_int64(statement, index, *number);
+            else if (const auto *real = std::get_if<double>(&row[c]))
+                sqlite3_bind_double(statement, index, *real);
             else
                 sqlite3_bind_null(statement, index);
         }
@@ -298,45 +305,28 @@ void BM_ReadUser10k(benchmark::State &state)
 }
 BENCHMARK(BM_ReadUser10k)->Unit(benchmark::kMillisecond);
 
-// 100,000 people into an empty table. `state.range(0)`: 1 for rows with lists,
-// 0 for flat rows; `state.range(1)`: 1 from the text, 0 from parsed records.
-void BM_Write100k_LocalDatabase(benchmark::State &state)
+// Each iteration writes into a fresh cache, opened and created outside the timing.
+template <typename Write>
+void timeFreshCacheWrites(benchmark::State &state, Write write)
 {
-    const bool withLists = state.range(0) == 1;
-    const bool fromText = state.range(1) == 1;
-    const QList<QJsonObject> &rows = bigBatch(withLists);
-    const QByteArray &text = bigBatchText(withLists);
     for (auto _ : state) {
         state.PauseTiming();
         auto dir = std::make_unique<QTemporaryDir>();
         LocalDatabase db(dir->filePath("cache.db"));
-        db.getCachedPersons(QStringLiteral("u1"));  // open and create outside the timing
+        db.getCachedPersons(QStringLiteral("u1"));  // opens it and creates every table
         state.ResumeTiming();
-        if (fromText)
-            db.cacheJsonRecords(QStringLiteral("persons"), {text});
-        else
-            db.cachePersons(rows);
+        write(db);
         state.PauseTiming();
         dir.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * rows.size());
-    state.SetLabel(fromText ? "from text" : "from records");
 }
-BENCHMARK(BM_Write100k_LocalDatabase)
-    ->Args({1, 1})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({0, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
 
-// The floor: the same rows, pre-encoded, through one statement in one transaction.
-void BM_Write100k_BareStatement(benchmark::State &state)
+// Each iteration writes the pre-encoded rows into a fresh table through one
+// statement in one transaction: the upsert LocalDatabase runs.
+void timeBareWrites(benchmark::State &state, const CacheSchema::Table &table, const std::vector<EncodedRow> &rows)
 {
-    const CacheSchema::Table &table = *CacheSchema::findTable(u"persons");
-    const std::vector<EncodedRow> rows = encode(bigBatch(state.range(0) == 1), table);
-    const std::string sql = table.upsertStatement().toStdString();  // the upsert LocalDatabase runs
+    const std::string sql = table.upsertStatement().toStdString();
     for (auto _ : state) {
         state.PauseTiming();
         auto dir = std::make_unique<QTemporaryDir>();
@@ -356,7 +346,174 @@ void BM_Write100k_BareStatement(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * qint64(rows.size()));
 }
+
+// 100,000 people into an empty table. `state.range(0)`: 1 for rows with lists,
+// 0 for flat rows; `state.range(1)`: 1 from the text, 0 from parsed records.
+void BM_Write100k_LocalDatabase(benchmark::State &state)
+{
+    const bool withLists = state.range(0) == 1;
+    const bool fromText = state.range(1) == 1;
+    const QList<QJsonObject> &rows = bigBatch(withLists);
+    const QByteArray &text = bigBatchText(withLists);
+    timeFreshCacheWrites(state, [&](LocalDatabase &db) {
+        if (fromText)
+            db.cacheJsonRecords(QStringLiteral("persons"), {text});
+        else
+            db.cachePersons(rows);
+    });
+    state.SetItemsProcessed(state.iterations() * rows.size());
+    state.SetLabel(fromText ? "from text" : "from records");
+}
+BENCHMARK(BM_Write100k_LocalDatabase)
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The floor: the same rows, pre-encoded, through one statement in one transaction.
+void BM_Write100k_BareStatement(benchmark::State &state)
+{
+    const CacheSchema::Table &table = *CacheSchema::findTable(u"persons");
+    timeBareWrites(state, table, encode(bigBatch(state.range(0) == 1), table));
+}
 BENCHMARK(BM_Write100k_BareStatement)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// --- Tasks ------------------------------------------------------------------------
+
+constexpr int kTaskListRows = 200;  // the task list asks for at most 200
+
+// A task as the server sends one: people as a list, the reminder as a map,
+// an amount with cents, keys without a column, an enum text upper-cased.
+QJsonObject makeTask(int i)
+{
+    const bool dated = i % 4 != 0;
+    return QJsonObject{
+        {"id", QStringLiteral("task-%1").arg(i, 16, 10, QLatin1Char('0'))},
+        {"user_id", "u1"},
+        {"person_id", QStringLiteral("person-%1").arg(i % 97, 16, 10, QLatin1Char('0'))},
+        {"person_ids",
+         QJsonArray{QStringLiteral("person-%1").arg(i % 97, 16, 10, QLatin1Char('0')),
+                    QStringLiteral("person-%1").arg(i % 89, 16, 10, QLatin1Char('0'))}},
+        {"title", QStringLiteral("整理第%1季度的报销单据").arg(i % 4 + 1)},
+        {"description", QStringLiteral("发票和行程单一起交给财务")},
+        {"status", i % 3 ? QStringLiteral("pending") : QStringLiteral("IN_PROGRESS")},
+        {"priority", i % 2 ? QStringLiteral("high") : QStringLiteral("medium")},
+        {"importance", "important"},
+        {"urgency", "not_urgent"},
+        {"budget_amount", i % 5 ? QJsonValue(QJsonValue::Null) : QJsonValue(199.5 + i % 10)},
+        {"start_date", dated ? QJsonValue("2026-05-01") : QJsonValue(QJsonValue::Null)},
+        {"end_date",
+         dated ? QJsonValue(QStringLiteral("2026-05-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')))
+               : QJsonValue(QJsonValue::Null)},
+        {"start_time", QJsonValue::Null},
+        {"end_time", "18:00"},
+        {"is_all_day", i % 2 == 0},
+        {"reminder",
+         i % 2 ? QJsonValue(QJsonObject{{"enabled", true}, {"minutes_before", 15}}) : QJsonValue(QJsonValue::Null)},
+        {"is_recurring", false},
+        {"recurrence_pattern", QJsonValue::Null},
+        {"recurrence_interval", 1},
+        {"calendar_type", "solar"},
+        {"lunar_month", QJsonValue::Null},
+        {"lunar_day", QJsonValue::Null},
+        {"notes", QJsonValue::Null},
+        {"is_active", true},
+        {"created_at", "2026-04-20T10:11:12.345678"},
+        {"updated_at", "2026-04-21T08:00:00.000000"},
+        {"next_reminder_at", dated ? QJsonValue("2026-05-01T08:45:00") : QJsonValue(QJsonValue::Null)},
+        {"quadrant", "important_not_urgent"},
+    };
+}
+
+const QList<QJsonObject> &taskRecords(int count)
+{
+    static std::map<int, QList<QJsonObject>> made;
+    QList<QJsonObject> &records = made[count];
+    if (records.isEmpty()) {
+        for (int i = 0; i < count; ++i)
+            records.append(makeTask(i));
+    }
+    return records;
+}
+
+// The tasks' text as the list reply carries it, and the records as the
+// service normalises them.
+const QByteArray &taskText(int count)
+{
+    static std::map<int, QByteArray> made;
+    QByteArray &text = made[count];
+    if (text.isEmpty()) {
+        QJsonArray records;
+        for (const QJsonObject &task : taskRecords(count))
+            records.append(task);
+        text = QJsonDocument(records).toJson(QJsonDocument::Compact);
+    }
+    return text;
+}
+
+QList<QJsonObject> normalisedTasks(int count)
+{
+    QList<QJsonObject> records;
+    for (const QJsonObject &task : taskRecords(count))
+        records.append(normalizeEnumFields(task));
+    return records;
+}
+
+// 100,000 tasks into an empty table: `state.range(0)` 1 from the text with the
+// enum texts lower-cased, 0 from the records the service normalised.
+void BM_WriteTasks100k_LocalDatabase(benchmark::State &state)
+{
+    const bool fromText = state.range(0) == 1;
+    const QList<QJsonObject> records = normalisedTasks(kBigBatch);
+    const QByteArray &text = taskText(kBigBatch);
+    timeFreshCacheWrites(state, [&](LocalDatabase &db) {
+        if (fromText)
+            db.cacheJsonRecords(QStringLiteral("tasks"), {text, {}, enumFieldKeys()});
+        else
+            db.cacheTasks(records);
+    });
+    state.SetItemsProcessed(state.iterations() * kBigBatch);
+    state.SetLabel(fromText ? "from text" : "from records");
+}
+BENCHMARK(BM_WriteTasks100k_LocalDatabase)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_WriteTasks100k_BareStatement(benchmark::State &state)
+{
+    const CacheSchema::Table &table = *CacheSchema::findTable(u"tasks");
+    timeBareWrites(state, table, encode(normalisedTasks(kBigBatch), table));
+}
+BENCHMARK(BM_WriteTasks100k_BareStatement)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The task service's share of a list of 200 tasks the cache already holds (a
+// refresh): the reply parsed and normalised into the list shown, and the cache
+// written. `state.range(0)`: 1 from the reply's text, 0 from the normalised
+// records, as the service wrote them before, 2 the list alone, unwritten.
+void BM_TaskListRefresh(benchmark::State &state)
+{
+    const bool fromText = state.range(0) == 1;
+    const bool write = state.range(0) != 2;
+    QTemporaryDir dir;
+    LocalDatabase db(dir.filePath("cache.db"));
+    db.cacheTasks(normalisedTasks(kTaskListRows));
+    const QByteArray &text = taskText(kTaskListRows);
+    for (auto _ : state) {
+        const QJsonArray items = QJsonDocument::fromJson(text).array();
+        QList<QJsonObject> tasks;
+        tasks.reserve(items.size());
+        for (const QJsonValue &item : items)
+            tasks.append(normalizeEnumFields(item.toObject()));
+        if (fromText)
+            db.cacheJsonRecords(QStringLiteral("tasks"), {text, {}, enumFieldKeys()});
+        else if (write)
+            db.cacheTasks(tasks);
+        benchmark::DoNotOptimize(tasks);
+    }
+    state.SetItemsProcessed(state.iterations() * kTaskListRows);
+    state.SetLabel(fromText ? "from text" : write ? "from records" : "list alone");
+}
+BENCHMARK(BM_TaskListRefresh)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Prints the console report and keeps the wall and processor times for the
 // ratio lines (on a busy machine the processor time is the steadier one).
@@ -398,10 +555,20 @@ int main(int argc, char **argv)
                             how, what, ours.first / bare.first, ours.second / bare.second);
         }
     }
+    const auto bareTasks = time("BM_WriteTasks100k_BareStatement/iterations:5");
+    for (const auto &[from, how] : {std::pair{"1", "from text"}, std::pair{"0", "from records"}}) {
+        const auto ours = time(std::string("BM_WriteTasks100k_LocalDatabase/") + from + "/iterations:5");
+        if (ours.first > 0 && bareTasks.first > 0)
+            std::printf("LocalDatabase (%s) / bare statement, 100000 tasks: %.2fx wall, %.2fx processor\n", how,
+                        ours.first / bareTasks.first, ours.second / bareTasks.second);
+    }
     for (const auto &[name, what] : {std::pair{"BM_DecodeAndCachePage/1", "500 new people decoded and cached"},
                                      std::pair{"BM_DecodeAndCachePage/2", "500 new people with random ids"},
                                      std::pair{"BM_DecodeAndCachePage/0", "500 people rewritten"},
-                                     std::pair{"BM_ServicePage", "500 new people, the service's share"}}) {
+                                     std::pair{"BM_ServicePage", "500 new people, the service's share"},
+                                     std::pair{"BM_TaskListRefresh/1", "200 tasks refreshed, from text"},
+                                     std::pair{"BM_TaskListRefresh/0", "200 tasks refreshed, from records"},
+                                     std::pair{"BM_TaskListRefresh/2", "200 tasks parsed, no cache write"}}) {
         const auto page = time(name);
         if (page.first > 0)
             std::printf("%s: %.2f ms wall, %.2f ms processor (target < 5 ms)\n", what, page.first, page.second);

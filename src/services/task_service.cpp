@@ -6,6 +6,7 @@
 #include "utils/json_value.h"
 #include "utils/record_text.h"
 
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QUuid>
 #include <QtDebug>
@@ -29,9 +30,22 @@ QJsonValue editedDate(const QJsonValue &value)
     return value;
 }
 
+// The one normalising pass of a task record: its enum-like texts lower-cased.
+// A list's cache write lower-cases the same keys, so the stored row is this record.
 Task taskFrom(const QJsonObject &record)
 {
-    return Task(JsonModel::asMap(QJsonValue(normalizeEnumFields(record))));
+    return Task(normalizeEnumFields(record));
+}
+
+// Where a list reply's records lie in its text: the reply is the array, or it
+// is an object holding the array under "items" (the shapes ApiClient::decodeList takes).
+QByteArrayView listKeyOf(const QByteArray &body)
+{
+    for (const char ch : body) {
+        if (ch != ' ' && ch != '\t' && ch != '\n' && ch != '\r')
+            return ch == '[' ? QByteArrayView() : QByteArrayView("items");
+    }
+    return {};
 }
 
 }  // namespace
@@ -136,18 +150,21 @@ QCoro::Task<TaskList> TaskService::fetchTasks(std::optional<QString> userId, std
             const QJsonArray items = ApiClient::decodeList(response);
             TaskList list;
             list.source = ApiClient::isSuccess(response.status) ? TaskListSource::Server : TaskListSource::Rejected;
-            QList<QJsonObject> records;
+            list.tasks.reserve(items.size());
             for (const QJsonValue &item : items) {
                 if (!item.isObject())
                     throw FormatError(QStringLiteral("a task is not an object"));
-                const Task task = taskFrom(item.toObject());
-                records.append(task.toJson());
-                list.tasks.append(task);
+                list.tasks.append(taskFrom(item.toObject()));
             }
-            try {
-                database().cacheTasks(records);
-            } catch (const std::exception &) {
-                // The list stands without its cached copy.
+            if (!list.tasks.isEmpty()) {
+                try {
+                    // Written from the reply's own text, normalised as the tasks above.
+                    database().cacheJsonRecords(kTable, {response.body, listKeyOf(response.body), enumFieldKeys()});
+                } catch (const std::exception &e) {
+                    // The list stands without its cached copy.
+                    qWarning().noquote() << QStringLiteral("TaskService.getTasks cache write error: ")
+                            + QString::fromUtf8(e.what());
+                }
             }
             fromServer = std::move(list);
         } catch (const std::exception &e) {

@@ -99,7 +99,9 @@ public:
     QCoro::Task<QList<Task>> getTasks(std::optional<QString> userId = std::nullopt,
                                       std::optional<QString> status = std::nullopt,
                                       std::optional<QString> personId = std::nullopt);
-    // The same, telling where the list came from.
+    // The same, telling where the list came from. A server list is cached from
+    // the reply's text; a list the cache refuses (a task without an id) is
+    // still given, and the cache keeps what it had.
     QCoro::Task<TaskList> fetchTasks(std::optional<QString> userId = std::nullopt,
                                      std::optional<QString> status = std::nullopt,
                                      std::optional<QString> personId = std::nullopt);

@@ -158,6 +158,68 @@ TEST(LocalDatabaseJsonTest, ReplyArrayAndLowerCasedKeys)
     EXPECT_EQ(dump(viaText, QStringLiteral("persons")), dump(viaObjects, QStringLiteral("persons")));
 }
 
+// Task lists as the task service writes them: the enum-like texts lower-cased
+// from the text are stored as the service's normalised records are.
+TEST(LocalDatabaseJsonTest, TaskListsAreStoredAsTheirNormalisedRecords)
+{
+    const struct {
+        const char *name;
+        QByteArray text;
+        QByteArrayView arrayKey;
+    } cases[] = {
+        {"enum texts in any case",
+         R"([
+            {"id":"t1","user_id":"u1","title":"写周报","status":"COMPLETED","priority":"High","importance":"IMPORTANT",
+             "urgency":"URGENT","recurrence_pattern":"Weekly","calendar_type":"LUNAR"},
+            {"id":"t2","user_id":"u1","title":"t","status":"","priority":null,"importance":7,"recurrence_pattern":true},
+            {"id":"t3","user_id":"u1","title":"t","status":"ÉLEVÉ \u0048IGH","priority":"\u00c9\n","importance":"ıİ"},
+            {"id":"t4","user_id":"u1","title":"t","st\u0061tus":"DONE","status":"Pending","status":"IN_PROGRESS"}])",
+         {}},
+        {"lists, maps and numbers",
+         R"([
+            {"id":"t1","user_id":"u1","title":"t","person_ids":["p1","p2"],"reminder":{"minutes":15,"type":"APP"},
+             "budget_amount":12.5,"is_all_day":true,"is_recurring":false,"recurrence_interval":2.0,"lunar_month":12},
+            {"id":"t2","user_id":"u1","title":"t","person_ids":"p1","reminder":"{\"minutes\":5}","budget_amount":12,
+             "is_all_day":1,"is_recurring":0,"recurrence_interval":1,"lunar_day":null},
+            {"id":"t3","user_id":"u1","title":"t","person_ids":{"id":"p1"},"reminder":[1,{"b":2,"a":1}],
+             "budget_amount":"12.50","is_all_day":null,"lunar_month":1e1},
+            {"id":"t4","user_id":"u1","title":"t","person_ids":null,"reminder":null,"budget_amount":1e3},
+            {"id":"t5","user_id":"u1","title":"t","person_ids":[],"reminder":{},"budget_amount":-0.01}])",
+         {}},
+        {"dates, flags and keys without a column", R"({"total":3,"page":1,"items":[
+            {"id":"t1","user_id":"u1","title":"t","start_date":"2026-05-01","end_date":"2026-05-01T09:00:00Z",
+             "start_time":"09:00","end_time":null,"reminder_notified_at":"2026-05-01T08:45:00.123456+08:00",
+             "is_active":true,"locally_updated":0,"created_at":"2024-03-05T10:11:12.345678","next_reminder_at":"x",
+             "subtasks":[{"title":"a","status":"DONE"}],"quadrant":"important_urgent"},
+            {"id":"t2","user_id":"u1","title":"t","is_active":false,"locally_updated":null,"notes":"第一行\n第二行"},
+            {"notes":"keys in another order","title":"t","user_id":"u1","id":"t3","is_active":0}],"has_more":false})",
+         "items"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString viaText = dir.filePath(QStringLiteral("text.db"));
+        const QString viaObjects = dir.filePath(QStringLiteral("objects.db"));
+        {
+            LocalDatabase db(viaText);
+            db.cacheJsonRecords(QStringLiteral("tasks"), {c.text, c.arrayKey, enumFieldKeys()});
+        }
+        {
+            LocalDatabase db(viaObjects);
+            const QJsonDocument document = QJsonDocument::fromJson(c.text);
+            const QJsonArray items =
+                c.arrayKey.isEmpty() ? document.array() : document.object().value(QStringLiteral("items")).toArray();
+            QList<QJsonObject> records;
+            for (const QJsonValue &item : items)
+                records.append(normalizeEnumFields(item.toObject()));
+            db.cacheTasks(records);
+        }
+        const QStringList stored = dump(viaText, QStringLiteral("tasks"));
+        EXPECT_FALSE(stored.isEmpty());
+        EXPECT_EQ(stored, dump(viaObjects, QStringLiteral("tasks")));
+    }
+}
+
 // A batch that is not valid JSON of records, or that SQLite refuses, throws and writes nothing.
 TEST(LocalDatabaseJsonTest, BadTextThrowsAndLeavesTheCacheAsItWas)
 {

@@ -3,6 +3,7 @@
 #include "services/api_client.h"
 #include "services/local_database.h"
 #include "utils/exceptions.h"
+#include "utils/record_text.h"
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
@@ -100,23 +101,94 @@ TEST_F(TaskServiceTest, ListQueryNamesEveryFilterAndBareKeysForEmptyOnes)
     }
 }
 
-TEST_F(TaskServiceTest, ServerListIsNormalisedAndCached)
+// A task as the server sends one: enum texts in any case, lists and a map, a key without a column.
+QJsonObject serverTask(const QString &id)
 {
-    ctx.server.onJson("GET", "/tasks/", 200,
-                      QJsonArray{QJsonObject{{"id", "t1"},
-                                             {"user_id", "u1"},
-                                             {"title", "Plan"},
-                                             {"status", "COMPLETED"},
-                                             {"is_active", true},
-                                             {"next_reminder_at", "2026-05-01T09:00:00Z"}}});
+    return QJsonObject{{"id", id},
+                       {"user_id", "u1"},
+                       {"title", "Plan " + id},
+                       {"status", "COMPLETED"},
+                       {"priority", "High"},
+                       {"importance", "IMPORTANT"},
+                       {"urgency", "URGENT"},
+                       {"recurrence_pattern", "Weekly"},
+                       {"person_ids", QJsonArray{"p1", "p2"}},
+                       {"reminder", QJsonObject{{"minutes", 15}, {"type", "APP"}}},
+                       {"budget_amount", 12.5},
+                       {"is_all_day", true},
+                       {"end_date", "2026-05-0" + id.right(1)},
+                       {"is_active", true},
+                       {"next_reminder_at", "2026-05-01T09:00:00Z"}};
+}
+
+TEST_F(TaskServiceTest, ServerListIsNormalisedAndCachedAsItsRecords)
+{
+    const QJsonArray tasks{serverTask("t1"), serverTask("t2")};
+    const struct {
+        const char *name;
+        QByteArray body;
+    } cases[] = {
+        {"array", toJsonBytes(tasks)},
+        {"object with items", toJsonBytes(QJsonObject{{"total", 2}, {"items", tasks}})},
+        {"array after white space", "\r\n\t " + toJsonBytes(tasks)},
+    };
+    // What the cache held when every record went through the parsed write.
+    LocalDatabase reference(ctx.path(QStringLiteral("reference.db")));
+    reference.cacheTasks({normalizeEnumFields(serverTask("t1")), normalizeEnumFields(serverTask("t2"))});
+    const QList<QJsonObject> expected = reference.getCachedTasks(QStringLiteral("u1"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalDatabase fresh(ctx.path(QStringLiteral("%1.db").arg(QString::fromLatin1(c.name))));
+        service().setDatabase(&fresh);
+        ctx.server.on("GET", "/tasks/", RestReply::json(200, c.body));
+
+        const TaskList list = test::await(service().fetchTasks(QStringLiteral("u1")));
+
+        EXPECT_EQ(list.source, TaskListSource::Server);
+        ASSERT_EQ(idsOf(list.tasks), (QStringList{"t1", "t2"}));
+        EXPECT_EQ(list.tasks[0]["status"], QJsonValue("completed"));
+        EXPECT_EQ(list.tasks[0]["priority"], QJsonValue("high"));
+        EXPECT_EQ(list.tasks[0]["urgency"], QJsonValue("URGENT"));
+        EXPECT_EQ(list.tasks[0]["next_reminder_at"], QJsonValue("2026-05-01T09:00:00Z"));
+        const QList<QJsonObject> cached = fresh.getCachedTasks(QStringLiteral("u1"));
+        EXPECT_EQ(cached, expected);
+        ASSERT_EQ(cached.size(), 2);
+        EXPECT_EQ(cached[0].value("status"), QJsonValue("completed"));
+        EXPECT_EQ(cached[0].value("person_ids"), QJsonValue(QJsonArray{"p1", "p2"}));
+        // Read back, the cache gives the list the server gave.
+        EXPECT_EQ(idsOf(service().cachedTasks(QStringLiteral("u1"))), idsOf(list.tasks));
+        service().setDatabase(&db);
+    }
+}
+
+// The tasks of a list stand even when the cache refuses the list; the cache keeps what it had.
+TEST_F(TaskServiceTest, ListTheCacheRefusesStillGivesTheTasks)
+{
+    seedCache();
+    QJsonObject noId = serverTask("t2");
+    noId.remove("id");
+    ctx.server.onJson("GET", "/tasks/", 200, QJsonArray{serverTask("t1"), noId});
 
     const TaskList list = test::await(service().fetchTasks(QStringLiteral("u1")));
 
     EXPECT_EQ(list.source, TaskListSource::Server);
-    ASSERT_EQ(list.tasks.size(), 1);
-    EXPECT_EQ(list.tasks[0]["status"], QJsonValue("completed"));
-    EXPECT_EQ(list.tasks[0]["next_reminder_at"], QJsonValue("2026-05-01T09:00:00Z"));
-    EXPECT_EQ(cachedRow("t1").value("title"), QJsonValue("Plan"));
+    EXPECT_EQ(list.tasks.size(), 2);
+    EXPECT_EQ(idsOf(service().cachedTasks(QStringLiteral("u1"))), (QStringList{"a", "b"}));
+}
+
+// A list read never overwrites a task edited offline and not yet pushed.
+TEST_F(TaskServiceTest, ListKeepsTheCachedTasksThatWaitForAPush)
+{
+    seedCache();
+    db.updateRecordLocally(QStringLiteral("tasks"), QStringLiteral("b"), {{"title", "edited here"}});
+    QJsonObject b = serverTask("b");
+    b.insert("title", "from the server");
+    ctx.server.onJson("GET", "/tasks/", 200, QJsonArray{b, serverTask("c")});
+
+    test::await(service().fetchTasks(QStringLiteral("u1")));
+
+    EXPECT_EQ(pendingRow("b").value("title"), QJsonValue("edited here"));
+    EXPECT_EQ(cachedRow("c").value("title"), QJsonValue("Plan c"));
 }
 
 TEST_F(TaskServiceTest, UnreachableServerGivesAllCachedTasksOfTheUser)
