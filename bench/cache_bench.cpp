@@ -2,7 +2,8 @@
 // a large offline read, and LocalDatabase against a bare prepared statement
 // that does only what SQLite needs: values already UTF-8, bound in place, the
 // same columns and the same upsert. LocalDatabase writes from the reply's text
-// as the people service hands it over, and from parsed records for reference.
+// as the people service and the money list hand it over, and from parsed
+// records for reference.
 #include "services/cache_schema.h"
 #include "services/local_database.h"
 #include "utils/record_text.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -133,9 +135,62 @@ const QByteArray &bigBatchText(bool withLists)
     return withLists ? lists : flat;
 }
 
+// A transaction as the money list sends one: person ids and tags as lists,
+// enum-like values in capitals, amounts with cents, names without a column.
+QJsonObject makeTransaction(int i)
+{
+    return QJsonObject{
+        {"id", QStringLiteral("txn-%1").arg(i, 16, 10, QLatin1Char('0'))},
+        {"user_id", "u1"},
+        {"person_id", personId(i % 200)},
+        {"person_ids", QJsonArray{personId(i % 200), personId(i % 7)}},
+        {"account_id", "account-cash"},
+        {"target_account_id", QJsonValue::Null},
+        {"category_id", "category-food"},
+        {"direction", i % 4 ? "EXPENSE" : "INCOME"},
+        {"type", "Daily"},
+        {"amount", double(i * 37 % 100000) / 100},
+        {"currency", "CNY"},
+        {"description", QStringLiteral("午饭 %1").arg(i)},
+        {"date", "2024-03-05"},
+        {"category", QJsonValue::Null},
+        {"receipt_image", QJsonValue::Null},
+        {"tags", QJsonArray{"工作餐"}},
+        {"is_active", true},
+        {"created_at", "2024-03-05T12:00:00.123456"},
+        {"updated_at", "2024-03-05T12:00:00.123456"},
+        {"person_name", QStringLiteral("联系人%1").arg(i % 200)},
+        {"account_name", QStringLiteral("现金")},
+    };
+}
+
+// The transactions as the service caches them, normalised, and the reply's text.
+const QList<QJsonObject> &transactionBatch()
+{
+    static const QList<QJsonObject> rows = [] {
+        QList<QJsonObject> out;
+        out.reserve(kBigBatch);
+        for (int i = 0; i < kBigBatch; ++i)
+            out.append(normalizeEnumFields(makeTransaction(i)));
+        return out;
+    }();
+    return rows;
+}
+
+const QByteArray &transactionBatchText()
+{
+    static const QByteArray text = [] {
+        QJsonArray records;
+        for (int i = 0; i < kBigBatch; ++i)
+            records.append(makeTransaction(i));
+        return QJsonDocument(records).toJson(QJsonDocument::Compact);
+    }();
+    return text;
+}
+
 // --- The bare statement -------------------------------------------------------
 
-using Cell = std::variant<std::monostate, qint64, std::string>;
+using Cell = std::variant<std::monostate, qint64, std::string, double>;
 using EncodedRow = std::vector<Cell>;
 
 // The rows as SQLite takes them, one cell per column: what LocalDatabase
@@ -150,8 +205,10 @@ std::vector<EncodedRow> encode(const QList<QJsonObject> &rows, const CacheSchema
             const QJsonValue value = row.value(QLatin1StringView(column.name));
             if (value.isBool())
                 cells.emplace_back(qint64(value.toBool()));
-            else if (value.isDouble())
+            else if (value.isDouble() && double(value.toInteger()) == value.toDouble())
                 cells.emplace_back(value.toInteger());
+            else if (value.isDouble())
+                cells.emplace_back(value.toDouble());
             else if (value.isString())
                 cells.emplace_back(value.toString().toStdString());
             else if (value.isArray())
@@ -184,6 +241,8 @@ void writeBare(benchmark::State &state, sqlite3 *db, sqlite3_stmt *statement, co
                 sqlite3_bind_text(statement, index, text->data(), int(text->size()), SQLITE_STATIC);
             else if (const auto *number = std::get_if<qint64>(&row[c]))
                 sqlite3_bind_int64(statement, index, *number);
+            else if (const auto *real = std::get_if<double>(&row[c]))
+                sqlite3_bind_double(statement, index, *real);
             else
                 sqlite3_bind_null(statement, index);
         }
@@ -331,6 +390,51 @@ BENCHMARK(BM_Write100k_LocalDatabase)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
+// 100,000 transactions into an empty table, their enum-like values
+// lower-cased. `state.range(0)`: 1 from the text, as the money list writes
+// them, 0 from the normalised records, as it did before; 2 for the bare
+// statement with the same rows pre-encoded.
+void BM_Write100kTransactions(benchmark::State &state)
+{
+    const CacheSchema::Table &table = *CacheSchema::findTable(u"transactions");
+    const QList<QJsonObject> &rows = transactionBatch();
+    const QByteArray &text = transactionBatchText();
+    const bool bare = state.range(0) == 2;
+    const std::vector<EncodedRow> encoded = bare ? encode(rows, table) : std::vector<EncodedRow>();
+    const std::string sql = table.upsertStatement().toStdString();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dir = std::make_unique<QTemporaryDir>();
+        std::optional<LocalDatabase> db;
+        sqlite3 *side = nullptr;
+        if (bare) {
+            openBare(&side, dir->filePath("bare.db"), table);
+        } else {
+            db.emplace(dir->filePath("cache.db"));
+            db->getCachedTransactions(QStringLiteral("u1"));  // open and create outside the timing
+        }
+        state.ResumeTiming();
+        if (bare) {
+            sqlite3_stmt *statement = nullptr;
+            sqlite3_prepare_v2(side, sql.data(), int(sql.size()), &statement, nullptr);
+            writeBare(state, side, statement, encoded);
+            sqlite3_finalize(statement);
+        } else if (state.range(0) == 1) {
+            db->cacheJsonRecords(QStringLiteral("transactions"), {text, {}, enumFieldKeys()});
+        } else {
+            db->cacheTransactions(rows);
+        }
+        state.PauseTiming();
+        sqlite3_close(side);
+        db.reset();
+        dir.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows.size());
+    state.SetLabel(bare ? "bare statement" : state.range(0) == 1 ? "from text" : "from records");
+}
+BENCHMARK(BM_Write100kTransactions)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The floor: the same rows, pre-encoded, through one statement in one transaction.
 void BM_Write100k_BareStatement(benchmark::State &state)
 {
@@ -397,6 +501,13 @@ int main(int argc, char **argv)
                             "(target <= 1.2x)\n",
                             how, what, ours.first / bare.first, ours.second / bare.second);
         }
+    }
+    const auto bareTransactions = time("BM_Write100kTransactions/2/iterations:5");
+    for (const auto &[from, how] : {std::pair{"1", "from text"}, std::pair{"0", "from records"}}) {
+        const auto ours = time(std::string("BM_Write100kTransactions/") + from + "/iterations:5");
+        if (ours.first > 0 && bareTransactions.first > 0)
+            std::printf("LocalDatabase (%s) / bare statement, 100000 transactions: %.2fx wall, %.2fx processor\n", how,
+                        ours.first / bareTransactions.first, ours.second / bareTransactions.second);
     }
     for (const auto &[name, what] : {std::pair{"BM_DecodeAndCachePage/1", "500 new people decoded and cached"},
                                      std::pair{"BM_DecodeAndCachePage/2", "500 new people with random ids"},
