@@ -435,6 +435,38 @@ void BM_Write100kTransactions(benchmark::State &state)
 }
 BENCHMARK(BM_Write100kTransactions)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The money list's whole share of a read of 1,000 transactions it mostly
+// holds already: the reply parsed, each row normalised into the list shown,
+// and the cache written. `state.range(0)`: 1 from the reply's text, as now;
+// 0 from the normalised rows, as before.
+void BM_TransactionListRead(benchmark::State &state)
+{
+    constexpr int rows = 1000;
+    QJsonArray records;
+    for (int i = 0; i < rows; ++i)
+        records.append(makeTransaction(i));
+    const QByteArray text = QJsonDocument(records).toJson(QJsonDocument::Compact);
+    QTemporaryDir dir;
+    LocalDatabase db(dir.filePath("cache.db"));
+    db.cacheJsonRecords(QStringLiteral("transactions"), {text, {}, enumFieldKeys()});
+    const bool fromText = state.range(0) == 1;
+    for (auto _ : state) {
+        const QJsonArray list = QJsonDocument::fromJson(text).array();
+        QList<QJsonObject> shown;
+        shown.reserve(list.size());
+        for (const QJsonValue &value : list)
+            shown.append(normalizeEnumFields(value.toObject()));
+        if (fromText)
+            db.cacheJsonRecords(QStringLiteral("transactions"), {text, {}, enumFieldKeys()});
+        else
+            db.cacheTransactions(shown);
+        benchmark::DoNotOptimize(shown);
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.SetLabel(fromText ? "from text" : "from records");
+}
+BENCHMARK(BM_TransactionListRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 // The floor: the same rows, pre-encoded, through one statement in one transaction.
 void BM_Write100k_BareStatement(benchmark::State &state)
 {
@@ -516,6 +548,12 @@ int main(int argc, char **argv)
         const auto page = time(name);
         if (page.first > 0)
             std::printf("%s: %.2f ms wall, %.2f ms processor (target < 5 ms)\n", what, page.first, page.second);
+    }
+    for (const auto &[from, how] : {std::pair{"1", "from text"}, std::pair{"0", "from records"}}) {
+        const auto read = time(std::string("BM_TransactionListRead/") + from);
+        if (read.first > 0)
+            std::printf("1000 transactions read and cached (%s): %.2f ms wall, %.2f ms processor\n", how, read.first,
+                        read.second);
     }
     benchmark::Shutdown();
     return 0;
