@@ -2,8 +2,8 @@
 // a large offline read, and LocalDatabase against a bare prepared statement
 // that does only what SQLite needs: values already UTF-8, bound in place, the
 // same columns and the same upsert. LocalDatabase writes from the reply's text
-// as the people and task services hand it over, and from parsed records for
-// reference.
+// as the people, task and money list services hand it over, and from parsed
+// records for reference.
 #include "services/cache_schema.h"
 #include "services/local_database.h"
 #include "utils/record_text.h"
@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -134,6 +135,59 @@ const QByteArray &bigBatchText(bool withLists)
     return withLists ? lists : flat;
 }
 
+// A transaction as the money list sends one: person ids and tags as lists,
+// enum-like values in capitals, amounts with cents, names without a column.
+QJsonObject makeTransaction(int i)
+{
+    return QJsonObject{
+        {"id", QStringLiteral("txn-%1").arg(i, 16, 10, QLatin1Char('0'))},
+        {"user_id", "u1"},
+        {"person_id", personId(i % 200)},
+        {"person_ids", QJsonArray{personId(i % 200), personId(i % 7)}},
+        {"account_id", "account-cash"},
+        {"target_account_id", QJsonValue::Null},
+        {"category_id", "category-food"},
+        {"direction", i % 4 ? "EXPENSE" : "INCOME"},
+        {"type", "Daily"},
+        {"amount", double(i * 37 % 100000) / 100},
+        {"currency", "CNY"},
+        {"description", QStringLiteral("午饭 %1").arg(i)},
+        {"date", "2024-03-05"},
+        {"category", QJsonValue::Null},
+        {"receipt_image", QJsonValue::Null},
+        {"tags", QJsonArray{"工作餐"}},
+        {"is_active", true},
+        {"created_at", "2024-03-05T12:00:00.123456"},
+        {"updated_at", "2024-03-05T12:00:00.123456"},
+        {"person_name", QStringLiteral("联系人%1").arg(i % 200)},
+        {"account_name", QStringLiteral("现金")},
+    };
+}
+
+// The transactions as the service caches them, normalised, and the reply's text.
+const QList<QJsonObject> &transactionBatch()
+{
+    static const QList<QJsonObject> rows = [] {
+        QList<QJsonObject> out;
+        out.reserve(kBigBatch);
+        for (int i = 0; i < kBigBatch; ++i)
+            out.append(normalizeEnumFields(makeTransaction(i)));
+        return out;
+    }();
+    return rows;
+}
+
+const QByteArray &transactionBatchText()
+{
+    static const QByteArray text = [] {
+        QJsonArray records;
+        for (int i = 0; i < kBigBatch; ++i)
+            records.append(makeTransaction(i));
+        return QJsonDocument(records).toJson(QJsonDocument::Compact);
+    }();
+    return text;
+}
+
 // --- The bare statement -------------------------------------------------------
 
 using Cell = std::variant<std::monostate, qint64, std::string, double>;
@@ -151,10 +205,10 @@ std::vector<EncodedRow> encode(const QList<QJsonObject> &rows, const CacheSchema
             const QJsonValue value = row.value(QLatin1StringView(column.name));
             if (value.isBool())
                 cells.emplace_back(qint64(value.toBool()));
-            else if (value.isDouble() && double(value.toInteger()) != value.toDouble())
-                cells.emplace_back(value.toDouble());
-            else if (value.isDouble())
+            else if (value.isDouble() && double(value.toInteger()) == value.toDouble())
                 cells.emplace_back(value.toInteger());
+            else if (value.isDouble())
+                cells.emplace_back(value.toDouble());
             else if (value.isString())
                 cells.emplace_back(value.toString().toStdString());
             else if (value.isArray())
@@ -515,6 +569,66 @@ void BM_TaskListRefresh(benchmark::State &state)
 }
 BENCHMARK(BM_TaskListRefresh)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// --- Transactions -----------------------------------------------------------------
+
+// 100,000 transactions into an empty table: `state.range(0)` 1 from the text
+// with the enum texts lower-cased, as the money list writes them, 0 from the
+// normalised records, as it did before.
+void BM_WriteTransactions100k_LocalDatabase(benchmark::State &state)
+{
+    const bool fromText = state.range(0) == 1;
+    const QList<QJsonObject> &rows = transactionBatch();
+    const QByteArray &text = transactionBatchText();
+    timeFreshCacheWrites(state, [&](LocalDatabase &db) {
+        if (fromText)
+            db.cacheJsonRecords(QStringLiteral("transactions"), {text, {}, enumFieldKeys()});
+        else
+            db.cacheTransactions(rows);
+    });
+    state.SetItemsProcessed(state.iterations() * rows.size());
+    state.SetLabel(fromText ? "from text" : "from records");
+}
+BENCHMARK(BM_WriteTransactions100k_LocalDatabase)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_WriteTransactions100k_BareStatement(benchmark::State &state)
+{
+    const CacheSchema::Table &table = *CacheSchema::findTable(u"transactions");
+    timeBareWrites(state, table, encode(transactionBatch(), table));
+}
+BENCHMARK(BM_WriteTransactions100k_BareStatement)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The money list's whole share of a read of 1,000 transactions it mostly
+// holds already: the reply parsed, each row normalised into the list shown,
+// and the cache written. `state.range(0)`: 1 from the reply's text, as now;
+// 0 from the normalised rows, as before.
+void BM_TransactionListRead(benchmark::State &state)
+{
+    constexpr int rows = 1000;
+    QJsonArray records;
+    for (int i = 0; i < rows; ++i)
+        records.append(makeTransaction(i));
+    const QByteArray text = QJsonDocument(records).toJson(QJsonDocument::Compact);
+    QTemporaryDir dir;
+    LocalDatabase db(dir.filePath("cache.db"));
+    db.cacheJsonRecords(QStringLiteral("transactions"), {text, {}, enumFieldKeys()});
+    const bool fromText = state.range(0) == 1;
+    for (auto _ : state) {
+        const QJsonArray list = QJsonDocument::fromJson(text).array();
+        QList<QJsonObject> shown;
+        shown.reserve(list.size());
+        for (const QJsonValue &value : list)
+            shown.append(normalizeEnumFields(value.toObject()));
+        if (fromText)
+            db.cacheJsonRecords(QStringLiteral("transactions"), {text, {}, enumFieldKeys()});
+        else
+            db.cacheTransactions(shown);
+        benchmark::DoNotOptimize(shown);
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.SetLabel(fromText ? "from text" : "from records");
+}
+BENCHMARK(BM_TransactionListRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 // Prints the console report and keeps the wall and processor times for the
 // ratio lines (on a busy machine the processor time is the steadier one).
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -562,6 +676,13 @@ int main(int argc, char **argv)
             std::printf("LocalDatabase (%s) / bare statement, 100000 tasks: %.2fx wall, %.2fx processor\n", how,
                         ours.first / bareTasks.first, ours.second / bareTasks.second);
     }
+    const auto bareTransactions = time("BM_WriteTransactions100k_BareStatement/iterations:5");
+    for (const auto &[from, how] : {std::pair{"1", "from text"}, std::pair{"0", "from records"}}) {
+        const auto ours = time(std::string("BM_WriteTransactions100k_LocalDatabase/") + from + "/iterations:5");
+        if (ours.first > 0 && bareTransactions.first > 0)
+            std::printf("LocalDatabase (%s) / bare statement, 100000 transactions: %.2fx wall, %.2fx processor\n", how,
+                        ours.first / bareTransactions.first, ours.second / bareTransactions.second);
+    }
     for (const auto &[name, what] : {std::pair{"BM_DecodeAndCachePage/1", "500 new people decoded and cached"},
                                      std::pair{"BM_DecodeAndCachePage/2", "500 new people with random ids"},
                                      std::pair{"BM_DecodeAndCachePage/0", "500 people rewritten"},
@@ -572,6 +693,12 @@ int main(int argc, char **argv)
         const auto page = time(name);
         if (page.first > 0)
             std::printf("%s: %.2f ms wall, %.2f ms processor (target < 5 ms)\n", what, page.first, page.second);
+    }
+    for (const auto &[from, how] : {std::pair{"1", "from text"}, std::pair{"0", "from records"}}) {
+        const auto read = time(std::string("BM_TransactionListRead/") + from);
+        if (read.first > 0)
+            std::printf("1000 transactions read and cached (%s): %.2f ms wall, %.2f ms processor\n", how, read.first,
+                        read.second);
     }
     benchmark::Shutdown();
     return 0;

@@ -6,15 +6,19 @@
 #include "utils/exceptions.h"
 #include "utils/record_text.h"
 
+#include <QByteArrayView>
 #include <QDebug>
 #include <QJsonArray>
 #include <QUuid>
 
 #include <cmath>
+#include <span>
 
 namespace {
 
 const QString kTransactions = QStringLiteral("transactions");
+const QString kAccounts = QStringLiteral("accounts");
+const QString kCategories = QStringLiteral("transaction_categories");
 
 QJsonValue textOrNull(const std::optional<QString> &text)
 {
@@ -81,6 +85,34 @@ QJsonArray decodeListReply(const HttpResponse &response)
     if (response.status != 401 && (response.status < 200 || response.status > 299))
         ApiClient::decode(response);
     return ApiClient::decodeList(response);
+}
+
+// Where a list reply's text holds the records decodeList read: the whole
+// text when it is the array, else the object's "items".
+QByteArrayView recordsKeyOf(const QByteArray &body)
+{
+    for (const char c : body) {
+        if (c == '{')
+            return "items";
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+            break;
+    }
+    return {};
+}
+
+// Writes the records of a list reply into the cache from the reply's own
+// text. A batch the cache refuses (an item that is not a record, a record
+// without an id) is written not at all; the list read stands without it.
+void cacheListReply(LocalDatabase &database, const QString &table, const HttpResponse &response, const QJsonArray &list,
+                    std::span<const QLatin1StringView> lowerCaseKeys = {})
+{
+    if (list.isEmpty())
+        return;
+    try {
+        database.cacheJsonRecords(table, {response.body, recordsKeyOf(response.body), lowerCaseKeys});
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("TransactionService: %1 not cached:").arg(table) << e.what();
+    }
 }
 
 }  // namespace
@@ -166,18 +198,11 @@ QCoro::Task<TransactionList> TransactionService::fetchTransactions(TransactionQu
                 co_await HttpClient::send("GET", ApiClient::url("/transactions/", items), ApiClient::headersFor(tok));
             const QJsonArray list = decodeListReply(response);
             TransactionList result;
-            QList<QJsonObject> rows;
-            for (const QJsonValue &value : list) {
-                const QJsonObject row = normalizeEnumFields(JsonModel::asMap(value));
-                result.transactions.append(Transaction(row));
-                if (value.isObject())
-                    rows.append(row);
-            }
-            try {
-                database().cacheTransactions(rows);
-            } catch (const std::exception &) {
-                // The list stands without its copy in the cache.
-            }
+            result.transactions.reserve(list.size());
+            for (const QJsonValue &value : list)
+                result.transactions.append(Transaction(normalizeEnumFields(JsonModel::asMap(value))));
+            // Normalised as the rows above.
+            cacheListReply(database(), kTransactions, response, list, enumFieldKeys());
             co_return result;
         } catch (const std::exception &e) {
             logNetworkError("getTransactions", e);
@@ -206,15 +231,10 @@ QCoro::Task<QList<Account>> TransactionService::getAccounts(std::optional<QStrin
                 co_await HttpClient::send("GET", ApiClient::url("/accounts/"), ApiClient::headersFor(tok));
             const QJsonArray list = decodeListReply(response);
             QList<Account> result;
-            QList<QJsonObject> rows;
-            for (const QJsonValue &value : list) {
+            result.reserve(list.size());
+            for (const QJsonValue &value : list)
                 result.append(Account(JsonModel::asMap(value)));
-                if (value.isObject())
-                    rows.append(value.toObject());
-            }
-            try {
-                database().cacheAccounts(rows);
-            } catch (const std::exception &) {}
+            cacheListReply(database(), kAccounts, response, list);
             co_return result;
         } catch (const std::exception &e) {
             logNetworkError("getAccounts", e);
@@ -242,15 +262,10 @@ QCoro::Task<QList<TransactionCategory>> TransactionService::getTransactionCatego
                                                                     ApiClient::headersFor(tok));
             const QJsonArray list = decodeListReply(response);
             QList<TransactionCategory> result;
-            QList<QJsonObject> rows;
-            for (const QJsonValue &value : list) {
+            result.reserve(list.size());
+            for (const QJsonValue &value : list)
                 result.append(TransactionCategory(JsonModel::asMap(value)));
-                if (value.isObject())
-                    rows.append(value.toObject());
-            }
-            try {
-                database().cacheTransactionCategories(rows);
-            } catch (const std::exception &) {}
+            cacheListReply(database(), kCategories, response, list);
             co_return result;
         } catch (const std::exception &e) {
             logNetworkError("getTransactionCategories", e);

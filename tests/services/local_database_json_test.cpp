@@ -47,6 +47,7 @@ struct Shape {
     const char *table;
     CacheCall call;
     QByteArray text;
+    bool lowerCase = false;  // the enum-like keys, as the money list does
 };
 
 // A record text is stored byte for byte as the same record parsed by Qt is.
@@ -111,6 +112,34 @@ TEST(LocalDatabaseJsonTest, TextIsStoredAsTheParsedRecords)
             {"name":"m","title":"s","user_id":"u1","id":"p2"},
             {"id":"p3","user_id":"u1","name":"o","company":"c","title":"x"},
             {"id":"p4","user_id":"u1","name":"o"}])"},
+        {"transactions as the list sends them", "transactions", &LocalDatabase::cacheTransactions,
+         R"([{"id":"x1","user_id":"u1","person_id":"p1","person_ids":["p1","p2"],"account_id":"a1",
+             "target_account_id":null,"category_id":"c1","direction":"EXPENSE","type":"Daily","amount":12.345,
+             "currency":"CNY","description":"午饭 \"双人\"","date":"2024-03-05","category":"FOOD",
+             "receipt_image":null,"tags":["工作餐"],"is_active":true,"created_at":"2024-03-05T12:00:00",
+             "updated_at":"2024-03-05T12:00:00.123456","person_name":"张三","account_name":"现金"},
+            {"id":"x2","user_id":"u1","direction":"\u0049NCOME","type":"","amount":100,"person_ids":"p3",
+             "tags":[],"is_active":1,"locally_updated":0},
+            {"id":"x3","user_id":"u1","direction":"TRANSFER","type":"TRANSFER","amount":1e2,
+             "account_id":"a1","target_account_id":"a2","category_id":null,"person_ids":7,"tags":null},
+            {"id":"x4","user_id":"u1","direction":"ÄUSSERE","type":7,"amount":-0.5,"category":"\ud800Ab",
+             "person_ids":{"id":"p1"},"status":"DONE"},
+            {"id":"x5","user_id":"u1","direction":"expense","type":"gift","amount":0.1,"person_ids":true,
+             "tags":[{"B":1,"a":2}],"is_active":false}])",
+         true},
+        {"accounts as the list sends them", "accounts", &LocalDatabase::cacheAccounts,
+         R"([{"id":"a1","user_id":"u1","name":"现金","account_type":"CASH","icon":"\ud83d\udcb0","person_id":null,
+             "initial_balance":0,"initial_date":"2024-01-01","sort_order":1,"balance":12.5,"is_active":true,
+             "created_at":"2024-01-01T08:00:00","updated_at":"2024-01-01T08:00:00"},
+            {"id":"a2","user_id":"u1","name":"借给李四","account_type":"iou","person_id":"p9",
+             "initial_balance":-1234.56,"initial_date":null,"sort_order":null,"balance":-1234.56,"is_active":1},
+            {"id":"a3","user_id":"u1","name":"银行卡","initial_balance":1e3,"sort_order":2.0,"extra":{"k":[1]}}])"},
+        {"categories as the list sends them", "transaction_categories", &LocalDatabase::cacheTransactionCategories,
+         R"([{"id":"c1","user_id":"system","parent_id":null,"name":"餐饮","direction":"EXPENSE","icon":"🍜",
+             "color":"#FF9800","sort_order":1,"is_active":true,"children":[{"id":"c1a","name":"早餐"}]},
+            {"id":"c1a","user_id":null,"parent_id":"c1","name":"早餐","direction":"expense","sort_order":1.5},
+            {"id":"c9","user_id":"u1","name":"红包","direction":"income","icon":null,"color":null,
+             "created_at":"2024-02-10T00:00:00","updated_at":null,"is_active":0}])"},
     };
     for (const Shape &shape : shapes) {
         SCOPED_TRACE(shape.name);
@@ -120,11 +149,12 @@ TEST(LocalDatabaseJsonTest, TextIsStoredAsTheParsedRecords)
         const QString table = QString::fromLatin1(shape.table);
         {
             LocalDatabase db(viaText);
-            db.cacheJsonRecords(table, {shape.text});
+            const auto lowerCaseKeys = shape.lowerCase ? enumFieldKeys() : std::span<const QLatin1StringView>();
+            db.cacheJsonRecords(table, {shape.text, {}, lowerCaseKeys});
         }
         {
             LocalDatabase db(viaObjects);
-            (db.*shape.call)(parsed(shape.text, false));
+            (db.*shape.call)(parsed(shape.text, shape.lowerCase));
         }
         const QStringList stored = dump(viaText, table);
         EXPECT_FALSE(stored.isEmpty());

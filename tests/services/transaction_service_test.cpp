@@ -239,6 +239,83 @@ TEST_F(TransactionServiceTest, AccountListIsCachedWithoutItsBalance)
     EXPECT_FALSE(cached.first().contains("balance"));
 }
 
+TEST_F(TransactionServiceTest, AccountAndCategoryListsAreCachedFromEitherReplyShape)
+{
+    const struct {
+        const char *accounts;
+        const char *categories;
+    } replies[] = {
+        {R"([{"id":"a1","user_id":"u1","name":"现金","is_active":1}])",
+         R"([{"id":"c1","user_id":null,"name":"餐饮","direction":"expense","is_active":1}])"},
+        {R"({"total":1,"items":[{"id":"a1","user_id":"u1","name":"现金","is_active":1}],"page":{"n":1}})",
+         R"( {"items":[{"id":"c1","name":"餐饮","direction":"expense","is_active":1}],"total":1})"},
+    };
+    for (const auto &reply : replies) {
+        SCOPED_TRACE(reply.accounts);
+        db.cacheAccounts({{{"id", "a1"}, {"user_id", "u1"}, {"name", "旧"}, {"is_active", 1}}});
+        db.cacheTransactionCategories({{{"id", "c1"}, {"name", "旧"}, {"direction", "expense"}, {"is_active", 1}}});
+        ctx.server.on("GET", "/accounts/", RestReply::json(200, reply.accounts));
+        ctx.server.on("GET", "/transaction-categories/", RestReply::json(200, reply.categories));
+
+        EXPECT_EQ(test::idsOf(test::await(service().getAccounts("u1"))), QStringList({"a1"}));
+        EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories("u1"))), QStringList({"c1"}));
+        EXPECT_EQ(db.getCachedAccounts("u1").value(0).value("name").toString(), "现金");
+        const QJsonObject category = db.getCachedTransactionCategories("u1").value(0);
+        EXPECT_EQ(category.value("name").toString(), "餐饮");
+        EXPECT_EQ(category.value("user_id").toString(), "system");
+    }
+}
+
+// A list whose items are not all records with ids is shown as the server sent
+// it; the cache takes none of it and keeps the rows it held.
+TEST_F(TransactionServiceTest, AListTheCacheRefusesIsStillShownAndTheCacheKeepsItsRows)
+{
+    const QByteArray t1 =
+        R"({"id":"t1","user_id":"u1","date":"2024-01-01","amount":20,"direction":"expense","type":"daily","is_active":1})";
+    const QByteArray noId =
+        R"({"user_id":"u1","date":"2024-02-01","amount":5,"direction":"expense","type":"daily","is_active":1})";
+    const QByteArray nullId =
+        R"({"id":null,"user_id":"u1","date":"2024-02-01","amount":5,"direction":"expense","type":"daily","is_active":1})";
+    const struct {
+        const char *name;
+        QByteArray body;
+        QStringList shown;
+    } cases[] = {
+        {"an item that is not a record", "[" + t1 + ",1,\"t9\"]", {"t1", "", ""}},
+        {"a record without an id", "[" + t1 + "," + noId + "]", {"t1", ""}},
+        {"a record whose id is null", R"({"items":[)" + t1 + "," + nullId + "]}", {"t1", ""}},
+        {"a record the cache cannot hold",
+         "[" + t1 + "," + QByteArray(noId).replace(R"("user_id":"u1")", R"("id":"t2")") + "]",
+         {"t1", "t2"}},
+        {"a record whose id is a list", "[" + QByteArray(t1).replace(R"("t1")", R"(["t1"])") + "]", {R"(["t1"])"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.cacheTransactions({txRow("t1", "u1", "2024-01-01", 10)});
+        ctx.server.on("GET", "/transactions/", RestReply::json(200, c.body));
+
+        const TransactionList list = test::await(service().fetchTransactions({.userId = QStringLiteral("u1")}));
+
+        EXPECT_FALSE(list.fromCache);
+        EXPECT_EQ(test::idsOf(list.transactions), c.shown);
+        const QList<QJsonObject> cached = db.getCachedTransactions("u1");
+        EXPECT_EQ(test::idsOf(cached), QStringList({"t1"}));
+        EXPECT_EQ(cached.value(0).value("amount").toDouble(), 10.0);
+    }
+
+    // Accounts and categories alike.
+    db.cacheAccounts({{{"id", "a1"}, {"user_id", "u1"}, {"name", "旧"}, {"is_active", 1}}});
+    db.cacheTransactionCategories({{{"id", "c1"}, {"name", "旧"}, {"direction", "expense"}, {"is_active", 1}}});
+    ctx.server.on("GET", "/accounts/", RestReply::json(200, R"([{"id":"a1","user_id":"u1","name":"新"},[]])"));
+    ctx.server.on("GET", "/transaction-categories/",
+                  RestReply::json(200, R"([{"id":"c1","name":"新","direction":"expense"},{"name":"无号"}])"));
+    EXPECT_EQ(test::idsOf(test::await(service().getAccounts("u1"))), QStringList({"a1", ""}));
+    EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories("u1"))), QStringList({"c1", ""}));
+    EXPECT_EQ(db.getCachedAccounts("u1").value(0).value("name").toString(), "旧");
+    EXPECT_EQ(test::idsOf(db.getCachedTransactionCategories("u1")), QStringList({"c1"}));
+    EXPECT_EQ(db.getCachedTransactionCategories("u1").value(0).value("name").toString(), "旧");
+}
+
 // --- Transaction writes -------------------------------------------------------------
 
 TEST_F(TransactionServiceTest, OnlineCreateSendsElevenFieldsAndCachesTheServersRecordFlagged)
