@@ -149,6 +149,20 @@ void BM_PullTenPages(benchmark::State &state)
 }
 BENCHMARK(BM_PullTenPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The share of the paging loop alone: the texts read, their ids kept, nothing written.
+void BM_ReadTenPages(benchmark::State &state)
+{
+    const std::vector<QByteArray> &bodies = pullPages();
+    for (auto _ : state) {
+        SyncPullBatch batch;
+        for (const QByteArray &body : bodies)
+            batch.add(body);
+        benchmark::DoNotOptimize(batch);
+    }
+    state.SetItemsProcessed(state.iterations() * kPages * kPageRows);
+}
+BENCHMARK(BM_ReadTenPages)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

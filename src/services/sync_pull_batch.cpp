@@ -53,6 +53,57 @@ std::optional<QString> textForm(JsonReader &reader)
     return QString::fromUtf8(compact.data(), qsizetype(compact.size()));
 }
 
+// What a reply's array of records holds for the paging loop and for the write.
+struct RecordsScan {
+    bool any = false;
+    std::optional<QString> oldestStamp;
+    QSet<QString> newIds;  // ids of neither `seen` nor an earlier element
+    std::vector<qsizetype> skipped;  // positions of the elements not to write
+};
+
+// Reads the array at the reader's position; `seen` holds the ids of earlier pages.
+RecordsScan scanRecords(JsonReader &reader, const QSet<QString> &seen, std::string &key)
+{
+    RecordsScan scan;
+    if (!reader.enterArray())
+        return scan;
+    scan.any = true;
+    qsizetype position = 0;
+    do {
+        if (reader.peek() != JsonReader::Kind::Object) {
+            reader.skipValue();
+            scan.skipped.push_back(position++);
+            continue;
+        }
+        // The last of a repeated key counts, as in the parsed record.
+        std::optional<QString> id;
+        std::optional<QString> stamp;
+        if (reader.enterObject()) {
+            do {
+                const QByteArrayView name = keyText(reader.readKey(), key);
+                if (name == QByteArrayView("id")) {
+                    const JsonReader::Kind kind = reader.peek();
+                    id = textForm(reader);
+                    if (kind != JsonReader::Kind::String && kind != JsonReader::Kind::Number)
+                        id.reset();
+                } else if (name == QByteArrayView("updated_at")) {
+                    stamp = textForm(reader);
+                } else {
+                    reader.skipValue();
+                }
+            } while (reader.nextInObject());
+        }
+        if (stamp && (!scan.oldestStamp || *stamp < *scan.oldestStamp))
+            scan.oldestStamp = std::move(stamp);
+        if (id && !seen.contains(*id) && !scan.newIds.contains(*id))
+            scan.newIds.insert(*id);
+        else
+            scan.skipped.push_back(position);
+        ++position;
+    } while (reader.nextInArray());
+    return scan;
+}
+
 }  // namespace
 
 SyncPullBatch::Page SyncPullBatch::add(QByteArray body)
@@ -64,6 +115,7 @@ SyncPullBatch::Page SyncPullBatch::add(QByteArray body)
         throw FormatError(QStringLiteral("sync pull reply is not an object"));
     // The last of a repeated key counts, as in the parsed reply.
     std::optional<JsonReader::Kind> recordsKind;
+    RecordsScan scan;
     qsizetype begin = 0;
     qsizetype end = 0;
     if (reader.enterObject()) {
@@ -72,7 +124,10 @@ SyncPullBatch::Page SyncPullBatch::add(QByteArray body)
             if (name == QByteArrayView("records")) {
                 recordsKind = reader.peek();
                 begin = reader.offset();
-                reader.skipValue();
+                if (*recordsKind == JsonReader::Kind::Array)
+                    scan = scanRecords(reader, _seen, key);
+                else
+                    reader.skipValue();
                 end = reader.offset();
             } else if (name == QByteArrayView("has_more")) {
                 if (reader.peek() == JsonReader::Kind::Bool) {
@@ -92,50 +147,13 @@ SyncPullBatch::Page SyncPullBatch::add(QByteArray body)
     if (*recordsKind != JsonReader::Kind::Array)
         throw FormatError(QStringLiteral("sync pull records are not a list"));
 
-    KeptPage kept{body, begin, end, {}};
-    JsonReader records(QByteArrayView(body).sliced(begin, end - begin));
-    records.peek();
-    if (!records.enterArray())
+    page.hasRecords = scan.any;
+    page.oldestStamp = std::move(scan.oldestStamp);
+    if (scan.newIds.isEmpty())
         return page;
-    page.hasRecords = true;
-    QSet<QString> ids;  // joins _seen once the page is read
-    qsizetype position = 0;
-    do {
-        if (records.peek() != JsonReader::Kind::Object) {
-            records.skipValue();
-            kept.skipped.push_back(position++);
-            continue;
-        }
-        std::optional<QString> id;
-        std::optional<QString> stamp;
-        if (records.enterObject()) {
-            do {
-                const QByteArrayView name = keyText(records.readKey(), key);
-                if (name == QByteArrayView("id")) {
-                    const JsonReader::Kind kind = records.peek();
-                    id = textForm(records);
-                    if (kind != JsonReader::Kind::String && kind != JsonReader::Kind::Number)
-                        id.reset();
-                } else if (name == QByteArrayView("updated_at")) {
-                    stamp = textForm(records);
-                } else {
-                    records.skipValue();
-                }
-            } while (records.nextInObject());
-        }
-        if (stamp && (!page.oldestStamp || *stamp < *page.oldestStamp))
-            page.oldestStamp = stamp;
-        if (id && !_seen.contains(*id) && !ids.contains(*id))
-            ids.insert(*id);
-        else
-            kept.skipped.push_back(position);
-        ++position;
-    } while (records.nextInArray());
-
-    _seen.unite(ids);
-    _kept += int(ids.size());
-    if (!ids.isEmpty())
-        _pages.push_back(std::move(kept));
+    _seen.unite(scan.newIds);
+    _kept += int(scan.newIds.size());
+    _pages.push_back({std::move(body), begin, end, std::move(scan.skipped)});
     return page;
 }
 
