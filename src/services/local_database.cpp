@@ -525,6 +525,17 @@ private:
     std::vector<std::string> _buffers;
 };
 
+// Resets a statement and drops its bindings on every way out of a write that
+// bound texts it does not own.
+struct BindingRelease {
+    SqliteStatement &statement;
+    ~BindingRelease()
+    {
+        statement.reset();
+        statement.clearBindings();
+    }
+};
+
 // --- Read conversions -------------------------------------------------------
 
 enum class OnBadJson { Null, KeepText, EmptyList };
@@ -708,14 +719,7 @@ void LocalDatabase::cacheJsonRecords(const QString &table, const JsonRecords &re
 
     SqliteConnection::Transaction transaction(db);
     // The statement points into the text and the binder's buffers: it lets go on every path.
-    struct Release {
-        SqliteStatement &statement;
-        ~Release()
-        {
-            statement.reset();
-            statement.clearBindings();
-        }
-    } release{statement};
+    const BindingRelease release{statement};
     auto writeArray = [&] {
         if (reader.peek() != JsonReader::Kind::Array)
             reader.fail("has no array of records");
@@ -776,15 +780,7 @@ void LocalDatabase::cacheJsonRecordPages(const QString &table, std::span<const J
     qsizetype r = 0;
 
     SqliteConnection::Transaction transaction(db);
-    // The statement points into the texts and the binder's buffers: it lets go on every path.
-    struct Release {
-        SqliteStatement &statement;
-        ~Release()
-        {
-            statement.reset();
-            statement.clearBindings();
-        }
-    } release{statement};
+    const BindingRelease release{statement};
     for (std::size_t p = 0; p < pages.size(); ++p) {
         const JsonRecordPage &page = pages[p];
         JsonReader reader(page.array);
