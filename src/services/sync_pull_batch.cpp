@@ -57,16 +57,16 @@ std::optional<QString> textForm(JsonReader &reader)
 struct RecordsScan {
     bool any = false;
     std::optional<QString> oldestStamp;
-    QSet<QString> newIds;  // ids of neither `seen` nor an earlier element
+    QList<QString> added;  // the new ids, in the order they came
     std::vector<qsizetype> skipped;  // positions of the elements not to write
 };
 
-// Reads the array at the reader's position; `seen` holds the ids of earlier pages.
-RecordsScan scanRecords(JsonReader &reader, const QSet<QString> &seen, std::string &key)
+// Reads the array at the reader's position into `scan`, adding the new ids to
+// `seen` (and to scan.added, so that a caller can take them back).
+void scanRecords(JsonReader &reader, QSet<QString> &seen, std::string &key, RecordsScan &scan)
 {
-    RecordsScan scan;
     if (!reader.enterArray())
-        return scan;
+        return;
     scan.any = true;
     qsizetype position = 0;
     do {
@@ -95,13 +95,15 @@ RecordsScan scanRecords(JsonReader &reader, const QSet<QString> &seen, std::stri
         }
         if (stamp && (!scan.oldestStamp || *stamp < *scan.oldestStamp))
             scan.oldestStamp = std::move(stamp);
-        if (id && !seen.contains(*id) && !scan.newIds.contains(*id))
-            scan.newIds.insert(*id);
+        const qsizetype known = seen.size();
+        if (id)
+            seen.insert(*id);
+        if (seen.size() != known)
+            scan.added.append(std::move(*id));
         else
             scan.skipped.push_back(position);
         ++position;
     } while (reader.nextInArray());
-    return scan;
 }
 
 }  // namespace
@@ -110,38 +112,50 @@ SyncPullBatch::Page SyncPullBatch::add(QByteArray body)
 {
     Page page;
     std::string key;
-    JsonReader reader(body);
-    if (reader.peek() != JsonReader::Kind::Object)
-        throw FormatError(QStringLiteral("sync pull reply is not an object"));
-    // The last of a repeated key counts, as in the parsed reply.
-    std::optional<JsonReader::Kind> recordsKind;
     RecordsScan scan;
+    // Ids of a records array that does not count (a bad reply, a repeated key) are not seen.
+    auto forget = [&] {
+        for (const QString &id : std::as_const(scan.added))
+            _seen.remove(id);
+        scan = RecordsScan();
+    };
+    std::optional<JsonReader::Kind> recordsKind;
     qsizetype begin = 0;
     qsizetype end = 0;
-    if (reader.enterObject()) {
-        do {
-            const QByteArrayView name = keyText(reader.readKey(), key);
-            if (name == QByteArrayView("records")) {
-                recordsKind = reader.peek();
-                begin = reader.offset();
-                if (*recordsKind == JsonReader::Kind::Array)
-                    scan = scanRecords(reader, _seen, key);
-                else
-                    reader.skipValue();
-                end = reader.offset();
-            } else if (name == QByteArrayView("has_more")) {
-                if (reader.peek() == JsonReader::Kind::Bool) {
-                    page.hasMore = reader.readBool();
+    try {
+        JsonReader reader(body);
+        if (reader.peek() != JsonReader::Kind::Object)
+            throw FormatError(QStringLiteral("sync pull reply is not an object"));
+        // The last of a repeated key counts, as in the parsed reply.
+        if (reader.enterObject()) {
+            do {
+                const QByteArrayView name = keyText(reader.readKey(), key);
+                if (name == QByteArrayView("records")) {
+                    forget();
+                    recordsKind = reader.peek();
+                    begin = reader.offset();
+                    if (*recordsKind == JsonReader::Kind::Array)
+                        scanRecords(reader, _seen, key, scan);
+                    else
+                        reader.skipValue();
+                    end = reader.offset();
+                } else if (name == QByteArrayView("has_more")) {
+                    if (reader.peek() == JsonReader::Kind::Bool) {
+                        page.hasMore = reader.readBool();
+                    } else {
+                        page.hasMore = false;
+                        reader.skipValue();
+                    }
                 } else {
-                    page.hasMore = false;
                     reader.skipValue();
                 }
-            } else {
-                reader.skipValue();
-            }
-        } while (reader.nextInObject());
+            } while (reader.nextInObject());
+        }
+        reader.finish();
+    } catch (...) {
+        forget();
+        throw;
     }
-    reader.finish();
     if (!recordsKind || *recordsKind == JsonReader::Kind::Null)
         return page;
     if (*recordsKind != JsonReader::Kind::Array)
@@ -149,10 +163,9 @@ SyncPullBatch::Page SyncPullBatch::add(QByteArray body)
 
     page.hasRecords = scan.any;
     page.oldestStamp = std::move(scan.oldestStamp);
-    if (scan.newIds.isEmpty())
+    if (scan.added.isEmpty())
         return page;
-    _seen.unite(scan.newIds);
-    _kept += int(scan.newIds.size());
+    _kept += int(scan.added.size());
     _pages.push_back({std::move(body), begin, end, std::move(scan.skipped)});
     return page;
 }
