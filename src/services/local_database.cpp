@@ -525,6 +525,17 @@ private:
     std::vector<std::string> _buffers;
 };
 
+// Resets a statement and drops its bindings on every way out of a write that
+// bound texts it does not own.
+struct BindingRelease {
+    SqliteStatement &statement;
+    ~BindingRelease()
+    {
+        statement.reset();
+        statement.clearBindings();
+    }
+};
+
 // --- Read conversions -------------------------------------------------------
 
 enum class OnBadJson { Null, KeepText, EmptyList };
@@ -708,14 +719,7 @@ void LocalDatabase::cacheJsonRecords(const QString &table, const JsonRecords &re
 
     SqliteConnection::Transaction transaction(db);
     // The statement points into the text and the binder's buffers: it lets go on every path.
-    struct Release {
-        SqliteStatement &statement;
-        ~Release()
-        {
-            statement.reset();
-            statement.clearBindings();
-        }
-    } release{statement};
+    const BindingRelease release{statement};
     auto writeArray = [&] {
         if (reader.peek() != JsonReader::Kind::Array)
             reader.fail("has no array of records");
@@ -762,6 +766,56 @@ void LocalDatabase::cacheJsonRecords(const QString &table, const JsonRecords &re
         reader.finish();
     } catch (const FormatError &error) {
         throw FormatError(QStringLiteral("%1 record %2: %3").arg(target.tableName()).arg(r).arg(error.message()));
+    }
+    transaction.commit();
+}
+
+void LocalDatabase::cacheJsonRecordPages(const QString &table, std::span<const JsonRecordPage> pages,
+                                         std::span<const QLatin1StringView> lowerCaseKeys)
+{
+    const Table &target = tableNamed(table);
+    SqliteConnection &db = database();
+    SqliteStatement &statement = upsertFor(target);
+    JsonRecordBinder binder(target, lowerCaseKeys);
+    qsizetype r = 0;
+
+    SqliteConnection::Transaction transaction(db);
+    const BindingRelease release{statement};
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const JsonRecordPage &page = pages[p];
+        JsonReader reader(page.array);
+        try {
+            if (reader.peek() != JsonReader::Kind::Array)
+                reader.fail("has no array of records");
+            auto skip = page.skipped.begin();
+            if (reader.enterArray()) {
+                qsizetype position = 0;
+                do {
+                    if (skip != page.skipped.end() && *skip == position) {
+                        ++skip;
+                        reader.skipValue();
+                    } else {
+                        binder.bind(statement, reader);
+                        try {
+                            statement.execute();
+                        } catch (const DatabaseError &error) {
+                            throw DatabaseError(QStringLiteral("%1 page %2 record %3: %4")
+                                                    .arg(target.tableName())
+                                                    .arg(p)
+                                                    .arg(r)
+                                                    .arg(error.message()));
+                        }
+                        statement.reset();
+                        ++r;
+                    }
+                    ++position;
+                } while (reader.nextInArray());
+            }
+            reader.finish();
+        } catch (const FormatError &error) {
+            throw FormatError(
+                QStringLiteral("%1 page %2 record %3: %4").arg(target.tableName()).arg(p).arg(r).arg(error.message()));
+        }
     }
     transaction.commit();
 }

@@ -64,6 +64,18 @@ public:
     // batch throws FormatError; then, as on a DatabaseError, nothing is written.
     void cacheJsonRecords(const QString &table, const JsonRecords &records);
 
+    // One page of a batch that spans several replies: the text of its array of
+    // records, and the positions in that array (ascending) of the elements to
+    // pass over. Those need not be records; they are only checked to be JSON.
+    struct JsonRecordPage {
+        QByteArrayView array;
+        std::span<const qsizetype> skipped;
+    };
+    // Writes the pages' other records into `table` in one transaction, each as
+    // cacheJsonRecords writes it: all pages or, on any error, none of them.
+    void cacheJsonRecordPages(const QString &table, std::span<const JsonRecordPage> pages,
+                              std::span<const QLatin1StringView> lowerCaseKeys = {});
+
     // Live rows of one user. Without a user id there is no one to read for.
     QList<QJsonObject> getCachedPersons(const std::optional<QString> &userId);
     QList<QJsonObject> getCachedTransactions(const QString &userId);  // newest date first

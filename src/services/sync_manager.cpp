@@ -6,6 +6,7 @@
 #include "services/http_client.h"
 #include "services/local_database.h"
 #include "services/session.h"
+#include "services/sync_pull_batch.h"
 #include "services/sync_tables.h"
 #include "utils/detached_task.h"
 #include "utils/device_identity.h"
@@ -16,7 +17,6 @@
 #include <QDebug>
 #include <QHash>
 #include <QJsonArray>
-#include <QSet>
 
 #include <optional>
 
@@ -155,11 +155,13 @@ QCoro::Task<SyncPullResult> SyncManager::pullFromCloud()
     int pulled = 0;
     for (const QString &table : SyncTables::tables()) {
         try {
-            const QList<QJsonObject> records = co_await _fetchAllFromCloud(token, table);
-            if (records.isEmpty())
+            const SyncPullBatch batch = co_await _fetchAllFromCloud(token, table);
+            if (batch.isEmpty())
                 continue;
-            _cacheCloudRecords(table, records);
-            pulled += int(records.size());
+            // Written only now, with nothing awaited before it: a row flagged while the
+            // pages came in is kept too, as the cache write keeps every flagged row.
+            batch.write(database(), table);
+            pulled += batch.size();
         } catch (const TimeoutError &) {
             throw;  // the server stalls: the other tables would wait just as long
         } catch (const std::exception &e) {
@@ -169,13 +171,10 @@ QCoro::Task<SyncPullResult> SyncManager::pullFromCloud()
     co_return SyncPullResult{true, pulled};
 }
 
-QCoro::Task<QList<QJsonObject>> SyncManager::_fetchAllFromCloud(QString token, QString table)
+QCoro::Task<SyncPullBatch> SyncManager::_fetchAllFromCloud(QString token, QString table)
 {
-    QList<QJsonObject> result;
-    QSet<QString> seen;
+    SyncPullBatch batch;
     std::optional<QString> cursor;
-    const QString idKey = QStringLiteral("id");
-    const QString stampKey = QStringLiteral("updated_at");
     for (;;) {
         QJsonObject body{{QStringLiteral("table_name"), table}, {QStringLiteral("limit"), pageLimit}};
         if (cursor)
@@ -189,74 +188,14 @@ QCoro::Task<QList<QJsonObject>> SyncManager::_fetchAllFromCloud(QString token, Q
         }
         if (response.status != 200)
             break;
-        const QJsonValue reply = ApiClient::parseJson(response.body);
-        if (!reply.isObject())
-            throw FormatError(QStringLiteral("sync pull reply is not an object"));
-        const QJsonValue records = reply.toObject().value(QStringLiteral("records"));
-        if (!isPresent(records))
+        const SyncPullBatch::Page page = batch.add(response.body);
+        if (!page.hasRecords)
             break;
-        if (!records.isArray())
-            throw FormatError(QStringLiteral("sync pull records are not a list"));
-        const QJsonArray list = records.toArray();
-        if (list.isEmpty())
+        if (!page.hasMore || !page.oldestStamp || page.oldestStamp == cursor)
             break;
-
-        std::optional<QString> candidate;
-        for (const QJsonValue &element : list) {
-            if (!element.isObject())
-                continue;
-            const QJsonObject record = element.toObject();
-            const QJsonValue id = record.value(idKey);
-            if (isPresent(id)) {
-                const QString idText = jStr(id);
-                if (!seen.contains(idText)) {
-                    seen.insert(idText);
-                    result.append(record);
-                }
-            }
-            const QJsonValue stamp = record.value(stampKey);
-            if (isPresent(stamp)) {
-                const QString text = jStr(stamp);
-                if (!candidate || text < *candidate)
-                    candidate = text;
-            }
-        }
-
-        const bool hasMore = reply.toObject().value(QStringLiteral("has_more")) == QJsonValue(true);
-        if (!hasMore || !candidate || candidate == cursor)
-            break;
-        cursor = candidate;
+        cursor = page.oldestStamp;
     }
-    co_return result;
-}
-
-void SyncManager::_cacheCloudRecords(const QString &table, QList<QJsonObject> records)
-{
-    LocalDatabase &db = database();
-    // Read just before writing: a row flagged while the pages came in is kept too.
-    const QSet<QString> flagged = db.getLocallyUpdatedIds(table);
-    QList<QJsonObject> rows;
-    rows.reserve(records.size());
-    for (const QJsonObject &record : records) {
-        if (flagged.contains(jStr(record.value(QStringLiteral("id")))))
-            continue;
-        rows.append(normalizeEnumFields(record));
-    }
-    if (rows.isEmpty())
-        return;
-    using CacheWrite = void (LocalDatabase::*)(const QList<QJsonObject> &);
-    static const QHash<QString, CacheWrite> writers{
-        {QStringLiteral("persons"), &LocalDatabase::cachePersons},
-        {QStringLiteral("person_relation"), &LocalDatabase::cachePersonRelations},
-        {QStringLiteral("accounts"), &LocalDatabase::cacheAccounts},
-        {QStringLiteral("transaction_categories"), &LocalDatabase::cacheTransactionCategories},
-        {QStringLiteral("transactions"), &LocalDatabase::cacheTransactions},
-        {QStringLiteral("tasks"), &LocalDatabase::cacheTasks},
-        {QStringLiteral("budgets"), &LocalDatabase::cacheBudgets},
-    };
-    const CacheWrite write = writers.value(table);
-    if (write)
-        (db.*write)(rows);
+    co_return batch;
 }
 
 QCoro::Task<SyncPushResult> SyncManager::pushToCloud()

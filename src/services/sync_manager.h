@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/sync_pull_batch.h"
 #include "services/sync_result.h"
 
 #include <QCoro/QCoroTask>
@@ -53,8 +54,7 @@ private:
     LocalDatabase &database();
     void _triggerAutoSync();
     QCoro::Task<void> _registerDevice(Preferences &preferences);
-    QCoro::Task<QList<QJsonObject>> _fetchAllFromCloud(QString token, QString table);
-    void _cacheCloudRecords(const QString &table, QList<QJsonObject> records);
+    QCoro::Task<SyncPullBatch> _fetchAllFromCloud(QString token, QString table);
     static QJsonObject _buildPushRecord(const QString &table, const QJsonObject &row);
 
     LocalDatabase *_database = nullptr;

@@ -3,6 +3,8 @@
 #include "utils/exceptions.h"
 #include "utils/record_text.h"
 
+#include "support/table_dump.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -13,21 +15,9 @@ namespace {
 
 using CacheCall = void (LocalDatabase::*)(const QList<QJsonObject> &);
 
-// Every stored row of a table as text: each column's type and SQL literal.
 QStringList dump(const QString &path, const QString &table)
 {
-    SqliteConnection connection;
-    connection.open(path);
-    SqliteStatement columns = connection.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(table));
-    QStringList parts;
-    while (columns.step())
-        parts.append(QStringLiteral("typeof(%1) || ':' || quote(%1)").arg(columns.columnText(1)));
-    SqliteStatement rows = connection.prepare(
-        QStringLiteral("SELECT %1 FROM %2 ORDER BY id").arg(parts.join(QStringLiteral(" || ' | ' || ")), table));
-    QStringList out;
-    while (rows.step())
-        out.append(rows.columnText(0));
-    return out;
+    return test::dumpTable(path, table);
 }
 
 // The records as the parsed calls take them, normalised when the text path lower-cases.

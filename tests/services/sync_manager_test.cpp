@@ -4,14 +4,18 @@
 #include "providers/auth_provider.h"
 #include "services/local_database.h"
 #include "services/preferences.h"
+#include "services/sqlite_connection.h"
 #include "services/sync_tables.h"
 #include "utils/device_identity.h"
+#include "utils/json_value.h"
+#include "utils/record_text.h"
 
 #include "support/async_test.h"
 #include "support/fake_connectivity.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
 #include "support/settle.h"
+#include "support/table_dump.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -557,4 +561,203 @@ TEST_F(SyncManagerTest, ComingBackOnlineStartsASyncWithTheStoredProvider)
             && manager().status() == SyncStatus::idle;
     }));
     ctx.connectivity = nullptr;  // destroyed by the replacement
+}
+
+namespace {
+
+// The required columns of each table's rows, with enum texts in capitals.
+QByteArray requiredFields(const QString &table)
+{
+    static const QHash<QString, QByteArray> fields{
+        {"persons", R"("user_id":"u1","name":"张三","category":"ÄRZTIN")"},
+        {"person_relation", R"("user_id":"u1","person_id":"p1","related_person_id":"p2","relation_type":"FRIEND")"},
+        {"accounts", R"("user_id":"u1","name":"现金","account_type":"CASH")"},
+        {"transaction_categories", R"("name":"餐饮","direction":"EXPENSE")"},
+        {"transactions", R"("user_id":"u1","direction":"Expense","type":"EXPENSE","amount":12.5)"},
+        {"tasks", R"("user_id":"u1","title":"买菜","status":"IN_PROGRESS","priority":"High")"},
+        {"budgets", R"("user_id":"u1","name":"伙食","category":"FOOD","amount":800,"period":"MONTHLY")"},
+    };
+    return fields.value(table);
+}
+
+// Three pages of one table: repeated ids within and across pages (7, "7" and 7.0
+// are one id, so are "c\u0031" and "c1"), elements that are no records, records
+// without an id, escapes, lists, numbers and keys the table lacks.
+QList<QByteArray> awkwardPages(const QString &table)
+{
+    QByteArray pages[] = {
+        R"({"table_name":"T","records":[
+            {"id":"a",BASE,"updated_at":"2024-03-05T10:00:00","tags":["同事","x"],"person_ids":["p1","p2"],
+             "contacts":{"type":"qq","value":"1"},"reminder":{"minutes":5},"unknown":[1,{"b":2,"a":1}],
+             "notes":"a\u0041\n\"q\"","importance":"LOW","recurrence_pattern":"WEEKLY","is_active":true},
+            7, "a", null, [],
+            {BASE,"updated_at":"2024-03-01T00:00:00"},
+            {"id":null,BASE,"updated_at":"2024-03-04T00:00:00"},
+            {"id":7,BASE,"updated_at":"2024-03-04T00:00:00","sort_order":3,"value_score":1E2},
+            {"id":"a",BASE,"updated_at":"2024-03-04T00:00:00","notes":"second a"},
+            {"id":"f",BASE,"updated_at":"2024-03-04T00:00:00","notes":"server f"},
+            {"id":"g",BASE,"updated_at":"2024-03-03T00:00:00","notes":"server g"}
+        ],"has_more":true})",
+        R"({"has_more":false,"records":[
+            {"id":"7",BASE,"updated_at":"2024-03-02T00:00:00","notes":"text seven"},
+            {"id":"c\u0031",BASE,"updated_at":"2024-02-01T00:00:00","notes":"\ud83d\ude00 \u00e9"},
+            {"id":"c1",BASE,"updated_at":"2024-02-02T00:00:00","notes":"plain c1"},
+            {"id":7.0,BASE,"updated_at":"2024-02-03T00:00:00"},
+            {"id":"g",BASE,"updated_at":"2024-02-04T00:00:00","notes":"g again"},
+            {"id":"a",BASE,"updated_at":"2024-02-05T00:00:00"}
+        ],"has_more":true})",
+        R"({"records":[
+            {"id":"x",BASE,"id":"e","updated_at":"2024-01-01T00:00:00","is_active":0,"person_ids":"p9"},
+            {"id":"",BASE,"updated_at":"2024-01-02T00:00:00"},
+            {"id":12345678901234567890,BASE,"updated_at":"2024-01-03T00:00:00","locally_updated":1}
+        ],"has_more":false})",
+    };
+    QList<QByteArray> out;
+    for (QByteArray &text : pages)
+        out.append(text.replace("BASE", requiredFields(table)));
+    return out;
+}
+
+using RecordsCall = void (LocalDatabase::*)(const QList<QJsonObject> &);
+
+RecordsCall recordsCallFor(const QString &table)
+{
+    static const QHash<QString, RecordsCall> calls{
+        {"persons", &LocalDatabase::cachePersons},
+        {"person_relation", &LocalDatabase::cachePersonRelations},
+        {"accounts", &LocalDatabase::cacheAccounts},
+        {"transaction_categories", &LocalDatabase::cacheTransactionCategories},
+        {"transactions", &LocalDatabase::cacheTransactions},
+        {"tasks", &LocalDatabase::cacheTasks},
+        {"budgets", &LocalDatabase::cacheBudgets},
+    };
+    return calls.value(table);
+}
+
+// What the pull stores for these pages written from parsed records: the first
+// record of each id, no row flagged locally, enum texts lower-cased. Returns
+// the records counted as pulled.
+int writeAsParsed(LocalDatabase &cache, const QString &table, const QList<QByteArray> &bodies)
+{
+    QSet<QString> seen;
+    QList<QJsonObject> records;
+    for (const QByteArray &body : bodies) {
+        for (const QJsonValue &element : QJsonDocument::fromJson(body).object().value("records").toArray()) {
+            const QJsonValue id = element.toObject().value("id");
+            if (!element.isObject() || id.isNull() || id.isUndefined() || seen.contains(jStr(id)))
+                continue;
+            seen.insert(jStr(id));
+            records.append(element.toObject());
+        }
+    }
+    const QSet<QString> flagged = cache.getLocallyUpdatedIds(table);
+    QList<QJsonObject> rows;
+    for (const QJsonObject &record : records) {
+        if (!flagged.contains(jStr(record.value("id"))))
+            rows.append(normalizeEnumFields(record));
+    }
+    (cache.*recordsCallFor(table))(rows);
+    return int(records.size());
+}
+
+// Flags a row the way an offline edit does, without touching its values.
+void flagRow(const QString &path, const QString &table, const QString &id)
+{
+    SqliteConnection connection;
+    connection.open(path);
+    SqliteStatement statement =
+        connection.prepare(QStringLiteral("UPDATE %1 SET locally_updated = 1 WHERE id = ?").arg(table));
+    statement.bind(1, id);
+    statement.execute();
+}
+
+// Rows the cache holds before the pull: "a" is replaced, "f" is flagged and "g"
+// is flagged while the second page is on its way.
+void seedCache(LocalDatabase &cache, const QString &table)
+{
+    QList<QJsonObject> rows;
+    for (const char *id : {"a", "f", "g"}) {
+        const QByteArray text = "{\"id\":\"" + QByteArray(id) + "\"," + requiredFields(table) + ",\"notes\":\"local\"}";
+        rows.append(normalizeEnumFields(QJsonDocument::fromJson(text).object()));
+    }
+    (cache.*recordsCallFor(table))(rows);
+    flagRow(cache.path(), table, "f");
+}
+
+}  // namespace
+
+TEST_F(SyncManagerTest, PulledPagesAreStoredByteForByteAsTheirParsedRecordsWere)
+{
+    LocalDatabase parsed(ctx.path("parsed.db"));
+    int expectedPulled = 0;
+    for (const QString &table : SyncTables::tables()) {
+        seedCache(db, table);
+        seedCache(parsed, table);
+        const QList<QByteArray> bodies = awkwardPages(table);
+        for (const QByteArray &body : bodies)
+            pages[table].append(RestReply::json(200, body));
+        flagRow(parsed.path(), table, "g");
+        expectedPulled += writeAsParsed(parsed, table, bodies);
+    }
+    ctx.server.onHandler("POST", "/sync/pull", [this](const RestRequest &request) {
+        const QString table = FakeServer::jsonBody(request).value("table_name").toString();
+        QList<RestReply> &replies = pages[table];
+        if (replies.size() == 2)
+            flagRow(db.path(), table, "g");
+        return replies.isEmpty() ? page({}) : replies.takeFirst();
+    });
+    auto auth = ctx.signedIn();
+
+    const SyncPullResult result = test::await(manager().pullFromCloud());
+
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.pulled, expectedPulled);
+    EXPECT_EQ(expectedPulled, 7 * 8);  // a, 7, f, g, c1, e, "" and the big number in each table
+    for (const QString &table : SyncTables::tables()) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(pullBodies(table).size(), 3);
+        const QStringList stored = test::dumpTable(db.path(), table);
+        EXPECT_EQ(stored.size(), 8);
+        EXPECT_EQ(stored, test::dumpTable(parsed.path(), table));
+        const QSet<QString> flagged = db.getLocallyUpdatedIds(table);
+        EXPECT_TRUE(flagged.contains("f") && flagged.contains("g"));
+        EXPECT_EQ(flagged, parsed.getLocallyUpdatedIds(table));
+    }
+}
+
+TEST_F(SyncManagerTest, ABadLaterPageLeavesItsTableAsItWas)
+{
+    LogCapture log;
+    const struct {
+        const char *name;
+        QByteArray secondPage;
+    } cases[] = {
+        {"not JSON", R"({"records":[)"},
+        {"records not a list", R"({"records":{"id":"b"},"has_more":false})"},
+        {"a bad escape in a record", R"({"records":[{"id":"b","user_id":"u1","name":"\x"}],"has_more":false})"},
+        {"text after the reply", R"({"records":[],"has_more":false} x)"},
+        {"a record the cache refuses", R"({"records":[{"id":"b","user_id":"u1"}],"has_more":false})"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalDatabase cache(ctx.path(QStringLiteral("bad%1.db").arg(++n)));
+        manager().setDatabase(&cache);
+        cache.cachePersons({person("a", "1", "旧")});
+        const QStringList before = test::dumpTable(cache.path(), "persons");
+        pages.clear();
+        pages["persons"] = {page({person("a", "5", "新"), person("c", "4")}, true), RestReply::json(200, c.secondPage)};
+        pages["tasks"] = {page({task("t1", "2024-01-01")})};
+        auto auth = ctx.signedIn();
+
+        const SyncPullResult result = test::await(manager().pullFromCloud());
+
+        EXPECT_TRUE(result.success);
+        EXPECT_EQ(result.pulled, 1);
+        EXPECT_EQ(pullBodies("persons").size(), 2);
+        EXPECT_EQ(test::dumpTable(cache.path(), "persons"), before);
+        EXPECT_EQ(test::idsOf(cache.getCachedTasks("u1")), QStringList{"t1"});
+        EXPECT_TRUE(LogCapture::contains("Sync pull persons error: "));
+        LogCapture::lines().clear();
+    }
 }

@@ -1,0 +1,89 @@
+#include "services/local_database.h"
+#include "utils/exceptions.h"
+#include "utils/record_text.h"
+
+#include "support/table_dump.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace {
+
+QJsonObject object(const QByteArray &text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+const QByteArray p1 = R"({"id":"p1","user_id":"u1","name":"甲","category":"VIP","tags":["x"],"is_active":1})";
+const QByteArray p2 = R"({"id":"p2","user_id":"u1","name":"乙\n","contacts":{"type":"qq"}})";
+const QByteArray p3 = R"({"id":"p3","user_id":"u1","name":"丙","category":"Friend"})";
+
+}  // namespace
+
+TEST(LocalDatabasePagesTest, PagesAreWrittenAsOneBatchPassingOverTheSkippedElements)
+{
+    QTemporaryDir dir;
+    const QByteArray first = "[" + p1 + ",1,\"x\",{},{\"id\":\"p1\",\"name\":null}," + p2 + "]";
+    const QByteArray second = "[{\"id\":\"p2\",\"user_id\":\"u1\",\"name\":\"重复\"}," + p3 + "]";
+    const std::vector<qsizetype> firstSkipped{1, 2, 3, 4};
+    const std::vector<qsizetype> secondSkipped{0};
+    const LocalDatabase::JsonRecordPage pages[] = {{first, firstSkipped}, {second, secondSkipped}};
+    {
+        LocalDatabase db(dir.filePath("pages.db"));
+        db.cacheJsonRecordPages(QStringLiteral("persons"), pages, enumFieldKeys());
+    }
+    {
+        LocalDatabase db(dir.filePath("records.db"));
+        db.cachePersons(
+            {normalizeEnumFields(object(p1)), normalizeEnumFields(object(p2)), normalizeEnumFields(object(p3))});
+    }
+    const QStringList stored = test::dumpTable(dir.filePath("pages.db"), "persons");
+    EXPECT_EQ(stored.size(), 3);
+    EXPECT_TRUE(stored[0].contains("'vip'"));
+    EXPECT_EQ(stored, test::dumpTable(dir.filePath("records.db"), "persons"));
+}
+
+TEST(LocalDatabasePagesTest, ABadPageWritesNoneOfThePages)
+{
+    const QByteArray good = "[" + p1 + "]";
+    const struct {
+        const char *name;
+        QByteArray text;
+        std::vector<qsizetype> skipped;
+        bool format;  // FormatError, else DatabaseError
+    } cases[] = {
+        {"not JSON", "[" + p2 + ",", {}, true},
+        {"not an array", p2, {}, true},
+        {"a bad skipped element", "[" + p2 + ",{\"id\":\"p9\",\"name\":\"\\x\"}]", {1}, true},
+        {"a record without an id", "[" + p2 + ",{\"name\":\"x\"}]", {}, true},
+        {"text after the array", "[" + p2 + "] ]", {}, true},
+        {"refused by SQLite", "[" + p2 + ",{\"id\":\"p9\",\"user_id\":\"u1\"}]", {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cache.db");
+        LocalDatabase db(path);
+        db.cachePersons({QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "旧"}}});
+        const QStringList before = test::dumpTable(path, "persons");
+        const LocalDatabase::JsonRecordPage pages[] = {{good, {}}, {c.text, c.skipped}};
+        try {
+            db.cacheJsonRecordPages(QStringLiteral("persons"), pages);
+            ADD_FAILURE() << "no error";
+        } catch (const FormatError &error) {
+            EXPECT_TRUE(c.format) << error.what();
+            EXPECT_TRUE(error.message().startsWith("persons page 1 record ")) << error.what();
+        } catch (const DatabaseError &error) {
+            EXPECT_FALSE(c.format) << error.what();
+        }
+        EXPECT_EQ(test::dumpTable(path, "persons"), before);
+        // Nothing is left open or bound: the next batch goes through.
+        const LocalDatabase::JsonRecordPage next[] = {{good, {}}};
+        db.cacheJsonRecordPages(QStringLiteral("persons"), next);
+        EXPECT_EQ(db.getCachedPersons(QStringLiteral("u1")).value(0).value("name").toString(), QStringLiteral("甲"));
+    }
+}
