@@ -73,6 +73,15 @@ QJsonArray ApiClient::decodeList(const HttpResponse &response)
     return {};
 }
 
+QByteArrayView ApiClient::listKeyOf(const QByteArray &body)
+{
+    for (const char ch : body) {
+        if (ch != ' ' && ch != '\t' && ch != '\n' && ch != '\r')
+            return ch == '[' ? QByteArrayView() : QByteArrayView("items");
+    }
+    return {};
+}
+
 QString ApiClient::segment(const QString &id)
 {
     // "." and ".." survive percent-encoding and would climb the path.

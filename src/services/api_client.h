@@ -2,6 +2,7 @@
 
 #include "services/http_client.h"
 
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QString>
@@ -37,6 +38,9 @@ public:
     // A list, or the "items" list of an object; 401 calls the hook and gives []; other
     // non-2xx statuses throw ApiFailure; a 2xx body that is not JSON throws FormatError.
     static QJsonArray decodeList(const HttpResponse &response);
+    // Where decodeList finds the records in a list reply's text: empty when the
+    // text is the array itself, else "items".
+    static QByteArrayView listKeyOf(const QByteArray &body);
 
     // Parses any JSON text, scalars included; throws FormatError.
     static QJsonValue parseJson(const QByteArray &text);

@@ -37,17 +37,6 @@ Task taskFrom(const QJsonObject &record)
     return Task(normalizeEnumFields(record));
 }
 
-// Where a list reply's records lie in its text: the reply is the array, or it
-// is an object holding the array under "items" (the shapes ApiClient::decodeList takes).
-QByteArrayView listKeyOf(const QByteArray &body)
-{
-    for (const char ch : body) {
-        if (ch != ' ' && ch != '\t' && ch != '\n' && ch != '\r')
-            return ch == '[' ? QByteArrayView() : QByteArrayView("items");
-    }
-    return {};
-}
-
 }  // namespace
 
 QJsonObject TaskChanges::toFields() const
@@ -159,7 +148,8 @@ QCoro::Task<TaskList> TaskService::fetchTasks(std::optional<QString> userId, std
             if (!list.tasks.isEmpty()) {
                 try {
                     // Written from the reply's own text, normalised as the tasks above.
-                    database().cacheJsonRecords(kTable, {response.body, listKeyOf(response.body), enumFieldKeys()});
+                    database().cacheJsonRecords(kTable,
+                                                {response.body, ApiClient::listKeyOf(response.body), enumFieldKeys()});
                 } catch (const std::exception &e) {
                     // The list stands without its cached copy.
                     qWarning().noquote() << QStringLiteral("TaskService.getTasks cache write error: ")

@@ -87,19 +87,6 @@ QJsonArray decodeListReply(const HttpResponse &response)
     return ApiClient::decodeList(response);
 }
 
-// Where a list reply's text holds the records decodeList read: the whole
-// text when it is the array, else the object's "items".
-QByteArrayView recordsKeyOf(const QByteArray &body)
-{
-    for (const char c : body) {
-        if (c == '{')
-            return "items";
-        if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
-            break;
-    }
-    return {};
-}
-
 // Writes the records of a list reply into the cache from the reply's own
 // text. A batch the cache refuses (an item that is not a record, a record
 // without an id) is written not at all; the list read stands without it.
@@ -109,7 +96,7 @@ void cacheListReply(LocalDatabase &database, const QString &table, const HttpRes
     if (list.isEmpty())
         return;
     try {
-        database.cacheJsonRecords(table, {response.body, recordsKeyOf(response.body), lowerCaseKeys});
+        database.cacheJsonRecords(table, {response.body, ApiClient::listKeyOf(response.body), lowerCaseKeys});
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("TransactionService: %1 not cached:").arg(table) << e.what();
     }
