@@ -49,6 +49,16 @@ enum class Role {
     SummaryTab,  // state "selected"
     RelationChip,  // a checkable chip tinted when checked in its relation colour, state "tone"
     BannerButton,  // the offline banner's low text button
+
+    // Pickers and fields of the shared widgets.
+    DatePickerMonth,  // the date picker's month switch
+    TimeDigit,  // a digit field of the time picker, state "focused"
+    PeriodBox,  // the period chooser's bordered box
+    PeriodChip,  // a date chip of the period chooser
+    PeriodPresets,  // the period chooser's preset list, frameless inside the box
+    FormField,  // TextFormField's outlined line edit
+    FieldError,  // TextFormField's message under the field
+    FlatCombo,  // TypeField's list, frameless inside the field's frame
 };
 
 void setRole(QWidget *widget, Role role);
