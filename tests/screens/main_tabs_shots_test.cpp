@@ -49,6 +49,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -283,6 +284,15 @@ TEST_F(MainTabsShots, NoValgrindPickersAndFields)
         shoot(d, "time_picker");
         d->cancelButton()->click();
         test::await(std::move(open));
+    }
+    {
+        // A field without the focus.
+        QWidget digits;
+        digits.resize(200, 100);
+        auto *row = new QHBoxLayout(&digits);
+        row->addWidget(new TimeDigitField(23, &digits));
+        digits.show();
+        shoot(&digits, "time_digit_unfocused");
     }
     {
         QWidget form;

@@ -364,14 +364,15 @@ QString pickerRules()
     add(sel("QToolButton", Role::DatePickerMonth, ":hover"),
         QStringLiteral("background: %1;").arg(date.hover.css(date.hoverOpacity)));
 
+    // Without the focus the focus border is clear, so the field keeps its size when it takes the focus.
     const theme::TimePickerStyle &time = st::timePicker;
     add(sel("QSpinBox", Role::TimeDigit),
-        QStringLiteral("background: %1; color: %2; border: none; border-radius: %3; padding: 0; min-height: 0;"
-                       " selection-background-color: transparent; selection-color: %2;")
-            .arg(time.fieldFill.css(), time.digits.color.css(), px(time.fieldRadius)));
+        QStringLiteral("background: %1; color: %2; border: %3 solid transparent; border-radius: %4; padding: 0;"
+                       " min-height: 0; selection-background-color: transparent; selection-color: %2;")
+            .arg(time.fieldFill.css(), time.digits.color.css(), px(time.focusBorderWidth), px(time.fieldRadius)));
     add(sel("QSpinBox", Role::TimeDigit, "[focused=\"true\"]"),
-        QStringLiteral("background: %1; color: %2; border: %3 solid %4; selection-color: %2;")
-            .arg(time.focusFill.css(), time.focusText.css(), px(time.focusBorderWidth), time.focusBorder.css()));
+        QStringLiteral("background: %1; color: %2; border-color: %3; selection-color: %2;")
+            .arg(time.focusFill.css(), time.focusText.css(), time.focusBorder.css()));
 
     const theme::TimeRangeSelectorStyle &period = st::timeRangeSelector;
     add(sel("QFrame", Role::PeriodBox),
