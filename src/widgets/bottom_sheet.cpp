@@ -2,6 +2,7 @@
 
 #include "widgets/dialog_backdrop.h"
 #include "widgets/dialog_outcome.h"
+#include "widgets/theme/style_roles.h"
 
 #include "widgets/ui_context.h"
 
@@ -134,19 +135,17 @@ BottomSheet::BottomSheet(QWidget *context, const QString &title, const theme::Bo
     inner->addLayout(_fixed);
 
     _scroll = new SheetScroll(_panel);
+    // The sheet's own white shows through; the page colour would not match it. Set
+    // before the content is polished, which settles its rules.
+    theme::setRole(_scroll, theme::Role::ClearScroll);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _contentWidget = new QWidget;
-    _contentWidget->setObjectName(QStringLiteral("sheetContent"));
     _content = new QVBoxLayout(_contentWidget);
     _content->setContentsMargins(0, 0, 0, 0);
     _content->setSpacing(0);
     _scroll->setWidget(_contentWidget);
-    _scroll->viewport()->setObjectName(QStringLiteral("sheetViewport"));
-    // The sheet's own white shows through; the page colour would not match it.
-    _scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QWidget#sheetViewport, QWidget#sheetContent { background: transparent; }"));
     inner->addWidget(_scroll, 1);
 
     _actionRow = new QWidget(_panel);

@@ -1,6 +1,8 @@
 #include "widgets/date_picker_dialog.h"
 
+#include "widgets/divider.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QFrame>
@@ -22,7 +24,8 @@ namespace {
 const QString kWeekdays[] = {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四"),
                              QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("日")};
 
-void setTextColor(QWidget *w, const QColor &c)
+// The text colour of labels and buttons alike.
+void setForegroundColor(QWidget *w, const QColor &c)
 {
     QPalette pal = w->palette();
     pal.setColor(QPalette::WindowText, c);
@@ -246,14 +249,10 @@ void DatePickerDialog::buildHeadline()
     _headline->setTextFormat(Qt::PlainText);
     _headline->setObjectName(QStringLiteral("dateHeadline"));
     _headline->setFont(theme::font(_st.headline));
-    setTextColor(_headline, _st.headline.color);
+    setForegroundColor(_headline, _st.headline.color);
     body()->addWidget(_headline);
     body()->addSpacing(_st.headlineGap);
-    auto *rule = new QFrame(panel());
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFixedHeight(theme::metrics::hairline);
-    rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(_st.divider.css()));
-    body()->addWidget(rule);
+    body()->addWidget(new Divider(panel(), _st.divider));
     body()->addSpacing(theme::metrics::space8);
 }
 
@@ -265,13 +264,11 @@ QHBoxLayout *DatePickerDialog::buildMonthRow()
     _monthButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     _monthButton->setLayoutDirection(Qt::RightToLeft);  // the arrow after the text
     _monthButton->setIcon(icons::icon(icons::Icon::ArrowDropDown, _st.monthLabel.color));
-    _monthButton->setIconSize(QSize(20, 20));
+    _monthButton->setIconSize(QSize(_st.monthIconSize, _st.monthIconSize));
     _monthButton->setFont(theme::font(_st.monthLabel));
+    setForegroundColor(_monthButton, _st.monthLabel.color);
     _monthButton->setCursor(Qt::PointingHandCursor);
-    _monthButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; "
-                                               "padding: 8px 4px; border-radius: 16px; }"
-                                               "QToolButton:hover { background: %2; }")
-                                    .arg(_st.monthLabel.color.css(), _st.hover.css(_st.hoverOpacity)));
+    theme::setRole(_monthButton, theme::Role::DatePickerMonth);
     nav->addWidget(_monthButton);
     nav->addStretch(1);
     _previous = new QToolButton(panel());
@@ -309,6 +306,8 @@ void DatePickerDialog::buildPages()
 QScrollArea *DatePickerDialog::buildYearList()
 {
     _yearScroll = new QScrollArea(_pages);
+    // The dialog's white shows through. Set before the list is polished, which settles its rules.
+    theme::setRole(_yearScroll, theme::Role::ClearScroll);
     _yearScroll->setFrameShape(QFrame::NoFrame);
     _yearScroll->setWidgetResizable(true);
     _yearScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -330,10 +329,6 @@ QScrollArea *DatePickerDialog::buildYearList()
     }
     years->setRowStretch(years->rowCount(), 1);
     _yearScroll->setWidget(yearBox);
-    yearBox->setObjectName(QStringLiteral("yearList"));
-    _yearScroll->viewport()->setObjectName(QStringLiteral("yearViewport"));
-    _yearScroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QWidget#yearViewport, QWidget#yearList { background: transparent; }"));
     return _yearScroll;
 }
 

@@ -1,10 +1,8 @@
 #include "widgets/divider.h"
 
-#include "widgets/theme/palette.h"
-
 #include <QPainter>
 
-Divider::Divider(QWidget *parent) : QFrame(parent)
+Divider::Divider(QWidget *parent, theme::ColorToken color) : QFrame(parent), _color(color)
 {
     setFrameShape(QFrame::HLine);
     setFixedHeight(1);
@@ -13,5 +11,5 @@ Divider::Divider(QWidget *parent) : QFrame(parent)
 void Divider::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), theme::palette::divider.color());
+    p.fillRect(rect(), _color.color());
 }

@@ -26,9 +26,9 @@ SwipeListView::SwipeListView(QWidget *parent, const theme::SwipeRowStyle &swipe,
     setDragEnabled(false);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
-    // The page shows through between and behind the rows, as it did behind widget rows.
+    // The page shows through between and behind the rows, as it did behind widget rows:
+    // without a frame and a filled viewport the view paints nothing of its own.
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     verticalScrollBar()->setSingleStep(20);
 
     _slide = new QVariantAnimation(this);

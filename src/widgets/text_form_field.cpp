@@ -1,19 +1,14 @@
 #include "widgets/text_form_field.h"
 
-#include "widgets/theme/palette.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int kFieldHeight = 52;
-
-}  // namespace
-
-TextFormField::TextFormField(const QString &label, icons::Icon icon, QWidget *parent)
+TextFormField::TextFormField(const QString &label, icons::Icon icon, QWidget *parent,
+                             const theme::TextFormFieldStyle &st)
     : QWidget(parent), _edit(new QLineEdit(this)), _error(new QLabel(this))
 {
     using namespace theme;
@@ -23,18 +18,15 @@ TextFormField::TextFormField(const QString &label, icons::Icon icon, QWidget *pa
 
     _edit->setPlaceholderText(label);
     _edit->setAccessibleName(label);
-    _edit->setMinimumHeight(kFieldHeight);
+    _edit->setMinimumHeight(st.height);
     _edit->addAction(icons::icon(icon, palette::textSecondary.color()), QLineEdit::LeadingPosition);
-    _edit->setProperty("outlined", true);
-    _edit->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: %3px;"
-                                        " padding: 0 12px; font-size: 15px; color: %4; }"
-                                        "QLineEdit:focus { border: 1px solid %5; }")
-                             .arg(palette::surface.css(), palette::fieldBorder.css())
-                             .arg(metrics::radiusMedium)
-                             .arg(palette::text.css(), palette::primary.css()));
+    theme::setRole(_edit, theme::Role::FormField);
     layout->addWidget(_edit);
 
-    _error->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; padding-left: 12px;").arg(palette::error.css()));
+    // Colour and size hold with or without the application sheet; its rule indents the message.
+    _error->setFont(theme::font(st.error));
+    theme::setTextColor(_error, st.error.color);
+    theme::setRole(_error, theme::Role::FieldError);
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _error->hide();

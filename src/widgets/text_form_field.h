@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/theme/icons.h"
+#include "widgets/theme/styles.h"
 
 #include <QWidget>
 
@@ -17,7 +18,8 @@ class TextFormField : public QWidget {
 public:
     using Validator = std::function<std::optional<QString>(const QString &text)>;
 
-    TextFormField(const QString &label, icons::Icon icon, QWidget *parent = nullptr);
+    TextFormField(const QString &label, icons::Icon icon, QWidget *parent = nullptr,
+                  const theme::TextFormFieldStyle &st = st::textFormField);
 
     QLineEdit *edit() const { return _edit; }
     QString text() const;

@@ -1,5 +1,6 @@
 #include "widgets/time_picker_dialog.h"
 
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QGridLayout>
@@ -23,8 +24,7 @@ QLabel *styledLabel(const QString &text, const theme::TextStyle &style, QWidget 
 
 }  // namespace
 
-TimeDigitField::TimeDigitField(int maximum, QWidget *parent, const theme::TimePickerStyle &st)
-    : QSpinBox(parent), _st(st)
+TimeDigitField::TimeDigitField(int maximum, QWidget *parent, const theme::TimePickerStyle &st) : QSpinBox(parent)
 {
     setRange(0, maximum);
     setWrapping(true);
@@ -33,7 +33,8 @@ TimeDigitField::TimeDigitField(int maximum, QWidget *parent, const theme::TimePi
     setFixedSize(st.field);
     setFont(theme::font(st.digits));
     setAccelerated(true);
-    restyle(false);
+    theme::setRole(this, theme::Role::TimeDigit);
+    theme::setStyleState(this, "focused", false);
 }
 
 QString TimeDigitField::textFromValue(int value) const
@@ -44,25 +45,14 @@ QString TimeDigitField::textFromValue(int value) const
 void TimeDigitField::focusInEvent(QFocusEvent *event)
 {
     QSpinBox::focusInEvent(event);
-    restyle(true);
+    theme::setStyleState(this, "focused", true);
     selectAll();
 }
 
 void TimeDigitField::focusOutEvent(QFocusEvent *event)
 {
     QSpinBox::focusOutEvent(event);
-    restyle(false);
-}
-
-void TimeDigitField::restyle(bool focused)
-{
-    setStyleSheet(QStringLiteral("QSpinBox { background: %1; color: %2; border: %3; border-radius: %4px; "
-                                 "padding: 0; min-height: 0; selection-background-color: transparent; "
-                                 "selection-color: %2; }")
-                      .arg((focused ? _st.focusFill : _st.fieldFill).css(),
-                           (focused ? _st.focusText : _st.digits.color).css(),
-                           focused ? QStringLiteral("2px solid %1").arg(_st.focusBorder.css()) : QStringLiteral("none"))
-                      .arg(_st.fieldRadius));
+    theme::setStyleState(this, "focused", false);
 }
 
 TimePickerDialog::TimePickerDialog(QWidget *context, QTime initial, const theme::TimePickerStyle &st)

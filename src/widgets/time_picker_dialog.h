@@ -11,7 +11,8 @@
 class QPushButton;
 
 // One two-digit field of the time picker (hours or minutes): wraps round, takes
-// typed digits, arrow keys and the wheel.
+// typed digits, arrow keys and the wheel. Its fill and border follow the state
+// "focused" in the application sheet.
 class TimeDigitField : public QSpinBox {
     Q_OBJECT
 public:
@@ -21,10 +22,6 @@ protected:
     QString textFromValue(int value) const override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-
-private:
-    void restyle(bool focused);
-    const theme::TimePickerStyle &_st;
 };
 
 // A Material time input in a dialog: hours (0 to 23) and minutes in two large

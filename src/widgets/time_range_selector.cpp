@@ -20,8 +20,9 @@ TimeRangeSelector::TimeRangeSelector(QWidget *parent, const theme::TimeRangeSele
     : QFrame(parent), _st(st), _now(Platform::clock().now())
 {
     setObjectName(QStringLiteral("timeRangeSelector"));
-    // The bordered box is painted from the style sheet, which a plain frame skips.
+    // The bordered box is painted from the application sheet, which a plain frame skips.
     setAttribute(Qt::WA_StyledBackground);
+    theme::setRole(this, theme::Role::PeriodBox);
     setFixedHeight(_st.height);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(_st.padding);
@@ -31,6 +32,7 @@ TimeRangeSelector::TimeRangeSelector(QWidget *parent, const theme::TimeRangeSele
     _presets->setObjectName(QStringLiteral("periodPresets"));
     _presets->addItems(period::presets());
     _presets->setMinimumWidth(_st.presetWidth);
+    theme::setRole(_presets, theme::Role::PeriodPresets);
     row->addWidget(_presets);
     // `activated` comes from the user only, also for the preset already shown.
     connect(_presets, &QComboBox::activated, this, [this](int index) { choosePreset(_presets->itemText(index)); });
@@ -42,6 +44,8 @@ TimeRangeSelector::TimeRangeSelector(QWidget *parent, const theme::TimeRangeSele
     _endChip = new QPushButton(this);
     _endChip->setObjectName(QStringLiteral("periodEnd"));
     _endChip->setCursor(Qt::PointingHandCursor);
+    theme::setRole(_startChip, theme::Role::PeriodChip);
+    theme::setRole(_endChip, theme::Role::PeriodChip);
     row->addWidget(_startChip);
     row->addWidget(_dash);
     row->addWidget(_endChip);
@@ -53,24 +57,13 @@ TimeRangeSelector::TimeRangeSelector(QWidget *parent, const theme::TimeRangeSele
 
     _timeRange = period::thisMonth(_now);
     _selectedPeriod = period::kThisMonth;
-    applyStyle();
+    applyFonts();
     refresh();
 }
 
-void TimeRangeSelector::applyStyle()
+void TimeRangeSelector::applyFonts()
 {
     const qreal scale = ui::fontScale(this);
-    // Selected by class, since pages give the chooser names of their own.
-    setStyleSheet(QStringLiteral("TimeRangeSelector{background:%1;border:1px solid %2;border-radius:%3px}"
-                                 "QPushButton{border:none;border-radius:%4px;padding:2px %5px;background:%6;color:%7}"
-                                 "QPushButton:disabled{background:transparent;color:%8}"
-                                 // The box is the field: the list sits in it without a frame of its own.
-                                 "QComboBox{border:none;background:transparent;min-height:0;padding:0 4px}")
-                      .arg(_st.background.css(), _st.border.css())
-                      .arg(_st.radius)
-                      .arg(_st.chipRadius)
-                      .arg(_st.chipPaddingX)
-                      .arg(_st.chipFill.css(), _st.chip.color.css(), _st.chipInactiveText.css()));
     _presets->setFont(theme::font(_st.preset, scale));
     _startChip->setFont(theme::font(_st.chip, scale));
     _endChip->setFont(theme::font(_st.chip, scale));

@@ -52,7 +52,7 @@ private:
     void deriveLabel();
     void refresh();
     QString chipText(const QDateTime &date) const;
-    void applyStyle();
+    void applyFonts();
 
     const theme::TimeRangeSelectorStyle &_st;
     QDateTime _now;

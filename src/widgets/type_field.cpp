@@ -2,6 +2,7 @@
 
 #include "widgets/icon_view.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QComboBox>
@@ -51,8 +52,7 @@ public:
         setMinimumContentsLength(4);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setIconSize(QSize(st.optionIconSize, st.optionIconSize));
-        setStyleSheet(
-            QStringLiteral("QComboBox { background: transparent; border: none; padding: 0; min-height: 22px; }"));
+        theme::setRole(this, theme::Role::FlatCombo);
     }
 
 protected:

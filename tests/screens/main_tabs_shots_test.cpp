@@ -31,6 +31,7 @@
 #include "services/task_service.h"
 #include "services/transaction_service.h"
 #include "utils/onboarding_targets.h"
+#include "widgets/date_picker_dialog.h"
 #include "widgets/layer_stack.h"
 #include "widgets/navigation_item.h"
 #include "widgets/navigation_rail.h"
@@ -40,6 +41,7 @@
 #include "widgets/pomodoro_task_picker.h"
 #include "widgets/text_form_field.h"
 #include "widgets/theme/theme.h"
+#include "widgets/time_picker_dialog.h"
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
@@ -54,10 +56,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -331,4 +336,59 @@ TEST_F(MainTabsShots, NoValgrindGuideAndPomodoro)
         save(window, "guide_last");
     }
     Platform::setTimerSource(nullptr);
+}
+
+TEST_F(MainTabsShots, NoValgrindPickersAndFields)
+{
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    const auto shoot = [this](QWidget *w, const char *name) {
+        ASSERT_TRUE(test::settleForShot());
+        w->grab().save(dir + QStringLiteral("/%1.png").arg(QLatin1String(name)));
+    };
+    {
+        // A month other than the machine's, so no day carries the today ring.
+        auto open = showDatePicker(&window, QDate(2025, 3, 10), QDate(2020, 1, 1), QDate(2030, 12, 31));
+        auto *d = test::openDialog<DatePickerDialog>(&window);
+        ASSERT_NE(d, nullptr);
+        shoot(d, "date_picker");
+        d->monthButton()->click();
+        shoot(d, "date_picker_years");
+        d->cancelButton()->click();
+        test::await(std::move(open));
+    }
+    {
+        auto open = showTimePicker(&window, QTime(9, 5));
+        auto *d = test::openDialog<TimePickerDialog>(&window);
+        ASSERT_NE(d, nullptr);
+        d->minuteField()->setFocus();
+        shoot(d, "time_picker");
+        d->cancelButton()->click();
+        test::await(std::move(open));
+    }
+    {
+        // A field without the focus.
+        QWidget digits;
+        digits.resize(200, 100);
+        auto *row = new QHBoxLayout(&digits);
+        row->addWidget(new TimeDigitField(23, &digits));
+        digits.show();
+        shoot(&digits, "time_digit_unfocused");
+    }
+    {
+        QWidget form;
+        form.resize(480, 200);
+        auto *column = new QVBoxLayout(&form);
+        auto *name = new TextFormField(QStringLiteral("用户名"), icons::Icon::Person, &form);
+        name->setText(QStringLiteral("moss_user"));
+        auto *password = new TextFormField(QStringLiteral("密码"), icons::Icon::Lock, &form);
+        password->setValidator([](const QString &) { return std::optional<QString>(QStringLiteral("请输入密码")); });
+        password->validate();
+        column->addWidget(name);
+        column->addWidget(password);
+        column->addStretch(1);
+        form.show();
+        shoot(&form, "text_form_fields");
+    }
 }

@@ -1,6 +1,7 @@
 #include "widgets/date_picker_dialog.h"
 #include "widgets/time_picker_dialog.h"
 
+#include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/qt_printers.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -179,6 +182,23 @@ TEST_F(PickerTest, TimePickerCancelGivesNone)
     d->hourField()->setValue(7);
     d->cancelButton()->click();
     EXPECT_EQ(test::await(std::move(task)), std::nullopt);
+}
+
+// In the app's look a digit field shows its focus in fill, border and digits.
+TEST_F(PickerTest, ATimeDigitFieldFollowsItsFocusInTheAppLook)
+{
+    const test::AppLook look;
+    TimeDigitField field(23, window);
+    field.show();
+    field.ensurePolished();
+    const auto digits = [&field] { return field.palette().color(QPalette::Text); };
+    EXPECT_EQ(digits(), st::timePicker.digits.color.color());
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(&field, &in);
+    EXPECT_EQ(digits(), st::timePicker.focusText.color());
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(&field, &out);
+    EXPECT_EQ(digits(), st::timePicker.digits.color.color());
 }
 
 }  // namespace

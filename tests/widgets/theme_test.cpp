@@ -35,6 +35,18 @@ TEST(Theme, EveryScreenRoleHasARule)
     }
 }
 
+TEST(Theme, EveryPickerAndFieldRoleHasARule)
+{
+    const QString css = theme::applicationStyleSheet();
+    QWidget widget;
+    for (int i = static_cast<int>(theme::Role::DatePickerMonth); i <= static_cast<int>(theme::Role::FlatCombo); ++i) {
+        theme::setRole(&widget, static_cast<theme::Role>(i));
+        const QString name = widget.property("role").toString();
+        ASSERT_FALSE(name.isEmpty()) << i;
+        EXPECT_TRUE(css.contains(QStringLiteral("[role=\"%1\"]").arg(name))) << name.toStdString();
+    }
+}
+
 // A state change after the widget is shown re-polishes it: the sheet's rule
 // for the new state takes over.
 TEST(Theme, StyleStateSwitchesTheRule)

@@ -9,13 +9,16 @@ struct TimeRangeSelectorStyle {
     int height = 50;
     ColorToken background = palette::surface;
     ColorToken border = palette::divider;
+    int borderWidth = metrics::hairline;
     int radius = metrics::radiusSmall;
     QMargins padding{12, 6, 12, 6};
     int presetWidth = 96;
+    int presetPaddingX = 4;
     TextStyle preset{metrics::fontBody, QFont::Medium, palette::text};  // times the font scale
     int chipGap = metrics::space8;
     int chipRadius = metrics::radiusSmall;
     int chipPaddingX = 10;
+    int chipPaddingY = 2;
     TextStyle chip{13, QFont::Medium, palette::text};  // times the font scale
     ColorToken chipFill = palette::inputFill;
     ColorToken chipInactiveText = palette::textHint;

@@ -57,6 +57,16 @@ enum class Role {
     CategoryRow,  // flat, left-aligned row of the category picker
     CategoryNoMatch,
     DirectionButton,  // the entry form's direction, states "direction" and "selected"
+
+    // Pickers and fields of the shared widgets.
+    DatePickerMonth,  // the date picker's month switch
+    TimeDigit,  // a digit field of the time picker, state "focused"
+    PeriodBox,  // the period chooser's bordered box
+    PeriodChip,  // a date chip of the period chooser
+    PeriodPresets,  // the period chooser's preset list, frameless inside the box
+    FormField,  // TextFormField's outlined line edit
+    FieldError,  // TextFormField's message under the field
+    FlatCombo,  // TypeField's list, frameless inside the field's frame
 };
 
 void setRole(QWidget *widget, Role role);

@@ -193,6 +193,21 @@ struct TypeFieldStyle {
     int optionIconGap = metrics::space8;
     int actionIconSize = 22;
     ColorToken actionIconColor = palette::primary;
+    int comboMinHeight = 22;  // the frameless list inside the frame
+};
+
+struct TextFormFieldStyle {
+    int height = 52;
+    ColorToken fill = palette::surface;
+    ColorToken border = palette::fieldBorder;
+    ColorToken focusBorder = palette::primary;
+    int borderWidth = metrics::hairline;
+    int radius = metrics::radiusMedium;
+    int paddingX = metrics::space12;
+    int textSize = 15;
+    ColorToken text = palette::text;
+    TextStyle error{12, QFont::Normal, palette::error};
+    int errorIndent = metrics::space12;
 };
 
 struct BottomSheetStyle {
@@ -269,6 +284,9 @@ struct DatePickerStyle {
     int headlineGap = metrics::space12;
     ColorToken divider = palette::divider;
     TextStyle monthLabel{metrics::fontBody, QFont::Medium, palette::text};
+    int monthIconSize = 20;
+    QMargins monthPadding{4, 8, 4, 8};
+    int monthRadius = 16;
     TextStyle weekday{metrics::fontSmall, QFont::Normal, palette::textSecondary};
     TextStyle day{metrics::fontBody, QFont::Normal, palette::text};
     int cell = 44;
@@ -297,6 +315,7 @@ struct TimePickerStyle {
     ColorToken focusFill = palette::primaryTint;
     ColorToken focusText = palette::primary;
     ColorToken focusBorder = palette::primary;
+    int focusBorderWidth = 2;
     TextStyle digits{44, QFont::Normal, palette::text};
     TextStyle separator{44, QFont::Normal, palette::text};
     TextStyle caption{metrics::fontSmall, QFont::Normal, palette::textSecondary};
@@ -488,6 +507,7 @@ inline const theme::LinearProgressStyle linearProgress{};
 inline const theme::DownloadDialogStyle downloadDialog{};
 inline const theme::UpdateBannerStyle updateBanner{};
 inline const theme::TypeFieldStyle typeField{};
+inline const theme::TextFormFieldStyle textFormField{};
 inline const theme::BottomSheetStyle bottomSheet{};
 inline const theme::OptionSheetStyle optionSheet{};
 inline const theme::SwipeRowStyle swipeRow{};

@@ -3,6 +3,7 @@
 #include "widgets/theme/account_styles.h"
 #include "widgets/theme/list_styles.h"
 #include "widgets/theme/money_entry_styles.h"
+#include "widgets/theme/money_styles.h"
 #include "widgets/theme/people_styles.h"
 #include "widgets/theme/pomodoro_styles.h"
 #include "widgets/theme/screen_styles.h"
@@ -130,8 +131,18 @@ const char *const kRoleNames[] = {
     "categoryRow",
     "categoryNoMatch",
     "directionButton",
+
+    // Pickers and fields.
+    "datePickerMonth",
+    "timeDigit",
+    "periodBox",
+    "periodChip",
+    "periodPresets",
+    "formField",
+    "fieldError",
+    "flatCombo",
 };
-static_assert(std::size(kRoleNames) == static_cast<int>(Role::DirectionButton) + 1, "one name per role");
+static_assert(std::size(kRoleNames) == static_cast<int>(Role::FlatCombo) + 1, "one name per role");
 
 QString px(int pixels)
 {
@@ -413,6 +424,64 @@ QString sheetRules()
     return css;
 }
 
+// The shared pickers' and fields' rules, built from their default records.
+// Colours a caller's record may change come through the widget's palette.
+QString pickerRules()
+{
+    QString css;
+    const auto add = [&css](const QString &selector, const QString &body) { css += rule(selector, body); };
+
+    const theme::DatePickerStyle &date = st::datePicker;
+    add(sel("QToolButton", Role::DatePickerMonth),
+        QStringLiteral("border: none; background: transparent; padding: %1 %2 %3 %4; border-radius: %5;")
+            .arg(px(date.monthPadding.top()), px(date.monthPadding.right()), px(date.monthPadding.bottom()),
+                 px(date.monthPadding.left()), px(date.monthRadius)));
+    add(sel("QToolButton", Role::DatePickerMonth, ":hover"),
+        QStringLiteral("background: %1;").arg(date.hover.css(date.hoverOpacity)));
+
+    // Without the focus the focus border is clear, so the field keeps its size when it takes the focus.
+    const theme::TimePickerStyle &time = st::timePicker;
+    add(sel("QSpinBox", Role::TimeDigit),
+        QStringLiteral("background: %1; color: %2; border: %3 solid transparent; border-radius: %4; padding: 0;"
+                       " min-height: 0; selection-background-color: transparent; selection-color: %2;")
+            .arg(time.fieldFill.css(), time.digits.color.css(), px(time.focusBorderWidth), px(time.fieldRadius)));
+    add(sel("QSpinBox", Role::TimeDigit, "[focused=\"true\"]"),
+        QStringLiteral("background: %1; color: %2; border-color: %3; selection-color: %2;")
+            .arg(time.focusFill.css(), time.focusText.css(), time.focusBorder.css()));
+
+    const theme::TimeRangeSelectorStyle &period = st::timeRangeSelector;
+    add(sel("QFrame", Role::PeriodBox),
+        QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4;")
+            .arg(period.background.css(), px(period.borderWidth), period.border.css(), px(period.radius)));
+    // A chip keeps its fill when hovered or pressed.
+    add(sel("QPushButton", Role::PeriodChip),
+        QStringLiteral("border: none; border-radius: %1; padding: %2 %3; background: %4; color: %5;")
+            .arg(px(period.chipRadius), px(period.chipPaddingY), px(period.chipPaddingX), period.chipFill.css(),
+                 period.chip.color.css()));
+    add(sel("QPushButton", Role::PeriodChip, ":disabled"),
+        QStringLiteral("background: transparent; color: %1;").arg(period.chipInactiveText.css()));
+    // The box is the field: the list sits in it without a frame of its own.
+    add(sel("QComboBox", Role::PeriodPresets),
+        QStringLiteral("border: none; background: transparent; min-height: 0; padding: 0 %1;")
+            .arg(px(period.presetPaddingX)));
+
+    const theme::TextFormFieldStyle &field = st::textFormField;
+    add(sel("QLineEdit", Role::FormField),
+        QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4; padding: 0 %5; font-size: %6;"
+                       " color: %7;")
+            .arg(field.fill.css(), px(field.borderWidth), field.border.css(), px(field.radius), px(field.paddingX),
+                 px(field.textSize), field.text.css()));
+    add(sel("QLineEdit", Role::FormField, ":focus"),
+        QStringLiteral("border: %1 solid %2;").arg(px(field.borderWidth), field.focusBorder.css()));
+    add(sel("QLabel", Role::FieldError), QStringLiteral("padding-left: %1;").arg(px(field.errorIndent)));
+
+    const theme::TypeFieldStyle &type = st::typeField;
+    add(sel("QComboBox", Role::FlatCombo),
+        QStringLiteral("background: transparent; border: none; padding: 0; min-height: %1;")
+            .arg(px(type.comboMinHeight)));
+    return css;
+}
+
 }  // namespace
 
 QString applicationStyleSheet()
@@ -526,7 +595,7 @@ QFrame[frameShape="4"], QFrame[frameShape="5"] { color: @divider; }
     };
     for (const auto &[name, value] : tokens)
         css.replace(name, value);
-    return css + screenRules() + sheetRules();
+    return css + screenRules() + sheetRules() + pickerRules();
 }
 
 void apply(QApplication &app)
