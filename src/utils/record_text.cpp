@@ -26,8 +26,10 @@ QJsonObject normalizeEnumFields(const QJsonObject &record)
         if (it == out.constEnd() || !it->isString())
             continue;
         const QString text = it->toString();
-        if (!text.isEmpty())
-            out.insert(key, text.toLower());
+        // Most values come lower-cased already: leave those rows shared.
+        QString lowered = text.toLower();
+        if (lowered != text)
+            out.insert(key, std::move(lowered));
     }
     return out;
 }
