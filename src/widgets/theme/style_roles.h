@@ -61,7 +61,8 @@ void setStyleState(QWidget *widget, const char *name, bool on);
 // The "tone" state value that names a colour of the palette.
 QString toneOf(const QColor &color);
 
-// A text colour through the widget's palette, in every colour group.
+// A text colour through the widget's palette, in every colour group and in the
+// roles a label paints with under any parent (a button's included).
 void setTextColor(QWidget *widget, const QColor &color);
 
 }  // namespace theme

@@ -499,9 +499,11 @@ void setStyleState(QWidget *widget, const char *name, bool on)
 
 void setTextColor(QWidget *widget, const QColor &color)
 {
+    // A widget inherits its parent's foreground role: a label inside a button
+    // paints in ButtonText, so that role carries the colour too.
     QPalette pal = widget->palette();
-    pal.setColor(QPalette::All, QPalette::WindowText, color);
-    pal.setColor(QPalette::All, QPalette::Text, color);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(QPalette::All, role, color);
     widget->setPalette(pal);
 }
 
