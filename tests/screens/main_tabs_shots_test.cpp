@@ -33,8 +33,8 @@
 #include "widgets/navigation_item.h"
 #include "widgets/navigation_rail.h"
 #include "widgets/text_form_field.h"
-#include "widgets/theme/theme.h"
 
+#include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
@@ -45,9 +45,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
+
 #include <QLineEdit>
+#include <optional>
 
 namespace {
 
@@ -59,11 +60,7 @@ protected:
         if (dir.isEmpty())
             GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
         QDir().mkpath(dir);
-        // As the app looks: its palette, fonts and style sheet, put back afterwards.
-        oldPalette = QApplication::palette();
-        oldFont = QApplication::font();
-        oldSheet = qApp->styleSheet();
-        theme::apply(*qApp);
+        look.emplace();
         db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
         TaskService::instance().setDatabase(db.get());
         PersonService::instance().setDatabase(db.get());
@@ -95,11 +92,7 @@ protected:
         TaskService::instance().setDatabase(nullptr);
         TransactionService::instance().setDatabase(nullptr);
         PersonService::instance().setDatabase(nullptr);
-        if (!dir.isEmpty()) {
-            qApp->setStyleSheet(oldSheet);
-            QApplication::setPalette(oldPalette);
-            QApplication::setFont(oldFont);
-        }
+        look.reset();
     }
 
     void seed()
@@ -133,9 +126,7 @@ protected:
     std::unique_ptr<MainScreen> shell;
     QString dir;
     QString userId;
-    QPalette oldPalette;
-    QFont oldFont;
-    QString oldSheet;
+    std::optional<test::AppLook> look;
 };
 
 }  // namespace
