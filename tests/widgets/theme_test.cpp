@@ -52,6 +52,19 @@ TEST(Theme, StyleStateSwitchesTheRule)
     EXPECT_EQ(tab.palette().color(QPalette::ButtonText), theme::palette::textMuted.color());
 }
 
+TEST(Theme, TextColourHoldsUnderTheApplicationSheet)
+{
+    const test::AppLook look;
+    QLabel label(QStringLiteral("提示"));
+    theme::setTextColor(&label, theme::palette::textHint);
+    label.show();
+    label.ensurePolished();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        EXPECT_EQ(label.palette().color(group, QPalette::WindowText), theme::palette::textHint.color());
+        EXPECT_EQ(label.palette().color(group, QPalette::Text), theme::palette::textHint.color());
+    }
+}
+
 // A state named like a declared property would set that property instead; such
 // a name is refused loudly and nothing changes.
 TEST(Theme, StyleStateRefusesPropertyNames)
@@ -75,19 +88,6 @@ TEST(Theme, StyleStateRefusesPropertyNames)
         const QStringList warnings = log.linesStartingWith(QStringLiteral("theme::setStyleState:"));
         ASSERT_EQ(warnings.size(), 2);
         EXPECT_TRUE(warnings.first().contains(QLatin1String(name))) << warnings.first().toStdString();
-    }
-}
-
-TEST(Theme, TextColourHoldsUnderTheApplicationSheet)
-{
-    const test::AppLook look;
-    QLabel label(QStringLiteral("提示"));
-    theme::setTextColor(&label, theme::palette::textHint);
-    label.show();
-    label.ensurePolished();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        EXPECT_EQ(label.palette().color(group, QPalette::WindowText), theme::palette::textHint.color());
-        EXPECT_EQ(label.palette().color(group, QPalette::Text), theme::palette::textHint.color());
     }
 }
 
