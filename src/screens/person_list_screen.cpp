@@ -78,7 +78,7 @@ QAbstractButton *headerIconButton(icons::Icon icon, const QString &tooltip, QWid
     button->setAccessibleName(tooltip);
     button->setCursor(Qt::PointingHandCursor);
     theme::setButtonVariant(button, theme::ButtonVariant::Icon);
-    button->setFixedSize(theme::metrics::iconButton + 8, theme::metrics::iconButton + 8);
+    button->setFixedSize(kSt.headerButton, kSt.headerButton);
     return button;
 }
 

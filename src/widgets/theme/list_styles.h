@@ -67,6 +67,7 @@ struct PersonListStyle {
     TextStyle search{metrics::fontBody, QFont::Normal, palette::text};
     int spinner = 36;
     int spinnerStroke = 3;
+    int headerButton = metrics::iconButton + 8;  // square
 };
 
 }  // namespace theme

@@ -121,6 +121,13 @@ struct DevicesSheetStyle {
     int emptyIcon = 48;
 };
 
+// The main window's tabs: the bottom bar's labels shrink on a narrow window.
+struct MainScreenStyle {
+    int barLabel = 13;
+    int barLabelNarrow = 12;
+    int barLabelNarrowBelow = 500;  // window width
+};
+
 }  // namespace theme
 
 namespace st {
@@ -129,4 +136,5 @@ inline const theme::ProfileScreenStyle profileScreen{};
 inline const theme::EditAvatarScreenStyle editAvatarScreen{};
 inline const theme::OnboardingPagesStyle onboardingPages{};
 inline const theme::DevicesSheetStyle devicesSheet{};
+inline const theme::MainScreenStyle mainScreen{};
 }  // namespace st
