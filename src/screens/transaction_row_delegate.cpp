@@ -52,7 +52,7 @@ TransactionRowDelegate::TransactionRowDelegate(SwipeListView *view, const Transa
 bool TransactionRowDelegate::fit(double scale, int width)
 {
     // Narrow: side columns under the style's width use fixed small fonts.
-    const bool narrow = (width - 24) * 0.3 < kSt.rowNarrowColumn;
+    const bool narrow = (width - kSt.rowPadding.left() - kSt.rowPadding.right()) * 0.3 < kSt.rowNarrowColumn;
     if (scale == _scale && narrow == _narrow)
         return false;
     _scale = scale;

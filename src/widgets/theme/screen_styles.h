@@ -71,6 +71,7 @@ struct ProfileScreenStyle {
     int avatarLetter = metrics::fontHeadline;
     TextStyle nickname{22, QFont::Bold, palette::text};
     TextStyle bio{13, QFont::Normal, palette::textSecondary};
+    int bioMinWidth = 40;  // the bio is elided to its width, never below this
     int signOutMinHeight = 48;
     int signOutRadius = 12;
 };
