@@ -26,7 +26,7 @@ const theme::FeedbackSheetStyle &kSt = st::feedbackSheet;
 }  // namespace
 
 FeedbackSheet::FeedbackSheet(QWidget *page, AuthProvider &auth)
-    : BottomSheet(page, QStringLiteral("意见反馈"), kSt.sheet), _auth(auth), _page(page)
+    : BottomSheet(page, QStringLiteral("意见反馈"), st::formSheet), _auth(auth), _page(page)
 {
     setObjectName(QStringLiteral("feedbackSheet"));
     setFullHeight(true);

@@ -168,7 +168,6 @@ struct PrivacyPolicyScreenStyle {
 
 // 意见反馈.
 struct FeedbackSheetStyle {
-    BottomSheetStyle sheet{.title = {18, QFont::Bold, palette::text}, .titleGap = 16};
     int visibleLines = 4;
     int submitHeight = 48;
 };

@@ -110,6 +110,7 @@ struct OnboardingPagesStyle {
 
 // 登录设备: one tile per signed-in device.
 struct DevicesSheetStyle {
+    BottomSheetStyle sheet{.titleGap = 0};  // the heading row stands under the title
     int badge = 40;
     int badgeIcon = 24;
     int chipRadius = 6;
