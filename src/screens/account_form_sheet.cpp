@@ -32,12 +32,6 @@ namespace {
 
 using namespace theme;
 
-const theme::BottomSheetStyle &sheetStyle()
-{
-    static const theme::BottomSheetStyle style{.title = {18, QFont::Bold, palette::text}, .titleGap = 16};
-    return style;
-}
-
 const QString kNoDate = QStringLiteral("点击选择日期");
 
 // Keeps the people loaded for the person field and the cards' names.
@@ -55,7 +49,7 @@ void preloadPeople(AppStores &stores)
 }  // namespace
 
 AccountFormSheet::AccountFormSheet(QWidget *context, AppStores &stores, std::optional<Account> account)
-    : BottomSheet(context, account ? QStringLiteral("编辑账户") : QStringLiteral("新增账户"), sheetStyle()),
+    : BottomSheet(context, account ? QStringLiteral("编辑账户") : QStringLiteral("新增账户"), st::formSheet),
       _stores(stores),
       _account(std::move(account))
 {

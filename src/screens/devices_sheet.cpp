@@ -80,17 +80,11 @@ QLabel *currentChip(QWidget *parent)
     return chip;
 }
 
-const theme::BottomSheetStyle &sheetStyle()
-{
-    static const theme::BottomSheetStyle style{.titleGap = 0};
-    return style;
-}
-
 }  // namespace
 
 DevicesSheet::DevicesSheet(QWidget *page, QList<QJsonObject> devices, std::optional<QString> currentDeviceId,
                            Deactivate onDeactivate)
-    : BottomSheet(page, QString(), sheetStyle()),
+    : BottomSheet(page, QString(), st::devicesSheet.sheet),
       _page(page),
       _localDevices(std::move(devices)),
       _currentDeviceId(std::move(currentDeviceId)),

@@ -21,18 +21,12 @@
 
 namespace {
 
-const theme::BottomSheetStyle &sheetStyle()
-{
-    static const theme::BottomSheetStyle style{.title = {18, QFont::Bold, theme::palette::text}, .titleGap = 16};
-    return style;
-}
-
 const theme::FeedbackSheetStyle &kSt = st::feedbackSheet;
 
 }  // namespace
 
 FeedbackSheet::FeedbackSheet(QWidget *page, AuthProvider &auth)
-    : BottomSheet(page, QStringLiteral("意见反馈"), sheetStyle()), _auth(auth), _page(page)
+    : BottomSheet(page, QStringLiteral("意见反馈"), st::formSheet), _auth(auth), _page(page)
 {
     setObjectName(QStringLiteral("feedbackSheet"));
     setFullHeight(true);

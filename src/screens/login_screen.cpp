@@ -47,7 +47,7 @@ LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QW
     setObjectName(QStringLiteral("LoginScreen"));
     setAttribute(Qt::WA_StyledBackground, false);
     const theme::LoginScreenStyle &st = st::loginScreen;
-    const qreal scale = UiConfig::fontScale(width() > 0 ? width() : 1280);
+    const qreal scale = UiConfig::fontScale(width() > 0 ? width() : st.cardScaleWidth);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -115,7 +115,7 @@ void LoginScreen::paintEvent(QPaintEvent *)
 QWidget *LoginScreen::buildCard()
 {
     const theme::LoginScreenStyle &st = st::loginScreen;
-    const qreal scale = UiConfig::fontScale(1280);
+    const qreal scale = UiConfig::fontScale(st.cardScaleWidth);
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("loginCard"));
     card->setAttribute(Qt::WA_StyledBackground, true);

@@ -22,6 +22,7 @@
 #include "utils/json_value.h"
 #include "widgets/navigation_bar.h"
 #include "widgets/navigation_rail.h"
+#include "widgets/theme/screen_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/toast_host.h"
 
@@ -138,7 +139,8 @@ void MainScreen::applyLayout()
     _rail->setVisible(wide);
     _divider->setVisible(wide);
     _bar->setVisible(!wide);
-    _bar->setLabelPixelSize(window()->width() >= 500 ? 13 : 12);
+    const theme::MainScreenStyle &st = st::mainScreen;
+    _bar->setLabelPixelSize(window()->width() >= st.barLabelNarrowBelow ? st.barLabel : st.barLabelNarrow);
 }
 
 void MainScreen::resizeEvent(QResizeEvent *event)

@@ -1,6 +1,7 @@
 #include "screens/money_page_parts.h"
 
 #include "widgets/page_app_bar.h"
+#include "widgets/theme/money_styles.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
@@ -29,7 +30,8 @@ QToolButton *addBarAction(PageAppBar *bar, icons::Icon icon, const QString &tool
     button->setObjectName(objectName);
     button->setToolTip(tooltip);
     button->setIcon(icons::icon(icon, palette::text));
-    button->setIconSize(QSize(metrics::iconSize - 2, metrics::iconSize - 2));
+    const int iconSize = st::moneyPageParts.barActionIcon;
+    button->setIconSize(QSize(iconSize, iconSize));
     button->setCursor(Qt::PointingHandCursor);
     setButtonVariant(button, ButtonVariant::Icon);
     if (auto *row = qobject_cast<QHBoxLayout *>(bar->layout()))

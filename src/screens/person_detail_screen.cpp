@@ -82,7 +82,7 @@ private:
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
             lines += block.layout() && block.layout()->lineCount() > 0 ? block.layout()->lineCount() : 1;
         const int height = std::max(1, lines) * fontMetrics().lineSpacing() + 2 * int(document()->documentMargin())
-            + contentsMargins().top() + contentsMargins().bottom() + 4;
+            + contentsMargins().top() + contentsMargins().bottom() + st::personDetailScreen.notesSlack;
         if (height != this->height())
             setFixedHeight(height);
     }

@@ -432,7 +432,7 @@ QCoro::Task<void> PersonGraphScreen::showNodeInfo(int index)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(rows);
-    scroll->setMinimumHeight(std::min(rows->sizeHint().height(), 320));
+    scroll->setMinimumHeight(std::min(rows->sizeHint().height(), kSt.infoMaxHeight));
     dialog->body()->addWidget(scroll);
 
     bool openDetail = false;

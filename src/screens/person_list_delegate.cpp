@@ -113,7 +113,9 @@ void PersonListDelegate::paintRow(QPainter *p, const QStyleOptionViewItem &optio
         p->drawText(QRect(x, c.top(), countWidth, c.height()), Qt::AlignLeft | Qt::AlignVCenter, count);
         x += countWidth + sec.ruleGap;
         if (x <= c.right())
-            p->fillRect(QRect(x, c.top() + (c.height() - 1) / 2, c.right() + 1 - x, 1), sec.rule.color());
+            p->fillRect(QRect(x, c.top() + (c.height() - theme::metrics::hairline) / 2, c.right() + 1 - x,
+                              theme::metrics::hairline),
+                        sec.rule.color());
         return;
     }
 
@@ -121,9 +123,9 @@ void PersonListDelegate::paintRow(QPainter *p, const QStyleOptionViewItem &optio
     p->fillRect(r, tile.background.color());
     if (hovered)
         p->fillRect(r, _st.list.hover.withOpacity(_st.list.hoverOpacity));
-    p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), tile.border.color());
-    const QRect c =
-        r.adjusted(tile.padding.left(), tile.padding.top(), -tile.padding.right(), -(tile.padding.bottom() + 1));
+    p->fillRect(QRect(r.left(), r.bottom(), r.width(), theme::metrics::hairline), tile.border.color());
+    const QRect c = r.adjusted(tile.padding.left(), tile.padding.top(), -tile.padding.right(),
+                               -(tile.padding.bottom() + theme::metrics::hairline));
     const int cy = c.top() + c.height() / 2;
     PersonAvatar::paint(*p, QRectF(c.left(), c.top() + (c.height() - tile.avatar) / 2, tile.avatar, tile.avatar),
                         row.initials, QColor::fromRgba(row.avatarColor), m.avatarLetter);

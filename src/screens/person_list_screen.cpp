@@ -48,8 +48,6 @@ namespace pal = theme::palette;
 const QString kEditAction = QStringLiteral("edit");
 const QString kDeleteAction = QStringLiteral("delete");
 
-// A next page is asked for once no more than this much list remains below the view.
-constexpr int kPagingMargin = 200;
 // Position of a relation label that is not among the user's types: after all of them.
 constexpr int kUnlistedPosition = 999;
 const theme::PersonListStyle &kSt = st::personList;
@@ -78,7 +76,7 @@ QAbstractButton *headerIconButton(icons::Icon icon, const QString &tooltip, QWid
     button->setAccessibleName(tooltip);
     button->setCursor(Qt::PointingHandCursor);
     theme::setButtonVariant(button, theme::ButtonVariant::Icon);
-    button->setFixedSize(theme::metrics::iconButton + 8, theme::metrics::iconButton + 8);
+    button->setFixedSize(kSt.headerButton, kSt.headerButton);
     return button;
 }
 
@@ -400,7 +398,7 @@ void PersonListScreen::_onScroll()
 {
     // A list that is hidden or empty (laid out again when shown) asks for nothing.
     const QScrollBar *bar = _list->verticalScrollBar();
-    if (!_list->isVisible() || _model->rowCount() == 0 || bar->value() < bar->maximum() - kPagingMargin)
+    if (!_list->isVisible() || _model->rowCount() == 0 || bar->value() < bar->maximum() - kSt.pagingMargin)
         return;
     const AuthProvider &auth = _stores.auth();
     const std::optional<QString> token = auth.token();

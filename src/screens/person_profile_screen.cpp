@@ -122,8 +122,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const qreal radius = qMin<qreal>(20.0, box.height() / 2.0);
-        p.setPen(QPen(_border, 1));
+        const qreal radius = qMin<qreal>(st::personProfileScreen.pillMaxRadius, box.height() / 2.0);
+        p.setPen(QPen(_border, metrics::hairline));
         p.setBrush(_fill);
         p.drawRoundedRect(box, radius, radius);
     }

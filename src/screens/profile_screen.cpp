@@ -296,7 +296,7 @@ void ProfileScreen::applyScale()
     for (ProfileMenuRow *row : std::as_const(_rows))
         row->setFontScale(scale);
     // One line, cut with an ellipsis.
-    const int width = qMax(_bio->width(), 40);
+    const int width = qMax(_bio->width(), st::profileScreen.bioMinWidth);
     _bio->setText(QFontMetrics(_bio->font()).elidedText(_bioText, Qt::ElideRight, width));
 }
 

@@ -52,7 +52,7 @@ TransactionRowDelegate::TransactionRowDelegate(SwipeListView *view, const Transa
 bool TransactionRowDelegate::fit(double scale, int width)
 {
     // Narrow: side columns under the style's width use fixed small fonts.
-    const bool narrow = (width - 24) * 0.3 < kSt.rowNarrowColumn;
+    const bool narrow = (width - kSt.rowPadding.left() - kSt.rowPadding.right()) * 0.3 < kSt.rowNarrowColumn;
     if (scale == _scale && narrow == _narrow)
         return false;
     _scale = scale;
@@ -124,7 +124,9 @@ void TransactionRowDelegate::paintRow(QPainter *painter, const QStyleOptionViewI
     const int dateH = lineHeight(_date);
     const QRect left = column(inner.left(), w1, _leftHeight);
     drawLine(p, QRect(left.left(), left.top(), w1, dateH), _date, pal::text.color(), row.date);
-    drawLine(p, QRect(left.left(), left.top() + dateH + theme::metrics::space2, w1, _leftHeight - dateH - 2),
+    drawLine(p,
+             QRect(left.left(), left.top() + dateH + theme::metrics::space2, w1,
+                   _leftHeight - dateH - theme::metrics::space2),
              _direction, color, row.directionLabel);
 
     const int middleH = _titleHeight + (row.subtitle.isEmpty() ? 0 : theme::metrics::space2 + _subtitleHeight);

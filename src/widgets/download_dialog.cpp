@@ -7,7 +7,9 @@
 #include "widgets/icon_view.h"
 #include "widgets/linear_progress.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/toast_host.h"
 
@@ -25,21 +27,9 @@ namespace {
 
 QLabel *textLine(QWidget *parent, const QString &text, const theme::TextStyle &style)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = textLabel(text, theme::font(style), style.color, parent);
     label->setWordWrap(true);
-    label->setFont(theme::font(style));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, style.color.color());
-    label->setPalette(pal);
     return label;
-}
-
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
 }
 
 // A value that is older than the one shown (queued before the dialog followed
@@ -327,13 +317,13 @@ void DownloadDialog::refresh()
     if (completed) {
         _status->setText(_installing ? QStringLiteral("正在启动安装程序…")
                                      : QStringLiteral("新版本已就绪，点击下方按钮完成安装"));
-        setTextColor(_status, _st.done.color());
+        theme::setTextColor(_status, _st.done.color());
     } else if (failed) {
         _status->setText(QStringLiteral("下载失败，请检查网络后重试"));
-        setTextColor(_status, _st.failed.color());
+        theme::setTextColor(_status, _st.failed.color());
     } else if (downloading) {
         _status->setText(QStringLiteral("%1%  %2").arg(_progress->percent).arg(formatSize(_progress->receivedBytes)));
-        setTextColor(_status, _st.statusColor.color());
+        theme::setTextColor(_status, _st.statusColor.color());
     }
 
     _retry->setVisible(failed);

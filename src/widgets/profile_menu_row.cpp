@@ -73,8 +73,7 @@ ProfileMenuRow::ProfileMenuRow(icons::Icon icon, const QString &title, const QSt
     auto *lines = new QVBoxLayout;
     lines->setSpacing(theme::metrics::space2);
     _title = textLabel(title, font(), destructive ? pal::error.color() : pal::text.color(), this);
-    // A style sheet colour (the button's own style would otherwise reach the text);
-    // presses go to the row.
+    // Presses go to the row.
     _title->setAttribute(Qt::WA_TransparentForMouseEvents);
     _title->setObjectName(QStringLiteral("rowTitle"));
     _subtitle = textLabel(subtitle, font(), pal::textSecondary, this);

@@ -40,7 +40,8 @@ qreal radiusOf(int kind)
 
 QColor otherColor()
 {
-    return QColor::fromRgba(kRelationEdgeColors.value(QStringLiteral("other")).value_or(0xFF607D8B));
+    return QColor::fromRgba(
+        kRelationEdgeColors.value(QStringLiteral("other")).value_or(theme::palette::relationOther.argb));
 }
 
 QColor withAlpha(QColor c, qreal alpha)

@@ -1,6 +1,6 @@
 #include "widgets/text_label.h"
 
-#include "widgets/theme/palette.h"
+#include "widgets/theme/style_roles.h"
 
 #include <QLabel>
 
@@ -9,6 +9,6 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, Q
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(theme::ColorToken::cssOf(color)));
+    theme::setTextColor(label, color);
     return label;
 }

@@ -17,6 +17,7 @@
 #include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
+#include "support/server_records.h"
 #include "support/settle_for_shot.h"
 #include "support/test_context.h"
 
@@ -34,27 +35,6 @@ const QDateTime kNow(QDate(2026, 3, 10), QTime(10, 0));
 QString day(int offset)
 {
     return kNow.date().addDays(offset).toString(Qt::ISODate);
-}
-
-QJsonObject task(const QString &id, const QString &title, QJsonObject fields = {})
-{
-    fields.insert("id", id);
-    fields.insert("title", title);
-    fields.insert("user_id", "u1");
-    if (!fields.contains("status"))
-        fields.insert("status", "pending");
-    return fields;
-}
-
-QJsonObject tx(const QString &id, const QString &direction, double amount, const QString &date, QJsonObject extra = {})
-{
-    extra.insert("id", id);
-    extra.insert("user_id", "u1");
-    extra.insert("direction", direction);
-    extra.insert("type", direction == "transfer" ? "transfer" : "daily");
-    extra.insert("amount", amount);
-    extra.insert("date", date);
-    return extra;
 }
 
 class ListShots : public testing::Test {
@@ -78,27 +58,29 @@ protected:
         ctx.server.onJson(
             "GET", "/tasks/", 200,
             QJsonArray{
-                task("a", "提交季度报告", {{"priority", "high"}, {"end_date", day(-3)}, {"is_all_day", true}}),
-                task("b", "给张三打电话确认周末聚餐的时间和地点，顺便问问他最近的工作情况和新家装修的进度",
-                     {{"priority", "medium"},
-                      {"end_date", day(0)},
-                      {"is_all_day", true},
-                      {"person_ids", QJsonArray{"p1", "p2"}}}),
-                task("c", "浇花",
-                     {{"priority", "low"},
-                      {"is_recurring", true},
-                      {"end_date", day(2)},
-                      {"is_all_day", false},
-                      {"end_time", "18:30"}}),
-                task("d", "Read a book", {{"priority", "medium"}}),
-                task("e", "已完成的任务",
-                     {{"priority", "high"}, {"status", "completed"}, {"end_date", day(-1)}, {"is_all_day", true}}),
-                task("f", "取消的事",
-                     {{"priority", "low"},
-                      {"status", "cancelled"},
-                      {"end_date", day(-5)},
-                      {"is_all_day", true},
-                      {"person_id", "gone"}})});
+                test::taskRecord("a", "提交季度报告",
+                                 {{"priority", "high"}, {"end_date", day(-3)}, {"is_all_day", true}}),
+                test::taskRecord("b", "给张三打电话确认周末聚餐的时间和地点，顺便问问他最近的工作情况和新家装修的进度",
+                                 {{"priority", "medium"},
+                                  {"end_date", day(0)},
+                                  {"is_all_day", true},
+                                  {"person_ids", QJsonArray{"p1", "p2"}}}),
+                test::taskRecord("c", "浇花",
+                                 {{"priority", "low"},
+                                  {"is_recurring", true},
+                                  {"end_date", day(2)},
+                                  {"is_all_day", false},
+                                  {"end_time", "18:30"}}),
+                test::taskRecord("d", "Read a book", {{"priority", "medium"}}),
+                test::taskRecord(
+                    "e", "已完成的任务",
+                    {{"priority", "high"}, {"status", "completed"}, {"end_date", day(-1)}, {"is_all_day", true}}),
+                test::taskRecord("f", "取消的事",
+                                 {{"priority", "low"},
+                                  {"status", "cancelled"},
+                                  {"end_date", day(-5)},
+                                  {"is_all_day", true},
+                                  {"person_id", "gone"}})});
         ctx.server.onJson("GET", "/transaction-categories/", 200,
                           QJsonArray{QJsonObject{{"id", "food"}, {"name", "餐饮"}, {"direction", "expense"}}});
         ctx.server.onJson("GET", "/accounts/", 200,
@@ -106,11 +88,13 @@ protected:
                                      QJsonObject{{"id", "a2"}, {"name", "银行"}, {"account_type", "bank"}}});
         ctx.server.onJson(
             "GET", "/transactions/", 200,
-            QJsonArray{tx("t1", "expense", 300, "2026-03-05",
-                          {{"category_id", "food"}, {"description", "聚餐"}, {"person_ids", QJsonArray{"p1", "p2"}}}),
-                       tx("t2", "income", 12000, "2026-03-04", {{"description", "三月工资"}}),
-                       tx("t3", "transfer", 500, "2026-03-03", {{"account_id", "a2"}, {"target_account_id", "a1"}}),
-                       tx("t4", "expense", 25.5, "2026-03-02", {{"category_id", "food"}})});
+            QJsonArray{test::transactionRecord(
+                           "t1", "expense", 300, "2026-03-05",
+                           {{"category_id", "food"}, {"description", "聚餐"}, {"person_ids", QJsonArray{"p1", "p2"}}}),
+                       test::transactionRecord("t2", "income", 12000, "2026-03-04", {{"description", "三月工资"}}),
+                       test::transactionRecord("t3", "transfer", 500, "2026-03-03",
+                                               {{"account_id", "a2"}, {"target_account_id", "a1"}}),
+                       test::transactionRecord("t4", "expense", 25.5, "2026-03-02", {{"category_id", "food"}})});
         stores =
             std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
         stores->persons().setDatabase(db.get());

@@ -43,6 +43,7 @@
 #include "widgets/theme/theme.h"
 #include "widgets/time_picker_dialog.h"
 
+#include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
@@ -54,7 +55,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -63,6 +63,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -74,11 +76,7 @@ protected:
         if (dir.isEmpty())
             GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
         QDir().mkpath(dir);
-        // As the app looks: its palette, fonts and style sheet, put back afterwards.
-        oldPalette = QApplication::palette();
-        oldFont = QApplication::font();
-        oldSheet = qApp->styleSheet();
-        theme::apply(*qApp);
+        look.emplace();
         db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
         TaskService::instance().setDatabase(db.get());
         PersonService::instance().setDatabase(db.get());
@@ -110,11 +108,7 @@ protected:
         TaskService::instance().setDatabase(nullptr);
         TransactionService::instance().setDatabase(nullptr);
         PersonService::instance().setDatabase(nullptr);
-        if (!dir.isEmpty()) {
-            qApp->setStyleSheet(oldSheet);
-            QApplication::setPalette(oldPalette);
-            QApplication::setFont(oldFont);
-        }
+        look.reset();
     }
 
     void seed()
@@ -148,9 +142,7 @@ protected:
     std::unique_ptr<MainScreen> shell;
     QString dir;
     QString userId;
-    QPalette oldPalette;
-    QFont oldFont;
-    QString oldSheet;
+    std::optional<test::AppLook> look;
 };
 
 }  // namespace

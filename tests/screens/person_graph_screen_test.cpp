@@ -1,24 +1,15 @@
-#include "platform/platform.h"
-#include "providers/app_stores.h"
-#include "providers/auth_provider.h"
-#include "providers/relation_type_store.h"
 #include "screens/person_graph_screen.h"
-#include "services/local_database.h"
-#include "services/person_service.h"
 #include "utils/detached_task.h"
 #include "utils/relation_types.h"
 #include "widgets/app_dialog.h"
 #include "widgets/empty_state.h"
-#include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/relation_graph_view.h"
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
-#include "support/fake_clock.h"
+#include "support/person_page_fixture.h"
 #include "support/qt_printers.h"
-#include "support/settle.h"
-#include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
@@ -60,31 +51,13 @@ const QJsonObject kNetwork{
                 QJsonObject{{"from", "u1"}, {"to", "p3"}, {"type", "friend"}}}},
 };
 
-class PersonGraphScreenTest : public testing::Test {
+class PersonGraphScreenTest : public PersonPageFixture {
 protected:
-    PersonGraphScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
+    PersonGraphScreenTest()
     {
-        PersonService::instance().setDatabase(&db);
-        RelationTypeStore::resetForTesting();
-        auto owned = std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
-        clock = owned.get();
-        Platform::setClock(std::move(owned));
-        stores =
-            std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
-        nav = new Navigator([](const QString &) { return new QWidget; });
-        nav->push(new QWidget);
-        nav->resize(480, 900);
-        nav->show();
         ctx.server.onJson("GET", "/person-relations/network/*", 200, kNetwork);
         ctx.server.onJson("GET", "/persons/p1", 200,
                           QJsonObject{{"id", "p1"}, {"name", "张三"}, {"my_relation_type", "朋友"}});
-    }
-    ~PersonGraphScreenTest() override
-    {
-        delete nav;
-        EXPECT_TRUE(test::settle());
-        Platform::setClock(nullptr);
-        PersonService::instance().setDatabase(nullptr);
     }
 
     PersonGraphScreen *open()
@@ -123,11 +96,6 @@ protected:
         return dialog;
     }
 
-    TestContext ctx;
-    LocalDatabase db;
-    FakeClock *clock = nullptr;
-    std::unique_ptr<AppStores> stores;
-    Navigator *nav = nullptr;
     PersonGraphScreen *screen = nullptr;
     QList<QJsonObject> opened;
 };

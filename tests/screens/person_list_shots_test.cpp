@@ -13,17 +13,18 @@
 #include "widgets/navigator.h"
 #include "widgets/person_picker.h"
 #include "widgets/swipe_list_view.h"
-#include "widgets/theme/theme.h"
 
+#include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/settle_for_shot.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
+
 #include <QJsonArray>
+#include <optional>
 
 namespace {
 
@@ -37,11 +38,7 @@ protected:
         if (dir.isEmpty())
             GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
         QDir().mkpath(dir);
-        // As the app looks: its palette, fonts and style sheet, put back afterwards.
-        oldPalette = QApplication::palette();
-        oldFont = QApplication::font();
-        oldSheet = qApp->styleSheet();
-        theme::apply(*qApp);
+        look.emplace();
         RelationTypeStore::resetForTesting();
         PersonService::instance().setDatabase(&db);
     }
@@ -53,11 +50,7 @@ protected:
         stores.reset();
         PersonService::instance().setDatabase(nullptr);
         RelationTypeStore::resetForTesting();
-        if (!dir.isEmpty()) {
-            qApp->setStyleSheet(oldSheet);
-            QApplication::setPalette(oldPalette);
-            QApplication::setFont(oldFont);
-        }
+        look.reset();
     }
 
     static QJsonObject person(int i)
@@ -87,9 +80,7 @@ protected:
     std::unique_ptr<AppStores> stores;
     Navigator *nav = nullptr;
     QString dir;
-    QPalette oldPalette;
-    QFont oldFont;
-    QString oldSheet;
+    std::optional<test::AppLook> look;
 };
 
 }  // namespace

@@ -1,29 +1,17 @@
-#include "platform/platform.h"
-#include "providers/app_stores.h"
-#include "providers/auth_provider.h"
 #include "providers/person_provider.h"
-#include "providers/relation_type_store.h"
 #include "screens/account_statement_screen.h"
 #include "screens/person_detail_screen.h"
 #include "screens/person_profile_screen.h"
-#include "services/local_database.h"
-#include "services/person_service.h"
-#include "services/task_service.h"
-#include "services/transaction_service.h"
 #include "utils/onboarding_targets.h"
-#include "utils/relation_types.h"
 #include "widgets/info_row.h"
-#include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/phone_dialer.h"
 #include "widgets/section_card.h"
 #include "widgets/stat_box.h"
 
 #include "support/async_test.h"
-#include "support/fake_clock.h"
+#include "support/person_page_fixture.h"
 #include "support/qt_printers.h"
-#include "support/settle.h"
-#include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
@@ -63,23 +51,11 @@ QJsonObject transaction(const QJsonValue &amount, const QJsonValue &direction, c
     return t;
 }
 
-class PersonProfileScreenTest : public testing::Test {
+class PersonProfileScreenTest : public PersonPageFixture {
 protected:
-    PersonProfileScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
+    PersonProfileScreenTest()
     {
-        PersonService::instance().setDatabase(&db);
-        TaskService::instance().setDatabase(&db);
-        TransactionService::instance().setDatabase(&db);
-        RelationTypeStore::resetForTesting();
-        Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 15), QTime(9, 0))));
-        stores =
-            std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
         stores->persons().setDatabase(&db);
-        nav = new Navigator([](const QString &) { return new QWidget; });
-        nav->push(new QWidget);
-        nav->resize(480, 900);
-        nav->show();
-
         ctx.server.onJson("GET", "/persons/", 200,
                           pageOf({kPerson, QJsonObject{{"id", "p2"}, {"user_id", "u1"}, {"name", "李四"}},
                                   QJsonObject{{"id", "p3"}, {"user_id", "u1"}, {"name", "王五"}}}));
@@ -89,17 +65,7 @@ protected:
         ctx.server.onJson("GET", "/transactions/", 200, QJsonArray{});
         ctx.server.onJson("GET", "/accounts/", 200, QJsonArray{});
     }
-    ~PersonProfileScreenTest() override
-    {
-        delete nav;
-        EXPECT_TRUE(test::settle());
-        PhoneDialer::setLauncher({});
-        Platform::setClock(nullptr);
-        PersonService::instance().setDatabase(nullptr);
-        TaskService::instance().setDatabase(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
-        RelationTypeStore::resetForTesting();
-    }
+    ~PersonProfileScreenTest() override { PhoneDialer::setLauncher({}); }
 
     PersonProfileScreen *open(const QJsonObject &person = kPerson)
     {
@@ -134,10 +100,6 @@ protected:
         return screen->findChild<QLabel *>(QStringLiteral("insightText"))->property("plainText").toString();
     }
 
-    TestContext ctx;
-    LocalDatabase db;
-    std::unique_ptr<AppStores> stores;
-    Navigator *nav = nullptr;
     PersonProfileScreen *screen = nullptr;
 };
 

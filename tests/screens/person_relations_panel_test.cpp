@@ -1,25 +1,16 @@
-#include "providers/app_stores.h"
-#include "providers/auth_provider.h"
 #include "providers/person_provider.h"
-#include "providers/relation_type_store.h"
 #include "screens/person_detail_screen.h"
 #include "screens/person_relations_panel.h"
-#include "services/local_database.h"
-#include "services/person_service.h"
-#include "services/task_service.h"
-#include "services/transaction_service.h"
 #include "utils/relation_types.h"
 #include "widgets/app_dialog.h"
 #include "widgets/async_submit_button.h"
-#include "widgets/navigator.h"
 #include "widgets/text_form_field.h"
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
+#include "support/person_page_fixture.h"
 #include "support/qt_printers.h"
-#include "support/settle.h"
-#include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
@@ -54,22 +45,14 @@ QJsonObject relation(const QString &id, const QString &a, const QString &b, cons
                        {"importance", importance}};
 }
 
-class PersonRelationsPanelTest : public testing::Test {
+class PersonRelationsPanelTest : public PersonPageFixture {
 protected:
-    PersonRelationsPanelTest() : db(ctx.path(QStringLiteral("cache.db")))
+    PersonRelationsPanelTest()
     {
-        PersonService::instance().setDatabase(&db);
-        TaskService::instance().setDatabase(&db);
-        TransactionService::instance().setDatabase(&db);
-        RelationTypeStore::resetForTesting();
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
         stores->persons().setDatabase(&db);
-        nav = new Navigator([](const QString &) { return new QWidget; });
-        nav->push(new QWidget);
-        nav->resize(480, 900);
-        nav->show();
         ToastHost::of(nav->window())->setTimeScale(0.01);
-        QObject::connect(ToastHost::of(nav->window()), &ToastHost::barShown, [this](const QString &m) { bars << m; });
+        barsSeen = QObject::connect(ToastHost::of(nav->window()), &ToastHost::barShown,
+                                    [this](const QString &m) { bars << m; });
         ctx.server.onJson(
             "GET", "/persons/", 200,
             pageOf({person("p1", "张三"), person("p2", "李四"), person("p3", "王五"), person("p4", "赵六", false)}));
@@ -82,13 +65,9 @@ protected:
     }
     ~PersonRelationsPanelTest() override
     {
-        delete nav;
         test::spinUntil([&] { return !stores->persons().isLoading(); });
-        EXPECT_TRUE(test::settle());
-        PersonService::instance().setDatabase(nullptr);
-        TaskService::instance().setDatabase(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
-        RelationTypeStore::resetForTesting();
+        // The navigator, and its toast host, outlive `bars`.
+        QObject::disconnect(barsSeen);
     }
 
     PersonRelationsPanel *open(std::optional<Person> record)
@@ -134,13 +113,10 @@ protected:
         EXPECT_TRUE(test::settle());
     }
 
-    TestContext ctx;
-    LocalDatabase db;
-    std::unique_ptr<AppStores> stores;
-    Navigator *nav = nullptr;
     PersonDetailScreen *page = nullptr;
     PersonRelationsPanel *panel = nullptr;
     QStringList bars;
+    QMetaObject::Connection barsSeen;
 };
 
 }  // namespace

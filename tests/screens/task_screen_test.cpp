@@ -24,6 +24,7 @@
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/server_records.h"
 #include "support/settle.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
@@ -52,16 +53,6 @@ const QString kAllTasksQuery = QStringLiteral("status&priority&person_id&start_d
 QString day(int offset)
 {
     return kNow.date().addDays(offset).toString(Qt::ISODate);
-}
-
-QJsonObject record(const QString &id, const QString &title, QJsonObject fields = {})
-{
-    fields.insert("id", id);
-    fields.insert("title", title);
-    fields.insert("user_id", "u1");
-    if (!fields.contains("status"))
-        fields.insert("status", "pending");
-    return fields;
 }
 
 QStringList titlesOf(const QList<Task> &tasks)
@@ -209,8 +200,8 @@ protected:
 
 TEST_F(TaskScreenTest, StatusSegmentsReloadTheStoreWithTheirStatus)
 {
-    serverTasks = {record("a", "Pending one"), record("b", "Busy", {{"status", "in_progress"}}),
-                   record("c", "Done", {{"status", "completed"}})};
+    serverTasks = {test::taskRecord("a", "Pending one"), test::taskRecord("b", "Busy", {{"status", "in_progress"}}),
+                   test::taskRecord("c", "Done", {{"status", "completed"}})};
     open();
     EXPECT_EQ(lastTaskQuery(), kAllTasksQuery);
     EXPECT_EQ(ctx.server.count("GET", "/persons/"), 1);  // the people were not loaded yet
@@ -263,15 +254,15 @@ TEST_F(TaskScreenTest, RowsStandInOrderOfUrgency)
 {
     // Given out of order; each title names its score.
     serverTasks = {
-        record("s50", "50", {{"priority", "medium"}}),
-        record("s1024", "1024", {{"priority", "low"}, {"end_date", day(3)}}),
-        record("sdone", "-1000", {{"priority", "high"}, {"status", "completed"}, {"end_date", day(-1)}}),
-        record("s2099", "2099", {{"priority", "high"}, {"end_date", day(-1)}}),
-        record("s600", "600", {{"priority", "high"}, {"end_date", day(30)}}),
-        record("s1420", "1420", {{"priority", "low"}, {"end_date", day(-600)}}),
-        record("s1100", "1100", {{"priority", "high"}, {"end_date", day(7)}}),
-        record("s1550", "1550", {{"priority", "medium"}, {"end_date", day(0)}}),
-        record("scancel", "-1000", {{"priority", "low"}, {"status", "cancelled"}}),
+        test::taskRecord("s50", "50", {{"priority", "medium"}}),
+        test::taskRecord("s1024", "1024", {{"priority", "low"}, {"end_date", day(3)}}),
+        test::taskRecord("sdone", "-1000", {{"priority", "high"}, {"status", "completed"}, {"end_date", day(-1)}}),
+        test::taskRecord("s2099", "2099", {{"priority", "high"}, {"end_date", day(-1)}}),
+        test::taskRecord("s600", "600", {{"priority", "high"}, {"end_date", day(30)}}),
+        test::taskRecord("s1420", "1420", {{"priority", "low"}, {"end_date", day(-600)}}),
+        test::taskRecord("s1100", "1100", {{"priority", "high"}, {"end_date", day(7)}}),
+        test::taskRecord("s1550", "1550", {{"priority", "medium"}, {"end_date", day(0)}}),
+        test::taskRecord("scancel", "-1000", {{"priority", "low"}, {"status", "cancelled"}}),
     };
     open();
     const QStringList expected{"2099", "1550", "1420", "1100", "1024", "600", "50", "-1000", "-1000"};
@@ -294,15 +285,17 @@ TEST_F(TaskScreenTest, RowsStandInOrderOfUrgency)
 TEST_F(TaskScreenTest, DueLinesColoursAndOverduePills)
 {
     serverTasks = {
-        record("over", "Overdue", {{"end_date", day(-3)}, {"is_all_day", true}}),
-        record("overDone", "Overdue done", {{"end_date", day(-3)}, {"status", "completed"}, {"is_all_day", true}}),
-        record("overCancelled", "Overdue cancelled",
-               {{"end_date", day(-3)}, {"status", "cancelled"}, {"is_all_day", true}}),
-        record("today", "Today", {{"end_date", day(0)}, {"is_all_day", true}}),
-        record("lastEvening", "Yesterday evening", {{"end_date", day(-1) + "T18:00:00"}, {"is_all_day", true}}),
-        record("timed", "Timed", {{"end_date", day(2)}, {"is_all_day", false}, {"end_time", "18:30"}}),
-        record("start", "Start only", {{"start_date", day(5)}, {"is_all_day", true}}),
-        record("none", "No date", {{"is_all_day", true}}),
+        test::taskRecord("over", "Overdue", {{"end_date", day(-3)}, {"is_all_day", true}}),
+        test::taskRecord("overDone", "Overdue done",
+                         {{"end_date", day(-3)}, {"status", "completed"}, {"is_all_day", true}}),
+        test::taskRecord("overCancelled", "Overdue cancelled",
+                         {{"end_date", day(-3)}, {"status", "cancelled"}, {"is_all_day", true}}),
+        test::taskRecord("today", "Today", {{"end_date", day(0)}, {"is_all_day", true}}),
+        test::taskRecord("lastEvening", "Yesterday evening",
+                         {{"end_date", day(-1) + "T18:00:00"}, {"is_all_day", true}}),
+        test::taskRecord("timed", "Timed", {{"end_date", day(2)}, {"is_all_day", false}, {"end_time", "18:30"}}),
+        test::taskRecord("start", "Start only", {{"start_date", day(5)}, {"is_all_day", true}}),
+        test::taskRecord("none", "No date", {{"is_all_day", true}}),
     };
     open();
     const QColor grey = pal::textHint.color();
@@ -345,10 +338,10 @@ TEST_F(TaskScreenTest, DueLinesColoursAndOverduePills)
 TEST_F(TaskScreenTest, SearchFiltersLocallyAndAPullClearsIt)
 {
     serverTasks = {
-        record("a", "Weekly report"),
-        record("b", "Call", {{"description", "Ask about the CONTRACT"}}),
-        record("c", "Dinner", {{"person_ids", QJsonArray{"p1"}}}),
-        record("d", "Gift", {{"person_ids", QJsonArray{"gone"}}}),
+        test::taskRecord("a", "Weekly report"),
+        test::taskRecord("b", "Call", {{"description", "Ask about the CONTRACT"}}),
+        test::taskRecord("c", "Dinner", {{"person_ids", QJsonArray{"p1"}}}),
+        test::taskRecord("d", "Gift", {{"person_ids", QJsonArray{"gone"}}}),
     };
     open();
     const int requests = ctx.server.requests().size();
@@ -403,7 +396,7 @@ TEST_F(TaskScreenTest, EmptyStoreInvitesToCreate)
 
 TEST_F(TaskScreenTest, SwipeDeleteAsksAndCancelChangesNothing)
 {
-    serverTasks = {record("t1", "周报"), record("t2", "Other")};
+    serverTasks = {test::taskRecord("t1", "周报"), test::taskRecord("t2", "Other")};
     ctx.server.on("DELETE", "/tasks/*", RestReply::empty(204));
     open();
     ASSERT_TRUE(screen->indexFor(QStringLiteral("t1")).isValid());
@@ -429,7 +422,7 @@ TEST_F(TaskScreenTest, SwipeDeleteAsksAndCancelChangesNothing)
             EXPECT_EQ(titlesOf(screen->shownTasks()), (QStringList{"周报", "Other"}));
             continue;
         }
-        serverTasks = {record("t2", "Other")};
+        serverTasks = {test::taskRecord("t2", "Other")};
         waitForLoads(loads + 1);
     }
     EXPECT_EQ(ctx.server.count("DELETE", "/tasks/t1"), 1);
@@ -439,7 +432,7 @@ TEST_F(TaskScreenTest, SwipeDeleteAsksAndCancelChangesNothing)
 
 TEST_F(TaskScreenTest, AFailedDeleteShowsTheStoreTextNotSuccess)
 {
-    serverTasks = {record("t1", "周报")};
+    serverTasks = {test::taskRecord("t1", "周报")};
     ctx.server.onJson("DELETE", "/tasks/*", 500, QJsonObject{{"detail", "boom"}});
     open();
     breakTheCache();  // the offline delete cannot be written either
@@ -458,7 +451,7 @@ TEST_F(TaskScreenTest, AFailedDeleteShowsTheStoreTextNotSuccess)
 
 TEST_F(TaskScreenTest, OfflineBannerShowsWhileTheStoreIsOffline)
 {
-    serverTasks = {record("t1", "周报")};
+    serverTasks = {test::taskRecord("t1", "周报")};
     ctx.server.onJson("PUT", "/tasks/*", 500, QJsonObject{});
     open();
     breakTheCache();
@@ -479,8 +472,8 @@ TEST_F(TaskScreenTest, OfflineBannerShowsWhileTheStoreIsOffline)
 
 TEST_F(TaskScreenTest, TickingARecurringTaskAsksForItsNextOccurrence)
 {
-    serverTasks = {record("r1", "Water plants", {{"is_recurring", true}}), record("t2", "Report"),
-                   record("t3", "Done", {{"status", "completed"}})};
+    serverTasks = {test::taskRecord("r1", "Water plants", {{"is_recurring", true}}), test::taskRecord("t2", "Report"),
+                   test::taskRecord("t3", "Done", {{"status", "completed"}})};
     ctx.server.onHandler("PUT", "/tasks/*", [](const RestRequest &r) {
         QJsonObject reply = FakeServer::jsonBody(r);
         reply.insert("id", r.path.section('/', 2, 2));
@@ -519,7 +512,7 @@ TEST_F(TaskScreenTest, TickingARecurringTaskAsksForItsNextOccurrence)
 
 TEST_F(TaskScreenTest, AFailedCompletionShowsTheStoreText)
 {
-    serverTasks = {record("t1", "Report")};
+    serverTasks = {test::taskRecord("t1", "Report")};
     ctx.server.onJson("PUT", "/tasks/*", 500, QJsonObject{});
     open();
     breakTheCache();
@@ -531,7 +524,7 @@ TEST_F(TaskScreenTest, AFailedCompletionShowsTheStoreText)
 
 TEST_F(TaskScreenTest, TheEditorOpensThroughTheFactoryAndANewTaskReloadsOnClose)
 {
-    serverTasks = {record("t1", "Report")};
+    serverTasks = {test::taskRecord("t1", "Report")};
     open();
     auto *fab = screen->findChild<FloatingActionButton *>(QStringLiteral("addTaskButton"));
     ASSERT_NE(fab, nullptr);
@@ -576,7 +569,7 @@ TEST_F(TaskScreenTest, SignedOutNothingLoadsAndTheActionsDoNothing)
     EXPECT_EQ(taskLoads(), 0);
     EXPECT_EQ(ctx.server.count("GET", "/persons/"), 0);
 
-    const Task task(record("t1", "Report"));
+    const Task task(test::taskRecord("t1", "Report"));
     test::await(screen->_completeTask(task));
     test::await(screen->_deleteTask(task));
     EXPECT_EQ(openConfirm(), nullptr);
@@ -585,8 +578,9 @@ TEST_F(TaskScreenTest, SignedOutNothingLoadsAndTheActionsDoNothing)
 
 TEST_F(TaskScreenTest, AStoreChangeUpdatesOnlyTheRowsThatChanged)
 {
-    serverTasks = {record("t1", "One", {{"priority", "high"}}), record("t2", "Two", {{"priority", "medium"}}),
-                   record("t3", "Three", {{"priority", "low"}})};
+    serverTasks = {test::taskRecord("t1", "One", {{"priority", "high"}}),
+                   test::taskRecord("t2", "Two", {{"priority", "medium"}}),
+                   test::taskRecord("t3", "Three", {{"priority", "low"}})};
     open();
     QAbstractItemModel *model = list()->model();
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
@@ -595,8 +589,9 @@ TEST_F(TaskScreenTest, AStoreChangeUpdatesOnlyTheRowsThatChanged)
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
 
     // Two renamed, three gone, four new.
-    serverTasks = {record("t1", "One", {{"priority", "high"}}), record("t2", "Two again", {{"priority", "medium"}}),
-                   record("t4", "Four", {{"priority", "low"}})};
+    serverTasks = {test::taskRecord("t1", "One", {{"priority", "high"}}),
+                   test::taskRecord("t2", "Two again", {{"priority", "medium"}}),
+                   test::taskRecord("t4", "Four", {{"priority", "low"}})};
     const int loads = taskLoads();
     screen->_loadTasks();
     waitForLoads(loads + 1);
@@ -614,8 +609,9 @@ TEST_F(TaskScreenTest, AStoreChangeUpdatesOnlyTheRowsThatChanged)
 
 TEST_F(TaskScreenTest, AChangeToOneTaskTouchesItsRowOnly)
 {
-    const QList<QJsonObject> five = {record("t1", "One", {{"priority", "high"}}), record("t2", "Two"),
-                                     record("t3", "Three"), record("t4", "Four"), record("t5", "Five")};
+    const QList<QJsonObject> five = {test::taskRecord("t1", "One", {{"priority", "high"}}),
+                                     test::taskRecord("t2", "Two"), test::taskRecord("t3", "Three"),
+                                     test::taskRecord("t4", "Four"), test::taskRecord("t5", "Five")};
     const struct {
         const char *name;
         QJsonObject changed;  // replaces the task of its id
@@ -623,11 +619,11 @@ TEST_F(TaskScreenTest, AChangeToOneTaskTouchesItsRowOnly)
         QStringList expected;  // the model's signals
     } cases[] = {
         {"renamed in place",
-         record("t3", "Three again"),
+         test::taskRecord("t3", "Three again"),
          {"One", "Two", "Three again", "Four", "Five"},
          {"changed 2-2"}},
         {"ticked to the end",
-         record("t1", "One", {{"priority", "high"}, {"status", "completed"}}),
+         test::taskRecord("t1", "One", {{"priority", "high"}, {"status", "completed"}}),
          {"Two", "Three", "Four", "Five", "One"},
          {"remove 0-0", "insert 4-4"}},
     };
@@ -673,7 +669,7 @@ TEST_F(TaskScreenTest, AChangeToOneTaskTouchesItsRowOnly)
 TEST_F(TaskScreenTest, ACardsToolTipsGiveTheFullTitleAndPeopleAsPlainText)
 {
     const QString title = QStringLiteral("<b>加急</b> <a href=\"x\">季度报告</a> & 一个很长很长很长很长很长很长的标题");
-    serverTasks = {record("m", title, {{"person_ids", QJsonArray{"p1"}}})};
+    serverTasks = {test::taskRecord("m", title, {{"person_ids", QJsonArray{"p1"}}})};
     open();
     const QRect row = list()->rowRect(screen->indexFor(QStringLiteral("m")));
     ASSERT_FALSE(row.isEmpty());

@@ -12,8 +12,8 @@
 #include "utils/onboarding_targets.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/theme/screen_styles.h"
-#include "widgets/theme/theme.h"
 
+#include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/settle.h"
@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -355,10 +354,7 @@ TEST_F(TodayScreenTest, Shots)
     if (dir.isEmpty())
         GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
     QDir().mkpath(dir);
-    const QPalette oldPalette = QApplication::palette();
-    const QFont oldFont = QApplication::font();
-    const QString oldSheet = qApp->styleSheet();
-    theme::apply(*qApp);
+    const test::AppLook look;
     QJsonArray many;
     for (int i = 0; i < 14; ++i)
         many.append(task(QStringLiteral("m%1").arg(i), i % 3 == 0 ? "completed" : "pending",
@@ -375,7 +371,4 @@ TEST_F(TodayScreenTest, Shots)
     open();
     waitLoaded();
     screen->grab().save(dir + QStringLiteral("/today.png"));
-    qApp->setStyleSheet(oldSheet);
-    QApplication::setPalette(oldPalette);
-    QApplication::setFont(oldFont);
 }

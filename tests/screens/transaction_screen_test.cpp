@@ -22,6 +22,7 @@
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/server_records.h"
 #include "support/settle.h"
 #include "support/test_context.h"
 
@@ -33,18 +34,6 @@
 #include <QTest>
 
 namespace {
-
-QJsonObject tx(const QString &id, const QString &direction, const QJsonValue &amount, const QJsonValue &date,
-               QJsonObject extra = {})
-{
-    extra.insert("id", id);
-    extra.insert("user_id", "u1");
-    extra.insert("direction", direction);
-    extra.insert("type", direction == "transfer" ? "transfer" : "daily");
-    extra.insert("amount", amount);
-    extra.insert("date", date);
-    return extra;
-}
 
 QJsonObject pageOf(const QJsonArray &items)
 {
@@ -147,7 +136,8 @@ protected:
 
 TEST_F(TransactionScreenTest, LoadsTheMonthWithCategoriesAccountsAndTheEarliestDate)
 {
-    serve({tx("t1", "expense", 30, "2024-03-05"), tx("t0", "income", 5, "2023-07-01")});
+    serve({test::transactionRecord("t1", "expense", 30, "2024-03-05"),
+           test::transactionRecord("t0", "income", 5, "2023-07-01")});
     open();
     const QList<RestRequest> month = listReads("100");
     ASSERT_EQ(month.size(), 1);
@@ -183,7 +173,7 @@ TEST_F(TransactionScreenTest, LoadsTheMonthWithCategoriesAccountsAndTheEarliestD
 TEST_F(TransactionScreenTest, ThePeriodChooserReloadsWithTheChosenPreset)
 {
     clock->setNow(QDateTime(QDate(2024, 3, 31), QTime(8, 0)));
-    serve({tx("t1", "expense", 30, "2024-03-05")});
+    serve({test::transactionRecord("t1", "expense", 30, "2024-03-05")});
     open();
     const auto choose = [&](const QString &preset) {
         ctx.server.clearRequests();
@@ -220,10 +210,14 @@ TEST_F(TransactionScreenTest, AnEmptyFirstMonthOn31JanuaryWidensToTheYearOnce)
 
 TEST_F(TransactionScreenTest, SummaryAddsThePeriodInCentsAndCountsTransfersApart)
 {
-    serve({tx("i", "income", 100, "2024-03-02"), tx("e", "expense", 29.7, "2024-03-03"),
-           tx("c1", "expense", 0.1, "2024-03-04"), tx("c2", "expense", 0.2, "2024-03-04"),
-           tx("x1", "transfer", 50, "2024-03-05"), tx("x2", "transfer", "50", "2024-03-06"),
-           tx("old", "expense", 1000, "2024-02-28"), tx("nodate", "expense", 7, QJsonValue::Null)});
+    serve({test::transactionRecord("i", "income", 100, "2024-03-02"),
+           test::transactionRecord("e", "expense", 29.7, "2024-03-03"),
+           test::transactionRecord("c1", "expense", 0.1, "2024-03-04"),
+           test::transactionRecord("c2", "expense", 0.2, "2024-03-04"),
+           test::transactionRecord("x1", "transfer", 50, "2024-03-05"),
+           test::transactionRecord("x2", "transfer", "50", "2024-03-06"),
+           test::transactionRecord("old", "expense", 1000, "2024-02-28"),
+           test::transactionRecord("nodate", "expense", 7, QJsonValue::Null)});
     open();
     EXPECT_EQ(screen->balanceText(), "70.00");
     EXPECT_EQ(screen->incomeText(), "100.00");
@@ -233,7 +227,7 @@ TEST_F(TransactionScreenTest, SummaryAddsThePeriodInCentsAndCountsTransfersApart
     EXPECT_EQ(rowText("nodate", "rowDate"), "");
     EXPECT_TRUE(test::spinUntil([&] { return rowsStartUnderTheHeader(); }));
 
-    serve({tx("e", "expense", 30, "2024-03-03")});
+    serve({test::transactionRecord("e", "expense", 30, "2024-03-03")});
     screen->_refreshFromPull();
     ASSERT_TRUE(test::spinUntil([&] { return screen->shownIds() == QStringList{"e"}; }));
     EXPECT_EQ(screen->balanceText(), "-30.00");
@@ -244,12 +238,15 @@ TEST_F(TransactionScreenTest, SummaryAddsThePeriodInCentsAndCountsTransfersApart
 
 TEST_F(TransactionScreenTest, RowsShowTitlesPeopleAndSignedAmounts)
 {
-    serve({tx("t1", "expense", 300, "2025-03-05T01:00:00+08:00",
-              {{"category_id", "food"}, {"person_ids", QJsonArray{"p1", "p2", "gone"}}, {"description", "聚餐"}}),
-           tx("t2", "expense", 5, "2024-03-02", {{"category_id", "unknown"}, {"person_id", "p2"}}),
-           tx("t3", "transfer", 50, "2024-03-03", {{"account_id", "a1"}, {"target_account_id", "a2"}}),
-           tx("t4", "transfer", 50, "2024-03-03", {{"account_id", "a1"}, {"target_account_id", "zz"}}),
-           tx("t5", "income", 1234567, "2024-03-04")});
+    serve({test::transactionRecord(
+               "t1", "expense", 300, "2025-03-05T01:00:00+08:00",
+               {{"category_id", "food"}, {"person_ids", QJsonArray{"p1", "p2", "gone"}}, {"description", "聚餐"}}),
+           test::transactionRecord("t2", "expense", 5, "2024-03-02", {{"category_id", "unknown"}, {"person_id", "p2"}}),
+           test::transactionRecord("t3", "transfer", 50, "2024-03-03",
+                                   {{"account_id", "a1"}, {"target_account_id", "a2"}}),
+           test::transactionRecord("t4", "transfer", 50, "2024-03-03",
+                                   {{"account_id", "a1"}, {"target_account_id", "zz"}}),
+           test::transactionRecord("t5", "income", 1234567, "2024-03-04")});
     open();
     test::await(stores->persons().loadPersons(QStringLiteral("tok"), QStringLiteral("u1")));
     ASSERT_TRUE(test::settle());
@@ -272,7 +269,8 @@ TEST_F(TransactionScreenTest, RowsShowTitlesPeopleAndSignedAmounts)
 
 TEST_F(TransactionScreenTest, DeletingAsksFirstAndReportsTheOutcome)
 {
-    serve({tx("t1", "expense", 3, "2024-03-05"), tx("t2", "expense", 4, "2024-03-05", {{"description", "咖啡"}})});
+    serve({test::transactionRecord("t1", "expense", 3, "2024-03-05"),
+           test::transactionRecord("t2", "expense", 4, "2024-03-05", {{"description", "咖啡"}})});
     ctx.server.onJson("DELETE", "/transactions/t1", 200, QJsonObject{{"id", "t1"}, {"status", "deleted"}});
     ctx.server.onJson("DELETE", "/transactions/t2", 409, QJsonObject{{"detail", "已锁定"}});
     open();

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "platform/platform.h"
 #include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/relation_type_store.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
+#include "services/task_service.h"
+#include "services/transaction_service.h"
 #include "widgets/navigator.h"
 
+#include "support/fake_clock.h"
 #include "support/settle.h"
 #include "support/test_context.h"
 
@@ -14,14 +20,22 @@
 
 #include <memory>
 
-// A people page's world: user "u1" signed in with "tok", the person service
-// on a cache of its own, and a shown navigator with a placeholder page under
-// the one a test pushes.
+// A people page's world: the clock standing at 15 December 2026, 9:00, the
+// relation types reset, the person, task and transaction services on a cache
+// of their own, user "u1" signed in with "tok", and a shown navigator with a
+// placeholder page under the one a test pushes. The clock and the relation
+// types are set before the stores are made, which read them.
 class PersonPageFixture : public testing::Test {
 protected:
     PersonPageFixture() : db(ctx.path(QStringLiteral("cache.db")))
     {
         PersonService::instance().setDatabase(&db);
+        TaskService::instance().setDatabase(&db);
+        TransactionService::instance().setDatabase(&db);
+        RelationTypeStore::resetForTesting();
+        auto owned = std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+        clock = owned.get();
+        Platform::setClock(std::move(owned));
         stores =
             std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
         nav = new Navigator([](const QString &) { return new QWidget; });
@@ -33,11 +47,16 @@ protected:
     {
         delete nav;
         EXPECT_TRUE(test::settle());
+        Platform::setClock(nullptr);
         PersonService::instance().setDatabase(nullptr);
+        TaskService::instance().setDatabase(nullptr);
+        TransactionService::instance().setDatabase(nullptr);
+        RelationTypeStore::resetForTesting();
     }
 
     TestContext ctx;
     LocalDatabase db;
+    FakeClock *clock = nullptr;
     std::unique_ptr<AppStores> stores;
     Navigator *nav = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "widgets/theme/theme.h"
 
 #include "support/app_look.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,32 @@ TEST(Theme, TextColourHoldsUnderTheApplicationSheet)
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         EXPECT_EQ(label.palette().color(group, QPalette::WindowText), theme::palette::textHint.color());
         EXPECT_EQ(label.palette().color(group, QPalette::Text), theme::palette::textHint.color());
+    }
+}
+
+// A state named like a declared property would set that property instead; such
+// a name is refused loudly and nothing changes.
+TEST(Theme, StyleStateRefusesPropertyNames)
+{
+#ifndef QT_NO_DEBUG
+    GTEST_SKIP() << "a debug build asserts on a refused name";
+#endif
+    QPushButton button(QStringLiteral("保存"));
+    button.setCheckable(true);
+    theme::setRole(&button, theme::Role::LoginTab);
+    button.resize(120, 40);
+    const QVariantMap before{{"enabled", button.isEnabled()},   {"checked", button.isChecked()},
+                             {"size", button.size()},           {"width", button.width()},
+                             {"role", button.property("role")}, {"variant", button.property("variant")}};
+    for (const char *name : {"enabled", "checked", "size", "width", "role", "variant"}) {
+        SCOPED_TRACE(name);
+        LogCapture log;
+        theme::setStyleState(&button, name, false);
+        theme::setStyleState(&button, name, QStringLiteral("selected"));
+        EXPECT_EQ(button.property(name), before.value(QLatin1String(name)));
+        const QStringList warnings = log.linesStartingWith(QStringLiteral("theme::setStyleState:"));
+        ASSERT_EQ(warnings.size(), 2);
+        EXPECT_TRUE(warnings.first().contains(QLatin1String(name))) << warnings.first().toStdString();
     }
 }
 

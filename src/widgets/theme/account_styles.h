@@ -34,6 +34,7 @@ struct LoginScreenStyle {
     int footerBottom = 12;
 
     // The card.
+    int cardScaleWidth = 1280;  // the card's text is scaled as in a window this wide
     int cardMaxWidth = 400;
     int cardRadius = 20;
     int cardShadowBlur = 24;

@@ -1,5 +1,7 @@
 #include "widgets/theme/icons.h"
 
+#include "widgets/theme/palette.h"
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -945,7 +947,7 @@ private:
 QIcon glyph(Icon which)
 {
     // Black is only a mask here; tinted() repaints it.
-    return icon(which, Qt::black);
+    return icon(which, theme::palette::black);
 }
 
 QIcon icon(Icon which, const QColor &color)

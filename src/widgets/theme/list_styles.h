@@ -67,6 +67,8 @@ struct PersonListStyle {
     TextStyle search{metrics::fontBody, QFont::Normal, palette::text};
     int spinner = 36;
     int spinnerStroke = 3;
+    int headerButton = metrics::iconButton + 8;  // square
+    int pagingMargin = 200;  // a next page is asked for once no more list than this remains below the view
 };
 
 }  // namespace theme

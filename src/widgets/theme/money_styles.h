@@ -100,6 +100,11 @@ struct AccountStatementScreenStyle {
     TextStyle empty{13, QFont::Normal, palette::textHint};
 };
 
+// What the money pages share: their app bars' actions.
+struct MoneyPagePartsStyle {
+    int barActionIcon = metrics::iconSize - 2;
+};
+
 }  // namespace theme
 
 namespace st {
@@ -109,4 +114,5 @@ inline const theme::TrendChartStyle trendChart{};
 inline const theme::TransactionStatsPageStyle transactionStatsPage{};
 inline const theme::AccountOverviewPageStyle accountOverviewPage{};
 inline const theme::AccountStatementScreenStyle accountStatementScreen{};
+inline const theme::MoneyPagePartsStyle moneyPageParts{};
 }  // namespace st

@@ -55,6 +55,8 @@ struct PersonProfileScreenStyle {
     QMargins contactPadding{0, 2, 0, 2};
     int callIcon = 18;
     int callButton = 28;
+
+    int pillMaxRadius = 20;  // a pill is round up to this height
 };
 
 // The 人脉图谱 panel of the person editor and its two dialogs.
@@ -128,6 +130,7 @@ struct PersonGraphScreenStyle {
     int dialIcon = 18;
     TextStyle depthChoice{metrics::fontBody, QFont::Normal, palette::text};
     int filterWidth = 300;
+    int infoMaxHeight = 320;  // the person dialog's rows scroll beyond it
 };
 
 // 我的人脉: the user's disc and one card per relation type.
@@ -157,6 +160,7 @@ struct MyNetworkMindMapScreenStyle {
 struct PersonDetailScreenStyle {
     int notesIcon = 20;
     int saveHeight = 48;
+    int notesSlack = 4;  // below the notes' last line, so no scroll bar shows
 };
 
 }  // namespace theme

@@ -71,6 +71,7 @@ struct ProfileScreenStyle {
     int avatarLetter = metrics::fontHeadline;
     TextStyle nickname{22, QFont::Bold, palette::text};
     TextStyle bio{13, QFont::Normal, palette::textSecondary};
+    int bioMinWidth = 40;  // the bio is elided to its width, never below this
     int signOutMinHeight = 48;
     int signOutRadius = 12;
 };
@@ -109,6 +110,7 @@ struct OnboardingPagesStyle {
 
 // 登录设备: one tile per signed-in device.
 struct DevicesSheetStyle {
+    BottomSheetStyle sheet{.titleGap = 0};  // the heading row stands under the title
     int badge = 40;
     int badgeIcon = 24;
     int chipRadius = 6;
@@ -121,6 +123,13 @@ struct DevicesSheetStyle {
     int emptyIcon = 48;
 };
 
+// The main window's tabs: the bottom bar's labels shrink on a narrow window.
+struct MainScreenStyle {
+    int barLabel = 13;
+    int barLabelNarrow = 12;
+    int barLabelNarrowBelow = 500;  // window width
+};
+
 }  // namespace theme
 
 namespace st {
@@ -129,4 +138,5 @@ inline const theme::ProfileScreenStyle profileScreen{};
 inline const theme::EditAvatarScreenStyle editAvatarScreen{};
 inline const theme::OnboardingPagesStyle onboardingPages{};
 inline const theme::DevicesSheetStyle devicesSheet{};
+inline const theme::MainScreenStyle mainScreen{};
 }  // namespace st

@@ -72,14 +72,17 @@ enum class Role {
 void setRole(QWidget *widget, Role role);
 
 // Sets a state the role's rules read and re-polishes the widget, so a change
-// after it is shown takes effect.
+// after it is shown takes effect. The name is a dynamic property of its own: a
+// name the widget declares as a property (size, enabled …), "role" or
+// "variant" is refused with a warning (an assertion in debug builds).
 void setStyleState(QWidget *widget, const char *name, const QString &value);
 void setStyleState(QWidget *widget, const char *name, bool on);
 
 // The "tone" state value that names a colour of the palette.
 QString toneOf(const QColor &color);
 
-// A text colour through the widget's palette, in every colour group.
+// A text colour through the widget's palette, in every colour group and in the
+// roles a label paints with under any parent (a button's included).
 void setTextColor(QWidget *widget, const QColor &color);
 
 }  // namespace theme

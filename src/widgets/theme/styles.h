@@ -509,6 +509,8 @@ inline const theme::UpdateBannerStyle updateBanner{};
 inline const theme::TypeFieldStyle typeField{};
 inline const theme::TextFormFieldStyle textFormField{};
 inline const theme::BottomSheetStyle bottomSheet{};
+// A sheet that holds a form: a larger title with more room below it.
+inline const theme::BottomSheetStyle formSheet{.title = {18, QFont::Bold, theme::palette::text}, .titleGap = 16};
 inline const theme::OptionSheetStyle optionSheet{};
 inline const theme::SwipeRowStyle swipeRow{};
 inline const theme::SegmentedStyle segmented{};

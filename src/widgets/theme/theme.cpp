@@ -621,9 +621,28 @@ void setRole(QWidget *widget, Role role)
     widget->setProperty("role", QString::fromLatin1(kRoleNames[static_cast<int>(role)]));
 }
 
+namespace {
+
+// A name the widget's class declares as a property (size, enabled, checked …)
+// would set that property, and the state would never reach the sheet; "role"
+// and "variant" belong to setRole and setButtonVariant.
+bool isStyleStateName(const QWidget *widget, const char *name)
+{
+    if (widget->metaObject()->indexOfProperty(name) >= 0 || qstrcmp(name, "role") == 0
+        || qstrcmp(name, "variant") == 0) {
+        qWarning("theme::setStyleState: \"%s\" is not a style state name for %s (left unchanged)", name,
+                 widget->metaObject()->className());
+        Q_ASSERT_X(false, "theme::setStyleState", "a style state named like a property");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void setStyleState(QWidget *widget, const char *name, const QString &value)
 {
-    if (widget->property(name).toString() == value)
+    if (!isStyleStateName(widget, name) || widget->property(name).toString() == value)
         return;
     widget->setProperty(name, value);
     widget->style()->unpolish(widget);
@@ -643,9 +662,11 @@ void setStyleState(QWidget *widget, const char *name, bool on)
 
 void setTextColor(QWidget *widget, const QColor &color)
 {
+    // A widget inherits its parent's foreground role: a label inside a button
+    // paints in ButtonText, so that role carries the colour too.
     QPalette pal = widget->palette();
-    pal.setColor(QPalette::All, QPalette::WindowText, color);
-    pal.setColor(QPalette::All, QPalette::Text, color);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(QPalette::All, role, color);
     widget->setPalette(pal);
 }
 
