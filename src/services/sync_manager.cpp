@@ -272,7 +272,6 @@ QJsonObject SyncManager::_buildPushRecord(const QString &table, const QJsonObjec
     const QJsonValue active = r.value(QStringLiteral("is_active"));
     const bool deleted = (active.isDouble() && active.toDouble() == 0) || (active.isBool() && !active.toBool())
         || (active.isString() && active.toString() == QLatin1String("0"));
-    auto orNull = [](const QJsonValue &v) { return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v; };
 
     QJsonObject record{
         {QStringLiteral("table_name"), table},

@@ -26,6 +26,12 @@ QJsonValue orNull(const std::optional<T> &value)
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
+// An absent value as null, any other as it is.
+inline QJsonValue orNull(const QJsonValue &value)
+{
+    return value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;
+}
+
 // Null or an empty text form gives none; blank text stays text.
 std::optional<QString> jStrOrNull(const QJsonValue &value);
 

@@ -5,6 +5,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/navigator.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/palette.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
@@ -66,8 +67,8 @@ void boxBlur(QImage &image, int radius, bool horizontal)
             sum += alpha[std::clamp(i, 0, length - 1)];
         const int span = 2 * radius + 1;
         for (int i = 0; i < length; ++i) {
-            const int a = sum / span;
-            px(i) = qRgba(0, 0, 0, a);
+            // A mask: only its alpha counts, the tint below gives the colour.
+            px(i) = qRgba(0, 0, 0, sum / span);
             sum += alpha[std::min(i + radius + 1, length - 1)] - alpha[std::max(i - radius, 0)];
         }
     }
@@ -84,7 +85,7 @@ QImage shadowImage(const QSize &card, const Style &st)
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
+        p.setBrush(theme::palette::black.color());
         p.drawRoundedRect(QRectF(pad, pad, card.width(), card.height()), st.cardRadius, st.cardRadius);
     }
     // A blur radius of r reads as a Gaussian sigma of about r / 2 + 0.5.
