@@ -536,6 +536,36 @@ struct BindingRelease {
     }
 };
 
+// Writes the records of the array at the reader's position, passing over the
+// elements at `skipped` (ascending positions). `written` counts the records
+// written, for the error texts; `where` names the batch in them.
+void writeRecordArray(JsonReader &reader, JsonRecordBinder &binder, SqliteStatement &statement,
+                      std::span<const qsizetype> skipped, qsizetype &written, const QString &where)
+{
+    if (reader.peek() != JsonReader::Kind::Array)
+        reader.fail("has no array of records");
+    if (!reader.enterArray())
+        return;
+    auto skip = skipped.begin();
+    qsizetype position = 0;
+    do {
+        if (skip != skipped.end() && *skip == position) {
+            ++skip;
+            reader.skipValue();
+        } else {
+            binder.bind(statement, reader);
+            try {
+                statement.execute();
+            } catch (const DatabaseError &error) {
+                throw DatabaseError(QStringLiteral("%1 record %2: %3").arg(where).arg(written).arg(error.message()));
+            }
+            statement.reset();
+            ++written;
+        }
+        ++position;
+    } while (reader.nextInArray());
+}
+
 // --- Read conversions -------------------------------------------------------
 
 enum class OnBadJson { Null, KeepText, EmptyList };
@@ -720,23 +750,8 @@ void LocalDatabase::cacheJsonRecords(const QString &table, const JsonRecords &re
     SqliteConnection::Transaction transaction(db);
     // The statement points into the text and the binder's buffers: it lets go on every path.
     const BindingRelease release{statement};
-    auto writeArray = [&] {
-        if (reader.peek() != JsonReader::Kind::Array)
-            reader.fail("has no array of records");
-        if (!reader.enterArray())
-            return;
-        do {
-            binder.bind(statement, reader);
-            try {
-                statement.execute();
-            } catch (const DatabaseError &error) {
-                throw DatabaseError(
-                    QStringLiteral("%1 record %2: %3").arg(target.tableName()).arg(r).arg(error.message()));
-            }
-            statement.reset();
-            ++r;
-        } while (reader.nextInArray());
-    };
+    const QString where = target.tableName();
+    auto writeArray = [&] { writeRecordArray(reader, binder, statement, {}, r, where); };
     try {
         if (records.arrayKey.isEmpty()) {
             writeArray();
@@ -782,39 +797,13 @@ void LocalDatabase::cacheJsonRecordPages(const QString &table, std::span<const J
     SqliteConnection::Transaction transaction(db);
     const BindingRelease release{statement};
     for (std::size_t p = 0; p < pages.size(); ++p) {
-        const JsonRecordPage &page = pages[p];
-        JsonReader reader(page.array);
+        const QString where = QStringLiteral("%1 page %2").arg(target.tableName()).arg(p);
+        JsonReader reader(pages[p].array);
         try {
-            if (reader.peek() != JsonReader::Kind::Array)
-                reader.fail("has no array of records");
-            auto skip = page.skipped.begin();
-            if (reader.enterArray()) {
-                qsizetype position = 0;
-                do {
-                    if (skip != page.skipped.end() && *skip == position) {
-                        ++skip;
-                        reader.skipValue();
-                    } else {
-                        binder.bind(statement, reader);
-                        try {
-                            statement.execute();
-                        } catch (const DatabaseError &error) {
-                            throw DatabaseError(QStringLiteral("%1 page %2 record %3: %4")
-                                                    .arg(target.tableName())
-                                                    .arg(p)
-                                                    .arg(r)
-                                                    .arg(error.message()));
-                        }
-                        statement.reset();
-                        ++r;
-                    }
-                    ++position;
-                } while (reader.nextInArray());
-            }
+            writeRecordArray(reader, binder, statement, pages[p].skipped, r, where);
             reader.finish();
         } catch (const FormatError &error) {
-            throw FormatError(
-                QStringLiteral("%1 page %2 record %3: %4").arg(target.tableName()).arg(p).arg(r).arg(error.message()));
+            throw FormatError(QStringLiteral("%1 record %2: %3").arg(where).arg(r).arg(error.message()));
         }
     }
     transaction.commit();
