@@ -293,16 +293,20 @@ QWidget *PersonPathScreen::buildEdgeConnector(const QJsonObject &edge)
 {
     const QJsonValue typeValue = edge.value(QLatin1String("type"));
     const QString type = typeValue.isString() ? typeValue.toString() : QStringLiteral("other");
+    // A relation made in the app carries a kind's label ("朋友") as its type
+    // and reads as that kind, as in the graph.
+    const QString kind = namedRelationEdgeKind(type).value_or(type);
+    // An empty (or blank) label would leave an empty pill: it reads as no label.
     const QJsonValue labelValue = edge.value(QLatin1String("label"));
-    const QString label = labelValue.isString() ? labelValue.toString()
-                                                : kRelationEdgeLabels.value(type).value_or(QStringLiteral("关系"));
-    const QColor color = QColor::fromRgba(relationEdgeColor(type));
+    const QString label = labelValue.isString() && !labelValue.toString().trimmed().isEmpty()
+        ? labelValue.toString()
+        : kRelationEdgeLabels.value(kind).value_or(QStringLiteral("关系"));
+    const QColor color = QColor::fromRgba(relationEdgeColor(kind));
     auto *wrap = new QWidget;
     auto *margin = new QVBoxLayout(wrap);
     margin->setContentsMargins(0, metrics::space4, 0, metrics::space4);
     auto *badge = new TintedBox(atAlpha(color, 0.1), atAlpha(color, 0.3), kSt.badgeRadius, kSt.badgePadding, wrap);
     badge->setObjectName(QStringLiteral("edgeBadge"));
-    badge->setProperty("label", label);
     badge->row()->setSpacing(kSt.badgeGap);
     badge->row()->addWidget(new IconView(icons::glyph(Icon::Link), kSt.badgeIcon, color, badge));
     badge->row()->addWidget(plainTextLabel(label, theme::font(kSt.badge), color, badge));

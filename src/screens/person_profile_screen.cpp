@@ -625,9 +625,9 @@ QWidget *PersonProfileScreen::buildInsight()
     row->setSpacing(kSt.insightGap);
     row->addWidget(new IconView(icons::glyph(insight.icon), kSt.insightIcon, insight.color, box), 0, Qt::AlignTop);
     auto *text = new QLabel(spacedText(insight.text, kSt.insight.pixelSize, kSt.insight.lineHeight), box);
-    text->setTextFormat(Qt::PlainText);
+    // The line height needs markup; spacedText escapes the text itself.
+    text->setTextFormat(Qt::RichText);
     text->setObjectName(QStringLiteral("insightText"));
-    text->setProperty("plainText", insight.text);
     text->setWordWrap(true);
     text->setFont(theme::font(kSt.insight));
     theme::setTextColor(text, kSt.insight.color);

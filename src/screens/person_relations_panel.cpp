@@ -68,6 +68,26 @@ protected:
     void paintEvent(QPaintEvent *) override {}
 };
 
+// The entry the menu has chosen. Names need not be unique, so the picked
+// entry counts, not the first one with its name; a name typed without a pick
+// chooses the one entry that carries it, and nobody when several do.
+int chosenEntry(const QComboBox *box)
+{
+    const QString text = box->currentText();
+    const int current = box->currentIndex();
+    if (current >= 0 && box->itemText(current) == text)
+        return current;
+    int found = -1;
+    for (int i = 0; i < box->count(); ++i) {
+        if (box->itemText(i) != text)
+            continue;
+        if (found >= 0)
+            return -1;
+        found = i;
+    }
+    return found;
+}
+
 QLabel *heading(const QString &text, QWidget *parent)
 {
     auto *label = plainTextLabel(text, theme::font(kSt.heading), kSt.heading.color, parent);
@@ -415,8 +435,7 @@ QCoro::Task<void> PersonRelationsPanel::showAddRelationDialog()
 
     connect(add, &QPushButton::clicked, dialog,
             [this, self, dialog, guard, person, type, label, add, isNew, personId, token] {
-        // The typed text must name a candidate; otherwise no one is chosen.
-        const int index = person->findText(person->currentText());
+        const int index = chosenEntry(person);
         const QString related = index >= 0 ? person->itemData(index).toString() : QString();
         if (related.isEmpty()) {
             showSnackBar(dialog, QStringLiteral("请选择关联人"));

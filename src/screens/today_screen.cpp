@@ -19,6 +19,7 @@
 #include "widgets/keyed_list_model.h"
 #include "widgets/navigator.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/pull_refresh_area.h"
 #include "widgets/swipe_list_delegate.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/theme/emoji_icon.h"
@@ -433,12 +434,25 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
     _gridHostLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_gridHost, 1);
 
-    auto *outer = new QVBoxLayout(this);
+    // The page can always be pulled, even when nothing scrolls: the area's
+    // one child is as high as the area.
+    auto *pull = new PullRefreshArea(this);
+    pull->setObjectName(QStringLiteral("today.pullArea"));
+    pull->setFrameShape(QFrame::NoFrame);
+    pull->setWidgetResizable(true);
+    theme::setRole(pull, theme::Role::ClearScroll);
+    auto *inset = new QWidget;
+    auto *insetLayout = new QVBoxLayout(inset);
     const int pad = ui::padding(this);
-    outer->setContentsMargins(pad, pad, pad, pad);
-    outer->addWidget(new ConstrainedContent(content, this));
+    insetLayout->setContentsMargins(pad, pad, pad, pad);
+    insetLayout->addWidget(new ConstrainedContent(content, inset));
+    pull->setWidget(inset);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(pull);
 
     _makeRefreshAction();
+    connect(pull, &PullRefreshArea::refreshRequested, _refreshAction, &QAction::trigger);
     _makePomodoroButton();
 
     connect(&_stores.tasks(), &TaskProvider::changed, this, [this] {
@@ -546,7 +560,7 @@ void TodayScreen::_makePersonsLine(double scale)
     _personsRow->hide();
 }
 
-// Desktop stand-in for pull-to-refresh.
+// The pull's keyboard twin.
 void TodayScreen::_makeRefreshAction()
 {
     _refreshAction = new QAction(QStringLiteral("刷新"), this);

@@ -116,6 +116,7 @@ PersonGraph PersonGraphs::build(const PersonGraphInput &input)
     mine.from = input.meId;
     mine.to = input.personId;
     mine.type = kMyRelation;
+    mine.kind = kMyRelation;
     mine.label = input.myRelationType.isEmpty() ? QStringLiteral("联系人") : input.myRelationType;
     g.edges.append(mine);
     for (const QJsonValue &value : edges) {
@@ -124,7 +125,8 @@ PersonGraph PersonGraphs::build(const PersonGraphInput &input)
         const QJsonObject o = value.toObject();
         GraphEdge edge;
         edge.type = optionalText(o, "type", "an edge").value_or(QStringLiteral("other"));
-        if (!input.filter.isEmpty() && !input.filter.contains(edge.type))
+        edge.kind = relationEdgeKind(edge.type);
+        if (!input.filter.isEmpty() && !input.filter.contains(edge.kind))
             continue;
         edge.from = requiredText(o, "from", "an edge");
         edge.to = requiredText(o, "to", "an edge");

@@ -28,6 +28,9 @@ struct GraphEdge {
     QString type;
     QString label;
     bool directed = false;
+    // The wire value of the kind the type stands for: what the filter, the
+    // colour and the legend go by (a label-typed "朋友" is a friend edge).
+    QString kind;
 };
 
 // The relationship graph around one person: "me", the centre person and the
@@ -52,7 +55,7 @@ struct PersonGraphInput {
     QString meName;
     QString personId;
     QString personName;
-    // The relation types whose server edges stay; empty keeps all.
+    // The kinds (wire values) whose server edges stay; empty keeps all.
     QStringList filter;
 };
 

@@ -175,3 +175,17 @@ QString relationEdgeLabel(const QString &kind)
     const auto type = RelationEdgeTypes::tryParse(kind);
     return type ? RelationEdgeTypes::label(*type) : kind;
 }
+
+std::optional<QString> namedRelationEdgeKind(const QString &type)
+{
+    for (const RelationEdgeTypeInfo &info : RelationEdgeTypes::all()) {
+        if (type == info.wire || type == info.label)
+            return info.wire;
+    }
+    return std::nullopt;
+}
+
+QString relationEdgeKind(const QString &type)
+{
+    return namedRelationEdgeKind(type).value_or(RelationEdgeTypes::wire(RelationEdgeType::other));
+}

@@ -57,3 +57,9 @@ inline const RelationEdgeMap<QRgb> &kRelationEdgeColors = relationEdgeColors();
 QRgb relationEdgeColor(const QString &kind);
 // The kind's label; any other text as itself ("朋友" stays "朋友"); "其他" for an empty text.
 QString relationEdgeLabel(const QString &kind);
+// The kind, as its wire value, that a relation's type text names: a wire value
+// names itself, a kind's label (such as "朋友", which the add dialog sends)
+// names that kind; none for any other text.
+std::optional<QString> namedRelationEdgeKind(const QString &type);
+// The kind a relation's type text stands for: the one it names, else "other".
+QString relationEdgeKind(const QString &type);

@@ -58,6 +58,12 @@ bool FlowLayout::hasHeightForWidth() const
 
 int FlowLayout::heightForWidth(int width) const
 {
+    // A parent layout may offer more width than the widget can take (a fixed
+    // width, for one); the lines wrap at the width the widget will have.
+    if (const QWidget *widget = parentWidget()) {
+        const QMargins m = widget->contentsMargins();
+        width = qMin(width, widget->maximumWidth() - m.left() - m.right());
+    }
     return arrange(QRect(0, 0, width, 0), false);
 }
 

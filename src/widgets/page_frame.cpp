@@ -53,7 +53,9 @@ QLabel *PageFrame::addText(const QString &text, const theme::TextStyle &style, q
     auto *label = new QLabel;
     label->setWordWrap(true);
     label->setTextFormat(style.lineHeight > 0 ? Qt::RichText : Qt::PlainText);
-    label->setText(text);
+    // Spaced text is set, escaped, with the font scale below.
+    if (style.lineHeight <= 0)
+        label->setText(text);
     theme::setTextColor(label, style.color);
     _texts.append({label, style, letterSpacing, text});
     _column->addWidget(label);

@@ -170,6 +170,7 @@ void RelatedRecordsCard::rebuild()
         line->setContentsMargins(metrics::space12, 10, metrics::space12, 10);
         line->setSpacing(metrics::space8);
         QLabel *titleLabel = label(QString(), 14, QFont::Normal, palette::text.color(), inner);
+        titleLabel->setObjectName(QStringLiteral("relatedTitle"));
         titleLabel->setMinimumWidth(1);
         titleLabel->setToolTip(plainToolTip(title));
         titleLabel->setText(title);

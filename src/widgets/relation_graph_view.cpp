@@ -138,7 +138,7 @@ void RelationGraphView::rebuildTexts()
     _edgeTexts.reserve(_graph->edges.size());
     for (const GraphEdge &edge : _graph->edges) {
         _edgeTexts.append(staticText(PersonGraphs::edgeText(edge), label));
-        const std::optional<QRgb> c = kRelationEdgeColors.value(edge.type);
+        const std::optional<QRgb> c = kRelationEdgeColors.value(edge.kind);
         const QColor color = c ? QColor::fromRgba(*c) : fallback;
         qsizetype group = _colors.indexOf(color);
         if (group < 0) {

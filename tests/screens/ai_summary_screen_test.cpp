@@ -11,6 +11,7 @@
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/settle.h"
+#include "support/shown_text.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -85,9 +85,7 @@ protected:
         auto *l = screen->findChild<QLabel *>(QStringLiteral("aiContent"));
         if (!l)
             return QString();
-        QTextDocument doc;
-        doc.setHtml(l->text());
-        return doc.toPlainText();
+        return test::shownText(l);
     }
     bool spinnerShown() const
     {

@@ -13,6 +13,7 @@
 #include "support/async_test.h"
 #include "support/log_capture.h"
 #include "support/settle.h"
+#include "support/shown_text.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
@@ -108,9 +108,8 @@ TEST_F(OnboardingCenterScreenTest, ShowsTheTextsAndCardsInOrder)
     open(true);
     EXPECT_EQ(child<PageAppBar>(page, QStringLiteral("pageAppBar"))->title(), QStringLiteral("操作引导"));
     EXPECT_EQ(child<QLabel>(page, QStringLiteral("welcomeTitle"))->text(), QStringLiteral("欢迎使用 QuillMoss"));
-    QTextDocument intro;
-    intro.setHtml(child<QLabel>(page, QStringLiteral("welcomeIntro"))->text());
-    EXPECT_EQ(intro.toPlainText(), QStringLiteral("先选一个最贴近你的场景，\n我们用一段真实操作带你快速上手。"));
+    EXPECT_EQ(test::shownText(child<QLabel>(page, QStringLiteral("welcomeIntro"))),
+              QStringLiteral("先选一个最贴近你的场景，\n我们用一段真实操作带你快速上手。"));
     EXPECT_EQ(child<QLabel>(page, QStringLiteral("modulesLabel"))->text(), QStringLiteral("分模块了解"));
 
     const QList<OnboardingCard *> cards = page->findChildren<OnboardingCard *>();

@@ -24,6 +24,7 @@
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
+#include "support/shown_text.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -534,6 +535,25 @@ TEST_F(PersonFormPageTest, RelatedTasksAndTransactionsAreShown)
 
     card->header()->click();
     EXPECT_TRUE(card->isExpanded());
+}
+
+TEST_F(PersonFormPageTest, RelatedTitlesThatLookLikeMarkupAreShownAsWritten)
+{
+    const QStringList titles{"<b>寄书</b>", "a &amp; <i>b</i>", "<img src=x>"};
+    ctx.server.onJson("GET", "/tasks/*", 200,
+                      QJsonArray{QJsonObject{{"id", "t1"}, {"title", titles[0]}, {"status", "pending"}}});
+    ctx.server.onJson("GET", "/transactions/*", 200,
+                      QJsonArray{QJsonObject{{"id", "x1"}, {"description", titles[1]}, {"amount", 1}},
+                                 QJsonObject{{"id", "x2"}, {"description", titles[2]}, {"amount", 2}}});
+    open(Person(kSaved));
+    ASSERT_TRUE(test::spinUntil([&] { return page->relatedTransactions().size() == 2; }));
+    RelatedRecordsCard *card = page->relatedCard();
+    card->header()->click();
+    EXPECT_TRUE(test::settle());
+    QStringList shown;
+    for (QLabel *label : card->findChildren<QLabel *>(QStringLiteral("relatedTitle")))
+        shown << test::shownText(label);
+    EXPECT_EQ(shown, titles);
 }
 
 TEST_F(PersonFormPageTest, NoRelatedRecordsShowsTheEmptyLine)

@@ -283,6 +283,54 @@ TEST_F(PersonGraphScreenTest, TheFilterKeepsTheChosenKindsAndTheLegendShowsThem)
     EXPECT_EQ(screen->legendTypes().size(), 8);
 }
 
+TEST_F(PersonGraphScreenTest, AKindChosenInTheFilterKeepsItsLabelTypedRelationsToo)
+{
+    // Relations added in the app carry "朋友" as their type, the server's own "friend".
+    QJsonObject network = kNetwork;
+    network["edges"] = QJsonArray{QJsonObject{{"from", "p1"}, {"to", "p2"}, {"type", "朋友"}},
+                                  QJsonObject{{"from", "p2"}, {"to", "p3"}, {"type", "friend"}},
+                                  QJsonObject{{"from", "p1"}, {"to", "p3"}, {"type", "同事"}, {"label", "同组"}},
+                                  QJsonObject{{"from", "p3"}, {"to", "p2"}, {"type", "家人"}}};
+    ctx.server.onJson("GET", "/person-relations/network/*", 200, network);
+    open();
+    settle();
+    const struct {
+        QString chip;  // the one chip left selected
+        QStringList types;  // of the edges drawn
+        int width;  // of the window
+    } cases[] = {
+        {"friend", {"my_relation", "朋友", "friend"}, 1280},
+        {"colleague", {"my_relation", "同事"}, 600},
+        {"other", {"my_relation", "家人"}, 1280},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chip.toStdString());
+        nav->resize(c.width, 800);
+        AppDialog *dialog = openDialog([&] { screen->filterButton()->click(); });
+        EXPECT_TRUE(test::settle());
+        const QList<QPushButton *> chips = dialog->findChildren<QPushButton *>("filterChip");
+        ASSERT_EQ(chips.size(), kRelationEdgeColors.size());
+        for (QPushButton *chip : chips) {
+            // Every chip is there to be seen and tapped, not only the first line of them.
+            EXPECT_EQ(chip->visibleRegion().boundingRect(), chip->rect()) << chip->text().toStdString();
+            chip->setChecked(chip->property("type").toString() == c.chip);
+        }
+        dialog->findChild<QPushButton *>("applyFilterButton")->click();
+        test::spinUntil([&] { return !test::openDialog<AppDialog>(nav->window()); });
+        test::spinUntil([&] { return screen->relationFilter() == QStringList{c.chip}; });
+        settle();
+        QStringList types;
+        for (const GraphEdge &e : screen->graph().edges)
+            types << e.type;
+        EXPECT_EQ(types, c.types);
+        QStringList legend;
+        for (QWidget *entry : screen->findChildren<QWidget *>("legendEntry"))
+            for (QLabel *label : entry->findChildren<QLabel *>())
+                legend << label->text();
+        EXPECT_EQ(legend, QStringList{kRelationEdgeLabels.value(c.chip).value_or(QString())});
+    }
+}
+
 TEST_F(PersonGraphScreenTest, NodeDialogsOfMeAndOfAServerPerson)
 {
     open();

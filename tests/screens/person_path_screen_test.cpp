@@ -14,6 +14,7 @@
 #include "support/person_page_fixture.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
+#include "support/shown_text.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,19 @@ protected:
         AppDialog *dialog = nullptr;
         test::spinUntil([&] { return (dialog = test::openDialog<AppDialog>(nav->window())) != nullptr; });
         return dialog;
+    }
+
+    // The text each relation badge shows, in chain order.
+    static QStringList badgeTexts(QWidget *shown)
+    {
+        QStringList out;
+        for (QWidget *badge : shown->findChildren<QWidget *>("edgeBadge")) {
+            QStringList texts;
+            for (QLabel *label : badge->findChildren<QLabel *>())
+                texts << test::shownText(label);
+            out << texts.join(QLatin1Char('|'));
+        }
+        return out;
     }
 
     void search(const QString &target)
@@ -138,16 +152,43 @@ TEST_F(PersonPathScreenTest, AChainOfFourShowsItsPeopleTagsAndLinks)
     for (LetterDisc *disc : shown->findChildren<LetterDisc *>("pathDisc"))
         discs << disc->text();
     EXPECT_EQ(discs, (QStringList{"张", "李", "?", "赵"}));
-    QStringList badges;
-    for (QWidget *b : shown->findChildren<QWidget *>("edgeBadge"))
-        badges << b->property("label").toString();
-    EXPECT_EQ(badges, (QStringList{"朋友", "同组", "其他"}));
+    EXPECT_EQ(badgeTexts(shown), (QStringList{"朋友", "同组", "其他"}));
 
     // A tap opens the person's editor with the chain's record.
     QWidget *second = shown->findChildren<QWidget *>("pathNode")[1];
     QTest::mouseClick(second, Qt::LeftButton);
     test::spinUntil([&] { return !opened.isEmpty(); });
     EXPECT_EQ(opened[0]["id"], "p2");
+}
+
+TEST_F(PersonPathScreenTest, AnEmptyLabelReadsLikeNoLabel)
+{
+    const struct {
+        const char *name;
+        QJsonObject edge;
+        QString shown;
+    } cases[] = {
+        {"empty label, known kind", {{"type", "friend"}, {"label", ""}}, "朋友"},
+        {"blank label, known kind", {{"type", "colleague"}, {"label", "  "}}, "同事"},
+        {"empty label, no type", {{"type", QJsonValue::Null}, {"label", ""}}, "其他"},
+        {"empty label, no kind", {{"type", "老乡"}, {"label", ""}}, "关系"},
+        {"empty label, a kind's label as the type", {{"type", "朋友"}, {"label", ""}}, "朋友"},
+        {"a label of its own", {{"type", "老乡"}, {"label", "同村"}}, "同村"},
+    };
+    QJsonArray edges;
+    QJsonArray nodes{person("p1", "张三")};
+    QStringList expected;
+    for (const auto &c : cases) {
+        edges.append(c.edge);
+        nodes.append(person(QStringLiteral("n%1").arg(nodes.size()), QStringLiteral("人%1").arg(nodes.size())));
+        expected << c.shown;
+    }
+    nodes.last() = person("p4", "赵六");
+    ctx.server.onJson("GET", "/person-relations/path/p1/p4", 200, chain(nodes, edges));
+    open();
+    search("p4");
+    ASSERT_TRUE(screen->path());
+    EXPECT_EQ(badgeTexts(screen->body()->currentWidget()), expected);
 }
 
 TEST_F(PersonPathScreenTest, NoChainAndAFailureAfterASuccessShowTheirMessage)

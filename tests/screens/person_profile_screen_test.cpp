@@ -12,6 +12,7 @@
 #include "support/async_test.h"
 #include "support/person_page_fixture.h"
 #include "support/qt_printers.h"
+#include "support/shown_text.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ protected:
     {
         QStringList out;
         for (InfoRow *row : root->findChildren<InfoRow *>())
-            out << row->text();
+            out << test::shownText(row->findChild<QLabel *>());
         return out;
     }
 
@@ -95,10 +96,7 @@ protected:
         return screen->findChild<StatBox *>(QString::fromLatin1(name))->value();
     }
 
-    QString insight() const
-    {
-        return screen->findChild<QLabel *>(QStringLiteral("insightText"))->property("plainText").toString();
-    }
+    QString insight() const { return test::shownText(screen->findChild<QLabel *>(QStringLiteral("insightText"))); }
 
     PersonProfileScreen *screen = nullptr;
 };
@@ -248,7 +246,7 @@ TEST_F(PersonProfileScreenTest, TasksAndLastContactDriveTheInsight)
         QJsonObject person;
         QJsonArray tasks;
         QString insight;
-        QString lastContactRow;
+        QString daysRow;
     };
     QJsonArray five;
     for (int i = 0; i < 5; ++i)
@@ -272,6 +270,11 @@ TEST_F(PersonProfileScreenTest, TasksAndLastContactDriveTheInsight)
           QJsonObject{{"id", "b"}, {"title", "生日会"}}},
          "「妈妈生日」已记在日程里，别错过",
          "上次联系：今天"},
+        {"a title that looks like markup",
+         {{"id", "p1"}},
+         {QJsonObject{{"id", "a"}, {"title", "<b>妈妈</b>生日 &amp; <br>"}}},
+         "「<b>妈妈</b>生日 &amp; <br>」已记在日程里，别错过",
+         "生日/纪念：<b>妈妈</b>生日 &amp; <br>"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,7 +282,8 @@ TEST_F(PersonProfileScreenTest, TasksAndLastContactDriveTheInsight)
         ctx.server.onJson("GET", "/tasks/", 200, c.tasks);
         open();
         EXPECT_EQ(insight(), c.insight);
-        EXPECT_TRUE(infoRows(screen->findChild<SectionCard *>("daysCard")).contains(c.lastContactRow));
+        EXPECT_TRUE(infoRows(screen->findChild<SectionCard *>("daysCard")).contains(c.daysRow))
+            << infoRows(screen->findChild<SectionCard *>("daysCard")).join("|").toStdString();
         nav->pop();
     }
     ctx.server.onJson("GET", "/tasks/", 200, five);

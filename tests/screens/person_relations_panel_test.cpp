@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -286,4 +288,82 @@ TEST_F(PersonRelationsPanelTest, WithNoOneElseToRelateANoticeOffersToGoBack)
     QObject::connect(page, &PersonDetailScreen::closed, [&] { ++closes; });
     notice->findChild<QPushButton *>("goAddPersonButton")->click();
     test::spinUntil([&] { return closes == 1; });
+}
+
+TEST_F(PersonRelationsPanelTest, OfTwoPeopleWithOneNameThePickedOneIsLinked)
+{
+    ctx.server.onJson("GET", "/persons/", 200,
+                      pageOf({person("p1", "张三"), person("p2", "李四"), person("p5", "张三"), person("p6", "张三")}));
+    struct Pick {
+        const char *how;
+        std::function<void(QComboBox *)> pick;
+        QString linked;  // "" when nobody is chosen
+    };
+    const auto pickRow = [](int row) { return [row](QComboBox *box) { box->setCurrentIndex(row); }; };
+    const auto typeAndPick = [](const QString &typed, int match) {
+        return [typed, match](QComboBox *box) {
+            // The filtered popup offers the matches; the user takes one of them.
+            box->lineEdit()->setText(typed);
+            box->completer()->setCompletionPrefix(typed);
+            Q_EMIT box->completer()->activated(box->completer()->completionModel()->index(match, 0));
+        };
+    };
+    const auto typeOnly = [](const QString &typed) {
+        return [typed](QComboBox *box) { box->lineEdit()->setText(typed); };
+    };
+    for (const bool isNew : {true, false}) {
+        // A new person may link anyone; the saved 张三 (p1) only the others.
+        const QStringList ids = isNew ? QStringList{"p1", "p2", "p5", "p6"} : QStringList{"p2", "p5", "p6"};
+        const int lastZhang = int(ids.size()) - 1;
+        const Pick picks[] = {
+            {"the last 张三 picked in the menu", pickRow(lastZhang), "p6"},
+            {"the second 张三 of the filtered popup", typeAndPick("张三", 1), isNew ? "p5" : "p6"},
+            {"a unique name typed in full", typeOnly("李四"), "p2"},
+            {"a shared name typed without a pick", typeOnly("张三"), ""},
+        };
+        for (const Pick &p : picks) {
+            SCOPED_TRACE(std::string(isNew ? "new person: " : "saved person: ") + p.how);
+            bars.clear();
+            ctx.server.clearRequests();
+            if (isNew) {
+                open(std::nullopt);
+            } else {
+                ctx.server.onJson("GET", "/person-relations/", 200, QJsonArray{});
+                open(Person(person("p1", "张三")));
+                panel->setExpanded(true);
+            }
+            QPointer<AppDialog> dialog = dialogFrom("addRelationButton");
+            auto *who = dialog->findChild<QComboBox *>("relatedPersonBox");
+            QList<QString> offered;
+            for (int i = 0; i < who->count(); ++i)
+                offered << who->itemData(i).toString();
+            ASSERT_EQ(offered, ids);
+            if (QString(p.how).startsWith("a shared"))
+                who->setCurrentIndex(int(ids.indexOf("p2")));  // 李四 was chosen, then the field says 张三
+            p.pick(who);
+            dialog->findChild<QPushButton *>("confirmAddButton")->click();
+            if (p.linked.isEmpty()) {
+                test::spinUntil([&] { return bars.contains("请选择关联人"); });
+                EXPECT_TRUE(dialog && dialog->isVisible());
+                EXPECT_TRUE(page->pendingRelations().isEmpty());
+                EXPECT_EQ(ctx.server.count("POST", "/person-relations/"), 0);
+                if (dialog)
+                    dialog->reject();
+                waitClosed();
+            } else {
+                waitClosed();
+                if (isNew) {
+                    ASSERT_EQ(page->pendingRelations().size(), 1);
+                    EXPECT_EQ(page->pendingRelations().first()["related_person_id"], p.linked);
+                } else {
+                    test::spinUntil([&] { return bars.contains("关系已添加"); });
+                    const QJsonObject body =
+                        FakeServer::jsonBody(ctx.server.requestsTo("POST", "/person-relations/").first());
+                    EXPECT_EQ(body["related_person_id"], p.linked);
+                }
+            }
+            nav->pop();
+            EXPECT_TRUE(test::settle());
+        }
+    }
 }

@@ -3,11 +3,11 @@
 
 #include "support/async_test.h"
 #include "support/settle.h"
+#include "support/shown_text.h"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QTextDocumentFragment>
 
 namespace {
 
@@ -15,8 +15,7 @@ QStringList shownTexts(const PrivacyPolicyScreen &screen, const char *name)
 {
     QStringList texts;
     for (QLabel *label : screen.findChildren<QLabel *>(QString::fromLatin1(name)))
-        texts << (label->textFormat() == Qt::RichText ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
-                                                      : label->text());
+        texts << test::shownText(label);
     return texts;
 }
 

@@ -36,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace {
@@ -456,19 +457,30 @@ TEST_F(TaskFormPageTest, AFailedSaveShowsTheStoreTextAndKeepsTheForm)
 
 TEST_F(TaskFormPageTest, ALateLunarPreviewForAnEarlierChoiceIsDropped)
 {
-    RestReply late = RestReply::json(200, R"({"solar_date":"2026-09-01"})");
-    late.delayMs = 250;
+    // The first request is held until the second has been answered and shown.
+    QPointer<QTcpSocket> held;
+    RestReply late;
+    late.raw = [&held](QTcpSocket *socket) { held = socket; };
     ctx.server.enqueue("GET", "/tasks/lunar-to-solar*", late);
     ctx.server.enqueueJson("GET", "/tasks/lunar-to-solar*", 200, QJsonObject{{"solar_date", "2026-10-02"}});
     TaskFormSheet *sheet = open();
     setRepeat(sheet, "memorial");
-    setCalendar(sheet, 1);  // first request, answered late
+    // The lunar calendar sends the first request (not settled: it is held).
+    sheet->repeatSettings()->memorialInputs()->calendarChoice()->buttons().at(1)->click();
+    ASSERT_TRUE(test::spinUntil([&] { return !held.isNull(); }));
     QComboBox *month = sheet->repeatSettings()->memorialInputs()->lunarMonthField()->comboBox();
     month->setCurrentIndex(8);
-    Q_EMIT month->activated(8);  // second request, answered at once
+    Q_EMIT month->activated(8);  // the second request, answered at once
     QLabel *preview = sheet->repeatSettings()->memorialInputs()->previewLabel();
     ASSERT_TRUE(test::spinUntil([&] { return preview->text().contains("2026-10-02"); }));
+    ASSERT_FALSE(held.isNull());
+
+    const QByteArray body = R"({"solar_date":"2026-09-01"})";
+    held->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    // Until the late reply has been read and handled.
     EXPECT_TRUE(test::settle());
+    EXPECT_EQ(ctx.server.count("GET", "/tasks/lunar-to-solar"), 2);
     EXPECT_TRUE(preview->text().contains("2026-10-02")) << preview->text().toStdString();
     EXPECT_EQ(sheet->repeatState().lunarMonth, 9);
 }

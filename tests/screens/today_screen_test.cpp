@@ -10,6 +10,7 @@
 #include "services/task_service.h"
 #include "services/transaction_service.h"
 #include "utils/onboarding_targets.h"
+#include "widgets/pull_gesture.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/theme/screen_styles.h"
 
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,6 +30,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <qtestspontaneevent.h>
 
 namespace {
 
@@ -158,6 +162,60 @@ TEST_F(TodayScreenTest, FailedFirstLoadShowsErrorAndRetryLoads)
     EXPECT_FALSE(screen->loadFailed());
     ASSERT_NE(card(QStringLiteral("important_urgent")), nullptr);
     EXPECT_EQ(countOf(QStringLiteral("important_urgent")), QStringLiteral("3"));
+}
+
+TEST_F(TodayScreenTest, PullingThePageRefreshesIt)
+{
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200,
+                      QJsonObject{{"quadrants", QJsonObject{{"important_urgent", QJsonArray{task("a", "pending")}}}}});
+    open();
+    waitLoaded();
+    QLabel *date = screen->findChild<QLabel *>(QStringLiteral("today.date"));
+    ASSERT_NE(date, nullptr);
+    // Each load builds the grid anew.
+    const auto list = [&] {
+        return card(QStringLiteral("important_urgent"))->findChild<SwipeListView *>(QStringLiteral("today.list"));
+    };
+    ASSERT_NE(list(), nullptr);
+    // As the window system delivers them: to the widget under the pointer,
+    // then up to its parents while nobody takes them.
+    const auto wheelAt = [](QWidget *target) {
+        const QPointF at(10, 5);
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, PullGesture::wheelThreshold), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(target, &wheel);
+    };
+    const auto dragDown = [](QWidget *target) {
+        const QPoint from(10, 5);
+        const QPoint to = from + QPoint(0, PullGesture::dragThreshold + 1);
+        QTest::mousePress(target, Qt::LeftButton, {}, from);
+        QTest::mouseMove(target, to);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, to);
+    };
+    const struct {
+        const char *name;
+        std::function<void()> pull;
+    } pulls[] = {
+        {"the wheel over the header", [&] { wheelAt(date); }},
+        {"the wheel over a quadrant's list at its top", [&] { wheelAt(list()->viewport()); }},
+        {"a drag down from the header", [&] { dragDown(date); }},
+    };
+    for (const auto &p : pulls) {
+        SCOPED_TRACE(p.name);
+        const int quadrants = ctx.server.count("GET", QStringLiteral("/tasks/quadrants"));
+        const int tasks = ctx.server.count("GET", QStringLiteral("/tasks/"));
+        const int people = ctx.server.count("GET", QStringLiteral("/persons/"));
+        p.pull();
+        EXPECT_TRUE(test::spinUntil([&] {
+            return ctx.server.count("GET", QStringLiteral("/tasks/quadrants")) == quadrants + 1
+                && ctx.server.count("GET", QStringLiteral("/tasks/")) == tasks + 1
+                && ctx.server.count("GET", QStringLiteral("/persons/")) == people + 1;
+        }));
+        ASSERT_TRUE(test::spinUntil([&] { return !screen->isLoading(); }));
+        ASSERT_TRUE(test::settle());
+        EXPECT_EQ(countOf(QStringLiteral("important_urgent")), QStringLiteral("1"));
+    }
 }
 
 TEST_F(TodayScreenTest, NotSignedInSendsNothing)

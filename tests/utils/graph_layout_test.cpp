@@ -1,6 +1,7 @@
 #include "utils/exceptions.h"
 #include "utils/graph_layout.h"
 #include "utils/person_graph.h"
+#include "utils/relation_types.h"
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,50 @@ TEST(PersonGraphTest, TheFilterKeepsTheChosenKindsAndTheEdgeToMe)
     EXPECT_EQ(g.edges[1].type, "friend");
     EXPECT_EQ(g.edges[2].type, "client");
     EXPECT_EQ(g.nodes.size(), 4);
+}
+
+// Relations made in the app carry a kind's label ("朋友") as their type; the
+// server's own carry the wire value. A filter of kinds keeps both.
+TEST(PersonGraphTest, TheFilterKeepsAKindByItsWireValueAndByItsLabel)
+{
+    const QJsonArray edges{edge("p1", "p2", "friend"),    edge("p2", "p3", "朋友"),           edge("p1", "p3", "家人"),
+                           edge("p2", "p4", "colleague"), edge("p3", "p4", QJsonValue::Null), edge("p1", "p4", "同事"),
+                           edge("p4", "p2", "")};
+    const QJsonArray nodes{node("p1", "张三", 0), node("p2", "李四", 1), node("p3", "王五", 1), node("p4", "赵六", 2)};
+    const struct {
+        QStringList filter;
+        QStringList types;  // of the server edges kept
+    } cases[] = {
+        {{"friend"}, {"friend", "朋友"}},
+        {{"colleague"}, {"colleague", "同事"}},
+        {{"other"}, {"家人", "other", ""}},
+        {{"friend", "colleague"}, {"friend", "朋友", "colleague", "同事"}},
+        {{}, {"friend", "朋友", "家人", "colleague", "other", "同事", ""}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.filter.join(",").toStdString());
+        PersonGraphInput in = inputOf(nodes, edges);
+        in.filter = c.filter;
+        const PersonGraph g = PersonGraphs::build(in);
+        ASSERT_FALSE(g.edges.isEmpty());
+        EXPECT_EQ(g.edges[0].kind, "my_relation");
+        QStringList types;
+        for (qsizetype i = 1; i < g.edges.size(); ++i) {
+            types << g.edges[i].type;
+            if (!c.filter.isEmpty()) {
+                EXPECT_TRUE(c.filter.contains(g.edges[i].kind)) << g.edges[i].kind.toStdString();
+            }
+        }
+        EXPECT_EQ(types, c.types);
+    }
+    EXPECT_EQ(relationEdgeKind("朋友"), "friend");
+    EXPECT_EQ(relationEdgeKind("介绍人"), "referrer");
+    EXPECT_EQ(relationEdgeKind("我的联系人"), "my_relation");
+    EXPECT_EQ(relationEdgeKind("partner"), "partner");
+    EXPECT_EQ(relationEdgeKind("老乡"), "other");
+    EXPECT_EQ(namedRelationEdgeKind("老乡"), std::nullopt);
+    EXPECT_EQ(namedRelationEdgeKind("其他"), "other");
+    EXPECT_EQ(relationEdgeKind(""), "other");
 }
 
 TEST(PersonGraphTest, RepliesOfTheWrongShapeFail)

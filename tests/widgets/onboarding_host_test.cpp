@@ -19,6 +19,7 @@
 #include "support/fake_timer_source.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
+#include "support/shown_text.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ protected:
     QString shownTitle() const
     {
         auto *title = inBubble<QLabel>("onboardingTitle");
-        return title ? title->text() : QString();
+        return title ? test::shownText(title) : QString();
     }
 
     std::optional<qint64> savedStep() const { return ctx.preferences->getInt(OnboardingService::stepKey("u1")); }

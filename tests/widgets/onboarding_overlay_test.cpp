@@ -9,6 +9,7 @@
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"
 #include "support/qt_printers.h"
+#include "support/shown_text.h"
 
 #include <gtest/gtest.h>
 
@@ -157,8 +158,8 @@ TEST_F(OnboardingOverlayTest, ButtonTextsFollowTheStep)
         EXPECT_EQ(toggle->isVisible(), c.toggle) << c.next << " full " << c.full;
         EXPECT_EQ(toggle->text(), QStringLiteral("下次不再提示"));
     }
-    EXPECT_TRUE(inBubble<QLabel>("onboardingTitle")->text().contains(QStringLiteral("记第一笔账")));
-    EXPECT_TRUE(inBubble<QLabel>("onboardingBody")->text().contains(QStringLiteral("可关联联系人")));
+    EXPECT_TRUE(test::shownText(inBubble<QLabel>("onboardingTitle")).contains(QStringLiteral("记第一笔账")));
+    EXPECT_TRUE(test::shownText(inBubble<QLabel>("onboardingBody")).contains(QStringLiteral("可关联联系人")));
 }
 
 TEST_F(OnboardingOverlayTest, ButtonsReportTheirPresses)

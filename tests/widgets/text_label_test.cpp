@@ -1,9 +1,12 @@
+#include "widgets/info_row.h"
+#include "widgets/page_frame.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/palette.h"
 #include "widgets/theme/theme.h"
 
 #include "support/app_look.h"
 #include "support/qt_printers.h"
+#include "support/shown_text.h"
 
 #include <gtest/gtest.h>
 
@@ -66,3 +69,36 @@ TEST(TextLabel, KeepsItsColourUnderTheApplicationSheetInAnyParent)
 }
 
 }  // namespace
+
+// Labels that need markup for their line height build it from the escaped
+// text; what they show is the text as written, markup-like parts included.
+TEST(RichTextLabels, ShowTheirTextAsWritten)
+{
+    const test::AppLook look;
+    const QString text = QStringLiteral("<b>粗</b> &amp; <br>下一行\n  两个空格");
+    const theme::TextStyle spaced{14, QFont::Normal, theme::palette::text, 1.5};
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    auto *frame = new PageFrame(QStringLiteral("页"), &page);
+    column->addWidget(frame);
+    auto *row = new InfoRow(QIcon(), text, &page);
+    column->addWidget(row);
+    QLabel *plain = textLabel(text, theme::font(14, QFont::Normal), theme::palette::text, &page);
+    column->addWidget(plain);
+    const struct {
+        const char *name;
+        QLabel *label;
+    } cases[] = {
+        {"plain label", plain},
+        {"info row", row->findChild<QLabel *>()},
+        {"page text with a line height", frame->addText(text, spaced)},
+        {"page text", frame->addText(text, theme::TextStyle{})},
+    };
+    page.resize(400, 600);
+    page.show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.label, nullptr);
+        EXPECT_EQ(test::shownText(c.label), text);
+    }
+}
