@@ -41,7 +41,9 @@ QuillMossApp::QuillMossApp(AppStores &stores, QWidget *parent) : QWidget(parent)
 
 QString QuillMossApp::initialRoute() const
 {
-    return _stores.auth().isSignedIn() ? QStringLiteral("/home") : QStringLiteral("/");
+    // While the restore runs the guard holds the window with its spinner.
+    const AuthProvider &auth = _stores.auth();
+    return !auth.isInitialized() || auth.isSignedIn() ? QStringLiteral("/home") : QStringLiteral("/");
 }
 
 QWidget *QuillMossApp::buildRoute(const QString &name)

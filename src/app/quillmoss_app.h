@@ -19,7 +19,8 @@ public:
 
     Navigator *navigator() const { return _navigator; }
     OnboardingHost *onboardingHost() const { return _onboardingHost; }
-    // The route the window opens with: "/home" when signed in, else "/".
+    // The route the window opens with: "/home" (the guard) while the signed-in state
+    // is being restored or when signed in, else "/".
     QString initialRoute() const;
 
     // Called after a sign-in and on return to the foreground (tests replace it).

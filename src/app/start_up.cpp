@@ -58,13 +58,7 @@ QCoro::Task<void> StartUp::run()
         co_return;
     });
     auth->addSignOutHook([]() { return LocalNotificationService::instance().cancelAll(); });
-    try {
-        co_await auth->loadToken();
-    } catch (const std::exception &e) {
-        ErrorLog::captureAsync(QString::fromUtf8(e.what()));
-    }
     AuthProvider *authPtr = auth.get();
-    startDetached([authPtr]() { return authPtr->refreshToken(); }, QStringLiteral("refreshToken"));
 
     SyncManager::instance().init(_preferences);
     const auto startSync = [] {
@@ -75,8 +69,9 @@ QCoro::Task<void> StartUp::run()
             },
             QStringLiteral("sync"));
     };
-    startSync();
 
+    // The window comes up before the restore: its guard shows a spinner until the
+    // signed-in state is known, so a stalled server never withholds the window.
     _stores = std::make_unique<AppStores>(_preferences, std::move(auth));
     QObject::connect(_stores.get(), &AppStores::taskStoreCreated, _stores.get(), &feedRemindersFrom);
     _window = std::make_unique<QuillMossApp>(*_stores);
@@ -85,4 +80,12 @@ QCoro::Task<void> StartUp::run()
         _window->resize(1280, 800);
         _window->show();
     }
+
+    try {
+        co_await authPtr->loadToken();
+    } catch (const std::exception &e) {
+        ErrorLog::captureAsync(QString::fromUtf8(e.what()));
+    }
+    startDetached([authPtr]() { return authPtr->refreshToken(); }, QStringLiteral("refreshToken"));
+    startSync();
 }

@@ -9,8 +9,9 @@ class AppStores;
 class Preferences;
 class QuillMossApp;
 
-// The start-up steps in their fixed order, up to the shown window. No step can stop
-// it: failures are logged and the window always appears.
+// The start-up steps in their fixed order: the window, then the restore of the
+// signed-in state behind its guard, then the token refresh and the first sync.
+// No step can stop it: failures are logged and the window always appears.
 class StartUp {
 public:
     explicit StartUp(Preferences &preferences);

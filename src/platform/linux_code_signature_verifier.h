@@ -7,4 +7,5 @@
 class LinuxCodeSignatureVerifier : public CodeSignatureVerifier {
 public:
     std::optional<QString> trustedSigner(const QString &) const override { return std::nullopt; }
+    bool canVerify() const override { return false; }
 };

@@ -1,5 +1,6 @@
 #include "providers/auth_provider.h"
 
+#include "platform/app_timer.h"
 #include "platform/platform.h"
 #include "services/api_client.h"
 #include "services/auth_service.h"
@@ -10,6 +11,7 @@
 #include "utils/device_identity.h"
 #include "utils/exceptions.h"
 #include "utils/json_value.h"
+#include "utils/signal_or_destroyed.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -134,11 +136,51 @@ QCoro::Task<void> AuthProvider::loadToken()
     notify();
     initDeviceInfo();
     const QPointer<AuthProvider> self(this);
+    const quint64 run = ++_restoreRun;
+    _restoreWaiting = true;
+    // A stalled server holds the start this long at most; the stored sign-in then stands.
+    AppTimer::singleShot(restoreTimeoutMs, this, [this, run] {
+        if (!isRestoreWaiting(run))
+            return;
+        qWarning().noquote() << "loadToken: no answer within" << restoreTimeoutMs
+                             << "ms; going on from the stored sign-in";
+        endRestoreWait(run);
+    });
+    startDetached(
+        [self, run]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->restoreStoredSignIn(run);
+        },
+        QStringLiteral("loadToken"));
+    if (isRestoreWaiting(run))
+        co_await SignalOrDestroyed(this, &AuthProvider::restoreWaitEnded);
+    if (!self)
+        co_return;
+    _isInitialized = true;
+    notify();
+}
+
+void AuthProvider::endRestoreWait(quint64 run)
+{
+    if (!isRestoreWaiting(run))
+        return;
+    _restoreWaiting = false;
+    Q_EMIT restoreWaitEnded(QPrivateSignal());
+}
+
+QCoro::Task<void> AuthProvider::restoreStoredSignIn(quint64 run)
+{
+    const QPointer<AuthProvider> self(this);
     try {
         removeOfflineVerifier();
         const std::optional<QString> stored = co_await Platform::secretStore().read(tokenKey);
         if (!self)
             co_return;
+        if (!isRestoreWaiting(run)) {
+            // The start went on without it (the sign-in page is up); the next start uses it.
+            qWarning().noquote() << "loadToken: the stored sign-in came too late for this start";
+            co_return;
+        }
         setToken(stored);
         _deviceId = _preferences.getString(deviceIdKey);
         if (token() && !token()->isEmpty()) {
@@ -155,30 +197,32 @@ QCoro::Task<void> AuthProvider::loadToken()
             co_await fetchUser();
             if (!self)
                 co_return;
-            if (token())
-                co_await registerDeviceAtRestore();
-            if (!self)
-                co_return;
         }
     } catch (const std::exception &e) {
         if (!self)
             co_return;
         qWarning().noquote() << "loadToken error:" << e.what();
-        setToken(std::nullopt);
-        setUser(std::nullopt);
+        if (isRestoreWaiting(run)) {
+            setToken(std::nullopt);
+            setUser(std::nullopt);
+        }
     }
-    _isInitialized = true;
-    notify();
+    endRestoreWait(run);
+    // A 401 from "/auth/me" cleared the token: nothing to register.
+    if (token() && !token()->isEmpty())
+        co_await registerDeviceAtRestore();
 }
 
 QCoro::Task<void> AuthProvider::registerDeviceAtRestore()
 {
     const QPointer<AuthProvider> self(this);
+    const quint64 signIn = _signInRun;
     try {
         AuthService &service = AuthService::instance();
         const auto reply =
             co_await service.registerDevice(stableDeviceId(_preferences), getDeviceDisplayName(), restoreTimeoutMs);
-        if (!self || !reply)
+        // Signed out or in again meanwhile: the answer is about a sign-in that is over.
+        if (!self || !reply || signIn != _signInRun)
             co_return;
         if (const auto id = jStrOrNull(reply->value(QLatin1String("id")))) {
             _deviceId = id;
@@ -201,6 +245,7 @@ QCoro::Task<void> AuthProvider::storeSignIn(const QJsonObject &reply, bool isNew
     const QJsonValue device = reply.value(QLatin1String("device"));
     const QString token = tokenValue.toString();
 
+    ++_signInRun;
     setToken(token);
     setUser(userValue.isObject() ? userValue.toObject() : reply);
     _deviceId = device.isObject() ? jStrOrNull(device.toObject().value(QLatin1String("id"))) : std::nullopt;
@@ -377,6 +422,7 @@ QCoro::Task<void> AuthProvider::fetchUser()
             }
         } else if (response.status == 401) {
             qWarning().noquote() << "fetchUser: token invalid (401), clearing";
+            ++_signInRun;
             setToken(std::nullopt);
             setUser(std::nullopt);
             _preferences.remove(userKey);
@@ -492,6 +538,7 @@ QCoro::Task<bool> AuthProvider::deleteAccount(std::optional<QString> verificatio
 
 QCoro::Task<void> AuthProvider::logout()
 {
+    ++_signInRun;
     setToken(std::nullopt);
     setUser(std::nullopt);
     // A copy: the hooks may outlast this store.

@@ -75,8 +75,10 @@ public:
 
     // Each of the two password requests is abandoned after this long.
     static inline int signInTimeoutMs = 10000;
-    // The start-up restore's requests ("/auth/me", the device registration) are
-    // abandoned after this long; the stored sign-in then stands.
+    // The start-up restore waits this long at most for the stored sign-in and the
+    // user reload ("/auth/me"); the stored sign-in then stands. Its requests are
+    // abandoned after this long too. The device registration that follows holds
+    // nothing up: its answer applies when it comes.
     static inline int restoreTimeoutMs = 10000;
 
     static inline const QString tokenKey = QStringLiteral("auth_token");
@@ -87,9 +89,14 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The start-up restore stopped waiting (its steps ended or its time ran out).
+    void restoreWaitEnded(QPrivateSignal);
 
 private:
     QCoro::Task<void> passwordSignIn(QString username, QString password);
+    QCoro::Task<void> restoreStoredSignIn(quint64 run);
+    bool isRestoreWaiting(quint64 run) const { return _restoreWaiting && run == _restoreRun; }
+    void endRestoreWait(quint64 run);
     QCoro::Task<void> registerDeviceAtRestore();
     QCoro::Task<void> storeSignIn(const QJsonObject &reply, bool isNewUser);
     QCoro::Task<void> storeToken(const QString &token);
@@ -116,4 +123,10 @@ private:
     bool _isNewUser = false;
     bool _signingIn = false;
     QList<std::function<QCoro::Task<void>()>> _signOutHooks;
+    // The start-up restore under way, and whether it still holds the start.
+    quint64 _restoreRun = 0;
+    bool _restoreWaiting = false;
+    // Moves on with every sign-in and sign-out (not with a token refresh): a late
+    // answer about an earlier sign-in is dropped.
+    quint64 _signInRun = 0;
 };

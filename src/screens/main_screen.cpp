@@ -309,7 +309,7 @@ void MainScreen::_initReminderService()
         if (self)
             self->_showReminderDialog(batch);
     };
-    reminders.start(*_stores.auth().token());
+    reminders.start();
 }
 
 bool MainScreen::isAnniversary(const QJsonObject &reminder)

@@ -361,6 +361,11 @@ QCoro::Task<bool> DownloadService::installPendingUpdateAndRestart()
     co_return true;
 }
 
+bool DownloadService::canHandOver()
+{
+    return Platform::codeSignatureVerifier().canVerify() && !Platform::scriptLauncher().systemFolder().isEmpty();
+}
+
 void DownloadService::clearActive()
 {
     state().setActiveVersion(std::nullopt);

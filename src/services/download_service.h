@@ -68,6 +68,10 @@ public:
     // asks the application to quit, then yields true. Failures to write or start
     // the script are thrown.
     static QCoro::Task<bool> installPendingUpdateAndRestart();
+    // Whether a hand-over can run on this system at all: a signature check that
+    // can pass and a script host to start. Where it cannot, no installer is
+    // fetched; the prompt says the update has to be installed another way.
+    static bool canHandOver();
     static QString scriptPath() { return updateFolder() + QLatin1Char('/') + scriptName; }
 
     // How the application ends after the hand-over started (tests replace it).

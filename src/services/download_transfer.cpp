@@ -129,6 +129,8 @@ void DownloadTransfer::onFinished()
         fail(_reply->errorString());
         return;
     }
+    // Qt may take an early close for the body's end and report no error at all
+    // (always so without a length): the stated length is what tells then.
     if (_contentLength && _received < *_contentLength) {
         fail(QStringLiteral("the body ended after %1 of %2 bytes").arg(_received).arg(*_contentLength));
         return;

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "services/api_client.h"
 #include "services/http_client.h"
+#include "services/session.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 
@@ -33,9 +34,9 @@ ReminderService::ReminderService(QObject *parent) : QObject(parent)
     });
 }
 
-void ReminderService::start(const QString &token)
+void ReminderService::start()
 {
-    _token = token;
+    _started = true;
     QPointer<ReminderService> self(this);
     startDetached(
         [self]() -> QCoro::Task<void> {
@@ -49,7 +50,7 @@ void ReminderService::stop()
 {
     _timer.stop();
     _timerTarget.reset();
-    _token.reset();
+    _started = false;
     _tasks.clear();
     _seen.clear();
     _seenOrder.clear();
@@ -136,11 +137,12 @@ void ReminderService::remember(const QString &key, const QString &at)
 
 QCoro::Task<void> ReminderService::check()
 {
-    if (!_token || _checking)
+    const Session &session = Session::current();
+    if (!_started || !session.hasToken() || _checking)
         co_return;
     _checking = true;
     const quint64 run = _run;
-    const QString token = *_token;
+    const QString token = *session.token();
     QPointer<ReminderService> self(this);
     try {
         const HttpResponse response =
@@ -193,7 +195,8 @@ QCoro::Task<void> ReminderService::check()
 
 QCoro::Task<void> ReminderService::ack(QList<QJsonObject> batch)
 {
-    if (!_token)
+    const Session &session = Session::current();
+    if (!_started || !session.hasToken())
         co_return;
     QJsonArray ids;
     for (const QJsonObject &reminder : std::as_const(batch)) {
@@ -203,7 +206,7 @@ QCoro::Task<void> ReminderService::ack(QList<QJsonObject> batch)
     }
     if (ids.isEmpty())
         co_return;
-    const QString token = *_token;
+    const QString token = *session.token();
     QJsonObject body;
     body.insert(QStringLiteral("task_ids"), ids);
     try {

@@ -34,9 +34,10 @@ public:
     // but neither handed over nor acknowledged.
     RemindersCallback onReminders;
 
-    // Keeps the token and polls without waiting.
-    void start(const QString &token);
-    // Cancels the timer and forgets the token, the tasks and what was handed over;
+    // Starts the poll run and polls without waiting. Every poll and acknowledgement
+    // carries the session's token of that moment, so a refreshed token is used at once.
+    void start();
+    // Ends the run: cancels the timer and forgets the tasks and what was handed over;
     // a poll under way is dropped. onReminders stays.
     void stop();
     // A poll, then the timer re-armed from the kept tasks.
@@ -44,14 +45,15 @@ public:
     // Keeps the tasks and arms the timer for the earliest future reminder time.
     void scheduleFromTasks(const QList<Task> &tasks);
 
-    // One poll; skipped without a token or while one runs.
+    // One poll; skipped outside a run, without a token or while one runs.
     QCoro::Task<void> check();
     // Acknowledges a batch to the server.
     QCoro::Task<void> ack(QList<QJsonObject> batch);
     // What the timer runs: polls when the reminder time has come, then re-arms.
     QCoro::Task<void> timerFired();
 
-    const std::optional<QString> &token() const { return _token; }
+    // Between start() and stop().
+    bool isStarted() const { return _started; }
     bool isChecking() const { return _checking; }
     const QList<Task> &tasks() const { return _tasks; }
     // The reminder time the timer waits for; none when it is not armed.
@@ -74,7 +76,7 @@ private:
     void remember(const QString &key, const QString &at);
     void armFor(qint64 delayMs);
 
-    std::optional<QString> _token;
+    bool _started = false;
     QList<Task> _tasks;
     bool _checking = false;
     // Raised by stop(): a poll of an earlier run drops its result.

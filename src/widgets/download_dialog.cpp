@@ -118,7 +118,11 @@ DownloadDialog::DownloadDialog(QWidget *context, const UpdateInfo &info, bool fo
                 },
                 QStringLiteral("DownloadDialog install"));
     });
-    if (!forced) {
+    if (forced) {
+        _dismiss = addAction(QStringLiteral("关闭"), theme::ButtonVariant::Text);
+        _dismiss->setObjectName(QStringLiteral("dismissButton"));
+        connect(_dismiss, &QPushButton::clicked, this, &DownloadDialog::closeDialog);
+    } else {
         _background = addAction(QStringLiteral("后台下载"), theme::ButtonVariant::Text);
         _background->setObjectName(QStringLiteral("backgroundButton"));
         connect(_background, &QPushButton::clicked, this, &DownloadDialog::closeDialog);
@@ -153,6 +157,11 @@ QString DownloadDialog::formatSize(qint64 bytes)
     if (bytes >= 1048576)
         return QString::number(static_cast<double>(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
     return QString::number(static_cast<double>(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB");
+}
+
+QString DownloadDialog::manualInstallText()
+{
+    return QStringLiteral("此系统无法自动安装，请另行安装新版本。");
 }
 
 QCoro::Task<void> DownloadDialog::init()
@@ -242,6 +251,7 @@ QCoro::Task<void> DownloadDialog::installAndRestart()
     if (started && error.isEmpty())
         co_return;  // the application is quitting
     self->_installing = false;
+    self->_handOverFailed = true;
     self->refresh();
     showSnackBar(self, error.isEmpty() ? QStringLiteral("安装未完成，请重试") : QStringLiteral("安装失败：") + error);
 }
@@ -314,7 +324,10 @@ void DownloadDialog::refresh()
         _bar->setValue(_progress->percent / 100.0);
 
     _status->setVisible(_progress.has_value());
-    if (completed) {
+    if (completed && _handOverFailed && !_installing) {
+        _status->setText(manualInstallText());
+        theme::setTextColor(_status, _st.failed.color());
+    } else if (completed) {
         _status->setText(_installing ? QStringLiteral("正在启动安装程序…")
                                      : QStringLiteral("新版本已就绪，点击下方按钮完成安装"));
         theme::setTextColor(_status, _st.done.color());
@@ -338,6 +351,10 @@ void DownloadDialog::refresh()
     if (_later) {
         _later->setVisible(!downloading);
         _later->setEnabled(!_installing);
+    }
+    if (_dismiss) {
+        _dismiss->setVisible(completed && _handOverFailed);
+        _dismiss->setEnabled(!_installing);
     }
     if (_close)
         _close->setEnabled(!_installing);

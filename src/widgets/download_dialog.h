@@ -17,7 +17,8 @@ class QPushButton;
 
 // The update prompt with a download address: it downloads the installer (or
 // reuses the one already on disk for this version), shows the progress and
-// hands over to the installer. A forced dialog cannot be closed; a dialog that is
+// hands over to the installer. A forced dialog cannot be closed until a hand-over
+// has failed (the update then has to be installed another way); a dialog that is
 // not forced can go on in the background, where the progress banner takes over.
 class DownloadDialog : public AppDialog {
     Q_OBJECT
@@ -31,6 +32,8 @@ public:
 
     // "1023 B", "1.5 KB", "5.5 MB".
     static QString formatSize(qint64 bytes);
+    // What the user is told where the update cannot be installed from here.
+    static QString manualInstallText();
 
 public Q_SLOTS:
     void done(int result) override;
@@ -48,7 +51,8 @@ private:
     void showProgress(const DownloadProgress &progress);
     void closeDialog();
     void refresh();
-    bool canClose() const { return !_forced && !_installing; }
+    // A failed hand-over never leaves the user locked in, forced or not.
+    bool canClose() const { return (!_forced || _handOverFailed) && !_installing; }
 
     const theme::DownloadDialogStyle &_st;
     QString _url;
@@ -58,6 +62,7 @@ private:
     std::optional<DownloadProgress> _progress;
     QMetaObject::Connection _subscription;
     bool _installing = false;
+    bool _handOverFailed = false;
     bool _closed = false;
 
     IconView *_icon;
@@ -67,6 +72,7 @@ private:
     QLabel *_status;
     QPushButton *_later = nullptr;
     QPushButton *_background = nullptr;
+    QPushButton *_dismiss = nullptr;
     QPushButton *_retry;
     QPushButton *_install;
     ProgressSpinner *_spinner;

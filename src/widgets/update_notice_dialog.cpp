@@ -1,6 +1,7 @@
 #include "widgets/update_notice_dialog.h"
 
 #include "config/app_version.h"
+#include "services/download_service.h"
 #include "widgets/download_dialog.h"
 #include "widgets/theme/palette.h"
 #include "widgets/theme/style_roles.h"
@@ -37,10 +38,17 @@ UpdateNoticeDialog::UpdateNoticeDialog(QWidget *context, const UpdateInfo &info,
         body()->addWidget(line(panel(), QStringLiteral("更新内容："), 13, QFont::DemiBold, pal::text));
         body()->addWidget(line(panel(), notes, 13, QFont::Normal, pal::text));
     }
-    if (!info.urlFor()) {
+    // Without an address, or where no installer can run, nothing is downloaded: say why.
+    QString warning;
+    if (!info.urlFor())
+        warning = QStringLiteral("暂未配置下载地址，请联系管理员获取安装包。");
+    else if (!DownloadService::canHandOver())
+        warning = DownloadDialog::manualInstallText();
+    if (!warning.isEmpty()) {
         body()->addSpacing(8);
-        body()->addWidget(
-            line(panel(), QStringLiteral("暂未配置下载地址，请联系管理员获取安装包。"), 13, QFont::Normal, pal::error));
+        QLabel *warningLine = line(panel(), warning, 13, QFont::Normal, pal::error);
+        warningLine->setObjectName(QStringLiteral("noticeWarning"));
+        body()->addWidget(warningLine);
     }
 
     if (!forced) {
@@ -66,7 +74,7 @@ void UpdateNoticeDialog::reject()
 
 QCoro::Task<void> showUpdateDialog(QWidget *context, UpdateInfo info, bool forced)
 {
-    if (info.urlFor()) {
+    if (info.urlFor() && DownloadService::canHandOver()) {
         co_await showDownloadDialog(context, std::move(info), forced);
         co_return;
     }

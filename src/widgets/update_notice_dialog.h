@@ -5,8 +5,9 @@
 
 #include <QCoro/QCoroTask>
 
-// The plain update prompt: versions, notes and, without a download address, a
-// warning. A forced notice cannot be dismissed, only closed with its button.
+// The plain update prompt: versions, notes and, without a download address or
+// where this system cannot run an installer, a warning. A forced notice cannot be
+// dismissed, only closed with its button, after which the application goes on.
 class UpdateNoticeDialog : public AppDialog {
     Q_OBJECT
 public:
@@ -20,5 +21,6 @@ private:
 };
 
 // Opens the update prompt for `info` and completes when it is closed: the
-// download dialog when there is a download address, else the plain notice.
+// download dialog when there is a download address and an installer could be
+// run here, else the plain notice.
 QCoro::Task<void> showUpdateDialog(QWidget *context, UpdateInfo info, bool forced);

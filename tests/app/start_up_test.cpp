@@ -1,3 +1,4 @@
+#include "app/auth_guard.h"
 #include "app/quillmoss_app.h"
 #include "app/start_up.h"
 #include "models/pending_update.h"
@@ -7,10 +8,14 @@
 #include "services/download_service.h"
 #include "services/local_database.h"
 #include "services/preferences.h"
+#include "services/reminder_service.h"
 #include "services/sync_manager.h"
 #include "widgets/navigator.h"
+#include "widgets/progress_spinner.h"
 
 #include "support/async_test.h"
+#include "support/fake_timer_source.h"
+#include "support/held_reply.h"
 #include "support/settle.h"
 #include "support/test_context.h"
 
@@ -27,16 +32,23 @@ class StartUpTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // Held replies are released by the test, never by a request's own time-out.
+        AuthProvider::restoreTimeoutMs = 10 * 60 * 1000;
         SyncManager::instance().setDatabase(&db);
         // The shell's real pages start loads that would outlive this test's stores.
         MainScreen::setPageFactory([](int) { return new QWidget; });
     }
     void TearDown() override
     {
+        // The shell started the process's reminder poll.
+        ReminderService::instance().stop();
+        ReminderService::instance().onReminders = nullptr;
         MainScreen::setPageFactory({});
         SyncManager::instance().resetForTesting();
+        AuthProvider::restoreTimeoutMs = _restoreTimeoutMs;
     }
 
+    const int _restoreTimeoutMs = AuthProvider::restoreTimeoutMs;
     TestContext ctx;
     LocalDatabase db{ctx.path(QStringLiteral("cache.db"))};
 };
@@ -72,6 +84,94 @@ TEST_F(StartUpTest, RestoresTheSignInThenSyncsAndOpensTheShell)
     EXPECT_TRUE(order.contains("/auth/refresh"));
     EXPECT_EQ(startUp.window()->initialRoute(), QStringLiteral("/home"));
     EXPECT_EQ(startUp.window()->navigator()->currentRouteName(), QStringLiteral("/home"));
+}
+
+namespace {
+
+bool showsSpinner(AuthGuard *guard)
+{
+    auto *spinner = guard ? guard->findChild<ProgressSpinner *>() : nullptr;
+    return spinner && spinner->isVisible() && !guard->guardedPage();
+}
+
+// The guard shows its page (the shell's own guide may open a page above it).
+bool showsShell(AuthGuard *guard)
+{
+    return guard && guard->guardedPage() && guard->guardedPage()->isVisibleTo(guard);
+}
+
+}  // namespace
+
+TEST_F(StartUpTest, TheWindowComesUpWhileTheServerHoldsTheRestore)
+{
+    FakeTimerSource::install();
+    ctx.secrets->put(AuthProvider::tokenKey, QStringLiteral("tok"));
+    ctx.preferences->setString(AuthProvider::userKey, QStringLiteral(R"({"id":"u1","username":"a"})"));
+    HeldReply me;
+    HeldReply registration;
+    ctx.server.on("GET", "/auth/me", me.reply());
+    ctx.server.on("POST", "/auth/devices/register", registration.reply());
+    ctx.server.onJson("POST", "/sync/pull", 200, QJsonObject{{"records", QJsonArray{}}, {"has_more", false}});
+
+    StartUp startUp(*ctx.preferences);
+    auto running = startUp.run();
+    ASSERT_TRUE(test::spinUntil([&] { return me.waiting() == 1; }));
+    ASSERT_TRUE(startUp.window());
+    EXPECT_TRUE(startUp.window()->isVisible());
+    EXPECT_EQ(startUp.window()->navigator()->currentRouteName(), QStringLiteral("/home"));
+    auto *guard = startUp.window()->findChild<AuthGuard *>();
+    EXPECT_TRUE(showsSpinner(guard));
+    EXPECT_EQ(ctx.server.count("POST", "/sync/pull"), 0);  // the sync waits for the restore
+
+    // The user reload answers; the registration still hangs and holds nothing up.
+    const QJsonObject user{{"id", "u1"}, {"username", "a"}};
+    ctx.server.onJson("GET", "/auth/me", 200, user);  // later ones answer at once
+    me.release(200, user);
+    ASSERT_TRUE(test::spinUntil([&] { return showsShell(guard); }));
+    ASSERT_TRUE(test::spinUntil([&] { return registration.waiting() >= 1; }));
+    test::await(std::move(running));
+
+    // The server reports this device inactive: signed out when the answer comes.
+    const QJsonObject inactive{{"id", "d1"}, {"is_active", false}};
+    ctx.server.onJson("POST", "/auth/devices/register", 200, inactive);  // later ones answer at once
+    registration.release(200, inactive);
+    ASSERT_TRUE(
+        test::spinUntil([&] { return startUp.window()->navigator()->currentRouteName() == QLatin1String("/"); }));
+    EXPECT_FALSE(startUp.stores()->auth().isSignedIn());
+    ASSERT_TRUE(test::settle());
+}
+
+TEST_F(StartUpTest, AStalledRestoreEndsWithinItsBoundOnTheStoredSignIn)
+{
+    FakeTimerSource &timers = FakeTimerSource::install();
+    ctx.secrets->put(AuthProvider::tokenKey, QStringLiteral("tok"));
+    ctx.preferences->setString(AuthProvider::userKey, QStringLiteral(R"({"id":"u1","username":"a"})"));
+    HeldReply me;
+    ctx.server.on("GET", "/auth/me", me.reply());
+    ctx.server.onJson("POST", "/auth/devices/register", 200, QJsonObject{{"id", "d1"}, {"is_active", true}});
+    ctx.server.onJson("POST", "/sync/pull", 200, QJsonObject{{"records", QJsonArray{}}, {"has_more", false}});
+
+    StartUp startUp(*ctx.preferences);
+    startUp.showWindow = false;
+    auto running = startUp.run();
+    ASSERT_TRUE(test::spinUntil([&] { return me.waiting() == 1; }));
+    ASSERT_TRUE(startUp.window());
+    auto *guard = startUp.window()->findChild<AuthGuard *>();
+    timers.advance(AuthProvider::restoreTimeoutMs - 1);
+    test::runPostedEvents();
+    EXPECT_FALSE(startUp.stores()->auth().isInitialized());
+
+    timers.advance(1);
+    ASSERT_TRUE(test::spinUntil([&] { return startUp.stores()->auth().isInitialized(); }));
+    test::await(std::move(running));
+    EXPECT_TRUE(guard->guardedPage());
+    EXPECT_EQ(startUp.window()->navigator()->currentRouteName(), QStringLiteral("/home"));
+
+    const QJsonObject user{{"id", "u1"}, {"username", "a"}};
+    ctx.server.onJson("GET", "/auth/me", 200, user);  // later ones answer at once
+    me.release(200, user);
+    ASSERT_TRUE(test::settle());
+    EXPECT_TRUE(startUp.stores()->auth().isSignedIn());
 }
 
 TEST_F(StartUpTest, WithoutASignInOpensTheSignInPageAndSendsNothing)

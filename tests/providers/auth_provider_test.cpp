@@ -1,10 +1,17 @@
+#include "platform/app_timer.h"
+#include "platform/platform.h"
 #include "providers/auth_provider.h"
 #include "services/api_client.h"
 #include "services/preferences.h"
 #include "services/transaction_service.h"
 #include "utils/device_identity.h"
+#include "utils/signal_or_destroyed.h"
 
 #include "support/async_test.h"
+#include "support/fake_timer_source.h"
+#include "support/held_reply.h"
+#include "support/log_capture.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +28,26 @@ QJsonObject user(const QString &id = QStringLiteral("7"))
 
 class AuthProviderTest : public testing::Test {
 protected:
+    // Held replies are released by the test, never by a request's own time-out.
+    void SetUp() override { AuthProvider::restoreTimeoutMs = kHeldLong; }
+    void TearDown() override { AuthProvider::restoreTimeoutMs = _restoreTimeoutMs; }
+    static constexpr int kHeldLong = 10 * 60 * 1000;
+    const int _restoreTimeoutMs = AuthProvider::restoreTimeoutMs;
+
     AuthProvider &auth()
     {
         if (!_auth)
             _auth = std::make_unique<AuthProvider>(*ctx.preferences);
         return *_auth;
+    }
+    // The restore of a stored sign-in, ended while the server holds the device registration.
+    void restoreWhileTheServerHolds(HeldReply &registration)
+    {
+        storeSignIn();
+        ctx.server.onJson("GET", "/auth/me", 200, user());
+        ctx.server.on("POST", "/auth/devices/register", registration.reply());
+        test::await(auth().loadToken());
+        EXPECT_TRUE(test::spinUntil([&] { return registration.waiting() == 1; }));
     }
     // A stored sign-in, as a previous run left it.
     void storeSignIn(const QString &token = QStringLiteral("stored-token"))
@@ -195,8 +217,9 @@ TEST_F(AuthProviderTest, RestoreRefreshesTheUserThenRegistersTheDevice)
     EXPECT_TRUE(auth().isInitialized());
     EXPECT_TRUE(auth().isSignedIn());
     EXPECT_EQ(auth().user()->value("username").toString(), QStringLiteral("alice2"));
-    EXPECT_EQ(auth().deviceId(), QStringLiteral("dev-2"));
     EXPECT_FALSE(ctx.preferences->contains(QStringLiteral("offline_verifier_hash")));
+    // The registration follows the user reload without holding up the restore.
+    ASSERT_TRUE(test::spinUntil([&] { return auth().deviceId() == QStringLiteral("dev-2"); }));
     ASSERT_EQ(ctx.server.requests().size(), 2);
     EXPECT_EQ(ctx.server.requests()[0].path, QStringLiteral("/auth/me"));
     EXPECT_EQ(ctx.server.requests()[0].header("Authorization"), QByteArray("Bearer stored-token"));
@@ -210,45 +233,125 @@ TEST_F(AuthProviderTest, RestoreRefreshesTheUserThenRegistersTheDevice)
     EXPECT_EQ(ctx.preferences->getString(QStringLiteral("stable_device_id")), body.value("device_id").toString());
 }
 
-TEST_F(AuthProviderTest, AStalledRestoreGoesOnFromTheStoredSignIn)
-{
-    const int saved = AuthProvider::restoreTimeoutMs;
-    AuthProvider::restoreTimeoutMs = test::scaledWait(500);
-    RestReply stalled = RestReply::json(200, "{}");
-    stalled.delayMs = 600000;
-    const struct {
-        QByteArray method;
-        QString path;
-    } cases[] = {{"GET", QStringLiteral("/auth/me")}, {"POST", QStringLiteral("/auth/devices/register")}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.path.toStdString());
-        storeSignIn();
-        ctx.server.onJson("GET", "/auth/me", 200, user());
-        ctx.server.onJson("POST", "/auth/devices/register", 200, QJsonObject{{"id", "dev-1"}});
-        ctx.server.on(c.method, c.path, stalled);
-        AuthProvider restored(*ctx.preferences);
+namespace {
 
-        test::await(restored.loadToken());
+// A secret store whose reads answer only when the test moves fake time on by `delayMs`.
+class SlowSecretStore : public SecretStore {
+public:
+    explicit SlowSecretStore(int delayMs) : _delayMs(delayMs) {}
 
-        EXPECT_TRUE(restored.isInitialized());
-        EXPECT_TRUE(restored.isSignedIn());
-        EXPECT_EQ(restored.user()->value("username").toString(), QStringLiteral("alice"));
-        EXPECT_TRUE(ctx.secrets->stored(AuthProvider::tokenKey));
+    FakeSecretStore &inner() { return _inner; }
+
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        auto timer = std::make_unique<AppTimer>();
+        timer->setSingleShot(true);
+        timer->start(_delayMs);
+        co_await SignalOrDestroyed(timer.get(), &AppTimer::timeout);
+        co_return co_await _inner.read(key);
     }
-    AuthProvider::restoreTimeoutMs = saved;
+    QCoro::Task<bool> write(QString key, QString value) override { return _inner.write(key, value); }
+    QCoro::Task<bool> remove(QString key) override { return _inner.remove(key); }
+    bool isAvailable() const override { return true; }
+
+private:
+    FakeSecretStore _inner;
+    int _delayMs;
+};
+
+}  // namespace
+
+TEST_F(AuthProviderTest, AStalledUserReloadHoldsTheRestoreNoLongerThanItsBound)
+{
+    FakeTimerSource &timers = FakeTimerSource::install();
+    storeSignIn();
+    HeldReply me;
+    ctx.server.on("GET", "/auth/me", me.reply());
+    ctx.server.onJson("POST", "/auth/devices/register", 200, QJsonObject{{"id", "dev-1"}});
+
+    auto restore = auth().loadToken();
+    ASSERT_TRUE(test::spinUntil([&] { return me.waiting() == 1; }));
+    timers.advance(AuthProvider::restoreTimeoutMs - 1);
+    test::runPostedEvents();
+    EXPECT_FALSE(auth().isInitialized());
+    timers.advance(1);
+    ASSERT_TRUE(test::spinUntil([&] { return auth().isInitialized(); }));
+    test::await(std::move(restore));
+
+    // The stored sign-in stands.
+    EXPECT_TRUE(auth().isInitialized());
+    EXPECT_TRUE(auth().isSignedIn());
+    EXPECT_EQ(auth().user()->value("username").toString(), QStringLiteral("alice"));
+    EXPECT_EQ(ctx.server.count("POST", "/auth/devices/register"), 0);
+
+    // The late answer still counts: a token the server refuses signs out.
+    me.release(401, QJsonObject{});
+    ASSERT_TRUE(test::spinUntil([&] { return !auth().isSignedIn(); }));
+    EXPECT_FALSE(ctx.secrets->stored(AuthProvider::tokenKey));
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(ctx.server.count("POST", "/auth/devices/register"), 0);
 }
 
-TEST_F(AuthProviderTest, RestoreWithInactiveDeviceSignsOut)
+TEST_F(AuthProviderTest, AStoredSignInReadAfterTheBoundWaitsForTheNextStart)
 {
-    storeSignIn();
+    FakeTimerSource &timers = FakeTimerSource::install();
+    auto slow = std::make_unique<SlowSecretStore>(2 * AuthProvider::restoreTimeoutMs);
+    SlowSecretStore &secrets = *slow;
+    Platform::setSecretStore(std::move(slow));  // in place of ctx.secrets, which goes
+    ctx.secrets = nullptr;
+    secrets.inner().put(AuthProvider::tokenKey, QStringLiteral("stored-token"));
+    ctx.preferences->setString(AuthProvider::userKey, QString::fromUtf8(QJsonDocument(user()).toJson()));
     ctx.server.onJson("GET", "/auth/me", 200, user());
-    ctx.server.onJson("POST", "/auth/devices/register", 200, QJsonObject{{"id", "dev-1"}, {"is_active", false}});
-    test::await(auth().loadToken());
-    EXPECT_TRUE(auth().isInitialized());
+
+    LogCapture log;
+    auto restore = auth().loadToken();
+    timers.advance(AuthProvider::restoreTimeoutMs);
+    ASSERT_TRUE(test::spinUntil([&] { return auth().isInitialized(); }));
+    test::await(std::move(restore));
     EXPECT_FALSE(auth().isSignedIn());
+
+    // The start has gone on to the sign-in page: the late token changes nothing now.
+    timers.advance(AuthProvider::restoreTimeoutMs);
+    ASSERT_TRUE(test::spinUntil([&] {
+        return log.lines().contains(QStringLiteral("loadToken: the stored sign-in came too late for this start"));
+    }));
+    ASSERT_TRUE(test::settle());
+    EXPECT_FALSE(auth().token());
+    EXPECT_TRUE(ctx.server.requests().isEmpty());
+    EXPECT_TRUE(secrets.inner().stored(AuthProvider::tokenKey));
+}
+
+TEST_F(AuthProviderTest, TheDeviceRegistrationHoldsNothingUpAndAnInactiveAnswerStillSignsOut)
+{
+    HeldReply registration;
+    restoreWhileTheServerHolds(registration);
+    EXPECT_TRUE(auth().isInitialized());
+    EXPECT_TRUE(auth().isSignedIn());
+
+    registration.release(200, QJsonObject{{"id", "dev-9"}, {"is_active", false}});
+    ASSERT_TRUE(test::spinUntil([&] { return !auth().isSignedIn(); }));
+    EXPECT_EQ(auth().deviceId(), QStringLiteral("dev-9"));
+    EXPECT_EQ(ctx.preferences->getString(AuthProvider::deviceIdKey), QStringLiteral("dev-9"));
     EXPECT_FALSE(ctx.secrets->stored(AuthProvider::tokenKey));
     EXPECT_FALSE(ctx.preferences->contains(AuthProvider::userKey));
-    EXPECT_EQ(ctx.preferences->getString(AuthProvider::deviceIdKey), QStringLiteral("dev-1"));
+}
+
+TEST_F(AuthProviderTest, ALateRegistrationAnswerLeavesALaterSignInAlone)
+{
+    HeldReply registration;
+    restoreWhileTheServerHolds(registration);
+
+    test::await(auth().logout());
+    ctx.server.enqueueJson("POST", "/auth/login", 200, QJsonObject{{"token", "t-bob"}, {"user", user("9")}});
+    test::await(auth().login(QStringLiteral("bob"), QStringLiteral("pw123456")));
+    ASSERT_TRUE(auth().isSignedIn());
+
+    registration.release(200, QJsonObject{{"id", "dev-old"}, {"is_active", false}});
+    ASSERT_TRUE(test::settle());
+    EXPECT_TRUE(auth().isSignedIn());
+    EXPECT_EQ(auth().userId(), QStringLiteral("9"));
+    EXPECT_EQ(ctx.secrets->stored(AuthProvider::tokenKey), QStringLiteral("t-bob"));
+    EXPECT_NE(ctx.preferences->getString(AuthProvider::deviceIdKey), QStringLiteral("dev-old"));
 }
 
 TEST_F(AuthProviderTest, RestoreMeets401FromMe)

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 namespace {
@@ -193,6 +194,58 @@ TEST_F(DownloadTransferTest, ABodyShorterThanItsLengthFails)
         if (v.id == id) {
             EXPECT_NE(v.status, DownloadStatus::completed);
         }
+    }
+}
+
+namespace {
+
+// A reply written by hand: `head` after the status line, then `body` as it stands,
+// then the connection is closed.
+RestReply handWritten(const QByteArray &head, const QByteArray &body)
+{
+    RestReply reply;
+    reply.raw = [head, body](QTcpSocket *socket) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n" + head
+                      + "\r\n" + body);
+        socket->disconnectFromHost();
+    };
+    return reply;
+}
+
+QByteArray chunk(const QByteArray &bytes)
+{
+    return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n";
+}
+
+}  // namespace
+
+// Each check of a transfer's end on its own: a broken transfer that no length
+// could tell, and a clean end that only the stated length can tell.
+TEST_F(DownloadTransferTest, EachEndCheckFailsABrokenTransferOnItsOwn)
+{
+    const QByteArray part(1000, 'p');
+    const struct {
+        const char *what;
+        RestReply reply;
+    } cases[] = {
+        // No length at all (a compressed reply never has one): the transfer error alone tells.
+        {"a compressed body that cannot be decoded",
+         handWritten("Content-Encoding: gzip\r\n", QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + part)},
+        // The transfer itself ends without error, short of the length the reply stated.
+        {"a stated length the body falls short of",
+         handWritten("Transfer-Encoding: chunked\r\nContent-Length: 3000\r\n", chunk(part) + "0\r\n\r\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.script("GET", "/downloads/QuillMoss-Setup-0.7.0.exe", c.reply, 1);
+        values.clear();
+        LogCapture log;
+        const QString id = start(std::nullopt);
+        ASSERT_TRUE(waitForEnd(id));
+        EXPECT_EQ(values.last(), (DownloadProgress{id, DownloadStatus::failed, 0, 0, std::nullopt}));
+        EXPECT_EQ(log.linesStartingWith(QStringLiteral("DownloadService download error: ")).size(), 1)
+            << log.lines().join('|').toStdString();
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/pending-update.json")));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -217,4 +218,56 @@ TEST(HandOverScript, ExactTextForPathsWithQuotesBracketsAndChinese)
         "Remove-Item -LiteralPath $script -Force -ErrorAction SilentlyContinue\r\n");
     EXPECT_EQ(HandOverScript::text(p), expected);
     EXPECT_EQ(HandOverScript::bytes(p), QByteArray("\xEF\xBB\xBF") + expected.toUtf8());
+}
+
+TEST_F(HandOverTest, AnUpdateFolderReachedThroughALinkKeepsItsOwnInstallersAndNothingElse)
+{
+    // The per-user data folder may itself be a link (a home folder moved to another disk).
+    const QString real = dir.filePath(QStringLiteral("real-updates"));
+    ASSERT_TRUE(QDir().mkpath(real));
+    const QString linked = dir.filePath(QStringLiteral("linked-updates"));
+    ASSERT_TRUE(QFile::link(real, linked));
+    DownloadService::setUpdateFolderForTests(linked);
+    folder = linked;
+    const QString neighbour = dir.filePath(QStringLiteral("neighbour.exe"));
+    writeFile(neighbour, "MZ neighbour");
+    verifier->sign(executable(), QStringLiteral("AB12"));
+    verifier->sign(neighbour, QStringLiteral("AB12"));
+
+    // Its own installer, named through the link or by its real place: reused and run.
+    for (const QString &path : {installer(), real + QStringLiteral("/QuillMoss-Setup-0.7.0.exe")}) {
+        SCOPED_TRACE(path.toStdString());
+        writeFile(installer(), "MZ installer");
+        verifier->sign(installer(), QStringLiteral("AB12"));
+        writeRecord(path);
+        EXPECT_TRUE(DownloadService::isInUpdateFolder(path));
+        EXPECT_TRUE(test::await(DownloadService::checkPendingUpdateForVersion(QStringLiteral("0.7.0"))));
+        launcher->calls.clear();
+        EXPECT_TRUE(install());
+        EXPECT_EQ(launcher->calls.size(), 1);
+        EXPECT_TRUE(QFile::exists(real + QStringLiteral("/quillmoss-update.ps1")));
+
+        // And cleaned up with its record.
+        test::await(DownloadService::clearPendingUpdate());
+        EXPECT_FALSE(QFile::exists(real + QStringLiteral("/QuillMoss-Setup-0.7.0.exe")));
+        EXPECT_FALSE(QFile::exists(real + QStringLiteral("/pending-update.json")));
+    }
+
+    // A file beside the folder, also one that "<link>/.." reaches, is neither run nor deleted.
+    launcher->calls.clear();
+    for (const QString &path : {neighbour, linked + QStringLiteral("/../neighbour.exe")}) {
+        SCOPED_TRACE(path.toStdString());
+        writeRecord(path);
+        LogCapture log;
+        EXPECT_FALSE(DownloadService::isInUpdateFolder(path));
+        EXPECT_FALSE(test::await(DownloadService::checkPendingUpdateForVersion(QStringLiteral("0.7.0"))));
+        EXPECT_FALSE(install());
+        EXPECT_FALSE(QFile::exists(record()));
+        writeRecord(path);
+        test::await(DownloadService::clearPendingUpdate());
+        EXPECT_EQ(readFile(neighbour), QByteArray("MZ neighbour"));
+    }
+    EXPECT_TRUE(launcher->calls.isEmpty());
+    EXPECT_EQ(exits, 2);
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
 }

@@ -270,7 +270,7 @@ TEST_F(LocalNotificationServiceTest, SignOutStopsThePollAndLeavesNoToast)
     auth->addSignOutHook([this]() { return service.cancelAll(); });
 
     ctx.server.onJson("GET", "/tasks/reminders", 200, QJsonArray());
-    reminders.start(*auth->token());
+    reminders.start();
     const QList<Task> tasks{task({{"id", "a"}, {"next_reminder_at", "2026-05-01T09:00:00Z"}})};
     reminders.scheduleFromTasks(tasks);
     sync(tasks);
@@ -281,7 +281,7 @@ TEST_F(LocalNotificationServiceTest, SignOutStopsThePollAndLeavesNoToast)
     test::await(auth->logout());
 
     EXPECT_FALSE(auth->isSignedIn());
-    EXPECT_FALSE(reminders.token());
+    EXPECT_FALSE(reminders.isStarted());
     EXPECT_FALSE(reminders.timerTarget());
     EXPECT_TRUE(service.scheduled().isEmpty());
     EXPECT_FALSE(service.nextWakeUpMs());

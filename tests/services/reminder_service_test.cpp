@@ -1,12 +1,14 @@
 #include "services/reminder_service.h"
 
 #include "platform/platform.h"
+#include "providers/auth_provider.h"
 #include "services/api_client.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
 #include "support/test_context.h"
+#include "support/test_session.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,7 @@ protected:
         clock = fake.get();
         Platform::setClock(std::move(fake));
         service.onReminders = [this](const QList<QJsonObject> &batch) { delivered.append(batch); };
+        test::session().setToken(QStringLiteral("tok"));
     }
     void TearDown() override { ApiClient::onUnauthorized = nullptr; }
 
@@ -75,7 +78,7 @@ TEST_F(ReminderServiceTest, HandsEachReminderOverOnceAndAcknowledgesIt)
     const QJsonArray first{reminder("t1", "2024-03-05T09:30:00"), reminder(5, "2024-03-05T09:00:00Z")};
     reply(first);
 
-    service.start(QStringLiteral("tok"));
+    service.start();
     ASSERT_TRUE(test::spinUntil([&] { return delivered.size() == 2; }));
     EXPECT_EQ(delivered.at(0), first.at(0).toObject());  // the server's map, unchanged
     EXPECT_EQ(delivered.at(1), first.at(1).toObject());
@@ -116,7 +119,7 @@ TEST_F(ReminderServiceTest, RepliesThatAreNotAListOfRemindersHandNothingOver)
         {"not JSON", RestReply::json(200, "<html>")},
         {"no connection", RestReply{.drop = true}},
     };
-    service.start(QStringLiteral("tok"));
+    service.start();
     ASSERT_TRUE(test::spinUntil([&] { return !service.isChecking(); }));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,7 +138,7 @@ TEST_F(ReminderServiceTest, IncompleteEntriesAreNeitherHandedOverNorAcknowledged
     reply({1, "text", QJsonObject{{"id", "a"}}, QJsonObject{{"next_reminder_at", "2024-03-05T09:30:00"}},
            reminder("", "2024-03-05T09:30:00"), QJsonObject{{"id", "c"}, {"next_reminder_at", QJsonValue::Null}},
            reminder("b", "2024-03-05T09:30:00")});
-    service.start(QStringLiteral("tok"));
+    service.start();
     waitForAcks(1);
     ASSERT_EQ(delivered.size(), 1);
     EXPECT_EQ(delivered.first().value("id"), QJsonValue("b"));
@@ -146,7 +149,7 @@ TEST_F(ReminderServiceTest, WithoutAReceiverRemindersAreRememberedButNotAcknowle
 {
     service.onReminders = nullptr;
     reply({reminder("t1", "2024-03-05T09:30:00")});
-    service.start(QStringLiteral("tok"));
+    service.start();
     ASSERT_TRUE(
         test::spinUntil([&] { return ctx.server.count("GET", "/tasks/reminders") == 1 && !service.isChecking(); }));
 
@@ -172,7 +175,7 @@ TEST_F(ReminderServiceTest, RemembersAtMostFiveHundredAndForgetsTheOldestFirst)
     for (int i = 0; i < 501; ++i)
         many.append(reminder(QStringLiteral("t%1").arg(i), "2024-03-05T09:30:00"));
     reply(many);
-    service.start(QStringLiteral("tok"));
+    service.start();
     ASSERT_TRUE(test::spinUntil([&] { return delivered.size() == 501; }));
 
     reply({reminder("t1", "2024-03-05T09:30:00"), reminder("t0", "2024-03-05T09:30:00")});
@@ -184,21 +187,22 @@ TEST_F(ReminderServiceTest, RemembersAtMostFiveHundredAndForgetsTheOldestFirst)
 TEST_F(ReminderServiceTest, StopForgetsTheTokenTheTasksAndWhatWasHandedOver)
 {
     reply({reminder("t1", "2024-03-05T09:30:00")});
-    service.start(QStringLiteral("tok"));
+    service.start();
     ASSERT_TRUE(test::spinUntil([&] { return delivered.size() == 1; }));
     service.scheduleFromTasks({taskAt("t1", iso(kNow.addSecs(600)))});
     ASSERT_TRUE(service.timerTarget());
 
     service.stop();
-    EXPECT_FALSE(service.token());
+    EXPECT_FALSE(service.isStarted());
     EXPECT_FALSE(service.timerTarget());
     EXPECT_FALSE(service.timerIntervalMs());
     EXPECT_TRUE(service.tasks().isEmpty());
     ctx.server.clearRequests();
     poll();
-    EXPECT_EQ(ctx.server.count("GET", "/tasks/reminders"), 0);  // no token, no poll
+    EXPECT_EQ(ctx.server.count("GET", "/tasks/reminders"), 0);  // stopped, no poll
 
-    service.start(QStringLiteral("tok2"));
+    test::session().setToken(QStringLiteral("tok2"));
+    service.start();
     ASSERT_TRUE(test::spinUntil([&] { return delivered.size() == 2; }));  // handed over again
     EXPECT_EQ(ctx.server.requestsTo("GET", "/tasks/reminders").first().header("Authorization"),
               QByteArray("Bearer tok2"));
@@ -209,7 +213,7 @@ TEST_F(ReminderServiceTest, APollUnderWayWhenStoppedHandsNothingOver)
     RestReply slow = RestReply::json(200, toJsonBytes(QJsonArray{reminder("t1", "2024-03-05T09:30:00")}));
     slow.delayMs = 300;
     ctx.server.on("GET", "/tasks/reminders", slow);
-    service.start(QStringLiteral("tok"));
+    service.start();
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/tasks/reminders") == 1; }));
     service.stop();  // sign-out
     ASSERT_TRUE(test::settle());  // the slow reply has come and gone
@@ -218,7 +222,7 @@ TEST_F(ReminderServiceTest, APollUnderWayWhenStoppedHandsNothingOver)
 
     // The dropped poll does not hold up the next run's.
     reply({reminder("t2", "2024-03-05T09:30:00")});
-    service.start(QStringLiteral("tok"));
+    service.start();
     ASSERT_TRUE(test::spinUntil([&] { return delivered.size() == 1; }));
     EXPECT_EQ(delivered.first().value("id"), QJsonValue("t2"));
 }
@@ -265,7 +269,7 @@ TEST_F(ReminderServiceTest, TimerWaitsForTheEarliestFutureReminderAtLeastOneSeco
 
 TEST_F(ReminderServiceTest, AWaitLongerThanATimerHoldsIsTakenInSlices)
 {
-    service.start(QStringLiteral("tok"));
+    service.start();
     ASSERT_TRUE(
         test::spinUntil([&] { return !service.isChecking() && ctx.server.count("GET", "/tasks/reminders") == 1; }));
     ctx.server.clearRequests();
@@ -288,7 +292,7 @@ TEST_F(ReminderServiceTest, AWaitLongerThanATimerHoldsIsTakenInSlices)
 TEST_F(ReminderServiceTest, WhenTheTimerFiresItPollsAndWaitsForTheNextReminder)
 {
     reply({reminder("a", iso(kNow.addMSecs(500)))});
-    service.start(QStringLiteral("tok"));
+    service.start();
     ASSERT_TRUE(
         test::spinUntil([&] { return !service.isChecking() && ctx.server.count("GET", "/tasks/reminders") == 1; }));
     service.scheduleFromTasks({taskAt("a", iso(kNow.addMSecs(500))), taskAt("b", iso(kNow.addSecs(3600)))});
@@ -314,7 +318,7 @@ TEST_F(ReminderServiceTest, WithoutATokenTheTimerStillRearms)
 TEST_F(ReminderServiceTest, RefreshPollsThenRearmsFromTheKeptTasks)
 {
     service.scheduleFromTasks({taskAt("a", iso(kNow.addSecs(60)))});
-    service.start(QStringLiteral("tok"));
+    service.start();
     ASSERT_TRUE(test::spinUntil([&] { return !service.isChecking(); }));
     ctx.server.clearRequests();
     clock->advance(30'000);
@@ -325,4 +329,39 @@ TEST_F(ReminderServiceTest, RefreshPollsThenRearmsFromTheKeptTasks)
     EXPECT_EQ(delivered.size(), 1);
     EXPECT_EQ(service.timerTarget(), kNow.addSecs(60));
     EXPECT_EQ(service.timerIntervalMs(), 30'000);
+}
+
+TEST_F(ReminderServiceTest, EveryRequestCarriesTheSessionsCurrentToken)
+{
+    auto auth = ctx.signedIn(QStringLiteral("u1"), QStringLiteral("first-token"));
+    reply({reminder("t1", "2024-03-05T09:30:00")});
+    service.start();
+    waitForAcks(1);
+
+    ctx.server.onJson("POST", "/auth/refresh", 200, QJsonObject{{"token", "second-token"}});
+    test::await(auth->refreshToken());
+    ASSERT_EQ(auth->token(), QStringLiteral("second-token"));
+    reply({reminder("t2", "2024-03-05T09:30:00")});
+    poll();
+    waitForAcks(2);
+
+    const auto tokens = [&](const QByteArray &method, const QString &path) {
+        QStringList out;
+        for (const RestRequest &r : ctx.server.requestsTo(method, path))
+            out << QString::fromLatin1(r.header("Authorization"));
+        return out;
+    };
+    const QStringList polls = tokens("GET", QStringLiteral("/tasks/reminders"));
+    const QStringList acks = tokens("POST", QStringLiteral("/tasks/reminders/ack"));
+    const QStringList expected{QStringLiteral("Bearer first-token"), QStringLiteral("Bearer second-token")};
+    EXPECT_EQ(polls, expected);
+    EXPECT_EQ(acks, expected);
+
+    // A session without a token polls nothing, even while the run goes on.
+    test::await(auth->logout());
+    ASSERT_FALSE(auth->token());
+    service.start();
+    poll();
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(ctx.server.count("GET", "/tasks/reminders"), 2);
 }

@@ -6,11 +6,15 @@
 #include <QHash>
 #include <QStringList>
 
-// Signers by canonical file path; a file not named here is unsigned.
+// Signers by canonical file path; a file not named here is unsigned. `verifies`
+// false plays a system that can verify nothing.
 class FakeCodeSignatureVerifier : public CodeSignatureVerifier {
 public:
     QHash<QString, QString> signers;
     mutable QStringList asked;
+    bool verifies = true;
+
+    bool canVerify() const override { return verifies; }
 
     void sign(const QString &path, const QString &signer)
     {

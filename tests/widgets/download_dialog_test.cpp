@@ -1,4 +1,5 @@
 #include "models/pending_update.h"
+#include "platform/linux_code_signature_verifier.h"
 #include "platform/platform.h"
 #include "services/download_service.h"
 #include "widgets/download_dialog.h"
@@ -77,6 +78,13 @@ protected:
         test::spinUntil([&] { return (dialog = findDialog()) != nullptr; });
         return dialog;
     }
+    static UpdateNoticeDialog *findNotice()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<UpdateNoticeDialog *>(w); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
     DownloadDialog *findDialog() const
     {
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -93,7 +101,8 @@ protected:
     QStringList buttons() const
     {
         QStringList out;
-        for (const char *name : {"closeControl", "backgroundButton", "laterButton", "retryButton", "installButton"}) {
+        for (const char *name :
+             {"closeControl", "backgroundButton", "laterButton", "retryButton", "installButton", "dismissButton"}) {
             auto *b = dialog->findChild<QPushButton *>(name);
             if (b && b->isVisible())
                 out << QString::fromLatin1(name);
@@ -277,6 +286,90 @@ TEST_F(DownloadDialogTest, AFailingHandOverShowsItsError)
     ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
     EXPECT_EQ(bars, QStringList{QStringLiteral("安装失败：the script host did not start")});
     EXPECT_FALSE(dialog->isInstalling());
+}
+
+TEST_F(DownloadDialogTest, WhereNoInstallerCanRunAForcedUpdateOnlySaysSoAndLetsTheUserGoOn)
+{
+    const struct {
+        const char *what;
+        std::function<void()> set;
+        std::function<void()> undo;
+    } cases[] =
+        {
+            {"a signature check that verifies nothing", [&] { verifier->verifies = false; },
+             [&] { verifier->verifies = true; }},
+            {"no script host", [&] { launcher->folder.clear(); },
+             [&] { launcher->folder = QStringLiteral("C:\\Windows"); }},
+            {"this system's own signature check",
+             [&] {
+        verifier = nullptr;
+        Platform::setCodeSignatureVerifier(std::make_unique<LinuxCodeSignatureVerifier>());
+             },
+             [] {}},
+    };
+    ASSERT_TRUE(DownloadService::canHandOver());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set();
+        EXPECT_FALSE(DownloadService::canHandOver());
+        running.emplace_back(showUpdateDialog(&window, info(), true));
+        UpdateNoticeDialog *notice = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] { return (notice = findNotice()) != nullptr; }));
+        EXPECT_EQ(findDialog(), nullptr);
+        EXPECT_EQ(notice->findChild<QLabel *>("noticeWarning")->text(), DownloadDialog::manualInstallText());
+        notice->reject();  // still forced: only its button closes it
+        test::runPostedEvents();
+        EXPECT_EQ(findNotice(), notice);
+        auto *close = notice->findChild<QPushButton *>("closeButton");
+        EXPECT_EQ(close->text(), QStringLiteral("关闭"));
+        close->click();
+        ASSERT_TRUE(test::spinUntil([&] { return findNotice() == nullptr; }));
+        c.undo();
+    }
+    EXPECT_TRUE(server.requestsTo("GET", "/downloads/*").isEmpty());
+    EXPECT_FALSE(DownloadService::state().activeProgress());
+}
+
+TEST_F(DownloadDialogTest, AForcedDialogCanBeClosedOnceItsHandOverFailed)
+{
+    const struct {
+        const char *what;
+        bool signedInstaller;
+        const char *bar;
+    } cases[] = {
+        {"signature refused", false, "安装未完成，请重试"},
+        {"script host failed", true, "安装失败：the script host did not start"},
+    };
+    launcher->fail = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writePending();
+        if (c.signedInstaller) {
+            verifier->sign(QCoreApplication::applicationFilePath(), QStringLiteral("AB"));
+            verifier->sign(folder + QStringLiteral("/QuillMoss-Setup-0.7.0.exe"), QStringLiteral("AB"));
+        }
+        ASSERT_TRUE(open(true));
+        ASSERT_TRUE(waitForStatus(DownloadStatus::completed));
+        EXPECT_EQ(buttons(), QStringList{"installButton"});
+        QStringList bars;
+        QObject::connect(ToastHost::of(dialog), &ToastHost::barShown, [&](const QString &m) { bars << m; });
+        dialog->findChild<QPushButton *>("installButton")->click();
+        ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
+        EXPECT_EQ(bars, QStringList{QString::fromUtf8(c.bar)});
+        EXPECT_EQ(status(), DownloadDialog::manualInstallText());
+        EXPECT_EQ(buttons(), (QStringList{"installButton", "dismissButton"}));
+
+        if (c.signedInstaller) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(dialog, &escape);
+        } else {
+            dialog->findChild<QPushButton *>("dismissButton")->click();
+        }
+        ASSERT_TRUE(test::spinUntil([&] { return findDialog() == nullptr; }));
+        EXPECT_FALSE(DownloadService::state().dialogVisible());
+        verifier->signers.clear();
+        QFile::remove(folder + QStringLiteral("/pending-update.json"));
+    }
 }
 
 TEST_F(DownloadDialogTest, BackgroundHandsOverToTheBannerAndASecondDialogFollows)
