@@ -72,7 +72,7 @@ QNetworkAccessManager &HttpClient::network()
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
-                                           int timeoutMs)
+                                           int timeoutMs, qint64 maxBodyBytes)
 {
     HttpRequest request;
     request.method = std::move(method);
@@ -80,6 +80,7 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray method, QUrl url, HttpHead
     request.headers = std::move(headers);
     request.body = std::move(body);
     request.timeoutMs = timeoutMs;
+    request.maxBodyBytes = maxBodyBytes;
     auto response = co_await send(std::move(request));
     co_return response;
 }
@@ -109,11 +110,29 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     for (int redirects = 0;; ++redirects) {
         ReplyPtr reply(start(method, url, request.headers, body));
         current = reply.get();
+        QObject scope;  // the connections below end with this hop
+        bool oversized = false;
+        QNetworkReply *const raw = reply.get();
+        const qint64 limit = request.maxBodyBytes;
+        const auto checkSize = [&oversized, raw, limit] {
+            const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+            if (oversized || (raw->bytesAvailable() <= limit && (!length.isValid() || length.toLongLong() <= limit)))
+                return;
+            oversized = true;
+            // Not from inside Qt's own signal.
+            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+        };
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, &scope, checkSize);
+        QObject::connect(raw, &QNetworkReply::readyRead, &scope, checkSize);
+
         if (!reply->isFinished())
-            co_await qCoro(reply.get()).waitForFinished();
+            co_await qCoro(raw).waitForFinished();
 
         if (timedOut)
             throw TimeoutError(QStringLiteral("no reply within %1 ms").arg(request.timeoutMs));
+        checkSize();
+        if (oversized)
+            throw FormatError(QStringLiteral("the reply body is over %1 bytes").arg(limit));
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
             throw NetworkError(reply->errorString());

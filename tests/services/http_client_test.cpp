@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QTcpSocket>
 
 namespace {
 
@@ -115,4 +116,55 @@ TEST_F(HttpClientTest, ARedirectLoopEndsAsAFailure)
     server.clearRequests();
     EXPECT_THROW(send("GET", "/a"), NetworkError);
     EXPECT_EQ(server.requests().size(), HttpClient::maxRedirects + 1);
+}
+
+TEST_F(HttpClientTest, ABodyOverItsLimitIsAFormatError)
+{
+    // Valid JSON, so only its size can refuse it.
+    const auto listOf = [](qint64 size) {
+        QByteArray body = R"([{"id":"1"})";
+        body += QByteArray(size - body.size() - 1, ' ');
+        return body + ']';
+    };
+    const QByteArray atLimit = listOf(ReplyLimit::record);
+    const QByteArray overLimit = listOf(ReplyLimit::record + 1);
+    // Without a length the body ends when the connection closes.
+    const auto unannounced = [](const QByteArray &body) {
+        RestReply reply;
+        reply.raw = [body](QTcpSocket *socket) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        };
+        return reply;
+    };
+    server.on("GET", "/at", RestReply::json(200, atLimit));
+    server.on("GET", "/over", RestReply::json(200, overLimit));
+    server.on("GET", "/over-unannounced", unannounced(overLimit));
+    server.on("GET", "/rejected-over", RestReply::json(500, overLimit));
+
+    EXPECT_EQ(ApiClient::decodeList(send("GET", "/at")).size(), 1);
+    EXPECT_THROW(send("GET", "/over"), FormatError);
+    EXPECT_THROW(send("GET", "/over-unannounced"), FormatError);
+    EXPECT_THROW(send("GET", "/rejected-over"), FormatError);
+    // A list read takes more.
+    const HttpResponse list =
+        test::await(HttpClient::send("GET", ApiClient::url("/over"), kSignedIn, {}, 0, ReplyLimit::list));
+    EXPECT_EQ(ApiClient::decodeList(list).size(), 1);
+}
+
+TEST_F(HttpClientTest, ReadingStopsOnceTheLimitIsPassed)
+{
+    // The server sends more than the limit and then holds the connection open,
+    // the rest of its endless body still to come: the request ends at once.
+    QList<QTcpSocket *> held;
+    RestReply endless;
+    endless.raw = [&held](QTcpSocket *socket) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n[\"");
+        socket->write(QByteArray(ReplyLimit::record + 1, 'x'));
+        held.append(socket);
+    };
+    server.on("GET", "/endless", endless);
+    // The time-out only bounds a client that would wait for the end.
+    EXPECT_THROW(test::await(HttpClient::send("GET", ApiClient::url("/endless"), kSignedIn, {}, 10000)), FormatError);
+    ASSERT_EQ(held.size(), 1);
 }
