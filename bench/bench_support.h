@@ -25,17 +25,23 @@ inline void run(QCoro::Task<void> task)
         loop.exec();
 }
 
-// The process's resident memory, from the kernel's own count.
-inline double residentMegabytes()
+// One of the kernel's memory counts of the process ("VmRSS:", "VmHWM:"), in MB.
+inline double statusMegabytes(const char *key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
+}
+
+// The process's resident memory, from the kernel's own count.
+inline double residentMegabytes()
+{
+    return statusMegabytes("VmRSS:");
 }
 
 }  // namespace bench

@@ -50,6 +50,16 @@ bool ServerConfig::isAllowed(const QUrl &url)
     return scheme == QLatin1String("http") && isLoopback(url);
 }
 
+bool ServerConfig::isServerOrigin(const QUrl &url)
+{
+    const QUrl base(baseUrl());
+    const auto port = [](const QUrl &u) {
+        return u.port(u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+    };
+    return url.isValid() && !url.host().isEmpty() && url.scheme().compare(base.scheme(), Qt::CaseInsensitive) == 0
+        && url.host().compare(base.host(), Qt::CaseInsensitive) == 0 && port(url) == port(base);
+}
+
 QString ServerConfig::settingsPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/settings.json");

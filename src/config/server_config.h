@@ -17,6 +17,9 @@ public:
     // Returns false (and keeps the old value) for a URL that is not allowed.
     static bool setBaseUrl(const QString &url);
     static bool isAllowed(const QUrl &url);
+    // The URL is on the configured server's origin: the same scheme, host and
+    // port (a default port counts as written out).
+    static bool isServerOrigin(const QUrl &url);
     static bool isLoopback(const QUrl &url);
 
     static QString settingsPath();

@@ -2,6 +2,7 @@
 
 #include "screens/person_list_model.h"
 #include "widgets/person_avatar.h"
+#include "widgets/shown_text.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
@@ -104,7 +105,7 @@ void PersonListDelegate::paintRow(QPainter *p, const QStyleOptionViewItem &optio
         p->setFont(m.sectionLabel);
         p->setPen(sec.label.color.color());
         p->drawText(QRect(x, c.top(), labelWidth, c.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    labelFm.elidedText(row.label, Qt::ElideRight, labelWidth));
+                    ui::elided(labelFm, row.label, labelWidth));
         x += labelWidth + sec.countGap;
         const QString count = QString::number(row.count);
         const int countWidth = QFontMetrics(m.sectionCount).horizontalAdvance(count);
@@ -152,15 +153,15 @@ void PersonListDelegate::paintRow(QPainter *p, const QStyleOptionViewItem &optio
     p->setPen(tile.name.color.color());
     if (row.subtitle.isEmpty()) {
         p->drawText(QRect(x, c.top(), width, c.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    nameFm.elidedText(row.name, Qt::ElideRight, width));
+                    ui::elided(nameFm, row.name, width));
         return;
     }
     const int block = m.nameHeight + tile.lineGap + m.subtitleHeight;
     const int top = c.top() + (c.height() - block) / 2;
     p->drawText(QRect(x, top, width, m.nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                nameFm.elidedText(row.name, Qt::ElideRight, width));
+                ui::elided(nameFm, row.name, width));
     p->setFont(m.subtitle);
     p->setPen(tile.subtitle.color.color());
     p->drawText(QRect(x, top + m.nameHeight + tile.lineGap, width, m.subtitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(m.subtitle).elidedText(row.subtitle, Qt::ElideRight, width));
+                ui::elided(QFontMetrics(m.subtitle), row.subtitle, width));
 }

@@ -24,6 +24,7 @@
 #include "widgets/navigator.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/profile_menu_row.h"
+#include "widgets/shown_text.h"
 #include "widgets/theme/screen_styles.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
@@ -297,13 +298,13 @@ void ProfileScreen::applyScale()
         row->setFontScale(scale);
     // One line, cut with an ellipsis.
     const int width = qMax(_bio->width(), st::profileScreen.bioMinWidth);
-    _bio->setText(QFontMetrics(_bio->font()).elidedText(_bioText, Qt::ElideRight, width));
+    _bio->setText(ui::elided(QFontMetrics(_bio->font()), _bioText, width));
 }
 
 void ProfileScreen::showUser()
 {
-    _nickname->setText(userText(_user, QStringLiteral("nickname")).value_or(QStringLiteral("未设置")));
-    _bioText = userText(_user, QStringLiteral("bio")).value_or(QStringLiteral("未设置"));
+    _nickname->setText(ui::shownText(userText(_user, QStringLiteral("nickname")).value_or(QStringLiteral("未设置"))));
+    _bioText = ui::shownText(userText(_user, QStringLiteral("bio")).value_or(QStringLiteral("未设置")));
     _bio->setToolTip(plainToolTip(_bioText));
     _avatar->setLetter(avatarLetter(_user));
     const QString avatar = userText(_user, QStringLiteral("avatar")).value_or(QString());

@@ -20,6 +20,7 @@
 #include "widgets/navigator.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/pull_refresh_area.h"
+#include "widgets/shown_text.h"
 #include "widgets/swipe_list_delegate.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/theme/emoji_icon.h"
@@ -139,7 +140,7 @@ protected:
         p->setFont(font);
         p->setPen(row.ticked ? palette::textHint.color() : palette::text.color());
         p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(font).elidedText(row.title, Qt::ElideRight, qMax(0, text.width())));
+                    ui::elided(QFontMetrics(font), row.title, qMax(0, text.width())));
         p->restore();
     }
 

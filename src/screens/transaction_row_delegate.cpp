@@ -1,6 +1,7 @@
 #include "screens/transaction_row_delegate.h"
 
 #include "screens/transaction_list_model.h"
+#include "widgets/shown_text.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/theme/money_entry_styles.h"
 #include "widgets/theme/theme.h"
@@ -38,7 +39,7 @@ void drawLine(QPainter &p, const QRect &box, const QFont &font, const QColor &co
 {
     p.setFont(font);
     p.setPen(color);
-    p.drawText(box, align | Qt::AlignVCenter, QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
+    p.drawText(box, align | Qt::AlignVCenter, ui::elided(QFontMetrics(font), text, box.width()));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "config/server_config.h"
 #include "utils/app_error.h"
 #include "utils/exceptions.h"
+#include "utils/json_reader.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,13 +25,35 @@ HttpHeaders ApiClient::headersFor(const std::optional<QString> &token)
 
 QJsonValue ApiClient::parseJson(const QByteArray &text)
 {
-    // QJsonDocument only takes objects and arrays: wrap the text so scalars parse too.
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]", &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
-        throw FormatError(error.error != QJsonParseError::NoError ? error.errorString()
-                                                                  : QStringLiteral("not one JSON value"));
-    return doc.array().first();
+    JsonReader reader(text);
+    const JsonReader::Kind kind = reader.peek();
+    if (kind == JsonReader::Kind::Object || kind == JsonReader::Kind::Array) {
+        // Parsed where it lies: a body is never copied to be parsed.
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+        if (error.error != QJsonParseError::NoError)
+            throw FormatError(error.errorString());
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+    // QJsonDocument takes only objects and arrays: a scalar is read on its own.
+    QJsonValue value;
+    switch (kind) {
+    case JsonReader::Kind::Null:
+        reader.readNull();
+        break;
+    case JsonReader::Kind::Bool:
+        value = reader.readBool();
+        break;
+    case JsonReader::Kind::Number: {
+        const JsonReader::Number number = reader.readNumber();
+        value = number.isInteger ? QJsonValue(number.integer) : QJsonValue(number.real);
+        break;
+    }
+    default:
+        value = JsonReader::toQString(reader.readString());
+    }
+    reader.finish();
+    return value;
 }
 
 QJsonValue ApiClient::decode(const HttpResponse &response)

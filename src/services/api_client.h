@@ -42,7 +42,8 @@ public:
     // text is the array itself, else "items".
     static QByteArrayView listKeyOf(const QByteArray &body);
 
-    // Parses any JSON text, scalars included; throws FormatError.
+    // Parses any JSON text, scalars included, where it lies (never a copy of
+    // it); throws FormatError.
     static QJsonValue parseJson(const QByteArray &text);
 
     // One path segment with everything but unreserved characters percent-encoded.

@@ -9,10 +9,8 @@ std::optional<QUrl> AvatarImageService::urlFor(const QString &avatar)
 {
     if (avatar.isEmpty())
         return std::nullopt;
-    const QUrl base(ServerConfig::baseUrl());
     const QUrl url(ServerConfig::baseUrl() + avatar, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != base.scheme() || url.host() != base.host() || url.port() != base.port()
-        || !url.userInfo().isEmpty())
+    if (!url.isValid() || !ServerConfig::isServerOrigin(url) || !url.userInfo().isEmpty())
         return std::nullopt;
     return url;
 }
@@ -28,7 +26,8 @@ QCoro::Task<std::optional<QByteArray>> AvatarImageService::fetch(QString avatar)
 QCoro::Task<std::optional<QByteArray>> AvatarImageService::fetch(QUrl url)
 {
     try {
-        const HttpResponse response = co_await HttpClient::send("GET", url, {}, {}, timeoutMs);
+        const HttpRequest request{.url = url, .timeoutMs = timeoutMs, .maxBodyBytes = ReplyLimit::image};
+        const HttpResponse response = co_await HttpClient::send(request);
         if (response.status != 200)
             co_return std::nullopt;
         co_return response.body;

@@ -51,7 +51,10 @@ void DownloadTransfer::start(QNetworkAccessManager &network)
         fail(QStringLiteral("cannot delete %1").arg(_job.path));
         return;
     }
-    // No headers of our own: no token, no range.
+    // No headers of our own: no token, no range. So, unlike the server's
+    // requests, it may follow a redirect to another host (a mirror), but never
+    // from https to http and at most five times; the installer's signature is
+    // checked before it runs.
     QNetworkRequest request(_job.url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);

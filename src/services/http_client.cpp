@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -23,6 +24,29 @@ struct ReplyDeleter {
     }
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+// Where a reply sends the request on, resolved against the URL it came from;
+// none when the reply is not a redirect.
+std::optional<QUrl> redirectTarget(int status, const QUrl &from, const QByteArray &location)
+{
+    const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    if (!redirect || location.isEmpty())
+        return std::nullopt;
+    return from.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
+}
+
+QNetworkReply *start(const QByteArray &method, const QUrl &url, const HttpHeaders &headers, const QByteArray &body)
+{
+    QNetworkRequest request(url);
+    for (const auto &h : headers)
+        request.setRawHeader(h.first, h.second);
+    // Redirects are followed in send(), not by Qt: Qt would carry the headers
+    // and a 307's body to any host a redirect names.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (body.isEmpty() && method != "POST" && method != "PUT" && method != "PATCH")
+        return HttpClient::network().sendCustomRequest(request, method);
+    return HttpClient::network().sendCustomRequest(request, method, body);
+}
 
 }  // namespace
 
@@ -40,14 +64,15 @@ QNetworkAccessManager &HttpClient::network()
     static QNetworkAccessManager *manager = [] {
         auto *m = new QNetworkAccessManager(QCoreApplication::instance());
         m->setAutoDeleteReplies(false);
-        m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // A request that sets no policy of its own follows no redirect.
+        m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         return m;
     }();
     return *manager;
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
-                                           int timeoutMs)
+                                           int timeoutMs, qint64 maxBodyBytes)
 {
     HttpRequest request;
     request.method = std::move(method);
@@ -55,6 +80,7 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray method, QUrl url, HttpHead
     request.headers = std::move(headers);
     request.body = std::move(body);
     request.timeoutMs = timeoutMs;
+    request.maxBodyBytes = maxBodyBytes;
     auto response = co_await send(std::move(request));
     co_return response;
 }
@@ -64,43 +90,76 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     if (!ServerConfig::isAllowed(request.url))
         throw NetworkError(QStringLiteral("refused an insecure or invalid URL"));
 
-    QNetworkRequest nr(request.url);
-    for (const auto &h : request.headers)
-        nr.setRawHeader(h.first, h.second);
-
-    ReplyPtr reply;
-    if (request.body.isEmpty() && request.method != "POST" && request.method != "PUT" && request.method != "PATCH")
-        reply.reset(network().sendCustomRequest(nr, request.method));
-    else
-        reply.reset(network().sendCustomRequest(nr, request.method, request.body));
-
+    // One time limit for the whole exchange, redirects included.
     bool timedOut = false;
+    QPointer<QNetworkReply> current;
     QTimer timer;
     if (request.timeoutMs > 0) {
         timer.setSingleShot(true);
-        QPointer<QNetworkReply> guard(reply.get());
-        QObject::connect(&timer, &QTimer::timeout, [&timedOut, guard] {
+        QObject::connect(&timer, &QTimer::timeout, [&timedOut, &current] {
             timedOut = true;
-            if (guard)
-                guard->abort();
+            if (current)
+                current->abort();
         });
         timer.start(request.timeoutMs);
     }
 
-    if (!reply->isFinished())
-        co_await qCoro(reply.get()).waitForFinished();
-    timer.stop();
+    QUrl url = request.url;
+    QByteArray method = request.method;
+    QByteArray body = request.body;
+    for (int redirects = 0;; ++redirects) {
+        ReplyPtr reply(start(method, url, request.headers, body));
+        current = reply.get();
+        QObject scope;  // the connections below end with this hop
+        bool oversized = false;
+        QNetworkReply *const raw = reply.get();
+        const qint64 limit = request.maxBodyBytes;
+        const auto checkSize = [&oversized, raw, limit] {
+            const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+            if (oversized || (raw->bytesAvailable() <= limit && (!length.isValid() || length.toLongLong() <= limit)))
+                return;
+            oversized = true;
+            // Not from inside Qt's own signal.
+            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+        };
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, &scope, checkSize);
+        QObject::connect(raw, &QNetworkReply::readyRead, &scope, checkSize);
 
-    if (timedOut)
-        throw TimeoutError(QStringLiteral("no reply within %1 ms").arg(request.timeoutMs));
+        if (!reply->isFinished())
+            co_await qCoro(raw).waitForFinished();
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw NetworkError(reply->errorString());
+        if (timedOut)
+            throw TimeoutError(QStringLiteral("no reply within %1 ms").arg(request.timeoutMs));
+        checkSize();
+        if (oversized)
+            throw FormatError(QStringLiteral("the reply body is over %1 bytes").arg(limit));
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid())
+            throw NetworkError(reply->errorString());
 
-    HttpResponse response;
-    response.status = status.toInt();
-    response.body = reply->readAll();
-    response.headers = reply->rawHeaderPairs();
-    co_return response;
+        const std::optional<QUrl> next = redirectTarget(status.toInt(), url, reply->rawHeader("Location"));
+        if (next) {
+            // The headers carry the token and a 307's body the password: they
+            // go nowhere but the server, and each hop is checked as the first was.
+            if (!ServerConfig::isAllowed(*next) || !ServerConfig::isServerOrigin(*next))
+                throw NetworkError(QStringLiteral("refused a redirect away from the server to %1")
+                                       .arg(next->toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+            if (redirects == maxRedirects)
+                throw NetworkError(QStringLiteral("more than %1 redirects").arg(maxRedirects));
+            // As browsers do: a 303, and a 301 or 302 after a POST, go on as a GET without the body.
+            const int code = status.toInt();
+            if (code == 303 || ((code == 301 || code == 302) && method == "POST")) {
+                method = "GET";
+                body.clear();
+            }
+            url = *next;
+            continue;
+        }
+
+        HttpResponse response;
+        response.status = status.toInt();
+        response.body = reply->readAll();
+        response.headers = reply->rawHeaderPairs();
+        co_return response;
+    }
 }

@@ -11,12 +11,25 @@ class QNetworkAccessManager;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+// The most of a reply body a request takes. A longer body is refused as a
+// FormatError and no more of it is read, so a misbehaving server cannot fill
+// the memory or hold up the window with one reply.
+namespace ReplyLimit {
+// One record or answer: a sign-in, a saved record, the version check.
+inline constexpr qint64 record = qint64(1) << 20;
+// A collection read or a pulled page of records: 10,000 tasks take about 6 MB.
+inline constexpr qint64 list = qint64(16) << 20;
+// An avatar picture (one is uploaded at 5 MB at most).
+inline constexpr qint64 image = qint64(8) << 20;
+}  // namespace ReplyLimit
+
 struct HttpRequest {
     QByteArray method = "GET";
     QUrl url;
     HttpHeaders headers;
     QByteArray body;
     int timeoutMs = 0;  // whole exchange; 0 = none
+    qint64 maxBodyBytes = ReplyLimit::record;
 };
 
 struct HttpResponse {
@@ -30,13 +43,19 @@ struct HttpResponse {
 // The one way requests leave the app. Any HTTP status is a response; only
 // transport failures throw (NetworkError), and a whole-request time-out throws
 // TimeoutError. URLs must be HTTPS unless they point at a loopback host.
+// A redirect is followed only to the configured server's own origin (scheme,
+// host and port), each hop checked as the first URL is, at most maxRedirects
+// times; any other redirect is a NetworkError and nothing is sent there.
+// A body over the request's limit is a FormatError.
 class HttpClient {
 public:
     HttpClient() = delete;
 
+    static constexpr int maxRedirects = 5;
+
     static QCoro::Task<HttpResponse> send(HttpRequest request);
     static QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body = {},
-                                          int timeoutMs = 0);
+                                          int timeoutMs = 0, qint64 maxBodyBytes = ReplyLimit::record);
 
     // The UI thread's network manager.
     static QNetworkAccessManager &network();

@@ -103,7 +103,9 @@ QCoro::Task<PersonPage> PersonService::fetchPersons(int page, int pageSize, std:
                                         {{QStringLiteral("page"), QString::number(page)},
                                          {QStringLiteral("page_size"), QString::number(pageSize)},
                                          {QStringLiteral("client"), QStringLiteral("web")}});
-        const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token()));
+        const HttpRequest request{
+            .url = url, .headers = ApiClient::headersFor(token()), .maxBodyBytes = ReplyLimit::list};
+        const HttpResponse response = co_await HttpClient::send(request);
         if (response.status == 401) {
             ApiClient::reportUnauthorized();
             co_return PersonPage{};
@@ -158,7 +160,9 @@ QCoro::Task<QList<Person>> PersonService::searchPersons(QString query)
         co_return QList<Person>{};
     try {
         const QUrl url = ApiClient::url(QStringLiteral("/persons/search"), {{QStringLiteral("q"), trimmed}});
-        const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token()));
+        const HttpRequest request{
+            .url = url, .headers = ApiClient::headersFor(token()), .maxBodyBytes = ReplyLimit::list};
+        const HttpResponse response = co_await HttpClient::send(request);
         if (response.status == 401) {
             ApiClient::reportUnauthorized();
             co_return QList<Person>{};
@@ -366,7 +370,8 @@ QCoro::Task<QList<PersonRelation>> PersonService::getPersonRelations(QString per
     if (!token())
         co_return QList<PersonRelation>{};
     const QUrl url = ApiClient::url(QStringLiteral("/person-relations/"), {{QStringLiteral("person_id"), personId}});
-    const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token()));
+    const HttpRequest request{.url = url, .headers = ApiClient::headersFor(token()), .maxBodyBytes = ReplyLimit::list};
+    const HttpResponse response = co_await HttpClient::send(request);
     if (response.status != 200)
         co_return QList<PersonRelation>{};
     const QJsonValue body = ApiClient::parseJson(response.body);
@@ -419,7 +424,8 @@ QCoro::Task<std::optional<QJsonValue>> PersonService::getPersonNetwork(QString p
         co_return std::nullopt;
     const QUrl url = ApiClient::url("/person-relations/network/" + ApiClient::segment(personId),
                                     {{QStringLiteral("depth"), QString::number(depth)}});
-    const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token()));
+    const HttpRequest request{.url = url, .headers = ApiClient::headersFor(token()), .maxBodyBytes = ReplyLimit::list};
+    const HttpResponse response = co_await HttpClient::send(request);
     if (response.status != 200)
         co_return std::nullopt;
     co_return ApiClient::parseJson(response.body);
@@ -431,7 +437,8 @@ QCoro::Task<std::optional<QJsonValue>> PersonService::getPersonPath(QString from
         co_return std::nullopt;
     const QUrl url =
         ApiClient::url("/person-relations/path/" + ApiClient::segment(fromId) + "/" + ApiClient::segment(toId));
-    const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(token()));
+    const HttpRequest request{.url = url, .headers = ApiClient::headersFor(token()), .maxBodyBytes = ReplyLimit::list};
+    const HttpResponse response = co_await HttpClient::send(request);
     if (response.status != 200)
         co_return std::nullopt;
     co_return ApiClient::parseJson(response.body);

@@ -145,9 +145,11 @@ QCoro::Task<void> ReminderService::check()
     const QString token = *session.token();
     QPointer<ReminderService> self(this);
     try {
-        const HttpResponse response =
-            co_await HttpClient::send("GET", ApiClient::url(QStringLiteral("/tasks/reminders")),
-                                      ApiClient::headersFor(token), QByteArray(), requestTimeoutMs);
+        const HttpRequest request{.url = ApiClient::url(QStringLiteral("/tasks/reminders")),
+                                  .headers = ApiClient::headersFor(token),
+                                  .timeoutMs = requestTimeoutMs,
+                                  .maxBodyBytes = ReplyLimit::list};
+        const HttpResponse response = co_await HttpClient::send(request);
         // Stopped meanwhile (sign-out): the reply belongs to a run that is over.
         if (!self || run != _run)
             co_return;

@@ -179,9 +179,13 @@ QCoro::Task<SyncPullBatch> SyncManager::_fetchAllFromCloud(QString token, QStrin
         QJsonObject body{{QStringLiteral("table_name"), table}, {QStringLiteral("limit"), pageLimit}};
         if (cursor)
             body.insert(QStringLiteral("since"), *cursor);
-        const HttpResponse response =
-            co_await HttpClient::send("POST", ApiClient::url(QStringLiteral("/sync/pull")),
-                                      ApiClient::headersFor(token), ApiClient::jsonBody(body), requestTimeoutMs);
+        const HttpRequest request{.method = "POST",
+                                  .url = ApiClient::url(QStringLiteral("/sync/pull")),
+                                  .headers = ApiClient::headersFor(token),
+                                  .body = ApiClient::jsonBody(body),
+                                  .timeoutMs = requestTimeoutMs,
+                                  .maxBodyBytes = ReplyLimit::list};
+        const HttpResponse response = co_await HttpClient::send(request);
         if (response.status == 401) {
             ApiClient::reportUnauthorized();
             break;

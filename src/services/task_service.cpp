@@ -135,7 +135,9 @@ QCoro::Task<TaskList> TaskService::fetchTasks(std::optional<QString> userId, std
         };
         std::optional<TaskList> fromServer;
         try {
-            const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/tasks/", query), headers());
+            const HttpRequest request{
+                .url = ApiClient::url("/tasks/", query), .headers = headers(), .maxBodyBytes = ReplyLimit::list};
+            const HttpResponse response = co_await HttpClient::send(request);
             const QJsonArray items = ApiClient::decodeList(response);
             TaskList list;
             list.source = ApiClient::isSuccess(response.status) ? TaskListSource::Server : TaskListSource::Rejected;
@@ -169,7 +171,9 @@ QCoro::Task<TaskList> TaskService::fetchTasks(std::optional<QString> userId, std
 
 QCoro::Task<QJsonValue> TaskService::getQuadrants()
 {
-    const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/tasks/quadrants"), headers());
+    const HttpRequest request{
+        .url = ApiClient::url("/tasks/quadrants"), .headers = headers(), .maxBodyBytes = ReplyLimit::list};
+    const HttpResponse response = co_await HttpClient::send(request);
     QJsonValue reply = ApiClient::decode(response);
     if (!reply.isObject() || !reply.toObject().value(QStringLiteral("quadrants")).isObject())
         co_return reply;

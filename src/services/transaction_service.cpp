@@ -181,8 +181,10 @@ QCoro::Task<TransactionList> TransactionService::fetchTransactions(TransactionQu
                 items.append({"start_date", fmtDate(*query.startDate)});
             if (query.endDate)
                 items.append({"end_date", fmtDate(*query.endDate)});
-            const HttpResponse response =
-                co_await HttpClient::send("GET", ApiClient::url("/transactions/", items), ApiClient::headersFor(tok));
+            const HttpRequest request{.url = ApiClient::url("/transactions/", items),
+                                      .headers = ApiClient::headersFor(tok),
+                                      .maxBodyBytes = ReplyLimit::list};
+            const HttpResponse response = co_await HttpClient::send(request);
             const QJsonArray list = decodeListReply(response);
             TransactionList result;
             result.transactions.reserve(list.size());
@@ -214,8 +216,10 @@ QCoro::Task<QList<Account>> TransactionService::getAccounts(std::optional<QStrin
     const std::optional<QString> tok = token();
     if (tok) {
         try {
-            const HttpResponse response =
-                co_await HttpClient::send("GET", ApiClient::url("/accounts/"), ApiClient::headersFor(tok));
+            const HttpRequest request{.url = ApiClient::url("/accounts/"),
+                                      .headers = ApiClient::headersFor(tok),
+                                      .maxBodyBytes = ReplyLimit::list};
+            const HttpResponse response = co_await HttpClient::send(request);
             const QJsonArray list = decodeListReply(response);
             QList<Account> result;
             result.reserve(list.size());
@@ -245,8 +249,10 @@ QCoro::Task<QList<TransactionCategory>> TransactionService::getTransactionCatego
     if (tok) {
         try {
             // The server is asked with an empty query: the URL ends in "?".
-            const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/transaction-categories/?"),
-                                                                    ApiClient::headersFor(tok));
+            const HttpRequest request{.url = ApiClient::url("/transaction-categories/?"),
+                                      .headers = ApiClient::headersFor(tok),
+                                      .maxBodyBytes = ReplyLimit::list};
+            const HttpResponse response = co_await HttpClient::send(request);
             const QJsonArray list = decodeListReply(response);
             QList<TransactionCategory> result;
             result.reserve(list.size());
@@ -509,7 +515,8 @@ QCoro::Task<std::optional<QJsonObject>> TransactionService::getAccountStatement(
     try {
         const QUrl url = ApiClient::url("/accounts/" + ApiClient::segment(accountId) + "/statement",
                                         {{"start_date", fmtDate(startDate)}, {"end_date", fmtDate(endDate)}});
-        const HttpResponse response = co_await HttpClient::send("GET", url, ApiClient::headersFor(tok));
+        const HttpRequest request{.url = url, .headers = ApiClient::headersFor(tok), .maxBodyBytes = ReplyLimit::list};
+        const HttpResponse response = co_await HttpClient::send(request);
         const QJsonValue reply = ApiClient::decode(response);
         if (!reply.isObject())
             throw FormatError(QStringLiteral("statement reply is not an object"));

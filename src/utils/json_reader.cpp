@@ -445,6 +445,18 @@ void JsonReader::appendText(std::string &out, String string)
     appendUnescaped(out, string, [](std::string &o, char16_t) { o.append("\xef\xbf\xbd", 3); });
 }
 
+QString JsonReader::toQString(String string)
+{
+    if (string.plain)
+        return QString::fromUtf8(string.raw);
+    QString out;
+    out.reserve(string.raw.size());
+    walkEscapes(
+        string.raw, [&](char16_t u) { out.append(QChar(u)); },
+        [&](const char *from, qsizetype size) { out.append(QString::fromUtf8(from, size)); });
+    return out;
+}
+
 void JsonReader::appendWtf8(std::string &out, String string)
 {
     appendUnescaped(out, string, [](std::string &o, char16_t u) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <string>
 
@@ -104,6 +105,9 @@ public:
     // The text of a string as UTF-8; an unpaired surrogate escape becomes
     // U+FFFD, as Qt's UTF-8 encoder writes it.
     static void appendText(std::string &out, String string);
+    // The text of a string as Qt's parser gives it: an unpaired surrogate
+    // escape stays a lone UTF-16 unit.
+    static QString toQString(String string);
 
     [[noreturn]] void fail(const char *what) const;
 

@@ -2,6 +2,7 @@
 
 #include "widgets/dialog_backdrop.h"
 #include "widgets/dialog_outcome.h"
+#include "widgets/shown_text.h"
 #include "widgets/theme/theme.h"
 
 #include <QCoro/QCoroSignal>
@@ -55,7 +56,7 @@ AppDialog::AppDialog(QWidget *context, const QString &title, const theme::Dialog
     auto *column = new QVBoxLayout(_panel);
     column->setContentsMargins(st.padding, st.padding, st.padding, st.padding);
     column->setSpacing(0);
-    auto *heading = new QLabel(title, _panel);
+    auto *heading = new QLabel(ui::shownText(title), _panel);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);

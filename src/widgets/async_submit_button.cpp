@@ -1,6 +1,7 @@
 #include "widgets/async_submit_button.h"
 
 #include "widgets/progress_spinner.h"
+#include "widgets/shown_text.h"
 #include "widgets/theme/theme.h"
 
 #include <QDebug>
@@ -110,5 +111,5 @@ void AsyncSubmitButton::paintEvent(QPaintEvent *)
         return;
     p.setPen(_st.foreground.color());
     p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, width() - 24));
+    p.drawText(rect(), Qt::AlignCenter, ui::elided(fontMetrics(), text(), width() - 24));
 }

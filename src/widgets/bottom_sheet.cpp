@@ -2,6 +2,7 @@
 
 #include "widgets/dialog_backdrop.h"
 #include "widgets/dialog_outcome.h"
+#include "widgets/shown_text.h"
 #include "widgets/theme/style_roles.h"
 
 #include "widgets/ui_context.h"
@@ -117,7 +118,7 @@ BottomSheet::BottomSheet(QWidget *context, const QString &title, const theme::Bo
 
     _titleRow = new QHBoxLayout;
     _titleRow->setSpacing(st.actionSpacing);
-    _title = new QLabel(title, _panel);
+    _title = new QLabel(ui::shownText(title), _panel);
     _title->setObjectName(QStringLiteral("sheetTitle"));
     _title->setTextFormat(Qt::PlainText);
     _title->setWordWrap(true);
@@ -195,7 +196,7 @@ void BottomSheet::finish(const QVariant &value)
 void BottomSheet::setTitle(const QString &title)
 {
     setWindowTitle(title);
-    _title->setText(title);
+    _title->setText(ui::shownText(title));
     _title->setVisible(!title.isEmpty());
 }
 

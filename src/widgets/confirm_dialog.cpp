@@ -1,5 +1,6 @@
 #include "widgets/confirm_dialog.h"
 
+#include "widgets/shown_text.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -9,7 +10,7 @@
 
 ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, const QString &content) : AppDialog(context, title)
 {
-    auto *text = new QLabel(content, panel());
+    auto *text = new QLabel(ui::shownText(content), panel());
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setFont(theme::font(style().content));

@@ -1,6 +1,7 @@
 #include "widgets/decision_dialog.h"
 
 #include "widgets/icon_view.h"
+#include "widgets/shown_text.h"
 #include "widgets/theme/theme.h"
 
 #include <QLabel>
@@ -21,7 +22,7 @@ DecisionDialog::DecisionDialog(QWidget *context, const Options &options) : AppDi
             heading->setAlignment(Qt::AlignHCenter);
     }
 
-    auto *text = new QLabel(options.content, panel());
+    auto *text = new QLabel(ui::shownText(options.content), panel());
     text->setObjectName(QStringLiteral("dialogContent"));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);

@@ -1,21 +1,24 @@
 #include "widgets/elided_label.h"
 
+#include "widgets/shown_text.h"
+
 #include <QMouseEvent>
 
-ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), _full(text)
+ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), _full(ui::shownText(text))
 {
     setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setMinimumWidth(0);
     // Until the first resize the whole text stands, so the label's height is known.
-    QLabel::setText(text);
+    QLabel::setText(_full);
 }
 
 void ElidedLabel::setFullText(const QString &text)
 {
-    if (text == _full)
+    QString shown = ui::shownText(text);
+    if (shown == _full)
         return;
-    _full = text;
+    _full = std::move(shown);
     elide();
 }
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 // One line of plain text cut with an ellipsis to the width it gets; fullText()
-// keeps the whole text.
+// keeps the whole text, up to the most a label shows (ui::shownText).
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:

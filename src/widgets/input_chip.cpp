@@ -1,5 +1,6 @@
 #include "widgets/input_chip.h"
 
+#include "widgets/shown_text.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 
@@ -93,7 +94,7 @@ void InputChip::paintEvent(QPaintEvent *)
     p.setFont(font());
     p.setPen(ink);
     p.drawText(QRect(x, 0, qMax(0, right - x + 2), height()), Qt::AlignLeft | Qt::AlignVCenter,
-               fontMetrics().elidedText(text(), Qt::ElideRight, qMax(0, right - x + 2)));
+               ui::elided(fontMetrics(), text(), qMax(0, right - x + 2)));
     if (_deletable) {
         const QRect d = deleteRect();
         const int y = (height() - _st.deleteSize) / 2;

@@ -1,5 +1,6 @@
 #include "widgets/notice_dialog.h"
 
+#include "widgets/shown_text.h"
 #include "widgets/theme/theme.h"
 
 #include <QLabel>
@@ -10,7 +11,7 @@ NoticeDialog::NoticeDialog(QWidget *context, const QString &title, const QString
     : AppDialog(context, title)
 {
     setObjectName(QStringLiteral("NoticeDialog"));
-    _text = new QLabel(text, panel());
+    _text = new QLabel(ui::shownText(text), panel());
     _text->setObjectName(QStringLiteral("noticeText"));
     _text->setTextFormat(Qt::PlainText);
     _text->setWordWrap(true);

@@ -1,5 +1,6 @@
 #include "widgets/option_sheet.h"
 
+#include "widgets/shown_text.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
@@ -50,8 +51,7 @@ void OptionRow::paintEvent(QPaintEvent *)
     const QRect textRect(x, 0, qMax(0, right - x), height());
     p.setFont(font());
     p.setPen((_selected ? _st.selectedLabel.color : _st.label.color).color());
-    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-               fontMetrics().elidedText(_option.label, Qt::ElideRight, textRect.width()));
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, ui::elided(fontMetrics(), _option.label, textRect.width()));
     if (_selected) {
         const int y = (height() - _st.checkSize) / 2;
         p.drawPixmap(width() - _st.rowPadding.right() - _st.checkSize, y,

@@ -1,5 +1,6 @@
 #include "widgets/page_app_bar.h"
 
+#include "widgets/shown_text.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
@@ -28,7 +29,7 @@ PageAppBar::PageAppBar(const QString &title, QWidget *parent, const theme::PageA
     connect(_back, &QToolButton::clicked, this, &PageAppBar::backRequested);
     row->addWidget(_back);
 
-    _title = new QLabel(title, this);
+    _title = new QLabel(ui::shownText(title), this);
     _title->setObjectName(QStringLiteral("pageTitle"));
     _title->setTextFormat(Qt::PlainText);
     _title->setFont(theme::font(_st.title));
@@ -43,7 +44,7 @@ QString PageAppBar::title() const
 
 void PageAppBar::setTitle(const QString &title)
 {
-    _title->setText(title);
+    _title->setText(ui::shownText(title));
 }
 
 void PageAppBar::paintEvent(QPaintEvent *)

@@ -10,6 +10,7 @@
 #include "widgets/bottom_sheet.h"
 #include "widgets/keyed_list_model.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/shown_text.h"
 #include "widgets/swipe_list_delegate.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/theme/icons.h"
@@ -144,15 +145,15 @@ protected:
         const QFontMetrics fm(p->font());
         if (row.subtitle.isEmpty()) {
             p->drawText(QRect(x, r.top(), w, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                        fm.elidedText(row.title, Qt::ElideRight, w));
+                        ui::elided(fm, row.title, w));
         } else {
             p->drawText(QRect(x, cy - fm.height() - 1, w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                        fm.elidedText(row.title, Qt::ElideRight, w));
+                        ui::elided(fm, row.title, w));
             p->setPen(palette::textSecondary.color());
             p->setFont(theme::font(metrics::fontSmall, QFont::Normal, scale));
             const QFontMetrics sm(p->font());
             p->drawText(QRect(x, cy + 1, w, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                        sm.elidedText(row.subtitle, Qt::ElideRight, w));
+                        ui::elided(sm, row.subtitle, w));
         }
         if (row.kind == PickerRow::Kind::Avatar && row.selected)
             icons::icon(icons::Icon::Check, palette::primary).paint(p, QRect(r.right() + 1 - 32, cy - 10, 20, 20));

@@ -6,6 +6,7 @@
 #include "utils/json_value.h"
 #include "widgets/icon_view.h"
 #include "widgets/person_picker.h"
+#include "widgets/shown_text.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
@@ -146,7 +147,7 @@ void PersonSelectField::refresh()
     const bool none = !name;
     _name->setFont(theme::font(metrics::fontBody, QFont::Normal, ui::fontScale(this)));
     setTextColor(_name, none ? palette::textHint : palette::text);
-    _name->setText(_name->fontMetrics().elidedText(shown, Qt::ElideRight, qMax(80, _name->width())));
+    _name->setText(ui::elided(_name->fontMetrics(), shown, qMax(80, _name->width())));
 }
 
 QCoro::Task<void> PersonSelectField::pick()

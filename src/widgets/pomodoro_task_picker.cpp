@@ -1,6 +1,7 @@
 #include "widgets/pomodoro_task_picker.h"
 #include "widgets/divider.h"
 
+#include "widgets/shown_text.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
@@ -53,8 +54,7 @@ protected:
         p.setFont(font());
         p.setPen(pal::text.color());
         const QRect textRect = rect().adjusted(kSideInset, 0, -kSideInset, 0);
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                   fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, ui::elided(fontMetrics(), text(), textRect.width()));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/shown_text.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 
@@ -173,7 +174,7 @@ void RelatedRecordsCard::rebuild()
         titleLabel->setObjectName(QStringLiteral("relatedTitle"));
         titleLabel->setMinimumWidth(1);
         titleLabel->setToolTip(plainToolTip(title));
-        titleLabel->setText(title);
+        titleLabel->setText(ui::shownText(title));
         titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(titleLabel, 1);
         if (!trailing.isEmpty())

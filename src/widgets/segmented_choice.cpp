@@ -1,5 +1,6 @@
 #include "widgets/segmented_choice.h"
 
+#include "widgets/shown_text.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
@@ -79,7 +80,7 @@ protected:
         const bool check = _showCheck && isChecked();
         const int checkWidth = check ? _st.checkSize + _st.checkGap : 0;
         const int room = width() - 2 * _st.horizontalPadding - checkWidth;
-        const QString label = fontMetrics().elidedText(text(), Qt::ElideRight, qMax(0, room));
+        const QString label = ui::elided(fontMetrics(), text(), qMax(0, room));
         const int textWidth = fontMetrics().horizontalAdvance(label);
         int x = (width() - textWidth - checkWidth) / 2;
         if (check) {

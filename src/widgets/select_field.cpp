@@ -2,6 +2,7 @@
 
 #include "widgets/icon_view.h"
 #include "widgets/plain_tool_tip.h"
+#include "widgets/shown_text.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -134,7 +135,7 @@ void SelectField::resizeEvent(QResizeEvent *)
 {
     // One line, cut with an ellipsis.
     const int width = qMax(0, _valueLabel->width());
-    _valueLabel->setText(_valueLabel->fontMetrics().elidedText(shownText(), Qt::ElideRight, width > 0 ? width : 400));
+    _valueLabel->setText(ui::elided(_valueLabel->fontMetrics(), shownText(), width > 0 ? width : 400));
 }
 
 void SelectField::paintEvent(QPaintEvent *)

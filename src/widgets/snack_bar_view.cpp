@@ -1,6 +1,7 @@
 #include "widgets/snack_bar_view.h"
 
 #include "widgets/icon_view.h"
+#include "widgets/shown_text.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ SnackBarView::SnackBarView(const SnackBar &bar, const theme::SnackBarStyle &st, 
     row->setSpacing(st.iconGap);
     if (!bar.icon.isNull())
         row->addWidget(new IconView(bar.icon, st.iconSize, st.text.color, this), 0, Qt::AlignVCenter);
-    _text = new QLabel(bar.message, this);
+    _text = new QLabel(ui::shownText(bar.message), this);
     _text->setWordWrap(true);
     _text->setTextFormat(Qt::PlainText);
     _text->setFont(theme::font(st.text));

@@ -1,5 +1,6 @@
 #include "widgets/statement_table.h"
 
+#include "widgets/shown_text.h"
 #include "widgets/theme/theme.h"
 
 #include <QPainter>
@@ -74,7 +75,7 @@ void StatementTable::paintEvent(QPaintEvent *)
         const QRect r(c.x + pad / 2, y, qMax(0, c.width - pad), h);
         p.setFont(font);
         p.setPen(color);
-        p.drawText(r, align | Qt::AlignVCenter, QFontMetrics(font).elidedText(text, Qt::ElideRight, r.width()));
+        p.drawText(r, align | Qt::AlignVCenter, ui::elided(QFontMetrics(font), text, r.width()));
     };
     for (int i = first; i <= last; ++i) {
         const StatementRow &row = _rows.at(i);

@@ -1,5 +1,7 @@
 #include "widgets/swipe_action.h"
 
+#include "widgets/shown_text.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -21,5 +23,5 @@ void paintSwipeAction(QPainter &p, const QRect &rect, icons::Icon icon, const QS
     p.setPen(st.label.color.color());
     p.setFont(font);
     const QRect textRect(rect.left(), top + st.iconSize + st.iconGap, rect.width(), fm.height());
-    p.drawText(textRect, Qt::AlignHCenter | Qt::AlignVCenter, fm.elidedText(label, Qt::ElideRight, rect.width()));
+    p.drawText(textRect, Qt::AlignHCenter | Qt::AlignVCenter, ui::elided(fm, label, rect.width()));
 }

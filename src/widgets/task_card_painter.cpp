@@ -1,5 +1,6 @@
 #include "widgets/task_card_painter.h"
 
+#include "widgets/shown_text.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 
@@ -141,14 +142,13 @@ void TaskCardPainter::paint(QPainter &p, const QRect &rect, const TaskCardData &
     const QFont &title = titleFont(data);
     p.setFont(title);
     p.setPen(data.completed ? _st.doneTitle.color() : _st.title.color.color());
-    p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(title).elidedText(data.title, Qt::ElideRight, l.title.width()));
+    p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter, ui::elided(QFontMetrics(title), data.title, l.title.width()));
 
     if (!l.due.isEmpty()) {
         p.setFont(_due);
         p.setPen(data.dueColor.value_or(_st.due.color.color()));
         p.drawText(l.due, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(_due).elidedText(data.dueText, Qt::ElideRight, l.due.width()));
+                   ui::elided(QFontMetrics(_due), data.dueText, l.due.width()));
     }
     if (!l.peopleIcon.isEmpty()) {
         p.drawPixmap(l.peopleIcon.topLeft(),
@@ -156,7 +156,7 @@ void TaskCardPainter::paint(QPainter &p, const QRect &rect, const TaskCardData &
         p.setFont(_people);
         p.setPen(_st.people.color.color());
         p.drawText(l.people, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(_people).elidedText(*data.personNames, Qt::ElideRight, l.people.width()));
+                   ui::elided(QFontMetrics(_people), *data.personNames, l.people.width()));
     }
     p.setRenderHint(QPainter::Antialiasing);
     if (!l.pill.isEmpty()) {
@@ -170,8 +170,8 @@ void TaskCardPainter::paint(QPainter &p, const QRect &rect, const TaskCardData &
         p.setFont(_pill);
         p.setPen(_st.pill.color.color());
         p.drawText(l.pill.marginsRemoved(_st.pillPadding), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(_pill).elidedText(data.overdueLabel, Qt::ElideRight,
-                                                  l.pill.width() - _st.pillPadding.left() - _st.pillPadding.right()));
+                   ui::elided(QFontMetrics(_pill), data.overdueLabel,
+                              l.pill.width() - _st.pillPadding.left() - _st.pillPadding.right()));
     }
 
     // The tick box: green with a white check when done, else white with a grey border.

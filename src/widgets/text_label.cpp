@@ -1,12 +1,13 @@
 #include "widgets/text_label.h"
 
+#include "widgets/shown_text.h"
 #include "widgets/theme/style_roles.h"
 
 #include <QLabel>
 
 QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(ui::shownText(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     theme::setTextColor(label, color);

@@ -1,6 +1,7 @@
 #include "widgets/type_field.h"
 
 #include "widgets/icon_view.h"
+#include "widgets/shown_text.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
@@ -71,8 +72,7 @@ protected:
         const QString text = none ? placeholderText() : currentText();
         p.setFont(font());
         p.setPen(none ? theme::palette::textHint.color() : theme::palette::text.color());
-        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(text, Qt::ElideRight, area.width()));
+        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, ui::elided(fontMetrics(), text, area.width()));
         const QRect arrowRect(width() - arrow, (height() - arrow) / 2, arrow, arrow);
         icons::icon(icons::Icon::ArrowDropDown, theme::palette::textSecondary).paint(&p, arrowRect);
     }

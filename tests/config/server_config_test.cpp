@@ -43,3 +43,26 @@ TEST(ServerConfig, ReadsTheSettingsFileAndDropsTrailingSlash)
     EXPECT_EQ(ServerConfig::baseUrl(), ServerConfig::defaultBaseUrl);
     QFile::remove(path);
 }
+
+TEST(ServerConfig, TheServersOriginIsItsSchemeHostAndPort)
+{
+    ASSERT_TRUE(ServerConfig::setBaseUrl(QStringLiteral("https://api.example.com")));
+    const struct {
+        const char *url;
+        bool same;
+    } cases[] = {
+        {"https://api.example.com/auth/me", true},
+        {"https://API.example.com:443/x", true},
+        {"http://api.example.com/x", false},
+        {"https://api.example.com:8443/x", false},
+        {"https://example.com/x", false},
+        {"https://api.example.com.evil.test/x", false},
+        {"/auth/me", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ServerConfig::isServerOrigin(QUrl(QString::fromUtf8(c.url))), c.same) << c.url;
+    ASSERT_TRUE(ServerConfig::setBaseUrl(QStringLiteral("http://127.0.0.1:8080")));
+    EXPECT_TRUE(ServerConfig::isServerOrigin(QUrl(QStringLiteral("http://127.0.0.1:8080/x"))));
+    EXPECT_FALSE(ServerConfig::isServerOrigin(QUrl(QStringLiteral("http://127.0.0.1/x"))));
+    EXPECT_FALSE(ServerConfig::isServerOrigin(QUrl(QStringLiteral("http://127.0.0.2:8080/x"))));
+}

@@ -6,6 +6,7 @@
 #include "widgets/avatar_circle.h"
 #include "widgets/decision_dialog.h"
 #include "widgets/profile_menu_row.h"
+#include "widgets/shown_text.h"
 #include "widgets/update_notice_dialog.h"
 
 #include "support/dialog_window.h"
@@ -69,6 +70,21 @@ TEST_F(ProfileScreenTest, CardShowsTheReloadedUser)
         EXPECT_EQ(labelText("bioLabel"), QString::fromUtf8(c.bio));
         EXPECT_EQ(ctx.server.requestsTo("GET", "/auth/me").first().header("Authorization"), QByteArray("Bearer tok"));
     }
+}
+
+TEST_F(ProfileScreenTest, AHugeNicknameAndBioAreCutForTheCard)
+{
+    const QString nickname = QStringLiteral("长").repeated(25 * ui::maxShownChars);
+    const QString bio = QStringLiteral("签名").repeated(12 * ui::maxShownChars);
+    const QJsonObject user{{"id", "u1"}, {"username", "alice"}, {"nickname", nickname}, {"bio", bio}};
+    signIn(user);
+    openPage();
+    ASSERT_TRUE(test::spinUntil([&] { return page->user() == user; }));
+    EXPECT_EQ(labelText("nicknameLabel"), ui::shownText(nickname));
+    EXPECT_EQ(labelText("nicknameLabel").size(), ui::maxShownChars);
+    EXPECT_LT(labelText("bioLabel").size(), ui::maxShownChars);
+    EXPECT_TRUE(labelText("bioLabel").startsWith(QStringLiteral("签名")));
+    EXPECT_LE(page->findChild<QLabel *>(QStringLiteral("bioLabel"))->toolTip().size(), ui::maxShownChars);
 }
 
 TEST_F(ProfileScreenTest, TheTabsRowsOpenProfileEditingAndThePasswordPage)

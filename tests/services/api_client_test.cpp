@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -127,4 +129,30 @@ TEST_F(ApiClientTest, TransportFailuresAndTimeOutsAreTheirOwnErrors)
     EXPECT_THROW(test::await(HttpClient::send("GET", ApiClient::url("/slow"), {}, {}, 100)), TimeoutError);
     EXPECT_THROW(test::await(HttpClient::send("GET", ApiClient::url("/drop"), {})), NetworkError);
     EXPECT_THROW(test::await(HttpClient::send("GET", QUrl("http://example.com/x"), {})), NetworkError);
+}
+
+TEST(ApiClientParse, ScalarsParseOnTheirOwnAndTrailingTextIsRefused)
+{
+    const struct {
+        const char *text;
+        QJsonValue value;
+    } values[] = {
+        {"null", QJsonValue::Null},
+        {" true\n", true},
+        {"false", false},
+        {"42", 42},
+        {"-9007199254740993", QJsonValue(qint64(-9007199254740993))},
+        {"2.5e3", 2500.0},
+        {R"("小爱")", QStringLiteral("小爱")},
+        {R"("a\"b\\c\n\u00e9\ud83d\ude00")", QString::fromUtf8("a\"b\\c\n\u00e9\U0001F600")},
+        // An unpaired surrogate stays as Qt's parser keeps it.
+        {R"("\ud800x")", QJsonDocument::fromJson(R"(["\ud800x"])").array().first()},
+        {R"({"id":"1"})", QJsonObject{{"id", "1"}}},
+        {" [1, \"2\"] ", QJsonArray{1, "2"}},
+    };
+    for (const auto &v : values)
+        EXPECT_EQ(ApiClient::parseJson(v.text), v.value) << v.text;
+    for (const char *bad : {"", "  ", "1 2", "1,2", R"("a" "b")", "1]", "[1],[2]", "[1]]", R"({"a":1}x)", "tru",
+                            R"("open)", "nul", "<html>"})
+        EXPECT_THROW(ApiClient::parseJson(bad), FormatError) << bad;
 }

@@ -5,6 +5,7 @@
 
 #include "support/async_test.h"
 #include "support/fake_clock.h"
+#include "support/fake_server.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
 
@@ -247,6 +248,32 @@ TEST_F(DownloadTransferTest, EachEndCheckFailsABrokenTransferOnItsOwn)
             << log.lines().join('|').toStdString();
         EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/pending-update.json")));
     }
+}
+
+TEST_F(DownloadTransferTest, FollowsARedirectToAnotherHostAndEndsALoop)
+{
+    // An installer may come from another host: the request carries nothing of
+    // the app's own, so it may follow there, a bounded number of times.
+    offer([](UpdateOffer &o) { o.manualPace = false; });
+    FakeServer mirror(FakeServer::Listen{QHostAddress(QStringLiteral("127.0.0.2"))});
+    mirror.on("GET", "/get", redirectReply(302, url().toUtf8()));
+    mirror.on("GET", "/loop", redirectReply(302, "/loop"));
+    const QString file = QStringLiteral("QuillMoss-Setup-0.7.0.exe");
+
+    const QString id = test::await(
+        DownloadService::startDownload(mirror.baseUrl() + QStringLiteral("/get"), file, QStringLiteral("0.7.0"), 3000));
+    ASSERT_TRUE(waitForEnd(id));
+    EXPECT_EQ(values.last(), (DownloadProgress{id, DownloadStatus::completed, 100, 3000, 3000}));
+    EXPECT_EQ(readFile(installerPath()), server.app().installer());
+    EXPECT_TRUE(server.requestsTo("GET", "/downloads/*").first().header("Authorization").isEmpty());
+
+    const QString looped = test::await(DownloadService::startDownload(mirror.baseUrl() + QStringLiteral("/loop"), file,
+                                                                      QStringLiteral("0.7.1"), 3000));
+    ASSERT_TRUE(waitForEnd(looped));
+    EXPECT_EQ(values.last(), (DownloadProgress{looped, DownloadStatus::failed, 0, 0, 3000}));
+    // Qt's own count of hops ends it; Qt may send a hop more than once, so
+    // only the end is certain, not the number of requests.
+    EXPECT_GE(mirror.count("GET", "/loop"), 6);
 }
 
 TEST_F(DownloadTransferTest, RefusedStatusFailsAnd206IsAccepted)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 namespace {
@@ -194,6 +195,9 @@ TEST_F(TaskServiceTest, ListKeepsTheCachedTasksThatWaitForAPush)
 TEST_F(TaskServiceTest, UnreachableServerGivesAllCachedTasksOfTheUser)
 {
     seedCache();
+    // A well-formed list of one task, only too long.
+    QByteArray oversized = QJsonDocument(QJsonArray{row("z", "2026-05-03")}).toJson(QJsonDocument::Compact);
+    oversized.insert(1, QByteArray(ReplyLimit::list, ' '));
     const struct {
         const char *name;
         bool token;
@@ -203,6 +207,7 @@ TEST_F(TaskServiceTest, UnreachableServerGivesAllCachedTasksOfTheUser)
         {"connection dropped", true, RestReply{.drop = true}},
         {"not JSON", true, RestReply{.status = 200, .body = "<html>", .contentType = "text/html"}},
         {"element not a map", true, RestReply::json(200, "[1]")},
+        {"over the size limit", true, RestReply::json(200, oversized)},
     };
     for (const auto &c : cases) {
         ctx.server.on("GET", "/tasks/", c.reply);
@@ -216,6 +221,9 @@ TEST_F(TaskServiceTest, UnreachableServerGivesAllCachedTasksOfTheUser)
         EXPECT_EQ(list.source, TaskListSource::Cache) << c.name;
         EXPECT_EQ(idsOf(list.tasks), (QStringList{"a", "b"})) << c.name;
     }
+    // The refused body left the cache as it was.
+    EXPECT_EQ(db.getCachedTasks(QStringLiteral("u1")).size(), 2);
+    EXPECT_TRUE(cachedRow("z").isEmpty());
     test::session().setToken(std::nullopt);
     EXPECT_TRUE(test::await(service().getTasks()).isEmpty()) << "no user to read for";
 }

@@ -1,8 +1,11 @@
 #include "support/fake_server.h"
 
+#include "support/loopback_tls.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 
 #include <stdexcept>
 
@@ -17,11 +20,25 @@ QByteArray toJsonBytes(const QJsonValue &value)
     return text.mid(1, text.size() - 2);
 }
 
-FakeServer::FakeServer(QObject *parent) : QObject(parent)
+RestReply redirectReply(int status, const QByteArray &location)
+{
+    RestReply reply;
+    reply.raw = [status, location](QTcpSocket *socket) {
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + " Redirect\r\nLocation: " + location
+                      + "\r\nContent-Length: 0\r\n\r\n");
+    };
+    return reply;
+}
+
+FakeServer::FakeServer(QObject *parent) : FakeServer(Listen{}, parent) {}
+
+FakeServer::FakeServer(const Listen &listen, QObject *parent) : QObject(parent)
 {
     _server.setHandler([this](const RestRequest &r) { return dispatch(r); });
-    if (_server.start() == 0)
-        throw std::runtime_error("FakeServer: cannot listen on 127.0.0.1");
+    if (listen.tls)
+        _server.useTls(test::loopbackServerTls());
+    if (_server.start(0, listen.address) == 0)
+        throw std::runtime_error("FakeServer: cannot listen on " + listen.address.toString().toStdString());
 }
 
 void FakeServer::on(const QByteArray &method, const QString &path, const RestReply &reply)

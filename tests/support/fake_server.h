@@ -16,7 +16,15 @@
 class FakeServer : public QObject {
     Q_OBJECT
 public:
+    // Where it listens: 127.0.0.1 over plain HTTP unless told.
+    struct Listen {
+        QHostAddress address = QHostAddress(QHostAddress::LocalHost);
+        // HTTPS with the loopback test certificate (support/loopback_tls.h).
+        bool tls = false;
+    };
+
     explicit FakeServer(QObject *parent = nullptr);
+    explicit FakeServer(const Listen &listen, QObject *parent = nullptr);
 
     QString baseUrl() const { return _server.baseUrl(); }
     quint16 port() const { return _server.port(); }
@@ -53,3 +61,6 @@ private:
 };
 
 QByteArray toJsonBytes(const QJsonValue &value);
+
+// A redirect to `location` (an absolute URL or a path).
+RestReply redirectReply(int status, const QByteArray &location);

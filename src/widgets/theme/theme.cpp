@@ -1,5 +1,6 @@
 #include "widgets/theme/theme.h"
 
+#include "widgets/shown_text.h"
 #include "widgets/theme/account_styles.h"
 #include "widgets/theme/list_styles.h"
 #include "widgets/theme/money_entry_styles.h"
@@ -47,7 +48,7 @@ QString spacedText(const QString &plainText, int fontPixels, qreal factor)
     // pre-wrap keeps the text's own line breaks and runs of spaces.
     return QStringLiteral("<div style=\"line-height:%1px; white-space:pre-wrap\">%2</div>")
         .arg(qRound(fontPixels * factor))
-        .arg(plainText.toHtmlEscaped());
+        .arg(ui::shownText(plainText).toHtmlEscaped());
 }
 
 QPalette applicationPalette()

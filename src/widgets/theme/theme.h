@@ -22,7 +22,8 @@ QFont font(const TextStyle &style, qreal scale = 1.0);
 
 // Plain text as rich text whose lines stand `factor` times the font's pixel
 // size apart. Proportional line heights would multiply the font's own line
-// spacing, which for CJK fonts is already tall.
+// spacing, which for CJK fonts is already tall. The text is cut as
+// ui::shownText cuts it.
 QString spacedText(const QString &plainText, int fontPixels, qreal factor);
 
 QPalette applicationPalette();

@@ -71,15 +71,24 @@ RestReply RestReply::empty(int status)
 
 RestServer::RestServer(QObject *parent) : QAbstractHttpServer(parent) {}
 
-quint16 RestServer::start(quint16 port)
+void RestServer::useTls(const QSslConfiguration &configuration)
 {
-    _port = listen(QHostAddress::LocalHost, port);
+    sslSetup(configuration);
+    _tls = true;
+}
+
+quint16 RestServer::start(quint16 port, const QHostAddress &address)
+{
+    _address = address;
+    _port = listen(address, port);
     return _port;
 }
 
 QString RestServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(_port);
+    return QStringLiteral("%1://%2:%3")
+        .arg(_tls ? QLatin1String("https") : QLatin1String("http"), _address.toString())
+        .arg(_port);
 }
 
 bool RestServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)

@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrlQuery>
 
@@ -51,8 +52,11 @@ public:
     explicit RestServer(QObject *parent = nullptr);
 
     void setHandler(Handler handler) { _handler = std::move(handler); }
-    // Listens on 127.0.0.1; port 0 picks a free one. Returns the port, 0 on failure.
-    quint16 start(quint16 port = 0);
+    // Serves HTTPS with this certificate and key from the next start() on.
+    void useTls(const QSslConfiguration &configuration);
+    // Listens on `address` (127.0.0.1 unless told); port 0 picks a free one.
+    // Returns the port, 0 on failure.
+    quint16 start(quint16 port = 0, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
     quint16 port() const { return _port; }
     QString baseUrl() const;
 
@@ -62,5 +66,7 @@ protected:
 
 private:
     Handler _handler;
+    QHostAddress _address;
     quint16 _port = 0;
+    bool _tls = false;
 };

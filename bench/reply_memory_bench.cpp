@@ -1,0 +1,186 @@
+// Peak memory through one 50 MB reply, as a misbehaving server sends it: a
+// task list read (which falls back to the cache) and a record read, with the
+// body's length declared and without it, and for scale the largest list body
+// that is taken, read and parsed. The peak is the kernel's high-water mark of
+// the process, reset before each case; the server writes from one buffer made
+// before the reset, a little at a time, so the growth is the client's.
+#include "bench_support.h"
+#include "config/server_config.h"
+#include "services/api_client.h"
+#include "services/http_client.h"
+#include "services/local_database.h"
+#include "services/session.h"
+#include "services/task_service.h"
+
+#include "rest_server.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <exception>
+
+namespace {
+
+using bench::run;
+using bench::statusMegabytes;
+
+constexpr qint64 kHuge = qint64(50) << 20;
+constexpr qint64 kChunk = 256 << 10;
+
+// A list of tasks of about `size` bytes, valid JSON.
+QByteArray taskList(qint64 size)
+{
+    QByteArray body = "[";
+    for (int i = 0; body.size() < size - 200; ++i) {
+        if (i)
+            body += ',';
+        body += R"({"id":"t)" + QByteArray::number(i)
+            + R"(","user_id":"u1","title":"任务：整理季度报告并发给团队","status":"pending","priority":"high","is_active":1})";
+    }
+    return body + ']';
+}
+
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// Serves `body` to every request, paced by what the socket has sent.
+class BodyServer {
+public:
+    BodyServer(const QByteArray &body, bool declareLength) : _body(body)
+    {
+        _server.setHandler([this, declareLength](const RestRequest &) {
+            RestReply reply;
+            reply.raw = [this, declareLength](QTcpSocket *socket) {
+                QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
+                if (declareLength)
+                    head += "Content-Length: " + QByteArray::number(_body.size()) + "\r\n";
+                socket->write(head + "\r\n");
+                auto sent = std::make_shared<qint64>(0);
+                QPointer<QTcpSocket> guard(socket);
+                auto pump = [this, guard, sent] {
+                    if (!guard || guard->bytesToWrite() > kChunk)
+                        return;
+                    if (*sent >= _body.size()) {
+                        guard->disconnectFromHost();
+                        return;
+                    }
+                    const qint64 n = qMin(kChunk, _body.size() - *sent);
+                    guard->write(_body.constData() + *sent, n);
+                    *sent += n;
+                };
+                QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+                pump();
+            };
+            return reply;
+        });
+        _server.start();
+        ServerConfig::setBaseUrl(_server.baseUrl());
+    }
+
+private:
+    const QByteArray &_body;
+    RestServer _server;
+};
+
+// What one request gave: the kind of its failure, or what it parsed.
+QCoro::Task<QString> readRecord()
+{
+    try {
+        const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url("/auth/me"), {});
+        const QJsonValue value = ApiClient::decode(response);
+        co_return value.isObject() ? QStringLiteral("parsed") : QStringLiteral("other");
+    } catch (const std::exception &e) {
+        co_return QString::fromUtf8(e.what()).section(QLatin1Char(':'), 0, 0);
+    }
+}
+
+QCoro::Task<QString> readList()
+{
+    try {
+        const HttpRequest request{.url = ApiClient::url("/tasks/"), .maxBodyBytes = ReplyLimit::list};
+        const HttpResponse response = co_await HttpClient::send(request);
+        const QJsonArray list = ApiClient::decodeList(response);
+        co_return QStringLiteral("parsed %1").arg(list.size());
+    } catch (const std::exception &e) {
+        co_return QString::fromUtf8(e.what()).section(QLatin1Char(':'), 0, 0);
+    }
+}
+
+QCoro::Task<QString> readTasks()
+{
+    const TaskList list = co_await TaskService::instance().fetchTasks(QStringLiteral("u1"));
+    co_return QStringLiteral("%1 tasks shown").arg(list.tasks.size());
+}
+
+// One request against a server of the state's body; the counters and what the read gave.
+void measure(benchmark::State &state, QCoro::Task<QString> (*read)())
+{
+    const QByteArray body = taskList(state.range(0));
+    BodyServer server(body, state.range(1) != 0);
+    for (auto _ : state) {
+        resetPeak();
+        const double start = statusMegabytes("VmRSS:");
+        QString outcome;
+        auto once = [&]() -> QCoro::Task<void> { outcome = co_await read(); };
+        run(once());
+        const double peak = statusMegabytes("VmHWM:");
+        state.counters["rss_start_mb"] = start;
+        state.counters["rss_peak_mb"] = peak;
+        state.counters["growth_mb"] = peak - start;
+        state.SetLabel(outcome.toStdString());
+    }
+}
+
+void BM_RecordRead(benchmark::State &state)
+{
+    measure(state, &readRecord);
+}
+
+void BM_ListRead(benchmark::State &state)
+{
+    measure(state, &readList);
+}
+
+// The task store's own read: the refused body leaves the cached tasks shown.
+void BM_TaskServiceRead(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    LocalDatabase db(dir.filePath(QStringLiteral("quillmoss.db")));
+    db.cacheTasks({QJsonObject{{"id", "cached"}, {"user_id", "u1"}, {"title", "缓存的任务"}, {"is_active", 1}}});
+    TaskService::instance().setDatabase(&db);
+    Session session(QStringLiteral("tok"), QStringLiteral("u1"));
+    measure(state, &readTasks);
+    TaskService::instance().setDatabase(nullptr);
+}
+
+// Arguments: body bytes, length declared (1) or not (0).
+BENCHMARK(BM_RecordRead)->Args({kHuge, 1})->Args({kHuge, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ListRead)
+    ->Args({kHuge, 1})
+    ->Args({kHuge, 0})
+    ->Args({ReplyLimit::list - 1024, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_TaskServiceRead)->Args({kHuge, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,170 @@
+#include "config/server_config.h"
+#include "services/api_client.h"
+#include "services/http_client.h"
+#include "utils/exceptions.h"
+
+#include "support/async_test.h"
+#include "support/fake_server.h"
+#include "support/loopback_tls.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QTcpSocket>
+
+namespace {
+
+const HttpHeaders kSignedIn{{"Content-Type", "application/json"}, {"Authorization", "Bearer secret-token"}};
+const QByteArray kPassword = R"({"username":"alice","password":"secret-password"})";
+
+class HttpClientTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(ServerConfig::setBaseUrl(server.baseUrl())); }
+
+    HttpResponse send(const QByteArray &method, const QString &path, const QByteArray &body = {})
+    {
+        return test::await(HttpClient::send(method, ApiClient::url(path), kSignedIn, body));
+    }
+
+    FakeServer server;
+};
+
+}  // namespace
+
+TEST_F(HttpClientTest, FollowsARedirectWithinTheServersOrigin)
+{
+    // A 307 keeps the method, the body and the headers; the hop stays on the server.
+    server.on("POST", "/old", redirectReply(307, "/new"));
+    server.on("GET", "/moved", redirectReply(301, (server.baseUrl() + "/there").toUtf8()));
+    server.onJson("POST", "/new", 200, QJsonObject{{"ok", true}});
+    server.onJson("GET", "/there", 200, QJsonObject{{"ok", true}});
+
+    const HttpResponse posted = send("POST", "/old", kPassword);
+    EXPECT_EQ(posted.status, 200);
+    ASSERT_EQ(server.count("POST", "/new"), 1);
+    EXPECT_EQ(server.requestsTo("POST", "/new").first().body, kPassword);
+    EXPECT_EQ(server.requestsTo("POST", "/new").first().header("Authorization"), QByteArray("Bearer secret-token"));
+
+    EXPECT_EQ(send("GET", "/moved").status, 200);
+    EXPECT_EQ(server.count("GET", "/there"), 1);
+}
+
+TEST_F(HttpClientTest, ARedirectToAnotherOriginFailsAndSendsNothingThere)
+{
+    FakeServer otherHost(FakeServer::Listen{QHostAddress(QStringLiteral("127.0.0.2"))});
+    FakeServer otherPort;
+    for (FakeServer *other : {&otherHost, &otherPort}) {
+        other->onJson("GET", "/*", 200, QJsonObject{{"ok", true}});
+        other->onJson("POST", "/*", 200, QJsonObject{{"ok", true}});
+    }
+    const QByteArray hostAndPort = otherHost.baseUrl().mid(int(qstrlen("http:"))).toUtf8();  // "//127.0.0.2:port"
+    const struct {
+        const char *name;
+        QByteArray method;
+        int status;
+        QByteArray location;
+        QByteArray body;
+    } cases[] = {
+        {"another host", "GET", 302, otherHost.baseUrl().toUtf8() + "/me", {}},
+        {"another port", "GET", 302, otherPort.baseUrl().toUtf8() + "/me", {}},
+        {"another host without a scheme", "GET", 301, hostAndPort + "/me", {}},
+        // The sign-in's password would go along with a 307 or 308.
+        {"a 307 sign-in to another host", "POST", 307, otherHost.baseUrl().toUtf8() + "/auth/login", kPassword},
+        {"a 308 sign-in to another port", "POST", 308, otherPort.baseUrl().toUtf8() + "/auth/login", kPassword},
+        {"a 303 to another host", "POST", 303, otherHost.baseUrl().toUtf8() + "/me", kPassword},
+    };
+    for (const auto &c : cases) {
+        server.clearRequests();
+        server.on(c.method, "/go", redirectReply(c.status, c.location));
+        EXPECT_THROW(send(c.method, "/go", c.body), NetworkError) << c.name;
+        EXPECT_EQ(server.requests().size(), 1) << c.name;
+    }
+    EXPECT_TRUE(otherHost.requests().isEmpty());
+    EXPECT_TRUE(otherPort.requests().isEmpty());
+}
+
+TEST_F(HttpClientTest, ARedirectFromHttpsToHttpFailsAndSendsNothingThere)
+{
+    const test::TrustLoopbackCertificate trust;
+    FakeServer secure(FakeServer::Listen{.tls = true});
+    ASSERT_TRUE(secure.baseUrl().startsWith(QLatin1String("https://127.0.0.1:")));
+    ASSERT_TRUE(ServerConfig::setBaseUrl(secure.baseUrl()));
+    // The plain server is on loopback, so the first-URL rule alone would let it through.
+    server.onJson("GET", "/*", 200, QJsonObject{{"ok", true}});
+    secure.onJson("GET", "/ok", 200, QJsonObject{{"ok", true}});
+    secure.on("GET", "/same", redirectReply(302, "/ok"));
+    secure.on("GET", "/down", redirectReply(302, server.baseUrl().toUtf8() + "/ok"));
+
+    EXPECT_EQ(send("GET", "/same").status, 200);
+    EXPECT_EQ(secure.count("GET", "/ok"), 1);
+    EXPECT_THROW(send("GET", "/down"), NetworkError);
+    EXPECT_EQ(secure.count("GET", "/down"), 1);
+    EXPECT_TRUE(server.requests().isEmpty());
+    // No kept-alive TLS connection outlives the trust it was made under.
+    HttpClient::network().clearConnectionCache();
+}
+
+TEST_F(HttpClientTest, ARedirectLoopEndsAsAFailure)
+{
+    server.on("GET", "/loop", redirectReply(302, "/loop"));
+    server.on("GET", "/a", redirectReply(307, "/b"));
+    server.on("GET", "/b", redirectReply(308, "/a"));
+    EXPECT_THROW(send("GET", "/loop"), NetworkError);
+    EXPECT_EQ(server.count("GET", "/loop"), HttpClient::maxRedirects + 1);
+    server.clearRequests();
+    EXPECT_THROW(send("GET", "/a"), NetworkError);
+    EXPECT_EQ(server.requests().size(), HttpClient::maxRedirects + 1);
+}
+
+TEST_F(HttpClientTest, ABodyOverItsLimitIsAFormatError)
+{
+    // Valid JSON, so only its size can refuse it.
+    const auto listOf = [](qint64 size) {
+        QByteArray body = R"([{"id":"1"})";
+        body += QByteArray(size - body.size() - 1, ' ');
+        return body + ']';
+    };
+    const QByteArray atLimit = listOf(ReplyLimit::record);
+    const QByteArray overLimit = listOf(ReplyLimit::record + 1);
+    // Without a length the body ends when the connection closes.
+    const auto unannounced = [](const QByteArray &body) {
+        RestReply reply;
+        reply.raw = [body](QTcpSocket *socket) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        };
+        return reply;
+    };
+    server.on("GET", "/at", RestReply::json(200, atLimit));
+    server.on("GET", "/over", RestReply::json(200, overLimit));
+    server.on("GET", "/over-unannounced", unannounced(overLimit));
+    server.on("GET", "/rejected-over", RestReply::json(500, overLimit));
+
+    EXPECT_EQ(ApiClient::decodeList(send("GET", "/at")).size(), 1);
+    EXPECT_THROW(send("GET", "/over"), FormatError);
+    EXPECT_THROW(send("GET", "/over-unannounced"), FormatError);
+    EXPECT_THROW(send("GET", "/rejected-over"), FormatError);
+    // A list read takes more.
+    const HttpResponse list =
+        test::await(HttpClient::send("GET", ApiClient::url("/over"), kSignedIn, {}, 0, ReplyLimit::list));
+    EXPECT_EQ(ApiClient::decodeList(list).size(), 1);
+}
+
+TEST_F(HttpClientTest, ReadingStopsOnceTheLimitIsPassed)
+{
+    // The server sends more than the limit and then holds the connection open,
+    // the rest of its endless body still to come: the request ends at once.
+    QList<QTcpSocket *> held;
+    RestReply endless;
+    endless.raw = [&held](QTcpSocket *socket) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n[\"");
+        socket->write(QByteArray(ReplyLimit::record + 1, 'x'));
+        held.append(socket);
+    };
+    server.on("GET", "/endless", endless);
+    // The time-out only bounds a client that would wait for the end.
+    EXPECT_THROW(test::await(HttpClient::send("GET", ApiClient::url("/endless"), kSignedIn, {}, 10000)), FormatError);
+    ASSERT_EQ(held.size(), 1);
+}
