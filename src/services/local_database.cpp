@@ -650,6 +650,9 @@ void LocalDatabase::openAndMigrate()
     }
     // Another window or a sync of this user may hold the write lock for a moment.
     db.setBusyTimeout(busyTimeoutMs);
+    // Pulled pages wait in temporary tables: in a file (private, deleted as it
+    // opens), not in memory, however many pages come.
+    db.exec(QStringLiteral("PRAGMA temp_store = FILE"));
     if (db.userVersion() < CacheSchema::version) {
         SqliteConnection::Transaction transaction(db, SqliteConnection::TransactionMode::Exclusive);
         const int version = db.userVersion();  // again, now that no one else can change it
@@ -785,28 +788,66 @@ void LocalDatabase::cacheJsonRecords(const QString &table, const JsonRecords &re
     transaction.commit();
 }
 
-void LocalDatabase::cacheJsonRecordPages(const QString &table, std::span<const JsonRecordPage> pages,
-                                         std::span<const QLatin1StringView> lowerCaseKeys)
+void LocalDatabase::beginPagedRecords(const QString &table)
 {
     const Table &target = tableNamed(table);
     SqliteConnection &db = database();
-    SqliteStatement &statement = upsertFor(target);
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(target.stagingName()));
+    db.exec(target.createStagingStatement());
+}
+
+void LocalDatabase::addPagedRecords(const QString &table, const JsonRecordPage &page,
+                                    std::span<const QLatin1StringView> lowerCaseKeys)
+{
+    const Table &target = tableNamed(table);
+    SqliteConnection &db = database();
+    SqliteStatement statement = db.prepare(target.insertStagingStatement());
     JsonRecordBinder binder(target, lowerCaseKeys);
     qsizetype r = 0;
 
-    SqliteConnection::Transaction transaction(db);
+    // Writes only the temporary store: the cache file's lock is not taken.
+    SqliteConnection::Transaction transaction(db, SqliteConnection::TransactionMode::Deferred);
     const BindingRelease release{statement};
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        const QString where = QStringLiteral("%1 page %2").arg(target.tableName()).arg(p);
-        JsonReader reader(pages[p].array);
-        try {
-            writeRecordArray(reader, binder, statement, pages[p].skipped, r, where);
-            reader.finish();
-        } catch (const FormatError &error) {
-            throw FormatError(QStringLiteral("%1 record %2: %3").arg(where).arg(r).arg(error.message()));
-        }
+    JsonReader reader(page.array);
+    const QString where = target.tableName();
+    try {
+        writeRecordArray(reader, binder, statement, page.skipped, r, where);
+        reader.finish();
+    } catch (const FormatError &error) {
+        throw FormatError(QStringLiteral("%1 record %2: %3").arg(where).arg(r).arg(error.message()));
     }
     transaction.commit();
+}
+
+void LocalDatabase::writePagedRecords(const QString &table)
+{
+    const Table &target = tableNamed(table);
+    struct Drop {
+        LocalDatabase &database;
+        const QString &table;
+        ~Drop() { database.dropPagedRecords(table); }
+    } drop{*this, table};
+    SqliteConnection &db = database();
+    SqliteStatement statement = db.prepare(target.upsertFromStagingStatement());
+    SqliteConnection::Transaction transaction(db);
+    try {
+        statement.execute();
+    } catch (const DatabaseError &error) {
+        throw DatabaseError(QStringLiteral("%1: %2").arg(target.tableName(), error.message()));
+    }
+    statement = SqliteStatement();  // done with the set-aside table before it goes
+    transaction.commit();
+}
+
+void LocalDatabase::dropPagedRecords(const QString &table) noexcept
+{
+    try {
+        if (_db.isOpen())
+            _db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(tableNamed(table).stagingName()));
+    } catch (const std::exception &e) {
+        // Left for the next beginPagedRecords(), which drops it first.
+        qWarning().noquote() << "LocalDatabase: cannot drop set-aside records:" << e.what();
+    }
 }
 
 QList<QJsonObject> LocalDatabase::readRows(const QString &sql, const QStringList &arguments)

@@ -71,10 +71,23 @@ public:
         QByteArrayView array;
         std::span<const qsizetype> skipped;
     };
-    // Writes the pages' other records into `table` in one transaction, each as
-    // cacheJsonRecords writes it: all pages or, on any error, none of them.
-    void cacheJsonRecordPages(const QString &table, std::span<const JsonRecordPage> pages,
-                              std::span<const QLatin1StringView> lowerCaseKeys = {});
+    // A batch that spans several replies, such as a pulled table, goes in as its
+    // pages come: each page's records are set aside at once in the connection's
+    // temporary store (on disk, without a lock on the cache file), and the table
+    // takes them all in one transaction at the end. Until then it is as it was.
+    //
+    // Starts an empty set-aside batch for `table`, dropping one left before.
+    void beginPagedRecords(const QString &table);
+    // Sets aside the page's records but the skipped ones, each as cacheJsonRecords
+    // reads it. Text that is not such an array throws FormatError.
+    void addPagedRecords(const QString &table, const JsonRecordPage &page,
+                         std::span<const QLatin1StringView> lowerCaseKeys = {});
+    // Writes the records set aside, in the order they came, into the table in one
+    // transaction: all of them or, on any error, none. A row flagged
+    // locally_updated = 1 is kept as it is. The batch is gone afterwards.
+    void writePagedRecords(const QString &table);
+    // Drops the batch unwritten.
+    void dropPagedRecords(const QString &table) noexcept;
 
     // Live rows of one user. Without a user id there is no one to read for.
     QList<QJsonObject> getCachedPersons(const std::optional<QString> &userId);

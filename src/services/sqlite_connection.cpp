@@ -114,8 +114,17 @@ int SqliteConnection::changes() const
 
 SqliteConnection::Transaction::Transaction(SqliteConnection &connection, TransactionMode mode) : _connection(connection)
 {
-    _connection.exec(mode == TransactionMode::Exclusive ? QStringLiteral("BEGIN EXCLUSIVE")
-                                                        : QStringLiteral("BEGIN IMMEDIATE"));
+    switch (mode) {
+    case TransactionMode::Deferred:
+        _connection.exec(QStringLiteral("BEGIN DEFERRED"));
+        return;
+    case TransactionMode::Immediate:
+        _connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        return;
+    case TransactionMode::Exclusive:
+        _connection.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        return;
+    }
 }
 
 SqliteConnection::Transaction::~Transaction()
