@@ -557,7 +557,8 @@ void writeRecordArray(JsonReader &reader, JsonRecordBinder &binder, SqliteStatem
             try {
                 statement.execute();
             } catch (const DatabaseError &error) {
-                throw DatabaseError(QStringLiteral("%1 record %2: %3").arg(where).arg(written).arg(error.message()));
+                throw DatabaseError(QStringLiteral("%1 record %2: %3").arg(where).arg(written).arg(error.message()),
+                                    error.kind());
             }
             statement.reset();
             ++written;
@@ -648,7 +649,7 @@ void LocalDatabase::openAndMigrate()
     } catch (const DatabaseError &e) {
         qWarning().noquote() << "LocalDatabase: keeping the current journal mode:" << e.message();
     }
-    // Another window or a sync of this user may hold the write lock for a moment.
+    // Another process may hold the write lock: the UI thread waits only briefly.
     db.setBusyTimeout(busyTimeoutMs);
     // Pulled pages wait in temporary tables: in a file (private, deleted as it
     // opens), not in memory, however many pages come.
@@ -697,7 +698,8 @@ void LocalDatabase::cacheRecords(const Table &table, const QList<QJsonObject> &r
         } catch (const DatabaseError &error) {
             statement.reset();
             statement.clearBindings();
-            throw DatabaseError(QStringLiteral("%1 record %2: %3").arg(table.tableName()).arg(r).arg(error.message()));
+            throw DatabaseError(QStringLiteral("%1 record %2: %3").arg(table.tableName()).arg(r).arg(error.message()),
+                                error.kind());
         }
         statement.reset();
     }
@@ -833,7 +835,7 @@ void LocalDatabase::writePagedRecords(const QString &table)
     try {
         statement.execute();
     } catch (const DatabaseError &error) {
-        throw DatabaseError(QStringLiteral("%1: %2").arg(target.tableName(), error.message()));
+        throw DatabaseError(QStringLiteral("%1: %2").arg(target.tableName(), error.message()), error.kind());
     }
     statement = SqliteStatement();  // done with the set-aside table before it goes
     transaction.commit();

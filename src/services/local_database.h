@@ -36,8 +36,11 @@ public:
 
     const QString &path() const noexcept { return _path; }
 
-    // A statement waits this long for another connection's write lock.
-    static constexpr int busyTimeoutMs = 5000;
+    // A statement waits this long for another connection's lock before it fails
+    // with DatabaseError::Kind::locked. The cache is used on the UI thread, so
+    // the wait is short; a save that meets a lock waits on timers instead and
+    // tries again (retryWhileLocked).
+    static constexpr int busyTimeoutMs = 50;
 
     // Each call writes its records in one transaction: all of them or, when one
     // fails, none. Keys that are not columns of the table are dropped. A row
