@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -23,6 +24,10 @@ struct Table;
 // opened on first use; a failed open is retried by the next call. It runs in
 // write-ahead-log mode where the file allows it, and it and its folder are
 // readable by the user only.
+//
+// A file that is not a database, or fails SQLite's quick check, is renamed
+// aside (with its journal files) when it opens, and a fresh cache starts in
+// its place with the flagged rows that could still be read from it.
 class LocalDatabase {
 public:
     explicit LocalDatabase(QString path = defaultPath());
@@ -114,6 +119,19 @@ public:
 
     // Local time stamp as written into updated_at: ISO 8601 without zone, with milliseconds.
     static QString localTimestamp();
+
+    // A broken cache file that an open set aside.
+    struct SetAside {
+        QString brokenPath;  // where the old file lies now
+        QString fault;  // what was wrong with it, in SQLite's words
+        bool readable = false;  // it held tables to look for flagged rows in
+        bool allFlaggedRead = false;  // every table's flagged rows were read
+        int carriedRows = 0;  // flagged rows carried into the fresh cache
+    };
+    // Told of every file set aside, on the thread that opened the cache, while
+    // the opening call is still running; a file set aside before a listener was
+    // set is told to the next one set. For the window, which tells the user.
+    static void setSetAsideListener(std::function<void(const SetAside &)> listener);
 
 private:
     SqliteConnection &database();
