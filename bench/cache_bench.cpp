@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -358,6 +359,27 @@ void BM_ReadUser10k(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_ReadUser10k)->Unit(benchmark::kMillisecond);
+
+// Opening a cache of range(0) people, as every start does: the quick check of
+// the file (one pass over its pages) and the schema version, then one read.
+void BM_OpenCache(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cache.db");
+    {
+        LocalDatabase db(path);
+        QList<QJsonObject> rows;
+        for (int i = 0; i < state.range(0); ++i)
+            rows.append(makePerson(i, QStringLiteral("u1"), true));
+        db.cachePersons(rows);
+    }
+    for (auto _ : state) {
+        LocalDatabase db(path);
+        benchmark::DoNotOptimize(db.getLocallyUpdatedIds("persons"));
+    }
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / (1 << 20);
+}
+BENCHMARK(BM_OpenCache)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Each iteration writes into a fresh cache, opened and created outside the timing.
 template <typename Write>

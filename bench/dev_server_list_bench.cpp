@@ -1,5 +1,6 @@
 // The development server's list of 10,000 people: one page asked for over
 // HTTP, which sorts the whole collection first.
+#include "bench_support.h"
 #include "dev_server.h"
 
 #include <benchmark/benchmark.h>
@@ -52,8 +53,5 @@ BENCHMARK(BM_PersonListPage)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

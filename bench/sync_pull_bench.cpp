@@ -1,16 +1,26 @@
 // The client's share of a sync pull of one table, 10 pages of 500 tasks (each
 // page repeats the last record of the one before, as the server's inclusive
 // cursor does): read and cached from the replies' texts as the pull does it,
-// against parsing every page into records and caching those.
+// against parsing every page into records and caching those. And a whole pull
+// from a loopback server that always has more, to its paging limits, with the
+// process's peak memory on the way.
+#include "bench_support.h"
+#include "config/server_config.h"
+#include "rest_server.h"
 #include "services/api_client.h"
 #include "services/local_database.h"
+#include "services/session.h"
+#include "services/sync_manager.h"
 #include "services/sync_pull_batch.h"
+#include "services/sync_tables.h"
 #include "utils/json_value.h"
 #include "utils/record_text.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,7 +122,7 @@ int pullAsRecords(LocalDatabase &db, const std::vector<QByteArray> &bodies)
 
 int pullAsText(LocalDatabase &db, const std::vector<QByteArray> &bodies)
 {
-    SyncPullBatch batch;
+    SyncPullBatch batch(db, "tasks");
     std::optional<QString> cursor;
     for (const QByteArray &body : bodies) {
         const SyncPullBatch::Page page = batch.add(body);
@@ -120,7 +130,7 @@ int pullAsText(LocalDatabase &db, const std::vector<QByteArray> &bodies)
             break;
         cursor = page.oldestStamp;
     }
-    batch.write(db, "tasks");
+    batch.write();
     return batch.size();
 }
 
@@ -149,12 +159,15 @@ void BM_PullTenPages(benchmark::State &state)
 }
 BENCHMARK(BM_PullTenPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The share of the paging loop alone: the texts read, their ids kept, nothing written.
+// The share of the paging loop alone: the texts read, their ids kept and their
+// records set aside, the table not written.
 void BM_ReadTenPages(benchmark::State &state)
 {
     const std::vector<QByteArray> &bodies = pullPages();
+    QTemporaryDir dir;
+    LocalDatabase db(dir.filePath(QStringLiteral("cache.db")));
     for (auto _ : state) {
-        SyncPullBatch batch;
+        SyncPullBatch batch(db, "tasks");
         for (const QByteArray &body : bodies)
             batch.add(body);
         benchmark::DoNotOptimize(batch);
@@ -163,6 +176,101 @@ void BM_ReadTenPages(benchmark::State &state)
 }
 BENCHMARK(BM_ReadTenPages)->Unit(benchmark::kMillisecond);
 
+// The longest the pull holds the UI thread: a table at its page limit taken
+// from the set-aside pages in one transaction.
+void BM_WriteTableAtItsLimit(benchmark::State &state)
+{
+    const int pages = SyncManager::defaultPullLimits.pagesPerTable;
+    std::vector<QByteArray> arrays;
+    for (int p = 0; p < 20; ++p) {
+        QByteArray array = "[";
+        for (int i = 0; i < kPageRows; ++i) {
+            if (i)
+                array += ',';
+            array += QJsonDocument(makeTask(p * kPageRows + i)).toJson(QJsonDocument::Compact);
+        }
+        arrays.push_back(array + "]");
+    }
+    QTemporaryDir dir;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        LocalDatabase db(dir.filePath(QStringLiteral("cache%1.db").arg(n++)));
+        db.beginPagedRecords("tasks");
+        // Twenty distinct pages, set aside again and again: ids repeat, rows do not grow past them.
+        for (int p = 0; p < pages; ++p)
+            db.addPagedRecords("tasks", {arrays[std::size_t(p) % arrays.size()], {}}, enumFieldKeys());
+        state.ResumeTiming();
+        db.writePagedRecords("tasks");
+    }
+    state.SetItemsProcessed(state.iterations() * pages * kPageRows);
+}
+BENCHMARK(BM_WriteTableAtItsLimit)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// One record that every sync table can store (keys a table lacks are dropped).
+QByteArray endlessRecord(qint64 n)
+{
+    return "{\"id\":\"r" + QByteArray::number(n) + "\",\"user_id\":\"u1\",\"name\":\"联系人" + QByteArray::number(n)
+        + "\",\"title\":\"任务：整理季度报告\",\"person_id\":\"p1\",\"related_person_id\":\"p2\","
+          "\"relation_type\":\"friend\",\"direction\":\"expense\",\"type\":\"expense\",\"amount\":12.5,"
+          "\"category\":\"food\",\"description\":\"和团队一起过一遍数据\",\"tags\":[\"同事\",\"x\"],"
+          "\"person_ids\":[\"p1\",\"p2\"],\"reminder\":{\"minutes_before\":15},\"is_active\":true,"
+          "\"created_at\":\"2024-03-01T10:11:12\",\"updated_at\":\""
+        + QByteArray::number(1000000000 - n) + "\"}";
+}
+
+// Every table, every page: 500 records never seen before, each page older
+// than the one before, and more to come. Peak memory from the kernel's own
+// high-water mark, reset just before the pull.
+void BM_EndlessPull(benchmark::State &state)
+{
+    RestServer server;
+    qint64 served = 0;
+    qint64 replyBytes = 0;
+    server.setHandler([&](const RestRequest &) {
+        QByteArray body = "{\"records\":[";
+        for (int i = 0; i < SyncManager::pageLimit; ++i) {
+            if (i)
+                body += ',';
+            body += endlessRecord(++served);
+        }
+        body += "],\"has_more\":true}";
+        replyBytes += body.size();
+        return RestReply::json(200, body);
+    });
+    if (server.start() == 0 || !ServerConfig::setBaseUrl(server.baseUrl())) {
+        state.SkipWithError("cannot start the loopback server");
+        return;
+    }
+    QTemporaryDir dir;
+    LocalDatabase db(dir.filePath(QStringLiteral("cache.db")));
+    db.getLocallyUpdatedIds("tasks");  // opens the file
+    SyncManager::instance().setDatabase(&db);
+    Session session(QStringLiteral("tok"), QStringLiteral("u1"));
+    SyncPullResult result;
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");  // resets the peak to what is resident now
+    clearRefs.close();
+    const double before = bench::residentMegabytes();
+    const auto pull = [&]() -> QCoro::Task<void> { result = co_await SyncManager::instance().pullFromCloud(); };
+    for (auto _ : state)
+        bench::run(pull());
+    SyncManager::instance().setDatabase(nullptr);
+    if (result.success || result.cutShort != SyncTables::tables())
+        state.SkipWithError("the pull did not end at its limits");
+    state.counters["pages"] = double(served / SyncManager::pageLimit);
+    state.counters["pulled"] = result.pulled;
+    state.counters["reply_MB"] = double(replyBytes) / (1 << 20);
+    state.counters["resident_before_MB"] = before;
+    state.counters["peak_MB"] = bench::peakResidentMegabytes();
+}
+BENCHMARK(BM_EndlessPull)->Iterations(1)->Unit(benchmark::kSecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    return bench::runBenchmarks(argc, argv);
+}

@@ -5,20 +5,44 @@
 #include "providers/auth_provider.h"
 #include "screens/login_screen.h"
 #include "screens/main_screen.h"
+#include "services/local_database.h"
 #include "services/update_service.h"
 #include "utils/detached_task.h"
 #include "widgets/keyboard_done_bar.h"
 #include "widgets/layer_stack.h"
 #include "widgets/navigator.h"
+#include "widgets/notice_dialog.h"
 #include "widgets/onboarding_host.h"
 #include "widgets/ui_error_view.h"
 #include "widgets/update_notice_dialog.h"
 #include "widgets/update_progress_banner.h"
 
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+QString cacheReplacedText(const LocalDatabase::SetAside &setAside)
+{
+    QString text = setAside.readable ? QStringLiteral("本地缓存文件已损坏，已另存为：\n%1\n\n")
+                                     : QStringLiteral("本地缓存文件已损坏，无法读取，已另存为：\n%1\n\n");
+    text = text.arg(setAside.brokenPath) + QStringLiteral("已新建本地缓存，数据会在下次同步时从服务器重新取回。");
+    if (!setAside.readable)
+        return text + QStringLiteral("其中尚未同步的修改无法取回。");
+    if (!setAside.allFlaggedRead)
+        return text + QStringLiteral("已保留能读出的 %1 条尚未同步的修改，其余无法取回。").arg(setAside.carriedRows);
+    if (setAside.carriedRows > 0)
+        return text + QStringLiteral("尚未同步的 %1 条修改已保留，会在同步时上传。").arg(setAside.carriedRows);
+    return text;
+}
+
+}  // namespace
 
 QuillMossApp::QuillMossApp(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
 {
@@ -37,6 +61,16 @@ QuillMossApp::QuillMossApp(AppStores &stores, QWidget *parent) : QWidget(parent)
     _navigator->pushNamed(initialRoute());
 
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &QuillMossApp::onApplicationStateChanged);
+
+    // The cache is told of a broken file inside the call that opened it: the
+    // notice waits for the event loop.
+    QPointer<QuillMossApp> self(this);
+    LocalDatabase::setSetAsideListener([self](const LocalDatabase::SetAside &setAside) {
+        if (self)
+            QMetaObject::invokeMethod(
+                self.data(), [self, text = cacheReplacedText(setAside)] { self->tellCacheReplaced(text); },
+                Qt::QueuedConnection);
+    });
 }
 
 QString QuillMossApp::initialRoute() const
@@ -80,6 +114,24 @@ void QuillMossApp::showEvent(QShowEvent *event)
         if (self)
             self->checkForUpdate();
     });
+    if (const std::optional<QString> text = std::exchange(_untoldCacheNotice, std::nullopt))
+        QMetaObject::invokeMethod(
+            this, [self, text = *text] { self->tellCacheReplaced(text); }, Qt::QueuedConnection);
+}
+
+void QuillMossApp::tellCacheReplaced(const QString &text)
+{
+    QWidget *context = _shownOnce ? _navigator->currentWidget() : nullptr;
+    if (!context) {
+        _untoldCacheNotice = text;
+        return;
+    }
+    startDetached(
+        [context = QPointer<QWidget>(context), text]() -> QCoro::Task<void> {
+            if (context)
+                co_await showNotice(context, QStringLiteral("本地缓存已重建"), text);
+        },
+        QStringLiteral("cache notice"));
 }
 
 void QuillMossApp::checkForUpdate()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class AppStores;
 class Navigator;
@@ -34,11 +36,14 @@ private:
     QWidget *frame(QWidget *page);
     void onApplicationStateChanged(Qt::ApplicationState state);
     void checkForUpdate();
+    // Tells the user that the cache file was broken and replaced, once the window shows.
+    void tellCacheReplaced(const QString &text);
 
     AppStores &_stores;
     Navigator *_navigator;
     OnboardingHost *_onboardingHost;
     std::function<void()> _startSync;
     bool _shownOnce = false;
+    std::optional<QString> _untoldCacheNotice;
     Qt::ApplicationState _lastState = Qt::ApplicationActive;
 };

@@ -238,20 +238,60 @@ QString Table::createStatement() const
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(tableName(), definitions.join(QStringLiteral(", ")));
 }
 
+namespace {
+
+QString placeholders(qsizetype count)
+{
+    return QStringList(count, QStringLiteral("?")).join(QStringLiteral(", "));
+}
+
+// What an upsert of this table does when the id is stored already.
+QString onConflictClause(const Table &table)
+{
+    QStringList assignments;
+    for (const Column &c : table.columns) {
+        if (QLatin1String(c.name) != QLatin1String("id"))
+            assignments.append(QStringLiteral("%1 = excluded.%1").arg(QLatin1String(c.name)));
+    }
+    return QStringLiteral("ON CONFLICT(id) DO UPDATE SET %2 WHERE %1.locally_updated IS NOT 1")
+        .arg(table.tableName(), assignments.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
 QString Table::upsertStatement() const
 {
     const QStringList names = columnNames();
-    QStringList placeholders;
-    QStringList assignments;
-    for (const QString &name : names) {
-        placeholders.append(QStringLiteral("?"));
-        if (name != QLatin1String("id"))
-            assignments.append(QStringLiteral("%1 = excluded.%1").arg(name));
-    }
-    return QStringLiteral(
-               "INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4 WHERE %1.locally_updated IS NOT 1")
-        .arg(tableName(), names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")),
-             assignments.join(QStringLiteral(", ")));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) %4")
+        .arg(tableName(), names.join(QStringLiteral(", ")), placeholders(names.size()), onConflictClause(*this));
+}
+
+QString Table::stagingName() const
+{
+    return QStringLiteral("pulled_") + tableName();
+}
+
+QString Table::createStagingStatement() const
+{
+    QStringList definitions;
+    for (const Column &c : columns)
+        definitions.append(QLatin1String(c.name) + QLatin1Char(' ') + typeName(c.type));
+    return QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(stagingName(), definitions.join(QStringLiteral(", ")));
+}
+
+QString Table::insertStagingStatement() const
+{
+    const QStringList names = columnNames();
+    return QStringLiteral("INSERT INTO temp.%1 (%2) VALUES (%3)")
+        .arg(stagingName(), names.join(QStringLiteral(", ")), placeholders(names.size()));
+}
+
+QString Table::upsertFromStagingStatement() const
+{
+    const QString names = columnNames().join(QStringLiteral(", "));
+    // "WHERE true" keeps SQLite from reading ON CONFLICT as a join constraint.
+    return QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM temp.%3 WHERE true ORDER BY rowid %4")
+        .arg(tableName(), names, stagingName(), onConflictClause(*this));
 }
 
 QString typeName(ColumnType type)

@@ -36,6 +36,15 @@ struct Table {
     // Writes every column, by position; a row flagged locally_updated = 1 holds
     // an unpushed change and is kept as it is.
     QString upsertStatement() const;
+
+    // A pulled table's records set aside before they are written: a temporary
+    // table of the same columns and types, without constraints, so that the
+    // upsert below meets every value as upsertStatement() would have.
+    QString stagingName() const;
+    QString createStagingStatement() const;
+    QString insertStagingStatement() const;
+    // upsertStatement() for every set-aside row, in the order they were set aside.
+    QString upsertFromStagingStatement() const;
 };
 
 QString typeName(ColumnType type);

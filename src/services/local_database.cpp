@@ -1,5 +1,6 @@
 #include "services/local_database.h"
 
+#include "platform/platform.h"
 #include "services/cache_schema.h"
 #include "utils/exceptions.h"
 #include "utils/json_reader.h"
@@ -10,6 +11,7 @@
 #include <QCborValue>
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -557,7 +559,8 @@ void writeRecordArray(JsonReader &reader, JsonRecordBinder &binder, SqliteStatem
             try {
                 statement.execute();
             } catch (const DatabaseError &error) {
-                throw DatabaseError(QStringLiteral("%1 record %2: %3").arg(where).arg(written).arg(error.message()));
+                throw DatabaseError(QStringLiteral("%1 record %2: %3").arg(where).arg(written).arg(error.message()),
+                                    error.kind());
             }
             statement.reset();
             ++written;
@@ -592,6 +595,165 @@ void decodeColumn(QJsonObject &row, const QString &key, OnBadJson fallback)
         return;
     }
     it.value() = fallback == OnBadJson::EmptyList ? QJsonValue(QJsonArray()) : QJsonValue(QJsonValue::Null);
+}
+
+// --- Broken files -----------------------------------------------------------
+
+// The files SQLite keeps beside a database and reads together with it.
+constexpr const char *kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// False for a file that is not empty and does not start as every SQLite
+// database does. Such a file is set aside before SQLite opens it: SQLite
+// would delete a log or journal beside it that does not fit it.
+bool startsAsDatabase(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;  // not for this check to say; the open will
+    const QByteArray head = file.read(16);
+    return head.isEmpty() || head == QByteArrayView("SQLite format 3\0", 16);
+}
+
+// What is wrong with the file, or nullopt when it can serve as the cache. The
+// quick check reads every page once (a few milliseconds per megabyte) and
+// checks the structure without comparing indexes to their tables. A lock or a
+// failure to read is no verdict on the file: it is thrown.
+std::optional<QString> faultOf(SqliteConnection &db)
+{
+    try {
+        SqliteStatement check = db.prepare(QStringLiteral("PRAGMA quick_check(1)"));
+        if (!check.step())
+            return QStringLiteral("quick check gave no answer");
+        const QString answer = check.columnText(0);
+        if (answer == QLatin1String("ok"))
+            return std::nullopt;
+        return answer;
+    } catch (const DatabaseError &error) {
+        if (error.kind() == DatabaseError::Kind::broken)
+            return error.message();
+        throw;
+    }
+}
+
+// The flagged rows of a file that failed its check, as far as they read.
+struct FlaggedRows {
+    std::vector<std::pair<const Table *, QList<QJsonObject>>> tables;
+    bool readable = false;
+    bool complete = true;
+    int count = 0;
+};
+
+FlaggedRows readFlaggedRows(SqliteConnection &db)
+{
+    FlaggedRows out;
+    for (const Table &table : CacheSchema::dataTables()) {
+        QList<QJsonObject> rows;
+        try {
+            SqliteStatement select =
+                db.prepare(QStringLiteral("SELECT * FROM %1 WHERE locally_updated = 1").arg(table.tableName()));
+            out.readable = true;
+            // Columns this version knows, by name; the rest is dropped.
+            std::vector<QString> names;
+            for (int c = 0; c < select.columnCount(); ++c) {
+                const CacheSchema::Column *column = table.column(select.columnName(c));
+                names.push_back(column ? QString::fromLatin1(column->name) : QString());
+            }
+            while (select.step()) {
+                QJsonObject row;
+                for (int c = 0; c < int(names.size()); ++c) {
+                    if (!names[c].isEmpty() && !select.columnIsNull(c))
+                        row.insert(names[c], select.columnValue(c));
+                }
+                rows.append(row);
+            }
+        } catch (const DatabaseError &error) {
+            // The rows before a damaged page are kept. A table an older version
+            // never made has nothing to lose.
+            if (error.kind() == DatabaseError::Kind::broken)
+                out.complete = false;
+        }
+        out.count += int(rows.size());
+        out.tables.emplace_back(&table, std::move(rows));
+    }
+    out.complete = out.complete && out.readable;
+    return out;
+}
+
+// Writes the carried rows into the fresh cache; a row it cannot take (one the
+// damage left without a required column) is passed over. Returns the rows written.
+int writeFlaggedRows(SqliteConnection &db, const FlaggedRows &flagged)
+{
+    int written = 0;
+    SqliteConnection::Transaction transaction(db);
+    for (const auto &[table, rows] : flagged.tables) {
+        for (const QJsonObject &row : rows) {
+            const QStringList columns = row.keys();  // names from the schema's list
+            SqliteStatement insert =
+                db.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+                               .arg(table->tableName(), columns.join(QStringLiteral(", ")),
+                                    QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                insert.bind(int(i + 1), row.value(columns[i]));
+            try {
+                insert.execute();
+                ++written;
+            } catch (const DatabaseError &error) {
+                qWarning().noquote() << "LocalDatabase: a flagged row of the broken file is lost:" << error.message();
+            }
+        }
+    }
+    transaction.commit();
+    return written;
+}
+
+// Renames the file and the files beside it to <path>.broken-<local time>, so
+// they stay together and can be opened as one. Returns the new name.
+QString setFileAside(const QString &path)
+{
+    const QString stem =
+        path + QStringLiteral(".broken-") + Platform::clock().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stem;
+    const auto taken = [](const QString &name) {
+        if (QFileInfo::exists(name))
+            return true;
+        for (const char *suffix : kCompanionSuffixes) {
+            if (QFileInfo::exists(name + QLatin1String(suffix)))
+                return true;
+        }
+        return false;
+    };
+    for (int n = 2; taken(aside); ++n)
+        aside = stem + QStringLiteral("-%1").arg(n);
+    if (!QFile::rename(path, aside))
+        throw DatabaseError(QStringLiteral("cannot set the broken cache file %1 aside").arg(path));
+    for (const char *suffix : kCompanionSuffixes) {
+        const QString companion = path + QLatin1String(suffix);
+        // A log or journal left under the old name would be read into the fresh file.
+        if (QFileInfo::exists(companion) && !QFile::rename(companion, aside + QLatin1String(suffix))
+            && !QFile::remove(companion))
+            throw DatabaseError(QStringLiteral("cannot set %1 aside").arg(companion));
+    }
+    return aside;
+}
+
+struct SetAsideNotice {
+    std::function<void(const LocalDatabase::SetAside &)> listener;
+    std::vector<LocalDatabase::SetAside> untold;
+};
+
+SetAsideNotice &setAsideNotice()
+{
+    static SetAsideNotice notice;
+    return notice;
+}
+
+void announce(const LocalDatabase::SetAside &setAside)
+{
+    SetAsideNotice &notice = setAsideNotice();
+    if (notice.listener)
+        notice.listener(setAside);
+    else
+        notice.untold.push_back(setAside);
 }
 
 }  // namespace
@@ -634,22 +796,46 @@ void LocalDatabase::openAndMigrate()
     // SQLite gives its journal and log files the mode of the database file.
     if (!PrivateFiles::makeFile(_path))
         throw DatabaseError(QStringLiteral("cannot create the database file %1").arg(_path));
-    for (const char *suffix : {"-journal", "-wal", "-shm"})
+    for (const char *suffix : kCompanionSuffixes)
         PrivateFiles::restrictFile(_path + QLatin1String(suffix));
 
     // A local connection: any failure below closes it and leaves this cache closed.
     SqliteConnection db;
-    db.open(_path);
-    // Before the busy time-out: a file another connection is reading stays in its
-    // mode at once (a later open switches it) instead of stalling the start.
+    const auto open = [&] {
+        db.open(_path);
+        // Another process may hold the write lock: the UI thread waits only briefly.
+        db.setBusyTimeout(busyTimeoutMs);
+    };
+    // Before anything writes to it: a broken file is kept as it is, beside the fresh one.
+    std::optional<QString> fault;
+    FlaggedRows flagged;
+    if (!startsAsDatabase(_path)) {
+        fault = QStringLiteral("not an SQLite file");
+    } else {
+        open();
+        fault = faultOf(db);
+        if (fault)
+            flagged = readFlaggedRows(db);
+    }
+    std::optional<SetAside> setAside;
+    if (fault) {
+        db.close();
+        const QString aside = setFileAside(_path);
+        if (!PrivateFiles::makeFile(_path))
+            throw DatabaseError(QStringLiteral("cannot create the database file %1").arg(_path));
+        open();
+        setAside = SetAside{aside, *fault, flagged.readable, flagged.complete, 0};
+    }
+    // A file another connection is reading keeps its journal mode; a later open switches it.
     try {
         if (!db.useWriteAheadLog())
             qInfo().noquote() << "LocalDatabase: no write-ahead log, keeping journal mode" << db.journalMode();
     } catch (const DatabaseError &e) {
         qWarning().noquote() << "LocalDatabase: keeping the current journal mode:" << e.message();
     }
-    // Another window or a sync of this user may hold the write lock for a moment.
-    db.setBusyTimeout(busyTimeoutMs);
+    // Pulled pages wait in temporary tables: in a file (private, deleted as it
+    // opens), not in memory, however many pages come.
+    db.exec(QStringLiteral("PRAGMA temp_store = FILE"));
     if (db.userVersion() < CacheSchema::version) {
         SqliteConnection::Transaction transaction(db, SqliteConnection::TransactionMode::Exclusive);
         const int version = db.userVersion();  // again, now that no one else can change it
@@ -663,7 +849,30 @@ void LocalDatabase::openAndMigrate()
         transaction.commit();
     }
     // A later version's database is used as it is and keeps its version.
+    if (setAside) {
+        setAside->carriedRows = writeFlaggedRows(db, flagged);
+        qWarning().noquote() << QStringLiteral("LocalDatabase: %1 is broken (%2); set aside as %3, a fresh cache "
+                                               "started with %4 of its %5 flagged rows%6")
+                                    .arg(_path, setAside->fault, setAside->brokenPath)
+                                    .arg(setAside->carriedRows)
+                                    .arg(flagged.count)
+                                    .arg(setAside->allFlaggedRead ? QString()
+                                                                  : QStringLiteral("; some could not be read"));
+    }
     _db = std::move(db);
+    if (setAside)
+        announce(*setAside);
+}
+
+void LocalDatabase::setSetAsideListener(std::function<void(const SetAside &)> listener)
+{
+    SetAsideNotice &notice = setAsideNotice();
+    notice.listener = std::move(listener);
+    if (!notice.listener)
+        return;
+    std::vector<SetAside> untold = std::exchange(notice.untold, {});
+    for (const SetAside &setAside : untold)
+        notice.listener(setAside);
 }
 
 SqliteStatement &LocalDatabase::upsertFor(const Table &table)
@@ -694,7 +903,8 @@ void LocalDatabase::cacheRecords(const Table &table, const QList<QJsonObject> &r
         } catch (const DatabaseError &error) {
             statement.reset();
             statement.clearBindings();
-            throw DatabaseError(QStringLiteral("%1 record %2: %3").arg(table.tableName()).arg(r).arg(error.message()));
+            throw DatabaseError(QStringLiteral("%1 record %2: %3").arg(table.tableName()).arg(r).arg(error.message()),
+                                error.kind());
         }
         statement.reset();
     }
@@ -785,28 +995,66 @@ void LocalDatabase::cacheJsonRecords(const QString &table, const JsonRecords &re
     transaction.commit();
 }
 
-void LocalDatabase::cacheJsonRecordPages(const QString &table, std::span<const JsonRecordPage> pages,
-                                         std::span<const QLatin1StringView> lowerCaseKeys)
+void LocalDatabase::beginPagedRecords(const QString &table)
 {
     const Table &target = tableNamed(table);
     SqliteConnection &db = database();
-    SqliteStatement &statement = upsertFor(target);
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(target.stagingName()));
+    db.exec(target.createStagingStatement());
+}
+
+void LocalDatabase::addPagedRecords(const QString &table, const JsonRecordPage &page,
+                                    std::span<const QLatin1StringView> lowerCaseKeys)
+{
+    const Table &target = tableNamed(table);
+    SqliteConnection &db = database();
+    SqliteStatement statement = db.prepare(target.insertStagingStatement());
     JsonRecordBinder binder(target, lowerCaseKeys);
     qsizetype r = 0;
 
-    SqliteConnection::Transaction transaction(db);
+    // Writes only the temporary store: the cache file's lock is not taken.
+    SqliteConnection::Transaction transaction(db, SqliteConnection::TransactionMode::Deferred);
     const BindingRelease release{statement};
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        const QString where = QStringLiteral("%1 page %2").arg(target.tableName()).arg(p);
-        JsonReader reader(pages[p].array);
-        try {
-            writeRecordArray(reader, binder, statement, pages[p].skipped, r, where);
-            reader.finish();
-        } catch (const FormatError &error) {
-            throw FormatError(QStringLiteral("%1 record %2: %3").arg(where).arg(r).arg(error.message()));
-        }
+    JsonReader reader(page.array);
+    const QString where = target.tableName();
+    try {
+        writeRecordArray(reader, binder, statement, page.skipped, r, where);
+        reader.finish();
+    } catch (const FormatError &error) {
+        throw FormatError(QStringLiteral("%1 record %2: %3").arg(where).arg(r).arg(error.message()));
     }
     transaction.commit();
+}
+
+void LocalDatabase::writePagedRecords(const QString &table)
+{
+    const Table &target = tableNamed(table);
+    struct Drop {
+        LocalDatabase &database;
+        const QString &table;
+        ~Drop() { database.dropPagedRecords(table); }
+    } drop{*this, table};
+    SqliteConnection &db = database();
+    SqliteStatement statement = db.prepare(target.upsertFromStagingStatement());
+    SqliteConnection::Transaction transaction(db);
+    try {
+        statement.execute();
+    } catch (const DatabaseError &error) {
+        throw DatabaseError(QStringLiteral("%1: %2").arg(target.tableName(), error.message()), error.kind());
+    }
+    statement = SqliteStatement();  // done with the set-aside table before it goes
+    transaction.commit();
+}
+
+void LocalDatabase::dropPagedRecords(const QString &table) noexcept
+{
+    try {
+        if (_db.isOpen())
+            _db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(tableNamed(table).stagingName()));
+    } catch (const std::exception &e) {
+        // Left for the next beginPagedRecords(), which drops it first.
+        qWarning().noquote() << "LocalDatabase: cannot drop set-aside records:" << e.what();
+    }
 }
 
 QList<QJsonObject> LocalDatabase::readRows(const QString &sql, const QStringList &arguments)

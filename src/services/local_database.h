@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -23,6 +24,10 @@ struct Table;
 // opened on first use; a failed open is retried by the next call. It runs in
 // write-ahead-log mode where the file allows it, and it and its folder are
 // readable by the user only.
+//
+// A file that is not a database, or fails SQLite's quick check, is renamed
+// aside (with its journal files) when it opens, and a fresh cache starts in
+// its place with the flagged rows that could still be read from it.
 class LocalDatabase {
 public:
     explicit LocalDatabase(QString path = defaultPath());
@@ -36,8 +41,11 @@ public:
 
     const QString &path() const noexcept { return _path; }
 
-    // A statement waits this long for another connection's write lock.
-    static constexpr int busyTimeoutMs = 5000;
+    // A statement waits this long for another connection's lock before it fails
+    // with DatabaseError::Kind::locked. The cache is used on the UI thread, so
+    // the wait is short; a save that meets a lock waits on timers instead and
+    // tries again (retryWhileLocked).
+    static constexpr int busyTimeoutMs = 50;
 
     // Each call writes its records in one transaction: all of them or, when one
     // fails, none. Keys that are not columns of the table are dropped. A row
@@ -71,10 +79,23 @@ public:
         QByteArrayView array;
         std::span<const qsizetype> skipped;
     };
-    // Writes the pages' other records into `table` in one transaction, each as
-    // cacheJsonRecords writes it: all pages or, on any error, none of them.
-    void cacheJsonRecordPages(const QString &table, std::span<const JsonRecordPage> pages,
-                              std::span<const QLatin1StringView> lowerCaseKeys = {});
+    // A batch that spans several replies, such as a pulled table, goes in as its
+    // pages come: each page's records are set aside at once in the connection's
+    // temporary store (on disk, without a lock on the cache file), and the table
+    // takes them all in one transaction at the end. Until then it is as it was.
+    //
+    // Starts an empty set-aside batch for `table`, dropping one left before.
+    void beginPagedRecords(const QString &table);
+    // Sets aside the page's records but the skipped ones, each as cacheJsonRecords
+    // reads it. Text that is not such an array throws FormatError.
+    void addPagedRecords(const QString &table, const JsonRecordPage &page,
+                         std::span<const QLatin1StringView> lowerCaseKeys = {});
+    // Writes the records set aside, in the order they came, into the table in one
+    // transaction: all of them or, on any error, none. A row flagged
+    // locally_updated = 1 is kept as it is. The batch is gone afterwards.
+    void writePagedRecords(const QString &table);
+    // Drops the batch unwritten.
+    void dropPagedRecords(const QString &table) noexcept;
 
     // Live rows of one user. Without a user id there is no one to read for.
     QList<QJsonObject> getCachedPersons(const std::optional<QString> &userId);
@@ -98,6 +119,19 @@ public:
 
     // Local time stamp as written into updated_at: ISO 8601 without zone, with milliseconds.
     static QString localTimestamp();
+
+    // A broken cache file that an open set aside.
+    struct SetAside {
+        QString brokenPath;  // where the old file lies now
+        QString fault;  // what was wrong with it, in SQLite's words
+        bool readable = false;  // it held tables to look for flagged rows in
+        bool allFlaggedRead = false;  // every table's flagged rows were read
+        int carriedRows = 0;  // flagged rows carried into the fresh cache
+    };
+    // Told of every file set aside, on the thread that opened the cache, while
+    // the opening call is still running; a file set aside before a listener was
+    // set is told to the next one set. For the window, which tells the user.
+    static void setSetAsideListener(std::function<void(const SetAside &)> listener);
 
 private:
     SqliteConnection &database();

@@ -3,6 +3,7 @@
 #include "services/api_client.h"
 #include "services/http_client.h"
 #include "services/local_database.h"
+#include "services/retry_while_locked.h"
 #include "utils/app_error.h"
 #include "utils/exceptions.h"
 #include "utils/json_value.h"
@@ -224,7 +225,8 @@ QCoro::Task<PersonWrite> PersonService::createPerson(NewPerson fields, std::opti
             qWarning().noquote() << "PersonService.createPerson network error:" << e.what();
         }
     }
-    database().cachePersons({local});
+    const auto cache = [&] { database().cachePersons({local}); };
+    co_await retryWhileLocked(cache);
     co_return PersonWrite{local, true};
 }
 
@@ -260,12 +262,14 @@ QCoro::Task<PersonWrite> PersonService::updatePerson(QString id, std::optional<Q
             // created online is not cached); a reply that is no whole row is skipped.
             QJsonObject fresh = JsonModel::asMap(reply);
             fresh.insert("locally_updated", 1);
+            const auto cache = [&] { database().cachePersons({fresh}); };
             try {
-                database().cachePersons({fresh});
+                co_await retryWhileLocked(cache);
             } catch (const DatabaseError &) {}
             // The server took the change: a cache that cannot hold it does not undo that.
+            const auto write = [&] { database().updateRecordLocally(kPersons, id, body); };
             try {
-                database().updateRecordLocally(kPersons, id, body);
+                co_await retryWhileLocked(write);
             } catch (const std::exception &e) {
                 qWarning().noquote() << "PersonService.updatePerson cache error:" << e.what();
             }
@@ -278,17 +282,22 @@ QCoro::Task<PersonWrite> PersonService::updatePerson(QString id, std::optional<Q
     // A row missing from the cache gets the caller's whole copy first: the sent
     // fields alone are no record the cache can show or push. Rows holding an
     // unpushed change keep it (cachePersons skips them); the fields go on top.
+    std::optional<QJsonObject> whole;
     if (current && !current->isEmpty()) {
-        QJsonObject whole = *current;
+        whole = *current;
         for (auto it = body.begin(); it != body.end(); ++it)
-            whole.insert(it.key(), it.value());
-        whole.insert("id", id);
-        whole.insert("locally_updated", 1);
-        database().cachePersons({whole});
+            whole->insert(it.key(), it.value());
+        whole->insert("id", id);
+        whole->insert("locally_updated", 1);
     }
-    // Without such a copy a missing row cannot be inserted (it lacks the user and
-    // the name), so this throws rather than report a change that was not kept.
-    database().updateRecordLocally(kPersons, id, body);
+    const auto write = [&] {
+        if (whole)
+            database().cachePersons({*whole});
+        // Without such a copy a missing row cannot be inserted (it lacks the user and
+        // the name), so this throws rather than report a change that was not kept.
+        database().updateRecordLocally(kPersons, id, body);
+    };
+    co_await retryWhileLocked(write);
 
     QJsonObject local{{"id", id}};
     for (auto it = body.begin(); it != body.end(); ++it)
@@ -314,8 +323,11 @@ QCoro::Task<std::optional<QJsonValue>> PersonService::deletePerson(QString id)
                 } catch (const FormatError &) {
                     reply = QJsonValue::Null;
                 }
-                database().markRecordSyncNeeded(kPersons, id, QStringLiteral("delete"));
-                database().clearRecordUpdated(kPersons, id);
+                const auto drop = [&] {
+                    database().markRecordSyncNeeded(kPersons, id, QStringLiteral("delete"));
+                    database().clearRecordUpdated(kPersons, id);
+                };
+                co_await retryWhileLocked(drop);
                 co_return reply;
             }
             qWarning().noquote() << "PersonService.deletePerson rejected:" << response.status;
@@ -328,7 +340,9 @@ QCoro::Task<std::optional<QJsonValue>> PersonService::deletePerson(QString id)
     // Any other outcome: delete in the cache and let the sync push it. A person
     // the cache never held cannot be deleted there: that is a failure, not a
     // deletion that the sync would silently never send.
-    if (!database().markRecordSyncNeeded(kPersons, id, QStringLiteral("delete")))
+    const auto mark = [&] { return database().markRecordSyncNeeded(kPersons, id, QStringLiteral("delete")); };
+    const bool marked = co_await retryWhileLocked(mark);
+    if (!marked)
         throw DatabaseError(QStringLiteral("person %1 is not in the cache").arg(id));
     co_return QJsonValue(QJsonObject{{"id", id}, {"status", "deleted_locally"}});
 }

@@ -30,7 +30,7 @@ void SqliteConnection::open(const QString &path)
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
-        throw DatabaseError(QStringLiteral("open %1: %2").arg(path, message));
+        throw sqliteError(rc, QStringLiteral("open %1: %2").arg(path, message));
     }
     _db = db;
 }
@@ -52,10 +52,10 @@ void SqliteConnection::exec(const QString &sql)
 {
     sqlite3 *db = handle();
     char *error = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error); rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
         sqlite3_free(error);
-        throw DatabaseError(QStringLiteral("exec: %1").arg(message));
+        throw sqliteError(rc, QStringLiteral("exec: %1").arg(message));
     }
 }
 
@@ -64,8 +64,8 @@ SqliteStatement SqliteConnection::prepare(const QString &sql)
     sqlite3 *db = handle();
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &statement, nullptr) != SQLITE_OK)
-        throw DatabaseError(QStringLiteral("prepare: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    if (const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &statement, nullptr); rc != SQLITE_OK)
+        throw sqliteError(rc, QStringLiteral("prepare: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
     if (!statement)
         throw DatabaseError(QStringLiteral("prepare: empty statement"));
     return SqliteStatement(statement);
@@ -114,8 +114,17 @@ int SqliteConnection::changes() const
 
 SqliteConnection::Transaction::Transaction(SqliteConnection &connection, TransactionMode mode) : _connection(connection)
 {
-    _connection.exec(mode == TransactionMode::Exclusive ? QStringLiteral("BEGIN EXCLUSIVE")
-                                                        : QStringLiteral("BEGIN IMMEDIATE"));
+    switch (mode) {
+    case TransactionMode::Deferred:
+        _connection.exec(QStringLiteral("BEGIN DEFERRED"));
+        return;
+    case TransactionMode::Immediate:
+        _connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        return;
+    case TransactionMode::Exclusive:
+        _connection.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        return;
+    }
 }
 
 SqliteConnection::Transaction::~Transaction()

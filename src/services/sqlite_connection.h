@@ -39,7 +39,9 @@ public:
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int changes() const;
 
-    enum class TransactionMode { Immediate, Exclusive };
+    // Deferred takes no lock until a statement needs one: a transaction that
+    // writes only the temporary store never waits for the file's write lock.
+    enum class TransactionMode { Deferred, Immediate, Exclusive };
 
     // Begins on construction; rolls back on destruction unless committed.
     class Transaction {

@@ -10,6 +10,20 @@
 
 #include <utility>
 
+DatabaseError sqliteError(int rc, const QString &message)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DatabaseError(message, DatabaseError::Kind::locked);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return DatabaseError(message, DatabaseError::Kind::broken);
+    default:
+        return DatabaseError(message);
+    }
+}
+
 SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
     : _statement(std::exchange(other._statement, nullptr))
 {}
@@ -33,7 +47,7 @@ void SqliteStatement::check(int rc, const char *what) const
     if (rc == SQLITE_OK)
         return;
     const char *message = _statement ? sqlite3_errmsg(sqlite3_db_handle(_statement)) : sqlite3_errstr(rc);
-    throw DatabaseError(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(message)));
+    throw sqliteError(rc, QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(message)));
 }
 
 void SqliteStatement::bind(int index, const QJsonValue &value)
@@ -113,7 +127,7 @@ bool SqliteStatement::step()
     // The statement's error text names the failed constraint; reset so it can be reused.
     const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(_statement)));
     sqlite3_reset(_statement);
-    throw DatabaseError(QStringLiteral("step: %1").arg(message));
+    throw sqliteError(rc, QStringLiteral("step: %1").arg(message));
 }
 
 void SqliteStatement::execute()

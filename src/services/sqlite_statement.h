@@ -1,9 +1,14 @@
 #pragma once
 
+#include "utils/exceptions.h"
+
 #include <QJsonValue>
 #include <QString>
 
 struct sqlite3_stmt;
+
+// The DatabaseError of an SQLite result code, with SQLite's text as `message`.
+DatabaseError sqliteError(int rc, const QString &message);
 
 // One prepared statement. Move-only; finalized on destruction. Every failure
 // throws DatabaseError with SQLite's own message.

@@ -90,6 +90,7 @@ void SyncManager::resetForTesting()
     _preferences = nullptr;
     _database = nullptr;
     _status = SyncStatus::idle;
+    pullLimits = defaultPullLimits;
 }
 
 void SyncManager::_triggerAutoSync()
@@ -108,16 +109,17 @@ QCoro::Task<SyncResult> SyncManager::sync(Preferences *preferences)
     if (_status == SyncStatus::syncing)
         co_return SyncResult{};
     _status = SyncStatus::syncing;
+    SyncResult result;
     bool failed = false;
     try {
         if (!Platform::connectivity().isOnline()) {
             _status = SyncStatus::idle;
-            co_return SyncResult{};
+            co_return result;
         }
         if (devicePreferences)
             co_await _registerDevice(*devicePreferences);
         const SyncPullResult pulled = co_await pullFromCloud();
-        Q_UNUSED(pulled)
+        result.pullCutShort = pulled.cutShort;
         const SyncPushResult pushed = co_await pushToCloud();
         failed = !pushed.success;
     } catch (...) {
@@ -126,7 +128,7 @@ QCoro::Task<SyncResult> SyncManager::sync(Preferences *preferences)
     if (failed)
         _status = SyncStatus::error;
     _status = SyncStatus::idle;
-    co_return SyncResult{};
+    co_return result;
 }
 
 QCoro::Task<void> SyncManager::_registerDevice(Preferences &preferences)
@@ -152,28 +154,49 @@ QCoro::Task<SyncPullResult> SyncManager::pullFromCloud()
         co_return SyncPullResult{true, 0};
     // The whole pull goes out under the session it started with.
     const QString token = *session.token();
-    int pulled = 0;
+    SyncPullResult result;
+    PullTotals totals;
     for (const QString &table : SyncTables::tables()) {
+        if (totals.pages >= pullLimits.pagesPerSync || totals.bytes >= pullLimits.bytesPerSync) {
+            qWarning().noquote()
+                << QStringLiteral("Sync pull %1 not asked: the pull's paging limit is spent").arg(table);
+            result.cutShort.append(table);
+            continue;
+        }
         try {
-            const SyncPullBatch batch = co_await _fetchAllFromCloud(token, table);
+            // Each page is set aside as it comes; the table takes them only at its end.
+            SyncPullBatch batch(database(), table);
+            const FetchEnd end = co_await _fetchAllFromCloud(token, batch, table, totals);
+            if (end != FetchEnd::lastPage) {
+                const QString limit =
+                    end == FetchEnd::tableLimit ? QStringLiteral("a table's") : QStringLiteral("the pull's");
+                qWarning().noquote() << QStringLiteral(
+                                            "Sync pull %1 stopped at %2 paging limit (pages: %3, bytes: %4); "
+                                            "the rest waits for the next sync")
+                                            .arg(table, limit)
+                                            .arg(batch.pages())
+                                            .arg(batch.bytes());
+                result.cutShort.append(table);
+            }
             if (batch.isEmpty())
                 continue;
             // Written only now, with nothing awaited before it: a row flagged while the
             // pages came in is kept too, as the cache write keeps every flagged row.
-            batch.write(database(), table);
-            pulled += batch.size();
+            batch.write();
+            result.pulled += batch.size();
         } catch (const TimeoutError &) {
             throw;  // the server stalls: the other tables would wait just as long
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Sync pull %1 error:").arg(table) << e.what();
         }
     }
-    co_return SyncPullResult{true, pulled};
+    result.success = result.cutShort.isEmpty();
+    co_return result;
 }
 
-QCoro::Task<SyncPullBatch> SyncManager::_fetchAllFromCloud(QString token, QString table)
+QCoro::Task<SyncManager::FetchEnd> SyncManager::_fetchAllFromCloud(QString token, SyncPullBatch &batch, QString table,
+                                                                   PullTotals &totals)
 {
-    SyncPullBatch batch;
     std::optional<QString> cursor;
     for (;;) {
         QJsonObject body{{QStringLiteral("table_name"), table}, {QStringLiteral("limit"), pageLimit}};
@@ -186,6 +209,8 @@ QCoro::Task<SyncPullBatch> SyncManager::_fetchAllFromCloud(QString token, QStrin
                                   .timeoutMs = requestTimeoutMs,
                                   .maxBodyBytes = ReplyLimit::list};
         const HttpResponse response = co_await HttpClient::send(request);
+        ++totals.pages;
+        totals.bytes += response.body.size();
         if (response.status == 401) {
             ApiClient::reportUnauthorized();
             break;
@@ -197,9 +222,13 @@ QCoro::Task<SyncPullBatch> SyncManager::_fetchAllFromCloud(QString token, QStrin
             break;
         if (!page.hasMore || !page.oldestStamp || page.oldestStamp == cursor)
             break;
+        if (batch.pages() >= pullLimits.pagesPerTable || batch.bytes() >= pullLimits.bytesPerTable)
+            co_return FetchEnd::tableLimit;
+        if (totals.pages >= pullLimits.pagesPerSync || totals.bytes >= pullLimits.bytesPerSync)
+            co_return FetchEnd::pullLimit;
         cursor = page.oldestStamp;
     }
-    co_return batch;
+    co_return FetchEnd::lastPage;
 }
 
 QCoro::Task<SyncPushResult> SyncManager::pushToCloud()

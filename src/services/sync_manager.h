@@ -40,10 +40,23 @@ public:
 
     // The cache to sync; nullptr means LocalDatabase::instance(). For tests.
     void setDatabase(LocalDatabase *database) { _database = database; }
-    // Forgets the preferences, the injected cache and the subscription (tests).
+    // Forgets the preferences, the injected cache, the subscription and changed limits (tests).
     void resetForTesting();
 
     static constexpr int pageLimit = 500;
+    // Paging ends even when the server always has more: a table's pull stops
+    // after so many pages or reply bytes, the whole pull after so many in all.
+    // Far above any real account: 200 pages are 100,000 records of one table.
+    // The table takes its pages in one go at its end, which at the limit holds
+    // the UI thread for about half a second.
+    struct PullLimits {
+        int pagesPerTable;
+        qint64 bytesPerTable;
+        int pagesPerSync;
+        qint64 bytesPerSync;
+    };
+    static constexpr PullLimits defaultPullLimits{200, qint64(128) << 20, 600, qint64(384) << 20};
+    static inline PullLimits pullLimits = defaultPullLimits;  // tests page through fewer
     // Every request of a sync is abandoned after this long: a stalled one ends the
     // sync as failed, so the next trigger can start another.
     static inline int requestTimeoutMs = 30000;
@@ -54,7 +67,13 @@ private:
     LocalDatabase &database();
     void _triggerAutoSync();
     QCoro::Task<void> _registerDevice(Preferences &preferences);
-    QCoro::Task<SyncPullBatch> _fetchAllFromCloud(QString token, QString table);
+    // Replies read by one pull, over all its tables.
+    struct PullTotals {
+        int pages = 0;
+        qint64 bytes = 0;
+    };
+    enum class FetchEnd { lastPage, tableLimit, pullLimit };
+    QCoro::Task<FetchEnd> _fetchAllFromCloud(QString token, SyncPullBatch &batch, QString table, PullTotals &totals);
     static QJsonObject _buildPushRecord(const QString &table, const QJsonObject &row);
 
     LocalDatabase *_database = nullptr;

@@ -10,6 +10,7 @@
 #include <QJsonValue>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -108,8 +109,21 @@ void scanRecords(JsonReader &reader, QSet<QString> &seen, std::string &key, Reco
 
 }  // namespace
 
-SyncPullBatch::Page SyncPullBatch::add(QByteArray body)
+SyncPullBatch::SyncPullBatch(LocalDatabase &database, QString table) : _database(database), _table(std::move(table))
 {
+    _database.beginPagedRecords(_table);
+}
+
+SyncPullBatch::~SyncPullBatch()
+{
+    if (!_written)
+        _database.dropPagedRecords(_table);
+}
+
+SyncPullBatch::Page SyncPullBatch::add(const QByteArray &body)
+{
+    ++_pages;
+    _bytes += body.size();
     Page page;
     std::string key;
     RecordsScan scan;
@@ -152,31 +166,29 @@ SyncPullBatch::Page SyncPullBatch::add(QByteArray body)
             } while (reader.nextInObject());
         }
         reader.finish();
+        if (recordsKind && *recordsKind != JsonReader::Kind::Null && *recordsKind != JsonReader::Kind::Array)
+            throw FormatError(QStringLiteral("sync pull records are not a list"));
+        if (!scan.added.isEmpty()) {
+            const LocalDatabase::JsonRecordPage records{QByteArrayView(body).sliced(begin, end - begin), scan.skipped};
+            _database.addPagedRecords(_table, records, enumFieldKeys());
+        }
     } catch (...) {
         forget();
         throw;
     }
     if (!recordsKind || *recordsKind == JsonReader::Kind::Null)
         return page;
-    if (*recordsKind != JsonReader::Kind::Array)
-        throw FormatError(QStringLiteral("sync pull records are not a list"));
 
     page.hasRecords = scan.any;
     page.oldestStamp = std::move(scan.oldestStamp);
-    if (scan.added.isEmpty())
-        return page;
     _kept += int(scan.added.size());
-    _pages.push_back({std::move(body), begin, end, std::move(scan.skipped)});
     return page;
 }
 
-void SyncPullBatch::write(LocalDatabase &database, const QString &table) const
+void SyncPullBatch::write()
 {
     if (_kept == 0)
         return;
-    std::vector<LocalDatabase::JsonRecordPage> pages;
-    pages.reserve(_pages.size());
-    for (const KeptPage &page : _pages)
-        pages.push_back({QByteArrayView(page.body).sliced(page.begin, page.end - page.begin), page.skipped});
-    database.cacheJsonRecordPages(table, pages, enumFieldKeys());
+    _written = true;
+    _database.writePagedRecords(_table);
 }

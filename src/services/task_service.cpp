@@ -2,6 +2,7 @@
 
 #include "services/api_client.h"
 #include "services/local_database.h"
+#include "services/retry_while_locked.h"
 #include "utils/exceptions.h"
 #include "utils/json_value.h"
 #include "utils/record_text.h"
@@ -256,8 +257,9 @@ QCoro::Task<QJsonValue> TaskService::createTask(NewTask task)
                 QJsonObject cached = accepted->toObject();
                 cached.insert(QStringLiteral("user_id"), userId);
                 cached.insert(QStringLiteral("locally_updated"), 1);
+                const auto cache = [&] { database().cacheTasks({cached}); };
                 try {
-                    database().cacheTasks({cached});
+                    co_await retryWhileLocked(cache);
                 } catch (const std::exception &) {
                     // The server holds the task; the next pull brings it into the cache.
                 }
@@ -267,7 +269,8 @@ QCoro::Task<QJsonValue> TaskService::createTask(NewTask task)
             co_return *accepted;
         }
     }
-    database().cacheTasks({local});
+    const auto cache = [&] { database().cacheTasks({local}); };
+    co_await retryWhileLocked(cache);
     co_return QJsonValue(local);
 }
 
@@ -276,10 +279,10 @@ void TaskService::writeLocally(const QString &id, const QJsonObject &fields, con
     try {
         database().updateRecordLocally(kTable, id, fields);
         return;
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
         // A task missing from the cache cannot be inserted from a few fields
         // (user_id and title are required): write it whole when we know it.
-        if (!base)
+        if (!base || error.isLocked())
             throw;
     }
     QJsonObject row = *base;
@@ -309,9 +312,10 @@ QCoro::Task<QJsonValue> TaskService::updateTask(QString id, TaskChanges changes,
             if (!accepted->isObject())
                 co_return *accepted;
             const QJsonObject record = accepted->toObject();
+            const QJsonObject base = record.contains(QStringLiteral("user_id")) ? record : knownRecord.value_or(record);
+            const auto write = [&] { writeLocally(id, fields, base); };
             try {
-                writeLocally(id, fields,
-                             record.contains(QStringLiteral("user_id")) ? record : knownRecord.value_or(record));
+                co_await retryWhileLocked(write);
             } catch (const std::exception &e) {
                 // The server took the change; the next pull brings it into the cache.
                 qWarning().noquote() << QStringLiteral("TaskService.updateTask cache error: ")
@@ -321,7 +325,8 @@ QCoro::Task<QJsonValue> TaskService::updateTask(QString id, TaskChanges changes,
         }
     }
 
-    writeLocally(id, fields, knownRecord);
+    const auto write = [&] { writeLocally(id, fields, knownRecord); };
+    co_await retryWhileLocked(write);
     QJsonObject result{{QStringLiteral("id"), id}};
     for (auto it = fields.begin(); it != fields.end(); ++it)
         result.insert(it.key(), it.value());
@@ -342,9 +347,12 @@ QCoro::Task<QJsonValue> TaskService::deleteTask(QString id)
         }
         if (accepted) {
             // Gone on the server: the cached row goes inactive and needs no push.
-            try {
+            const auto drop = [&] {
                 database().markRecordSyncNeeded(kTable, id, QStringLiteral("delete"));
                 database().clearRecordUpdated(kTable, id);
+            };
+            try {
+                co_await retryWhileLocked(drop);
             } catch (const std::exception &e) {
                 qWarning().noquote() << QStringLiteral("TaskService.deleteTask cache error: ")
                         + QString::fromUtf8(e.what());
@@ -353,7 +361,9 @@ QCoro::Task<QJsonValue> TaskService::deleteTask(QString id)
         }
     }
     // A task the cache never held leaves nothing for the sync to push: a failure.
-    if (!database().markRecordSyncNeeded(kTable, id, QStringLiteral("delete")))
+    const auto mark = [&] { return database().markRecordSyncNeeded(kTable, id, QStringLiteral("delete")); };
+    const bool marked = co_await retryWhileLocked(mark);
+    if (!marked)
         throw DatabaseError(QStringLiteral("task %1 is not in the cache").arg(id));
     co_return QJsonValue(
         QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("status"), QStringLiteral("deleted_locally")}});

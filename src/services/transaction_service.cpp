@@ -3,6 +3,7 @@
 #include "services/api_client.h"
 #include "services/http_client.h"
 #include "services/local_database.h"
+#include "services/retry_while_locked.h"
 #include "utils/exceptions.h"
 #include "utils/record_text.h"
 
@@ -325,14 +326,16 @@ QCoro::Task<QJsonValue> TransactionService::createTransaction(TransactionFields 
                 QJsonObject copy = reply.toObject();
                 copy.insert("user_id", userId.value_or(QStringLiteral("unknown")));
                 copy.insert("locally_updated", 1);
+                const auto cache = [&] { database().cacheTransactions({copy}); };
                 try {
-                    database().cacheTransactions({copy});
+                    co_await retryWhileLocked(cache);
                 } catch (const std::exception &) {}
             }
             co_return reply;
         }
     }
-    database().cacheTransactions({record});
+    const auto cache = [&] { database().cacheTransactions({record}); };
+    co_await retryWhileLocked(cache);
     co_return record;
 }
 
@@ -364,8 +367,9 @@ QCoro::Task<QJsonValue> TransactionService::updateTransaction(QString id, Transa
             const QJsonValue reply = ApiClient::decode(*response);
             // The server holds the change: a cache that cannot take it (a row
             // it never had) does not make the saved edit a failure.
+            const auto write = [&] { database().updateRecordLocally(kTransactions, id, fields); };
             try {
-                database().updateRecordLocally(kTransactions, id, fields);
+                co_await retryWhileLocked(write);
             } catch (const std::exception &) {}
             if (reply.isObject())
                 co_return reply;
@@ -375,7 +379,9 @@ QCoro::Task<QJsonValue> TransactionService::updateTransaction(QString id, Transa
             co_return sentFields;
         }
     }
-    co_return updateLocally(id, fields);
+    const auto write = [&] { return updateLocally(id, fields); };
+    QJsonValue result = co_await retryWhileLocked(write);
+    co_return result;
 }
 
 QJsonValue TransactionService::deleteLocally(const QString &id)
@@ -406,14 +412,19 @@ QCoro::Task<QJsonValue> TransactionService::deleteTransaction(QString id)
             if (!reply.isObject())
                 reply = QJsonObject{{"id", id}, {"status", "deleted"}};
             // Gone on the server: gone here too, with nothing left to push.
-            try {
+            const auto drop = [&] {
                 database().markRecordSyncNeeded(kTransactions, id, QStringLiteral("delete"));
                 database().clearRecordUpdated(kTransactions, id);
+            };
+            try {
+                co_await retryWhileLocked(drop);
             } catch (const std::exception &) {}
             co_return reply;
         }
     }
-    co_return deleteLocally(id);
+    const auto drop = [&] { return deleteLocally(id); };
+    QJsonValue result = co_await retryWhileLocked(drop);
+    co_return result;
 }
 
 // --- Accounts and categories -----------------------------------------------------

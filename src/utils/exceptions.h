@@ -48,5 +48,16 @@ private:
 // A failure of the local SQLite cache.
 class DatabaseError : public QuillMossError {
 public:
-    explicit DatabaseError(const QString &message) : QuillMossError("DatabaseError", message) {}
+    // What a caller can do about it: try again later when another connection
+    // holds a lock; nothing for a file that is not a database or is damaged.
+    enum class Kind { other, locked, broken };
+
+    explicit DatabaseError(const QString &message, Kind kind = Kind::other)
+        : QuillMossError("DatabaseError", message), _kind(kind)
+    {}
+    Kind kind() const noexcept { return _kind; }
+    bool isLocked() const noexcept { return _kind == Kind::locked; }
+
+private:
+    Kind _kind;
 };

@@ -50,7 +50,13 @@ AppDialog::AppDialog(QWidget *context, const QString &title, const theme::Dialog
     _panel = new DialogPanel(st, this);
     _panel->setMinimumWidth(st.minWidth);
     _panel->setMaximumWidth(st.maxWidth);
-    outer->addWidget(_panel, 0, Qt::AlignHCenter);
+    // Centred by a row, not by alignment: the column then asks the panel's
+    // height for the width it gets, so wrapped text is never cut off.
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(_panel);
+    row->addStretch(1);
+    outer->addLayout(row);
     outer->addStretch(1);
 
     auto *column = new QVBoxLayout(_panel);

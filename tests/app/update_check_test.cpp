@@ -1,9 +1,7 @@
-#include "app/quillmoss_app.h"
-#include "providers/app_stores.h"
-#include "providers/auth_provider.h"
 #include "widgets/navigator.h"
 #include "widgets/update_notice_dialog.h"
 
+#include "support/app_window.h"
 #include "support/async_test.h"
 #include "support/settle.h"
 #include "support/test_context.h"
@@ -24,17 +22,8 @@ UpdateNoticeDialog *openNotice()
     return nullptr;
 }
 
-struct Window {
-    explicit Window(TestContext &ctx)
-    {
-        auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
-        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
-        app = std::make_unique<QuillMossApp>(*stores);
-        app->resize(800, 600);
-        app->show();
-    }
-    std::unique_ptr<AppStores> stores;
-    std::unique_ptr<QuillMossApp> app;
+struct Window : test::AppWindow {
+    explicit Window(TestContext &ctx) : AppWindow(ctx) { app->show(); }
 };
 
 }  // namespace

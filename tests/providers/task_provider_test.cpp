@@ -1,10 +1,13 @@
 #include "providers/task_provider.h"
 
 #include "services/local_database.h"
+#include "services/retry_while_locked.h"
+#include "services/sqlite_connection.h"
 #include "services/task_service.h"
 #include "utils/task_meta.h"
 
 #include "support/async_test.h"
+#include "support/fake_timer_source.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
 #include "support/test_context.h"
@@ -286,4 +289,48 @@ TEST(TaskMeta, StatusAndPriorityDisplay)
     EXPECT_EQ(taskStatusColor(QJsonValue()), 0xFFFFB74Du);
     EXPECT_EQ(taskPriorityColor(QJsonValue()), taskPriorityColor(QStringLiteral("medium")));
     EXPECT_NE(taskPriorityColor(QStringLiteral("high")), taskPriorityColor(QStringLiteral("medium")));
+}
+
+TEST_F(TaskProviderTest, ASaveThatMeetsAnotherProcesssLockWaitsOnTheTimersNotOnTheLock)
+{
+    loadFromServer();
+    ctx.server.on("PUT", "/tasks/t1", RestReply{.drop = true});
+    FakeTimerSource &timers = FakeTimerSource::install();
+    // Another process writes to the cache file and keeps its lock.
+    SqliteConnection other;
+    other.open(db.path());
+    other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+
+    for (const bool released : {false, true}) {
+        SCOPED_TRACE(released ? "the lock goes" : "the lock stays");
+        std::optional<bool> saved;
+        const auto save = [&]() -> QCoro::Task<void> {
+            saved = co_await store.updateTask(QStringLiteral("t1"), QStringLiteral("completed"), std::nullopt);
+        };
+        const qint64 start = timers.elapsed();
+        auto running = save();
+
+        // The try that met the lock returned at once: the save waits on a timer,
+        // and the event loop goes on meanwhile.
+        ASSERT_TRUE(test::spinUntil([&] { return timers.activeCount() == 1; }));
+        EXPECT_FALSE(saved);
+        timers.advance(lockedRetryDelayMs);
+        ASSERT_TRUE(test::spinUntil([&] { return timers.activeCount() == 1; }));
+        EXPECT_FALSE(saved);
+        if (released)
+            other.exec(QStringLiteral("ROLLBACK"));
+
+        ASSERT_TRUE(timers.advanceUntil([&] { return saved.has_value(); }, lockedRetryDelayMs,
+                                        qint64(lockedRetryDelayMs) * lockedTries));
+        EXPECT_EQ(*saved, released);
+        if (released) {
+            EXPECT_EQ(timers.elapsed() - start, 2 * lockedRetryDelayMs);
+            EXPECT_EQ(db.getLocallyUpdatedIds(QStringLiteral("tasks")), QSet<QString>{"t1"});
+        } else {
+            // Every try met the lock: the save ends in its failure text.
+            EXPECT_EQ(timers.elapsed() - start, qint64(lockedRetryDelayMs) * (lockedTries - 1));
+            EXPECT_EQ(store.error(), TaskProvider::updateFailedText);
+            EXPECT_EQ(store.tasks().first()["status"], QJsonValue("pending"));
+        }
+    }
 }

@@ -1,4 +1,5 @@
 #include "services/local_database.h"
+#include "services/sqlite_connection.h"
 #include "utils/exceptions.h"
 #include "utils/record_text.h"
 
@@ -19,8 +20,8 @@ QJsonObject object(const QByteArray &text)
 }
 
 const QByteArray p1 = R"({"id":"p1","user_id":"u1","name":"甲","category":"VIP","tags":["x"],"is_active":1})";
-const QByteArray p2 = R"({"id":"p2","user_id":"u1","name":"乙\n","contacts":{"type":"qq"}})";
-const QByteArray p3 = R"({"id":"p3","user_id":"u1","name":"丙","category":"Friend"})";
+const QByteArray p2 = R"({"id":"p2","user_id":"u1","name":"乙\n","contacts":{"type":"qq"},"is_active":1})";
+const QByteArray p3 = R"({"id":"p3","user_id":"u1","name":"丙","category":"Friend","is_active":1})";
 
 }  // namespace
 
@@ -31,10 +32,12 @@ TEST(LocalDatabasePagesTest, PagesAreWrittenAsOneBatchPassingOverTheSkippedEleme
     const QByteArray second = "[{\"id\":\"p2\",\"user_id\":\"u1\",\"name\":\"重复\"}," + p3 + "]";
     const std::vector<qsizetype> firstSkipped{1, 2, 3, 4};
     const std::vector<qsizetype> secondSkipped{0};
-    const LocalDatabase::JsonRecordPage pages[] = {{first, firstSkipped}, {second, secondSkipped}};
     {
         LocalDatabase db(dir.filePath("pages.db"));
-        db.cacheJsonRecordPages(QStringLiteral("persons"), pages, enumFieldKeys());
+        db.beginPagedRecords(QStringLiteral("persons"));
+        db.addPagedRecords(QStringLiteral("persons"), {first, firstSkipped}, enumFieldKeys());
+        db.addPagedRecords(QStringLiteral("persons"), {second, secondSkipped}, enumFieldKeys());
+        db.writePagedRecords(QStringLiteral("persons"));
     }
     {
         LocalDatabase db(dir.filePath("records.db"));
@@ -70,20 +73,44 @@ TEST(LocalDatabasePagesTest, ABadPageWritesNoneOfThePages)
         LocalDatabase db(path);
         db.cachePersons({QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "旧"}}});
         const QStringList before = test::dumpTable(path, "persons");
-        const LocalDatabase::JsonRecordPage pages[] = {{good, {}}, {c.text, c.skipped}};
         try {
-            db.cacheJsonRecordPages(QStringLiteral("persons"), pages);
+            db.beginPagedRecords(QStringLiteral("persons"));
+            db.addPagedRecords(QStringLiteral("persons"), {good, {}});
+            db.addPagedRecords(QStringLiteral("persons"), {c.text, c.skipped});
+            db.writePagedRecords(QStringLiteral("persons"));
             ADD_FAILURE() << "no error";
         } catch (const FormatError &error) {
             EXPECT_TRUE(c.format) << error.what();
-            EXPECT_TRUE(error.message().startsWith("persons page 1 record ")) << error.what();
+            EXPECT_TRUE(error.message().startsWith("persons record ")) << error.what();
+            db.dropPagedRecords(QStringLiteral("persons"));
         } catch (const DatabaseError &error) {
             EXPECT_FALSE(c.format) << error.what();
         }
         EXPECT_EQ(test::dumpTable(path, "persons"), before);
-        // Nothing is left open or bound: the next batch goes through.
-        const LocalDatabase::JsonRecordPage next[] = {{good, {}}};
-        db.cacheJsonRecordPages(QStringLiteral("persons"), next);
+        // Nothing is left open, bound or set aside: the next batch goes through alone.
+        db.beginPagedRecords(QStringLiteral("persons"));
+        db.addPagedRecords(QStringLiteral("persons"), {good, {}});
+        db.writePagedRecords(QStringLiteral("persons"));
+        EXPECT_EQ(db.getCachedPersons(QStringLiteral("u1")).size(), 1);
         EXPECT_EQ(db.getCachedPersons(QStringLiteral("u1")).value(0).value("name").toString(), QStringLiteral("甲"));
     }
+}
+
+TEST(LocalDatabasePagesTest, ARowFlaggedWhileThePagesComeInIsKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cache.db");
+    LocalDatabase db(path);
+    db.cachePersons({QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "旧"}, {"is_active", 1}}});
+    db.beginPagedRecords(QStringLiteral("persons"));
+    db.addPagedRecords(QStringLiteral("persons"), {"[" + p1 + "," + p2 + "]", {}});
+    db.updateRecordLocally(QStringLiteral("persons"), QStringLiteral("p1"), {{"name", "本地"}});
+    db.addPagedRecords(QStringLiteral("persons"), {"[" + p3 + "]", {}});
+    db.writePagedRecords(QStringLiteral("persons"));
+
+    QStringList names;
+    for (const QJsonObject &row : db.getCachedPersons(QStringLiteral("u1")))
+        names.append(row.value("name").toString());
+    EXPECT_EQ(names, (QStringList{"本地", "乙\n", "丙"}));
+    EXPECT_EQ(db.getLocallyUpdatedIds(QStringLiteral("persons")), QSet<QString>{"p1"});
 }

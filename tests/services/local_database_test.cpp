@@ -17,11 +17,8 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <functional>
-#include <future>
 #include <map>
-#include <thread>
 
 namespace {
 
@@ -417,29 +414,6 @@ TEST_F(LocalDatabaseTest, AFileThatCannotSwitchToTheLogKeepsItsMode)
     db.cachePersons({person(QStringLiteral("p1"), QStringLiteral("u1"))});
     EXPECT_EQ(ids(db.getCachedPersons(QStringLiteral("u1"))), QStringList{"p1"});
     EXPECT_EQ(raw().journalMode(), QStringLiteral("delete"));
-}
-
-TEST_F(LocalDatabaseTest, AWriteWaitsForAnotherConnectionsLock)
-{
-    LocalDatabase db(dbPath());
-    db.getCachedPersons(QStringLiteral("u1"));
-    std::promise<void> locked;
-    std::promise<void> writing;
-    std::thread holder([&] {
-        SqliteConnection other;
-        other.open(dbPath());
-        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        locked.set_value();
-        writing.get_future().wait();
-        // Well inside the busy time-out: the write below meets the lock and waits for it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        other.exec(QStringLiteral("COMMIT"));
-    });
-    locked.get_future().wait();
-    writing.set_value();
-    EXPECT_NO_THROW(db.cachePersons({person(QStringLiteral("p1"), QStringLiteral("u1"))}));
-    holder.join();
-    EXPECT_EQ(ids(db.getCachedPersons(QStringLiteral("u1"))), QStringList{"p1"});
 }
 
 // --- Writes ---------------------------------------------------------------

@@ -761,3 +761,107 @@ TEST_F(SyncManagerTest, ABadLaterPageLeavesItsTableAsItWas)
         LogCapture::lines().clear();
     }
 }
+
+namespace {
+
+// A reply of one fresh record of `table`, older than the page before, and more to come.
+RestReply endlessPage(const QString &table, int n)
+{
+    const QByteArray record = "{\"id\":\"" + table.toUtf8() + "-" + QByteArray::number(n) + "\","
+        + requiredFields(table) + ",\"updated_at\":\"" + QByteArray::number(1000000 - n) + "\"}";
+    return RestReply::json(200, "{\"records\":[" + record + "],\"has_more\":true}");
+}
+
+}  // namespace
+
+TEST_F(SyncManagerTest, PagingEndsAtItsLimitsAndThePullSaysSo)
+{
+    const QString all = SyncTables::tables().join(',');
+    const qint64 big = qint64(1) << 40;
+    const struct {
+        const char *name;
+        SyncManager::PullLimits limits;
+        QString endless;  // the tables whose server always has more
+        QList<int> requests;  // per table, in the sync order
+        QStringList cutShort;
+        QString logged;
+    } cases[] = {
+        {"a table's pages",
+         {3, big, 1000, big},
+         "tasks",
+         {1, 1, 1, 1, 1, 3, 1},
+         {"tasks"},
+         "Sync pull tasks stopped at a table's paging limit (pages: 3, bytes: "},
+        {"a table's bytes",
+         {1000, 1, 1000, big},
+         "persons,tasks",
+         {1, 1, 1, 1, 1, 1, 1},
+         {"persons", "tasks"},
+         "Sync pull persons stopped at a table's paging limit (pages: 1, bytes: "},
+        {"the pull's pages",
+         {3, big, 7, big},
+         all,
+         {3, 3, 1, 0, 0, 0, 0},
+         SyncTables::tables(),
+         "Sync pull transaction_categories not asked"},
+        {"the pull's bytes",
+         {1000, big, 1000, 1},
+         all,
+         {1, 0, 0, 0, 0, 0, 0},
+         SyncTables::tables(),
+         "Sync pull budgets not asked"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        LocalDatabase cache(ctx.path(QStringLiteral("endless%1.db").arg(++n)));
+        manager().setDatabase(&cache);
+        SyncManager::pullLimits = c.limits;
+        const QStringList endless = c.endless.split(',');
+        QHash<QString, int> served;
+        ctx.server.clearRequests();
+        ctx.server.onHandler("POST", "/sync/pull", [&](const RestRequest &request) {
+            const QString table = FakeServer::jsonBody(request).value("table_name").toString();
+            return endless.contains(table) ? endlessPage(table, ++served[table]) : page({});
+        });
+        auto auth = ctx.signedIn();
+
+        const SyncPullResult result = test::await(manager().pullFromCloud());
+
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.cutShort, c.cutShort);
+        int stored = 0;
+        for (qsizetype t = 0; t < SyncTables::tables().size(); ++t) {
+            const QString table = SyncTables::tables()[t];
+            SCOPED_TRACE(table.toStdString());
+            EXPECT_EQ(pullBodies(table).size(), c.requests[t]);
+            // What came before the end is stored.
+            const int rows = test::dumpTable(cache.path(), table).size();
+            EXPECT_EQ(rows, endless.contains(table) ? c.requests[t] : 0);
+            stored += rows;
+        }
+        EXPECT_EQ(result.pulled, stored);
+        EXPECT_TRUE(LogCapture::contains(c.logged)) << LogCapture::lines().join('\n').toStdString();
+    }
+}
+
+TEST_F(SyncManagerTest, AServerThatAlwaysHasMoreIsStoppedByTheNamedLimits)
+{
+    QHash<QString, int> served;
+    ctx.server.onHandler("POST", "/sync/pull", [&](const RestRequest &request) {
+        const QString table = FakeServer::jsonBody(request).value("table_name").toString();
+        return endlessPage(table, ++served[table]);
+    });
+    auto auth = ctx.signedIn();
+
+    const SyncResult result = test::await(manager().sync(&auth->preferences()));
+
+    const SyncManager::PullLimits limits = SyncManager::defaultPullLimits;
+    EXPECT_EQ(ctx.server.count("POST", "/sync/pull"), limits.pagesPerSync);
+    EXPECT_EQ(pullBodies("persons").size(), limits.pagesPerTable);
+    EXPECT_EQ(result.pullCutShort, SyncTables::tables());
+    EXPECT_EQ(test::dumpTable(db.path(), "persons").size(), limits.pagesPerTable);
+    // The push still follows.
+    EXPECT_EQ(manager().status(), SyncStatus::idle);
+}

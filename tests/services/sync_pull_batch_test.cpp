@@ -1,5 +1,6 @@
 #include "services/sync_pull_batch.h"
 
+#include "services/local_database.h"
 #include "utils/exceptions.h"
 #include "utils/json_value.h"
 
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -39,9 +41,16 @@ Parsed parsedByQt(const QByteArray &body)
     return out;
 }
 
+// A cache for the batches to set their records aside in.
+class SyncPullBatchTest : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    LocalDatabase db{dir.filePath("cache.db")};
+};
+
 }  // namespace
 
-TEST(SyncPullBatchTest, APageTellsThePagingLoopWhatItsParsedReplyWould)
+TEST_F(SyncPullBatchTest, APageTellsThePagingLoopWhatItsParsedReplyWould)
 {
     const struct {
         const char *name;
@@ -84,7 +93,7 @@ TEST(SyncPullBatchTest, APageTellsThePagingLoopWhatItsParsedReplyWould)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        SyncPullBatch batch;
+        SyncPullBatch batch(db, "tasks");
         const SyncPullBatch::Page page = batch.add(c.body);
         EXPECT_EQ(page.hasRecords, c.hasRecords);
         EXPECT_EQ(page.hasMore, c.hasMore);
@@ -97,9 +106,9 @@ TEST(SyncPullBatchTest, APageTellsThePagingLoopWhatItsParsedReplyWould)
     }
 }
 
-TEST(SyncPullBatchTest, AnIdSeenOnAnEarlierPageIsNotKeptAgain)
+TEST_F(SyncPullBatchTest, AnIdSeenOnAnEarlierPageIsNotKeptAgain)
 {
-    SyncPullBatch batch;
+    SyncPullBatch batch(db, "tasks");
     batch.add(R"({"records":[{"id":"a"},{"id":1}]})");
     EXPECT_EQ(batch.size(), 2);
     batch.add(R"({"records":[{"id":"1"},{"id":"b"},{"id":"a"}]})");
@@ -108,7 +117,7 @@ TEST(SyncPullBatchTest, AnIdSeenOnAnEarlierPageIsNotKeptAgain)
     EXPECT_EQ(batch.size(), 3);
 }
 
-TEST(SyncPullBatchTest, ABadReplyThrowsAndAddsNothing)
+TEST_F(SyncPullBatchTest, ABadReplyThrowsAndAddsNothing)
 {
     const QByteArray bad[] = {
         "not json",
@@ -123,7 +132,7 @@ TEST(SyncPullBatchTest, ABadReplyThrowsAndAddsNothing)
     };
     for (const QByteArray &body : bad) {
         SCOPED_TRACE(body.toStdString());
-        SyncPullBatch batch;
+        SyncPullBatch batch(db, "tasks");
         batch.add(R"({"records":[{"id":"a"}]})");
         EXPECT_THROW(batch.add(body), FormatError);
         EXPECT_EQ(batch.size(), 1);
@@ -131,4 +140,36 @@ TEST(SyncPullBatchTest, ABadReplyThrowsAndAddsNothing)
         batch.add(R"({"records":[{"id":"z"}]})");
         EXPECT_EQ(batch.size(), 2);
     }
+}
+
+TEST_F(SyncPullBatchTest, TheTableTakesThePagesOnlyWhenTheBatchIsWritten)
+{
+    db.cacheTasks({QJsonObject{{"id", "t0"}, {"user_id", "u1"}, {"title", "旧"}, {"is_active", 1}}});
+    const QByteArray first = R"({"records":[{"id":"t0","user_id":"u1","title":"新","is_active":1},
+        {"id":"t1","user_id":"u1","title":"甲","is_active":1}],"has_more":true})";
+    const QByteArray second = R"({"records":[{"id":"t2","user_id":"u1","title":"乙","is_active":1},{"id":"t1"}]})";
+    const auto titles = [&] {
+        QStringList out;
+        for (const QJsonObject &row : db.getCachedTasks("u1"))
+            out.append(row.value("title").toString());
+        out.sort();
+        return out;
+    };
+    {
+        SyncPullBatch batch(db, "tasks");
+        batch.add(first);
+        batch.add(second);
+        EXPECT_EQ(batch.size(), 3);
+        EXPECT_EQ(batch.pages(), 2);
+        EXPECT_EQ(batch.bytes(), first.size() + second.size());
+        EXPECT_EQ(titles(), QStringList{"旧"});
+    }
+    // Dropped unwritten.
+    EXPECT_EQ(titles(), QStringList{"旧"});
+
+    SyncPullBatch batch(db, "tasks");
+    batch.add(first);
+    batch.add(second);
+    batch.write();
+    EXPECT_EQ(titles(), (QStringList{"乙", "新", "甲"}));
 }

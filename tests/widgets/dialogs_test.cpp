@@ -1,4 +1,5 @@
 #include "widgets/confirm_dialog.h"
+#include "widgets/notice_dialog.h"
 #include "widgets/text_prompt_dialog.h"
 
 #include "support/async_test.h"
@@ -135,3 +136,19 @@ TEST_F(DialogTest, PromptConfirmButtonAndDismissal)
 }
 
 }  // namespace
+
+TEST_F(DialogTest, ANoticeOfManyWrappedLinesShowsThemAll)
+{
+    const QString text = QStringLiteral("很长的一段说明文字，需要折成好几行才能放下。").repeated(12);
+    auto task = showNotice(page, QStringLiteral("提示"), text);
+    auto *dialog = openDialog<NoticeDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(test::settle());
+    QLabel *label = dialog->textLabel();
+    ASSERT_GT(label->heightForWidth(label->width()), 3 * label->fontMetrics().height());
+    // As tall as its lines need at the width it has, and inside the panel.
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_TRUE(dialog->panel()->rect().contains(label->geometry()));
+    dialog->closeButton()->click();
+    test::await(std::move(task));
+}

@@ -1,0 +1,70 @@
+#include "services/local_database.h"
+#include "widgets/notice_dialog.h"
+
+#include "support/app_window.h"
+#include "support/async_test.h"
+#include "support/settle.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+std::vector<NoticeDialog *> openNotices()
+{
+    std::vector<NoticeDialog *> out;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<NoticeDialog *>(w); d && d->isVisible())
+            out.push_back(d);
+    }
+    return out;
+}
+
+// A cache file of garbage, opened: it is set aside and the window is told.
+QString openGarbageCache(TestContext &ctx, const QString &name)
+{
+    const QString path = ctx.path(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    LocalDatabase db(path);
+    EXPECT_TRUE(db.getCachedTasks(QStringLiteral("u1")).isEmpty());
+    return path;
+}
+
+}  // namespace
+
+TEST(CacheNotice, ABrokenCacheFileIsToldOnceInANotice)
+{
+    TestContext ctx;
+    for (const bool beforeTheWindow : {false, true}) {
+        SCOPED_TRACE(beforeTheWindow ? "set aside before the window shows" : "set aside while it shows");
+        const QString name = beforeTheWindow ? QStringLiteral("early.db") : QStringLiteral("late.db");
+        test::AppWindow w(ctx);
+        if (beforeTheWindow)
+            openGarbageCache(ctx, name);
+        w.app->show();
+        ASSERT_TRUE(test::settle());
+        if (!beforeTheWindow)
+            openGarbageCache(ctx, name);
+
+        ASSERT_TRUE(test::spinUntil([] { return !openNotices().empty(); }));
+        ASSERT_EQ(openNotices().size(), 1u);
+        NoticeDialog *notice = openNotices().front();
+        const QString text = notice->textLabel()->text();
+        EXPECT_TRUE(text.contains(ctx.path(name) + QStringLiteral(".broken-"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("尚未同步的修改无法取回"))) << text.toStdString();
+        EXPECT_EQ(notice->textLabel()->textFormat(), Qt::PlainText);
+        notice->closeButton()->click();
+        EXPECT_TRUE(test::spinUntil([] { return openNotices().empty(); }));
+        // Told once.
+        EXPECT_TRUE(test::settle());
+        EXPECT_TRUE(openNotices().empty());
+    }
+}

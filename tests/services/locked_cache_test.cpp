@@ -1,0 +1,174 @@
+#include "services/local_database.h"
+#include "services/person_service.h"
+#include "services/retry_while_locked.h"
+#include "services/sqlite_connection.h"
+#include "services/task_service.h"
+#include "services/transaction_service.h"
+#include "utils/exceptions.h"
+
+#include "support/async_test.h"
+#include "support/fake_timer_source.h"
+#include "support/table_dump.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Signed out, so every save is a cache write; the cache holds a task, a person
+// and a transaction of user u1.
+class LockedCacheTest : public testing::Test {
+protected:
+    LockedCacheTest() : db(ctx.path(QStringLiteral("cache.db")))
+    {
+        TaskService::instance().setDatabase(&db);
+        PersonService::instance().setDatabase(&db);
+        TransactionService::instance().setDatabase(&db);
+        db.cacheTasks({{{"id", "t1"}, {"user_id", "u1"}, {"title", "买菜"}, {"is_active", 1}}});
+        db.cachePersons({{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}, {"is_active", 1}}});
+        db.cacheTransactions({{{"id", "x1"},
+                               {"user_id", "u1"},
+                               {"direction", "expense"},
+                               {"type", "daily"},
+                               {"amount", 12.5},
+                               {"is_active", 1}}});
+    }
+    ~LockedCacheTest() override
+    {
+        TaskService::instance().setDatabase(nullptr);
+        PersonService::instance().setDatabase(nullptr);
+        TransactionService::instance().setDatabase(nullptr);
+    }
+
+    // Holds the cache file's write lock, as another process writing to it would.
+    void lockFromOutside()
+    {
+        other.open(db.path());
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+
+    TestContext ctx;
+    LocalDatabase db;
+    SqliteConnection other;
+};
+
+}  // namespace
+
+TEST_F(LockedCacheTest, AStatementUnderAnotherConnectionsLockFailsAsLockedAtOnce)
+{
+    lockFromOutside();
+    try {
+        db.updateRecordLocally(QStringLiteral("tasks"), QStringLiteral("t1"), {{"title", "改"}});
+        ADD_FAILURE() << "no error";
+    } catch (const DatabaseError &error) {
+        EXPECT_TRUE(error.isLocked()) << error.what();
+    }
+    // Reads go on: the lock is for writing.
+    EXPECT_EQ(db.getCachedTasks(QStringLiteral("u1")).size(), 1);
+    other.exec(QStringLiteral("ROLLBACK"));
+    db.updateRecordLocally(QStringLiteral("tasks"), QStringLiteral("t1"), {{"title", "改"}});
+    EXPECT_EQ(db.getLocallyUpdatedIds(QStringLiteral("tasks")), QSet<QString>{"t1"});
+}
+
+TEST_F(LockedCacheTest, PulledPagesAreSetAsideUnderTheLockAndTheTableWaitsForIt)
+{
+    lockFromOutside();
+    const QStringList before = test::dumpTable(db.path(), QStringLiteral("tasks"));
+    db.beginPagedRecords(QStringLiteral("tasks"));
+    db.addPagedRecords(QStringLiteral("tasks"), {R"([{"id":"t2","user_id":"u1","title":"新"}])", {}});
+    try {
+        db.writePagedRecords(QStringLiteral("tasks"));
+        ADD_FAILURE() << "no error";
+    } catch (const DatabaseError &error) {
+        EXPECT_TRUE(error.isLocked()) << error.what();
+    }
+    other.exec(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(test::dumpTable(db.path(), QStringLiteral("tasks")), before);
+}
+
+TEST_F(LockedCacheTest, EverySaveWaitsOutTheLockOnTheTimers)
+{
+    FakeTimerSource &timers = FakeTimerSource::install();
+    const auto pending = [&](const char *table) {
+        QStringList ids;
+        for (const QJsonObject &row : db.getPendingSync(QStringLiteral("u1"), QLatin1String(table)))
+            ids.append(row.value("id").toString());
+        ids.sort();
+        return ids;
+    };
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<void>()> save;
+        std::function<bool()> kept;
+    } cases[] = {
+        {"a new task",
+         []() -> QCoro::Task<void> {
+             NewTask task;
+             task.title = QStringLiteral("新任务");
+             task.userId = QStringLiteral("u1");
+             const QJsonValue created = co_await TaskService::instance().createTask(task);
+             Q_UNUSED(created)
+         },
+         [&] { return pending("tasks").size() == 1; }},
+        {"a task's change",
+         []() -> QCoro::Task<void> {
+             TaskChanges changes;
+             changes.title = QJsonValue(QStringLiteral("改"));
+             const QJsonValue updated = co_await TaskService::instance().updateTask(QStringLiteral("t1"), changes);
+             Q_UNUSED(updated)
+         },
+         [&] { return pending("tasks").contains("t1"); }},
+        {"a person's change",
+         []() -> QCoro::Task<void> {
+             PersonChanges changes;
+             changes.name = QStringLiteral("李四");
+             const PersonWrite written =
+                 co_await PersonService::instance().updatePerson(QStringLiteral("p1"), std::nullopt, changes);
+             Q_UNUSED(written)
+         },
+         [&] { return pending("persons") == QStringList{"p1"}; }},
+        {"a person deleted",
+         []() -> QCoro::Task<void> {
+             const auto deleted = co_await PersonService::instance().deletePerson(QStringLiteral("p1"));
+             Q_UNUSED(deleted)
+         },
+         [&] { return db.getCachedPersons(QStringLiteral("u1")).isEmpty(); }},
+        {"a transaction's change",
+         []() -> QCoro::Task<void> {
+             TransactionChanges changes;
+             changes.amount = 20.0;
+             const QJsonValue updated =
+                 co_await TransactionService::instance().updateTransaction(QStringLiteral("x1"), changes);
+             Q_UNUSED(updated)
+         },
+         [&] { return pending("transactions") == QStringList{"x1"}; }},
+        {"a transaction deleted",
+         []() -> QCoro::Task<void> {
+             const QJsonValue deleted = co_await TransactionService::instance().deleteTransaction(QStringLiteral("x1"));
+             Q_UNUSED(deleted)
+         },
+         [&] { return db.getCachedTransactions(QStringLiteral("u1")).isEmpty(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lockFromOutside();
+        bool done = false;
+        const auto run = [&]() -> QCoro::Task<void> {
+            co_await c.save();
+            done = true;
+        };
+        auto running = run();
+        // The try that met the lock came back at once; the save waits on a timer.
+        ASSERT_TRUE(test::spinUntil([&] { return timers.activeCount() == 1; }));
+        EXPECT_FALSE(done);
+        EXPECT_FALSE(c.kept());
+
+        other.exec(QStringLiteral("ROLLBACK"));
+        other.close();
+        timers.advance(lockedRetryDelayMs);
+        ASSERT_TRUE(test::spinUntil([&] { return done; }));
+        EXPECT_TRUE(c.kept());
+    }
+}
