@@ -13,6 +13,7 @@
 #include "utils/detached_task.h"
 #include "utils/format_money.h"
 #include "utils/json_value.h"
+#include "utils/money_amount.h"
 #include "widgets/app_toast.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/constrained_content.h"
@@ -36,8 +37,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace {
 
 using namespace theme;
@@ -45,10 +44,10 @@ using money_parts::plainLabel;
 
 const QString kDefaultIcon = QStringLiteral("💳");
 
-qint64 balanceCents(const Account &account)
+// An absent balance counts as 0.
+std::optional<qint64> balanceCents(const Account &account)
 {
-    const std::optional<double> balance = account.balance();
-    return balance && std::isfinite(*balance) ? qRound64(*balance * 100.0) : 0;
+    return centsOf(account.balance().value_or(0.0));
 }
 
 const theme::AccountOverviewPageStyle &kSt = st::accountOverviewPage;
@@ -151,12 +150,12 @@ void AccountOverviewPage::leave()
         nav->pop();
 }
 
-qint64 AccountOverviewPage::totalCents() const
+std::optional<qint64> AccountOverviewPage::totalCents() const
 {
-    qint64 total = 0;
+    CentsSum total;
     for (const Account &account : _accounts)
         total += balanceCents(account);
-    return total;
+    return total.value();
 }
 
 QCoro::Task<void> AccountOverviewPage::loadAccounts()
@@ -348,9 +347,12 @@ SwipeRow *AccountOverviewPage::buildAccountCard(const Account &account, QWidget 
 
     auto *end = new QVBoxLayout;
     end->setSpacing(metrics::space2);
-    const qint64 cents = balanceCents(account);
-    QLabel *balance = plainLabel(QStringLiteral("¥") + formatMoneyCents(cents), theme::font(kSt.amount, scale),
-                                 cents >= 0 ? palette::balancePositive : palette::balanceNegative, card);
+    const std::optional<qint64> cents = balanceCents(account);
+    const ColorToken &color = !cents ? palette::textSecondary
+        : *cents >= 0                ? palette::balancePositive
+                                     : palette::balanceNegative;
+    QLabel *balance =
+        plainLabel(QStringLiteral("¥") + formatMoneyCents(cents), theme::font(kSt.amount, scale), color, card);
     balance->setObjectName(QStringLiteral("accountBalance"));
     end->addWidget(balance, 0, Qt::AlignRight);
     auto *chevron = new IconView(icons::glyph(icons::Icon::ChevronRight), kSt.chevron, palette::chevronGrey, card);

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include <optional>
+
 class AppStores;
 class PageAppBar;
 class PullRefreshArea;
@@ -35,8 +37,9 @@ public:
 
     const QList<Account> &accounts() const { return _accounts; }
     bool isLoading() const { return _loading; }
-    // The sum of the balances in cents (an absent balance counts as 0).
-    qint64 totalCents() const;
+    // The sum of the balances in cents (an absent balance counts as 0); none
+    // when it is too large to hold.
+    std::optional<qint64> totalCents() const;
 
     PageAppBar *appBar() const { return _bar; }
     QToolButton *addButton() const { return _add; }

@@ -7,6 +7,7 @@
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/format_money.h"
+#include "utils/money_amount.h"
 #include "widgets/app_toast.h"
 #include "widgets/new_account_dialog.h"
 #include "widgets/theme/icons.h"
@@ -132,7 +133,7 @@ QCoro::Task<std::optional<Account>> AccountPickerSheet::pick(QWidget *context, A
 
 QString AccountPickerSheet::balanceText(const Account &account)
 {
-    return QStringLiteral("¥") + formatMoney(account.balance().value_or(0.0));
+    return QStringLiteral("¥") + formatMoneyCents(centsOf(account.balance().value_or(0.0)));
 }
 
 QCoro::Task<void> AccountPickerSheet::createNewAccount()

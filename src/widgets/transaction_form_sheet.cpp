@@ -551,7 +551,7 @@ QString balanceText(const Account *account)
 {
     if (!account || !account->balance())
         return {};
-    return QStringLiteral("余额 ¥") + formatMoney(account->balance());
+    return QStringLiteral("余额 ¥") + formatMoneyCents(centsOf(*account->balance()));
 }
 
 }  // namespace

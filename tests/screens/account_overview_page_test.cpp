@@ -170,6 +170,35 @@ TEST_F(AccountOverviewPageTest, RejectedReadShowsTheCachedAccounts)
     EXPECT_EQ(page->totalLabel()->text(), QStringLiteral("¥0.00"));
 }
 
+TEST_F(AccountOverviewPageTest, BalancesAreShownFromTheirCentsAndNeverWrap)
+{
+    struct Case {
+        const char *name;
+        QJsonArray balances;
+        const char *card;
+        const char *total;
+    };
+    const Case cases[] = {
+        // Each card rounds as the total adds: 2.675 + 1.115 is 2.68 + 1.12.
+        {"half cents", {2.675, 1.115}, "¥2.68", "¥3.80"},
+        // Each fits in cents, their sum does not: no figure, not a wrapped one.
+        {"sum beyond 64 bits", {5e16, 5e16}, "¥50,000,000,000,000,000.00", "¥--"},
+        // Too large for cents on its own: its card and the total show no figure.
+        {"amount beyond 64 bits", {1e308, 1.0}, "¥--", "¥--"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonArray accounts;
+        for (qsizetype i = 0; i < c.balances.size(); ++i)
+            accounts.append(QJsonObject{{"id", QStringLiteral("b%1").arg(i)}, {"balance", c.balances.at(i)}});
+        ctx.server.onJson("GET", "/accounts/", 200, accounts);
+        open();
+        ASSERT_EQ(page->cards().size(), c.balances.size());
+        EXPECT_EQ(cardText(0, "accountBalance"), QString::fromUtf8(c.card));
+        EXPECT_EQ(page->totalLabel()->text(), QString::fromUtf8(c.total));
+    }
+}
+
 TEST_F(AccountOverviewPageTest, EmptyListShowsThePlaceholder)
 {
     ctx.server.onJson("GET", "/accounts/", 200, QJsonArray{});

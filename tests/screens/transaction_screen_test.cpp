@@ -322,3 +322,63 @@ TEST_F(TransactionScreenTest, TheGuideFindsTheRealButtonsAndThePagesAreWiredLate
     ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<TransactionFormPage *>(nav->currentPage()) != nullptr; }));
     EXPECT_EQ(qobject_cast<TransactionFormPage *>(nav->currentPage())->title(), "记一笔");
 }
+
+TEST_F(TransactionScreenTest, RowsAndTotalsShowTheSameCents)
+{
+    // Each row is shown from the cents the sums add: 2.675 is -2.68 in its row
+    // and 2.68 in 支出. Summed as doubles these rows would give 3.81, not 3.83.
+    QJsonArray rows{test::transactionRecord("e1", "expense", 2.675, "2024-03-05"),
+                    test::transactionRecord("e2", "expense", 1.115, "2024-03-05")};
+    for (int i = 0; i < 3; ++i)
+        rows.append(test::transactionRecord(QStringLiteral("z%1").arg(i), "expense", 0.005, "2024-03-06"));
+    for (int i = 0; i < 10; ++i)
+        rows.append(test::transactionRecord(QStringLiteral("i%1").arg(i), "income", 0.1, "2024-03-07"));
+    serve(rows);
+    open();
+    EXPECT_EQ(rowText("e1", "rowAmount"), "-2.68");
+    EXPECT_EQ(rowText("e2", "rowAmount"), "-1.12");
+    EXPECT_EQ(rowText("z0", "rowAmount"), "-0.01");
+    EXPECT_EQ(rowText("i0", "rowAmount"), "0.10");
+    EXPECT_EQ(screen->expenseText(), "3.83");
+    EXPECT_EQ(screen->incomeText(), "1.00");
+    EXPECT_EQ(screen->balanceText(), "-2.83");
+}
+
+TEST_F(TransactionScreenTest, AmountsTooLargeToHoldShowNoFigureInTheirRowsAndSums)
+{
+    struct Case {
+        const char *name;
+        QJsonArray rows;
+        const char *row;
+        const char *income;
+        const char *expense;
+    };
+    const Case cases[] = {
+        // Each row fits in cents, their sum does not: no wrapped negative income.
+        {"sum beyond 64 bits",
+         {test::transactionRecord("r", "income", 5e16, "2024-03-05"),
+          test::transactionRecord("s", "income", 5e16, "2024-03-06")},
+         "50,000,000,000,000,000.00",
+         "--",
+         "0.00"},
+        // A row too large for cents: no figure in its row, nor in the sums it is part of.
+        {"amount beyond 64 bits",
+         {test::transactionRecord("r", "expense", 1e308, "2024-03-05"),
+          test::transactionRecord("s", "income", 3, "2024-03-06")},
+         "--",
+         "3.00",
+         "--"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        serve(c.rows);
+        open();
+        EXPECT_EQ(rowText("r", "rowAmount"), c.row);
+        EXPECT_EQ(screen->incomeText(), c.income);
+        EXPECT_EQ(screen->expenseText(), c.expense);
+        EXPECT_EQ(screen->balanceText(), "--");
+        // Not the red of a negative balance.
+        EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("balanceValue"))->palette().color(QPalette::WindowText),
+                  QColor(0xFF212121));
+    }
+}
