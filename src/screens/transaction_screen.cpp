@@ -115,13 +115,6 @@ QAbstractButton *headerButton(icons::Icon icon, const QString &tooltip, QWidget 
     return button;
 }
 
-// The day of a record as written, at local midnight.
-std::optional<QDateTime> dayStart(const Transaction &t)
-{
-    const std::optional<QDate> day = dayAsWritten(t["date"]);
-    return day ? std::optional<QDateTime>(day->startOfDay()) : std::nullopt;
-}
-
 }  // namespace
 
 TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
@@ -420,13 +413,7 @@ QCoro::Task<void> TransactionScreen::loadOnce()
     if (earliest) {
         const QList<Transaction> all = co_await std::move(*earliest);
         if (self) {
-            std::optional<QDateTime> first;
-            for (const Transaction &t : all) {
-                const std::optional<QDateTime> day = dayStart(t);
-                if (day && (!first || *day < *first))
-                    first = day;
-            }
-            if (first)
+            if (const std::optional<QDateTime> first = earliestDayAsWritten(all))
                 self->_earliestDate = first;
         }
     }
@@ -494,9 +481,13 @@ TransactionScreen::Summary TransactionScreen::summarize(const QList<Transaction>
     CentsSum expense;
     CentsSum transfers;
     Summary s;
+    // By calendar days, as the period's list is asked for: a row of the
+    // range's first day counts whatever the time the range starts at.
+    const QDate first = range.start.date();
+    const QDate last = range.end.date();
     for (const Transaction &t : transactions) {
-        const std::optional<QDateTime> day = dayStart(t);
-        if (!day || *day < range.start || *day > range.end)
+        const std::optional<QDate> day = dayAsWritten(t["date"]);
+        if (!day || *day < first || *day > last)
             continue;
         const std::optional<qint64> cents = centsOf(t["amount"]);
         const QString direction = jStr(t["direction"]);

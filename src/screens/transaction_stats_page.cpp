@@ -207,11 +207,7 @@ QCoro::Task<void> TransactionStatsPage::load()
             const QList<Transaction> any = co_await service.getTransactions(all);
             if (superseded())
                 co_return;
-            std::optional<QDateTime> earliest;
-            for (const Transaction &t : any)
-                if (const std::optional<QDateTime> date = t.date(); date && (!earliest || *date < *earliest))
-                    earliest = date;
-            if (earliest) {
+            if (const std::optional<QDateTime> earliest = earliestDayAsWritten(any)) {
                 _earliestDate = earliest;
                 _selector->setEarliestDate(earliest);
             }

@@ -109,3 +109,14 @@ std::optional<QDate> dayAsWritten(const QJsonValue &value)
     const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
+
+std::optional<QDateTime> earliestDayAsWritten(const QList<Transaction> &transactions)
+{
+    std::optional<QDate> first;
+    for (const Transaction &t : transactions) {
+        const std::optional<QDate> day = dayAsWritten(t["date"]);
+        if (day && (!first || *day < *first))
+            first = day;
+    }
+    return first ? std::optional<QDateTime>(first->startOfDay()) : std::nullopt;
+}

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "models/transaction.h"
+
 #include <QDate>
+#include <QDateTime>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -43,4 +47,8 @@ QString amountFieldText(double amount);
 
 // The calendar day of a date or date-time text as written: "2025-03-05T01:00+08:00"
 // is 5 March whatever the zone of this machine. None when the text does not parse.
+// Money reads every record's day this way.
 std::optional<QDate> dayAsWritten(const QJsonValue &value);
+// The earliest such day among the transactions' "date" values, at local
+// midnight; none when no date can be read.
+std::optional<QDateTime> earliestDayAsWritten(const QList<Transaction> &transactions);

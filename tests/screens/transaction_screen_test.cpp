@@ -382,3 +382,39 @@ TEST_F(TransactionScreenTest, AmountsTooLargeToHoldShowNoFigureInTheirRowsAndSum
                   QColor(0xFF212121));
     }
 }
+
+TEST_F(TransactionScreenTest, AllCountsEveryRowItListsWhateverTheTimes)
+{
+    // Three transactions of today, read at 10:00; two carry a time and a zone.
+    serve({test::transactionRecord("a", "expense", 1, "2024-03-20"),
+           test::transactionRecord("b", "expense", 2, "2024-03-20T23:30:00-05:00"),
+           test::transactionRecord("c", "income", 4, "2024-03-20T09:00:00+08:00")});
+    open();
+    ASSERT_EQ(screen->earliestDate(), QDate(2024, 3, 20).startOfDay());
+    const auto choose = [&](const QString &preset) {
+        screen->periodChooser()->choosePreset(preset);
+        EXPECT_TRUE(test::spinUntil([&] { return !screen->isLoading() && !stores->transactions().isLoading(); }));
+        EXPECT_TRUE(test::settle());
+    };
+    // 自定义 starts and ends at the moment of the choice; from the earliest day
+    // to today it reads as 全部, and counts the day's rows as 全部 does.
+    for (const QString preset : {QStringLiteral("自定义"), QStringLiteral("全部")}) {
+        SCOPED_TRACE(preset.toStdString());
+        choose(preset);
+        EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "全部");
+        EXPECT_EQ(screen->expenseText(), "3.00");
+        EXPECT_EQ(screen->incomeText(), "4.00");
+    }
+    // Past midnight, with the tab still open, 全部 takes in what was recorded since.
+    clock->setNow(QDateTime(QDate(2024, 3, 21), QTime(8, 0)));
+    serve({test::transactionRecord("a", "expense", 1, "2024-03-20"),
+           test::transactionRecord("b", "expense", 2, "2024-03-20T23:30:00-05:00"),
+           test::transactionRecord("c", "income", 4, "2024-03-20T09:00:00+08:00"),
+           test::transactionRecord("d", "expense", 5, "2024-03-21")});
+    ctx.server.clearRequests();
+    choose(QStringLiteral("全部"));
+    ASSERT_EQ(listReads("100").size(), 1);
+    EXPECT_EQ(listReads("100").first().queryValue("end_date"), "2024-03-21");
+    EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "全部");
+    EXPECT_EQ(screen->expenseText(), "8.00");
+}

@@ -295,6 +295,20 @@ TEST_F(TransactionStatsPageTest, ProgressShowsAndAChangedPeriodDropsTheRun)
     EXPECT_EQ(page->trend().at(2).incomeCents, 500);
 }
 
+TEST_F(TransactionStatsPageTest, TheEarliestDateIsTheEarliestDayAsWritten)
+{
+    // By instant the first is earlier (4 March 17:00 UTC against 5 March 01:00
+    // UTC); by the day as written, as the money tab reads it, the second is.
+    add("2024-03-05T01:00:00+08:00", "expense", 1);
+    add("2024-03-04T20:00:00-05:00", "expense", 1);
+    open();
+    EXPECT_EQ(page->earliestDate(), std::optional<QDateTime>(at(2024, 3, 4)));
+    page->rangeSelector()->choosePreset(period::kAll);
+    ASSERT_TRUE(test::spinUntil([&] { return !page->isLoading(); }));
+    EXPECT_EQ(page->range().start, at(2024, 3, 4));
+    EXPECT_EQ(page->rangeSelector()->selectedPeriod(), period::kAll);
+}
+
 TEST_F(TransactionStatsPageTest, GroupsAddTheirRowsInCentsAndNeverWrap)
 {
     // As doubles 2.675 + 1.115 is 3.79; as the cents each row shows, 2.68 + 1.12.
