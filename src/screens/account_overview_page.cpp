@@ -19,6 +19,7 @@
 #include "widgets/constrained_content.h"
 #include "widgets/icon_view.h"
 #include "widgets/navigator.h"
+#include "widgets/offline_banner.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/pull_refresh_area.h"
@@ -152,10 +153,18 @@ void AccountOverviewPage::leave()
 
 std::optional<qint64> AccountOverviewPage::totalCents() const
 {
+    // Cached accounts carry no balance: none is made up for them.
+    if (_offline)
+        return std::nullopt;
     CentsSum total;
     for (const Account &account : _accounts)
         total += balanceCents(account);
     return total.value();
+}
+
+std::optional<qint64> AccountOverviewPage::cardCents(const Account &account) const
+{
+    return _offline ? std::nullopt : balanceCents(account);
 }
 
 QCoro::Task<void> AccountOverviewPage::loadAccounts()
@@ -170,18 +179,20 @@ QCoro::Task<void> AccountOverviewPage::loadAccounts()
     TransactionService &service = TransactionService::instance();
     // With the user, so a read the server cannot answer shows the cached accounts.
     const std::optional<QString> userId = _stores.auth().userId();
-    QList<Account> accounts;
+    AccountList accounts;
     bool ok = true;
     try {
-        accounts = co_await service.getAccounts(userId);
+        accounts = co_await service.fetchAccounts(userId);
     } catch (const std::exception &e) {
         ok = false;
         qWarning().noquote() << "AccountOverviewPage: load failed:" << e.what();
     }
     if (!self || generation != _loadGeneration)
         co_return;
-    if (ok)
-        _accounts = std::move(accounts);
+    if (ok) {
+        _accounts = std::move(accounts.accounts);
+        _offline = accounts.fromCache;
+    }
     _loading = false;
     rebuild();
 }
@@ -278,6 +289,13 @@ void AccountOverviewPage::rebuild()
         Q_EMIT rebuilt();
         return;
     }
+    if (_offline) {
+        auto *banner = new OfflineBanner(QStringLiteral("离线模式 - 显示缓存数据"), _body);
+        banner->setObjectName(QStringLiteral("accountsOffline"));
+        connect(banner, &OfflineBanner::refreshRequested, this, &AccountOverviewPage::startLoad);
+        _bodyLayout->addWidget(banner);
+        _bodyLayout->addSpacing(metrics::space12);
+    }
     _bodyLayout->addWidget(buildAccountSummary(_body));
     _bodyLayout->addSpacing(metrics::space12);
     if (_accounts.isEmpty())
@@ -347,7 +365,7 @@ SwipeRow *AccountOverviewPage::buildAccountCard(const Account &account, QWidget 
 
     auto *end = new QVBoxLayout;
     end->setSpacing(metrics::space2);
-    const std::optional<qint64> cents = balanceCents(account);
+    const std::optional<qint64> cents = cardCents(account);
     const ColorToken &color = !cents ? palette::textSecondary
         : *cents >= 0                ? palette::balancePositive
                                      : palette::balanceNegative;

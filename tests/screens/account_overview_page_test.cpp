@@ -13,6 +13,7 @@
 #include "widgets/async_submit_button.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/navigator.h"
+#include "widgets/offline_banner.h"
 #include "widgets/person_select_field.h"
 #include "widgets/swipe_row.h"
 #include "widgets/text_form_field.h"
@@ -23,6 +24,7 @@
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -160,14 +162,39 @@ TEST_F(AccountOverviewPageTest, TotalAndCardsInCents)
     EXPECT_EQ(page->totalLabel()->text(), QStringLiteral("¥0.30"));
 }
 
-TEST_F(AccountOverviewPageTest, RejectedReadShowsTheCachedAccounts)
+TEST_F(AccountOverviewPageTest, CachedAccountsShowTheOfflineStateAndNoBalance)
 {
+    // The cache keeps no balance: a cached account is never shown as ¥0.00.
     db.cacheAccounts({{{"id", "c1"}, {"user_id", "u1"}, {"name", "缓存账户"}, {"is_active", 1}}});
-    ctx.server.onJson("GET", "/accounts/", 500, QJsonObject{{"detail", "boom"}});
-    open();
-    ASSERT_EQ(page->cards().size(), 1);
-    EXPECT_EQ(cardText(0, "accountTitle"), QStringLiteral("缓存账户"));
-    EXPECT_EQ(page->totalLabel()->text(), QStringLiteral("¥0.00"));
+    const std::pair<const char *, RestReply> cases[] = {
+        {"rejected", RestReply::json(500, R"({"detail":"boom"})")},
+        {"unreachable", RestReply{0, {}, {}, 0, true}},
+    };
+    for (const auto &[name, reply] : cases) {
+        SCOPED_TRACE(name);
+        ctx.server.on("GET", "/accounts/", reply);
+        open();
+        // A widget laid into a shown page shows once the queued show has run.
+        ASSERT_TRUE(test::settle());
+        ASSERT_EQ(page->cards().size(), 1);
+        EXPECT_EQ(cardText(0, "accountTitle"), QStringLiteral("缓存账户"));
+        EXPECT_TRUE(page->isOffline());
+        auto *banner = page->findChild<OfflineBanner *>(QStringLiteral("accountsOffline"));
+        ASSERT_NE(banner, nullptr);
+        EXPECT_TRUE(banner->isVisibleTo(page));
+        EXPECT_EQ(page->totalCents(), std::nullopt);
+        EXPECT_EQ(page->totalLabel()->text(), QStringLiteral("¥--"));
+        EXPECT_EQ(cardText(0, "accountBalance"), QStringLiteral("¥--"));
+        EXPECT_EQ(balanceColor(0), QColor(117, 117, 117));
+    }
+
+    // Back online, its 刷新 shows the server's balances and the banner goes.
+    ctx.server.onJson("GET", "/accounts/", 200, kAccounts);
+    page->findChild<OfflineBanner *>(QStringLiteral("accountsOffline"))->refreshButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return !page->isLoading() && page->cards().size() == 3; }));
+    EXPECT_FALSE(page->isOffline());
+    EXPECT_EQ(page->findChild<OfflineBanner *>(QStringLiteral("accountsOffline")), nullptr);
+    EXPECT_EQ(page->totalLabel()->text(), QStringLiteral("¥379.50"));
 }
 
 TEST_F(AccountOverviewPageTest, BalancesAreShownFromTheirCentsAndNeverWrap)
