@@ -8,6 +8,7 @@
 #include "utils/account_types.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
+#include "utils/money_amount.h"
 #include "widgets/account_type_field.h"
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"
@@ -128,11 +129,12 @@ AccountFormSheet::AccountFormSheet(QWidget *context, AppStores &stores, std::opt
 
     if (_account) {
         _name->setText(_account->name());
-        _balance->setText(QString::number(_account->initialBalance(), 'f', 2));
+        // Every decimal it has, so that saving it unchanged sends the same number.
+        _balance->setText(amountFieldText(_account->initialBalance()));
         _accountType = _account->accountType();
         _personId = _account->personId().value_or(QString());
-        if (const std::optional<QDateTime> date = _account->initialDate())
-            _initialDate = date->date();
+        if (const std::optional<QDate> day = dayAsWritten((*_account)["initial_date"]))
+            _initialDate = *day;
     } else {
         _balance->setText(QStringLiteral("0.00"));
     }

@@ -357,6 +357,25 @@ TEST_F(AccountOverviewPageTest, EditUnlinksThePersonAndSendsOnlyWhatIsGiven)
                            {"initial_date", QJsonValue::Null}}));
 }
 
+TEST_F(AccountOverviewPageTest, EditingKeepsEveryDecimalOfTheInitialBalance)
+{
+    // The form shows what is stored, so saving it unchanged sends the same number.
+    const std::pair<double, const char *> cases[] = {{12.345, "12.345"}, {-0.005, "-0.005"}, {300, "300.00"}};
+    for (const auto &[stored, shown] : cases) {
+        SCOPED_TRACE(shown);
+        ctx.server.onJson("GET", "/accounts/", 200,
+                          QJsonArray{QJsonObject{
+                              {"id", "a3"}, {"name", "银行"}, {"account_type", "bank"}, {"initial_balance", stored}}});
+        ctx.server.onJson("PUT", "/accounts/a3", 200, QJsonObject{{"id", "a3"}});
+        open();
+        AccountFormSheet *sheet = openForm(0);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->balanceField()->text(), QString::fromUtf8(shown));
+        EXPECT_EQ(submit(sheet, "PUT").value("initial_balance"), QJsonValue(stored));
+        ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<AccountFormSheet>(nav) == nullptr; }));
+    }
+}
+
 TEST_F(AccountOverviewPageTest, FailedSaveKeepsTheSheetOpen)
 {
     open();
