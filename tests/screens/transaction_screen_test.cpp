@@ -283,6 +283,9 @@ TEST_F(TransactionScreenTest, DeletingAsksFirstAndReportsTheOutcome)
                           list->actionRect(index, QStringLiteral("delete")).center());
         ConfirmDialog *dialog = nullptr;
         ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<ConfirmDialog>(nav)) != nullptr; }));
+        // The question stands over a closed row, not the open pane.
+        EXPECT_EQ(list->offsetOf(index), 0);
+        EXPECT_FALSE(list->isOpen(index));
         EXPECT_TRUE(dialog->findChildren<QLabel *>().size() > 0);
         bool asked = false;
         for (QLabel *l : dialog->findChildren<QLabel *>())
