@@ -62,6 +62,8 @@ AccountFormSheet::AccountFormSheet(QWidget *context, AppStores &stores, std::opt
 
     _name = new TextFormField(QStringLiteral("账户名称"), icons::Icon::Edit, body);
     _name->setObjectName(QStringLiteral("accountName"));
+    // The label stays shown over the name and the balance the form starts with.
+    _name->setHint(QString());
     _name->setValidator([](const QString &text) -> std::optional<QString> {
         if (text.trimmed().isEmpty())
             return QStringLiteral("请输入账户名称");
@@ -84,6 +86,7 @@ AccountFormSheet::AccountFormSheet(QWidget *context, AppStores &stores, std::opt
 
     _balance = new TextFormField(QStringLiteral("初始余额"), icons::Icon::Wallet, body);
     _balance->setObjectName(QStringLiteral("accountBalance"));
+    _balance->setHint(QString());
     _balance->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     // An amount that cannot be read is refused rather than sent as none.
     _balance->setValidator([](const QString &text) -> std::optional<QString> {

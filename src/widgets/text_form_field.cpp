@@ -4,6 +4,7 @@
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -66,10 +67,16 @@ void TextFormField::placeCaption()
 {
     if (!_caption)
         return;
-    // Over the start of the text, whatever the leading icon takes.
+    // Over the start of the text, whatever the leading icon takes: the
+    // cursor's place less the text before it, while the text is not scrolled.
     _caption->adjustSize();
-    const QRect cursor = _edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    _caption->move(cursor.center().x(), _st.captionTop);
+    const QFontMetrics metrics(_edit->font());
+    const QString shown = _edit->displayText();
+    if (metrics.horizontalAdvance(shown) < _edit->width() / 2 || _captionX < 0) {
+        const QRect cursor = _edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        _captionX = cursor.center().x() - metrics.horizontalAdvance(shown.left(_edit->cursorPosition()));
+    }
+    _caption->move(qMax(0, _captionX), _st.captionTop);
 }
 
 bool TextFormField::eventFilter(QObject *watched, QEvent *event)

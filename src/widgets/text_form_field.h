@@ -27,7 +27,8 @@ public:
     void setMaxLength(int length);
     void setPassword(bool hidden);
     // A hint in the field: the label then stays shown, small at the top of
-    // the frame, while the hint stands where the text goes.
+    // the frame, while the hint stands where the text goes. An empty hint
+    // keeps the label shown over the text alone.
     void setHint(const QString &hint);
     void setValidator(Validator validator) { _validator = std::move(validator); }
     // Runs the validator and shows or clears its message; true when valid.
@@ -50,5 +51,6 @@ private:
     QLineEdit *_edit;
     QLabel *_error;
     QLabel *_caption = nullptr;
+    int _captionX = -1;
     Validator _validator;
 };

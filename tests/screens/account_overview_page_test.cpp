@@ -371,6 +371,13 @@ TEST_F(AccountOverviewPageTest, EditingKeepsEveryDecimalOfTheInitialBalance)
         AccountFormSheet *sheet = openForm(0);
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->balanceField()->text(), QString::fromUtf8(shown));
+        // Filled in, each field still shows what it is.
+        for (TextFormField *field : {sheet->nameField(), sheet->balanceField()}) {
+            auto *caption = field->findChild<QLabel *>(QStringLiteral("fieldCaption"));
+            ASSERT_NE(caption, nullptr);
+            EXPECT_EQ(caption->text(), field->edit()->accessibleName());
+            EXPECT_TRUE(caption->isVisibleTo(field));
+        }
         EXPECT_EQ(submit(sheet, "PUT").value("initial_balance"), QJsonValue(stored));
         ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<AccountFormSheet>(nav) == nullptr; }));
     }
