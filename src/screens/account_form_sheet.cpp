@@ -8,6 +8,7 @@
 #include "utils/account_types.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
+#include "utils/money_amount.h"
 #include "widgets/account_type_field.h"
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"
@@ -61,6 +62,8 @@ AccountFormSheet::AccountFormSheet(QWidget *context, AppStores &stores, std::opt
 
     _name = new TextFormField(QStringLiteral("账户名称"), icons::Icon::Edit, body);
     _name->setObjectName(QStringLiteral("accountName"));
+    // The label stays shown over the name and the balance the form starts with.
+    _name->setHint(QString());
     _name->setValidator([](const QString &text) -> std::optional<QString> {
         if (text.trimmed().isEmpty())
             return QStringLiteral("请输入账户名称");
@@ -83,6 +86,7 @@ AccountFormSheet::AccountFormSheet(QWidget *context, AppStores &stores, std::opt
 
     _balance = new TextFormField(QStringLiteral("初始余额"), icons::Icon::Wallet, body);
     _balance->setObjectName(QStringLiteral("accountBalance"));
+    _balance->setHint(QString());
     _balance->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     // An amount that cannot be read is refused rather than sent as none.
     _balance->setValidator([](const QString &text) -> std::optional<QString> {
@@ -128,11 +132,12 @@ AccountFormSheet::AccountFormSheet(QWidget *context, AppStores &stores, std::opt
 
     if (_account) {
         _name->setText(_account->name());
-        _balance->setText(QString::number(_account->initialBalance(), 'f', 2));
+        // Every decimal it has, so that saving it unchanged sends the same number.
+        _balance->setText(amountFieldText(_account->initialBalance()));
         _accountType = _account->accountType();
         _personId = _account->personId().value_or(QString());
-        if (const std::optional<QDateTime> date = _account->initialDate())
-            _initialDate = date->date();
+        if (const std::optional<QDate> day = dayAsWritten((*_account)["initial_date"]))
+            _initialDate = *day;
     } else {
         _balance->setText(QStringLiteral("0.00"));
     }

@@ -13,11 +13,13 @@
 #include "utils/detached_task.h"
 #include "utils/format_money.h"
 #include "utils/json_value.h"
+#include "utils/money_amount.h"
 #include "widgets/app_toast.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/constrained_content.h"
 #include "widgets/icon_view.h"
 #include "widgets/navigator.h"
+#include "widgets/offline_banner.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/pull_refresh_area.h"
@@ -36,8 +38,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace {
 
 using namespace theme;
@@ -45,10 +45,10 @@ using money_parts::plainLabel;
 
 const QString kDefaultIcon = QStringLiteral("💳");
 
-qint64 balanceCents(const Account &account)
+// An absent balance counts as 0.
+std::optional<qint64> balanceCents(const Account &account)
 {
-    const std::optional<double> balance = account.balance();
-    return balance && std::isfinite(*balance) ? qRound64(*balance * 100.0) : 0;
+    return centsOf(account.balance().value_or(0.0));
 }
 
 const theme::AccountOverviewPageStyle &kSt = st::accountOverviewPage;
@@ -151,12 +151,20 @@ void AccountOverviewPage::leave()
         nav->pop();
 }
 
-qint64 AccountOverviewPage::totalCents() const
+std::optional<qint64> AccountOverviewPage::totalCents() const
 {
-    qint64 total = 0;
+    // Cached accounts carry no balance: none is made up for them.
+    if (_offline)
+        return std::nullopt;
+    CentsSum total;
     for (const Account &account : _accounts)
         total += balanceCents(account);
-    return total;
+    return total.value();
+}
+
+std::optional<qint64> AccountOverviewPage::cardCents(const Account &account) const
+{
+    return _offline ? std::nullopt : balanceCents(account);
 }
 
 QCoro::Task<void> AccountOverviewPage::loadAccounts()
@@ -171,18 +179,20 @@ QCoro::Task<void> AccountOverviewPage::loadAccounts()
     TransactionService &service = TransactionService::instance();
     // With the user, so a read the server cannot answer shows the cached accounts.
     const std::optional<QString> userId = _stores.auth().userId();
-    QList<Account> accounts;
+    AccountList accounts;
     bool ok = true;
     try {
-        accounts = co_await service.getAccounts(userId);
+        accounts = co_await service.fetchAccounts(userId);
     } catch (const std::exception &e) {
         ok = false;
         qWarning().noquote() << "AccountOverviewPage: load failed:" << e.what();
     }
     if (!self || generation != _loadGeneration)
         co_return;
-    if (ok)
-        _accounts = std::move(accounts);
+    if (ok) {
+        _accounts = std::move(accounts.accounts);
+        _offline = accounts.fromCache;
+    }
     _loading = false;
     rebuild();
 }
@@ -279,6 +289,13 @@ void AccountOverviewPage::rebuild()
         Q_EMIT rebuilt();
         return;
     }
+    if (_offline) {
+        auto *banner = new OfflineBanner(QStringLiteral("离线模式 - 显示缓存数据"), _body);
+        banner->setObjectName(QStringLiteral("accountsOffline"));
+        connect(banner, &OfflineBanner::refreshRequested, this, &AccountOverviewPage::startLoad);
+        _bodyLayout->addWidget(banner);
+        _bodyLayout->addSpacing(metrics::space12);
+    }
     _bodyLayout->addWidget(buildAccountSummary(_body));
     _bodyLayout->addSpacing(metrics::space12);
     if (_accounts.isEmpty())
@@ -348,9 +365,12 @@ SwipeRow *AccountOverviewPage::buildAccountCard(const Account &account, QWidget 
 
     auto *end = new QVBoxLayout;
     end->setSpacing(metrics::space2);
-    const qint64 cents = balanceCents(account);
-    QLabel *balance = plainLabel(QStringLiteral("¥") + formatMoneyCents(cents), theme::font(kSt.amount, scale),
-                                 cents >= 0 ? palette::balancePositive : palette::balanceNegative, card);
+    const std::optional<qint64> cents = cardCents(account);
+    const ColorToken &color = !cents ? palette::textSecondary
+        : *cents >= 0                ? palette::balancePositive
+                                     : palette::balanceNegative;
+    QLabel *balance =
+        plainLabel(QStringLiteral("¥") + formatMoneyCents(cents), theme::font(kSt.amount, scale), color, card);
     balance->setObjectName(QStringLiteral("accountBalance"));
     end->addWidget(balance, 0, Qt::AlignRight);
     auto *chevron = new IconView(icons::glyph(icons::Icon::ChevronRight), kSt.chevron, palette::chevronGrey, card);

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include <optional>
+
 class AppStores;
 class PageAppBar;
 class PullRefreshArea;
@@ -35,8 +37,13 @@ public:
 
     const QList<Account> &accounts() const { return _accounts; }
     bool isLoading() const { return _loading; }
-    // The sum of the balances in cents (an absent balance counts as 0).
-    qint64 totalCents() const;
+    // The sum of the balances in cents (an absent balance counts as 0); none
+    // when it cannot be told: too large to hold, or accounts from the cache.
+    std::optional<qint64> totalCents() const;
+    // A card's balance in cents, as shown; none for a cached account.
+    std::optional<qint64> cardCents(const Account &account) const;
+    // The accounts came from the cache: no connection, or the server refused.
+    bool isOffline() const { return _offline; }
 
     PageAppBar *appBar() const { return _bar; }
     QToolButton *addButton() const { return _add; }
@@ -66,6 +73,7 @@ private:
     AppStores &_stores;
     QList<Account> _accounts;
     bool _loading = true;
+    bool _offline = false;
     bool _started = false;
     quint64 _loadGeneration = 0;
 

@@ -8,6 +8,7 @@
 #include "utils/detached_task.h"
 #include "utils/format_money.h"
 #include "utils/json_value.h"
+#include "utils/money_amount.h"
 #include "utils/period_presets.h"
 #include "utils/statement_rows.h"
 #include "widgets/navigator.h"
@@ -27,8 +28,6 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace {
 
@@ -61,8 +60,7 @@ const QList<SummaryItem> &summaryItems()
 // A server figure as shown: exact to the cent.
 QString figure(const QJsonObject &statement, const char *key)
 {
-    const double value = jDouble(statement.value(QLatin1String(key)));
-    return formatMoneyCents(std::isfinite(value) ? qRound64(value * 100.0) : 0);
+    return formatMoneyCents(centsOf(statement.value(QLatin1String(key))));
 }
 
 }  // namespace

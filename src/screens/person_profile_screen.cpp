@@ -11,7 +11,9 @@
 #include "services/task_service.h"
 #include "services/transaction_service.h"
 #include "utils/detached_task.h"
+#include "utils/format_money.h"
 #include "utils/json_value.h"
+#include "utils/money_amount.h"
 #include "utils/onboarding_targets.h"
 #include "utils/relation_types.h"
 #include "widgets/constrained_content.h"
@@ -74,14 +76,12 @@ QCoro::Task<Settled<T>> settle(QCoro::Task<T> task)
     co_return out;
 }
 
-qint64 centsOf(const QJsonValue &amount)
-{
-    return qRound64(jDouble(amount) * 100.0);
-}
-
 // Whole yuan, half a yuan rounding away from zero.
-QString wholeYuan(qint64 cents)
+QString wholeYuan(std::optional<qint64> total)
 {
+    if (!total)
+        return kNoMoneyFigure;
+    const qint64 cents = *total;
     const qint64 magnitude = cents < 0 ? -cents : cents;
     const qint64 whole = (magnitude + 50) / 100;
     return (cents < 0 && whole > 0 ? QStringLiteral("-") : QString()) + QString::number(whole);
@@ -373,24 +373,24 @@ void PersonProfileScreen::dial(const QString &value)
 
 // ---- derived values
 
-qint64 PersonProfileScreen::expenseCents() const
+std::optional<qint64> PersonProfileScreen::expenseCents() const
 {
-    qint64 sum = 0;
+    CentsSum sum;
     for (const Transaction &t : _transactions) {
         if (t.direction() == TransactionDirection::expense)
             sum += centsOf(t["amount"]);
     }
-    return sum;
+    return sum.value();
 }
 
-qint64 PersonProfileScreen::incomeCents() const
+std::optional<qint64> PersonProfileScreen::incomeCents() const
 {
-    qint64 sum = 0;
+    CentsSum sum;
     for (const Transaction &t : _transactions) {
         if (t.direction() == TransactionDirection::income)
             sum += centsOf(t["amount"]);
     }
-    return sum;
+    return sum.value();
 }
 
 QList<PersonProfileScreen::ContactMethod> PersonProfileScreen::contacts() const
@@ -501,7 +501,7 @@ PersonProfileScreen::Insight PersonProfileScreen::insight() const
         return {Icon::SwapHoriz, palette::success, "success",
                 QStringLiteral("你们共有 %1 笔往来，合计 ¥%2")
                     .arg(_transactions.size())
-                    .arg(wholeYuan(expenseCents() + incomeCents()))};
+                    .arg(wholeYuan((CentsSum(expenseCents()) += incomeCents()).value()))};
     const qsizetype network = this->network().size();
     if (network == 0)
         return {Icon::Sparkle, palette::primary, "primary", QStringLiteral("补全资料，让这段关系更立体")};
@@ -695,8 +695,7 @@ SectionCard *PersonProfileScreen::buildMoneyCard()
         column->addSpacing(metrics::space12);
         column->addWidget(new InfoRow(
             icons::glyph(Icon::History),
-            QStringLiteral("最近：%1 %2¥%3").arg(what, sign, QString::number(jDouble(latest["amount"]), 'f', 2)),
-            body));
+            QStringLiteral("最近：%1 %2¥%3").arg(what, sign, formatMoneyPlainCents(centsOf(latest["amount"]))), body));
     }
 
     auto *card = new SectionCard(icons::glyph(Icon::Wallet), QStringLiteral("往来"), body,

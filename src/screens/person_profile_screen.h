@@ -66,8 +66,9 @@ public:
     QString name() const { return _person.name(); }
     // The amounts of expenses and of incomes, in cents; transfers count in
     // neither, and a transaction without a known direction is an expense.
-    qint64 expenseCents() const;
-    qint64 incomeCents() const;
+    // None for a sum too large to hold.
+    std::optional<qint64> expenseCents() const;
+    std::optional<qint64> incomeCents() const;
 
     struct ContactMethod {
         QString type;

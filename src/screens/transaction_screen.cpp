@@ -115,13 +115,6 @@ QAbstractButton *headerButton(icons::Icon icon, const QString &tooltip, QWidget 
     return button;
 }
 
-// The day of a record as written, at local midnight.
-std::optional<QDateTime> dayStart(const Transaction &t)
-{
-    const std::optional<QDate> day = dayAsWritten(t["date"]);
-    return day ? std::optional<QDateTime>(day->startOfDay()) : std::nullopt;
-}
-
 }  // namespace
 
 TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
@@ -420,13 +413,7 @@ QCoro::Task<void> TransactionScreen::loadOnce()
     if (earliest) {
         const QList<Transaction> all = co_await std::move(*earliest);
         if (self) {
-            std::optional<QDateTime> first;
-            for (const Transaction &t : all) {
-                const std::optional<QDateTime> day = dayStart(t);
-                if (day && (!first || *day < *first))
-                    first = day;
-            }
-            if (first)
+            if (const std::optional<QDateTime> first = earliestDayAsWritten(all))
                 self->_earliestDate = first;
         }
     }
@@ -480,24 +467,42 @@ void TransactionScreen::_refreshFromPull()
 
 // --- Rows and summary ----------------------------------------------------------------
 
+std::optional<qint64> TransactionScreen::Summary::balanceCents() const
+{
+    CentsSum balance;
+    balance += incomeCents;
+    balance -= expenseCents;
+    return balance.value();
+}
+
 TransactionScreen::Summary TransactionScreen::summarize(const QList<Transaction> &transactions, const Range &range)
 {
+    CentsSum income;
+    CentsSum expense;
+    CentsSum transfers;
     Summary s;
+    // By calendar days, as the period's list is asked for: a row of the
+    // range's first day counts whatever the time the range starts at.
+    const QDate first = range.start.date();
+    const QDate last = range.end.date();
     for (const Transaction &t : transactions) {
-        const std::optional<QDateTime> day = dayStart(t);
-        if (!day || *day < range.start || *day > range.end)
+        const std::optional<QDate> day = dayAsWritten(t["date"]);
+        if (!day || *day < first || *day > last)
             continue;
-        const qint64 cents = centsOf(t["amount"]);
+        const std::optional<qint64> cents = centsOf(t["amount"]);
         const QString direction = jStr(t["direction"]);
         if (direction == QLatin1String("income")) {
-            s.incomeCents += cents;
+            income += cents;
         } else if (direction == QLatin1String("transfer")) {
             ++s.transferCount;
-            s.transferCents += cents;
+            transfers += cents;
         } else {
-            s.expenseCents += cents;
+            expense += cents;
         }
     }
+    s.incomeCents = income.value();
+    s.expenseCents = expense.value();
+    s.transferCents = transfers.value();
     return s;
 }
 
@@ -578,8 +583,9 @@ void TransactionScreen::rebuild()
 void TransactionScreen::updateSummary()
 {
     const Summary s = summarize(_stores.transactions().transactions(), _range);
-    _balance->setText(formatMoneyCompactCents(s.balanceCents()));
-    theme::setTextColor(_balance, s.balanceCents() < 0 ? pal::error.color() : kSt.balance.color.color());
+    const std::optional<qint64> balance = s.balanceCents();
+    _balance->setText(formatMoneyCompactCents(balance));
+    theme::setTextColor(_balance, balance && *balance < 0 ? pal::error.color() : kSt.balance.color.color());
     _income->setText(formatMoneyCompactCents(s.incomeCents));
     _expense->setText(formatMoneyCompactCents(s.expenseCents));
     _transferRow->setVisible(s.transferCount > 0);
@@ -617,8 +623,10 @@ void TransactionScreen::updateList()
             subtitle << t.description();
         row.subtitle = subtitle.join(QStringLiteral(" · "));
         row.title = _categoryName(t, store.categories(), store.accounts());
-        row.amount = (row.direction == QLatin1String("expense") ? QStringLiteral("-") : QString())
-            + formatMoney(jDouble(t["amount"]));
+        // From the same cents as the sums, so the row and the totals agree.
+        const std::optional<qint64> cents = centsOf(t["amount"]);
+        row.amount = cents && row.direction == QLatin1String("expense") ? QStringLiteral("-") + formatMoneyCents(*cents)
+                                                                        : formatMoneyCents(cents);
         const QString id = t.id();
         // Keys are unique in the list; a repeated or missing id stands by its place.
         row.key = id.isEmpty() || keys.contains(id) ? QStringLiteral("#%1").arg(rows.size()) : id;

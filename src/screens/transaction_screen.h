@@ -36,13 +36,14 @@ class TransactionScreen : public QWidget {
     Q_OBJECT
 public:
     using Range = DateRange;
-    // Income, expense and transfers of a period, in cents.
+    // Income, expense and transfers of a period, in cents; none for a sum
+    // too large to hold (or one holding such an amount).
     struct Summary {
-        qint64 incomeCents = 0;
-        qint64 expenseCents = 0;
+        std::optional<qint64> incomeCents = 0;
+        std::optional<qint64> expenseCents = 0;
         int transferCount = 0;
-        qint64 transferCents = 0;
-        qint64 balanceCents() const { return incomeCents - expenseCents; }
+        std::optional<qint64> transferCents = 0;
+        std::optional<qint64> balanceCents() const;
     };
     // The statistics page for a first period, and the accounts page. The
     // buttons stay disabled until their page can be built.

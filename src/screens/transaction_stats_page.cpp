@@ -8,6 +8,7 @@
 #include "utils/detached_task.h"
 #include "utils/format_money.h"
 #include "utils/json_value.h"
+#include "utils/money_amount.h"
 #include "utils/period_presets.h"
 #include "widgets/constrained_content.h"
 #include "widgets/divider.h"
@@ -41,11 +42,21 @@ using money_stats::CategoryTotal;
 const QString kExpense = QStringLiteral("expense");
 const QString kIncome = QStringLiteral("income");
 
-qint64 summaryCents(const std::optional<QJsonObject> &summary, const char *key)
+std::optional<qint64> summaryCents(const std::optional<QJsonObject> &summary, const char *key)
 {
     if (!summary)
         return 0;
-    return money_stats::centsOf(summary->value(QLatin1String(key)));
+    return centsOf(summary->value(QLatin1String(key)));
+}
+
+// Cents per day, rounded half away from zero.
+qint64 perDay(qint64 cents, qint64 days)
+{
+    const qint64 whole = cents / days;
+    const qint64 rest = cents % days;
+    if (2 * (rest < 0 ? -rest : rest) < days)
+        return whole;
+    return whole + (cents < 0 ? -1 : 1);
 }
 
 QString bucketKey(const money_stats::TrendPeriod &period)
@@ -196,11 +207,7 @@ QCoro::Task<void> TransactionStatsPage::load()
             const QList<Transaction> any = co_await service.getTransactions(all);
             if (superseded())
                 co_return;
-            std::optional<QDateTime> earliest;
-            for (const Transaction &t : any)
-                if (const std::optional<QDateTime> date = t.date(); date && (!earliest || *date < *earliest))
-                    earliest = date;
-            if (earliest) {
+            if (const std::optional<QDateTime> earliest = earliestDayAsWritten(any)) {
                 _earliestDate = earliest;
                 _selector->setEarliestDate(earliest);
             }
@@ -275,8 +282,9 @@ QCoro::Task<bool> TransactionStatsPage::loadTrend(quint64 generation)
         const QString key = bucketKey(period);
         TrendBucket bucket{0, 0, period.label};
         if (reply && reply->value(QStringLiteral("total_income")).isDouble()) {
-            bucket.incomeCents = money_stats::centsOf(reply->value(QStringLiteral("total_income")));
-            bucket.expenseCents = money_stats::centsOf(reply->value(QStringLiteral("total_expense")));
+            // A figure too large to hold draws as one that cannot be read.
+            bucket.incomeCents = centsOf(reply->value(QStringLiteral("total_income"))).value_or(0);
+            bucket.expenseCents = centsOf(reply->value(QStringLiteral("total_expense"))).value_or(0);
             _knownBuckets.insert(key, bucket);
         } else {
             // A failed period is no zero: it keeps what it showed before.
@@ -370,11 +378,11 @@ QWidget *TransactionStatsPage::buildSummaryCard()
     auto *column = static_cast<QVBoxLayout *>(box->layout());
     column->addWidget(
         plainLabel(QStringLiteral("收支汇总"), theme::font(kSt.cardTitle, scale), kSt.cardTitle.color, box));
-    const qint64 income = summaryCents(_summary, "total_income");
-    const qint64 expense = summaryCents(_summary, "total_expense");
-    const qint64 balance = summaryCents(_summary, "balance");
+    const std::optional<qint64> income = summaryCents(_summary, "total_income");
+    const std::optional<qint64> expense = summaryCents(_summary, "total_expense");
+    const std::optional<qint64> balance = summaryCents(_summary, "balance");
     auto *row = new QHBoxLayout;
-    auto sumItem = [&](const QString &label, qint64 cents, const QColor &color) {
+    auto sumItem = [&](const QString &label, std::optional<qint64> cents, const QColor &color) {
         auto *item = new QVBoxLayout;
         item->setSpacing(metrics::space4);
         QLabel *value = plainLabel(formatMoneyCents(cents), theme::font(kSt.total, scale), color, box);
@@ -394,7 +402,7 @@ QWidget *TransactionStatsPage::buildSummaryCard()
     column->addLayout(row);
 
     const qint64 days = money_stats::wholeDays(_range);
-    if (days > 0 || expense > 0) {
+    if (days > 0 || !expense || *expense > 0) {
         column->addWidget(new Divider(box));
         auto *meta = new QHBoxLayout;
         meta->setSpacing(metrics::space24);
@@ -407,10 +415,12 @@ QWidget *TransactionStatsPage::buildSummaryCard()
             item->addWidget(plainLabel(label, theme::font(kSt.small), kSt.small.color, box));
             meta->addLayout(item);
         };
-        metaItem(QStringLiteral("日均支出"), formatMoney(double(expense) / 100.0 / double(days + 1)));
+        metaItem(QStringLiteral("日均支出"),
+                 formatMoneyCents(expense ? std::optional<qint64>(perDay(*expense, days + 1)) : std::nullopt));
         metaItem(QStringLiteral("收支比"),
-                 income > 0 ? QString::number(double(expense) / double(income) * 100.0, 'f', 1) + QStringLiteral("%")
-                            : QStringLiteral("--"));
+                 income && expense && *income > 0
+                     ? QString::number(double(*expense) / double(*income) * 100.0, 'f', 1) + QStringLiteral("%")
+                     : QStringLiteral("--"));
         meta->addStretch(1);
         column->addLayout(meta);
     }
@@ -447,16 +457,19 @@ QWidget *TransactionStatsPage::buildCategoryCard()
             new EmptyState(icons::glyph(icons::Icon::Receipt), _categoryEmpty, QString(), QString(), {}, box));
         return box;
     }
-    qint64 total = 0;
+    CentsSum sum;
     for (const CategoryTotal &g : groups)
-        total += g.cents;
+        sum += g.cents;
+    const std::optional<qint64> total = sum.value();
     auto *rows = new QVBoxLayout;
     rows->setSpacing(metrics::space8);
     int rank = 0;
     for (const CategoryTotal &g : groups) {
         ++rank;
-        const qreal share = total > 0 ? double(g.cents) / double(total) : 0.0;
-        const QString percent = QString::number(share * 100.0, 'f', 0) + QStringLiteral("%");
+        // A share of a total too large to hold cannot be told.
+        const bool known = total && g.cents;
+        const qreal share = known && *total > 0 ? double(*g.cents) / double(*total) : 0.0;
+        const QString percent = known ? QString::number(share * 100.0, 'f', 0) + QStringLiteral("%") : kNoMoneyFigure;
         auto *row = new QHBoxLayout;
         row->setSpacing(metrics::space8);
         row->addWidget(plainLabel(QString::number(rank), theme::font(kSt.small), kSt.small.color, box));

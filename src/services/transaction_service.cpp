@@ -214,6 +214,12 @@ QCoro::Task<TransactionList> TransactionService::fetchTransactions(TransactionQu
 
 QCoro::Task<QList<Account>> TransactionService::getAccounts(std::optional<QString> userId)
 {
+    AccountList list = co_await fetchAccounts(std::move(userId));
+    co_return std::move(list.accounts);
+}
+
+QCoro::Task<AccountList> TransactionService::fetchAccounts(std::optional<QString> userId)
+{
     const std::optional<QString> tok = token();
     if (tok) {
         try {
@@ -222,24 +228,25 @@ QCoro::Task<QList<Account>> TransactionService::getAccounts(std::optional<QStrin
                                       .maxBodyBytes = ReplyLimit::list};
             const HttpResponse response = co_await HttpClient::send(request);
             const QJsonArray list = decodeListReply(response);
-            QList<Account> result;
-            result.reserve(list.size());
+            AccountList result;
+            result.accounts.reserve(list.size());
             for (const QJsonValue &value : list)
-                result.append(Account(JsonModel::asMap(value)));
+                result.accounts.append(Account(JsonModel::asMap(value)));
             cacheListReply(database(), kAccounts, response, list);
             co_return result;
         } catch (const std::exception &e) {
             logNetworkError("getAccounts", e);
         }
     }
-    QList<Account> cached;
+    AccountList cached;
+    cached.fromCache = true;
     if (!userId)
         co_return cached;
     try {
         for (const QJsonObject &row : database().getCachedAccounts(*userId))
-            cached.append(Account(row));
+            cached.accounts.append(Account(row));
     } catch (const std::exception &) {
-        cached.clear();
+        cached.accounts.clear();
     }
     co_return cached;
 }

@@ -72,6 +72,13 @@ struct TransactionList {
     bool fromCache = false;
 };
 
+// An account list and whether it came from the cache. Cached accounts carry
+// no balance: the server computes balances and they are not kept.
+struct AccountList {
+    QList<Account> accounts;
+    bool fromCache = false;
+};
+
 // What an account edit sends: the name and the type always, the rest when given.
 struct AccountChanges {
     QString name;
@@ -102,6 +109,7 @@ public:
     // The same, telling where the list came from.
     QCoro::Task<TransactionList> fetchTransactions(TransactionQuery query = {});
     QCoro::Task<QList<Account>> getAccounts(std::optional<QString> userId = std::nullopt);
+    QCoro::Task<AccountList> fetchAccounts(std::optional<QString> userId = std::nullopt);
     // The cache answers with the user's categories and the shared ones.
     QCoro::Task<QList<TransactionCategory>> getTransactionCategories(std::optional<QString> userId = std::nullopt);
 

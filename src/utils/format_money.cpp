@@ -1,36 +1,8 @@
 #include "utils/format_money.h"
 
-#include <cmath>
-#include <limits>
+#include "utils/money_amount.h"
 
 namespace {
-
-// "1234567" -> "1,234,567"
-QString groupThousands(const QString &digits)
-{
-    QString out;
-    out.reserve(digits.size() + digits.size() / 3);
-    const qsizetype n = digits.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += QLatin1Char(',');
-        out += digits.at(i);
-    }
-    return out;
-}
-
-// Splits a fixed two-decimal text ("-1234.50") and groups its integer part.
-QString groupFixed(const QString &fixed)
-{
-    const bool negative = fixed.startsWith(QLatin1Char('-'));
-    const QString body = negative ? fixed.mid(1) : fixed;
-    const qsizetype dot = body.indexOf(QLatin1Char('.'));
-    const QString grouped = groupThousands(body.left(dot)) + body.mid(dot);
-    // An amount that rounds to zero shows no sign ("-0.00" reads as a debt).
-    if (negative && grouped != QLatin1String("0.00"))
-        return QLatin1Char('-') + grouped;
-    return grouped;
-}
 
 quint64 magnitude(qint64 v)
 {
@@ -45,25 +17,6 @@ QString centsText(quint64 units)
 }
 
 }  // namespace
-
-QString formatMoney(std::optional<double> amount)
-{
-    const double value = amount.value_or(0.0);
-    if (!std::isfinite(value))
-        return QStringLiteral("0.00");
-    return groupFixed(QString::number(value, 'f', 2));
-}
-
-QString formatMoneyCompact(double amount)
-{
-    const double a = std::fabs(amount);
-    if (a >= 1000000.0 && std::isfinite(a)) {
-        const QString sign = amount < 0 ? QStringLiteral("-") : QString();
-        return sign + QString::number(a / 10000.0, 'f', 2) + QStringLiteral("万");
-    }
-    // formatMoney keeps the sign and drops it where the amount shows as zero.
-    return formatMoney(amount);
-}
 
 QString formatMoneyCents(qint64 cents)
 {
@@ -99,4 +52,31 @@ QString formatMoneyCompactCents(qint64 cents)
         return (cents < 0 ? QStringLiteral("-") : QString()) + centsText(units) + QStringLiteral("万");
     }
     return formatMoneyCents(cents);
+}
+
+QString formatMoneyCents(std::optional<qint64> cents)
+{
+    return cents ? formatMoneyCents(*cents) : kNoMoneyFigure;
+}
+
+QString formatMoneyCompactCents(std::optional<qint64> cents)
+{
+    return cents ? formatMoneyCompactCents(*cents) : kNoMoneyFigure;
+}
+
+QString formatMoneyPlainCents(std::optional<qint64> cents)
+{
+    if (!cents)
+        return kNoMoneyFigure;
+    return (*cents < 0 ? QStringLiteral("-") : QString()) + centsText(magnitude(*cents));
+}
+
+QString formatMoney(std::optional<double> amount)
+{
+    return formatMoneyCents(centsOf(amount.value_or(0.0)));
+}
+
+QString formatMoneyCompact(double amount)
+{
+    return formatMoneyCompactCents(centsOf(amount));
 }

@@ -2,6 +2,7 @@
 
 #include "models/transaction_direction.h"
 #include "utils/json_value.h"
+#include "utils/money_amount.h"
 
 #include <QHash>
 
@@ -91,12 +92,6 @@ QList<TrendPeriod> trendPeriods(const DateRange &range, const QDateTime &now)
     return out;
 }
 
-qint64 centsOf(const QJsonValue &amount)
-{
-    const double value = jDouble(amount);
-    return std::isfinite(value) ? qRound64(value * 100.0) : 0;
-}
-
 QList<CategoryTotal> aggregate(const QList<Transaction> &transactions, const QString &direction,
                                const QList<TransactionCategory> &categories)
 {
@@ -108,6 +103,7 @@ QList<CategoryTotal> aggregate(const QList<Transaction> &transactions, const QSt
             names.insert(id, name);
     }
     QList<CategoryTotal> groups;
+    QList<CentsSum> sums;
     QHash<QString, qsizetype> index;
     for (const Transaction &t : transactions) {
         if (TransactionDirections::wire(TransactionDirections::fromValue(t["direction"])) != direction)
@@ -131,11 +127,17 @@ QList<CategoryTotal> aggregate(const QList<Transaction> &transactions, const QSt
         if (it == index.end()) {
             it = index.insert(name, groups.size());
             groups.append({name, 0});
+            sums.append(CentsSum());
         }
-        groups[*it].cents += centsOf(t["amount"]);
+        sums[*it] += centsOf(t["amount"]);
     }
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const CategoryTotal &a, const CategoryTotal &b) { return a.cents > b.cents; });
+    for (qsizetype i = 0; i < groups.size(); ++i)
+        groups[i].cents = sums[i].value();
+    std::stable_sort(groups.begin(), groups.end(), [](const CategoryTotal &a, const CategoryTotal &b) {
+        if (!a.cents || !b.cents)
+            return !a.cents && b.cents;
+        return *a.cents > *b.cents;
+    });
     if (groups.size() > kTopGroups)
         groups.resize(kTopGroups);
     return groups;

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The figures of the statistics page, computed apart from the page.
 namespace money_stats {
 
@@ -37,17 +39,16 @@ struct TrendPeriod {
 // The periods of the trend, in order; daily periods stop at `now`.
 QList<TrendPeriod> trendPeriods(const DateRange &range, const QDateTime &now);
 
-// A group of the top list: its name and total in cents.
+// A group of the top list: its name and total in cents (none when it is too
+// large to hold).
 struct CategoryTotal {
     QString name;
-    qint64 cents = 0;
+    std::optional<qint64> cents = 0;
 };
 // The six largest groups of the transactions of one direction ("expense" or
-// "income"; a missing or unknown direction reads as expense).
+// "income"; a missing or unknown direction reads as expense). A total too
+// large to hold counts as the largest.
 QList<CategoryTotal> aggregate(const QList<Transaction> &transactions, const QString &direction,
                                const QList<TransactionCategory> &categories);
-
-// An amount read as cents (0 when it cannot be read).
-qint64 centsOf(const QJsonValue &amount);
 
 }  // namespace money_stats

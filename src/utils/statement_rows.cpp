@@ -56,8 +56,8 @@ public:
 private:
     static QString format(const QJsonValue &value)
     {
-        if (const std::optional<QDateTime> date = jDate(value))
-            return date->toString(QStringLiteral("yyyy-MM-dd"));
+        if (const std::optional<QDate> day = dayAsWritten(value))
+            return day->toString(QStringLiteral("yyyy-MM-dd"));
         return QString();
     }
 

@@ -7,7 +7,9 @@
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/format_money.h"
+#include "utils/money_amount.h"
 #include "widgets/app_toast.h"
+#include "widgets/layout_button.h"
 #include "widgets/new_account_dialog.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/money_entry_styles.h"
@@ -61,7 +63,7 @@ AccountPickerSheet::AccountPickerSheet(QWidget *context, AppStores &stores, QLis
     for (const Account &account : accounts) {
         if (hideIou && account.accountType() == QLatin1String("iou"))
             continue;
-        auto *button = new QPushButton(contentWidget());
+        auto *button = new LayoutButton(contentWidget());
         const QString id = account.id();
         button->setObjectName(QStringLiteral("accountRow:") + id);
         theme::setButtonVariant(button, theme::ButtonVariant::Text);
@@ -93,7 +95,6 @@ AccountPickerSheet::AccountPickerSheet(QWidget *context, AppStores &stores, QLis
                                            theme::metrics::iconSize, devicePixelRatioF()));
             line->addWidget(check);
         }
-        button->setMinimumHeight(line->sizeHint().height());
         const QJsonObject record = account.toJson();
         connect(button, &QPushButton::clicked, this, [this, record] { finish(QVariant(record)); });
         content()->addWidget(button);
@@ -132,7 +133,7 @@ QCoro::Task<std::optional<Account>> AccountPickerSheet::pick(QWidget *context, A
 
 QString AccountPickerSheet::balanceText(const Account &account)
 {
-    return QStringLiteral("¥") + formatMoney(account.balance().value_or(0.0));
+    return QStringLiteral("¥") + formatMoneyCents(centsOf(account.balance().value_or(0.0)));
 }
 
 QCoro::Task<void> AccountPickerSheet::createNewAccount()

@@ -22,7 +22,7 @@ NewAccountDialog::NewAccountDialog(QWidget *context, AppStores &stores, QStringL
     auto *nameField = new TextFormField(QStringLiteral("账户名称"), icons::Icon::Wallet, panel());
     nameField->setObjectName(QStringLiteral("accountNameField"));
     _name = nameField->edit();
-    _name->setPlaceholderText(QStringLiteral("如：招商银行"));
+    nameField->setHint(QStringLiteral("如：招商银行"));
     body()->addWidget(nameField);
 
     _type = new AccountTypeField(panel());

@@ -3,7 +3,9 @@
 #include "models/task_status.h"
 #include "models/transaction_direction.h"
 #include "models/transaction_type.h"
+#include "utils/format_money.h"
 #include "utils/json_value.h"
+#include "utils/money_amount.h"
 #include "utils/task_meta.h"
 #include "widgets/icon_view.h"
 #include "widgets/plain_tool_tip.h"
@@ -198,7 +200,7 @@ void RelatedRecordsCard::rebuild()
             const Transaction &tx = _transactions.at(i);
             const QString title = tx.description().isEmpty() ? TransactionTypes::wire(tx.type()) : tx.description();
             const bool expense = tx.direction() == TransactionDirection::expense;
-            const QString amount = QString::number(jDouble(tx[QStringLiteral("amount")]), 'f', 2);
+            const QString amount = formatMoneyPlainCents(centsOf(tx[QStringLiteral("amount")]));
             tile(title, (expense ? QStringLiteral("-¥") : QStringLiteral("+¥")) + amount,
                  expense ? palette::error.color() : palette::success.color());
         }

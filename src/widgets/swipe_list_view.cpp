@@ -192,8 +192,10 @@ void SwipeListView::triggerAction(const QModelIndex &index, const QString &key)
     if (!index.isValid())
         return;
     const QPersistentModelIndex keep(index);
+    // Shut at once rather than slid: what the action opens (a confirmation
+    // over a picture of the page) must not show the pane still open.
     if (keep == _open)
-        closeRow();
+        snapShut();
     Q_EMIT actionTriggered(keep, key);
 }
 

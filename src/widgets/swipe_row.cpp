@@ -85,7 +85,12 @@ void SwipeRow::addAction(const QString &key, icons::Icon icon, const QString &la
     _pane->layout()->addWidget(button);
     _buttons << button;
     connect(button, &QAbstractButton::clicked, this, [this, key] {
-        close();
+        // Shut at once rather than slid: what the action opens (a confirmation
+        // over a picture of the page) must not show the pane still open.
+        setOpen(false);
+        _slide->stop();
+        _offset = 0;
+        place();
         Q_EMIT actionTriggered(key);
     });
 }

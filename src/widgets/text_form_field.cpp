@@ -3,13 +3,15 @@
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 TextFormField::TextFormField(const QString &label, icons::Icon icon, QWidget *parent,
                              const theme::TextFormFieldStyle &st)
-    : QWidget(parent), _edit(new QLineEdit(this)), _error(new QLabel(this))
+    : QWidget(parent), _st(st), _label(label), _edit(new QLineEdit(this)), _error(new QLabel(this))
 {
     using namespace theme;
     auto *layout = new QVBoxLayout(this);
@@ -43,6 +45,45 @@ QString TextFormField::text() const
 void TextFormField::setText(const QString &text)
 {
     _edit->setText(text);
+}
+
+void TextFormField::setHint(const QString &hint)
+{
+    if (!_caption) {
+        _caption = new QLabel(_label, _edit);
+        _caption->setObjectName(QStringLiteral("fieldCaption"));
+        _caption->setTextFormat(Qt::PlainText);
+        _caption->setFont(theme::font(_st.caption));
+        theme::setTextColor(_caption, _st.caption.color);
+        _caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _edit->setTextMargins(0, _st.captionSpace, 0, 0);
+        _edit->installEventFilter(this);
+    }
+    _edit->setPlaceholderText(hint);
+    placeCaption();
+}
+
+void TextFormField::placeCaption()
+{
+    if (!_caption)
+        return;
+    // Over the start of the text, whatever the leading icon takes: the
+    // cursor's place less the text before it, while the text is not scrolled.
+    _caption->adjustSize();
+    const QFontMetrics metrics(_edit->font());
+    const QString shown = _edit->displayText();
+    if (metrics.horizontalAdvance(shown) < _edit->width() / 2 || _captionX < 0) {
+        const QRect cursor = _edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        _captionX = cursor.center().x() - metrics.horizontalAdvance(shown.left(_edit->cursorPosition()));
+    }
+    _caption->move(qMax(0, _captionX), _st.captionTop);
+}
+
+bool TextFormField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _edit && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        placeCaption();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TextFormField::setMaxLength(int length)

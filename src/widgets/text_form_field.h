@@ -26,6 +26,10 @@ public:
     void setText(const QString &text);
     void setMaxLength(int length);
     void setPassword(bool hidden);
+    // A hint in the field: the label then stays shown, small at the top of
+    // the frame, while the hint stands where the text goes. An empty hint
+    // keeps the label shown over the text alone.
+    void setHint(const QString &hint);
     void setValidator(Validator validator) { _validator = std::move(validator); }
     // Runs the validator and shows or clears its message; true when valid.
     bool validate();
@@ -35,10 +39,18 @@ public:
 Q_SIGNALS:
     void submitted();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void showError(const std::optional<QString> &message);
+    void placeCaption();
 
+    const theme::TextFormFieldStyle &_st;
+    QString _label;
     QLineEdit *_edit;
     QLabel *_error;
+    QLabel *_caption = nullptr;
+    int _captionX = -1;
     Validator _validator;
 };

@@ -87,7 +87,10 @@ void TimeRangeSelector::setEarliestDate(const std::optional<QDateTime> &earliest
 
 void TimeRangeSelector::choosePreset(const QString &preset)
 {
-    const std::optional<DateRange> range = period::presetRange(preset, _now, _earliest, Platform::clock().now());
+    // A choice looks from the moment it is made: a chooser left open past
+    // midnight still ends 本月 and 全部 on today, with what was recorded since.
+    _now = Platform::clock().now();
+    const std::optional<DateRange> range = period::presetRange(preset, _now, _earliest, _now);
     if (!range)
         return;
     _timeRange = *range;

@@ -19,6 +19,7 @@
 #include "widgets/category_picker_sheet.h"
 #include "widgets/chip_row.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/layout_button.h"
 #include "widgets/person_picker.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/select_field.h"
@@ -54,19 +55,13 @@ QDate today()
     return Platform::clock().now().date();
 }
 
-void setColor(QWidget *widget, const QColor &color)
-{
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    widget->setPalette(p);
-}
-
 QLabel *plainLabel(const QString &text, const theme::TextStyle &style, double scale, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(theme::font(style, scale));
-    setColor(label, style.color.color());
+    // Inside a field's button too (the balance, the people hint).
+    theme::setTextColor(label, style.color.color());
     return label;
 }
 
@@ -251,7 +246,7 @@ void TransactionFormSheet::buildForm()
     });
 
     // 5. People.
-    auto *people = new QPushButton(this);
+    auto *people = new LayoutButton(this);
     people->setObjectName(QStringLiteral("peopleField"));
     setButtonVariant(people, ButtonVariant::Outlined);
     auto *peopleLayout = new QVBoxLayout(people);
@@ -551,7 +546,7 @@ QString balanceText(const Account *account)
 {
     if (!account || !account->balance())
         return {};
-    return QStringLiteral("余额 ¥") + formatMoney(account->balance());
+    return QStringLiteral("余额 ¥") + formatMoneyCents(centsOf(*account->balance()));
 }
 
 }  // namespace

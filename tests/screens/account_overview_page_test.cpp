@@ -13,6 +13,7 @@
 #include "widgets/async_submit_button.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/navigator.h"
+#include "widgets/offline_banner.h"
 #include "widgets/person_select_field.h"
 #include "widgets/swipe_row.h"
 #include "widgets/text_form_field.h"
@@ -23,6 +24,7 @@
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -160,14 +162,68 @@ TEST_F(AccountOverviewPageTest, TotalAndCardsInCents)
     EXPECT_EQ(page->totalLabel()->text(), QStringLiteral("¥0.30"));
 }
 
-TEST_F(AccountOverviewPageTest, RejectedReadShowsTheCachedAccounts)
+TEST_F(AccountOverviewPageTest, CachedAccountsShowTheOfflineStateAndNoBalance)
 {
+    // The cache keeps no balance: a cached account is never shown as ¥0.00.
     db.cacheAccounts({{{"id", "c1"}, {"user_id", "u1"}, {"name", "缓存账户"}, {"is_active", 1}}});
-    ctx.server.onJson("GET", "/accounts/", 500, QJsonObject{{"detail", "boom"}});
-    open();
-    ASSERT_EQ(page->cards().size(), 1);
-    EXPECT_EQ(cardText(0, "accountTitle"), QStringLiteral("缓存账户"));
-    EXPECT_EQ(page->totalLabel()->text(), QStringLiteral("¥0.00"));
+    const std::pair<const char *, RestReply> cases[] = {
+        {"rejected", RestReply::json(500, R"({"detail":"boom"})")},
+        {"unreachable", RestReply{0, {}, {}, 0, true}},
+    };
+    for (const auto &[name, reply] : cases) {
+        SCOPED_TRACE(name);
+        ctx.server.on("GET", "/accounts/", reply);
+        open();
+        // A widget laid into a shown page shows once the queued show has run.
+        ASSERT_TRUE(test::settle());
+        ASSERT_EQ(page->cards().size(), 1);
+        EXPECT_EQ(cardText(0, "accountTitle"), QStringLiteral("缓存账户"));
+        EXPECT_TRUE(page->isOffline());
+        auto *banner = page->findChild<OfflineBanner *>(QStringLiteral("accountsOffline"));
+        ASSERT_NE(banner, nullptr);
+        EXPECT_TRUE(banner->isVisibleTo(page));
+        EXPECT_EQ(page->totalCents(), std::nullopt);
+        EXPECT_EQ(page->totalLabel()->text(), QStringLiteral("¥--"));
+        EXPECT_EQ(cardText(0, "accountBalance"), QStringLiteral("¥--"));
+        EXPECT_EQ(balanceColor(0), QColor(117, 117, 117));
+    }
+
+    // Back online, its 刷新 shows the server's balances and the banner goes.
+    ctx.server.onJson("GET", "/accounts/", 200, kAccounts);
+    page->findChild<OfflineBanner *>(QStringLiteral("accountsOffline"))->refreshButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return !page->isLoading() && page->cards().size() == 3; }));
+    EXPECT_FALSE(page->isOffline());
+    EXPECT_EQ(page->findChild<OfflineBanner *>(QStringLiteral("accountsOffline")), nullptr);
+    EXPECT_EQ(page->totalLabel()->text(), QStringLiteral("¥379.50"));
+}
+
+TEST_F(AccountOverviewPageTest, BalancesAreShownFromTheirCentsAndNeverWrap)
+{
+    struct Case {
+        const char *name;
+        QJsonArray balances;
+        const char *card;
+        const char *total;
+    };
+    const Case cases[] = {
+        // Each card rounds as the total adds: 2.675 + 1.115 is 2.68 + 1.12.
+        {"half cents", {2.675, 1.115}, "¥2.68", "¥3.80"},
+        // Each fits in cents, their sum does not: no figure, not a wrapped one.
+        {"sum beyond 64 bits", {5e16, 5e16}, "¥50,000,000,000,000,000.00", "¥--"},
+        // Too large for cents on its own: its card and the total show no figure.
+        {"amount beyond 64 bits", {1e308, 1.0}, "¥--", "¥--"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonArray accounts;
+        for (qsizetype i = 0; i < c.balances.size(); ++i)
+            accounts.append(QJsonObject{{"id", QStringLiteral("b%1").arg(i)}, {"balance", c.balances.at(i)}});
+        ctx.server.onJson("GET", "/accounts/", 200, accounts);
+        open();
+        ASSERT_EQ(page->cards().size(), c.balances.size());
+        EXPECT_EQ(cardText(0, "accountBalance"), QString::fromUtf8(c.card));
+        EXPECT_EQ(page->totalLabel()->text(), QString::fromUtf8(c.total));
+    }
 }
 
 TEST_F(AccountOverviewPageTest, EmptyListShowsThePlaceholder)
@@ -299,6 +355,32 @@ TEST_F(AccountOverviewPageTest, EditUnlinksThePersonAndSendsOnlyWhatIsGiven)
                            {"account_type", "bank"},
                            {"person_id", QJsonValue::Null},
                            {"initial_date", QJsonValue::Null}}));
+}
+
+TEST_F(AccountOverviewPageTest, EditingKeepsEveryDecimalOfTheInitialBalance)
+{
+    // The form shows what is stored, so saving it unchanged sends the same number.
+    const std::pair<double, const char *> cases[] = {{12.345, "12.345"}, {-0.005, "-0.005"}, {300, "300.00"}};
+    for (const auto &[stored, shown] : cases) {
+        SCOPED_TRACE(shown);
+        ctx.server.onJson("GET", "/accounts/", 200,
+                          QJsonArray{QJsonObject{
+                              {"id", "a3"}, {"name", "银行"}, {"account_type", "bank"}, {"initial_balance", stored}}});
+        ctx.server.onJson("PUT", "/accounts/a3", 200, QJsonObject{{"id", "a3"}});
+        open();
+        AccountFormSheet *sheet = openForm(0);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->balanceField()->text(), QString::fromUtf8(shown));
+        // Filled in, each field still shows what it is.
+        for (TextFormField *field : {sheet->nameField(), sheet->balanceField()}) {
+            auto *caption = field->findChild<QLabel *>(QStringLiteral("fieldCaption"));
+            ASSERT_NE(caption, nullptr);
+            EXPECT_EQ(caption->text(), field->edit()->accessibleName());
+            EXPECT_TRUE(caption->isVisibleTo(field));
+        }
+        EXPECT_EQ(submit(sheet, "PUT").value("initial_balance"), QJsonValue(stored));
+        ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<AccountFormSheet>(nav) == nullptr; }));
+    }
 }
 
 TEST_F(AccountOverviewPageTest, FailedSaveKeepsTheSheetOpen)

@@ -15,9 +15,12 @@
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/transaction_service.h"
+#include "utils/account_types.h"
 #include "utils/period_presets.h"
+#include "widgets/account_picker_sheet.h"
 #include "widgets/category_picker_sheet.h"
 #include "widgets/navigator.h"
+#include "widgets/new_account_dialog.h"
 #include "widgets/swipe_row.h"
 #include "widgets/transaction_form_sheet.h"
 
@@ -34,6 +37,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -82,7 +86,8 @@ protected:
         auto account = [&](const QString &name, const QString &type, double initial, std::optional<QString> p = {}) {
             return test::await(money.createAccount(name, type, initial, p)).toObject().value("id").toString();
         };
-        const QString wallet = account(QStringLiteral("钱包"), "cash", 800);
+        zhangId = person;
+        wallet = account(QStringLiteral("钱包"), "cash", 800);
         const QString bank = account(QStringLiteral("招商银行"), "bank", 15000);
         account(QStringLiteral("信用卡"), "credit", 0);
         iou = account(QStringLiteral("张三往来"), "iou", 0, person);
@@ -140,6 +145,8 @@ protected:
     QString dir;
     QString userId;
     QString iou;
+    QString wallet;
+    QString zhangId;
 };
 
 }  // namespace
@@ -205,5 +212,50 @@ TEST_F(MoneyPagesShots, NoValgrindEntrySheets)
     sheet->grab().save(dir + QStringLiteral("/category-picker-no-match.png"));
     sheet->dismiss();
     test::await(std::move(picked));
+    QApplication::setCursorFlashTime(flashTime);
+}
+
+TEST_F(MoneyPagesShots, NoValgrindAccountPickerAndTheLinkedPerson)
+{
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    test::await(stores->transactions().loadAccounts(stores->auth().token(), stores->auth().userId()));
+    for (int width : {1280, 600}) {
+        // An expense with its person and account chosen: the chip, the balance.
+        const Transaction record(QJsonObject{{"id", "shot"},
+                                             {"direction", "expense"},
+                                             {"type", "daily"},
+                                             {"amount", 36},
+                                             {"date", "2026-12-15"},
+                                             {"category_id", "sys-food-lunch"},
+                                             {"person_ids", QJsonArray{zhangId}},
+                                             {"account_id", wallet}});
+        auto *form = new TransactionFormPage(*stores, record);
+        shoot(form, QStringLiteral("entry-linked"), width, [&] {
+            return stores->transactions().accounts().size() == 4 && !stores->persons().loadedPersons().isEmpty()
+                && !form->sheet()->accountBalanceText().isEmpty();
+        });
+
+        QWidget window;
+        window.resize(width, 800);
+        window.show();
+        auto picked = AccountPickerSheet::pick(&window, *stores, stores->transactions().accounts(), wallet, false,
+                                               QStringLiteral("选择转出账户"));
+        AccountPickerSheet *picker = nullptr;
+        ASSERT_TRUE(
+            test::spinUntil([&] { return (picker = test::openDialog<AccountPickerSheet>(&window)) != nullptr; }));
+        ASSERT_TRUE(test::settleForShot());
+        picker->grab().save(dir + QStringLiteral("/account-picker-%1.png").arg(width));
+
+        auto asked = NewAccountDialog::ask(&window, *stores, accountTypeOptions(stores->transactions().accounts()));
+        NewAccountDialog *dialog = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<NewAccountDialog>(&window)) != nullptr; }));
+        ASSERT_TRUE(test::settleForShot());
+        dialog->grab().save(dir + QStringLiteral("/new-account-%1.png").arg(width));
+        dialog->reject();
+        test::await(std::move(asked));
+        picker->dismiss();
+        test::await(std::move(picked));
+    }
     QApplication::setCursorFlashTime(flashTime);
 }

@@ -200,6 +200,16 @@ TEST_F(PersonProfileScreenTest, MoneyTotalsCountExpensesAndIncomesOnly)
          "¥0",
          "¥-5",
          "最近：一笔往来 -¥0.10"},
+        {"the latest shown from its cents, as the sums count it",
+         {transaction(1.115, "expense")},
+         "¥1",
+         "¥0",
+         "最近：一笔往来 -¥1.12"},
+        {"a sum beyond 64 bits shows no figure",
+         {transaction(5e16, "income"), transaction(5e16, "income")},
+         "¥0",
+         "¥--",
+         "最近：一笔往来 +¥50000000000000000.00"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

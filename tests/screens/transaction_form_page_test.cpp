@@ -8,15 +8,20 @@
 #include "services/person_service.h"
 #include "services/transaction_service.h"
 #include "widgets/async_submit_button.h"
+#include "widgets/chip_row.h"
+#include "widgets/input_chip.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/select_field.h"
 #include "widgets/tag_editor.h"
 #include "widgets/text_form_field.h"
+#include "widgets/theme/money_entry_styles.h"
 #include "widgets/toast_host.h"
 #include "widgets/transaction_form_sheet.h"
 
+#include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
+#include "support/painted.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
 #include "support/test_context.h"
@@ -24,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -423,4 +429,39 @@ TEST_F(TransactionFormPageTest, ALateAiReplyAfterTheSheetClosedChangesNothing)
     EXPECT_EQ(sheet->noteField()->text(), "");
     EXPECT_EQ(sheet->amountField()->text(), "");
     EXPECT_TRUE(bars.isEmpty());
+}
+
+TEST_F(TransactionFormPageTest, TheLinkedPersonAndTheBalanceShowWholeInTheirColours)
+{
+    test::AppLook look;
+    const Transaction record(QJsonObject{{"id", "t1"},
+                                         {"direction", "expense"},
+                                         {"amount", 3},
+                                         {"date", "2024-03-01"},
+                                         {"person_ids", QJsonArray{"p1"}},
+                                         {"account_id", "a1"}});
+    for (int width : {1280, 600}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 900);
+        TransactionFormSheet *sheet = open(record);
+        ASSERT_TRUE(test::spinUntil([&] { return !stores->persons().loadedPersons().isEmpty(); }));
+        ASSERT_TRUE(test::settle());
+        // The chip stands whole inside the people field.
+        auto *people = sheet->findChild<QPushButton *>(QStringLiteral("peopleField"));
+        auto *chips = sheet->findChild<ChipRow *>(QStringLiteral("personChips"));
+        ASSERT_EQ(chips->chips().size(), 1);
+        InputChip *chip = chips->chips().first();
+        const QRect inField(chip->mapTo(people, QPoint(0, 0)), chip->size());
+        EXPECT_TRUE(people->rect().contains(inField))
+            << inField.y() << "+" << inField.height() << " in " << people->height();
+        EXPECT_TRUE(chips->rect().contains(chip->geometry()));
+        // "余额 ¥…" paints in the balance green, also inside the field's button.
+        QLabel *balance = nullptr;
+        for (QLabel *l : sheet->findChildren<QLabel *>())
+            if (l->text().startsWith(QStringLiteral("余额")))
+                balance = l;
+        ASSERT_NE(balance, nullptr);
+        EXPECT_EQ(balance->text(), QStringLiteral("余额 ¥100.50"));
+        EXPECT_TRUE(test::paintsIn(balance, st::moneyForm.balance.color.color()));
+    }
 }

@@ -283,6 +283,9 @@ TEST_F(TransactionScreenTest, DeletingAsksFirstAndReportsTheOutcome)
                           list->actionRect(index, QStringLiteral("delete")).center());
         ConfirmDialog *dialog = nullptr;
         ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<ConfirmDialog>(nav)) != nullptr; }));
+        // The question stands over a closed row, not the open pane.
+        EXPECT_EQ(list->offsetOf(index), 0);
+        EXPECT_FALSE(list->isOpen(index));
         EXPECT_TRUE(dialog->findChildren<QLabel *>().size() > 0);
         bool asked = false;
         for (QLabel *l : dialog->findChildren<QLabel *>())
@@ -321,4 +324,100 @@ TEST_F(TransactionScreenTest, TheGuideFindsTheRealButtonsAndThePagesAreWiredLate
     screen->addButton()->click();
     ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<TransactionFormPage *>(nav->currentPage()) != nullptr; }));
     EXPECT_EQ(qobject_cast<TransactionFormPage *>(nav->currentPage())->title(), "记一笔");
+}
+
+TEST_F(TransactionScreenTest, RowsAndTotalsShowTheSameCents)
+{
+    // Each row is shown from the cents the sums add: 2.675 is -2.68 in its row
+    // and 2.68 in 支出. Summed as doubles these rows would give 3.81, not 3.83.
+    QJsonArray rows{test::transactionRecord("e1", "expense", 2.675, "2024-03-05"),
+                    test::transactionRecord("e2", "expense", 1.115, "2024-03-05")};
+    for (int i = 0; i < 3; ++i)
+        rows.append(test::transactionRecord(QStringLiteral("z%1").arg(i), "expense", 0.005, "2024-03-06"));
+    for (int i = 0; i < 10; ++i)
+        rows.append(test::transactionRecord(QStringLiteral("i%1").arg(i), "income", 0.1, "2024-03-07"));
+    serve(rows);
+    open();
+    EXPECT_EQ(rowText("e1", "rowAmount"), "-2.68");
+    EXPECT_EQ(rowText("e2", "rowAmount"), "-1.12");
+    EXPECT_EQ(rowText("z0", "rowAmount"), "-0.01");
+    EXPECT_EQ(rowText("i0", "rowAmount"), "0.10");
+    EXPECT_EQ(screen->expenseText(), "3.83");
+    EXPECT_EQ(screen->incomeText(), "1.00");
+    EXPECT_EQ(screen->balanceText(), "-2.83");
+}
+
+TEST_F(TransactionScreenTest, AmountsTooLargeToHoldShowNoFigureInTheirRowsAndSums)
+{
+    struct Case {
+        const char *name;
+        QJsonArray rows;
+        const char *row;
+        const char *income;
+        const char *expense;
+    };
+    const Case cases[] = {
+        // Each row fits in cents, their sum does not: no wrapped negative income.
+        {"sum beyond 64 bits",
+         {test::transactionRecord("r", "income", 5e16, "2024-03-05"),
+          test::transactionRecord("s", "income", 5e16, "2024-03-06")},
+         "50,000,000,000,000,000.00",
+         "--",
+         "0.00"},
+        // A row too large for cents: no figure in its row, nor in the sums it is part of.
+        {"amount beyond 64 bits",
+         {test::transactionRecord("r", "expense", 1e308, "2024-03-05"),
+          test::transactionRecord("s", "income", 3, "2024-03-06")},
+         "--",
+         "3.00",
+         "--"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        serve(c.rows);
+        open();
+        EXPECT_EQ(rowText("r", "rowAmount"), c.row);
+        EXPECT_EQ(screen->incomeText(), c.income);
+        EXPECT_EQ(screen->expenseText(), c.expense);
+        EXPECT_EQ(screen->balanceText(), "--");
+        // Not the red of a negative balance.
+        EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("balanceValue"))->palette().color(QPalette::WindowText),
+                  QColor(0xFF212121));
+    }
+}
+
+TEST_F(TransactionScreenTest, AllCountsEveryRowItListsWhateverTheTimes)
+{
+    // Three transactions of today, read at 10:00; two carry a time and a zone.
+    serve({test::transactionRecord("a", "expense", 1, "2024-03-20"),
+           test::transactionRecord("b", "expense", 2, "2024-03-20T23:30:00-05:00"),
+           test::transactionRecord("c", "income", 4, "2024-03-20T09:00:00+08:00")});
+    open();
+    ASSERT_EQ(screen->earliestDate(), QDate(2024, 3, 20).startOfDay());
+    const auto choose = [&](const QString &preset) {
+        screen->periodChooser()->choosePreset(preset);
+        EXPECT_TRUE(test::spinUntil([&] { return !screen->isLoading() && !stores->transactions().isLoading(); }));
+        EXPECT_TRUE(test::settle());
+    };
+    // 自定义 starts and ends at the moment of the choice; from the earliest day
+    // to today it reads as 全部, and counts the day's rows as 全部 does.
+    for (const QString preset : {QStringLiteral("自定义"), QStringLiteral("全部")}) {
+        SCOPED_TRACE(preset.toStdString());
+        choose(preset);
+        EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "全部");
+        EXPECT_EQ(screen->expenseText(), "3.00");
+        EXPECT_EQ(screen->incomeText(), "4.00");
+    }
+    // Past midnight, with the tab still open, 全部 takes in what was recorded since.
+    clock->setNow(QDateTime(QDate(2024, 3, 21), QTime(8, 0)));
+    serve({test::transactionRecord("a", "expense", 1, "2024-03-20"),
+           test::transactionRecord("b", "expense", 2, "2024-03-20T23:30:00-05:00"),
+           test::transactionRecord("c", "income", 4, "2024-03-20T09:00:00+08:00"),
+           test::transactionRecord("d", "expense", 5, "2024-03-21")});
+    ctx.server.clearRequests();
+    choose(QStringLiteral("全部"));
+    ASSERT_EQ(listReads("100").size(), 1);
+    EXPECT_EQ(listReads("100").first().queryValue("end_date"), "2024-03-21");
+    EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "全部");
+    EXPECT_EQ(screen->expenseText(), "8.00");
 }

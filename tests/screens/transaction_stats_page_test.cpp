@@ -294,3 +294,44 @@ TEST_F(TransactionStatsPageTest, ProgressShowsAndAChangedPeriodDropsTheRun)
     ASSERT_EQ(page->trend().size(), 12);
     EXPECT_EQ(page->trend().at(2).incomeCents, 500);
 }
+
+TEST_F(TransactionStatsPageTest, TheEarliestDateIsTheEarliestDayAsWritten)
+{
+    // By instant the first is earlier (4 March 17:00 UTC against 5 March 01:00
+    // UTC); by the day as written, as the money tab reads it, the second is.
+    add("2024-03-05T01:00:00+08:00", "expense", 1);
+    add("2024-03-04T20:00:00-05:00", "expense", 1);
+    open();
+    EXPECT_EQ(page->earliestDate(), std::optional<QDateTime>(at(2024, 3, 4)));
+    page->rangeSelector()->choosePreset(period::kAll);
+    ASSERT_TRUE(test::spinUntil([&] { return !page->isLoading(); }));
+    EXPECT_EQ(page->range().start, at(2024, 3, 4));
+    EXPECT_EQ(page->rangeSelector()->selectedPeriod(), period::kAll);
+}
+
+TEST_F(TransactionStatsPageTest, GroupsAddTheirRowsInCentsAndNeverWrap)
+{
+    // As doubles 2.675 + 1.115 is 3.79; as the cents each row shows, 2.68 + 1.12.
+    add("2026-03-03", "expense", 2.675, QStringLiteral("餐饮"));
+    add("2026-03-04", "expense", 1.115, QStringLiteral("餐饮"));
+    for (int i = 0; i < 3; ++i)
+        add("2026-03-05", "expense", 0.005, QStringLiteral("零钱"));
+    open();
+    EXPECT_EQ(page->categoryRows(), (QStringList{QStringLiteral("餐饮|3.80|99%"), QStringLiteral("零钱|0.03|1%")}));
+
+    // Each fits in cents, the group's sum does not: no figure and no share.
+    rows.clear();
+    add("2026-03-03", "expense", 5e16, QStringLiteral("大额"));
+    add("2026-03-04", "expense", 5e16, QStringLiteral("大额"));
+    add("2026-03-04", "expense", 10, QStringLiteral("餐饮"));
+    ctx.server.onJson("GET", "/transactions/summary", 200,
+                      QJsonObject{{"total_income", 0}, {"total_expense", 1e308}, {"balance", -1e308}});
+    page->refreshButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return !page->isLoading(); }));
+    EXPECT_EQ(page->categoryRows(), (QStringList{QStringLiteral("大额|--|--"), QStringLiteral("餐饮|10.00|--")}));
+    // A server figure too large to hold shows no figure, and nothing is derived from it.
+    EXPECT_EQ(page->figureText(QStringLiteral("支出")), "--");
+    EXPECT_EQ(page->figureText(QStringLiteral("结余")), "--");
+    EXPECT_EQ(page->figureText(QStringLiteral("日均支出")), "--");
+    EXPECT_EQ(page->figureText(QStringLiteral("收支比")), "--");
+}

@@ -1,5 +1,8 @@
 #include "utils/format_money.h"
+#include "utils/money_amount.h"
 #include "utils/version.h"
+
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +69,22 @@ TEST(FormatMoney, CompactCentsMatchTheAmountForm)
     };
     for (const auto &[cents, expected] : cases)
         EXPECT_EQ(formatMoneyCompactCents(cents), QString::fromUtf8(expected)) << cents;
+}
+
+TEST(FormatMoney, AmountsAreShownFromTheirCents)
+{
+    // The same cents as every sum: a row of 2.675 shows what its total counts.
+    EXPECT_EQ(formatMoney(2.675), "2.68");
+    EXPECT_EQ(formatMoney(1.115), "1.12");
+    EXPECT_EQ(formatMoneyCompact(2.675), "2.68");
+    EXPECT_EQ(formatMoneyPlainCents(centsOf(1234.5)), "1234.50");
+    EXPECT_EQ(formatMoneyPlainCents(centsOf(-2.675)), "-2.68");
+    // Too large to hold: no figure rather than a wrong one.
+    EXPECT_EQ(formatMoney(1e308), "--");
+    EXPECT_EQ(formatMoneyCents(std::optional<qint64>()), "--");
+    EXPECT_EQ(formatMoneyCompactCents(std::optional<qint64>()), "--");
+    EXPECT_EQ(formatMoneyPlainCents(std::nullopt), "--");
+    EXPECT_EQ(formatMoneyCents(std::optional<qint64>(1250)), "12.50");
 }
 
 struct VersionCase {

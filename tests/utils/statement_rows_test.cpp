@@ -51,6 +51,9 @@ TEST(StatementRows, TextsOfARow)
                           {"description", "午饭"}});
     EXPECT_EQ(r.item, "");
     EXPECT_EQ(r.summary, QStringLiteral("午饭"));
+    // A zoned date keeps the day as written, as every money screen reads it.
+    r = statement::rowOf({{"date", "2024-03-06T23:30:00-05:00"}, {"direction", "expense"}, {"amount", 5}});
+    EXPECT_EQ(r.date, "2024-03-06");
 }
 
 TEST(StatementRows, SearchLowerCasesBothSidesAndKeepsOrder)

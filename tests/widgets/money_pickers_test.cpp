@@ -3,15 +3,19 @@
 #include "providers/transaction_provider.h"
 #include "services/local_database.h"
 #include "services/transaction_service.h"
+#include "utils/account_types.h"
 #include "widgets/account_picker_sheet.h"
 #include "widgets/category_picker_sheet.h"
 #include "widgets/new_account_dialog.h"
 #include "widgets/person_select_field.h"
+#include "widgets/text_form_field.h"
 #include "widgets/text_prompt_dialog.h"
 #include "widgets/toast_host.h"
 
+#include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/dialog_window.h"
+#include "support/painted.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
 #include "support/test_context.h"
@@ -19,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -182,6 +187,72 @@ TEST_F(MoneyPickersTest, AccountPickerHidesIouOnDemandAndShowsBalances)
     sheet = new AccountPickerSheet(&window, *stores, {}, std::nullopt, false, "选择转入账户");
     EXPECT_NE(sheet->findChild<QWidget *>("noAccountsText"), nullptr);
     delete sheet;
+}
+
+TEST_F(MoneyPickersTest, AccountRowsShowTheirNameTypeAndBalanceWhole)
+{
+    test::AppLook look;
+    const QList<Account> accounts{account("a1", "招商银行", "bank", 2.675), account("a2", "零钱", "cash")};
+    for (int width : {1280, 600}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 800);
+        auto picked = AccountPickerSheet::pick(&window, *stores, accounts, QStringLiteral("a1"), false, "选择转出账户");
+        AccountPickerSheet *sheet = nullptr;
+        ASSERT_TRUE(
+            test::spinUntil([&] { return (sheet = test::openDialog<AccountPickerSheet>(&window)) != nullptr; }));
+        ASSERT_TRUE(test::settle());
+        for (const Account &a : accounts) {
+            QPushButton *row = sheet->rowButton(a.id());
+            QLabel *name = nullptr;
+            QLabel *type = nullptr;
+            for (QLabel *l : row->findChildren<QLabel *>()) {
+                if (l->text() == a.name())
+                    name = l;
+                else if (l->text() == accountTypeLabel(a.accountType()))
+                    type = l;
+            }
+            ASSERT_NE(name, nullptr);
+            ASSERT_NE(type, nullptr);
+            // Each line gets its own height, one under the other, inside the row.
+            EXPECT_GE(name->height(), name->sizeHint().height());
+            EXPECT_GE(type->height(), type->sizeHint().height());
+            EXPECT_LE(name->geometry().bottom(), type->geometry().top());
+            EXPECT_TRUE(row->rect().contains(name->geometry()));
+            EXPECT_TRUE(row->rect().contains(type->geometry()));
+        }
+        EXPECT_EQ(sheet->rowButton("a1")->findChild<QLabel *>("accountBalance")->text(), "¥2.68");
+        sheet->dismiss();
+        test::await(std::move(picked));
+    }
+}
+
+TEST_F(MoneyPickersTest, TheNewAccountNameFieldShowsItsLabelWithItsHint)
+{
+    test::AppLook look;
+    for (int width : {1280, 600}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 800);
+        auto asked = NewAccountDialog::ask(&window, *stores, accountTypeOptions(QList<Account>()));
+        NewAccountDialog *dialog = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<NewAccountDialog>(&window)) != nullptr; }));
+        ASSERT_TRUE(test::settle());
+        auto *field = dialog->findChild<TextFormField *>(QStringLiteral("accountNameField"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->edit()->placeholderText(), QStringLiteral("如：招商银行"));
+        auto *caption = field->findChild<QLabel *>(QStringLiteral("fieldCaption"));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), QStringLiteral("账户名称"));
+        EXPECT_TRUE(caption->isVisible());
+        // Whole inside the frame, above the line the hint and the text take.
+        const QRect edit = field->edit()->rect();
+        EXPECT_TRUE(edit.contains(caption->geometry()));
+        const int textTop = field->edit()->textMargins().top()
+            + (edit.height() - field->edit()->textMargins().top() - field->edit()->fontMetrics().height()) / 2;
+        EXPECT_LE(caption->geometry().bottom(), textTop);
+        EXPECT_TRUE(test::paintsIn(caption, theme::palette::textSecondary.color()));
+        dialog->reject();
+        test::await(std::move(asked));
+    }
 }
 
 TEST_F(MoneyPickersTest, NewAccountDialogLinksAPersonOnlyForIouAccounts)

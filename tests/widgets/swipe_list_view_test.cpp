@@ -160,6 +160,11 @@ TEST_F(SwipeListViewTest, AnActionClosesThePaneAndReportsItself)
 {
     QSignalSpy actions(view, &SwipeListView::actionTriggered);
     QSignalSpy activated(view, &SwipeListView::rowActivated);
+    // What an action opens (a confirmation over a picture of the page) finds
+    // the row shut already, not sliding back behind it.
+    QList<int> offsetsWhenRun;
+    QObject::connect(view, &SwipeListView::actionTriggered, view,
+                     [&](const QModelIndex &index) { offsetsWhenRun << view->offsetOf(index); });
     view->openRow(row(3));
     ASSERT_TRUE(test::spinUntil([&] { return settled(); }));
     click(view->actionRect(row(3), QStringLiteral("delete")).center());
@@ -167,6 +172,7 @@ TEST_F(SwipeListViewTest, AnActionClosesThePaneAndReportsItself)
     EXPECT_EQ(actions[0][0].toModelIndex().row(), 3);
     EXPECT_EQ(actions[0][1].toString(), "delete");
     EXPECT_FALSE(view->isOpen(row(3)));
+    EXPECT_EQ(offsetsWhenRun, QList<int>{0});
     EXPECT_TRUE(activated.isEmpty());
 
     view->triggerAction(row(4), QStringLiteral("edit"));

@@ -92,6 +92,10 @@ TEST_F(SwipeRowTest, ActionsCloseThePaneAndReportTheirKey)
     SwipeRow *row = rows.at(1);
     QSignalSpy actions(row, &SwipeRow::actionTriggered);
     QSignalSpy activated(row, &SwipeRow::activated);
+    // What an action opens (a confirmation over a picture of the page) finds
+    // the row shut already, not sliding back behind it.
+    QList<int> offsetsWhenRun;
+    QObject::connect(row, &SwipeRow::actionTriggered, row, [&] { offsetsWhenRun << row->offset(); });
     for (int i = 0; i < 2; ++i) {
         QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(50, 20), row->mapToGlobal(QPoint(50, 20)));
         QApplication::sendEvent(row, &menu);
@@ -104,6 +108,7 @@ TEST_F(SwipeRowTest, ActionsCloseThePaneAndReportTheirKey)
     ASSERT_EQ(actions.count(), 2);
     EXPECT_EQ(actions.at(0).at(0).toString(), QStringLiteral("edit"));
     EXPECT_EQ(actions.at(1).at(0).toString(), QStringLiteral("delete"));
+    EXPECT_EQ(offsetsWhenRun, (QList<int>{0, 0}));
     EXPECT_EQ(activated.count(), 0);
 }
 

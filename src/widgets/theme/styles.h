@@ -208,6 +208,10 @@ struct TextFormFieldStyle {
     ColorToken text = palette::text;
     TextStyle error{12, QFont::Normal, palette::error};
     int errorIndent = metrics::space12;
+    // With a hint the label stands small at the top of the frame, as a select field's does.
+    TextStyle caption{12, QFont::Normal, palette::textSecondary};
+    int captionTop = 7;
+    int captionSpace = 18;  // the text's margin under it
 };
 
 struct BottomSheetStyle {
