@@ -148,6 +148,20 @@ int firstPersonRow(const SwipeListView *list)
     return -1;
 }
 
+// The store handed `records` (or `added` put in front) until the list's frame is on the window.
+[[gnu::noinline]] double changeStore(PersonProvider &store, QWidget *viewport, const QList<QJsonObject> &records,
+                                     const QJsonObject *added)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (added)
+        store.upsertPersons({*added});
+    else
+        store.setAll(records);
+    untilPainted(viewport);
+    return elapsedMs(clock);
+}
+
 // One store change until the changed frame is on the window: the first shown
 // person renamed (the whole list handed over again, as a reload does), or a
 // person of the first group added in front.
@@ -173,19 +187,14 @@ void storeChange(benchmark::State &state, bool insert)
     int n = 0;
     for (auto _ : state) {
         ++n;
-        QElapsedTimer clock;
+        QJsonObject added;
         if (insert) {
-            QJsonObject added = shellPerson(kShellRecords + n);
+            added = shellPerson(kShellRecords + n);
             added.insert("my_relation_type", firstGroup);
-            clock.start();
-            store.upsertPersons({added});
         } else {
             records[renamed].insert("name", QStringLiteral("改名%1").arg(n));
-            clock.start();
-            store.setAll(records);
         }
-        untilPainted(shown.list->viewport());
-        changes.add(elapsedMs(clock));
+        changes.add(changeStore(store, shown.list->viewport(), records, insert ? &added : nullptr));
         state.SetIterationTime(changes.ms.back() / 1e3);
     }
     state.counters["p50_ms"] = changes.median();
