@@ -166,6 +166,9 @@ TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
     _listView->setModel(_model);
     _delegate = new TransactionRowDelegate(_listView, _model, _header);
     _listView->setItemDelegate(_delegate);
+    // The list may learn its width while hidden behind the spinner, and only
+    // when it shows again: the rows' fonts follow the viewport itself.
+    _listView->viewport()->installEventFilter(this);
     _listView->setActionsOf([this](const QModelIndex &index) -> QList<SwipeAction> {
         if (!index.isValid() || index.row() >= _model->rowCount() || _model->rowAt(index.row()).header)
             return {};
@@ -656,6 +659,8 @@ bool TransactionScreen::eventFilter(QObject *watched, QEvent *event)
     // Its layout answers a shown or hidden line first; measure it after.
     if (watched == _header && event->type() == QEvent::LayoutRequest)
         QMetaObject::invokeMethod(this, &TransactionScreen::fitHeader, Qt::QueuedConnection);
+    if (watched == _listView->viewport() && event->type() == QEvent::Resize)
+        fitRows();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -5,6 +5,7 @@
 #include "providers/transaction_provider.h"
 #include "screens/transaction_form_page.h"
 #include "screens/transaction_list_model.h"
+#include "screens/transaction_row_delegate.h"
 #include "screens/transaction_screen.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
@@ -21,6 +22,7 @@
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
+#include "support/held_reply.h"
 #include "support/qt_printers.h"
 #include "support/server_records.h"
 #include "support/settle.h"
@@ -420,4 +422,40 @@ TEST_F(TransactionScreenTest, AllCountsEveryRowItListsWhateverTheTimes)
     EXPECT_EQ(listReads("100").first().queryValue("end_date"), "2024-03-21");
     EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "全部");
     EXPECT_EQ(screen->expenseText(), "8.00");
+}
+
+TEST_F(TransactionScreenTest, RowsFitTheListsWidthWhenTheWindowSizedItDuringTheFirstLoad)
+{
+    // The window takes its size while the first load runs: the spinner stands
+    // in the list's place, and the list learns its width only when shown again.
+    HeldReply held;
+    ctx.server.on("GET", "/transactions/", held.reply());
+    const QJsonArray rows{test::transactionRecord("t1", "expense", 30, "2024-03-05")};
+    const auto rowFonts = [&] {
+        return qobject_cast<TransactionRowDelegate *>(screen->listView()->itemDelegate())->narrow() ? "narrow" : "wide";
+    };
+    struct Case {
+        const char *name;
+        int from;
+        int to;
+        const char *fonts;
+    };
+    for (const Case &c : {Case{"widened", 300, 1280, "wide"}, Case{"narrowed", 1280, 300, "narrow"}}) {
+        SCOPED_TRACE(c.name);
+        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());  // an empty store: the spinner
+        nav->resize(c.from, 900);
+        screen = new TransactionScreen(*stores);
+        nav->push(screen);
+        ASSERT_TRUE(test::spinUntil([&] { return held.waiting() == 2 && screen->isLoading(); }));
+        test::runPostedEvents();
+        ASSERT_FALSE(screen->listView()->isVisible());
+        nav->resize(c.to, 900);
+        test::runPostedEvents();
+        held.release(200, rows);
+        ASSERT_TRUE(test::spinUntil([&] { return !screen->isLoading() && screen->listView()->isVisible(); }));
+        ASSERT_TRUE(test::settle());
+        EXPECT_EQ(std::string(rowFonts()), c.fonts);
+        nav->pop();
+        ASSERT_TRUE(test::settle());
+    }
 }
