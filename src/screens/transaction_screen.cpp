@@ -392,10 +392,12 @@ bool TransactionScreen::isInitialMonth() const
 QCoro::Task<void> TransactionScreen::loadOnce()
 {
     AppStores &stores = _stores;
+    // Signed in as the shell counts it (a token and a user): a user without an
+    // id still gets the names of its rows, which the shell's reload lists.
     const std::optional<QString> token = stores.auth().token();
-    const std::optional<QString> userId = stores.auth().userId();
-    if (!token || !userId)
+    if (!token || !stores.auth().user())
         co_return;
+    const std::optional<QString> userId = stores.auth().userId();
     QPointer<TransactionScreen> self(this);
     ++_loads;
     TransactionProvider &store = stores.transactions();

@@ -9,6 +9,7 @@
 #include "screens/transaction_screen.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
+#include "services/preferences.h"
 #include "services/transaction_service.h"
 #include "utils/onboarding_targets.h"
 #include "widgets/confirm_dialog.h"
@@ -458,4 +459,28 @@ TEST_F(TransactionScreenTest, RowsFitTheListsWidthWhenTheWindowSizedItDuringTheF
         nav->pop();
         ASSERT_TRUE(test::settle());
     }
+}
+
+TEST_F(TransactionScreenTest, RowsAreNamedWhenTheSignedInUserCarriesNoId)
+{
+    // After a restart the server's "/auth/me" answers without an "id": the user
+    // is signed in all the same, and the shell loads the tab's transactions.
+    ctx.secrets->put(AuthProvider::tokenKey, QStringLiteral("stored-token"));
+    ctx.preferences->setString(AuthProvider::userKey, QStringLiteral(R"({"id":"u1","username":"tester"})"));
+    ctx.server.onJson("GET", "/auth/me", 200, QJsonObject{{"username", "tester"}});
+    auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
+    test::await(auth->loadToken());
+    ASSERT_TRUE(auth->isSignedIn());
+    ASSERT_FALSE(auth->userId());
+    stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+    serve({test::transactionRecord("t1", "expense", 30, "2024-03-05", {{"category_id", "food"}}),
+           test::transactionRecord("t2", "transfer", 50, "2024-03-06",
+                                   {{"account_id", "a1"}, {"target_account_id", "a2"}})});
+    test::await(stores->transactions().loadTransactions(stores->auth().token(), stores->auth().userId()));
+    ASSERT_EQ(stores->transactions().transactions().size(), 2);
+
+    open();
+    EXPECT_EQ(rowText("t1", "rowTitle"), "餐饮");
+    EXPECT_EQ(rowText("t2", "rowTitle"), "现金 → 银行");
+    EXPECT_EQ(ctx.server.count("GET", "/transaction-categories/"), 1);
 }
