@@ -166,6 +166,9 @@ TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
     _listView->setModel(_model);
     _delegate = new TransactionRowDelegate(_listView, _model, _header);
     _listView->setItemDelegate(_delegate);
+    // The list may learn its width while hidden behind the spinner, and only
+    // when it shows again: the rows' fonts follow the viewport itself.
+    _listView->viewport()->installEventFilter(this);
     _listView->setActionsOf([this](const QModelIndex &index) -> QList<SwipeAction> {
         if (!index.isValid() || index.row() >= _model->rowCount() || _model->rowAt(index.row()).header)
             return {};
@@ -389,10 +392,12 @@ bool TransactionScreen::isInitialMonth() const
 QCoro::Task<void> TransactionScreen::loadOnce()
 {
     AppStores &stores = _stores;
+    // Signed in as the shell counts it (a token and a user): a user without an
+    // id still gets the names of its rows, which the shell's reload lists.
     const std::optional<QString> token = stores.auth().token();
-    const std::optional<QString> userId = stores.auth().userId();
-    if (!token || !userId)
+    if (!token || !stores.auth().user())
         co_return;
+    const std::optional<QString> userId = stores.auth().userId();
     QPointer<TransactionScreen> self(this);
     ++_loads;
     TransactionProvider &store = stores.transactions();
@@ -656,6 +661,8 @@ bool TransactionScreen::eventFilter(QObject *watched, QEvent *event)
     // Its layout answers a shown or hidden line first; measure it after.
     if (watched == _header && event->type() == QEvent::LayoutRequest)
         QMetaObject::invokeMethod(this, &TransactionScreen::fitHeader, Qt::QueuedConnection);
+    if (watched == _listView->viewport() && event->type() == QEvent::Resize)
+        fitRows();
     return QWidget::eventFilter(watched, event);
 }
 
