@@ -382,6 +382,95 @@ void announce(const LocalDatabase::SetAside &setAside)
         notice.untold.push_back(setAside);
 }
 
+// People, phone numbers and money: the folders and files are the user's alone,
+// also when an older version made them readable to others.
+void preparePrivateFiles(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!PrivateFiles::makeFolder(folder))
+        throw DatabaseError(QStringLiteral("cannot create the database folder %1").arg(folder));
+    if (path == LocalDatabase::defaultPath())
+        PrivateFiles::restrictFolder(QFileInfo(folder).absolutePath());
+    // SQLite gives its journal and log files the mode of the database file.
+    if (!PrivateFiles::makeFile(path))
+        throw DatabaseError(QStringLiteral("cannot create the database file %1").arg(path));
+    for (const char *suffix : kCompanionSuffixes)
+        PrivateFiles::restrictFile(path + QLatin1String(suffix));
+}
+
+void openConnection(SqliteConnection &db, const QString &path)
+{
+    db.open(path);
+    // Another process may hold the write lock: the UI thread waits only briefly.
+    db.setBusyTimeout(LocalDatabase::busyTimeoutMs);
+}
+
+// Opens the file; a broken one is first set aside, its flagged rows read
+// into `flagged` where they can be, and a fresh file opened in its place.
+std::optional<LocalDatabase::SetAside> openOrSetAside(SqliteConnection &db, const QString &path, FlaggedRows &flagged)
+{
+    // Before anything writes to it: a broken file is kept as it is, beside the fresh one.
+    std::optional<QString> fault;
+    if (!startsAsDatabase(path)) {
+        fault = QStringLiteral("not an SQLite file");
+    } else {
+        openConnection(db, path);
+        fault = faultOf(db);
+        if (fault)
+            flagged = readFlaggedRows(db);
+    }
+    std::optional<LocalDatabase::SetAside> setAside;
+    if (fault) {
+        db.close();
+        const QString aside = setFileAside(path);
+        if (!PrivateFiles::makeFile(path))
+            throw DatabaseError(QStringLiteral("cannot create the database file %1").arg(path));
+        openConnection(db, path);
+        setAside = LocalDatabase::SetAside{aside, *fault, flagged.readable, flagged.complete, 0};
+    }
+    return setAside;
+}
+
+// The journal mode, the temporary store and the schema of this version.
+void migrate(SqliteConnection &db)
+{
+    // A file another connection is reading keeps its journal mode; a later open switches it.
+    try {
+        if (!db.useWriteAheadLog())
+            qInfo().noquote() << "LocalDatabase: no write-ahead log, keeping journal mode" << db.journalMode();
+    } catch (const DatabaseError &e) {
+        qWarning().noquote() << "LocalDatabase: keeping the current journal mode:" << e.message();
+    }
+    // Pulled pages wait in temporary tables: in a file (private, deleted as it
+    // opens), not in memory, however many pages come.
+    db.exec(QStringLiteral("PRAGMA temp_store = FILE"));
+    if (db.userVersion() < CacheSchema::version) {
+        SqliteConnection::Transaction transaction(db, SqliteConnection::TransactionMode::Exclusive);
+        const int version = db.userVersion();  // again, now that no one else can change it
+        if (version < CacheSchema::version) {
+            if (version == 0)
+                createSchema(db);
+            else
+                upgradeSchema(db, version);
+            db.setUserVersion(CacheSchema::version);
+        }
+        transaction.commit();
+    }
+}
+
+// The flagged rows of the broken file, written into the fresh one.
+void carryFlaggedRows(SqliteConnection &db, const QString &path, LocalDatabase::SetAside &setAside,
+                      const FlaggedRows &flagged)
+{
+    setAside.carriedRows = writeFlaggedRows(db, flagged);
+    qWarning().noquote() << QStringLiteral("LocalDatabase: %1 is broken (%2); set aside as %3, a fresh cache "
+                                           "started with %4 of its %5 flagged rows%6")
+                                .arg(path, setAside.fault, setAside.brokenPath)
+                                .arg(setAside.carriedRows)
+                                .arg(flagged.count)
+                                .arg(setAside.allFlaggedRead ? QString() : QStringLiteral("; some could not be read"));
+}
+
 }  // namespace
 
 LocalDatabase::LocalDatabase(QString path) : _path(std::move(path)) {}
@@ -412,79 +501,15 @@ SqliteConnection &LocalDatabase::database()
 
 void LocalDatabase::openAndMigrate()
 {
-    // People, phone numbers and money: the folders and files are the user's alone,
-    // also when an older version made them readable to others.
-    const QString folder = QFileInfo(_path).absolutePath();
-    if (!PrivateFiles::makeFolder(folder))
-        throw DatabaseError(QStringLiteral("cannot create the database folder %1").arg(folder));
-    if (_path == defaultPath())
-        PrivateFiles::restrictFolder(QFileInfo(folder).absolutePath());
-    // SQLite gives its journal and log files the mode of the database file.
-    if (!PrivateFiles::makeFile(_path))
-        throw DatabaseError(QStringLiteral("cannot create the database file %1").arg(_path));
-    for (const char *suffix : kCompanionSuffixes)
-        PrivateFiles::restrictFile(_path + QLatin1String(suffix));
-
+    preparePrivateFiles(_path);
     // A local connection: any failure below closes it and leaves this cache closed.
     SqliteConnection db;
-    const auto open = [&] {
-        db.open(_path);
-        // Another process may hold the write lock: the UI thread waits only briefly.
-        db.setBusyTimeout(busyTimeoutMs);
-    };
-    // Before anything writes to it: a broken file is kept as it is, beside the fresh one.
-    std::optional<QString> fault;
     FlaggedRows flagged;
-    if (!startsAsDatabase(_path)) {
-        fault = QStringLiteral("not an SQLite file");
-    } else {
-        open();
-        fault = faultOf(db);
-        if (fault)
-            flagged = readFlaggedRows(db);
-    }
-    std::optional<SetAside> setAside;
-    if (fault) {
-        db.close();
-        const QString aside = setFileAside(_path);
-        if (!PrivateFiles::makeFile(_path))
-            throw DatabaseError(QStringLiteral("cannot create the database file %1").arg(_path));
-        open();
-        setAside = SetAside{aside, *fault, flagged.readable, flagged.complete, 0};
-    }
-    // A file another connection is reading keeps its journal mode; a later open switches it.
-    try {
-        if (!db.useWriteAheadLog())
-            qInfo().noquote() << "LocalDatabase: no write-ahead log, keeping journal mode" << db.journalMode();
-    } catch (const DatabaseError &e) {
-        qWarning().noquote() << "LocalDatabase: keeping the current journal mode:" << e.message();
-    }
-    // Pulled pages wait in temporary tables: in a file (private, deleted as it
-    // opens), not in memory, however many pages come.
-    db.exec(QStringLiteral("PRAGMA temp_store = FILE"));
-    if (db.userVersion() < CacheSchema::version) {
-        SqliteConnection::Transaction transaction(db, SqliteConnection::TransactionMode::Exclusive);
-        const int version = db.userVersion();  // again, now that no one else can change it
-        if (version < CacheSchema::version) {
-            if (version == 0)
-                createSchema(db);
-            else
-                upgradeSchema(db, version);
-            db.setUserVersion(CacheSchema::version);
-        }
-        transaction.commit();
-    }
+    std::optional<SetAside> setAside = openOrSetAside(db, _path, flagged);
+    migrate(db);
     // A later version's database is used as it is and keeps its version.
-    if (setAside) {
-        setAside->carriedRows = writeFlaggedRows(db, flagged);
-        qWarning().noquote() << QStringLiteral("LocalDatabase: %1 is broken (%2); set aside as %3, a fresh cache "
-                                               "started with %4 of its %5 flagged rows%6")
-                                    .arg(_path, setAside->fault, setAside->brokenPath)
-                                    .arg(setAside->carriedRows)
-                                    .arg(flagged.count)
-                                    .arg(setAside->allFlaggedRead ? QString()
-                                                                  : QStringLiteral("; some could not be read"));
-    }
+    if (setAside)
+        carryFlaggedRows(db, _path, *setAside, flagged);
     _db = std::move(db);
     if (setAside)
         announce(*setAside);
