@@ -306,12 +306,18 @@ QString PersonListScreen::groupLabelOf(const Person &person)
     return label.isEmpty() ? RelationTypeStore::kNoRelation : label;
 }
 
-QList<PersonListScreen::Group> PersonListScreen::groupPersons(const QList<Person> &persons)
+namespace {
+
+// Groups of the people in order, `labelAt(i)` naming the group of the i-th.
+template <typename LabelAt>
+QList<PersonListScreen::Group> groupedBy(const QList<Person> &persons, LabelAt labelAt)
 {
+    using Group = PersonListScreen::Group;
     QList<Group> groups;
     QHash<QString, qsizetype> indexOf;
-    for (const Person &person : persons) {
-        const QString label = groupLabelOf(person);
+    for (qsizetype i = 0; i < persons.size(); ++i) {
+        const Person &person = persons[i];
+        const QString &label = labelAt(i);
         auto it = indexOf.find(label);
         if (it == indexOf.end()) {
             it = indexOf.insert(label, groups.size());
@@ -327,6 +333,14 @@ QList<PersonListScreen::Group> PersonListScreen::groupPersons(const QList<Person
     std::stable_sort(groups.begin(), groups.end(),
                      [&](const Group &a, const Group &b) { return position(a.label) < position(b.label); });
     return groups;
+}
+
+}  // namespace
+
+QList<PersonListScreen::Group> PersonListScreen::groupPersons(const QList<Person> &persons)
+{
+    QString label;
+    return groupedBy(persons, [&](qsizetype i) -> const QString & { return label = groupLabelOf(persons[i]); });
 }
 
 QModelIndex PersonListScreen::rowFor(const QString &personId) const
@@ -564,7 +578,16 @@ QList<PersonListRow> PersonListScreen::rowsOf(const QList<Group> &groups, const 
 void PersonListScreen::updateList()
 {
     const PersonProvider &store = _stores.persons();
-    _groups = groupPersons(store.persons());
+    const QList<Person> &persons = store.persons();
+    _labels.resize(persons.size());
+    _groups = groupedBy(persons, [&](qsizetype i) -> const QString & {
+        auto &[record, label] = _labels[i];
+        if (label.isNull() || !sharesData(record, persons[i].toJson())) {
+            record = persons[i].toJson();
+            label = groupLabelOf(persons[i]);
+        }
+        return label;
+    });
     // Only the rows that differ change; the open row stays open while it is shown.
     _model->setRows(rowsOf(_groups, _model->rows()));
 

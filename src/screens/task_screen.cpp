@@ -541,7 +541,7 @@ void TaskScreen::rebuild()
     const TaskProvider &store = _stores.tasks();
     const bool spinnerOnly = store.isLoading() && store.tasks().isEmpty();
     _body->setCurrentIndex(spinnerOnly ? 0 : 1);
-    _index.update(store.tasks(), personNamesById(_stores.persons().persons()), _today().toLocalTime().date());
+    _index.update(store.tasks(), _stores.persons().namesById(), _today().toLocalTime().date());
     updateOverview();
     updateList();
 }

@@ -351,6 +351,11 @@ JsonReader::String JsonReader::readString()
                 fail("has invalid UTF-8");
             }
             p += length;
+            // Chinese text runs on in three-byte sequences whose lead byte
+            // needs no range check of the next (all but E0 and ED).
+            while (end - p >= 3 && p[0] >= 0xe1 && p[0] <= 0xef && p[0] != 0xed && (p[1] & 0xc0) == 0x80
+                   && (p[2] & 0xc0) == 0x80)
+                p += 3;
         }
         }
     }
