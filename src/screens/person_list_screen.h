@@ -99,6 +99,10 @@ protected:
 private:
     QWidget *_buildHeader();
     void _buildDraggableFab();
+    QWidget *_makeSpinnerPage();
+    void _addEmptyPages();
+    SwipeListView *_makeList();
+    void _connectRefresh();
     void _startSearchListener();
     void onSearchValue();
     void rebuild();

@@ -128,39 +128,39 @@ TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
     column->addWidget(buildHeader());
 
     _body = new QStackedWidget(_column);
+    _body->addWidget(_makeSpinnerPage());
+    _body->addWidget(_makeListView());
+    column->addWidget(_body, 1);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->addWidget(new ConstrainedContent(_column, this));
+
+    buildFab();
+
+    _connectSignals();
+
+    rebuild();
+}
+
+TransactionScreen::~TransactionScreen() = default;
+
+QWidget *TransactionScreen::_makeSpinnerPage()
+{
     auto *spinnerPage = new QWidget(_body);
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
     spinnerLayout->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, pal::primary, spinnerPage), 0,
                              Qt::AlignCenter);
-    _body->addWidget(spinnerPage);
+    return spinnerPage;
+}
 
+QWidget *TransactionScreen::_makeListView()
+{
     // The period and the summary scroll with the rows: the list carries them
     // as a widget over its first row.
     _listView = new SwipeListView(_body);
     _listView->setObjectName(QStringLiteral("transactionList"));
     _listView->viewport()->setCursor(Qt::PointingHandCursor);
-    _header = new QWidget(_listView->viewport());
-    // Inside an item view, widgets take the view's roles (text on base);
-    // the header's labels keep the page's.
-    _header->setBackgroundRole(QPalette::Window);
-    _header->setForegroundRole(QPalette::WindowText);
-    _header->installEventFilter(this);
-    _header->setAutoFillBackground(false);
-    auto *content = new QVBoxLayout(_header);
-    content->setContentsMargins(0, 0, 0, kSt.gapAfterSummary + kSt.listTopGap);
-    content->setSpacing(0);
-
-    _offline = new OfflineBanner(QStringLiteral("离线模式 - 显示缓存数据"), _header);
-    _offline->setObjectName(QStringLiteral("offlineBanner"));
-    content->addWidget(_offline);
-    content->addSpacing(kSt.gapAfterBanner);
-
-    _period = new TimeRangeSelector(_header);
-    _period->setObjectName(QStringLiteral("periodChooser"));
-    content->addWidget(_period);
-    content->addSpacing(kSt.gapAfterPeriod);
-
-    content->addWidget(buildSummary());
+    _makeListHeader();
 
     _model = new TransactionListModel(this);  // outlives the view and its delegate
     _listView->setModel(_model);
@@ -183,14 +183,38 @@ TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
     theme::setTextColor(_empty, kSt.emptyText.color.color());
     _empty->setContentsMargins(0, kSt.emptyGap, 0, kSt.emptyGap);
     _listView->setFooter(_empty);
-    _body->addWidget(_listView);
-    column->addWidget(_body, 1);
+    return _listView;
+}
 
-    auto *outer = new QVBoxLayout(this);
-    outer->addWidget(new ConstrainedContent(_column, this));
+// The offline banner, the period and the summary over the first row.
+void TransactionScreen::_makeListHeader()
+{
+    _header = new QWidget(_listView->viewport());
+    // Inside an item view, widgets take the view's roles (text on base);
+    // the header's labels keep the page's.
+    _header->setBackgroundRole(QPalette::Window);
+    _header->setForegroundRole(QPalette::WindowText);
+    _header->installEventFilter(this);
+    _header->setAutoFillBackground(false);
+    auto *content = new QVBoxLayout(_header);
+    content->setContentsMargins(0, 0, 0, kSt.gapAfterSummary + kSt.listTopGap);
+    content->setSpacing(0);
 
-    buildFab();
+    _offline = new OfflineBanner(QStringLiteral("离线模式 - 显示缓存数据"), _header);
+    _offline->setObjectName(QStringLiteral("offlineBanner"));
+    content->addWidget(_offline);
+    content->addSpacing(kSt.gapAfterBanner);
 
+    _period = new TimeRangeSelector(_header);
+    _period->setObjectName(QStringLiteral("periodChooser"));
+    content->addWidget(_period);
+    content->addSpacing(kSt.gapAfterPeriod);
+
+    content->addWidget(buildSummary());
+}
+
+void TransactionScreen::_connectSignals()
+{
     auto *refresh = new QAction(QStringLiteral("刷新"), this);
     refresh->setShortcuts({QKeySequence::Refresh, QKeySequence(Qt::CTRL | Qt::Key_R)});
     refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -213,11 +237,7 @@ TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
     connect(_period, &TimeRangeSelector::changed, this, &TransactionScreen::onPeriodChanged);
     connect(&_stores.transactions(), &TransactionProvider::changed, this, &TransactionScreen::rebuild);
     connect(&_stores.persons(), &PersonProvider::changed, this, &TransactionScreen::updateList);
-
-    rebuild();
 }
-
-TransactionScreen::~TransactionScreen() = default;
 
 TransactionScreen::Range TransactionScreen::initialRange(const QDateTime &now)
 {
@@ -268,6 +288,27 @@ QWidget *TransactionScreen::buildSummary()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(theme::metrics::space12);
     auto *top = new QHBoxLayout;
+    top->addLayout(_makeBalanceColumn(body), 1);
+
+    auto *right = new QVBoxLayout;
+    right->setSpacing(theme::metrics::space4);
+    _addSumLine(right, body, QStringLiteral("收入"), pal::success, _income);
+    _income->setObjectName(QStringLiteral("incomeValue"));
+    _addSumLine(right, body, QStringLiteral("支出"), pal::error, _expense);
+    _expense->setObjectName(QStringLiteral("expenseValue"));
+    top->addLayout(right, 1);
+    column->addLayout(top);
+
+    column->addWidget(_makeTransferRow(body));
+
+    auto *card = new AppCard(body, _header);
+    card->setObjectName(QStringLiteral("summaryCard"));
+    return card;
+}
+
+// 结余 and its figure.
+QVBoxLayout *TransactionScreen::_makeBalanceColumn(QWidget *body)
+{
     auto *left = new QVBoxLayout;
     left->setSpacing(theme::metrics::space4);
     auto *balanceLabel = plainLabel(QStringLiteral("结余"), body);
@@ -278,31 +319,30 @@ QWidget *TransactionScreen::buildSummary()
     _balance->setObjectName(QStringLiteral("balanceValue"));
     _balance->setFont(theme::font(kSt.balance));
     left->addWidget(_balance);
-    top->addLayout(left, 1);
+    return left;
+}
 
-    auto *right = new QVBoxLayout;
-    right->setSpacing(theme::metrics::space4);
-    const auto sumLine = [&](const QString &label, const theme::ColorToken &color, QLabel *&value) {
-        auto *line = new QHBoxLayout;
-        line->setSpacing(theme::metrics::space8);
-        auto *name = plainLabel(label, body);
-        name->setFont(theme::font(kSt.sumLabel));
-        theme::setTextColor(name, kSt.sumLabel.color.color());
-        line->addWidget(name);
-        value = plainLabel(QString(), body);
-        value->setFont(theme::font(kSt.sum));
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        theme::setTextColor(value, color.color());
-        line->addWidget(value, 1);
-        right->addLayout(line);
-    };
-    sumLine(QStringLiteral("收入"), pal::success, _income);
-    _income->setObjectName(QStringLiteral("incomeValue"));
-    sumLine(QStringLiteral("支出"), pal::error, _expense);
-    _expense->setObjectName(QStringLiteral("expenseValue"));
-    top->addLayout(right, 1);
-    column->addLayout(top);
+// One of 收入 and 支出 with its figure, in `right`.
+void TransactionScreen::_addSumLine(QVBoxLayout *right, QWidget *body, const QString &label,
+                                    const theme::ColorToken &color, QLabel *&value)
+{
+    auto *line = new QHBoxLayout;
+    line->setSpacing(theme::metrics::space8);
+    auto *name = plainLabel(label, body);
+    name->setFont(theme::font(kSt.sumLabel));
+    theme::setTextColor(name, kSt.sumLabel.color.color());
+    line->addWidget(name);
+    value = plainLabel(QString(), body);
+    value->setFont(theme::font(kSt.sum));
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    theme::setTextColor(value, color.color());
+    line->addWidget(value, 1);
+    right->addLayout(line);
+}
 
+// The transfers of the range, under a divider.
+QWidget *TransactionScreen::_makeTransferRow(QWidget *body)
+{
     _transferRow = new QWidget(body);
     auto *transferColumn = new QVBoxLayout(_transferRow);
     transferColumn->setContentsMargins(0, 0, 0, 0);
@@ -321,11 +361,7 @@ QWidget *TransactionScreen::buildSummary()
     _transfer = text;
     transferLine->addWidget(text, 1);
     transferColumn->addLayout(transferLine);
-    column->addWidget(_transferRow);
-
-    auto *card = new AppCard(body, _header);
-    card->setObjectName(QStringLiteral("summaryCard"));
-    return card;
+    return _transferRow;
 }
 
 void TransactionScreen::buildFab()
