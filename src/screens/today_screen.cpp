@@ -1,6 +1,7 @@
 #include "screens/today_screen.h"
 
-#include "models/task_status.h"
+#include "screens/quadrant_card.h"
+
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -16,13 +17,10 @@
 #include "widgets/constrained_content.h"
 #include "widgets/drag_to_move.h"
 #include "widgets/elided_label.h"
-#include "widgets/keyed_list_model.h"
 #include "widgets/navigator.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/pull_refresh_area.h"
 #include "widgets/shown_text.h"
-#include "widgets/swipe_list_delegate.h"
-#include "widgets/swipe_list_view.h"
 #include "widgets/theme/emoji_icon.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/palette.h"
@@ -32,16 +30,12 @@
 #include "widgets/ui_context.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -49,335 +43,6 @@
 using namespace theme;
 
 namespace {
-
-// Labels of the grid take their clicks: a click on a title never adds a task.
-ElidedLabel *clickLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new ElidedLabel(text, parent);
-    label->setClickable(true);
-    return label;
-}
-
-bool isCompleted(const QJsonValue &status)
-{
-    return TaskStatuses::fromValue(status) == TaskStatus::completed;
-}
-
-// One task row of a card, as painted: tick box and title.
-struct QuadrantRow {
-    QString key;
-    Task task;
-    QString id;
-    QString title;
-    bool ticked = false;
-
-    bool operator==(const QuadrantRow &other) const
-    {
-        return key == other.key && id == other.id && title == other.title && ticked == other.ticked;
-    }
-};
-
-class QuadrantRowModel : public KeyedListModel<QuadrantRow> {
-public:
-    using KeyedListModel::KeyedListModel;
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= rowCount())
-            return {};
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-            return rowAt(index.row()).title;
-        return {};
-    }
-};
-
-// Paints a card's rows: a tick box (filled with the quadrant's colour once
-// done) and the title, elided to the width, struck through once done.
-class QuadrantRowDelegate : public SwipeListDelegate {
-public:
-    QuadrantRowDelegate(SwipeListView *view, const QuadrantRowModel *model, const QColor &color, double scale)
-        : SwipeListDelegate(view), _model(model), _color(color)
-    {
-        const theme::TodayScreenStyle &st = st::todayScreen;
-        _title = theme::font(st.rowTitle.pixelSize, st.rowTitle.weight, scale);
-        _done = theme::font(st.rowTitle.pixelSize, QFont::Normal, scale);
-        _done.setStrikeOut(true);
-        _height = qMax(st.tick, QFontMetrics(_title).height()) + 2 * st.rowPadding;
-        _check = icons::icon(icons::Icon::Check, palette::onPrimary);
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {0, _height}; }
-
-    // The tick box of a row standing in `row`.
-    static QRect tickRect(const QRect &row)
-    {
-        const int size = st::todayScreen.tick;
-        return {row.left(), row.top() + (row.height() - size) / 2, size, size};
-    }
-
-protected:
-    void paintRow(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index, bool) const override
-    {
-        if (index.row() >= _model->rowCount())
-            return;
-        const QuadrantRow &row = _model->rowAt(index.row());
-        const theme::TodayScreenStyle &st = st::todayScreen;
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        const QRect tick = tickRect(option.rect);
-        const qreal half = st.tickBorder / 2;
-        p->setPen(QPen(row.ticked ? _color : palette::textHint.color(), st.tickBorder));
-        p->setBrush(row.ticked ? _color : palette::surface.color());
-        p->drawRoundedRect(QRectF(tick).adjusted(half, half, -half, -half), st.tickRadius, st.tickRadius);
-        if (row.ticked) {
-            const QRect icon(tick.left() + (tick.width() - st.tickIcon) / 2,
-                             tick.top() + (tick.height() - st.tickIcon) / 2, st.tickIcon, st.tickIcon);
-            _check.paint(p, icon);
-        }
-        const int left = tick.right() + 1 + st.rowGap;
-        const QRect text(left, option.rect.top(), option.rect.right() + 1 - left, option.rect.height());
-        const QFont &font = row.ticked ? _done : _title;
-        p->setFont(font);
-        p->setPen(row.ticked ? palette::textHint.color() : palette::text.color());
-        p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                    ui::elided(QFontMetrics(font), row.title, qMax(0, text.width())));
-        p->restore();
-    }
-
-private:
-    const QuadrantRowModel *_model;
-    QColor _color;
-    QFont _title;
-    QFont _done;
-    QIcon _check;
-    int _height = 0;
-};
-
-// Empty room under a card's last row.
-class ListGap : public QWidget {
-public:
-    ListGap(int height, QWidget *parent = nullptr) : QWidget(parent), _height(height)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    QSize sizeHint() const override { return {0, _height}; }
-
-private:
-    int _height;
-};
-
-// One quadrant card. A click anywhere a row does not take adds a task.
-class QuadrantCard : public QFrame {
-public:
-    QuadrantCard(const TodayScreen::Quadrant &q, const QList<Task> &tasks, std::function<void()> onAdd,
-                 std::function<void(QString)> onToggle, std::function<void(Task)> onOpen, double scale, QWidget *parent)
-        : QFrame(parent), _onAdd(std::move(onAdd)), _onToggle(std::move(onToggle)), _onOpen(std::move(onOpen))
-    {
-        auto *box = buildFrame(q);
-        buildHeader(box, q, tasks.size(), scale);
-        if (tasks.isEmpty()) {
-            buildEmpty(box, scale);
-            return;
-        }
-        buildList(box, q, tasks, scale);
-        buildFade(scale);
-    }
-
-    bool showsFade() const { return _showFade; }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (!_list || watched != _list->viewport())
-            return QFrame::eventFilter(watched, event);
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            return static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-        case QEvent::MouseButtonRelease: {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() != Qt::LeftButton)
-                return false;
-            const QPoint pos = mouse->position().toPoint();
-            if (_list->viewport()->rect().contains(pos))
-                clickedAt(pos);
-            return true;
-        }
-        default:
-            return QFrame::eventFilter(watched, event);
-        }
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onAdd)
-            _onAdd();
-    }
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QFrame::resizeEvent(event);
-        placeFade();
-        _updateFade();
-    }
-
-private:
-    QVBoxLayout *buildFrame(const TodayScreen::Quadrant &q)
-    {
-        const theme::TodayScreenStyle &st = st::todayScreen;
-        setObjectName(QStringLiteral("todayCard_") + q.key);
-        setCursor(Qt::PointingHandCursor);
-        theme::setRole(this, theme::Role::TodayCard);
-        auto *box = new QVBoxLayout(this);
-        box->setContentsMargins(st.cardPadding);
-        box->setSpacing(st.cardGap);
-        return box;
-    }
-
-    // The colour stripe, the title with the task count and the hint.
-    void buildHeader(QVBoxLayout *box, const TodayScreen::Quadrant &q, qsizetype taskCount, double scale)
-    {
-        const theme::TodayScreenStyle &st = st::todayScreen;
-        auto *bar = new QWidget(this);
-        bar->setFixedSize(st.stripe);
-        theme::setRole(bar, theme::Role::TodayStripe);
-        theme::setStyleState(bar, "quadrant", q.key);
-        box->addWidget(bar);
-
-        auto *titleRow = new QHBoxLayout;
-        auto *title = clickLabel(q.title, this);
-        title->setFont(theme::font(st.cardTitle, scale));
-        theme::setTextColor(title, palette::text);
-        titleRow->addWidget(title, 1);
-        auto *count = new QLabel(QString::number(taskCount), this);
-        count->setTextFormat(Qt::PlainText);
-        count->setObjectName(QStringLiteral("today.count"));
-        count->setFont(theme::font(st.count, scale));
-        theme::setTextColor(count, q.color);
-        titleRow->addWidget(count);
-        box->addLayout(titleRow);
-
-        auto *hint = clickLabel(q.hint, this);
-        hint->setFont(theme::font(st.cardHint, scale));
-        theme::setTextColor(hint, palette::textHint);
-        box->addWidget(hint);
-    }
-
-    void buildEmpty(QVBoxLayout *box, double scale)
-    {
-        const theme::TodayScreenStyle &st = st::todayScreen;
-        auto *empty = new QLabel(QStringLiteral("暂无任务，点击空白处添加"), this);
-        empty->setTextFormat(Qt::PlainText);
-        empty->setObjectName(QStringLiteral("today.empty"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setWordWrap(true);
-        empty->setFont(theme::font(st.cardEmpty, scale));
-        theme::setTextColor(empty, palette::textHint);
-        empty->setAttribute(Qt::WA_TransparentForMouseEvents);
-        box->addWidget(empty, 1);
-    }
-
-    // Painted rows: a quadrant holds as many tasks as the user has.
-    void buildList(QVBoxLayout *box, const TodayScreen::Quadrant &q, const QList<Task> &tasks, double scale)
-    {
-        const theme::TodayScreenStyle &st = st::todayScreen;
-        _list = new SwipeListView(this);
-        _list->setObjectName(QStringLiteral("today.list"));
-        _model = new QuadrantRowModel(this);
-        _delegate = new QuadrantRowDelegate(_list, _model, q.color, scale);
-        _list->setItemDelegate(_delegate);
-        _list->setModel(_model);
-        _list->setFooter(new ListGap(st.listBottom));
-        _model->setRows(quadrantRows(tasks));
-        // The card answers clicks itself: the tick toggles, the rest of a row
-        // opens the task, the room under the rows adds one.
-        _list->viewport()->installEventFilter(this);
-        box->addWidget(_list, 1);
-    }
-
-    static QList<QuadrantRow> quadrantRows(const QList<Task> &tasks)
-    {
-        QList<QuadrantRow> rows;
-        rows.reserve(tasks.size());
-        for (const Task &task : tasks) {
-            const QJsonObject record = task.toJson();
-            QuadrantRow row;
-            row.task = task;
-            row.id = jsonTextForm(record.value(QStringLiteral("id")));
-            row.key = row.id.isEmpty() ? QStringLiteral("#%1").arg(rows.size()) : row.id;
-            row.title = jStr(record.value(QStringLiteral("title")));
-            row.ticked = isCompleted(record.value(QStringLiteral("status")));
-            rows.append(std::move(row));
-        }
-        return rows;
-    }
-
-    // A fade over the last row while more rows lie below it.
-    void buildFade(double scale)
-    {
-        const theme::TodayScreenStyle &st = st::todayScreen;
-        _fade = new QLabel(QStringLiteral("▾"), this);
-        _fade->setTextFormat(Qt::PlainText);
-        _fade->setObjectName(QStringLiteral("today.fade"));
-        _fade->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-        _fade->setFont(theme::font(st.fade, scale));
-        _fade->setAttribute(Qt::WA_TransparentForMouseEvents);
-        theme::setRole(_fade, theme::Role::TodayFade);
-        _fade->hide();
-        QScrollBar *bar2 = _list->verticalScrollBar();
-        QObject::connect(bar2, &QScrollBar::rangeChanged, this, [this] { _updateFade(); });
-        QObject::connect(bar2, &QScrollBar::valueChanged, this, [this] { _updateFade(); });
-        QTimer::singleShot(0, this, [this] { _updateFade(); });
-    }
-
-    void clickedAt(const QPoint &pos)
-    {
-        const QModelIndex index = _list->indexAt(pos);
-        if (!index.isValid() || index.row() >= _model->rowCount()) {
-            if (_onAdd)
-                _onAdd();
-            return;
-        }
-        const QuadrantRow row = _model->rowAt(index.row());
-        if (QuadrantRowDelegate::tickRect(_list->rowRect(index)).contains(pos)) {
-            if (_onToggle)
-                _onToggle(row.id);
-        } else if (_onOpen) {
-            _onOpen(row.task);
-        }
-    }
-    void placeFade()
-    {
-        if (!_fade || !_list)
-            return;
-        const QRect area = _list->geometry();
-        const int height = st::todayScreen.fadeHeight;
-        _fade->setGeometry(area.left(), area.bottom() - (height - 1), area.width(), height);
-        _fade->raise();
-    }
-    void _updateFade()
-    {
-        if (!_list || !_fade)
-            return;
-        const QScrollBar *bar = _list->verticalScrollBar();
-        const bool wanted = bar->maximum() > 1 && bar->value() < bar->maximum() - 1;
-        if (wanted == _showFade)
-            return;
-        _showFade = wanted;
-        placeFade();
-        _fade->setVisible(wanted);
-    }
-
-    std::function<void()> _onAdd;
-    std::function<void(QString)> _onToggle;
-    std::function<void(Task)> _onOpen;
-    SwipeListView *_list = nullptr;
-    QuadrantRowModel *_model = nullptr;
-    QuadrantRowDelegate *_delegate = nullptr;
-    QLabel *_fade = nullptr;
-    bool _showFade = false;
-};
 
 // The entries of a quadrant map, both forms, with each record's array.
 QJsonArray recordsOf(const QJsonValue &entry)
@@ -435,33 +100,11 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
     _gridHostLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_gridHost, 1);
 
-    // The page can always be pulled, even when nothing scrolls: the area's
-    // one child is as high as the area.
-    auto *pull = new PullRefreshArea(this);
-    pull->setObjectName(QStringLiteral("today.pullArea"));
-    pull->setFrameShape(QFrame::NoFrame);
-    pull->setWidgetResizable(true);
-    theme::setRole(pull, theme::Role::ClearScroll);
-    auto *inset = new QWidget;
-    auto *insetLayout = new QVBoxLayout(inset);
-    const int pad = ui::padding(this);
-    insetLayout->setContentsMargins(pad, pad, pad, pad);
-    insetLayout->addWidget(new ConstrainedContent(content, inset));
-    pull->setWidget(inset);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(pull);
-
+    PullRefreshArea *pull = _makePullArea(content);
     _makeRefreshAction();
     connect(pull, &PullRefreshArea::refreshRequested, _refreshAction, &QAction::trigger);
     _makePomodoroButton();
-
-    connect(&_stores.tasks(), &TaskProvider::changed, this, [this] {
-        _buildHeader();
-        _buildTodayPersons();
-    });
-    connect(&_stores.transactions(), &TransactionProvider::changed, this, [this] { _buildTodayPersons(); });
-    connect(&_stores.persons(), &PersonProvider::changed, this, [this] { _buildTodayPersons(); });
+    _followStores();
 
     _buildHeader();
     _buildTodayPersons();
@@ -482,6 +125,37 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
 }
 
 TodayScreen::~TodayScreen() = default;
+
+// The page can always be pulled, even when nothing scrolls: the area's one
+// child is as high as the area.
+PullRefreshArea *TodayScreen::_makePullArea(QWidget *content)
+{
+    auto *pull = new PullRefreshArea(this);
+    pull->setObjectName(QStringLiteral("today.pullArea"));
+    pull->setFrameShape(QFrame::NoFrame);
+    pull->setWidgetResizable(true);
+    theme::setRole(pull, theme::Role::ClearScroll);
+    auto *inset = new QWidget;
+    auto *insetLayout = new QVBoxLayout(inset);
+    const int pad = ui::padding(this);
+    insetLayout->setContentsMargins(pad, pad, pad, pad);
+    insetLayout->addWidget(new ConstrainedContent(content, inset));
+    pull->setWidget(inset);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(pull);
+    return pull;
+}
+
+void TodayScreen::_followStores()
+{
+    connect(&_stores.tasks(), &TaskProvider::changed, this, [this] {
+        _buildHeader();
+        _buildTodayPersons();
+    });
+    connect(&_stores.transactions(), &TransactionProvider::changed, this, [this] { _buildTodayPersons(); });
+    connect(&_stores.persons(), &PersonProvider::changed, this, [this] { _buildTodayPersons(); });
+}
 
 // Three lines of date with the two page buttons at the right.
 QHBoxLayout *TodayScreen::_makeDateHeader(double scale)
@@ -554,7 +228,7 @@ void TodayScreen::_makePersonsLine(double scale)
     peopleIcon->setTextFormat(Qt::PlainText);
     peopleIcon->setPixmap(icons::icon(icons::Icon::People, palette::primary).pixmap(st.personsIcon, st.personsIcon));
     personsLayout->addWidget(peopleIcon);
-    _personsLabel = clickLabel(QString(), _personsRow);
+    _personsLabel = QuadrantCard::clickLabel(QString(), _personsRow);
     _personsLabel->setFont(theme::font(st.persons, scale));
     theme::setTextColor(_personsLabel, st.persons.color);
     personsLayout->addWidget(_personsLabel, 1);
@@ -729,35 +403,7 @@ void TodayScreen::_buildCompactGrid()
 
     auto *grid = new QWidget(_gridHost);
     if (!_quadrants && _loadFailed) {
-        grid->setObjectName(QStringLiteral("today.error"));
-        auto *box = new QVBoxLayout(grid);
-        box->addStretch(1);
-        auto *cloud = new QLabel(grid);
-        cloud->setTextFormat(Qt::PlainText);
-        cloud->setPixmap(icons::icon(icons::Icon::CloudOff, palette::textHint)
-                             .pixmap(st::todayScreen.errorIcon, st::todayScreen.errorIcon));
-        cloud->setAlignment(Qt::AlignCenter);
-        box->addWidget(cloud);
-        auto *text = new QLabel(QStringLiteral("象限加载失败，请检查网络"), grid);
-        text->setTextFormat(Qt::PlainText);
-        text->setAlignment(Qt::AlignCenter);
-        text->setFont(theme::font(st::todayScreen.errorText, scale));
-        theme::setTextColor(text, st::todayScreen.errorText.color);
-        box->addWidget(text);
-        auto *retry =
-            new QPushButton(icons::icon(icons::Icon::Refresh, palette::primary), QStringLiteral("重试"), grid);
-        retry->setObjectName(QStringLiteral("today.retry"));
-        setButtonVariant(retry, ButtonVariant::Outlined);
-        connect(retry, &QPushButton::clicked, this, [guard = QPointer<TodayScreen>(this)] {
-            startDetached(
-                [guard]() -> QCoro::Task<void> {
-                    if (guard)
-                        co_await guard->loadQuadrants();
-                },
-                QStringLiteral("TodayScreen.retry"));
-        });
-        box->addWidget(retry, 0, Qt::AlignHCenter);
-        box->addStretch(1);
+        _fillGridError(grid, scale);
     } else if (!_quadrants && _loading) {
         grid->setObjectName(QStringLiteral("today.spinner"));
         auto *box = new QVBoxLayout(grid);
@@ -765,32 +411,7 @@ void TodayScreen::_buildCompactGrid()
             new ProgressSpinner(st::todayScreen.spinner, st::todayScreen.spinnerStroke, palette::primary, grid), 0,
             Qt::AlignCenter);
     } else if (_quadrants) {
-        grid->setObjectName(QStringLiteral("today.grid"));
-        auto *cells = new QGridLayout(grid);
-        cells->setContentsMargins(0, 0, 0, 0);
-        cells->setSpacing(st::todayScreen.cellGap);
-        const QList<Quadrant> &table = quadrantTable();
-        QPointer<TodayScreen> guard(this);
-        for (int i = 0; i < table.size(); ++i) {
-            auto *card = new QuadrantCard(
-                table[i], tasksOf(_quadrants, table[i].key), [this, i] { openCreateTask(i); },
-                [guard](QString id) {
-                startDetached(
-                    [guard, id]() -> QCoro::Task<void> {
-                        if (guard)
-                            co_await guard->toggleQuadrantComplete(id);
-                    },
-                    QStringLiteral("TodayScreen.toggle"));
-                },
-                [this](Task task) { openEditTask(task); }, scale, grid);
-            if (i == 0)
-                OnboardingTargets::tag(card, QStringLiteral("task.add"));
-            cells->addWidget(card, i / 2, i % 2);
-        }
-        cells->setRowStretch(0, 1);
-        cells->setRowStretch(1, 1);
-        cells->setColumnStretch(0, 1);
-        cells->setColumnStretch(1, 1);
+        _fillGridCards(grid, scale);
     } else {
         grid->setObjectName(QStringLiteral("today.blank"));
     }
@@ -798,6 +419,71 @@ void TodayScreen::_buildCompactGrid()
     _grid = grid;
     _pomodoro->raise();
     Q_EMIT gridRebuilt();
+}
+
+// The quadrants could not be loaded: a cloud, the reason and a retry.
+void TodayScreen::_fillGridError(QWidget *grid, double scale)
+{
+    grid->setObjectName(QStringLiteral("today.error"));
+    auto *box = new QVBoxLayout(grid);
+    box->addStretch(1);
+    auto *cloud = new QLabel(grid);
+    cloud->setTextFormat(Qt::PlainText);
+    cloud->setPixmap(icons::icon(icons::Icon::CloudOff, palette::textHint)
+                         .pixmap(st::todayScreen.errorIcon, st::todayScreen.errorIcon));
+    cloud->setAlignment(Qt::AlignCenter);
+    box->addWidget(cloud);
+    auto *text = new QLabel(QStringLiteral("象限加载失败，请检查网络"), grid);
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignCenter);
+    text->setFont(theme::font(st::todayScreen.errorText, scale));
+    theme::setTextColor(text, st::todayScreen.errorText.color);
+    box->addWidget(text);
+    auto *retry =
+        new QPushButton(icons::icon(icons::Icon::Refresh, palette::primary), QStringLiteral("重试"), grid);
+    retry->setObjectName(QStringLiteral("today.retry"));
+    setButtonVariant(retry, ButtonVariant::Outlined);
+    connect(retry, &QPushButton::clicked, this, [guard = QPointer<TodayScreen>(this)] {
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->loadQuadrants();
+            },
+            QStringLiteral("TodayScreen.retry"));
+    });
+    box->addWidget(retry, 0, Qt::AlignHCenter);
+    box->addStretch(1);
+}
+
+// The four cards, two by two.
+void TodayScreen::_fillGridCards(QWidget *grid, double scale)
+{
+    grid->setObjectName(QStringLiteral("today.grid"));
+    auto *cells = new QGridLayout(grid);
+    cells->setContentsMargins(0, 0, 0, 0);
+    cells->setSpacing(st::todayScreen.cellGap);
+    const QList<Quadrant> &table = quadrantTable();
+    QPointer<TodayScreen> guard(this);
+    for (int i = 0; i < table.size(); ++i) {
+        auto *card = new QuadrantCard(
+            table[i], tasksOf(_quadrants, table[i].key), [this, i] { openCreateTask(i); },
+            [guard](QString id) {
+            startDetached(
+                [guard, id]() -> QCoro::Task<void> {
+                    if (guard)
+                        co_await guard->toggleQuadrantComplete(id);
+                },
+                QStringLiteral("TodayScreen.toggle"));
+            },
+            [this](Task task) { openEditTask(task); }, scale, grid);
+        if (i == 0)
+            OnboardingTargets::tag(card, QStringLiteral("task.add"));
+        cells->addWidget(card, i / 2, i % 2);
+    }
+    cells->setRowStretch(0, 1);
+    cells->setRowStretch(1, 1);
+    cells->setColumnStretch(0, 1);
+    cells->setColumnStretch(1, 1);
 }
 
 void TodayScreen::loadData()
@@ -905,7 +591,7 @@ QCoro::Task<void> TodayScreen::toggleQuadrantComplete(QString id)
     for (auto it = _quadrants->begin(); it != _quadrants->end(); ++it) {
         for (const QJsonValue &r : recordsOf(it.value())) {
             if (r.isObject() && jsonTextForm(r.toObject().value(QStringLiteral("id"))) == id) {
-                completed = isCompleted(r.toObject().value(QStringLiteral("status")));
+                completed = QuadrantCard::isCompleted(r.toObject().value(QStringLiteral("status")));
                 goto found;
             }
         }

@@ -22,6 +22,7 @@ class QAction;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
+class PullRefreshArea;
 class QPushButton;
 class QStackedLayout;
 class QVBoxLayout;
@@ -109,9 +110,13 @@ private:
     void _makePersonsLine(double scale);
     void _makeRefreshAction();
     void _makePomodoroButton();
+    PullRefreshArea *_makePullArea(QWidget *content);
+    void _followStores();
     void _buildHeader();
     void _buildTodayPersons();
     void _buildCompactGrid();
+    void _fillGridError(QWidget *grid, double scale);
+    void _fillGridCards(QWidget *grid, double scale);
     void placePomodoro();
     void _reloadAfterEdit();
 

@@ -1,5 +1,8 @@
 #include "utils/graph_layout.h"
 
+#include "utils/graph_layout_kernels.h"
+#include "utils/layout_crew.h"
+
 #include <QRandomGenerator>
 #include <QThread>
 #include <QThreadPool>
@@ -184,6 +187,7 @@ __attribute__((target("avx512f"), always_inline)) inline void transpose8(__m512d
 // Eight rows at a time in the lanes of a register. Eight later rows at a time
 // take their shares: the eight by eight forces are turned over so that each
 // later row's lane subtracts the eight rows' shares in row order.
+// One kernel, kept whole: split, its registers would spill across the calls.
 __attribute__((target("avx512f"))) void rows512(qsizetype lo, qsizetype hi, qsizetype shareEnd, qsizetype n,
                                                 const double *x, const double *y, double *gx, double *gy)
 {
@@ -293,7 +297,7 @@ __attribute__((target("avx2"), always_inline)) inline void transpose4(__m256d *v
     v[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
 }
 
-// rows512 four rows at a time.
+// rows512 four rows at a time; kept whole for the same reason.
 __attribute__((target("avx2"))) void rows256(qsizetype lo, qsizetype hi, qsizetype shareEnd, qsizetype n,
                                              const double *x, const double *y, double *gx, double *gy)
 {
@@ -386,6 +390,10 @@ __attribute__((target("avx2"))) void shares256(qsizetype rows, qsizetype lo, qsi
 #pragma GCC diagnostic pop
 #endif
 
+}  // namespace
+
+namespace GraphLayoutKernels {
+
 // The widest kernel the processor runs; one asked for that it lacks falls back to plain.
 Kernel usable(Kernel kernel)
 {
@@ -432,8 +440,11 @@ void shares(Kernel kernel, qsizetype rowCount, qsizetype lo, qsizetype hi, const
     }
 }
 
-// Rows are worked in blocks of this many, between which a round can end early.
-constexpr qsizetype kBlock = 8;
+}  // namespace GraphLayoutKernels
+
+namespace {
+
+using namespace GraphLayoutKernels;
 
 struct Springs {
     std::vector<std::pair<int, int>> pairs;
@@ -469,211 +480,22 @@ void finishRound(const Springs &s, qsizetype n, double *x, double *y, double *gx
     }
 }
 
-// Pool threads that work out the last bands of rows of a round while the
-// calling thread works down from the first row. The caller never waits for
-// them: when it reaches a band whose helper has not finished, it goes on
-// through the rows itself, and it takes the helpers' figures only for a tail
-// of bands that are all finished. A helper that comes late finds the round
-// over and drops its work; one that never gets a processor costs nothing.
-class Crew {
-public:
-    // Up to `helpers` pool threads, as many as are free; null when none is.
-    static std::shared_ptr<Crew> hire(Kernel kernel, qsizetype n, int helpers)
-    {
-        auto crew = std::shared_ptr<Crew>(new Crew(kernel, n, helpers));
-        int hired = 0;
-        for (int h = 0; h < helpers; ++h) {
-            if (QThreadPool::globalInstance()->tryStart([crew, h] { crew->work(h); }))
-                ++hired;
-        }
-        return hired > 0 ? crew : nullptr;
-    }
-
-    qsizetype firstBandRow() const { return _bandStart.front(); }
-
-    // A new round on these positions; helpers take bands from the last.
-    void offer(int round, const double *x, const double *y)
-    {
-        // A buffer no helper holds and none can pick up: the published one
-        // and at most two per helper (one held, one being looked at) are
-        // out, so one is always left.
-        int free = -1;
-        const int published = _published.load();
-        for (int b = 0; b < int(_snapshots.size()) && free < 0; ++b) {
-            if (b != published && _snapshots[b].readers.load() == 0)
-                free = b;
-        }
-        Snapshot &s = _snapshots[free];
-        std::copy_n(x, _n, s.x.begin());
-        std::copy_n(y, _n, s.y.begin());
-        s.round = round;
-        _published.store(free);
-        _round.store(round, std::memory_order_release);
-        _round.notify_all();
-    }
-
-    // When every band from the one holding `row` to the last is finished for
-    // `round`: their figures for the rows from `row` on, and true.
-    bool takeFrom(qsizetype row, int round, double *gx, double *gy)
-    {
-        int band = 0;
-        while (band + 1 < bands() && _bandStart[band + 1] <= row)
-            ++band;
-        std::array<int, GraphLayout::kMaxWorkers> by{};
-        for (int b = band; b < bands(); ++b) {
-            const quint64 state = _state[b].load(std::memory_order_acquire);
-            if (roundOf(state) != round || !(state & kDone))
-                return false;
-            by[b] = helperOf(state);
-        }
-        for (int b = band; b < bands(); ++b) {
-            const qsizetype from = std::max(row, _bandStart[b]);
-            const qsizetype to = b + 1 < bands() ? _bandStart[b + 1] : _n;
-            const Output &out = _out[by[b]];
-            std::copy(out.x.begin() + from, out.x.begin() + to, gx + from);
-            std::copy(out.y.begin() + from, out.y.begin() + to, gy + from);
-        }
-        return true;
-    }
-
-    // No more rounds: the helpers leave as soon as they look.
-    void dismiss()
-    {
-        _finished.store(true);
-        _round.fetch_add(1);
-        _round.notify_all();
-    }
-
-private:
-    static constexpr quint64 kDone = 1;
-    struct Snapshot {
-        std::vector<double> x;
-        std::vector<double> y;
-        int round = -1;
-        std::atomic<int> readers{0};
-    };
-    struct Output {
-        std::vector<double> x;
-        std::vector<double> y;
-    };
-
-    Crew(Kernel kernel, qsizetype n, int helpers)
-        : _kernel(kernel), _n(n), _snapshots(size_t(2 * helpers + 2)), _state(size_t(helpers)), _out(size_t(helpers))
-    {
-        // Equal bands: a band of s rows costs s·(n − s/2) pairs wherever it
-        // stands, as much as the caller's first s rows.
-        for (int b = 0; b < helpers; ++b)
-            _bandStart.push_back(n * (b + 1) / (helpers + 1));
-        for (Snapshot &s : _snapshots) {
-            s.x.resize(size_t(n));
-            s.y.resize(size_t(n));
-        }
-        for (Output &o : _out) {
-            o.x.resize(size_t(n));
-            o.y.resize(size_t(n));
-        }
-    }
-
-    int bands() const { return int(_bandStart.size()); }
-    static int roundOf(quint64 state) { return int(state >> 32) - 1; }
-    static int helperOf(quint64 state) { return int((state >> 1) & 0x7fffffff); }
-    static quint64 stateOf(int round, int helper, bool done)
-    {
-        return (quint64(round + 1) << 32) | (quint64(helper) << 1) | (done ? kDone : 0);
-    }
-
-    // The published positions, held until released; null when none is.
-    Snapshot *hold()
-    {
-        for (;;) {
-            const int p = _published.load();
-            if (p < 0)
-                return nullptr;
-            _snapshots[p].readers.fetch_add(1);
-            // Still the published one: the caller no longer picks it to write into.
-            if (_published.load() == p)
-                return &_snapshots[p];
-            _snapshots[p].readers.fetch_sub(1);
-        }
-    }
-
-    void work(int helper)
-    {
-        int seen = std::numeric_limits<int>::min();
-        for (;;) {
-            int round = _round.load(std::memory_order_acquire);
-            // Rounds come a fraction of a millisecond apart: look for the next
-            // one for a while before sleeping, as waking up takes about as long.
-            const auto lookUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-            while (round == seen && !_finished.load() && std::chrono::steady_clock::now() < lookUntil) {
-                for (int spin = 0; spin < 64 && round == seen; ++spin) {
-#ifdef QUILLMOSS_X86_KERNELS
-                    _mm_pause();
-#endif
-                    round = _round.load(std::memory_order_acquire);
-                }
-            }
-            while (round == seen && !_finished.load()) {
-                _round.wait(seen);
-                round = _round.load(std::memory_order_acquire);
-            }
-            if (_finished.load())
-                return;
-            seen = round;
-            Snapshot *s = hold();
-            if (!s)
-                continue;
-            for (int b = bands() - 1; b >= 0; --b) {
-                if (claim(b, s->round, helper) && !workBand(b, *s, _out[helper]))
-                    break;
-            }
-            s->readers.fetch_sub(1);
-        }
-    }
-
-    bool claim(int band, int round, int helper)
-    {
-        quint64 state = _state[band].load();
-        while (roundOf(state) < round) {
-            if (_state[band].compare_exchange_weak(state, stateOf(round, helper, false)))
-                return true;
-        }
-        return false;
-    }
-
-    // The band's rows from the positions alone; false when the round ended first.
-    bool workBand(int band, const Snapshot &s, Output &out)
-    {
-        const qsizetype lo = _bandStart[band];
-        const qsizetype hi = band + 1 < bands() ? _bandStart[band + 1] : _n;
-        auto current = [&] { return _round.load(std::memory_order_relaxed) == s.round && !_finished.load(); };
-        for (qsizetype j = lo; j < hi; j += kBlock) {
-            if (!current())
-                return false;
-            shares(_kernel, lo, j, std::min(j + kBlock, hi), s.x.data(), s.y.data(), out.x.data(), out.y.data());
-        }
-        for (qsizetype i = lo; i < hi; i += kBlock) {
-            if (!current())
-                return false;
-            rows(_kernel, i, std::min(i + kBlock, hi), hi, _n, s.x.data(), s.y.data(), out.x.data(), out.y.data());
-        }
-        _state[band].store(stateOf(s.round, int(&out - _out.data()), true), std::memory_order_release);
-        return true;
-    }
-
-    const Kernel _kernel;
-    const qsizetype _n;
-    std::vector<qsizetype> _bandStart;
-    std::vector<Snapshot> _snapshots;
-    std::atomic<int> _published{-1};
-    std::atomic<int> _round{-1};
-    std::atomic<bool> _finished{false};
-    std::vector<std::atomic<quint64>> _state;
-    std::vector<Output> _out;
-};
-
 // A band is worth a helper from this many rows on.
 constexpr qsizetype kBandRows = 64;
+
+// The edges with both ends among the n nodes, pulling towards the middle.
+Springs springsOf(const QVector<std::pair<int, int>> &edges, qsizetype n, double width, double height)
+{
+    Springs springs;
+    springs.pairs.reserve(size_t(edges.size()));
+    for (const auto &[from, to] : edges) {
+        if (from >= 0 && to >= 0 && from < n && to < n)
+            springs.pairs.emplace_back(from, to);
+    }
+    springs.cx = width / 2.0;
+    springs.cy = height / 2.0;
+    return springs;
+}
 
 }  // namespace
 
@@ -717,14 +539,7 @@ QVector<QPointF> GraphLayout::relax(QVector<QPointF> start, const QVector<std::p
         px[i] = start[i].x();
         py[i] = start[i].y();
     }
-    Springs springs;
-    springs.pairs.reserve(edges.size());
-    for (const auto &[from, to] : edges) {
-        if (from >= 0 && to >= 0 && from < n && to < n)
-            springs.pairs.emplace_back(from, to);
-    }
-    springs.cx = width / 2.0;
-    springs.cy = height / 2.0;
+    const Springs springs = springsOf(edges, n, width, height);
     double *const x = px.data();
     double *const y = py.data();
     double *const gx = fx.data();
@@ -733,7 +548,7 @@ QVector<QPointF> GraphLayout::relax(QVector<QPointF> start, const QVector<std::p
     const Kernel kernel = usable(Kernel::Best);
     // Helpers from the work: bands of at least kBandRows rows.
     const int helpers = int(std::clamp<qsizetype>(std::min<qsizetype>(workers, n / kBandRows) - 1, 0, kMaxWorkers - 1));
-    std::shared_ptr<Crew> crew = helpers > 0 ? Crew::hire(kernel, n, helpers) : nullptr;
+    std::shared_ptr<LayoutCrew> crew = helpers > 0 ? LayoutCrew::hire(kernel, n, helpers) : nullptr;
     // The first rounds run alone and time the caller's pace; the helpers
     // stay only while rounds with them are clearly shorter (on a busy
     // machine they would take the caller's processor time instead). The

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -147,6 +148,49 @@ private:
     __m128i _color;
     __m128 _laneAcross{}, _laneAlong{}, _stepAcross{}, _stepAlong{}, _length{};
 };
+
+// Blends two pixels at a time with the very arithmetic of blend(), in
+// doubles and in the same order, so each pixel comes out as blend() makes it.
+class TwoPixels {
+public:
+    TwoPixels(quint32 premultiplied, double half, double reach, double length)
+        : _half(_mm_set1_pd(half)),
+          _reach(_mm_set1_pd(reach)),
+          _length(_mm_set1_pd(length)),
+          _color(_mm_unpacklo_epi8(_mm_set1_epi32(int(premultiplied)), _mm_setzero_si128()))
+    {}
+
+    // `across` and `along` are each pixel's own, as blend() takes them.
+    void blend(quint32 *pixels, double across0, double across1, double along0, double along1) const
+    {
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+        const __m128d across = _mm_set_pd(across1, across0);
+        const __m128d along = _mm_set_pd(along1, along0);
+        // min and max with their operands in this order pick as std::min and std::max do.
+        const __m128d nearEnd = _mm_min_pd(_mm_sub_pd(_length, along), along);
+        const __m128d end = _mm_add_pd(_mm_add_pd(nearEnd, _half), _mm_set1_pd(0.5));
+        const __m128d side = _mm_sub_pd(_reach, _mm_and_pd(across, absMask));
+        const __m128d cover = _mm_mul_pd(_mm_min_pd(one, _mm_max_pd(zero, side)),
+                                         _mm_min_pd(one, _mm_max_pd(zero, end)));
+        const __m128i alpha =
+            _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(cover, _mm_set1_pd(255.0)), _mm_set1_pd(0.5)));
+        const __m128i alpha16 = _mm_packs_epi32(alpha, alpha);
+        const __m128i pairs = _mm_unpacklo_epi16(alpha16, alpha16);
+        const __m128i src = div255(_mm_mullo_epi16(_color, _mm_unpacklo_epi32(pairs, pairs)));
+        const __m128i keep =
+            _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xff), 0xff));
+        __m128i *const at = reinterpret_cast<__m128i *>(pixels);
+        const __m128i dst = _mm_unpacklo_epi8(_mm_loadl_epi64(at), _mm_setzero_si128());
+        const __m128i out = _mm_add_epi16(src, div255(_mm_mullo_epi16(dst, keep)));
+        _mm_storel_epi64(at, _mm_packus_epi16(out, out));
+    }
+
+private:
+    __m128d _half, _reach, _length;
+    __m128i _color;
+};
 #endif
 
 // Each line once: where it starts, its direction and the rows it touches.
@@ -188,14 +232,19 @@ std::vector<Prepared> prepareLines(const QVector<QLineF> &lines, const QRect &ar
     return prepared;
 }
 
-// What one stroke blends: the prepared lines, the clip, the image's pixels,
-// the colour and width, and the rows of a band.
+// The prepared lines of one colour.
+struct ColourLines {
+    std::vector<Prepared> lines;
+    quint32 premultiplied;
+};
+
+// What one stroke blends: the lines of each colour, the clip, the image's
+// pixels, the width, and the rows of a band.
 struct BandStroke {
-    const std::vector<Prepared> &prepared;
+    const std::vector<ColourLines> &colours;
     const QRect area;
     quint32 *const bits;
     const qsizetype stride;
-    const quint32 premultiplied;
     const double half;
     const double reach;
     const bool thin;
@@ -205,10 +254,13 @@ struct BandStroke {
 // A thin steep line touches a handful of pixels per row. Its centre moves
 // by a fixed step from row to row and the pixels it touches lie within a
 // fixed reach of it, so a row costs its few blends and nothing else.
-void strokeSteep(const BandStroke &s, const Prepared &l, int top, int bottom)
+void strokeSteep(const BandStroke &s, quint32 premultiplied, const Prepared &l, int top, int bottom)
 {
     const double xPerRow = l.ux / l.uy;
     const double span = s.reach / std::abs(l.uy);
+#if defined(__SSE2__)
+    const TwoPixels two(premultiplied, s.half, s.reach, l.length);
+#endif
     for (int row = top; row <= bottom; ++row) {
         const double py = row + 0.5 - l.y0;
         const double centre = l.x0 + py * xPerRow;
@@ -218,15 +270,26 @@ void strokeSteep(const BandStroke &s, const Prepared &l, int top, int bottom)
         const double px = left + 0.5 - l.x0;
         double across = px * l.nx + py * l.ny;
         double along = px * l.ux + py * l.uy;
-        for (int col = left; col <= right; ++col, across += l.nx, along += l.ux)
-            blend(scan + col, s.premultiplied, s.half, s.reach, across, along, l.length);
+        int col = left;
+#if defined(__SSE2__)
+        for (; col < right; col += 2) {
+            const double across1 = across + l.nx;
+            const double along1 = along + l.ux;
+            two.blend(scan + col, across, across1, along, along1);
+            across = across1 + l.nx;
+            along = along1 + l.ux;
+        }
+#endif
+        for (; col <= right; ++col, across += l.nx, along += l.ux)
+            blend(scan + col, premultiplied, s.half, s.reach, across, along, l.length);
     }
 }
 
 #if defined(__SSE2__)
-void strokeRows(const BandStroke &s, const Prepared &l, int top, int bottom, const FourPixels &four)
+void strokeRows(const BandStroke &s, quint32 premultiplied, const Prepared &l, int top, int bottom,
+                const FourPixels &four)
 #else
-void strokeRows(const BandStroke &s, const Prepared &l, int top, int bottom)
+void strokeRows(const BandStroke &s, quint32 premultiplied, const Prepared &l, int top, int bottom)
 #endif
 {
     for (int row = top; row <= bottom; ++row) {
@@ -261,55 +324,78 @@ void strokeRows(const BandStroke &s, const Prepared &l, int top, int bottom)
         }
 #endif
         for (; col <= right; ++col, across += l.nx, along += l.ux)
-            blend(scan + col, s.premultiplied, s.half, s.reach, across, along, l.length);
+            blend(scan + col, premultiplied, s.half, s.reach, across, along, l.length);
     }
 }
 
+// Every colour's lines over the rows of one band, colour after colour, so the
+// band's pixels stay in the cache for all of them.
 void paintBand(const BandStroke &s, int index)
 {
     const int bandTop = s.area.top() + index * s.band;
     const int bandBottom = std::min(s.area.bottom(), bandTop + s.band - 1);
+    for (const ColourLines &colour : s.colours) {
+        const quint32 premultiplied = colour.premultiplied;
 #if defined(__SSE2__)
-    FourPixels four(s.premultiplied, s.half);
+        FourPixels four(premultiplied, s.half);
 #endif
-    for (const Prepared &l : s.prepared) {
-        const int top = std::max(l.top, bandTop);
-        const int bottom = std::min(l.bottom, bandBottom);
-        if (s.thin && std::abs(l.uy) > kShortRuns) {
-            strokeSteep(s, l, top, bottom);
-            continue;
-        }
+        for (const Prepared &l : colour.lines) {
+            const int top = std::max(l.top, bandTop);
+            const int bottom = std::min(l.bottom, bandBottom);
+            if (top > bottom)
+                continue;
+            if (s.thin && std::abs(l.uy) > kShortRuns) {
+                strokeSteep(s, premultiplied, l, top, bottom);
+                continue;
+            }
 #if defined(__SSE2__)
-        four.setLine(l.nx, l.ux, l.length);
-        strokeRows(s, l, top, bottom, four);
+            four.setLine(l.nx, l.ux, l.length);
+            strokeRows(s, premultiplied, l, top, bottom, four);
 #else
-        strokeRows(s, l, top, bottom);
+            strokeRows(s, premultiplied, l, top, bottom);
 #endif
+        }
     }
 }
 
+// What the threads that paint bands share. Held by each of them, so a thread
+// the pool starts late, after every band is done, finds nothing left and goes.
+struct BandJob {
+    explicit BandJob(const BandStroke &s, int count) : stroke(s), bands(count) {}
+    const BandStroke stroke;
+    const int bands;
+    std::atomic<int> next{0};
+    std::atomic<int> finished{0};
+    QSemaphore allDone;
+
+    void takeBands()
+    {
+        for (int index = next.fetch_add(1); index < bands; index = next.fetch_add(1)) {
+            paintBand(stroke, index);
+            if (finished.fetch_add(1) + 1 == bands)
+                allDone.release();
+        }
+    }
+};
+
 // Bands share no pixels and each takes the lines in order, so spreading
 // them over threads changes nothing in the result. Only idle pool threads
-// are asked; this thread takes bands as well and waits for those it asked.
+// are asked; this thread takes bands as well and waits only for bands that
+// are being painted, not for a helper the system has yet to run.
 void paintBands(const BandStroke &stroke, int bands, int helpers)
 {
-    std::atomic<int> next{0};
-    auto takeBands = [&]() {
-        for (int index = next.fetch_add(1); index < bands; index = next.fetch_add(1))
+    if (helpers <= 0) {
+        for (int index = 0; index < bands; ++index)
             paintBand(stroke, index);
-    };
-    QSemaphore done;
-    int asked = 0;
-    for (; asked < helpers; ++asked) {
-        const bool started = QThreadPool::globalInstance()->tryStart([&]() {
-            takeBands();
-            done.release();
-        });
-        if (!started)
+        return;
+    }
+    const auto job = std::make_shared<BandJob>(stroke, bands);
+    for (int asked = 0; asked < helpers; ++asked) {
+        if (!QThreadPool::globalInstance()->tryStart([job]() { job->takeBands(); }))
             break;
     }
-    takeBands();
-    done.acquire(asked);
+    job->takeBands();
+    job->allDone.acquire();
 }
 
 }  // namespace
@@ -317,7 +403,12 @@ void paintBands(const BandStroke &stroke, int bands, int helpers)
 void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<QLineF> &lines, const QColor &color,
                         qreal width)
 {
-    if (image.format() != QImage::Format_ARGB32_Premultiplied || width <= 0 || lines.isEmpty())
+    stroke(image, clip, QVector<Stroke>{Stroke{lines, color}}, width);
+}
+
+void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<Stroke> &strokes, qreal width)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied || width <= 0)
         return;
     const QRect area = clip.intersected(image.rect());
     if (area.isEmpty())
@@ -325,21 +416,30 @@ void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<QLineF> 
     const double half = width / 2.0;
     // Coverage falls off linearly over the pixel on each side of the edge.
     const double reach = half + 0.5;
-    const std::vector<Prepared> prepared = prepareLines(lines, area, half, reach);
+    std::vector<ColourLines> colours;
+    colours.reserve(size_t(strokes.size()));
+    qsizetype lineCount = 0;
+    for (const Stroke &s : strokes) {
+        if (s.lines.isEmpty())
+            continue;
+        colours.push_back(ColourLines{prepareLines(s.lines, area, half, reach), qPremultiply(s.color.rgba())});
+        lineCount += qsizetype(colours.back().lines.size());
+    }
+    if (lineCount == 0)
+        return;
     // A band of rows at a time, so the pixels being blended stay in the cache.
     const int band = std::max(1, int(kBandBytes / std::max<qsizetype>(1, image.bytesPerLine())));
     const int bands = (area.height() + band - 1) / band;
-    const BandStroke stroke{prepared,
+    const BandStroke stroke{colours,
                             area,
                             reinterpret_cast<quint32 *>(image.bits()),
                             image.bytesPerLine() / 4,
-                            qPremultiply(color.rgba()),
                             half,
                             reach,
                             width <= 2.0,
                             band};
     int helpers = 0;
-    if (bands > 1 && qsizetype(prepared.size()) * area.height() >= kSpreadFrom)
+    if (bands > 1 && lineCount * area.height() >= kSpreadFrom)
         helpers = std::min(bands, QThreadPool::globalInstance()->maxThreadCount()) - 1;
     paintBands(stroke, bands, helpers);
 }

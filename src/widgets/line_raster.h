@@ -16,4 +16,12 @@ public:
     // ends; nothing outside `clip` (or the image) is touched.
     static void stroke(QImage &image, const QRect &clip, const QVector<QLineF> &lines, const QColor &color,
                        qreal width);
+
+    struct Stroke {
+        QVector<QLineF> lines;
+        QColor color;
+    };
+    // Several colours, each over the ones before it, in one pass over the
+    // pixels: the same image as one stroke() per colour in turn.
+    static void stroke(QImage &image, const QRect &clip, const QVector<Stroke> &strokes, qreal width);
 };

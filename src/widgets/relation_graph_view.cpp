@@ -97,9 +97,8 @@ RelationGraphView::RelationGraphView(QWidget *parent) : QWidget(parent)
 void RelationGraphView::setGraph(const PersonGraph *graph)
 {
     _graph = graph;
-    _stamps.clear();
-    _stampBytes = 0;
     rebuildTexts();
+    clearStamps();
     update();
 }
 
@@ -117,8 +116,13 @@ void RelationGraphView::rebuildTexts()
     _edgeTexts.clear();
     _colors.clear();
     _edgesByColor.clear();
+    _slotRadius.clear();
     if (!_graph)
         return;
+    // The radius each slot is drawn with (its first node's).
+    _slotRadius.fill(0, _graph->positions.size());
+    for (qsizetype i = _graph->nodes.size() - 1; i >= 0; --i)
+        _slotRadius[_graph->nodeSlot[i]] = radiusOf(kindOf(_graph->nodes[i]));
     const QFont label = labelFont();
     const QFont initial = initialFont();
     const QFont name = nameFont();
@@ -212,96 +216,126 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
     p.scale(_scale, _scale);
     // What needs painting, in graph coordinates, with room for a line's width.
     const QRectF exposed = p.worldTransform().inverted().mapRect(QRectF(event->rect())).adjusted(-2, -2, 2, 2);
+    placeSlots();
+    // Edges: lines, then labels in the second half, then arrowheads on the rim.
+    paintLines(p, event->rect(), exposed);
+    useStampsFor(devicePixelRatioF() * _scale);
+    if (_progress > 0.5)
+        paintEdgeLabels(p, exposed);
+    paintArrowheads(p, exposed);
+    paintNodes(p, exposed);
+}
 
+void RelationGraphView::placeSlots()
+{
     const qreal t = _progress;
     const QPointF c = canvasCentre();
     const qsizetype slotCount = _graph->positions.size();
-    QVector<QPointF> at(slotCount);
+    _at.resize(slotCount);
     for (qsizetype s = 0; s < slotCount; ++s)
-        at[s] = t > 0 ? c + (_graph->positions[s] - c) * t : c;
-    // The radius each slot is drawn with (its first node's).
-    QVector<qreal> slotRadius(slotCount, 0);
-    for (qsizetype i = _graph->nodes.size() - 1; i >= 0; --i)
-        slotRadius[_graph->nodeSlot[i]] = radiusOf(kindOf(_graph->nodes[i]));
+        _at[s] = t > 0 ? c + (_graph->positions[s] - c) * t : c;
+}
 
-    const auto visibleLine = [&](const QPointF &a, const QPointF &b) {
-        return !(std::max(a.x(), b.x()) < exposed.left() || std::min(a.x(), b.x()) > exposed.right()
-                 || std::max(a.y(), b.y()) < exposed.top() || std::min(a.y(), b.y()) > exposed.bottom());
-    };
-
-    // Edges: lines, then labels in the second half, then arrowheads on the rim.
-    // The lines are drawn into a layer of device pixels, then laid on in one go.
+// The lines are drawn into a layer of device pixels, every colour in one
+// pass, then laid on in one go.
+void RelationGraphView::paintLines(QPainter &p, const QRect &dirty, const QRectF &exposed)
+{
     const qreal dpr = devicePixelRatioF();
     const QSize layerSize = (QSizeF(size()) * dpr).toSize();
     if (_lineLayer.size() != layerSize)
         _lineLayer = QImage(layerSize, QImage::Format_ARGB32_Premultiplied);
     _lineLayer.setDevicePixelRatio(dpr);
     const QRect layerClip =
-        QRectF(QPointF(event->rect().topLeft()) * dpr, QSizeF(event->rect().size()) * dpr).toAlignedRect()
-        & _lineLayer.rect();
+        QRectF(QPointF(dirty.topLeft()) * dpr, QSizeF(dirty.size()) * dpr).toAlignedRect() & _lineLayer.rect();
     for (int row = layerClip.top(); row <= layerClip.bottom(); ++row)
         std::fill_n(reinterpret_cast<quint32 *>(_lineLayer.scanLine(row)) + layerClip.left(), layerClip.width(), 0u);
     const QTransform toLayer = p.worldTransform() * QTransform::fromScale(dpr, dpr);
+    const auto visibleLine = [&](const QPointF &a, const QPointF &b) {
+        return !(std::max(a.x(), b.x()) < exposed.left() || std::min(a.x(), b.x()) > exposed.right()
+                 || std::max(a.y(), b.y()) < exposed.top() || std::min(a.y(), b.y()) > exposed.bottom());
+    };
     bool anyLine = false;
-    QVector<QLineF> lines;
+    _strokes.resize(_colors.size());
     for (qsizetype g = 0; g < _colors.size(); ++g) {
-        lines.clear();
+        LineRaster::Stroke &stroke = _strokes[g];
+        stroke.color = withAlpha(_colors[g], 0.5);
+        stroke.lines.clear();
         for (int e : _edgesByColor[g]) {
             const auto [from, to] = _graph->edgeSlots[e];
-            if (from < 0 || to < 0 || !visibleLine(at[from], at[to]))
+            if (from < 0 || to < 0 || !visibleLine(_at[from], _at[to]))
                 continue;
-            lines.append(QLineF(toLayer.map(at[from]), toLayer.map(at[to])));
+            stroke.lines.append(QLineF(toLayer.map(_at[from]), toLayer.map(_at[to])));
         }
-        anyLine = anyLine || !lines.isEmpty();
-        LineRaster::stroke(_lineLayer, layerClip, lines, withAlpha(_colors[g], 0.5), kLineWidth * _scale * dpr);
+        anyLine = anyLine || !stroke.lines.isEmpty();
     }
-    if (anyLine) {
-        p.save();
-        p.resetTransform();
-        p.drawImage(QPointF(layerClip.topLeft()) / dpr, _lineLayer, QRectF(layerClip));
-        p.restore();
-    }
-    // Labels and nodes are stamps made once per zoom and laid on in device
-    // pixels; what does not fit the stamp budget is drawn as it stands.
-    const qreal deviceScale = devicePixelRatioF() * _scale;
-    if (deviceScale != _stampScale) {
-        _stamps.clear();
-        _stampBytes = 0;
-        _stampScale = deviceScale;
-    }
+    LineRaster::stroke(_lineLayer, layerClip, _strokes, kLineWidth * _scale * dpr);
+    if (!anyLine)
+        return;
+    p.save();
+    p.resetTransform();
+    p.drawImage(QPointF(layerClip.topLeft()) / dpr, _lineLayer, QRectF(layerClip));
+    p.restore();
+}
+
+// Labels and nodes are stamps made once per zoom and laid on in device
+// pixels; what does not fit the stamp budget is drawn as it stands.
+void RelationGraphView::useStampsFor(qreal deviceScale)
+{
+    if (deviceScale == _stampScale)
+        return;
+    clearStamps();
+    _stampScale = deviceScale;
+}
+
+void RelationGraphView::clearStamps()
+{
+    _stamps.clear();
+    _stampPixmaps.clear();
+    _stampBytes = 0;
+    _edgeStamps.fill(kStampUnknown, _graph ? _graph->edges.size() : 0);
+    _nodeStamps.fill(kStampUnknown, _graph ? _graph->nodes.size() : 0);
+}
+
+void RelationGraphView::paintEdgeLabels(QPainter &p, const QRectF &exposed)
+{
+    const qreal alpha = (_progress - 0.5) * 2;
     const QTransform world = p.worldTransform();
-    if (t > 0.5) {
-        const qreal alpha = (t - 0.5) * 2;
-        for (qsizetype g = 0; g < _colors.size(); ++g) {
-            p.setPen(withAlpha(_colors[g], alpha));
-            for (int e : _edgesByColor[g]) {
-                const auto [from, to] = _graph->edgeSlots[e];
-                if (from < 0 || to < 0)
-                    continue;
-                const QPointF mid = (at[from] + at[to]) / 2;
-                const QStaticText &text = _edgeTexts[e];
-                const QPointF topLeft(mid.x() - text.size().width() / 2, mid.y() - 8);
-                if (!exposed.intersects(QRectF(topLeft, text.size())))
-                    continue;
+    for (qsizetype g = 0; g < _colors.size(); ++g) {
+        p.setPen(withAlpha(_colors[g], alpha));
+        for (int e : _edgesByColor[g]) {
+            const auto [from, to] = _graph->edgeSlots[e];
+            if (from < 0 || to < 0)
+                continue;
+            const QPointF mid = (_at[from] + _at[to]) / 2;
+            const QStaticText &text = _edgeTexts[e];
+            const QPointF topLeft(mid.x() - text.size().width() / 2, mid.y() - 8);
+            if (!exposed.intersects(QRectF(topLeft, text.size())))
+                continue;
+            if (_edgeStamps[e] == kStampUnknown) {
                 const QColor color = _colors[g];
-                const QPixmap *pm =
+                _edgeStamps[e] =
                     stamp(QString::number(g) + QLatin1Char('|') + text.text(), text.size(), [&](QPainter &sp) {
                         sp.setPen(color);
                         stampText(sp, QPointF(0, 0), text, labelFont());
                     });
-                if (pm) {
-                    p.resetTransform();
-                    p.setOpacity(alpha);
-                    p.drawPixmap(world.map(topLeft), *pm);
-                    p.setOpacity(1.0);
-                    p.setWorldTransform(world);
-                } else {
-                    p.drawStaticText(topLeft, text);
-                }
+            }
+            if (_edgeStamps[e] >= 0) {
+                p.resetTransform();
+                p.setOpacity(alpha);
+                p.drawPixmap(world.map(topLeft), _stampPixmaps[_edgeStamps[e]]);
+                p.setOpacity(1.0);
+                p.setWorldTransform(world);
+            } else {
+                p.drawStaticText(topLeft, text);
             }
         }
     }
+}
+
+void RelationGraphView::paintArrowheads(QPainter &p, const QRectF &exposed)
+{
     p.setPen(Qt::NoPen);
+    const QRectF reach = exposed.adjusted(-kArrow, -kArrow, kArrow, kArrow);
     for (qsizetype g = 0; g < _colors.size(); ++g) {
         QPainterPath heads;
         heads.setFillRule(Qt::WindingFill);
@@ -311,13 +345,13 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
             const auto [from, to] = _graph->edgeSlots[e];
             if (from < 0 || to < 0)
                 continue;
-            const QPointF a = at[from];
-            const QPointF b = at[to];
+            const QPointF a = _at[from];
+            const QPointF b = _at[to];
             const qreal theta = std::atan2(b.y() - a.y(), b.x() - a.x());
             // The tip on the end node's rim, so the disc does not hide it.
-            const qreal rim = slotRadius[to] + kRing / 2;
+            const qreal rim = _slotRadius[to] + kRing / 2;
             const QPointF tip = b - rim * QPointF(std::cos(theta), std::sin(theta));
-            if (!exposed.adjusted(-kArrow, -kArrow, kArrow, kArrow).contains(tip))
+            if (!reach.contains(tip))
                 continue;
             constexpr qreal wing = std::numbers::pi / 6;
             heads.moveTo(tip - kArrow * QPointF(std::cos(theta - wing), std::sin(theta - wing)));
@@ -328,37 +362,42 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
         if (!heads.isEmpty())
             p.fillPath(heads, withAlpha(_colors[g], 0.6));
     }
+}
 
-    // Nodes: a prepared disc, then the text.
+// Nodes: a prepared disc, then the text.
+void RelationGraphView::paintNodes(QPainter &p, const QRectF &exposed)
+{
+    const QTransform world = p.worldTransform();
     const QColor white = theme::palette::onPrimary.color();
     const QColor nameWhite = withAlpha(white, 0.9);
     for (qsizetype i = 0; i < _graph->nodes.size(); ++i) {
-        const GraphNode &node = _graph->nodes[i];
-        const int kind = kindOf(node);
+        const int kind = kindOf(_graph->nodes[i]);
         const qreal r = radiusOf(kind);
-        const QPointF pos = at[_graph->nodeSlot[i]];
+        const QPointF pos = _at[_graph->nodeSlot[i]];
         const qreal side = 2 * r + 8;
         const QRectF box(pos.x() - side / 2, pos.y() - side / 2, side, side);
         const NodeText &text = _nodeTexts[i];
-        const QSizeF main = text.main.size();
         // The full name of "me" and the centre person may reach past the disc.
         const QSizeF name = text.name.size();
         const QRectF nameBox(pos.x() - name.width() / 2, pos.y() + 4, name.width(), name.height());
         if (!exposed.intersects(box) && (kind == OtherDisc || !exposed.intersects(nameBox)))
             continue;
         // The initial sits in the middle of an ordinary disc, just above it on the big ones.
+        const QSizeF main = text.main.size();
         const QPointF mainAt(side / 2 - main.width() / 2,
                              kind == OtherDisc ? side / 2 - main.height() / 2 : side / 2 - main.height() - 2);
-        const QPixmap &plain = disc(kind, deviceScale);
-        const QPixmap *pm =
-            stamp(QStringLiteral("n%1|").arg(kind) + text.main.text(), QSizeF(side, side), [&](QPainter &sp) {
-                sp.drawPixmap(QPointF(0, 0), plain);
-                sp.setPen(white);
-                stampText(sp, mainAt, text.main, kind == OtherDisc ? discFont() : initialFont());
-            });
-        if (pm) {
+        const QPixmap &plain = disc(kind, _stampScale);
+        if (_nodeStamps[i] == kStampUnknown) {
+            _nodeStamps[i] =
+                stamp(QStringLiteral("n%1|").arg(kind) + text.main.text(), QSizeF(side, side), [&](QPainter &sp) {
+                    sp.drawPixmap(QPointF(0, 0), plain);
+                    sp.setPen(white);
+                    stampText(sp, mainAt, text.main, kind == OtherDisc ? discFont() : initialFont());
+                });
+        }
+        if (_nodeStamps[i] >= 0) {
             p.resetTransform();
-            p.drawPixmap(world.map(box.topLeft()), *pm);
+            p.drawPixmap(world.map(box.topLeft()), _stampPixmaps[_nodeStamps[i]]);
             p.setWorldTransform(world);
         } else {
             p.drawPixmap(box.topLeft(), plain);
@@ -372,17 +411,16 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
     }
 }
 
-const QPixmap *RelationGraphView::stamp(const QString &key, const QSizeF &size,
-                                        const std::function<void(QPainter &)> &draw)
+int RelationGraphView::stamp(const QString &key, const QSizeF &size, const std::function<void(QPainter &)> &draw)
 {
     const auto it = _stamps.constFind(key);
     if (it != _stamps.cend())
-        return &*it;
+        return *it;
     const qreal dpr = devicePixelRatioF();
     const QSize pixels(int(std::ceil(size.width() * _stampScale)), int(std::ceil(size.height() * _stampScale)));
     const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
     if (pixels.isEmpty() || _stampBytes + bytes > kStampBudget)
-        return nullptr;
+        return kNoStamp;
     QPixmap pm(pixels);
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
@@ -393,7 +431,10 @@ const QPixmap *RelationGraphView::stamp(const QString &key, const QSizeF &size,
         draw(sp);
     }
     _stampBytes += bytes;
-    return &*_stamps.insert(key, pm);
+    _stampPixmaps.append(pm);
+    const int index = int(_stampPixmaps.size() - 1);
+    _stamps.insert(key, index);
+    return index;
 }
 
 QPointF RelationGraphView::toGraph(const QPointF &widgetPoint) const

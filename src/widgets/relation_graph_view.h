@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/person_graph.h"
+#include "widgets/line_raster.h"
 
 #include <QHash>
 #include <QImage>
@@ -57,11 +58,24 @@ private:
         QStaticText main;  // the initial, or the disc text
         QStaticText name;  // the whole name under the middle ("me" and the centre)
     };
+    // An item's stamp not looked up yet, and none (over the budget).
+    static constexpr int kStampUnknown = -1;
+    static constexpr int kNoStamp = -2;
+
     void rebuildTexts();
     const QPixmap &disc(int kind, qreal deviceScale);
-    // A picture of `size` (graph units) drawn once per zoom by `draw`, or none
-    // once the budget is spent.
-    const QPixmap *stamp(const QString &key, const QSizeF &size, const std::function<void(QPainter &)> &draw);
+    // The index in _stampPixmaps of a picture of `size` (graph units) drawn
+    // once per zoom by `draw`, or kNoStamp once the budget is spent.
+    int stamp(const QString &key, const QSizeF &size, const std::function<void(QPainter &)> &draw);
+    void useStampsFor(qreal deviceScale);
+    void clearStamps();
+
+    // The steps of a frame.
+    void placeSlots();
+    void paintLines(QPainter &p, const QRect &dirty, const QRectF &exposed);
+    void paintEdgeLabels(QPainter &p, const QRectF &exposed);
+    void paintArrowheads(QPainter &p, const QRectF &exposed);
+    void paintNodes(QPainter &p, const QRectF &exposed);
 
     QPointF canvasCentre() const;
 
@@ -84,8 +98,17 @@ private:
     // Discs of "me", the centre person and the others, for one device scale.
     QPixmap _discs[3];
     qreal _discScale = 0.0;
+    QVector<qreal> _slotRadius;
+    // Where each slot stands in this frame, and the lines of this frame: kept
+    // so that a frame allocates nothing new.
+    QVector<QPointF> _at;
+    QVector<LineRaster::Stroke> _strokes;
     QImage _lineLayer;
-    QHash<QString, QPixmap> _stamps;
+    // Stamps by key, and each edge's label and each node's stamp once looked up.
+    QHash<QString, int> _stamps;
+    QVector<QPixmap> _stampPixmaps;
+    QVector<int> _edgeStamps;
+    QVector<int> _nodeStamps;
     qint64 _stampBytes = 0;
     qreal _stampScale = 0.0;
 };

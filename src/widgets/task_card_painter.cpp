@@ -129,18 +129,9 @@ TaskCardPainter::Layout TaskCardPainter::layout(const TaskCardData &data, const 
 void TaskCardPainter::paint(QPainter &p, const QRect &rect, const TaskCardData &data, bool tickHovered,
                             qreal devicePixelRatio) const
 {
-    namespace pal = theme::palette;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal e = _st.elevation;
-    const QRectF card = QRectF(rect).adjusted(e, 0, -e, -e);
-    p.setPen(Qt::NoPen);
-    // Elevation 1: a soft shadow a pixel below and around the card.
-    p.setBrush(_st.shadow.color());
-    p.drawRoundedRect(card.translated(0, e).adjusted(-0.5, 0, 0.5, 0.5), _st.radius, _st.radius);
-    p.setBrush(_st.surface.color());
-    p.drawRoundedRect(card, _st.radius, _st.radius);
-
+    paintCard(p, rect);
     const Layout l = layout(data, rect);
     p.setBrush(data.completed ? _st.doneStripe.color() : data.priorityColor);
     p.drawRoundedRect(QRectF(l.stripe), _st.stripeWidth / 2.0, _st.stripeWidth / 2.0);
@@ -150,6 +141,29 @@ void TaskCardPainter::paint(QPainter &p, const QRect &rect, const TaskCardData &
                      icon(icons::Icon::Repeat, _st.repeatIcon, _st.smallIcon, devicePixelRatio));
     // Text as a label draws it: a strike-out line snapped to the pixel grid.
     p.setRenderHint(QPainter::Antialiasing, false);
+    paintLines(p, l, data, devicePixelRatio);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!l.pill.isEmpty())
+        paintPill(p, l.pill, data);
+    paintTick(p, l.tick, data, tickHovered, devicePixelRatio);
+    p.restore();
+}
+
+// The card itself at elevation 1: a soft shadow a pixel below and around it.
+void TaskCardPainter::paintCard(QPainter &p, const QRect &rect) const
+{
+    const qreal e = _st.elevation;
+    const QRectF card = QRectF(rect).adjusted(e, 0, -e, -e);
+    p.setPen(Qt::NoPen);
+    p.setBrush(_st.shadow.color());
+    p.drawRoundedRect(card.translated(0, e).adjusted(-0.5, 0, 0.5, 0.5), _st.radius, _st.radius);
+    p.setBrush(_st.surface.color());
+    p.drawRoundedRect(card, _st.radius, _st.radius);
+}
+
+// The title, the due line and the people line.
+void TaskCardPainter::paintLines(QPainter &p, const Layout &l, const TaskCardData &data, qreal devicePixelRatio) const
+{
     const QFont &title = titleFont(data);
     p.setFont(title);
     p.setPen(data.completed ? _st.doneTitle.color() : _st.title.color.color());
@@ -169,30 +183,35 @@ void TaskCardPainter::paint(QPainter &p, const QRect &rect, const TaskCardData &
         p.drawText(l.people, Qt::AlignLeft | Qt::AlignVCenter,
                    ui::elided(QFontMetrics(_people), *data.personNames, l.people.width()));
     }
-    p.setRenderHint(QPainter::Antialiasing);
-    if (!l.pill.isEmpty()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(_st.pill.color.withOpacity(_st.pillFillOpacity));
-        // A radius over half the height is dropped, as style sheets drop it.
-        if (2 * _st.pillRadius <= l.pill.height())
-            p.drawRoundedRect(QRectF(l.pill), _st.pillRadius, _st.pillRadius);
-        else
-            p.drawRect(l.pill);
-        p.setFont(_pill);
-        p.setPen(_st.pill.color.color());
-        p.drawText(l.pill.marginsRemoved(_st.pillPadding), Qt::AlignLeft | Qt::AlignVCenter,
-                   ui::elided(QFontMetrics(_pill), data.overdueLabel,
-                              l.pill.width() - _st.pillPadding.left() - _st.pillPadding.right()));
-    }
+}
 
-    // The tick box: green with a white check when done, else white with a grey border.
-    if (tickHovered) {
+void TaskCardPainter::paintPill(QPainter &p, const QRect &pill, const TaskCardData &data) const
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(_st.pill.color.withOpacity(_st.pillFillOpacity));
+    // A radius over half the height is dropped, as style sheets drop it.
+    if (2 * _st.pillRadius <= pill.height())
+        p.drawRoundedRect(QRectF(pill), _st.pillRadius, _st.pillRadius);
+    else
+        p.drawRect(pill);
+    p.setFont(_pill);
+    p.setPen(_st.pill.color.color());
+    p.drawText(pill.marginsRemoved(_st.pillPadding), Qt::AlignLeft | Qt::AlignVCenter,
+               ui::elided(QFontMetrics(_pill), data.overdueLabel,
+                          pill.width() - _st.pillPadding.left() - _st.pillPadding.right()));
+}
+
+// The tick box: green with a white check when done, else white with a grey border.
+void TaskCardPainter::paintTick(QPainter &p, const QRect &tick, const TaskCardData &data, bool hovered,
+                                qreal devicePixelRatio) const
+{
+    if (hovered) {
         p.setPen(Qt::NoPen);
         p.setBrush(_st.tickHover.withOpacity(_st.tickHoverOpacity));
-        p.drawEllipse(l.tick);
+        p.drawEllipse(tick);
     }
-    const QRectF box(l.tick.x() + (l.tick.width() - _st.tickBox) / 2.0,
-                     l.tick.y() + (l.tick.height() - _st.tickBox) / 2.0, _st.tickBox, _st.tickBox);
+    const QRectF box(tick.x() + (tick.width() - _st.tickBox) / 2.0, tick.y() + (tick.height() - _st.tickBox) / 2.0,
+                     _st.tickBox, _st.tickBox);
     const QColor border = data.completed ? _st.tickDone.color() : _st.tickOpen.color();
     p.setPen(QPen(border, _st.tickBorder));
     p.setBrush(data.completed ? _st.tickDone.color() : _st.tickFill.color());
@@ -202,5 +221,4 @@ void TaskCardPainter::paint(QPainter &p, const QRect &rect, const TaskCardData &
         const int px = _st.tickBox - 4;
         p.drawPixmap(QPointF(box.x() + 2, box.y() + 2), icon(icons::Icon::Check, _st.tickMark, px, devicePixelRatio));
     }
-    p.restore();
 }

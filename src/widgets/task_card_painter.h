@@ -83,6 +83,12 @@ private:
     int linesHeight(const TaskCardShape &shape) const;
     int titleRowHeight(bool recurring) const;
     int pillHeight() const;
+    // The steps of paint().
+    void paintCard(QPainter &p, const QRect &rect) const;
+    void paintLines(QPainter &p, const Layout &l, const TaskCardData &data, qreal devicePixelRatio) const;
+    void paintPill(QPainter &p, const QRect &pill, const TaskCardData &data) const;
+    void paintTick(QPainter &p, const QRect &tick, const TaskCardData &data, bool hovered,
+                   qreal devicePixelRatio) const;
     const QFont &titleFont(const TaskCardData &data) const { return data.completed ? _titleDone : _title; }
 
     const theme::TaskCardStyle &_st;

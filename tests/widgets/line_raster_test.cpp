@@ -116,3 +116,33 @@ TEST(LineRasterTest, ManyLinesAtOnceGiveWhatTheyGiveOneByOne)
         ASSERT_TRUE(together == single) << width;
     }
 }
+
+TEST(LineRasterTest, SeveralColoursInOnePassGiveWhatOneStrokePerColourGives)
+{
+    // Steep and flat lines of three colours crossing each other, over threads
+    // and up to a clip whose edges cut rows at odd pixels.
+    QImage together(1280, 520, QImage::Format_ARGB32_Premultiplied);
+    together.fill(Qt::white);
+    QImage single = together;
+    const QVector<QColor> colours{QColor(200, 40, 10, 128), QColor(10, 90, 200, 128), QColor(60, 160, 60, 200)};
+    QVector<LineRaster::Stroke> strokes;
+    for (qsizetype c = 0; c < colours.size(); ++c) {
+        LineRaster::Stroke stroke{{}, colours[c]};
+        for (int i = 0; i < 200; ++i) {
+            const double x = (i * 397 + c * 53) % 1280 + 0.3;
+            const double y = (i * 131 + c * 17) % 520 + 0.6;
+            // Every other line steep: across a few pixels per row.
+            stroke.lines.append(i % 2 ? QLineF(x, y, x + (i % 7) * 9.5 - 30, y + 300)
+                                      : QLineF(x, y, x + 400, y + (i % 5) * 20 - 40));
+        }
+        strokes.append(stroke);
+    }
+    const QRect clip(3, 1, 1271, 515);
+    for (qreal width : {1.0, 1.5, 3.0}) {
+        LineRaster::stroke(together, clip, strokes, width);
+        for (const LineRaster::Stroke &stroke : strokes)
+            LineRaster::stroke(single, clip, stroke.lines, stroke.color, width);
+        ASSERT_TRUE(together == single) << width;
+        EXPECT_EQ(together.pixel(2, 200), qRgba(255, 255, 255, 255));
+    }
+}
