@@ -2,6 +2,8 @@
 
 #include "widgets/theme/styles.h"
 
+#include <QPoint>
+
 // Style records of the people screens. Text sizes are multiplied by the
 // window's font scale where the screen scales.
 namespace theme {
