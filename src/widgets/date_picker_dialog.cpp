@@ -215,9 +215,11 @@ void CalendarGrid::keyPressEvent(QKeyEvent *event)
 
 // Dialog
 
-DatePickerDialog::DatePickerDialog(QWidget *context, QDate initial, QDate first, QDate last,
-                                   const theme::DatePickerStyle &st)
-    : AppDialog(context, QStringLiteral("选择日期"), st.dialog), _st(st), _first(first), _last(last)
+DatePickerDialog::DatePickerDialog(QWidget *context, QDate initial, QDate first, QDate last)
+    : AppDialog(context, QStringLiteral("选择日期"), st::datePicker.dialog),
+      _st(st::datePicker),
+      _first(first),
+      _last(last)
 {
     initial = settleRange(initial);
     buildHeadline();

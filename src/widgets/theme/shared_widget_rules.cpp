@@ -66,7 +66,8 @@ void addFieldRules(RuleList &css)
 
 }  // namespace
 
-// The shared widgets' rules, built from their default records.
+// The shared widgets' rules, built from their default records. These widgets
+// take no record of a caller's, so a rule and its widget read the same one.
 QString sharedWidgetRules()
 {
     RuleList css;
