@@ -22,6 +22,7 @@
 #include "widgets/swipe_list_view.h"
 #include "widgets/task_card_delegate.h"
 #include "widgets/task_list_model.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/task_list_styles.h"
@@ -100,17 +101,6 @@ public:
 private:
     int _gap = 0;
 };
-
-QLabel *textLabel(const QString &text, const theme::TextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(theme::font(style));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, style.color);
-    label->setPalette(p);
-    return label;
-}
 
 }  // namespace
 
