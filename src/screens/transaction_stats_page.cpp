@@ -197,50 +197,14 @@ QCoro::Task<void> TransactionStatsPage::load()
         rebuild();
         co_return;
     }
-    TransactionService &service = TransactionService::instance();
-    const std::optional<QString> userId = _stores.auth().userId();
-
     if (!_earliestDate) {
-        try {
-            TransactionQuery all;
-            all.limit = 1000;
-            const QList<Transaction> any = co_await service.getTransactions(all);
-            if (superseded())
-                co_return;
-            if (const std::optional<QDateTime> earliest = earliestDayAsWritten(any)) {
-                _earliestDate = earliest;
-                _selector->setEarliestDate(earliest);
-            }
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "TransactionStatsPage: earliest date:" << e.what();
-        }
-        if (superseded())
+        const bool dated = co_await _loadEarliestDate(generation);
+        if (!dated || superseded())
             co_return;
     }
 
-    try {
-        const QJsonValue summary = co_await service.getSummary(_range.start.date(), _range.end.date());
-        if (superseded())
-            co_return;
-        TransactionQuery query;
-        query.startDate = _range.start.date();
-        query.endDate = _range.end.date();
-        query.limit = 1000;
-        const QList<Transaction> transactions = co_await service.getTransactions(query);
-        if (superseded())
-            co_return;
-        QList<TransactionCategory> categories = co_await service.getTransactionCategories(userId);
-        if (superseded())
-            co_return;
-        _summary = summary.isObject() ? std::optional<QJsonObject>(summary.toObject()) : std::nullopt;
-        _categories = std::move(categories);
-        _expenseTop = money_stats::aggregate(transactions, kExpense, _categories);
-        _incomeTop = money_stats::aggregate(transactions, kIncome, _categories);
-    } catch (const std::exception &e) {
-        // The cards keep what the last load showed.
-        qWarning().noquote() << "TransactionStatsPage: summary:" << e.what();
-    }
-    if (superseded())
+    const bool summed = co_await _loadSummary(generation);
+    if (!summed || superseded())
         co_return;
 
     const bool trendDone = co_await loadTrend(generation);
@@ -258,6 +222,61 @@ QCoro::Task<void> TransactionStatsPage::load()
     _loading = false;
     rebuild();
     Q_EMIT loaded();
+}
+
+// The day of the first booking, which bounds the range selector; false when a
+// later load took over.
+QCoro::Task<bool> TransactionStatsPage::_loadEarliestDate(quint64 generation)
+{
+    QPointer<TransactionStatsPage> self(this);
+    auto superseded = [&self, generation] { return !self || generation != self->_loadGeneration; };
+    TransactionService &service = TransactionService::instance();
+    try {
+        TransactionQuery all;
+        all.limit = 1000;
+        const QList<Transaction> any = co_await service.getTransactions(all);
+        if (superseded())
+            co_return false;
+        if (const std::optional<QDateTime> earliest = earliestDayAsWritten(any)) {
+            _earliestDate = earliest;
+            _selector->setEarliestDate(earliest);
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "TransactionStatsPage: earliest date:" << e.what();
+    }
+    co_return !superseded();
+}
+
+// The range's summary and category totals; false when a later load took over.
+QCoro::Task<bool> TransactionStatsPage::_loadSummary(quint64 generation)
+{
+    QPointer<TransactionStatsPage> self(this);
+    auto superseded = [&self, generation] { return !self || generation != self->_loadGeneration; };
+    TransactionService &service = TransactionService::instance();
+    const std::optional<QString> userId = _stores.auth().userId();
+    try {
+        const QJsonValue summary = co_await service.getSummary(_range.start.date(), _range.end.date());
+        if (superseded())
+            co_return false;
+        TransactionQuery query;
+        query.startDate = _range.start.date();
+        query.endDate = _range.end.date();
+        query.limit = 1000;
+        const QList<Transaction> transactions = co_await service.getTransactions(query);
+        if (superseded())
+            co_return false;
+        QList<TransactionCategory> categories = co_await service.getTransactionCategories(userId);
+        if (superseded())
+            co_return false;
+        _summary = summary.isObject() ? std::optional<QJsonObject>(summary.toObject()) : std::nullopt;
+        _categories = std::move(categories);
+        _expenseTop = money_stats::aggregate(transactions, kExpense, _categories);
+        _incomeTop = money_stats::aggregate(transactions, kIncome, _categories);
+    } catch (const std::exception &e) {
+        // The cards keep what the last load showed.
+        qWarning().noquote() << "TransactionStatsPage: summary:" << e.what();
+    }
+    co_return !superseded();
 }
 
 QCoro::Task<bool> TransactionStatsPage::loadTrend(quint64 generation)
@@ -433,6 +452,23 @@ QWidget *TransactionStatsPage::buildCategoryCard()
     QWidget *box = card(QStringLiteral("statsCategoryCard"));
     auto *column = static_cast<QVBoxLayout *>(box->layout());
     const bool expense = _categoryDirection == kExpense;
+    column->addLayout(_makeCategoryHeader(box, expense, scale));
+
+    const QList<CategoryTotal> &groups = expense ? _expenseTop : _incomeTop;
+    if (groups.isEmpty()) {
+        _categoryEmpty = QStringLiteral("暂无") + (expense ? QStringLiteral("支出") : QStringLiteral("收入"))
+            + QStringLiteral("数据");
+        column->addWidget(
+            new EmptyState(icons::glyph(icons::Icon::Receipt), _categoryEmpty, QString(), QString(), {}, box));
+        return box;
+    }
+    column->addLayout(_makeCategoryRows(groups, box, scale));
+    return box;
+}
+
+// The card's title and the 支出 / 收入 switch.
+QHBoxLayout *TransactionStatsPage::_makeCategoryHeader(QWidget *box, bool expense, qreal scale)
+{
     auto *header = new QHBoxLayout;
     _categoryTitle = textLabel(expense ? QStringLiteral("支出分类 TOP 6") : QStringLiteral("收入分类 TOP 6"),
                                theme::font(kSt.cardTitle, scale), kSt.cardTitle.color, box);
@@ -447,16 +483,13 @@ QWidget *TransactionStatsPage::buildCategoryCard()
     connect(_toggle, &SegmentedChoice::changed, this, &TransactionStatsPage::setCategoryDirection,
             Qt::QueuedConnection);
     header->addWidget(_toggle);
-    column->addLayout(header);
+    return header;
+}
 
-    const QList<CategoryTotal> &groups = expense ? _expenseTop : _incomeTop;
-    if (groups.isEmpty()) {
-        _categoryEmpty = QStringLiteral("暂无") + (expense ? QStringLiteral("支出") : QStringLiteral("收入"))
-            + QStringLiteral("数据");
-        column->addWidget(
-            new EmptyState(icons::glyph(icons::Icon::Receipt), _categoryEmpty, QString(), QString(), {}, box));
-        return box;
-    }
+// The ranked categories with their amounts and shares of the total.
+QVBoxLayout *TransactionStatsPage::_makeCategoryRows(const QList<money_stats::CategoryTotal> &groups, QWidget *box,
+                                                     qreal scale)
+{
     CentsSum sum;
     for (const CategoryTotal &g : groups)
         sum += g.cents;
@@ -487,8 +520,7 @@ QWidget *TransactionStatsPage::buildCategoryCard()
         rows->addLayout(row);
         _categoryRows.append(g.name + QLatin1Char('|') + formatMoneyCents(g.cents) + QLatin1Char('|') + percent);
     }
-    column->addLayout(rows);
-    return box;
+    return rows;
 }
 
 QWidget *TransactionStatsPage::buildTrendCard()
