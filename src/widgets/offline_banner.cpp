@@ -22,9 +22,7 @@ OfflineBanner::OfflineBanner(const QString &message, QWidget *parent) : QWidget(
     row->addSpacing(_st.gap);
     _message = new QLabel(message, this);
     _message->setTextFormat(Qt::PlainText);
-    QPalette pal = _message->palette();
-    pal.setColor(QPalette::WindowText, _st.textColor);
-    _message->setPalette(pal);
+    theme::setTextColor(_message, _st.textColor);
     row->addWidget(_message, 1, Qt::AlignVCenter);
     _refresh = new QPushButton(QStringLiteral("刷新"), this);
     theme::setButtonVariant(_refresh, theme::ButtonVariant::Text);

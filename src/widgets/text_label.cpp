@@ -19,3 +19,9 @@ QLabel *textLabel(const QString &text, const theme::TextStyle &style, QWidget *p
 {
     return textLabel(text, theme::font(style, scale), style.color, parent);
 }
+
+QLabel *wordWrapped(QLabel *label)
+{
+    label->setWordWrap(true);
+    return label;
+}

@@ -20,3 +20,6 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, Q
 
 // The same in a text style's font (times `scale`) and colour.
 QLabel *textLabel(const QString &text, const theme::TextStyle &style, QWidget *parent = nullptr, qreal scale = 1.0);
+
+// `label`, wrapping its words at its width.
+QLabel *wordWrapped(QLabel *label);

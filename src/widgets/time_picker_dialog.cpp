@@ -1,5 +1,6 @@
 #include "widgets/time_picker_dialog.h"
 
+#include "widgets/text_label.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
@@ -7,22 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel *styledLabel(const QString &text, const theme::TextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(theme::font(style));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, style.color);
-    label->setPalette(pal);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
-}  // namespace
 
 TimeDigitField::TimeDigitField(int maximum, QWidget *parent) : QSpinBox(parent)
 {
@@ -67,11 +52,16 @@ TimePickerDialog::TimePickerDialog(QWidget *context, QTime initial)
     _hour->setAccessibleName(QStringLiteral("小时"));
     _minute = new TimeDigitField(59, panel());
     _minute->setAccessibleName(QStringLiteral("分钟"));
+    QLabel *separator = textLabel(QStringLiteral(":"), style.separator, panel());
+    QLabel *hours = textLabel(QStringLiteral("小时"), style.caption, panel());
+    QLabel *minutes = textLabel(QStringLiteral("分钟"), style.caption, panel());
+    for (QLabel *label : {separator, hours, minutes})
+        label->setAlignment(Qt::AlignCenter);
     grid->addWidget(_hour, 0, 0);
-    grid->addWidget(styledLabel(QStringLiteral(":"), style.separator, panel()), 0, 1);
+    grid->addWidget(separator, 0, 1);
     grid->addWidget(_minute, 0, 2);
-    grid->addWidget(styledLabel(QStringLiteral("小时"), style.caption, panel()), 1, 0);
-    grid->addWidget(styledLabel(QStringLiteral("分钟"), style.caption, panel()), 1, 2);
+    grid->addWidget(hours, 1, 0);
+    grid->addWidget(minutes, 1, 2);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     row->addLayout(grid);

@@ -105,9 +105,7 @@ TypeField::TypeField(QWidget *parent) : QWidget(parent), _st(st::typeField)
     _label = new QLabel(frame);
     _label->setTextFormat(Qt::PlainText);
     _label->setFont(theme::font(_st.label));
-    QPalette pal = _label->palette();
-    pal.setColor(QPalette::WindowText, _st.label.color);
-    _label->setPalette(pal);
+    theme::setTextColor(_label, _st.label.color);
     _label->hide();
     column->addStretch(1);
     column->addWidget(_label);
