@@ -13,6 +13,7 @@
 #include "widgets/empty_state.h"
 #include "widgets/icon_view.h"
 #include "widgets/page_app_bar.h"
+#include "widgets/search_field.h"
 #include "widgets/state_pages.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
@@ -103,10 +104,8 @@ TargetChooser targetChooser(PathDialog *dialog)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(metrics::space12);
-    auto *search = new QLineEdit(content);
+    auto *search = new SearchField(QStringLiteral("搜索姓名..."), SearchField::Clear::None, content);
     search->setObjectName(QStringLiteral("targetSearch"));
-    search->setPlaceholderText(QStringLiteral("搜索姓名..."));
-    search->addAction(icons::icon(Icon::Search, palette::textSecondary), QLineEdit::LeadingPosition);
     column->addWidget(search);
     auto *scroll = new QScrollArea(content);
     scroll->setFixedHeight(kSt.chooserListHeight);
