@@ -25,6 +25,7 @@
 #include "widgets/pull_refresh_area.h"
 #include "widgets/swipe_group.h"
 #include "widgets/swipe_row.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/money_styles.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
@@ -41,7 +42,6 @@
 namespace {
 
 using namespace theme;
-using money_parts::plainLabel;
 
 const QString kDefaultIcon = QStringLiteral("💳");
 
@@ -318,10 +318,10 @@ QWidget *AccountOverviewPage::buildAccountSummary(QWidget *parent)
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(metrics::space16, metrics::space16, metrics::space16, metrics::space16);
     row->addWidget(
-        plainLabel(QStringLiteral("账户合计"), theme::font(kSt.totalLabel, scale), kSt.totalLabel.color, box));
+        textLabel(QStringLiteral("账户合计"), theme::font(kSt.totalLabel, scale), kSt.totalLabel.color, box));
     row->addStretch(1);
-    _total = plainLabel(QStringLiteral("¥") + formatMoneyCents(totalCents()), theme::font(kSt.amount, scale),
-                        palette::primary, box);
+    _total = textLabel(QStringLiteral("¥") + formatMoneyCents(totalCents()), theme::font(kSt.amount, scale),
+                       palette::primary, box);
     _total->setObjectName(QStringLiteral("accountTotal"));
     row->addWidget(_total);
     return box;
@@ -335,11 +335,8 @@ QWidget *AccountOverviewPage::buildEmptyState(QWidget *parent)
     column->setSpacing(metrics::space8);
     auto *icon = new IconView(icons::glyph(icons::Icon::Wallet), kSt.emptyIcon, palette::greySoft, box);
     column->addWidget(icon, 0, Qt::AlignCenter);
-    column->addWidget(plainLabel(QStringLiteral("暂无账户"), theme::font(kSt.emptyTitle), kSt.emptyTitle.color, box), 0,
-                      Qt::AlignCenter);
-    column->addWidget(
-        plainLabel(QStringLiteral("点击右上角 + 添加账户"), theme::font(kSt.emptyHint), kSt.emptyHint.color, box), 0,
-        Qt::AlignCenter);
+    column->addWidget(textLabel(QStringLiteral("暂无账户"), kSt.emptyTitle, box), 0, Qt::AlignCenter);
+    column->addWidget(textLabel(QStringLiteral("点击右上角 + 添加账户"), kSt.emptyHint, box), 0, Qt::AlignCenter);
     return box;
 }
 
@@ -355,9 +352,9 @@ SwipeRow *AccountOverviewPage::buildAccountCard(const Account &account, QWidget 
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(metrics::space2);
-    QLabel *title = plainLabel(cardTitle(account), theme::font(kSt.title), kSt.title.color, card);
+    QLabel *title = textLabel(cardTitle(account), kSt.title, card);
     title->setObjectName(QStringLiteral("accountTitle"));
-    QLabel *subtitle = plainLabel(cardSubtitle(account), theme::font(kSt.subtitle), kSt.subtitle.color, card);
+    QLabel *subtitle = textLabel(cardSubtitle(account), kSt.subtitle, card);
     subtitle->setObjectName(QStringLiteral("accountSubtitle"));
     texts->addWidget(title);
     texts->addWidget(subtitle);
@@ -370,7 +367,7 @@ SwipeRow *AccountOverviewPage::buildAccountCard(const Account &account, QWidget 
         : *cents >= 0                ? palette::balancePositive
                                      : palette::balanceNegative;
     QLabel *balance =
-        plainLabel(QStringLiteral("¥") + formatMoneyCents(cents), theme::font(kSt.amount, scale), color, card);
+        textLabel(QStringLiteral("¥") + formatMoneyCents(cents), theme::font(kSt.amount, scale), color, card);
     balance->setObjectName(QStringLiteral("accountBalance"));
     end->addWidget(balance, 0, Qt::AlignRight);
     auto *chevron = new IconView(icons::glyph(icons::Icon::ChevronRight), kSt.chevron, palette::chevronGrey, card);

@@ -15,6 +15,7 @@
 #include "widgets/page_app_bar.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/statement_table.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/money_styles.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
@@ -34,7 +35,6 @@ namespace {
 const theme::AccountStatementScreenStyle &kSt = st::accountStatementScreen;
 
 using namespace theme;
-using money_parts::plainLabel;
 
 const QString kNoStatement = QStringLiteral("暂无流水数据");
 const QString kNoMatch = QStringLiteral("无匹配记录");
@@ -88,7 +88,7 @@ AccountStatementScreen::AccountStatementScreen(AppStores &stores, QString accoun
     outer->addWidget(_pages, 1);
 
     _pages->addWidget(_makeLoadingPage());
-    _none = plainLabel(kNoStatement, theme::font(kSt.none), kSt.none.color, _pages);
+    _none = textLabel(kNoStatement, kSt.none, _pages);
     _none->setAlignment(Qt::AlignCenter);
     _pages->addWidget(_none);
     _pages->addWidget(_makeBody());
@@ -131,7 +131,7 @@ QWidget *AccountStatementScreen::_makeBody()
     column->addWidget(new StatementHeader(_table, body));
     _tableOrEmpty = new QStackedWidget(body);
     _tableOrEmpty->addWidget(_table);
-    _empty = plainLabel(QString(), theme::font(kSt.empty), kSt.empty.color, _tableOrEmpty);
+    _empty = textLabel(QString(), kSt.empty, _tableOrEmpty);
     _empty->setAlignment(Qt::AlignCenter);
     _tableOrEmpty->addWidget(_empty);
     column->addWidget(_tableOrEmpty, 1);
@@ -178,9 +178,8 @@ QWidget *AccountStatementScreen::_makeSummary(QWidget *top)
     for (const SummaryItem &item : summaryItems()) {
         auto *pair = new QVBoxLayout;
         pair->setSpacing(metrics::space4);
-        pair->addWidget(plainLabel(item.label, theme::font(kSt.summaryLabel), kSt.summaryLabel.color, summary), 0,
-                        Qt::AlignCenter);
-        QLabel *value = plainLabel(QString(), theme::font(kSt.summaryValue), item.color, summary);
+        pair->addWidget(textLabel(item.label, kSt.summaryLabel, summary), 0, Qt::AlignCenter);
+        QLabel *value = textLabel(QString(), theme::font(kSt.summaryValue), item.color, summary);
         value->setObjectName(QStringLiteral("summary-") + QLatin1String(item.key));
         _summaryValues.append(value);
         pair->addWidget(value, 0, Qt::AlignCenter);

@@ -7,6 +7,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"
 #include "widgets/chip_row.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/account_styles.h"
 #include "widgets/toast_host.h"
 #include "widgets/ui_context.h"
@@ -55,14 +56,10 @@ FeedbackSheet::FeedbackSheet(QWidget *page, AuthProvider &auth)
     _content->setFixedHeight(fm.lineSpacing() * kSt.visibleLines + 2 * theme::metrics::space12);
     connect(_content, &QPlainTextEdit::textChanged, this, &FeedbackSheet::limitContent);
     content()->addWidget(_content);
-    _counter = new QLabel(QStringLiteral("0/%1").arg(maxContentLength), body);
-    _counter->setTextFormat(Qt::PlainText);
+    _counter = textLabel(QStringLiteral("0/%1").arg(maxContentLength), theme::font(theme::metrics::fontSmall),
+                         theme::palette::textSecondary, body);
     _counter->setObjectName(QStringLiteral("feedbackCounter"));
     _counter->setAlignment(Qt::AlignRight);
-    _counter->setFont(theme::font(theme::metrics::fontSmall));
-    QPalette grey = _counter->palette();
-    grey.setColor(QPalette::WindowText, theme::palette::textSecondary);
-    _counter->setPalette(grey);
     content()->addWidget(_counter);
     content()->addSpacing(theme::metrics::space8);
 

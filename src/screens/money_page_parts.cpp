@@ -7,22 +7,12 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLayout>
 #include <QToolButton>
 
 namespace money_parts {
 
 using namespace theme;
-
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    theme::setTextColor(label, color);
-    return label;
-}
 
 QToolButton *addBarAction(PageAppBar *bar, icons::Icon icon, const QString &tooltip, const QString &objectName)
 {

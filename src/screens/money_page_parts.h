@@ -2,13 +2,10 @@
 
 #include "widgets/theme/icons.h"
 
-#include <QColor>
-#include <QFont>
 #include <QString>
 
 class PageAppBar;
 class QFrame;
-class QLabel;
 class QLayout;
 class QToolButton;
 class QWidget;
@@ -16,8 +13,6 @@ class QWidget;
 // Small pieces the money pages share.
 namespace money_parts {
 
-// A plain-text label in a font and a colour on no background.
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent);
 // An icon button at the end of a page's top bar.
 QToolButton *addBarAction(PageAppBar *bar, icons::Icon icon, const QString &tooltip, const QString &objectName);
 // A white rounded box with a thin border (named so its style sheet reaches only it).

@@ -15,6 +15,7 @@
 #include "widgets/phone_dialer.h"
 #include "widgets/relation_type_glyph.h"
 #include "widgets/state_pages.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/people_styles.h"
 #include "widgets/theme/theme.h"
@@ -60,8 +61,7 @@ public:
         column->addStretch(1);
         column->addWidget(new IconView(icons::glyph(Icon::Person), kSt.meIcon, palette::onPrimary.color(), this), 0,
                           Qt::AlignHCenter);
-        column->addWidget(plainTextLabel(QStringLiteral("我"), theme::font(kSt.meText), kSt.meText.color, this), 0,
-                          Qt::AlignHCenter);
+        column->addWidget(textLabel(QStringLiteral("我"), kSt.meText, this), 0, Qt::AlignHCenter);
         column->addStretch(1);
     }
 
@@ -218,9 +218,9 @@ QWidget *MyNetworkMindMapScreen::buildTypeGroup(const QString &name, const QList
     head->row()->setSpacing(metrics::space8);
     head->row()->addWidget(new IconView(icon, kSt.groupIcon, color, head));
     const qreal scale = UiConfig::fontScale(window() ? window()->width() : 0);
-    head->row()->addWidget(plainTextLabel(name, theme::font(kSt.groupName, scale), color, head));
+    head->row()->addWidget(textLabel(name, theme::font(kSt.groupName, scale), color, head));
     auto *badge = new TintedBox(atAlpha(color, 0.2), Qt::transparent, kSt.badgeRadius, kSt.badgePadding, head);
-    auto *count = plainTextLabel(QString::number(people.size()), theme::font(kSt.badge), color, badge);
+    auto *count = textLabel(QString::number(people.size()), theme::font(kSt.badge), color, badge);
     count->setObjectName(QStringLiteral("groupCount"));
     badge->row()->addWidget(count);
     head->row()->addWidget(badge);
@@ -251,10 +251,9 @@ QWidget *MyNetworkMindMapScreen::buildContactItem(const QJsonObject &person, con
     line->addSpacing(metrics::space12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(plainTextLabel(name, theme::font(kSt.contactName), kSt.contactName.color, row));
+    texts->addWidget(textLabel(name, kSt.contactName, row));
     if (!company.isEmpty() || !phone.isEmpty()) {
-        auto *second = plainTextLabel(company.isEmpty() ? phone : company, theme::font(kSt.contactSecond),
-                                      kSt.contactSecond.color, row);
+        auto *second = textLabel(company.isEmpty() ? phone : company, kSt.contactSecond, row);
         second->setObjectName(QStringLiteral("contactSecondLine"));
         texts->addWidget(second);
     }

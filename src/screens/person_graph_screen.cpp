@@ -19,6 +19,7 @@
 #include "widgets/phone_dialer.h"
 #include "widgets/relation_graph_view.h"
 #include "widgets/state_pages.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/people_styles.h"
 #include "widgets/theme/style_roles.h"
@@ -88,9 +89,8 @@ QWidget *infoRow(Icon icon, const QString &label, const QString &value, QWidget 
     line->setContentsMargins(0, metrics::space4, 0, metrics::space4);
     line->setSpacing(metrics::space8);
     line->addWidget(new IconView(icons::glyph(icon), kSt.infoIcon, palette::textSecondary.color(), row));
-    line->addWidget(
-        plainTextLabel(label + QStringLiteral(": "), theme::font(kSt.infoLabel), kSt.infoLabel.color.color(), row));
-    line->addWidget(plainTextLabel(value, theme::font(kSt.infoValue), kSt.infoValue.color.color(), row), 1);
+    line->addWidget(textLabel(label + QStringLiteral(": "), kSt.infoLabel, row));
+    line->addWidget(textLabel(value, kSt.infoValue, row), 1);
     if (onDial) {
         auto *call = new QToolButton(row);
         call->setObjectName(QStringLiteral("dialButton"));
@@ -183,9 +183,7 @@ QWidget *PersonGraphScreen::_makeLegend(QWidget *content)
     auto *legendRow = new QHBoxLayout(_legend);
     legendRow->setContentsMargins(metrics::space16, metrics::space8, metrics::space16, metrics::space8);
     legendRow->setSpacing(0);
-    legendRow->addWidget(plainTextLabel(QStringLiteral("关系类型: "), theme::font(kSt.legendTitle),
-                                        kSt.legendTitle.color.color(), _legend),
-                         0, Qt::AlignTop);
+    legendRow->addWidget(textLabel(QStringLiteral("关系类型: "), kSt.legendTitle, _legend), 0, Qt::AlignTop);
     auto *legendItems = new QWidget(_legend);
     _legendFlow = new FlowLayout(legendItems, metrics::space12, metrics::space4);
     _legendFlow->setContentsMargins(0, 0, 0, 0);
@@ -278,8 +276,7 @@ void PersonGraphScreen::rebuildLegend()
         line->setSpacing(metrics::space4);
         const QColor color = typeColor(type, palette::primary);
         line->addWidget(new LetterDisc(QString(), kSt.legendDot, color, color, font(), entry));
-        line->addWidget(
-            plainTextLabel(typeLabel(type), theme::font(kSt.legendItem), kSt.legendItem.color.color(), entry));
+        line->addWidget(textLabel(typeLabel(type), kSt.legendItem, entry));
         _legendFlow->addWidget(entry);
     }
     _depthButton->setText(QStringLiteral("%1度").arg(_depth));

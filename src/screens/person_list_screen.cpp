@@ -20,6 +20,7 @@
 #include "widgets/notice_dialog.h"
 #include "widgets/offline_banner.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/search_field.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/list_styles.h"
@@ -264,20 +265,11 @@ QWidget *PersonListScreen::_buildHeader()
     titleRow->addWidget(_importButton);
     column->addLayout(titleRow);
 
-    _searchController = new QLineEdit(header);
+    _searchController =
+        new SearchField(QStringLiteral("搜索姓名、公司、电话..."), SearchField::Clear::WhileText, header);
     _searchController->setObjectName(QStringLiteral("searchField"));
-    _searchController->setPlaceholderText(QStringLiteral("搜索姓名、公司、电话..."));
     _searchController->setFont(theme::font(kSt.search));
     theme::setRole(_searchController, theme::Role::ListSearch);
-    _searchController->addAction(icons::icon(icons::Icon::Search, pal::textSecondary), QLineEdit::LeadingPosition);
-    QAction *clear =
-        _searchController->addAction(icons::icon(icons::Icon::Close, pal::textSecondary), QLineEdit::TrailingPosition);
-    clear->setObjectName(QStringLiteral("clearSearch"));
-    clear->setToolTip(QStringLiteral("清除"));
-    clear->setVisible(false);
-    connect(clear, &QAction::triggered, _searchController, &QLineEdit::clear);
-    connect(_searchController, &QLineEdit::textChanged, clear,
-            [clear](const QString &text) { clear->setVisible(!text.isEmpty()); });
     // Empty states depend on the text; the listener that searches starts after the first load.
     connect(_searchController, &QLineEdit::textChanged, this, &PersonListScreen::rebuild);
     column->addWidget(_searchController);

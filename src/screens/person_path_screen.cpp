@@ -13,7 +13,9 @@
 #include "widgets/empty_state.h"
 #include "widgets/icon_view.h"
 #include "widgets/page_app_bar.h"
+#include "widgets/search_field.h"
 #include "widgets/state_pages.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/people_styles.h"
 #include "widgets/theme/style_roles.h"
@@ -67,11 +69,11 @@ public:
                                        kSt.choiceInitials.color, theme::font(kSt.choiceInitials), this));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(plainTextLabel(name, theme::font(kSt.choiceName, selected ? QFont::Bold : QFont::Normal),
-                                        palette::text, this));
+        texts->addWidget(
+            textLabel(name, theme::font(kSt.choiceName, selected ? QFont::Bold : QFont::Normal), palette::text, this));
         const QString company = jStr(person.toJson().value(QLatin1String("company")));
         if (!company.isEmpty())
-            texts->addWidget(plainTextLabel(company, theme::font(kSt.choiceCompany), kSt.choiceCompany.color, this));
+            texts->addWidget(textLabel(company, kSt.choiceCompany, this));
         line->addLayout(texts, 1);
         if (selected)
             line->addWidget(
@@ -102,10 +104,8 @@ TargetChooser targetChooser(PathDialog *dialog)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(metrics::space12);
-    auto *search = new QLineEdit(content);
+    auto *search = new SearchField(QStringLiteral("搜索姓名..."), SearchField::Clear::None, content);
     search->setObjectName(QStringLiteral("targetSearch"));
-    search->setPlaceholderText(QStringLiteral("搜索姓名..."));
-    search->addAction(icons::icon(Icon::Search, palette::textSecondary), QLineEdit::LeadingPosition);
     column->addWidget(search);
     auto *scroll = new QScrollArea(content);
     scroll->setFixedHeight(kSt.chooserListHeight);
@@ -261,8 +261,7 @@ QWidget *PersonPathScreen::buildPathResult()
     header->setObjectName(QStringLiteral("pathHeader"));
     header->row()->setSpacing(metrics::space8);
     header->row()->addWidget(new IconView(icons::glyph(Icon::Link), kSt.headerIcon, palette::primary.color(), header));
-    auto *count = plainTextLabel(QStringLiteral("发现 %1 层关系链路").arg(edges.size()), theme::font(kSt.count),
-                                 kSt.count.color, header);
+    auto *count = textLabel(QStringLiteral("发现 %1 层关系链路").arg(edges.size()), kSt.count, header);
     count->setObjectName(QStringLiteral("pathCount"));
     header->row()->addWidget(count, 1);
     column->addWidget(header);
@@ -297,7 +296,7 @@ QWidget *PersonPathScreen::buildPathNode(const QJsonObject &node, int index, boo
     disc->setObjectName(QStringLiteral("pathDisc"));
     line->addWidget(disc);
     line->addSpacing(metrics::space12);
-    line->addWidget(plainTextLabel(name, theme::font(kSt.nodeName), kSt.nodeName.color, row));
+    line->addWidget(textLabel(name, kSt.nodeName, row));
     line->addSpacing(metrics::space8);
     const QColor tagColor = isStart ? palette::primary.color()
         : end                       ? palette::success.color()
@@ -306,10 +305,10 @@ QWidget *PersonPathScreen::buildPathNode(const QJsonObject &node, int index, boo
         : end                      ? palette::success.withOpacity(0.12)
                                    : palette::textHint.withOpacity(0.12);
     auto *tag = new TintedBox(tagFill, Qt::transparent, kSt.tagRadius, kSt.tagPadding, row);
-    auto *tagText = plainTextLabel(isStart   ? QStringLiteral("发起人")
-                                       : end ? QStringLiteral("目标人")
-                                             : QStringLiteral("#%1").arg(index),
-                                   theme::font(kSt.tag), tagColor, tag);
+    auto *tagText = textLabel(isStart   ? QStringLiteral("发起人")
+                                  : end ? QStringLiteral("目标人")
+                                        : QStringLiteral("#%1").arg(index),
+                              theme::font(kSt.tag), tagColor, tag);
     tagText->setObjectName(QStringLiteral("pathTag"));
     tag->row()->addWidget(tagText);
     line->addWidget(tag);
@@ -342,7 +341,7 @@ QWidget *PersonPathScreen::buildEdgeConnector(const QJsonObject &edge)
     badge->setObjectName(QStringLiteral("edgeBadge"));
     badge->row()->setSpacing(kSt.badgeGap);
     badge->row()->addWidget(new IconView(icons::glyph(Icon::Link), kSt.badgeIcon, color, badge));
-    badge->row()->addWidget(plainTextLabel(label, theme::font(kSt.badge), color, badge));
+    badge->row()->addWidget(textLabel(label, theme::font(kSt.badge), color, badge));
     badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     margin->addWidget(badge, 0, Qt::AlignLeft);
     return wrap;

@@ -169,11 +169,6 @@ Icon contactIcon(const QString &type)
 
 const theme::PersonProfileScreenStyle &kSt = st::personProfileScreen;
 
-QLabel *countText(const QString &text, QWidget *parent)
-{
-    return textLabel(text, theme::font(kSt.count), kSt.count.color, parent);
-}
-
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -689,7 +684,7 @@ SectionCard *PersonProfileScreen::buildMoneyCard()
     }
 
     auto *card = new SectionCard(icons::glyph(Icon::Wallet), QStringLiteral("往来"), body,
-                                 countText(QStringLiteral("%1 笔").arg(_transactions.size()), nullptr), _cards);
+                                 textLabel(QStringLiteral("%1 笔").arg(_transactions.size()), kSt.count), _cards);
     card->setObjectName(QStringLiteral("moneyCard"));
     OnboardingTargets::tag(card, QStringLiteral("person.profile.money"));
     return card;
@@ -740,12 +735,12 @@ SectionCard *PersonProfileScreen::buildCommitmentsCard()
             line->addWidget(new IconView(icons::glyph(Icon::CircleOutline), kSt.taskIcon, palette::primary, row));
             line->addWidget(elidedText(task.title(), theme::font(kSt.body), kSt.body.color, row), 1);
             if (const std::optional<QDateTime> start = jDate(task["start_date"]))
-                line->addWidget(textLabel(fmtDate(*start), theme::font(kSt.date), kSt.date.color, row));
+                line->addWidget(textLabel(fmtDate(*start), kSt.date, row));
             column->addWidget(row);
         }
     }
     auto *card = new SectionCard(icons::glyph(Icon::Handshake), QStringLiteral("承诺"), body,
-                                 countText(QStringLiteral("%1 项待办").arg(pending.size()), nullptr), _cards);
+                                 textLabel(QStringLiteral("%1 项待办").arg(pending.size()), kSt.count), _cards);
     card->setObjectName(QStringLiteral("commitmentsCard"));
     return card;
 }

@@ -17,6 +17,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/text_form_field.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/people_styles.h"
 #include "widgets/theme/theme.h"
@@ -88,24 +89,12 @@ int chosenEntry(const QComboBox *box)
     return found;
 }
 
-QLabel *heading(const QString &text, QWidget *parent)
-{
-    auto *label = plainTextLabel(text, theme::font(kSt.heading), kSt.heading.color, parent);
-    label->setContentsMargins(0, metrics::space8, 0, metrics::space4);
-    return label;
-}
-
 QPushButton *outlined(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     setButtonVariant(button, ButtonVariant::Outlined);
     button->setCursor(Qt::PointingHandCursor);
     return button;
-}
-
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    return plainTextLabel(text, theme::font(kSt.fieldLabel), kSt.fieldLabel.color, parent);
 }
 
 // Takes every row out of `rows` and deletes its widget later.
@@ -138,7 +127,7 @@ AddRelationFields addRelationFields(PanelDialog *dialog, const QList<QString> &c
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(metrics::space8);
-    column->addWidget(fieldLabel(QStringLiteral("关联人"), content));
+    column->addWidget(textLabel(QStringLiteral("关联人"), kSt.fieldLabel, content));
     auto *person = fields.person = new QComboBox(content);
     person->setObjectName(QStringLiteral("relatedPersonBox"));
     person->setEditable(true);
@@ -148,13 +137,13 @@ AddRelationFields addRelationFields(PanelDialog *dialog, const QList<QString> &c
     person->completer()->setFilterMode(Qt::MatchContains);
     person->completer()->setCompletionMode(QCompleter::PopupCompletion);
     column->addWidget(person);
-    column->addWidget(fieldLabel(QStringLiteral("关系类型"), content));
+    column->addWidget(textLabel(QStringLiteral("关系类型"), kSt.fieldLabel, content));
     auto *type = fields.type = new QComboBox(content);
     type->setObjectName(QStringLiteral("relationTypeBox"));
     type->addItems(types);
     type->setCurrentText(chosenType);
     column->addWidget(type);
-    column->addWidget(fieldLabel(QStringLiteral("关系标签（可选）"), content));
+    column->addWidget(textLabel(QStringLiteral("关系标签（可选）"), kSt.fieldLabel, content));
     auto *label = fields.label = new QLineEdit(content);
     label->setObjectName(QStringLiteral("relationLabelEdit"));
     label->setPlaceholderText(QStringLiteral("如：表哥、大学室友、导师"));
@@ -185,7 +174,7 @@ QWidget *manageLine(const QString &text, QWidget *content, QToolButton **removeO
     row->setContentsMargins(0, metrics::space4, 0, metrics::space4);
     row->setSpacing(metrics::space8);
     row->addWidget(new IconView(icons::glyph(Icon::Link), kSt.manageIcon, palette::textSecondary.color(), line));
-    row->addWidget(plainTextLabel(text, theme::font(kSt.line), kSt.line.color, line), 1);
+    row->addWidget(textLabel(text, kSt.line, line), 1);
     auto *remove = new QToolButton(line);
     remove->setObjectName(QStringLiteral("deleteRelationButton"));
     remove->setToolTip(QStringLiteral("删除"));
@@ -212,7 +201,7 @@ PersonRelationsPanel::PersonRelationsPanel(AppStores &stores, PersonDetailScreen
     row->setContentsMargins(metrics::space16, 0, metrics::space16, 0);
     row->setSpacing(metrics::space8);
     row->addWidget(new IconView(icons::glyph(Icon::Hub), kSt.headerIcon, palette::primary.color(), _header));
-    row->addWidget(plainTextLabel(QStringLiteral("人脉图谱"), theme::font(kSt.title), kSt.title.color, _header), 1);
+    row->addWidget(textLabel(QStringLiteral("人脉图谱"), kSt.title, _header), 1);
     _spinner = new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, palette::primary.color(), _header);
     _spinner->hide();
     row->addWidget(_spinner);
@@ -312,7 +301,9 @@ void PersonRelationsPanel::_addStats(const QList<QJsonObject> &list)
     const QList<StatEntry> stats = buildRelationStats(list);
     if (stats.isEmpty())
         return;
-    _contentLayout->addWidget(heading(QStringLiteral("关系分布"), _content));
+    QLabel *heading = textLabel(QStringLiteral("关系分布"), kSt.heading, _content);
+    heading->setContentsMargins(kSt.headingMargins);
+    _contentLayout->addWidget(heading);
     auto *chips = new QWidget(_content);
     auto *flow = new FlowLayout(chips, metrics::space8, metrics::space8);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -325,8 +316,8 @@ void PersonRelationsPanel::_addStats(const QList<QJsonObject> &list)
         chip->row()->setSpacing(metrics::space4);
         auto *dot = new LetterDisc(QString(), kSt.chipDot, color, color, theme::font(kSt.chipDotText), chip);
         chip->row()->addWidget(dot);
-        chip->row()->addWidget(plainTextLabel(entry.label, theme::font(kSt.chipLabel), color, chip));
-        chip->row()->addWidget(plainTextLabel(QString::number(entry.count), theme::font(kSt.chipCount), color, chip));
+        chip->row()->addWidget(textLabel(entry.label, theme::font(kSt.chipLabel), color, chip));
+        chip->row()->addWidget(textLabel(QString::number(entry.count), theme::font(kSt.chipCount), color, chip));
         flow->addWidget(chip);
     }
     _contentLayout->addWidget(chips);
@@ -336,8 +327,7 @@ void PersonRelationsPanel::_addStats(const QList<QJsonObject> &list)
 void PersonRelationsPanel::_addIntroducer()
 {
     const QString name = _editor.personNameById(_editor.introducedBy()).value_or(kDeleted);
-    auto *line = plainTextLabel(QStringLiteral("通过「%1」认识").arg(name), theme::font(kSt.introducer),
-                                kSt.introducer.color, _content);
+    auto *line = textLabel(QStringLiteral("通过「%1」认识").arg(name), kSt.introducer, _content);
     line->setObjectName(QStringLiteral("introducerLine"));
     _contentLayout->addWidget(line);
 }
@@ -367,23 +357,25 @@ void PersonRelationsPanel::_addRouteButtons()
 // The first relations, with the button that manages them all.
 void PersonRelationsPanel::_addRelationLines(const QList<QJsonObject> &list, bool isNew)
 {
-    _contentLayout->addWidget(heading(
-        (isNew ? QStringLiteral("待建立关系 (%1)") : QStringLiteral("直接关联 (%1)")).arg(list.size()), _content));
+    QLabel *heading =
+        textLabel((isNew ? QStringLiteral("待建立关系 (%1)") : QStringLiteral("直接关联 (%1)")).arg(list.size()),
+                  kSt.heading, _content);
+    heading->setContentsMargins(kSt.headingMargins);
+    _contentLayout->addWidget(heading);
     for (qsizetype i = 0; i < list.size() && i < kShownLines; ++i) {
         const QJsonObject &relation = list[i];
         auto *line = new QWidget(_content);
         line->setObjectName(QStringLiteral("relationLine"));
         auto *row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
-        auto *text = plainTextLabel(lineText(relation), theme::font(kSt.line), kSt.line.color, line);
+        auto *text = textLabel(lineText(relation), kSt.line, line);
         text->setObjectName(QStringLiteral("relationText"));
         row->addWidget(text, 1);
         const QJsonValue importance = relation.value(QLatin1String("importance"));
         if (importance.isDouble()) {
             const QColor color =
                 QColor::fromRgba(relationEdgeColor(jStr(relation.value(QLatin1String("relation_type")))));
-            auto *weight =
-                plainTextLabel(QStringLiteral("权重 ") + jStr(importance), theme::font(kSt.weight), color, line);
+            auto *weight = textLabel(QStringLiteral("权重 ") + jStr(importance), theme::font(kSt.weight), color, line);
             weight->setObjectName(QStringLiteral("relationWeight"));
             row->addWidget(weight);
         }
@@ -400,9 +392,9 @@ void PersonRelationsPanel::_addRelationLines(const QList<QJsonObject> &list, boo
 
 void PersonRelationsPanel::_addEmptyLine(bool isNew)
 {
-    auto *empty = plainTextLabel(isNew ? QStringLiteral("保存联系人后即可建立人脉关系，可在此先添加")
-                                       : QStringLiteral("暂无关联人脉，点击上方添加关系"),
-                                 theme::font(kSt.empty), kSt.empty.color, _content);
+    auto *empty = textLabel(isNew ? QStringLiteral("保存联系人后即可建立人脉关系，可在此先添加")
+                                  : QStringLiteral("暂无关联人脉，点击上方添加关系"),
+                            kSt.empty, _content);
     empty->setObjectName(QStringLiteral("relationsEmpty"));
     empty->setWordWrap(true);
     _contentLayout->addWidget(empty);
@@ -516,12 +508,12 @@ QCoro::Task<void> PersonRelationsPanel::_showNoCandidates(bool isNew)
     notice->body()->addWidget(
         new IconView(icons::glyph(Icon::People), kSt.noticeIcon, palette::primary.color(), notice->panel()), 0,
         Qt::AlignHCenter);
-    auto *text = plainTextLabel(
+    auto *text = textLabel(
         isNew
             ? QStringLiteral("建立人脉关系需要至少两位联系人。\n\n先保存当前联系人，之后可在「人脉图谱」里再添加关系。")
             : QStringLiteral("需要至少两位联系人才能建立关系。\n\n请返回联系人列表页，点击右下角 ➕ "
                              "添加更多联系人后，再来添加关系。"),
-        theme::font(kSt.notice), kSt.notice.color, notice->panel());
+        kSt.notice, notice->panel());
     text->setWordWrap(true);
     notice->body()->addWidget(text);
     bool goAdd = false;

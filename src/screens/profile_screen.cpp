@@ -197,9 +197,7 @@ QHBoxLayout *ProfileScreen::_buildUserHeader(QWidget *cardBody)
     _bio->setTextFormat(Qt::PlainText);
     _bio->setMinimumWidth(1);
     _bio->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QPalette grey = _bio->palette();
-    grey.setColor(QPalette::WindowText, st.bio.color);
-    _bio->setPalette(grey);
+    theme::setTextColor(_bio, st.bio.color);
     names->addWidget(_nickname);
     names->addWidget(_bio);
     header->addLayout(names, 1);

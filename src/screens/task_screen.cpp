@@ -17,11 +17,13 @@
 #include "widgets/navigator.h"
 #include "widgets/offline_banner.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/search_field.h"
 #include "widgets/segmented_choice.h"
 #include "widgets/stat_chip.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/task_card_delegate.h"
 #include "widgets/task_list_model.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/task_list_styles.h"
@@ -100,17 +102,6 @@ public:
 private:
     int _gap = 0;
 };
-
-QLabel *textLabel(const QString &text, const theme::TextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(theme::font(style));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, style.color);
-    label->setPalette(p);
-    return label;
-}
 
 }  // namespace
 
@@ -296,21 +287,12 @@ QWidget *TaskScreen::_makeSearchRow(QWidget *bar)
     searchRow->setFixedHeight(kSt.searchBarHeight);
     auto *searchLayout = new QHBoxLayout(searchRow);
     searchLayout->setContentsMargins(kSt.searchSide, 0, kSt.searchSide, kSt.searchBarHeight - kSt.searchFieldHeight);
-    _searchController = new QLineEdit(searchRow);
+    _searchController =
+        new SearchField(QStringLiteral("搜索标题、描述、关联人脉..."), SearchField::Clear::WhileText, searchRow);
     _searchController->setObjectName(QStringLiteral("searchField"));
-    _searchController->setPlaceholderText(QStringLiteral("搜索标题、描述、关联人脉..."));
     _searchController->setFixedHeight(kSt.searchFieldHeight);
     _searchController->setFont(theme::font(kSt.search));
     theme::setRole(_searchController, theme::Role::TaskSearch);
-    _searchController->addAction(icons::icon(icons::Icon::Search, pal::textSecondary), QLineEdit::LeadingPosition);
-    QAction *clear =
-        _searchController->addAction(icons::icon(icons::Icon::Close, pal::textSecondary), QLineEdit::TrailingPosition);
-    clear->setObjectName(QStringLiteral("clearSearch"));
-    clear->setToolTip(QStringLiteral("清除"));
-    clear->setVisible(false);
-    connect(clear, &QAction::triggered, this, &TaskScreen::_resetSearch);
-    connect(_searchController, &QLineEdit::textChanged, clear,
-            [clear](const QString &text) { clear->setVisible(!text.isEmpty()); });
     searchLayout->addWidget(_searchController);
     return searchRow;
 }

@@ -25,6 +25,7 @@
 #include "widgets/offline_banner.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/swipe_list_view.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/money_entry_styles.h"
 #include "widgets/theme/style_roles.h"
@@ -51,13 +52,6 @@ const QString kEditAction = QStringLiteral("edit");
 const QString kDeleteAction = QStringLiteral("delete");
 
 enum BodyPage { SpinnerPage, ContentPage };
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 QString directionOf(const Transaction &t)
 {
@@ -176,11 +170,9 @@ QWidget *TransactionScreen::_makeListView()
                 {kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), pal::error.color()}};
     });
 
-    _empty = plainLabel(QStringLiteral("暂无交易记录，点击右下角 + 记账"), _listView);
+    _empty = textLabel(QStringLiteral("暂无交易记录，点击右下角 + 记账"), kSt.emptyText, _listView);
     _empty->setObjectName(QStringLiteral("emptyText"));
     _empty->setAlignment(Qt::AlignCenter);
-    _empty->setFont(theme::font(kSt.emptyText));
-    theme::setTextColor(_empty, kSt.emptyText.color.color());
     _empty->setContentsMargins(0, kSt.emptyGap, 0, kSt.emptyGap);
     _listView->setFooter(_empty);
     return _listView;
@@ -251,12 +243,10 @@ QWidget *TransactionScreen::buildHeader()
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, theme::metrics::space8);
     row->setSpacing(0);
-    auto *title = plainLabel(QStringLiteral("记账"), header);
-    title->setObjectName(QStringLiteral("transactionTitle"));
     QFont font = theme::font(kSt.title, ui::fontScale(this));
     font.setLetterSpacing(QFont::AbsoluteSpacing, kSt.titleLetterSpacing);
-    title->setFont(font);
-    theme::setTextColor(title, kSt.title.color.color());
+    auto *title = textLabel(QStringLiteral("记账"), font, kSt.title.color, header);
+    title->setObjectName(QStringLiteral("transactionTitle"));
     row->addWidget(title, 1);
 
     _stats = headerButton(icons::Icon::Analytics, QStringLiteral("统计分析"), header);
@@ -311,13 +301,9 @@ QVBoxLayout *TransactionScreen::_makeBalanceColumn(QWidget *body)
 {
     auto *left = new QVBoxLayout;
     left->setSpacing(theme::metrics::space4);
-    auto *balanceLabel = plainLabel(QStringLiteral("结余"), body);
-    balanceLabel->setFont(theme::font(kSt.balanceLabel));
-    theme::setTextColor(balanceLabel, kSt.balanceLabel.color.color());
-    left->addWidget(balanceLabel);
-    _balance = plainLabel(QString(), body);
+    left->addWidget(textLabel(QStringLiteral("结余"), kSt.balanceLabel, body));
+    _balance = textLabel(QString(), kSt.balance, body);
     _balance->setObjectName(QStringLiteral("balanceValue"));
-    _balance->setFont(theme::font(kSt.balance));
     left->addWidget(_balance);
     return left;
 }
@@ -328,14 +314,9 @@ void TransactionScreen::_addSumLine(QVBoxLayout *right, QWidget *body, const QSt
 {
     auto *line = new QHBoxLayout;
     line->setSpacing(theme::metrics::space8);
-    auto *name = plainLabel(label, body);
-    name->setFont(theme::font(kSt.sumLabel));
-    theme::setTextColor(name, kSt.sumLabel.color.color());
-    line->addWidget(name);
-    value = plainLabel(QString(), body);
-    value->setFont(theme::font(kSt.sum));
+    line->addWidget(textLabel(label, kSt.sumLabel, body));
+    value = textLabel(QString(), theme::font(kSt.sum), color, body);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    theme::setTextColor(value, color.color());
     line->addWidget(value, 1);
     right->addLayout(line);
 }

@@ -18,6 +18,7 @@
 #include "widgets/progress_spinner.h"
 #include "widgets/pull_refresh_area.h"
 #include "widgets/segmented_choice.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/money_styles.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
@@ -36,7 +37,6 @@
 namespace {
 
 using namespace theme;
-using money_parts::plainLabel;
 using money_stats::CategoryTotal;
 
 const QString kExpense = QStringLiteral("expense");
@@ -363,7 +363,7 @@ void TransactionStatsPage::rebuild()
         _bodyLayout->addStretch(1);
         _bodyLayout->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, palette::primary, _body), 0,
                                Qt::AlignCenter);
-        _progress = plainLabel(QString(), theme::font(kSt.small), kSt.small.color, _body);
+        _progress = textLabel(QString(), kSt.small, _body);
         _progress->setObjectName(QStringLiteral("trendProgress"));
         if (_trendTotal > 0)
             _progress->setText(QStringLiteral("正在加载趋势 %1/%2").arg(_trendDone).arg(_trendTotal));
@@ -396,7 +396,7 @@ QWidget *TransactionStatsPage::buildSummaryCard()
     QWidget *box = card(QStringLiteral("statsSummaryCard"));
     auto *column = static_cast<QVBoxLayout *>(box->layout());
     column->addWidget(
-        plainLabel(QStringLiteral("收支汇总"), theme::font(kSt.cardTitle, scale), kSt.cardTitle.color, box));
+        textLabel(QStringLiteral("收支汇总"), theme::font(kSt.cardTitle, scale), kSt.cardTitle.color, box));
     const std::optional<qint64> income = summaryCents(_summary, "total_income");
     const std::optional<qint64> expense = summaryCents(_summary, "total_expense");
     const std::optional<qint64> balance = summaryCents(_summary, "balance");
@@ -404,13 +404,13 @@ QWidget *TransactionStatsPage::buildSummaryCard()
     auto sumItem = [&](const QString &label, std::optional<qint64> cents, const QColor &color) {
         auto *item = new QVBoxLayout;
         item->setSpacing(metrics::space4);
-        QLabel *value = plainLabel(formatMoneyCents(cents), theme::font(kSt.total, scale), color, box);
+        QLabel *value = textLabel(formatMoneyCents(cents), theme::font(kSt.total, scale), color, box);
         value->setAlignment(Qt::AlignCenter);
         value->setMinimumWidth(0);
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         _figures.insert(label, value);
         item->addWidget(value);
-        QLabel *name = plainLabel(label, theme::font(kSt.small), kSt.small.color, box);
+        QLabel *name = textLabel(label, kSt.small, box);
         name->setAlignment(Qt::AlignCenter);
         item->addWidget(name);
         row->addLayout(item, 1);
@@ -428,10 +428,10 @@ QWidget *TransactionStatsPage::buildSummaryCard()
         auto metaItem = [&](const QString &label, const QString &text) {
             auto *item = new QVBoxLayout;
             item->setSpacing(metrics::space2);
-            QLabel *value = plainLabel(text, theme::font(kSt.meta, scale), kSt.meta.color, box);
+            QLabel *value = textLabel(text, theme::font(kSt.meta, scale), kSt.meta.color, box);
             _figures.insert(label, value);
             item->addWidget(value);
-            item->addWidget(plainLabel(label, theme::font(kSt.small), kSt.small.color, box));
+            item->addWidget(textLabel(label, kSt.small, box));
             meta->addLayout(item);
         };
         metaItem(QStringLiteral("日均支出"),
@@ -470,8 +470,8 @@ QWidget *TransactionStatsPage::buildCategoryCard()
 QHBoxLayout *TransactionStatsPage::_makeCategoryHeader(QWidget *box, bool expense, qreal scale)
 {
     auto *header = new QHBoxLayout;
-    _categoryTitle = plainLabel(expense ? QStringLiteral("支出分类 TOP 6") : QStringLiteral("收入分类 TOP 6"),
-                                theme::font(kSt.cardTitle, scale), kSt.cardTitle.color, box);
+    _categoryTitle = textLabel(expense ? QStringLiteral("支出分类 TOP 6") : QStringLiteral("收入分类 TOP 6"),
+                               theme::font(kSt.cardTitle, scale), kSt.cardTitle.color, box);
     header->addWidget(_categoryTitle);
     header->addStretch(1);
     _toggle = new SegmentedChoice(box);
@@ -505,15 +505,15 @@ QVBoxLayout *TransactionStatsPage::_makeCategoryRows(const QList<money_stats::Ca
         const QString percent = known ? QString::number(share * 100.0, 'f', 0) + QStringLiteral("%") : kNoMoneyFigure;
         auto *row = new QHBoxLayout;
         row->setSpacing(metrics::space8);
-        row->addWidget(plainLabel(QString::number(rank), theme::font(kSt.small), kSt.small.color, box));
-        QLabel *name = plainLabel(g.name, theme::font(kSt.groupName, scale), kSt.groupName.color, box);
+        row->addWidget(textLabel(QString::number(rank), kSt.small, box));
+        QLabel *name = textLabel(g.name, theme::font(kSt.groupName, scale), kSt.groupName.color, box);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         name->setMinimumWidth(0);
         row->addWidget(name, 1);
         row->addWidget(
-            plainLabel(formatMoneyCents(g.cents), theme::font(kSt.groupAmount, scale), kSt.groupAmount.color, box));
+            textLabel(formatMoneyCents(g.cents), theme::font(kSt.groupAmount, scale), kSt.groupAmount.color, box));
         row->addWidget(new ShareBar(share, box));
-        QLabel *pct = plainLabel(percent, theme::font(kSt.small), kSt.small.color, box);
+        QLabel *pct = textLabel(percent, kSt.small, box);
         pct->setMinimumWidth(QFontMetrics(pct->font()).horizontalAdvance(QStringLiteral("100%")));
         pct->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(pct);
@@ -534,8 +534,8 @@ QWidget *TransactionStatsPage::buildTrendCard()
         return box;
     }
     const money_stats::Granularity g = money_stats::trendGranularity(_range);
-    _trendTitle = plainLabel(QStringLiteral("趋势") + money_stats::granularitySuffix(g.kind),
-                             theme::font(kSt.cardTitle, scale), kSt.cardTitle.color, box);
+    _trendTitle = textLabel(QStringLiteral("趋势") + money_stats::granularitySuffix(g.kind),
+                            theme::font(kSt.cardTitle, scale), kSt.cardTitle.color, box);
     column->addWidget(_trendTitle);
     _chart = new TrendChart(box);
     _chart->setBuckets(_trend);
@@ -543,15 +543,15 @@ QWidget *TransactionStatsPage::buildTrendCard()
     auto *legend = new QHBoxLayout;
     legend->addStretch(1);
     legend->addWidget(new LegendSwatch(palette::success, box));
-    legend->addWidget(plainLabel(QStringLiteral("收入"), theme::font(kSt.small), kSt.small.color, box));
+    legend->addWidget(textLabel(QStringLiteral("收入"), kSt.small, box));
     legend->addSpacing(metrics::space16);
     legend->addWidget(new LegendSwatch(palette::error, box));
-    legend->addWidget(plainLabel(QStringLiteral("支出"), theme::font(kSt.small), kSt.small.color, box));
+    legend->addWidget(textLabel(QStringLiteral("支出"), kSt.small, box));
     legend->addStretch(1);
     column->addLayout(legend);
     if (_failedBuckets > 0) {
-        QLabel *note = plainLabel(QStringLiteral("%1 个时段未能加载，显示的是此前的数据").arg(_failedBuckets),
-                                  theme::font(kSt.error), kSt.error.color, box);
+        QLabel *note =
+            textLabel(QStringLiteral("%1 个时段未能加载，显示的是此前的数据").arg(_failedBuckets), kSt.error, box);
         note->setObjectName(QStringLiteral("trendFailed"));
         note->setAlignment(Qt::AlignCenter);
         column->addWidget(note);

@@ -11,6 +11,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/layout_button.h"
 #include "widgets/new_account_dialog.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/money_entry_styles.h"
 #include "widgets/theme/style_roles.h"
@@ -28,12 +29,9 @@ namespace {
 namespace pal = theme::palette;
 const theme::MoneyFormStyle &kSt = st::moneyForm;
 
-QLabel *plainLabel(const QString &text, const theme::TextStyle &style, double scale, QWidget *parent)
+// `label`, letting clicks through to the row's button under it.
+QLabel *clickThrough(QLabel *label)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(theme::font(style, scale));
-    theme::setTextColor(label, style.color);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -62,7 +60,8 @@ AccountPickerSheet::AccountPickerSheet(QWidget *context, AppStores &stores, QLis
         _rowButtons.insert(id, button);
     }
     if (_shownIds.isEmpty()) {
-        QLabel *empty = plainLabel(QStringLiteral("暂无账户，点击右上角新增"), kSt.placeholder, scale, contentWidget());
+        QLabel *empty = clickThrough(
+            textLabel(QStringLiteral("暂无账户，点击右上角新增"), kSt.placeholder, contentWidget(), scale));
         empty->setObjectName(QStringLiteral("noAccountsText"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setContentsMargins(0, theme::metrics::space24, 0, theme::metrics::space24);
@@ -85,7 +84,7 @@ QWidget *AccountPickerSheet::_makeHeading(const QString &title, double scale)
     auto *heading = new QWidget(this);
     auto *row = new QHBoxLayout(heading);
     row->setContentsMargins(0, 0, 0, 0);
-    QLabel *titleLabel = plainLabel(title, kSt.pickerTitle, scale, heading);
+    QLabel *titleLabel = clickThrough(textLabel(title, kSt.pickerTitle, heading, scale));
     titleLabel->setObjectName(QStringLiteral("pickerTitle"));
     row->addWidget(titleLabel, 1);
     _newButton = new QPushButton(icons::icon(icons::Icon::Add, pal::primary), QStringLiteral("新增账户"), heading);
@@ -114,12 +113,12 @@ LayoutButton *AccountPickerSheet::_makeRow(const Account &account, bool selected
     line->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(theme::metrics::space2);
-    texts->addWidget(plainLabel(account.name(), kSt.value, scale, button));
-    texts->addWidget(plainLabel(accountTypeLabel(account.accountType()),
-                                theme::TextStyle{theme::metrics::fontSmall, QFont::Normal, pal::textSecondary}, scale,
-                                button));
+    texts->addWidget(clickThrough(textLabel(account.name(), kSt.value, button, scale)));
+    texts->addWidget(clickThrough(
+        textLabel(accountTypeLabel(account.accountType()),
+                  theme::TextStyle{theme::metrics::fontSmall, QFont::Normal, pal::textSecondary}, button, scale)));
     line->addLayout(texts, 1);
-    QLabel *balance = plainLabel(balanceText(account), kSt.pickerBalance, scale, button);
+    QLabel *balance = clickThrough(textLabel(balanceText(account), kSt.pickerBalance, button, scale));
     balance->setObjectName(QStringLiteral("accountBalance"));
     line->addWidget(balance);
     if (selected) {

@@ -2,7 +2,7 @@
 
 #include "widgets/dialog_backdrop.h"
 #include "widgets/dialog_outcome.h"
-#include "widgets/shown_text.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/theme.h"
 
 #include <QCoro/QCoroSignal>
@@ -62,14 +62,8 @@ AppDialog::AppDialog(QWidget *context, const QString &title, const theme::Dialog
     auto *column = new QVBoxLayout(_panel);
     column->setContentsMargins(st.padding, st.padding, st.padding, st.padding);
     column->setSpacing(0);
-    auto *heading = new QLabel(ui::shownText(title), _panel);
+    QLabel *heading = wordWrapped(textLabel(title, st.title, _panel));
     heading->setObjectName(QStringLiteral("dialogTitle"));
-    heading->setTextFormat(Qt::PlainText);
-    heading->setWordWrap(true);
-    heading->setFont(theme::font(st.title));
-    QPalette pal = heading->palette();
-    pal.setColor(QPalette::WindowText, st.title.color);
-    heading->setPalette(pal);
     column->addWidget(heading);
     column->addSpacing(st.titleGap);
     _body = new QVBoxLayout;

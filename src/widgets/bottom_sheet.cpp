@@ -3,6 +3,7 @@
 #include "widgets/dialog_backdrop.h"
 #include "widgets/dialog_outcome.h"
 #include "widgets/shown_text.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/style_roles.h"
 
 #include "widgets/ui_context.h"
@@ -142,14 +143,8 @@ void BottomSheet::_makeTitleRow(const QString &title, QWidget *context)
 {
     _titleRow = new QHBoxLayout;
     _titleRow->setSpacing(_st.actionSpacing);
-    _title = new QLabel(ui::shownText(title), _panel);
+    _title = wordWrapped(textLabel(title, _st.title, _panel, ui::fontScale(context)));
     _title->setObjectName(QStringLiteral("sheetTitle"));
-    _title->setTextFormat(Qt::PlainText);
-    _title->setWordWrap(true);
-    _title->setFont(theme::font(_st.title, ui::fontScale(context)));
-    QPalette pal = _title->palette();
-    pal.setColor(QPalette::WindowText, _st.title.color);
-    _title->setPalette(pal);
     _title->setVisible(!title.isEmpty());
     _titleRow->addWidget(_title, 1);
 }

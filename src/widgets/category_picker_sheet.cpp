@@ -7,6 +7,7 @@
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 #include "widgets/app_toast.h"
+#include "widgets/search_field.h"
 #include "widgets/text_prompt_dialog.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/money_entry_styles.h"
@@ -72,10 +73,8 @@ CategoryPickerSheet::CategoryPickerSheet(QWidget *context, AppStores &stores, QL
 
     fixedArea()->addWidget(_makeHeading(scale));
 
-    _filterField = new QLineEdit(this);
+    _filterField = new SearchField(QStringLiteral("筛选项目..."), SearchField::Clear::None, this);
     _filterField->setObjectName(QStringLiteral("categoryFilter"));
-    _filterField->setPlaceholderText(QStringLiteral("筛选项目..."));
-    _filterField->addAction(icons::icon(icons::Icon::Search, pal::textSecondary), QLineEdit::LeadingPosition);
     fixedArea()->addWidget(_filterField);
 
     _makeList(scale);

@@ -1,6 +1,7 @@
 #include "widgets/confirm_dialog.h"
 
 #include "widgets/shown_text.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -14,9 +15,7 @@ ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, const QStri
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setFont(theme::font(style().content));
-    QPalette pal = text->palette();
-    pal.setColor(QPalette::WindowText, style().content.color);
-    text->setPalette(pal);
+    theme::setTextColor(text, style().content.color);
     body()->addWidget(text);
 
     _cancel = addAction(QStringLiteral("取消"));

@@ -1,6 +1,7 @@
 #include "widgets/contact_editor.h"
 
 #include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QComboBox>
@@ -43,9 +44,7 @@ ContactEditor::ContactEditor(QWidget *parent) : QWidget(parent)
     _empty = new QLabel(QStringLiteral("暂无联系方式，点击上方添加"), this);
     _empty->setTextFormat(Qt::PlainText);
     _empty->setObjectName(QStringLiteral("noContactsLabel"));
-    QPalette pal = _empty->palette();
-    pal.setColor(QPalette::WindowText, palette::textSecondary.color());
-    _empty->setPalette(pal);
+    theme::setTextColor(_empty, palette::textSecondary.color());
     column->addWidget(_empty);
 
     _rowsLayout = new QVBoxLayout;

@@ -24,15 +24,6 @@ namespace {
 const QString kWeekdays[] = {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四"),
                              QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("日")};
 
-// The text colour of labels and buttons alike.
-void setForegroundColor(QWidget *w, const QColor &c)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, c);
-    pal.setColor(QPalette::ButtonText, c);
-    w->setPalette(pal);
-}
-
 QDate monthStart(QDate d)
 {
     return QDate(d.year(), d.month(), 1);
@@ -215,9 +206,11 @@ void CalendarGrid::keyPressEvent(QKeyEvent *event)
 
 // Dialog
 
-DatePickerDialog::DatePickerDialog(QWidget *context, QDate initial, QDate first, QDate last,
-                                   const theme::DatePickerStyle &st)
-    : AppDialog(context, QStringLiteral("选择日期"), st.dialog), _st(st), _first(first), _last(last)
+DatePickerDialog::DatePickerDialog(QWidget *context, QDate initial, QDate first, QDate last)
+    : AppDialog(context, QStringLiteral("选择日期"), st::datePicker.dialog),
+      _st(st::datePicker),
+      _first(first),
+      _last(last)
 {
     initial = settleRange(initial);
     buildHeadline();
@@ -249,7 +242,7 @@ void DatePickerDialog::buildHeadline()
     _headline->setTextFormat(Qt::PlainText);
     _headline->setObjectName(QStringLiteral("dateHeadline"));
     _headline->setFont(theme::font(_st.headline));
-    setForegroundColor(_headline, _st.headline.color);
+    theme::setTextColor(_headline, _st.headline.color);
     body()->addWidget(_headline);
     body()->addSpacing(_st.headlineGap);
     body()->addWidget(new Divider(panel(), _st.divider));
@@ -266,7 +259,7 @@ QHBoxLayout *DatePickerDialog::buildMonthRow()
     _monthButton->setIcon(icons::icon(icons::Icon::ArrowDropDown, _st.monthLabel.color));
     _monthButton->setIconSize(QSize(_st.monthIconSize, _st.monthIconSize));
     _monthButton->setFont(theme::font(_st.monthLabel));
-    setForegroundColor(_monthButton, _st.monthLabel.color);
+    theme::setTextColor(_monthButton, _st.monthLabel.color);
     _monthButton->setCursor(Qt::PointingHandCursor);
     theme::setRole(_monthButton, theme::Role::DatePickerMonth);
     nav->addWidget(_monthButton);

@@ -62,9 +62,9 @@ class DatePickerDialog : public AppDialog {
     Q_OBJECT
 public:
     // The initial date is brought into [first, last] (the picker can show no
-    // other); an invalid one counts as today.
-    DatePickerDialog(QWidget *context, QDate initial, QDate first, QDate last,
-                     const theme::DatePickerStyle &st = st::datePicker);
+    // other); an invalid one counts as today. No style record: the month switch
+    // is a sheet rule built from st::datePicker.
+    DatePickerDialog(QWidget *context, QDate initial, QDate first, QDate last);
 
     QDate selectedDate() const;
     CalendarGrid *grid() const { return _grid; }

@@ -2,6 +2,7 @@
 
 #include "widgets/icon_view.h"
 #include "widgets/shown_text.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QLabel>
@@ -27,9 +28,7 @@ DecisionDialog::DecisionDialog(QWidget *context, const Options &options) : AppDi
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setFont(theme::font(style().content));
-    QPalette pal = text->palette();
-    pal.setColor(QPalette::WindowText, style().content.color);
-    text->setPalette(pal);
+    theme::setTextColor(text, style().content.color);
     body()->addWidget(text);
 
     _cancel = addAction(QStringLiteral("取消"));

@@ -25,13 +25,6 @@
 
 namespace {
 
-QLabel *textLine(QWidget *parent, const QString &text, const theme::TextStyle &style)
-{
-    QLabel *label = textLabel(text, theme::font(style), style.color, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 // A value that is older than the one shown (queued before the dialog followed
 // the download) never replaces it.
 bool supersedes(const std::optional<DownloadProgress> &shown, const DownloadProgress &incoming)
@@ -83,7 +76,7 @@ QHBoxLayout *DownloadDialog::_makeTitleRow(bool forced)
     titleRow->setSpacing(_st.iconGap);
     _icon = new IconView(icons::glyph(icons::Icon::Refresh), _st.iconSize, _st.accent.color(), panel());
     titleRow->addWidget(_icon, 0, Qt::AlignVCenter);
-    _title = textLine(panel(), QStringLiteral("正在更新"), _st.title);
+    _title = wordWrapped(textLabel(QStringLiteral("正在更新"), _st.title, panel()));
     _title->setObjectName(QStringLiteral("downloadTitle"));
     titleRow->addWidget(_title, 1, Qt::AlignVCenter);
     if (!forced) {
@@ -103,12 +96,12 @@ QHBoxLayout *DownloadDialog::_makeTitleRow(bool forced)
 // The versions, the release notes, the progress bar and the status line.
 void DownloadDialog::_buildInfo(const QString &notes)
 {
-    body()->addWidget(textLine(panel(), QStringLiteral("最新版本：v") + _latest, _st.latest));
-    body()->addWidget(textLine(panel(), QStringLiteral("当前版本：v") + appVersion, _st.current));
+    body()->addWidget(wordWrapped(textLabel(QStringLiteral("最新版本：v") + _latest, _st.latest, panel())));
+    body()->addWidget(wordWrapped(textLabel(QStringLiteral("当前版本：v") + appVersion, _st.current, panel())));
     if (!notes.isEmpty()) {
         body()->addSpacing(_st.notesGap);
-        body()->addWidget(textLine(panel(), QStringLiteral("更新内容："), _st.notesHeading));
-        body()->addWidget(textLine(panel(), notes, _st.notes));
+        body()->addWidget(wordWrapped(textLabel(QStringLiteral("更新内容："), _st.notesHeading, panel())));
+        body()->addWidget(wordWrapped(textLabel(notes, _st.notes, panel())));
     }
     body()->addSpacing(_st.progressGap);
     _bar = new LinearProgress(panel(), _st.progress);

@@ -1,5 +1,6 @@
 #include "widgets/empty_state.h"
 
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 
@@ -35,19 +36,6 @@ private:
     const theme::EmptyStateStyle &_st;
 };
 
-QLabel *centredLabel(const QString &text, const theme::TextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setFont(theme::font(style));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, style.color);
-    label->setPalette(pal);
-    return label;
-}
-
 }  // namespace
 
 EmptyState::EmptyState(const QIcon &icon, const QString &title, const QString &subtitle, const QString &actionLabel,
@@ -60,10 +48,14 @@ EmptyState::EmptyState(const QIcon &icon, const QString &title, const QString &s
     column->addStretch(1);
     column->addWidget(new IconDisc(icon, st, this), 0, Qt::AlignHCenter);
     column->addSpacing(st.titleGap);
-    column->addWidget(centredLabel(title, st.title, this));
+    QLabel *titleLabel = wordWrapped(textLabel(title, st.title, this));
+    titleLabel->setAlignment(Qt::AlignHCenter);
+    column->addWidget(titleLabel);
     if (!subtitle.isNull()) {
         column->addSpacing(st.subtitleGap);
-        column->addWidget(centredLabel(subtitle, st.subtitle, this));
+        QLabel *subtitleLabel = wordWrapped(textLabel(subtitle, st.subtitle, this));
+        subtitleLabel->setAlignment(Qt::AlignHCenter);
+        column->addWidget(subtitleLabel);
     }
     if (!actionLabel.isNull()) {
         column->addSpacing(st.actionGap);

@@ -1,6 +1,7 @@
 #include "widgets/info_row.h"
 
 #include "widgets/icon_view.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -26,9 +27,7 @@ InfoRow::InfoRow(const QIcon &icon, const QString &text, QWidget *parent, const 
     _label->setText(theme::spacedText(text, st.text.pixelSize, st.text.lineHeight));
     _label->setWordWrap(true);
     _label->setFont(theme::font(st.text));
-    QPalette pal = _label->palette();
-    pal.setColor(QPalette::WindowText, st.text.color);
-    _label->setPalette(pal);
+    theme::setTextColor(_label, st.text.color);
     _label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     _label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(_label, 1, Qt::AlignTop);

@@ -1,6 +1,7 @@
 #include "widgets/notice_dialog.h"
 
 #include "widgets/shown_text.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QLabel>
@@ -16,9 +17,7 @@ NoticeDialog::NoticeDialog(QWidget *context, const QString &title, const QString
     _text->setTextFormat(Qt::PlainText);
     _text->setWordWrap(true);
     _text->setFont(theme::font(style().content));
-    QPalette pal = _text->palette();
-    pal.setColor(QPalette::WindowText, style().content.color);
-    _text->setPalette(pal);
+    theme::setTextColor(_text, style().content.color);
     body()->addWidget(_text);
 
     _close = addAction(buttonLabel);

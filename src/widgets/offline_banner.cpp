@@ -11,21 +11,18 @@
 #include <QPainter>
 #include <QPushButton>
 
-OfflineBanner::OfflineBanner(const QString &message, QWidget *parent, const theme::OfflineBannerStyle &st)
-    : QWidget(parent), _st(st)
+OfflineBanner::OfflineBanner(const QString &message, QWidget *parent) : QWidget(parent), _st(st::offlineBanner)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(st.padding, st.padding, st.padding, st.padding);
+    row->setContentsMargins(_st.padding, _st.padding, _st.padding, _st.padding);
     row->setSpacing(0);
-    row->addWidget(new IconView(icons::glyph(icons::Icon::CloudOff), st.iconSize, st.iconColor, this), 0,
+    row->addWidget(new IconView(icons::glyph(icons::Icon::CloudOff), _st.iconSize, _st.iconColor, this), 0,
                    Qt::AlignVCenter);
-    row->addSpacing(st.gap);
+    row->addSpacing(_st.gap);
     _message = new QLabel(message, this);
     _message->setTextFormat(Qt::PlainText);
-    QPalette pal = _message->palette();
-    pal.setColor(QPalette::WindowText, st.textColor);
-    _message->setPalette(pal);
+    theme::setTextColor(_message, _st.textColor);
     row->addWidget(_message, 1, Qt::AlignVCenter);
     _refresh = new QPushButton(QStringLiteral("刷新"), this);
     theme::setButtonVariant(_refresh, theme::ButtonVariant::Text);

@@ -11,8 +11,9 @@ class QPushButton;
 class OfflineBanner : public QWidget {
     Q_OBJECT
 public:
+    // No style record: the button is a sheet rule built from st::offlineBanner.
     explicit OfflineBanner(const QString &message = QStringLiteral("离线模式 - 显示缓存数据"),
-                           QWidget *parent = nullptr, const theme::OfflineBannerStyle &st = st::offlineBanner);
+                           QWidget *parent = nullptr);
 
     QString message() const;
     QPushButton *refreshButton() const { return _refresh; }

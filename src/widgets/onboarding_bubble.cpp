@@ -26,13 +26,6 @@ const QString kSkipLast = QStringLiteral("跳过引导");
 const QString kSkipStep = QStringLiteral("跳过本步");
 const QString kDontShowAgain = QStringLiteral("下次不再提示");
 
-void paintText(QWidget *label, const theme::TextStyle &style)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, style.color);
-    label->setPalette(pal);
-}
-
 }  // namespace
 
 // The step dots of the header.
@@ -154,7 +147,7 @@ void OnboardingBubble::_buildHeader(QVBoxLayout *column)
     _scenarioTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     _scenarioTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     _scenarioTitle->setObjectName(QStringLiteral("onboardingScenarioTitle"));
-    paintText(_scenarioTitle, _st.scenarioTitle);
+    theme::setTextColor(_scenarioTitle, _st.scenarioTitle.color);
     header->addWidget(_scenarioTitle, 1, Qt::AlignVCenter);
     column->addLayout(header);
 }
@@ -167,7 +160,7 @@ void OnboardingBubble::_buildTexts(QVBoxLayout *column)
     _title->setObjectName(QStringLiteral("onboardingTitle"));
     _title->setTextFormat(Qt::RichText);
     _title->setWordWrap(true);
-    paintText(_title, _st.title);
+    theme::setTextColor(_title, _st.title.color);
     column->addWidget(_title);
 
     column->addSpacing(_st.hintGap);
@@ -184,7 +177,7 @@ void OnboardingBubble::_buildTexts(QVBoxLayout *column)
     _body->setWordWrap(true);
     _body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     _body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    paintText(_body, _st.body);
+    theme::setTextColor(_body, _st.body.color);
     hint->addWidget(_body, 1, Qt::AlignTop);
     column->addLayout(hint);
 }

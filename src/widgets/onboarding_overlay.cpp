@@ -97,8 +97,8 @@ bool OnboardingOverlayFields::operator==(const OnboardingOverlayFields &o) const
         && showDontShowAgain == o.showDontShowAgain;
 }
 
-OnboardingOverlay::OnboardingOverlay(Navigator *navigator, QWidget *parent, const theme::OnboardingOverlayStyle &st)
-    : QWidget(parent), _st(st), _navigator(navigator)
+OnboardingOverlay::OnboardingOverlay(Navigator *navigator, QWidget *parent)
+    : QWidget(parent), _st(st::onboardingOverlay), _navigator(navigator)
 {
     setObjectName(QStringLiteral("onboardingOverlay"));
     // The dimming never takes input: clicks in the hole and on the dimming alike

@@ -37,8 +37,8 @@ class OnboardingOverlay : public QWidget {
     Q_OBJECT
 public:
     // Controls are looked for among the navigator's pages (the window when null).
-    explicit OnboardingOverlay(Navigator *navigator, QWidget *parent = nullptr,
-                               const theme::OnboardingOverlayStyle &st = st::onboardingOverlay);
+    // No style record: the bubble's buttons are sheet rules built from st::onboardingOverlay.
+    explicit OnboardingOverlay(Navigator *navigator, QWidget *parent = nullptr);
     ~OnboardingOverlay() override;
 
     void setFields(const OnboardingOverlayFields &fields);

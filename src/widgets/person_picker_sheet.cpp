@@ -6,8 +6,10 @@
 #include "widgets/person_picker.h"
 #include "widgets/person_picker_delegate.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/search_field.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -89,10 +91,8 @@ QWidget *PersonPickerSheet::_makeHeaderButton()
 QWidget *PersonPickerSheet::_buildSearchRow()
 {
     using namespace theme;
-    _query = new QLineEdit;
+    _query = new SearchField(QStringLiteral("搜索姓名 / 公司 / 职位 / 电话"));
     _query->setObjectName(QStringLiteral("personSearch"));
-    _query->setPlaceholderText(QStringLiteral("搜索姓名 / 公司 / 职位 / 电话"));
-    _query->addAction(icons::icon(icons::Icon::Search, palette::textSecondary), QLineEdit::LeadingPosition);
     auto *searchRow = new QWidget;
     auto *searchLayout = new QHBoxLayout(searchRow);
     searchLayout->setContentsMargins(0, 0, 0, 0);
@@ -140,9 +140,7 @@ void PersonPickerSheet::_buildEmpty()
     _emptyLabel = new QLabel(QStringLiteral("无匹配联系人"), _empty);
     _emptyLabel->setTextFormat(Qt::PlainText);
     _emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
-    QPalette pal = _emptyLabel->palette();
-    pal.setColor(QPalette::WindowText, palette::textSecondary);
-    _emptyLabel->setPalette(pal);
+    theme::setTextColor(_emptyLabel, palette::textSecondary);
     emptyLayout->addWidget(_emptyLabel, 0, Qt::AlignCenter);
     content()->addWidget(_empty);
 }

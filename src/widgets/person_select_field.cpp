@@ -8,6 +8,7 @@
 #include "widgets/person_picker.h"
 #include "widgets/shown_text.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
@@ -19,13 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-}
 
 // The outlined input frame that takes the taps.
 class FieldFrame : public QAbstractButton {
@@ -71,7 +65,7 @@ PersonSelectField::PersonSelectField(AppStores &stores, QWidget *parent) : QWidg
     _label = new QLabel(QStringLiteral("关联联系人（可选）"), _button);
     _label->setTextFormat(Qt::PlainText);
     _label->setFont(theme::font(metrics::fontSmall));
-    setTextColor(_label, palette::textSecondary);
+    theme::setTextColor(_label, palette::textSecondary);
     _name = new QLabel(_button);
     _name->setTextFormat(Qt::PlainText);
     _name->setObjectName(QStringLiteral("personName"));
@@ -91,7 +85,7 @@ PersonSelectField::PersonSelectField(AppStores &stores, QWidget *parent) : QWidg
     _helper->setWordWrap(true);
     _helper->setFont(theme::font(metrics::fontSmall));
     _helper->setContentsMargins(12, 0, 12, 0);
-    setTextColor(_helper, palette::textSecondary);
+    theme::setTextColor(_helper, palette::textSecondary);
     _helper->hide();
     column->addWidget(_helper);
 
@@ -146,7 +140,7 @@ void PersonSelectField::refresh()
     const QString shown = name.value_or(QStringLiteral("不关联"));
     const bool none = !name;
     _name->setFont(theme::font(metrics::fontBody, QFont::Normal, ui::fontScale(this)));
-    setTextColor(_name, none ? palette::textHint : palette::text);
+    theme::setTextColor(_name, none ? palette::textHint : palette::text);
     _name->setText(ui::elided(_name->fontMetrics(), shown, qMax(80, _name->width())));
 }
 

@@ -11,6 +11,7 @@
 #include "widgets/plain_tool_tip.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/shown_text.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
 
@@ -27,17 +28,6 @@ using namespace theme;
 const CardStyle kCountBox{.padding = metrics::space12};
 const CardStyle kTile{.border = palette::trackGrey, .radius = metrics::radiusSmall, .padding = 0};
 const CardStyle kFrame{.padding = 0};
-
-QLabel *label(const QString &text, int px, QFont::Weight weight, const QColor &color, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(theme::font(px, weight));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    return l;
-}
 
 // The header row of the card: icon, bold title, spinner, chevron; a press folds.
 class Header : public QAbstractButton {
@@ -68,7 +58,8 @@ RelatedRecordsCard::RelatedRecordsCard(QWidget *parent) : AppCard(nullptr, paren
     row->setContentsMargins(metrics::space16, 0, metrics::space16, 0);
     row->setSpacing(metrics::space8);
     row->addWidget(new IconView(icons::glyph(icons::Icon::Link), 20, palette::primary.color(), _header));
-    row->addWidget(label(QStringLiteral("关联数据"), metrics::fontTitle, QFont::Bold, palette::text.color(), _header),
+    row->addWidget(textLabel(QStringLiteral("关联数据"), theme::font(metrics::fontTitle, QFont::Bold),
+                             palette::text.color(), _header),
                    1);
     _spinner = new ProgressSpinner(16, 2, palette::primary.color(), _header);
     row->addWidget(_spinner);
@@ -149,8 +140,9 @@ void RelatedRecordsCard::rebuild()
     }
     if (!_loading && _tasks.isEmpty() && _transactions.isEmpty()) {
         _contentLayout->addSpacing(metrics::space8);
-        auto *empty = label(QStringLiteral("暂无关联数据，可在任务或记账时关联此人"), metrics::fontSmall, QFont::Normal,
-                            palette::textSecondary.color(), _content);
+        auto *empty =
+            textLabel(QStringLiteral("暂无关联数据，可在任务或记账时关联此人"),
+                      theme::font(metrics::fontSmall, QFont::Normal), palette::textSecondary.color(), _content);
         empty->setWordWrap(true);
         _contentLayout->addWidget(empty);
         _lines << empty->text();
@@ -186,9 +178,9 @@ void RelatedRecordsCard::_addCountBox(QHBoxLayout *boxes, icons::Icon icon, cons
     col->setSpacing(0);
     col->addWidget(new IconView(icons::glyph(icon), 20, color, inner), 0, Qt::AlignLeft);
     col->addSpacing(metrics::space8);
-    col->addWidget(label(count, 16, QFont::Bold, palette::text.color(), inner));
+    col->addWidget(textLabel(count, theme::font(16, QFont::Bold), palette::text.color(), inner));
     const QString line = QStringLiteral("%1 · %2%3").arg(title, caption).arg(number);
-    col->addWidget(label(line, 11, QFont::Normal, palette::textHint.color(), inner));
+    col->addWidget(textLabel(line, theme::font(11, QFont::Normal), palette::textHint.color(), inner));
     auto *card = new AppCard(inner, _content, kCountBox);
     boxes->addWidget(card, 1);
     _lines << title << count << line;
@@ -197,7 +189,7 @@ void RelatedRecordsCard::_addCountBox(QHBoxLayout *boxes, icons::Icon icon, cons
 void RelatedRecordsCard::_addSectionLabel(const QString &text)
 {
     _contentLayout->addSpacing(metrics::space8);
-    _contentLayout->addWidget(label(text, 13, QFont::Bold, palette::textDarkGrey.color(), _content));
+    _contentLayout->addWidget(textLabel(text, theme::font(13, QFont::Bold), palette::textDarkGrey.color(), _content));
     _contentLayout->addSpacing(metrics::space4);
     _lines << text;
 }
@@ -209,7 +201,7 @@ void RelatedRecordsCard::_addTile(const QString &title, const QString &trailing,
     auto *line = new QHBoxLayout(inner);
     line->setContentsMargins(metrics::space12, 10, metrics::space12, 10);
     line->setSpacing(metrics::space8);
-    QLabel *titleLabel = label(QString(), 14, QFont::Normal, palette::text.color(), inner);
+    QLabel *titleLabel = textLabel(QString(), theme::font(14, QFont::Normal), palette::text.color(), inner);
     titleLabel->setObjectName(QStringLiteral("relatedTitle"));
     titleLabel->setMinimumWidth(1);
     titleLabel->setToolTip(plainToolTip(title));
@@ -217,7 +209,7 @@ void RelatedRecordsCard::_addTile(const QString &title, const QString &trailing,
     titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(titleLabel, 1);
     if (!trailing.isEmpty())
-        line->addWidget(label(trailing, 13, QFont::Bold, color, inner));
+        line->addWidget(textLabel(trailing, theme::font(13, QFont::Bold), color, inner));
     _contentLayout->addWidget(new AppCard(inner, _content, kTile));
     _contentLayout->addSpacing(6);
     _lines << (trailing.isEmpty() ? title : title + QLatin1Char('|') + trailing);

@@ -12,6 +12,7 @@
 #include "widgets/relation_type_glyph.h"
 #include "widgets/text_prompt_dialog.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QDebug>
@@ -28,13 +29,6 @@ namespace {
 
 constexpr int kContentWidth = 400;
 const QString kSaveFailed = QStringLiteral("保存失败，请稍后重试");
-
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-}
 
 QToolButton *smallButton(icons::Icon icon, const QString &tooltip, QWidget *parent)
 {
@@ -69,7 +63,7 @@ RelationTypesEditor::RelationTypesEditor(QWidget *context, AppStores &stores)
     _messageLabel->setObjectName(QStringLiteral("relationTypesMessage"));
     _messageLabel->setWordWrap(true);
     _messageLabel->setFont(theme::font(13));
-    setTextColor(_messageLabel, palette::error.color());
+    theme::setTextColor(_messageLabel, palette::error.color());
     column->addWidget(_messageLabel);
     column->addSpacing(metrics::space8);
 
@@ -294,7 +288,7 @@ void RelationTypesEditor::refresh()
             auto *count = new QLabel(QStringLiteral("%1 个联系人").arg(n), row);
             count->setTextFormat(Qt::PlainText);
             count->setFont(theme::font(metrics::fontSmall));
-            setTextColor(count, palette::textSecondary.color());
+            theme::setTextColor(count, palette::textSecondary.color());
             texts->addWidget(count);
         }
         line->addLayout(texts, 1);

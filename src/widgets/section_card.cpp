@@ -1,6 +1,7 @@
 #include "widgets/section_card.h"
 
 #include "widgets/icon_view.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -20,12 +21,7 @@ SectionCard::SectionCard(const QIcon &icon, const QString &title, QWidget *child
     header->setSpacing(0);
     header->addWidget(new IconView(icon, st.iconSize, st.iconColor, column), 0, Qt::AlignVCenter);
     header->addSpacing(st.iconGap);
-    _title = new QLabel(title, column);
-    _title->setTextFormat(Qt::PlainText);
-    _title->setFont(theme::font(st.title));
-    QPalette pal = _title->palette();
-    pal.setColor(QPalette::WindowText, st.title.color);
-    _title->setPalette(pal);
+    _title = textLabel(title, st.title, column);
     header->addWidget(_title, 0, Qt::AlignVCenter);
     header->addStretch(1);
     if (trailing)

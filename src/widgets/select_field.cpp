@@ -3,6 +3,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/shown_text.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -14,13 +15,6 @@ namespace {
 
 constexpr int kHeight = 48;  // a dense field
 constexpr int kIconSize = 20;
-
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-}
 
 }  // namespace
 
@@ -47,7 +41,7 @@ SelectField::SelectField(const QString &label, QWidget *parent)
     column->setSpacing(0);
     _label->setFont(theme::font(metrics::fontSmall));
     _label->setTextFormat(Qt::PlainText);
-    setTextColor(_label, palette::textSecondary);
+    theme::setTextColor(_label, palette::textSecondary);
     _valueLabel->setFont(theme::font(15));
     _valueLabel->setTextFormat(Qt::PlainText);
     _valueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -116,7 +110,7 @@ void SelectField::setTrailing(QWidget *trailing)
 void SelectField::refreshValue()
 {
     const bool blank = _value.trimmed().isEmpty();
-    setTextColor(_valueLabel, blank ? theme::palette::textHint : theme::palette::text);
+    theme::setTextColor(_valueLabel, blank ? theme::palette::textHint : theme::palette::text);
     _valueLabel->setToolTip(blank ? QString() : plainToolTip(_value));
     resizeEvent(nullptr);
 }

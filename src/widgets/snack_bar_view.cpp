@@ -2,6 +2,7 @@
 
 #include "widgets/icon_view.h"
 #include "widgets/shown_text.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -27,9 +28,7 @@ SnackBarView::SnackBarView(const SnackBar &bar, const theme::SnackBarStyle &st, 
     _text->setWordWrap(true);
     _text->setTextFormat(Qt::PlainText);
     _text->setFont(theme::font(st.text));
-    QPalette pal = _text->palette();
-    pal.setColor(QPalette::WindowText, st.text.color);
-    _text->setPalette(pal);
+    theme::setTextColor(_text, st.text.color);
     row->addWidget(_text, 1);
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/stat_box.h"
 
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QLabel>
@@ -22,9 +23,7 @@ StatBox::StatBox(const QString &label, const QString &value, const QColor &color
     _value->setFont(theme::font(st.valueSize, QFont::Bold));
     for (QLabel *l : {_label, _value}) {
         l->setTextFormat(Qt::PlainText);
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, color);
-        l->setPalette(pal);
+        theme::setTextColor(l, color);
         layout->addWidget(l);
     }
 }

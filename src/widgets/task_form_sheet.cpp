@@ -20,6 +20,7 @@
 #include "widgets/task_reminder_settings.h"
 #include "widgets/task_repeat_settings.h"
 #include "widgets/text_form_field.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/type_field.h"
 #include "widgets/ui_context.h"
@@ -90,13 +91,6 @@ QString dateText(const QJsonValue &value)
 QDateTime localMidnight(const QString &date)
 {
     return QDate::fromString(date, kDateFormat).startOfDay();
-}
-
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
 }
 
 }  // namespace
@@ -330,7 +324,7 @@ void TaskFormSheet::_buildExtrasSection(QWidget *parent)
     _noPeopleLabel = new QLabel(QStringLiteral("未关联人脉"), block);
     _noPeopleLabel->setTextFormat(Qt::PlainText);
     _noPeopleLabel->setObjectName(QStringLiteral("noPeopleLabel"));
-    setTextColor(_noPeopleLabel, palette::textSecondary);
+    theme::setTextColor(_noPeopleLabel, palette::textSecondary);
     column->addWidget(_noPeopleLabel);
 
     _chips = new ChipRow(block);
@@ -349,7 +343,7 @@ void TaskFormSheet::_buildExtrasSection(QWidget *parent)
     _noContactsHint->setTextFormat(Qt::PlainText);
     _noContactsHint->setObjectName(QStringLiteral("noContactsHint"));
     _noContactsHint->setFont(theme::font(metrics::fontSmall));
-    setTextColor(_noContactsHint, palette::textSecondary);
+    theme::setTextColor(_noContactsHint, palette::textSecondary);
     column->addWidget(_noContactsHint);
 
     _buildPersonChips();

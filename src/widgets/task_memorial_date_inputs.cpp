@@ -6,6 +6,7 @@
 #include "widgets/segmented_choice.h"
 #include "widgets/task_repeat_state.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/type_field.h"
 #include "widgets/ui_context.h"
@@ -21,13 +22,6 @@
 namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
-
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-}
 
 // A bordered tile: calendar icon, the date in bold over "每年此日", and an arrow.
 class InlineTile : public QAbstractButton {
@@ -49,7 +43,7 @@ public:
         auto *sub = new QLabel(QStringLiteral("每年此日"), this);
         sub->setTextFormat(Qt::PlainText);
         sub->setFont(theme::font(metrics::fontSmall));
-        setTextColor(sub, palette::textSecondary);
+        theme::setTextColor(sub, palette::textSecondary);
         column->addWidget(_date);
         column->addWidget(sub);
         row->addLayout(column, 1);
@@ -183,10 +177,10 @@ void TaskMemorialDateInputs::refresh()
     if (!_state.lunarSolarPreview.isEmpty()) {
         _preview->setText(QStringLiteral("对应公历：") + _state.lunarSolarPreview
                           + QStringLiteral("（每年农历此日提醒）"));
-        setTextColor(_preview, palette::primary);
+        theme::setTextColor(_preview, palette::primary);
     } else {
         _preview->setText(QStringLiteral("选择农历月日后自动换算公历"));
-        setTextColor(_preview, palette::textSecondary);
+        theme::setTextColor(_preview, palette::textSecondary);
     }
 }
 

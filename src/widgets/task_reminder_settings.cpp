@@ -4,6 +4,7 @@
 #include "widgets/option_sheet.h"
 #include "widgets/select_field.h"
 #include "widgets/task_repeat_state.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/time_picker_dialog.h"
 
@@ -90,9 +91,7 @@ TaskReminderSettings::TaskReminderSettings(TaskRepeatState &state, QWidget *pare
     hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
     hint->setFont(theme::font(metrics::fontSmall));
-    QPalette pal = hint->palette();
-    pal.setColor(QPalette::WindowText, palette::textSecondary);
-    hint->setPalette(pal);
+    theme::setTextColor(hint, palette::textSecondary);
     memorialColumn->addWidget(hint);
     column->addWidget(_memorial);
 

@@ -8,6 +8,7 @@
 #include "widgets/select_field.h"
 #include "widgets/task_memorial_date_inputs.h"
 #include "widgets/task_repeat_state.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/theme.h"
 
 #include <QDate>
@@ -22,17 +23,8 @@
 
 namespace {
 
-QLabel *greyLine(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(theme::font(theme::metrics::fontSmall));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, theme::palette::textSecondary);
-    label->setPalette(pal);
-    return label;
-}
+// The small grey notes under the choices.
+const theme::TextStyle kNote{theme::metrics::fontSmall, QFont::Normal, theme::palette::textSecondary};
 
 }  // namespace
 
@@ -52,7 +44,7 @@ TaskRepeatSettings::TaskRepeatSettings(TaskRepeatState &state, AuthProvider &aut
     auto *intervalColumn = new QVBoxLayout(_intervalRow);
     intervalColumn->setContentsMargins(0, 0, 0, 0);
     intervalColumn->setSpacing(metrics::space4);
-    _intervalCaption = greyLine(QString(), _intervalRow);
+    _intervalCaption = wordWrapped(textLabel(QString(), kNote, _intervalRow));
     intervalColumn->addWidget(_intervalCaption);
     auto *intervalLine = new QHBoxLayout;
     intervalLine->setSpacing(metrics::space8);
@@ -61,10 +53,11 @@ TaskRepeatSettings::TaskRepeatSettings(TaskRepeatState &state, AuthProvider &aut
     _interval->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     _interval->setMaximumWidth(120);
     intervalLine->addWidget(_interval);
-    _intervalUnit = greyLine(QString(), _intervalRow);
+    _intervalUnit = wordWrapped(textLabel(QString(), kNote, _intervalRow));
     intervalLine->addWidget(_intervalUnit, 1);
     intervalColumn->addLayout(intervalLine);
-    intervalColumn->addWidget(greyLine(QStringLiteral("任务在起止日期范围内重复，完成后自动生成下一次"), _intervalRow));
+    intervalColumn->addWidget(
+        wordWrapped(textLabel(QStringLiteral("任务在起止日期范围内重复，完成后自动生成下一次"), kNote, _intervalRow)));
     column->addWidget(_intervalRow);
 
     _memorialBox = new QWidget(this);
@@ -77,7 +70,8 @@ TaskRepeatSettings::TaskRepeatSettings(TaskRepeatState &state, AuthProvider &aut
     memorialColumn->addWidget(heading);
     _memorial = new TaskMemorialDateInputs(_state, _memorialBox);
     memorialColumn->addWidget(_memorial);
-    memorialColumn->addWidget(greyLine(QStringLiteral("纪念日无截止日期，每年自动提醒"), _memorialBox));
+    memorialColumn->addWidget(
+        wordWrapped(textLabel(QStringLiteral("纪念日无截止日期，每年自动提醒"), kNote, _memorialBox)));
     column->addWidget(_memorialBox);
 
     connect(_repeat, &QAbstractButton::clicked, this,

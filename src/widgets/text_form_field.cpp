@@ -9,9 +9,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-TextFormField::TextFormField(const QString &label, icons::Icon icon, QWidget *parent,
-                             const theme::TextFormFieldStyle &st)
-    : QWidget(parent), _st(st), _label(label), _edit(new QLineEdit(this)), _error(new QLabel(this))
+TextFormField::TextFormField(const QString &label, icons::Icon icon, QWidget *parent)
+    : QWidget(parent), _st(st::textFormField), _label(label), _edit(new QLineEdit(this)), _error(new QLabel(this))
 {
     using namespace theme;
     auto *layout = new QVBoxLayout(this);
@@ -20,14 +19,14 @@ TextFormField::TextFormField(const QString &label, icons::Icon icon, QWidget *pa
 
     _edit->setPlaceholderText(label);
     _edit->setAccessibleName(label);
-    _edit->setMinimumHeight(st.height);
+    _edit->setMinimumHeight(_st.height);
     _edit->addAction(icons::icon(icon, palette::textSecondary.color()), QLineEdit::LeadingPosition);
     theme::setRole(_edit, theme::Role::FormField);
     layout->addWidget(_edit);
 
     // Colour and size hold with or without the application sheet; its rule indents the message.
-    _error->setFont(theme::font(st.error));
-    theme::setTextColor(_error, st.error.color);
+    _error->setFont(theme::font(_st.error));
+    theme::setTextColor(_error, _st.error.color);
     theme::setRole(_error, theme::Role::FieldError);
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);

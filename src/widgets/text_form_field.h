@@ -18,8 +18,8 @@ class TextFormField : public QWidget {
 public:
     using Validator = std::function<std::optional<QString>(const QString &text)>;
 
-    TextFormField(const QString &label, icons::Icon icon, QWidget *parent = nullptr,
-                  const theme::TextFormFieldStyle &st = st::textFormField);
+    // No style record: the field's look is a sheet rule built from st::textFormField.
+    TextFormField(const QString &label, icons::Icon icon, QWidget *parent = nullptr);
 
     QLineEdit *edit() const { return _edit; }
     QString text() const;

@@ -1,5 +1,6 @@
 #include "widgets/time_picker_dialog.h"
 
+#include "widgets/text_label.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
@@ -8,30 +9,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *styledLabel(const QString &text, const theme::TextStyle &style, QWidget *parent)
+TimeDigitField::TimeDigitField(int maximum, QWidget *parent) : QSpinBox(parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(theme::font(style));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, style.color);
-    label->setPalette(pal);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
-}  // namespace
-
-TimeDigitField::TimeDigitField(int maximum, QWidget *parent, const theme::TimePickerStyle &st) : QSpinBox(parent)
-{
+    const theme::TimePickerStyle &style = st::timePicker;
     setRange(0, maximum);
     setWrapping(true);
     setButtonSymbols(QAbstractSpinBox::NoButtons);
     setAlignment(Qt::AlignCenter);
-    setFixedSize(st.field);
-    setFont(theme::font(st.digits));
+    setFixedSize(style.field);
+    setFont(theme::font(style.digits));
     setAccelerated(true);
     theme::setRole(this, theme::Role::TimeDigit);
     theme::setStyleState(this, "focused", false);
@@ -55,21 +41,27 @@ void TimeDigitField::focusOutEvent(QFocusEvent *event)
     theme::setStyleState(this, "focused", false);
 }
 
-TimePickerDialog::TimePickerDialog(QWidget *context, QTime initial, const theme::TimePickerStyle &st)
-    : AppDialog(context, QStringLiteral("选择时间"), st.dialog)
+TimePickerDialog::TimePickerDialog(QWidget *context, QTime initial)
+    : AppDialog(context, QStringLiteral("选择时间"), st::timePicker.dialog)
 {
+    const theme::TimePickerStyle &style = st::timePicker;
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(theme::metrics::space4);
-    grid->setVerticalSpacing(st.captionGap);
-    _hour = new TimeDigitField(23, panel(), st);
+    grid->setVerticalSpacing(style.captionGap);
+    _hour = new TimeDigitField(23, panel());
     _hour->setAccessibleName(QStringLiteral("小时"));
-    _minute = new TimeDigitField(59, panel(), st);
+    _minute = new TimeDigitField(59, panel());
     _minute->setAccessibleName(QStringLiteral("分钟"));
+    QLabel *separator = textLabel(QStringLiteral(":"), style.separator, panel());
+    QLabel *hours = textLabel(QStringLiteral("小时"), style.caption, panel());
+    QLabel *minutes = textLabel(QStringLiteral("分钟"), style.caption, panel());
+    for (QLabel *label : {separator, hours, minutes})
+        label->setAlignment(Qt::AlignCenter);
     grid->addWidget(_hour, 0, 0);
-    grid->addWidget(styledLabel(QStringLiteral(":"), st.separator, panel()), 0, 1);
+    grid->addWidget(separator, 0, 1);
     grid->addWidget(_minute, 0, 2);
-    grid->addWidget(styledLabel(QStringLiteral("小时"), st.caption, panel()), 1, 0);
-    grid->addWidget(styledLabel(QStringLiteral("分钟"), st.caption, panel()), 1, 2);
+    grid->addWidget(hours, 1, 0);
+    grid->addWidget(minutes, 1, 2);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     row->addLayout(grid);

@@ -16,7 +16,8 @@ class QPushButton;
 class TimeDigitField : public QSpinBox {
     Q_OBJECT
 public:
-    TimeDigitField(int maximum, QWidget *parent = nullptr, const theme::TimePickerStyle &st = st::timePicker);
+    // No style record: the field is a sheet rule built from st::timePicker.
+    explicit TimeDigitField(int maximum, QWidget *parent = nullptr);
 
 protected:
     QString textFromValue(int value) const override;
@@ -29,8 +30,8 @@ protected:
 class TimePickerDialog : public AppDialog {
     Q_OBJECT
 public:
-    // An invalid initial time counts as 00:00.
-    TimePickerDialog(QWidget *context, QTime initial, const theme::TimePickerStyle &st = st::timePicker);
+    // An invalid initial time counts as 00:00. No style record, as for its fields.
+    TimePickerDialog(QWidget *context, QTime initial);
 
     QTime selectedTime() const;
     void setSelectedTime(QTime time);

@@ -16,8 +16,8 @@
 
 using theme::ColorToken;
 
-TimeRangeSelector::TimeRangeSelector(QWidget *parent, const theme::TimeRangeSelectorStyle &st)
-    : QFrame(parent), _st(st), _now(Platform::clock().now())
+TimeRangeSelector::TimeRangeSelector(QWidget *parent)
+    : QFrame(parent), _st(st::timeRangeSelector), _now(Platform::clock().now())
 {
     setObjectName(QStringLiteral("timeRangeSelector"));
     // The bordered box is painted from the application sheet, which a plain frame skips.

@@ -22,8 +22,8 @@ class QPushButton;
 class TimeRangeSelector : public QFrame {
     Q_OBJECT
 public:
-    explicit TimeRangeSelector(QWidget *parent = nullptr,
-                               const theme::TimeRangeSelectorStyle &st = st::timeRangeSelector);
+    // No style record: the box and chips are sheet rules built from st::timeRangeSelector.
+    explicit TimeRangeSelector(QWidget *parent = nullptr);
 
     // The page's range. A range of the same two points as the last one passed
     // in changes nothing; another one is shown with its derived label.

@@ -1,7 +1,6 @@
 #include "widgets/tinted_box.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -88,17 +87,6 @@ void LetterDisc::paintEvent(QPaintEvent *)
     p.setPen(_textColor);
     p.setFont(_font);
     p.drawText(rect(), Qt::AlignCenter, _text);
-}
-
-QLabel *plainTextLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
 }
 
 QColor atAlpha(QColor color, qreal alpha)

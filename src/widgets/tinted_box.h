@@ -7,7 +7,6 @@
 #include <functional>
 
 class QHBoxLayout;
-class QLabel;
 
 // A rounded box with a fill and an optional border around a row of widgets:
 // badges, tags and header strips. Tappable when given an action.
@@ -61,7 +60,5 @@ private:
     QFont _font;
 };
 
-// A label that shows its text as plain text.
-QLabel *plainTextLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent);
 // The colour at an alpha of its own (0..1).
 QColor atAlpha(QColor color, qreal alpha);

@@ -25,6 +25,7 @@
 #include "widgets/select_field.h"
 #include "widgets/tag_editor.h"
 #include "widgets/text_form_field.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/money_entry_styles.h"
 #include "widgets/theme/style_roles.h"
@@ -53,16 +54,6 @@ const QString kPickHint = QStringLiteral("点击选择");
 QDate today()
 {
     return Platform::clock().now().date();
-}
-
-QLabel *plainLabel(const QString &text, const theme::TextStyle &style, double scale, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(theme::font(style, scale));
-    // Inside a field's button too (the balance, the people hint).
-    theme::setTextColor(label, style.color.color());
-    return label;
 }
 
 // Stored tags: a list, or one text split at the Chinese and Latin separators
@@ -136,12 +127,12 @@ QWidget *TransactionFormSheet::labelled(const QString &label, QWidget *field, QL
     column->setSpacing(theme::metrics::space4);
     QLabel *title = nullptr;
     if (!label.isEmpty()) {
-        title = plainLabel(label, kSt.fieldLabel, ui::fontScale(this), block);
+        title = textLabel(label, kSt.fieldLabel, block, ui::fontScale(this));
         column->addWidget(title);
     }
     column->addWidget(field);
-    QLabel *error = plainLabel(QString(), theme::TextStyle{theme::metrics::fontSmall, QFont::Normal, pal::error},
-                               ui::fontScale(this), block);
+    QLabel *error = textLabel(QString(), theme::TextStyle{theme::metrics::fontSmall, QFont::Normal, pal::error}, block,
+                              ui::fontScale(this));
     error->setObjectName(field->objectName() + QStringLiteral("Error"));
     error->hide();
     field->setProperty("errorLabel", QVariant::fromValue<QObject *>(error));
@@ -291,7 +282,7 @@ void TransactionFormSheet::_buildPeople(QVBoxLayout *column)
     setButtonVariant(people, ButtonVariant::Outlined);
     auto *peopleLayout = new QVBoxLayout(people);
     peopleLayout->setContentsMargins(metrics::space12, metrics::space8, metrics::space12, metrics::space8);
-    _noPeople = plainLabel(QStringLiteral("点击选择（可多选）"), kSt.placeholder, scale, people);
+    _noPeople = textLabel(QStringLiteral("点击选择（可多选）"), kSt.placeholder, people, scale);
     _noPeople->setAttribute(Qt::WA_TransparentForMouseEvents);
     peopleLayout->addWidget(_noPeople);
     _personChips = new ChipRow(people);
@@ -311,14 +302,14 @@ void TransactionFormSheet::_buildAccounts(QVBoxLayout *column)
     _accountField = new SelectField(QStringLiteral("收支账户"), this);
     _accountField->setObjectName(QStringLiteral("accountField"));
     _accountField->setBlankText(kPickHint);
-    _accountBalance = plainLabel(QString(), kSt.balance, scale, _accountField);
+    _accountBalance = textLabel(QString(), kSt.balance, _accountField, scale);
     _accountField->setTrailing(_accountBalance);
     column->addWidget(labelled(QString(), _accountField));
     _runOnClick(_accountField, &TransactionFormSheet::pickAccount, "TransactionForm.account");
     _targetField = new SelectField(QStringLiteral("转入账户"), this);
     _targetField->setObjectName(QStringLiteral("targetAccountField"));
     _targetField->setBlankText(kPickHint);
-    _targetBalance = plainLabel(QString(), kSt.balance, scale, _targetField);
+    _targetBalance = textLabel(QString(), kSt.balance, _targetField, scale);
     _targetField->setTrailing(_targetBalance);
     _targetBlock = labelled(QString(), _targetField);
     column->addWidget(_targetBlock);

@@ -83,20 +83,20 @@ private:
 
 }  // namespace
 
-TypeField::TypeField(QWidget *parent, const theme::TypeFieldStyle &st) : QWidget(parent), _st(st)
+TypeField::TypeField(QWidget *parent) : QWidget(parent), _st(st::typeField)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(theme::metrics::space4);
 
-    auto *frame = new FieldFrame(st, this);
+    auto *frame = new FieldFrame(_st, this);
     _frame = frame;
-    frame->setFixedHeight(st.height);
+    frame->setFixedHeight(_st.height);
     frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *inner = new QHBoxLayout(frame);
     inner->setContentsMargins(12, 4, 12, 4);
     inner->setSpacing(12);
-    _prefix = new IconView(QIcon(), st.prefixIconSize, st.prefixIconColor, frame);
+    _prefix = new IconView(QIcon(), _st.prefixIconSize, _st.prefixIconColor, frame);
     _prefix->hide();
     inner->addWidget(_prefix, 0, Qt::AlignVCenter);
     auto *column = new QVBoxLayout;
@@ -104,14 +104,12 @@ TypeField::TypeField(QWidget *parent, const theme::TypeFieldStyle &st) : QWidget
     column->setContentsMargins(0, 0, 0, 0);
     _label = new QLabel(frame);
     _label->setTextFormat(Qt::PlainText);
-    _label->setFont(theme::font(st.label));
-    QPalette pal = _label->palette();
-    pal.setColor(QPalette::WindowText, st.label.color);
-    _label->setPalette(pal);
+    _label->setFont(theme::font(_st.label));
+    theme::setTextColor(_label, _st.label.color);
     _label->hide();
     column->addStretch(1);
     column->addWidget(_label);
-    _combo = new FlatComboBox(st, frame);
+    _combo = new FlatComboBox(_st, frame);
     _combo->setFont(theme::font(theme::metrics::fontBody));
     column->addWidget(_combo);
     column->addStretch(1);
@@ -120,12 +118,12 @@ TypeField::TypeField(QWidget *parent, const theme::TypeFieldStyle &st) : QWidget
 
     _action = new QToolButton(this);
     _action->setProperty("variant", QStringLiteral("icon"));
-    _action->setIconSize(QSize(st.actionIconSize, st.actionIconSize));
+    _action->setIconSize(QSize(_st.actionIconSize, _st.actionIconSize));
     _action->setCursor(Qt::PointingHandCursor);
     _action->hide();
     row->addWidget(_action, 0, Qt::AlignTop);
     // The button stands level with the middle of the frame.
-    _action->setFixedSize(theme::metrics::iconButton, st.height);
+    _action->setFixedSize(theme::metrics::iconButton, _st.height);
 
     _combo->installEventFilter(this);
     connect(_combo, &QComboBox::activated, this, [this](int index) {

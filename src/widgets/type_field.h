@@ -20,7 +20,8 @@ class IconView;
 class TypeField : public QWidget {
     Q_OBJECT
 public:
-    explicit TypeField(QWidget *parent = nullptr, const theme::TypeFieldStyle &st = st::typeField);
+    // No style record: the list's look is a sheet rule built from st::typeField.
+    explicit TypeField(QWidget *parent = nullptr);
 
     void setOptions(const QList<TypeOption> &options);
     QList<TypeOption> options() const { return _options; }

@@ -3,6 +3,7 @@
 #include "config/app_version.h"
 #include "services/download_service.h"
 #include "widgets/download_dialog.h"
+#include "widgets/text_label.h"
 #include "widgets/theme/palette.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
@@ -11,32 +12,23 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *line(QWidget *parent, const QString &text, int px, QFont::Weight weight, const theme::ColorToken &color)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(theme::font(px, weight));
-    theme::setTextColor(label, color);
-    return label;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 UpdateNoticeDialog::UpdateNoticeDialog(QWidget *context, const UpdateInfo &info, bool forced)
     : AppDialog(context, forced ? QStringLiteral("需要更新") : QStringLiteral("发现新版本")), _forced(forced)
 {
     namespace pal = theme::palette;
     setObjectName(QStringLiteral("UpdateNoticeDialog"));
-    body()->addWidget(line(panel(), QStringLiteral("最新版本：v") + info.latest, 14, QFont::Normal, pal::text));
-    body()->addWidget(line(panel(), QStringLiteral("当前版本：v") + appVersion, 13, QFont::Normal, pal::textSecondary));
+    body()->addWidget(wordWrapped(
+        textLabel(QStringLiteral("最新版本：v") + info.latest, theme::font(14, QFont::Normal), pal::text, panel())));
+    body()->addWidget(wordWrapped(textLabel(QStringLiteral("当前版本：v") + appVersion, theme::font(13, QFont::Normal),
+                                            pal::textSecondary, panel())));
     const QString notes = info.notes.trimmed();
     if (!notes.isEmpty()) {
         body()->addSpacing(8);
-        body()->addWidget(line(panel(), QStringLiteral("更新内容："), 13, QFont::DemiBold, pal::text));
-        body()->addWidget(line(panel(), notes, 13, QFont::Normal, pal::text));
+        body()->addWidget(
+            wordWrapped(textLabel(QStringLiteral("更新内容："), theme::font(13, QFont::DemiBold), pal::text, panel())));
+        body()->addWidget(wordWrapped(textLabel(notes, theme::font(13, QFont::Normal), pal::text, panel())));
     }
     // Without an address, or where no installer can run, nothing is downloaded: say why.
     QString warning;
@@ -46,7 +38,7 @@ UpdateNoticeDialog::UpdateNoticeDialog(QWidget *context, const UpdateInfo &info,
         warning = DownloadDialog::manualInstallText();
     if (!warning.isEmpty()) {
         body()->addSpacing(8);
-        QLabel *warningLine = line(panel(), warning, 13, QFont::Normal, pal::error);
+        QLabel *warningLine = wordWrapped(textLabel(warning, theme::font(13, QFont::Normal), pal::error, panel()));
         warningLine->setObjectName(QStringLiteral("noticeWarning"));
         body()->addWidget(warningLine);
     }

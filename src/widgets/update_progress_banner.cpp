@@ -6,6 +6,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/linear_progress.h"
 #include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -52,9 +53,7 @@ QHBoxLayout *UpdateProgressBanner::_makeRow()
     _message->setObjectName(QStringLiteral("bannerMessage"));
     _message->setTextFormat(Qt::PlainText);
     _message->setFont(theme::font(_st.message));
-    QPalette pal = _message->palette();
-    pal.setColor(QPalette::WindowText, _st.message.color.color());
-    _message->setPalette(pal);
+    theme::setTextColor(_message, _st.message.color.color());
     row->addWidget(_message, 1, Qt::AlignVCenter);
     _install = new QPushButton(QStringLiteral("安装"), _card);
     _install->setObjectName(QStringLiteral("bannerInstall"));

@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <iterator>
 
 namespace {
 
@@ -46,6 +49,45 @@ TEST(Theme, EveryPickerAndFieldRoleHasARule)
         ASSERT_FALSE(name.isEmpty()) << i;
         EXPECT_TRUE(css.contains(QStringLiteral("[role=\"%1\"]").arg(name))) << name.toStdString();
     }
+}
+
+// A role's name is its enumerator with a lower-case first letter, no two roles
+// share one, and the sheet names no role that does not exist.
+TEST(Theme, RoleNamesFollowTheEnum)
+{
+    const struct {
+        theme::Role role;
+        const char *spelling;
+    } roles[] = {
+#define QUILLMOSS_ROLE_CASE(name) {theme::Role::name, #name},
+        QUILLMOSS_STYLE_ROLES(QUILLMOSS_ROLE_CASE)
+#undef QUILLMOSS_ROLE_CASE
+    };
+    ASSERT_EQ(std::size(roles), static_cast<size_t>(theme::kRoleCount));
+    QSet<QString> names;
+    QWidget widget;
+    for (size_t i = 0; i < std::size(roles); ++i) {
+        QString expected = QString::fromLatin1(roles[i].spelling);
+        expected[0] = expected[0].toLower();
+        EXPECT_EQ(static_cast<size_t>(roles[i].role), i) << roles[i].spelling;
+        EXPECT_EQ(theme::roleName(roles[i].role), expected);
+        theme::setRole(&widget, roles[i].role);
+        EXPECT_EQ(widget.property("role").toString(), expected);
+        names.insert(expected);
+    }
+    EXPECT_EQ(names.size(), theme::kRoleCount);
+    EXPECT_EQ(theme::roleName(theme::Role::LoginTab), QStringLiteral("loginTab"));
+    EXPECT_EQ(theme::roleName(theme::Role::FlatCombo), QStringLiteral("flatCombo"));
+
+    const QString css = theme::applicationStyleSheet();
+    const QRegularExpression selector(QStringLiteral("\\[role=\"([^\"]*)\"\\]"));
+    QSet<QString> named;
+    for (auto it = selector.globalMatch(css); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        EXPECT_TRUE(names.contains(name)) << name.toStdString();
+        named.insert(name);
+    }
+    EXPECT_EQ(named, names);  // and every role has a rule
 }
 
 // A state change after the widget is shown re-polishes it: the sheet's rule

@@ -2,6 +2,8 @@
 
 #include "widgets/theme/styles.h"
 
+#include <QPoint>
+
 #include <array>
 #include <climits>
 

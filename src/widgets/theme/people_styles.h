@@ -2,6 +2,8 @@
 
 #include "widgets/theme/styles.h"
 
+#include <QPoint>
+
 // Style records of the people screens. Text sizes are multiplied by the
 // window's font scale where the screen scales.
 namespace theme {
@@ -68,6 +70,7 @@ struct PersonRelationsPanelStyle {
     int spinnerStroke = 2;
     int expandIcon = 24;
     TextStyle heading{13, QFont::Bold, palette::textDarkGrey};
+    QMargins headingMargins{0, metrics::space8, 0, metrics::space4};
     TextStyle fieldLabel{13, QFont::Medium, palette::textSecondary};
     int chipRadius = 14;
     QMargins chipPadding{10, 4, 10, 4};

@@ -2,6 +2,8 @@
 
 #include "widgets/theme/styles.h"
 
+#include <QPoint>
+
 // Style records of the screens, one per screen. Text sizes are multiplied by
 // the window's font scale.
 namespace theme {

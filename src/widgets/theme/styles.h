@@ -7,9 +7,11 @@
 #include <QMargins>
 #include <QSize>
 
-// Style records for the shared widgets. A widget takes one by reference (the
-// default instance below unless a caller needs a variant) and reads every size
-// and colour from it.
+// Style records for the shared widgets. A widget that paints itself (or sets
+// fonts, palettes and sizes) takes one by reference, the default instance
+// below unless a caller needs a variant, and reads every size and colour from
+// it. A widget whose look is partly a sheet rule takes none: the rule is built
+// from its default record, which the widget reads too.
 namespace theme {
 
 struct TextStyle {

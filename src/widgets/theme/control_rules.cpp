@@ -1,0 +1,155 @@
+#include "widgets/theme/metrics.h"
+#include "widgets/theme/palette.h"
+#include "widgets/theme/style_rules.h"
+
+#include <QList>
+
+#include <utility>
+
+namespace theme::rules {
+
+namespace {
+
+namespace p = palette;
+namespace m = metrics;
+
+// Tool tips, plain buttons and each button variant (`setButtonVariant`).
+QString buttonRules()
+{
+    return QStringLiteral(R"(
+QToolTip { background: @snack; color: @onPrimary; border: none; padding: 4px 8px; border-radius: 4px; }
+
+QPushButton {
+    background: @surface; color: @primary; border: 1px solid @inputBorder;
+    border-radius: @btnRadius; min-height: @btnHeight; padding: 0 24px;
+}
+QPushButton:hover { background: @primary08; }
+QPushButton:pressed { background: @primary12; }
+QPushButton:disabled { color: @text38; border-color: @text12; }
+
+QPushButton[variant="filled"] { background: @primary; color: @onPrimary; border: none; }
+QPushButton[variant="filled"]:hover { background: @primaryDark; }
+QPushButton[variant="filled"]:pressed { background: @primaryDeep; }
+QPushButton[variant="filled"]:disabled { background: @text12; color: @text38; }
+
+QPushButton[variant="tonal"] { background: @primaryTint; color: @primary; border: none; }
+QPushButton[variant="tonal"]:hover { background: @primary16; }
+QPushButton[variant="tonal"]:disabled { background: @text12; color: @text38; }
+
+QPushButton[variant="outlined"] { background: transparent; color: @primary; border: 1px solid @inputBorder; }
+QPushButton[variant="outlined"]:hover { background: @primary08; }
+
+QPushButton[variant="text"] { background: transparent; color: @primary; border: none; padding: 0 12px; }
+QPushButton[variant="text"]:hover { background: @primary08; }
+QPushButton[variant="text"]:pressed { background: @primary12; }
+QPushButton[variant="text"]:disabled { background: transparent; color: @text38; }
+
+QPushButton[variant="danger"] { background: @error; color: @onPrimary; border: none; }
+QPushButton[variant="danger"]:hover { background: @error88; }
+QPushButton[variant="danger"]:disabled { background: @text12; color: @text38; }
+
+QPushButton[variant="dangerText"] { background: transparent; color: @error; border: none; padding: 0 12px; }
+QPushButton[variant="dangerText"]:hover { background: @error08; }
+
+QToolButton[variant="icon"], QPushButton[variant="icon"] {
+    background: transparent; border: none; border-radius: @iconBtnRadius;
+    min-width: @iconBtn; min-height: @iconBtn; max-width: @iconBtn; max-height: @iconBtn; padding: 0;
+}
+QToolButton[variant="icon"]:hover, QPushButton[variant="icon"]:hover { background: @text08; }
+QToolButton[variant="icon"]:pressed, QPushButton[variant="icon"]:pressed { background: @text12; }
+)");
+}
+
+// Text fields, spin boxes and combo boxes.
+QString fieldRules()
+{
+    return QStringLiteral(R"(
+QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit, QDateTimeEdit {
+    background: @inputFill; color: @text; border: 1px solid @inputBorder; border-radius: @inputRadius;
+    padding: 0 12px; selection-background-color: @primary; selection-color: @onPrimary;
+}
+QLineEdit, QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit, QDateTimeEdit { min-height: @inputInner; }
+QPlainTextEdit, QTextEdit { padding: 8px 12px; }
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus,
+QDateEdit:focus, QTimeEdit:focus, QDateTimeEdit:focus { border-color: @primary; }
+QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: @text38; }
+
+QComboBox {
+    background: @inputFill; color: @text; border: 1px solid @inputBorder; border-radius: @inputRadius;
+    padding: 0 12px; min-height: @inputInner;
+}
+QComboBox:focus, QComboBox:on { border-color: @primary; }
+QComboBox QAbstractItemView {
+    background: @surface; color: @text; border: 1px solid @divider; outline: 0;
+    selection-background-color: @primaryTint; selection-color: @text;
+}
+)");
+}
+
+// Menus, scroll areas and frame lines.
+QString containerRules()
+{
+    return QStringLiteral(R"(
+QMenu { background: @surface; color: @text; border: 1px solid @divider; padding: 4px 0; }
+QMenu::item { padding: 8px 24px; }
+QMenu::item:selected { background: @primaryTint; }
+QMenu::separator { height: 1px; background: @divider; margin: 4px 0; }
+
+QScrollArea { background: transparent; border: none; }
+QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }
+QScrollBar:horizontal { background: transparent; height: 8px; margin: 0; }
+QScrollBar::handle:vertical, QScrollBar::handle:horizontal { background: @text24; border-radius: 4px; min-height: 32px; min-width: 32px; }
+QScrollBar::handle:vertical:hover, QScrollBar::handle:horizontal:hover { background: @text38; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
+
+QFrame[frameShape="4"], QFrame[frameShape="5"] { color: @divider; }
+)");
+}
+
+// The rules above name palette colours and metrics as "@name".
+QString resolveTokens(QString css)
+{
+    const QList<std::pair<QString, QString>> tokens = {
+        // longer names first: "@primary08" must not be read as "@primary" + "08"
+        {QStringLiteral("@primaryTint"), p::primaryTint.css()},
+        {QStringLiteral("@primaryDark"), p::primaryDark.css()},
+        {QStringLiteral("@primaryDeep"), p::primaryDeep.css()},
+        {QStringLiteral("@primary08"), p::primary.css(0.08)},
+        {QStringLiteral("@primary12"), p::primary.css(0.12)},
+        {QStringLiteral("@primary16"), p::primary.css(0.16)},
+        {QStringLiteral("@primary"), p::primary.css()},
+        {QStringLiteral("@onPrimary"), p::onPrimary.css()},
+        {QStringLiteral("@error88"), p::error.css(0.88)},
+        {QStringLiteral("@error08"), p::error.css(0.08)},
+        {QStringLiteral("@error"), p::error.css()},
+        {QStringLiteral("@text08"), p::text.css(0.08)},
+        {QStringLiteral("@text12"), p::text.css(0.12)},
+        {QStringLiteral("@text24"), p::text.css(0.24)},
+        {QStringLiteral("@text38"), p::text.css(0.38)},
+        {QStringLiteral("@text"), p::text.css()},
+        {QStringLiteral("@surface"), p::surface.css()},
+        {QStringLiteral("@snack"), p::snackBar.css()},
+        {QStringLiteral("@divider"), p::divider.css()},
+        {QStringLiteral("@inputFill"), p::inputFill.css()},
+        {QStringLiteral("@inputBorder"), p::inputBorder.css()},
+        {QStringLiteral("@inputRadius"), QStringLiteral("%1px").arg(m::radiusMedium)},
+        {QStringLiteral("@inputInner"), QStringLiteral("%1px").arg(m::inputHeight - 2)},
+        {QStringLiteral("@btnRadius"), QStringLiteral("%1px").arg(m::buttonHeight / 2)},
+        {QStringLiteral("@btnHeight"), QStringLiteral("%1px").arg(m::buttonHeight)},
+        {QStringLiteral("@iconBtnRadius"), QStringLiteral("%1px").arg(m::iconButton / 2)},
+        {QStringLiteral("@iconBtn"), QStringLiteral("%1px").arg(m::iconButton)},
+    };
+    for (const auto &[name, value] : tokens)
+        css.replace(name, value);
+    return css;
+}
+
+}  // namespace
+
+QString controlRules()
+{
+    return resolveTokens(buttonRules() + fieldRules() + containerRules());
+}
+
+}  // namespace theme::rules

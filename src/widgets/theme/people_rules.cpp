@@ -1,0 +1,68 @@
+#include "widgets/theme/list_styles.h"
+#include "widgets/theme/people_styles.h"
+#include "widgets/theme/style_rules.h"
+
+#include <QColor>
+
+#include <utility>
+
+namespace theme::rules {
+
+namespace p = palette;
+
+namespace {
+
+void addProfileRules(RuleList &css)
+{
+    const theme::PersonProfileScreenStyle &profile = st::personProfileScreen;
+    css.add(sel("QWidget", Role::ProfileHeader),
+            QStringLiteral("background: %1; border-bottom: %2 solid %3;")
+                .arg(p::surface.css(), px(profile.headerBorder), p::divider.css()));
+    const std::pair<const char *, ColorToken> insightTones[] = {
+        {"amber", p::amber}, {"coral", p::coral}, {"primary", p::primary}, {"success", p::success}};
+    for (const auto &[tone, color] : insightTones) {
+        css.add(sel("QWidget", Role::InsightBox) + state("tone", QLatin1String(tone)),
+                QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4;")
+                    .arg(color.css(0.08), px(profile.insightBorder), color.css(0.22), px(profile.insightRadius)));
+    }
+}
+
+void addListRules(RuleList &css)
+{
+    const theme::PersonListStyle &people = st::personList;
+    css.add(sel("QLineEdit", Role::ListSearch),
+            QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4; padding: 0 %5;"
+                           " min-height: %6; max-height: %6; color: %7;")
+                .arg(p::searchFill.css(), px(people.searchBorder), p::inputBorder.css(), px(people.searchRadius),
+                     px(people.searchPaddingX), px(people.searchHeight - 2 * people.searchBorder),
+                     people.search.color.css()));
+    css.add(sel("QLineEdit", Role::ListSearch, ":focus"),
+            QStringLiteral("border: %1 solid %2;").arg(px(people.searchBorder), p::primary.css()));
+}
+
+// A relation kind's chip, checked, in the kind's colour.
+void addRelationRules(RuleList &css)
+{
+    for (const ColorToken &color :
+         {p::relationMine, p::relationFamily, p::relationRelative, p::relationFriend, p::relationClassmate,
+          p::relationColleague, p::relationPartner, p::relationClient, p::relationReferrer, p::relationOther}) {
+        QColor tint = color.color();
+        tint.setAlpha(38);
+        css.add(
+            sel("QPushButton", Role::RelationChip) + state("tone", toneOf(color)) + QStringLiteral(":checked"),
+            QStringLiteral("background: %1; color: %2; border-color: %2;").arg(ColorToken::cssOf(tint), color.css()));
+    }
+}
+
+}  // namespace
+
+QString peopleRules()
+{
+    RuleList css;
+    addProfileRules(css);
+    addListRules(css);
+    addRelationRules(css);
+    return css.text();
+}
+
+}  // namespace theme::rules

@@ -1,0 +1,21 @@
+#include "widgets/theme/style_rules.h"
+#include "widgets/theme/task_list_styles.h"
+
+namespace theme::rules {
+
+namespace p = palette;
+
+QString taskRules()
+{
+    RuleList css;
+    const theme::TaskScreenStyle &tasks = st::taskScreen;
+    css.add(sel("QLineEdit", Role::TaskSearch),
+            QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4; padding: 0 %5; color: %6;")
+                .arg(p::inputFill.css(), px(tasks.searchBorder), p::inputBorder.css(), px(tasks.searchRadius),
+                     px(tasks.searchPaddingX), tasks.search.color.css()));
+    css.add(sel("QLineEdit", Role::TaskSearch, ":focus"),
+            QStringLiteral("border: %1 solid %2;").arg(px(tasks.searchBorder), p::primary.css()));
+    return css.text();
+}
+
+}  // namespace theme::rules
