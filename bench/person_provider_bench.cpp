@@ -79,7 +79,7 @@ void BM_PersonPage(benchmark::State &state)
     Fixture &f = fixture();
     PersonProvider store;
     store.setDatabase(f.db.get());
-    run(store.loadPersons(f.token, f.userId, true));
+    run(store.loadPersons(f.userId, true));
     if (store.loadedPersons().isEmpty()) {
         state.SkipWithError("the first page loaded no one");
         return;
@@ -87,9 +87,9 @@ void BM_PersonPage(benchmark::State &state)
     qsizetype loaded = 0;
     for (auto _ : state) {
         if (store.hasMore())
-            run(store.loadMore(f.token, f.userId));
+            run(store.loadMore(f.userId));
         else
-            run(store.loadPersons(f.token, f.userId, true));
+            run(store.loadPersons(f.userId, true));
         loaded = store.loadedPersons().size();
     }
     state.counters["loaded"] = double(loaded);
@@ -110,7 +110,7 @@ void BM_PersonPageScripted(benchmark::State &state)
     PersonProvider store;
     store.setDatabase(f.db.get());
     for (auto _ : state)
-        run(store.loadPersons(f.token, f.userId, true));
+        run(store.loadPersons(f.userId, true));
     f.server.clearScripts();
     state.counters["loaded"] = double(store.loadedPersons().size());
 }
@@ -124,10 +124,10 @@ void BM_PersonAllPages(benchmark::State &state)
     for (auto _ : state) {
         PersonProvider store;
         store.setDatabase(f.db.get());
-        run(store.loadPersons(f.token, f.userId, true));
+        run(store.loadPersons(f.userId, true));
         pages = 1;
         while (store.hasMore()) {
-            run(store.loadMore(f.token, f.userId));
+            run(store.loadMore(f.userId));
             ++pages;
         }
         if (store.loadedPersons().size() != kPeople)
@@ -147,7 +147,7 @@ void BM_PersonSearch(benchmark::State &state)
     store.setDatabase(f.db.get());
     const QString query = state.range(0) == 0 ? QStringLiteral("联系人1") : QStringLiteral("联系人9999");
     for (auto _ : state)
-        run(store.searchPersons(query, f.token));
+        run(store.searchPersons(query));
     state.counters["hits"] = double(store.persons().size());
 }
 BENCHMARK(BM_PersonSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

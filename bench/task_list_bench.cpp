@@ -75,7 +75,7 @@ struct Fixture {
         TaskService::instance().setDatabase(db.get());
         // Signed out, the store reads the cached tasks: all of them.
         stores = std::make_unique<AppStores>(*preferences, std::make_unique<AuthProvider>(*preferences));
-        run(stores->tasks().loadTasks(std::nullopt, kUser, std::nullopt));
+        run(stores->tasks().loadTasks(kUser, std::nullopt));
         if (stores->tasks().tasks().size() != kTasks) {
             std::fprintf(stderr, "task_list_bench: %d tasks in the store\n", int(stores->tasks().tasks().size()));
             std::exit(1);
@@ -177,7 +177,7 @@ void BM_StoreChange(benchmark::State &state)
         const QString next =
             task.status() == TaskStatus::completed ? QStringLiteral("pending") : QStringLiteral("completed");
         timer.start();
-        run([&]() -> QCoro::Task<void> { co_await store.updateTask(task.id(), next, std::nullopt); }());
+        run([&]() -> QCoro::Task<void> { co_await store.updateTask(task.id(), next); }());
         QCoreApplication::processEvents();
         paint(&screen, frame);
         ms << timer.nsecsElapsed() / 1e6;

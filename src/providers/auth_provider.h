@@ -33,6 +33,8 @@ public:
     const std::optional<QString> &deviceId() const { return _deviceId; }
     bool isNewUser() const { return _isNewUser; }
     bool isSignedIn() const { return token().has_value() && _user.has_value(); }
+    // A token that is present and not empty, which a request can carry.
+    bool hasToken() const { return _session.hasToken(); }
     // A password or SMS sign-in is running; further presses are ignored.
     bool isSigningIn() const { return _signingIn; }
     // The preference store this state lives in (the sync reads the stable device id from it).

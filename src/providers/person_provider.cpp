@@ -57,13 +57,12 @@ LocalDatabase &PersonProvider::database()
     return _database ? *_database : LocalDatabase::instance();
 }
 
-QCoro::Task<void> PersonProvider::loadPersons(std::optional<QString> token, std::optional<QString> userId, bool reset)
+QCoro::Task<void> PersonProvider::loadPersons(std::optional<QString> userId, bool reset)
 {
-    co_await loadPage(std::move(token), std::move(userId), reset, false);
+    co_await loadPage(std::move(userId), reset, false);
 }
 
-QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> /*token*/, std::optional<QString> userId, bool reset,
-                                           bool nextPage)
+QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> userId, bool reset, bool nextPage)
 {
     if (reset) {
         _page = 1;
@@ -131,7 +130,7 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> /*token*/, std
     notify();
 }
 
-QCoro::Task<void> PersonProvider::loadMore(std::optional<QString> token, std::optional<QString> userId)
+QCoro::Task<void> PersonProvider::loadMore(std::optional<QString> userId)
 {
     if (!_hasMore || isLoading() || _isLoadingMore)
         co_return;
@@ -139,7 +138,7 @@ QCoro::Task<void> PersonProvider::loadMore(std::optional<QString> token, std::op
     _isLoadingMore = true;
     notify();
     const QPointer<PersonProvider> self(this);
-    co_await loadPage(std::move(token), std::move(userId), false, true);
+    co_await loadPage(std::move(userId), false, true);
     if (!self)
         co_return;
     _isLoadingMore = false;
@@ -176,7 +175,7 @@ QCoro::Task<void> PersonProvider::refreshFromCache(std::optional<QString> userId
     co_return;
 }
 
-QCoro::Task<void> PersonProvider::searchPersons(QString query, std::optional<QString> /*token*/)
+QCoro::Task<void> PersonProvider::searchPersons(QString query)
 {
     const quint64 generation = ++_searchGeneration;
     if (query.trimmed().isEmpty()) {
@@ -214,8 +213,7 @@ QCoro::Task<void> PersonProvider::searchPersons(QString query, std::optional<QSt
     notify();
 }
 
-QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson fields, std::optional<QString> /*token*/,
-                                                                 std::optional<QString> userId)
+QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson fields, std::optional<QString> userId)
 {
     ++_busy;
     notify();
@@ -256,8 +254,7 @@ std::optional<QJsonObject> PersonProvider::heldRecord(const QString &id) const
     return std::nullopt;
 }
 
-QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString> myRelationType, PersonChanges changes,
-                                               std::optional<QString> /*token*/)
+QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString> myRelationType, PersonChanges changes)
 {
     ++_busy;
     notify();
@@ -298,7 +295,7 @@ QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString
     co_return ok;
 }
 
-QCoro::Task<bool> PersonProvider::deletePerson(QString id, std::optional<QString> /*token*/)
+QCoro::Task<bool> PersonProvider::deletePerson(QString id)
 {
     ++_busy;
     notify();

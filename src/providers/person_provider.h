@@ -19,8 +19,7 @@ class LocalDatabase;
 // search, and the loading, offline and error state the screens show. No
 // operation throws; failures end in error(). Emits changed() after every
 // change a reader can see.
-// Requests carry the signed-in session's token (Session); the token arguments
-// are the callers' view of the sign-in and are not sent.
+// Requests carry the signed-in session's token (Session).
 class PersonProvider : public QObject {
     Q_OBJECT
 public:
@@ -48,21 +47,19 @@ public:
 
     // Loads page `page()`; a reset starts over at page 1 and ends any search.
     // A reply of a load that a later reset superseded is dropped.
-    QCoro::Task<void> loadPersons(std::optional<QString> token, std::optional<QString> userId, bool reset = false);
+    QCoro::Task<void> loadPersons(std::optional<QString> userId, bool reset = false);
     // The next page, when the last one was full and nothing else is loading.
-    QCoro::Task<void> loadMore(std::optional<QString> token, std::optional<QString> userId);
+    QCoro::Task<void> loadMore(std::optional<QString> userId);
     QCoro::Task<void> refreshFromCache(std::optional<QString> userId);
     // A blank query ends the search. Only the latest search's reply is applied.
-    QCoro::Task<void> searchPersons(QString query, std::optional<QString> token);
+    QCoro::Task<void> searchPersons(QString query);
 
     // The service's reply (an object is the new person), or none on failure.
-    QCoro::Task<std::optional<QJsonValue>> addPerson(NewPerson fields, std::optional<QString> token,
-                                                     std::optional<QString> userId);
+    QCoro::Task<std::optional<QJsonValue>> addPerson(NewPerson fields, std::optional<QString> userId);
     // True when the change was kept, on the server or in the cache.
-    QCoro::Task<bool> updatePerson(QString id, std::optional<QString> myRelationType, PersonChanges changes,
-                                   std::optional<QString> token);
+    QCoro::Task<bool> updatePerson(QString id, std::optional<QString> myRelationType, PersonChanges changes);
     // True when the person was deleted, on the server or in the cache.
-    QCoro::Task<bool> deletePerson(QString id, std::optional<QString> token);
+    QCoro::Task<bool> deletePerson(QString id);
 
     // Replaces the loaded people (paging and search untouched).
     void setAll(const QList<QJsonObject> &people);
@@ -75,7 +72,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<void> loadPage(std::optional<QString> token, std::optional<QString> userId, bool reset, bool nextPage);
+    QCoro::Task<void> loadPage(std::optional<QString> userId, bool reset, bool nextPage);
     void loadFromCache(const std::optional<QString> &userId);
     LocalDatabase &database();
     // The non-empty ids of loadedPersons, kept from page to page; any other

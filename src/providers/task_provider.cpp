@@ -59,8 +59,7 @@ qsizetype TaskProvider::indexOf(const QString &id) const
     return _places.value(id, -1);
 }
 
-QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> /*token*/, std::optional<QString> userId,
-                                          std::optional<QString> status)
+QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> userId, std::optional<QString> status)
 {
     const quint64 sequence = ++_loadSequence;
     _isLoading = true;
@@ -86,7 +85,7 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> /*token*/, std:
     finish();
 }
 
-QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> /*token*/, std::optional<QString> userId, NewTask task)
+QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> userId, NewTask task)
 {
     begin();
     TaskService &service = TaskService::instance();
@@ -114,8 +113,7 @@ QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> /*token*/, std::o
     co_return ok;
 }
 
-QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> status, std::optional<QString> /*token*/,
-                                           TaskChanges changes)
+QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> status, TaskChanges changes)
 {
     begin();
     TaskService &service = TaskService::instance();
@@ -158,7 +156,7 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
     co_return ok;
 }
 
-QCoro::Task<bool> TaskProvider::deleteTask(QString id, std::optional<QString> /*token*/)
+QCoro::Task<bool> TaskProvider::deleteTask(QString id)
 {
     begin();
     TaskService &service = TaskService::instance();

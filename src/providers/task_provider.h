@@ -19,8 +19,7 @@
 // schedule, but only while the list came from the server by an unfiltered
 // load. A status-filtered list or one read from the cache carries no
 // "next_reminder_at" for the other tasks, so the schedule is left as it is.
-// Requests carry the signed-in session's token (Session); the token arguments
-// are the callers' view of the sign-in and are not sent.
+// Requests carry the signed-in session's token (Session).
 class TaskProvider : public QObject {
     Q_OBJECT
 public:
@@ -36,18 +35,16 @@ public:
 
     // Replaces the list with the user's tasks (of one status when given). A
     // load overtaken by a newer one drops its result.
-    QCoro::Task<void> loadTasks(std::optional<QString> token, std::optional<QString> userId,
-                                std::optional<QString> status = std::nullopt);
+    QCoro::Task<void> loadTasks(std::optional<QString> userId, std::optional<QString> status = std::nullopt);
     // Creates a task and puts it first. True when the task was created (on
     // the server or, offline, in the cache).
-    QCoro::Task<bool> addTask(std::optional<QString> token, std::optional<QString> userId, NewTask task);
+    QCoro::Task<bool> addTask(std::optional<QString> userId, NewTask task);
     // Changes a task and lays the result over its entry. `status`, when given,
     // is the new status. True when the change was taken (server or cache).
-    QCoro::Task<bool> updateTask(QString id, std::optional<QString> status, std::optional<QString> token,
-                                 TaskChanges changes = {});
+    QCoro::Task<bool> updateTask(QString id, std::optional<QString> status, TaskChanges changes = {});
     // Deletes a task and removes it from the list. True when it was deleted
     // (server or cache).
-    QCoro::Task<bool> deleteTask(QString id, std::optional<QString> token);
+    QCoro::Task<bool> deleteTask(QString id);
 
     static inline const QString addFailedText = QStringLiteral("添加失败，请稍后重试");
     static inline const QString updateFailedText = QStringLiteral("更新失败，请稍后重试");

@@ -53,8 +53,8 @@ QList<TransactionCategory> TransactionProvider::childrenOf(const QString &catego
 
 // --- Transactions ---------------------------------------------------------------
 
-QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> /*token*/, std::optional<QString> userId,
-                                                        std::optional<QDate> startDate, std::optional<QDate> endDate)
+QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> userId, std::optional<QDate> startDate,
+                                                        std::optional<QDate> endDate)
 {
     const quint64 load = ++_transactionLoads;
     _isOffline = false;
@@ -77,8 +77,7 @@ QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> /
     setLoading(false);
 }
 
-QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields fields, std::optional<QString> /*token*/,
-                                                         std::optional<QString> userId)
+QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields fields, std::optional<QString> userId)
 {
     _error.reset();
     setLoading(true);
@@ -107,8 +106,7 @@ QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields field
     co_return saved;
 }
 
-QCoro::Task<bool> TransactionProvider::updateTransaction(QString id, TransactionChanges changes,
-                                                         std::optional<QString> /*token*/)
+QCoro::Task<bool> TransactionProvider::updateTransaction(QString id, TransactionChanges changes)
 {
     _error.reset();
     setLoading(true);
@@ -146,7 +144,7 @@ QCoro::Task<bool> TransactionProvider::updateTransaction(QString id, Transaction
     co_return saved;
 }
 
-QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id, std::optional<QString> /*token*/)
+QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id)
 {
     setLoading(true);
     bool deleted = false;
@@ -170,7 +168,7 @@ QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id, std::option
 
 // --- Categories and accounts ------------------------------------------------------
 
-QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> /*token*/, std::optional<QString> userId)
+QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> userId)
 {
     const quint64 load = ++_categoryLoads;
     const QPointer<TransactionProvider> self(this);
@@ -185,7 +183,7 @@ QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> /*t
     Q_EMIT changed();
 }
 
-QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> /*token*/, std::optional<QString> userId)
+QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> userId)
 {
     const quint64 load = ++_accountLoads;
     const QPointer<TransactionProvider> self(this);
@@ -200,8 +198,7 @@ QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> /*tok
     Q_EMIT changed();
 }
 
-QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString direction, QString name,
-                                                                       std::optional<QString> /*token*/)
+QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString direction, QString name)
 {
     const QPointer<TransactionProvider> self(this);
     QJsonValue result;
@@ -223,7 +220,6 @@ QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString d
 
 QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, QString name,
                                                            std::optional<QString> personId,
-                                                           std::optional<QString> /*token*/,
                                                            std::optional<double> initialBalance,
                                                            std::optional<QString> initialDate)
 {
@@ -246,8 +242,7 @@ QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, 
     co_return result;
 }
 
-QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, AccountChanges changes,
-                                                           std::optional<QString> /*token*/)
+QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, AccountChanges changes)
 {
     const QPointer<TransactionProvider> self(this);
     QJsonValue result;
@@ -272,7 +267,7 @@ QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, Ac
     co_return result;
 }
 
-QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId, std::optional<QString> /*token*/)
+QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId)
 {
     const QPointer<TransactionProvider> self(this);
     try {
@@ -289,25 +284,23 @@ QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId, std::opt
 
 // --- Pass-through reads -----------------------------------------------------------
 
-QCoro::Task<int> TransactionProvider::getAccountTransactionCount(QString accountId, std::optional<QString> /*token*/)
+QCoro::Task<int> TransactionProvider::getAccountTransactionCount(QString accountId)
 {
     co_return co_await TransactionService::instance().getAccountTransactionCount(accountId);
 }
 
-QCoro::Task<std::optional<int>> TransactionProvider::countAccountTransactions(QString accountId,
-                                                                              std::optional<QString> /*token*/)
+QCoro::Task<std::optional<int>> TransactionProvider::countAccountTransactions(QString accountId)
 {
     co_return co_await TransactionService::instance().countAccountTransactions(accountId);
 }
 
 QCoro::Task<std::optional<QJsonObject>> TransactionProvider::loadAccountStatement(QString accountId, QDate startDate,
-                                                                                  QDate endDate,
-                                                                                  std::optional<QString> /*token*/)
+                                                                                  QDate endDate)
 {
     co_return co_await TransactionService::instance().getAccountStatement(accountId, startDate, endDate);
 }
 
-QCoro::Task<QJsonObject> TransactionProvider::parseTransaction(QString text, std::optional<QString> /*token*/)
+QCoro::Task<QJsonObject> TransactionProvider::parseTransaction(QString text)
 {
     co_return co_await TransactionService::instance().parseTransaction(text);
 }

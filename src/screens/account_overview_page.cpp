@@ -129,14 +129,12 @@ void AccountOverviewPage::showEvent(QShowEvent *event)
     if (_started)
         return;
     _started = true;
-    const std::optional<QString> token = _stores.auth().token();
-    if (!_stores.persons().loadedPersons().isEmpty() || !token)
+    if (!_stores.persons().loadedPersons().isEmpty() || !_stores.auth().isSignedIn())
         return;
     PersonProvider *persons = &_stores.persons();
     const std::optional<QString> userId = _stores.auth().userId();
-    QTimer::singleShot(0, this, [persons, token, userId] {
-        startDetached([persons, token, userId] { return persons->loadPersons(token, userId); },
-                      QStringLiteral("accounts: people"));
+    QTimer::singleShot(0, this, [persons, userId] {
+        startDetached([persons, userId] { return persons->loadPersons(userId); }, QStringLiteral("accounts: people"));
     });
 }
 
@@ -169,8 +167,7 @@ std::optional<qint64> AccountOverviewPage::cardCents(const Account &account) con
 
 QCoro::Task<void> AccountOverviewPage::loadAccounts()
 {
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token)
+    if (!_stores.auth().isSignedIn())
         co_return;
     QPointer<AccountOverviewPage> self(this);
     const quint64 generation = ++_loadGeneration;
@@ -199,13 +196,12 @@ QCoro::Task<void> AccountOverviewPage::loadAccounts()
 
 QCoro::Task<void> AccountOverviewPage::deleteAccount(Account account)
 {
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token)
+    if (!_stores.auth().isSignedIn())
         co_return;
     QPointer<AccountOverviewPage> self(this);
     TransactionProvider &store = _stores.transactions();
     const QString id = account.id();
-    const std::optional<int> count = co_await store.countAccountTransactions(id, token);
+    const std::optional<int> count = co_await store.countAccountTransactions(id);
     if (!self)
         co_return;
     if (!count) {
@@ -223,7 +219,7 @@ QCoro::Task<void> AccountOverviewPage::deleteAccount(Account account)
         co_return;
     std::exception_ptr failure;
     try {
-        co_await store.deleteAccount(id, token);
+        co_await store.deleteAccount(id);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -199,9 +199,8 @@ QCoro::Task<void> AISummaryScreen::fetchAI(QString label)
     refresh();
 
     QPointer<AISummaryScreen> self(this);
-    const std::optional<QString> token = _auth.token();
     const int index = tabs().indexOf(label);
-    if (token && index >= 0) {
+    if (_auth.isSignedIn() && index >= 0) {
         const QDate today = Platform::clock().now().date();
         AiSummaryService &service = AiSummaryService::instance();
         try {

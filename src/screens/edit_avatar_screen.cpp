@@ -174,7 +174,7 @@ QCoro::Task<void> EditAvatarScreen::pickAndUpload()
         co_return;
     }
     setUploading(true);
-    if (!auth.token()) {
+    if (!auth.isSignedIn()) {
         setUploading(false);
         Q_EMIT uploadFinished();
         co_return;

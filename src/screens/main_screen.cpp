@@ -203,31 +203,24 @@ void MainScreen::onDestinationSelected(int tab)
     _reloadOnTabSwitch(target);
 }
 
-bool MainScreen::signedIn() const
-{
-    const AuthProvider &auth = _stores.auth();
-    return auth.token().has_value() && auth.user().has_value();
-}
-
 QCoro::Task<void> MainScreen::_reloadTab(int tab)
 {
-    if (!signedIn())
+    if (!_stores.auth().isSignedIn())
         co_return;
     // The stores outlive the shell; nothing here touches the widget after a wait.
-    const auto token = _stores.auth().token();
     const auto userId = _stores.auth().userId();
     AppStores &stores = _stores;
     try {
         switch (tab) {
         case 0:
-            co_await stores.tasks().loadTasks(token, userId);
-            co_await stores.transactions().loadTransactions(token, userId);
+            co_await stores.tasks().loadTasks(userId);
+            co_await stores.transactions().loadTransactions(userId);
             break;
         case 1:
-            co_await stores.persons().loadPersons(token, userId);
+            co_await stores.persons().loadPersons(userId);
             break;
         case 2:
-            co_await stores.transactions().loadTransactions(token, userId);
+            co_await stores.transactions().loadTransactions(userId);
             break;
         default:
             break;
@@ -239,24 +232,21 @@ QCoro::Task<void> MainScreen::_reloadTab(int tab)
 
 void MainScreen::_reloadOnTabSwitch(int tab)
 {
-    if (!signedIn())
+    if (!_stores.auth().isSignedIn())
         return;
-    const auto token = _stores.auth().token();
     const auto userId = _stores.auth().userId();
     AppStores *stores = &_stores;
     const QString context = QStringLiteral("MainScreen tab reload");
     switch (tab) {
     case 0:
-        startDetached([stores, token, userId]() { return stores->tasks().loadTasks(token, userId); }, context);
-        startDetached([stores, token, userId]() { return stores->transactions().loadTransactions(token, userId); },
-                      context);
+        startDetached([stores, userId]() { return stores->tasks().loadTasks(userId); }, context);
+        startDetached([stores, userId]() { return stores->transactions().loadTransactions(userId); }, context);
         break;
     case 1:
-        startDetached([stores, token, userId]() { return stores->persons().loadPersons(token, userId); }, context);
+        startDetached([stores, userId]() { return stores->persons().loadPersons(userId); }, context);
         break;
     case 2:
-        startDetached([stores, token, userId]() { return stores->transactions().loadTransactions(token, userId); },
-                      context);
+        startDetached([stores, userId]() { return stores->transactions().loadTransactions(userId); }, context);
         break;
     default:
         break;
@@ -301,7 +291,7 @@ void MainScreen::_onOnboardingChanged()
 
 void MainScreen::_initReminderService()
 {
-    if (!signedIn())
+    if (!_stores.auth().isSignedIn())
         return;
     ReminderService &reminders = ReminderService::instance();
     QPointer<MainScreen> self(this);
@@ -397,7 +387,7 @@ QCoro::Task<void> MainScreen::_maybeAutoStartOnboarding()
 
 void MainScreen::onApplicationStateChanged(Qt::ApplicationState state)
 {
-    if (state != Qt::ApplicationActive || !signedIn())
+    if (state != Qt::ApplicationActive || !_stores.auth().isSignedIn())
         return;
     startDetached([]() { return ReminderService::instance().refresh(); },
                   QStringLiteral("MainScreen reminder refresh"));

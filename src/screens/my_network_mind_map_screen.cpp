@@ -122,8 +122,7 @@ QList<MyNetworkMindMapScreen::Group> MyNetworkMindMapScreen::groupPeople(const Q
 QCoro::Task<void> MyNetworkMindMapScreen::loadData()
 {
     QPointer<MyNetworkMindMapScreen> self(this);
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token) {
+    if (!_stores.auth().isSignedIn()) {
         _isLoading = false;
         _error = QStringLiteral("未登录");
         showState();

@@ -338,8 +338,7 @@ void PersonDetailScreen::startLoads()
 QCoro::Task<void> PersonDetailScreen::loadAllPersons()
 {
     QPointer<PersonDetailScreen> self(this);
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token)
+    if (!_stores.auth().isSignedIn())
         co_return;
     PersonProvider &store = _stores.persons();
     try {
@@ -362,8 +361,7 @@ QCoro::Task<void> PersonDetailScreen::loadFreshPerson()
 {
     QPointer<PersonDetailScreen> self(this);
     const std::optional<QString> id = recordId();
-    const std::optional<QString> token = _stores.auth().token();
-    if (!id || !token)
+    if (!id || !_stores.auth().isSignedIn())
         co_return;
     try {
         PersonService &service = PersonService::instance();
@@ -389,8 +387,7 @@ QCoro::Task<void> PersonDetailScreen::loadRelated()
 {
     QPointer<PersonDetailScreen> self(this);
     const QString id = recordId().value_or(QString());
-    const std::optional<QString> token = _stores.auth().token();
-    if (id.isEmpty() || !token)
+    if (id.isEmpty() || !_stores.auth().isSignedIn())
         co_return;
     _loadingRelated = true;
     _related->setLoading(true);
@@ -443,7 +440,6 @@ QCoro::Task<QString> PersonDetailScreen::createPendingRelations(const QString &p
 {
     // Copied: the loop outlives nothing of the page it reads.
     const QList<QJsonObject> pending = _pendingRelations;
-    const std::optional<QString> token = _stores.auth().token();
     int failures = 0;
     QString firstFailure;
     PersonService &service = PersonService::instance();
@@ -472,8 +468,7 @@ QCoro::Task<void> PersonDetailScreen::save()
     if (!_name->validate())
         co_return;
     AuthProvider &auth = _stores.auth();
-    const std::optional<QString> token = auth.token();
-    if (!token || token->isEmpty()) {
+    if (!auth.hasToken()) {
         showSnackBar(this, QStringLiteral("请先登录"));
         co_return;
     }
@@ -481,15 +476,15 @@ QCoro::Task<void> PersonDetailScreen::save()
     const SaveInput input = saveInput();
     std::optional<QString> message;
     if (isNew())
-        message = co_await saveNew(input, token, userId);
+        message = co_await saveNew(input, userId);
     else
-        message = co_await saveEdit(input, token);
+        message = co_await saveEdit(input);
     if (!self || !message)
         co_return;
 
     showSnackBar(this, *message);
     AppStores *stores = &_stores;
-    startDetached([stores, token, userId] { return stores->persons().loadPersons(token, userId, true); },
+    startDetached([stores, userId] { return stores->persons().loadPersons(userId, true); },
                   QStringLiteral("person editor: reload people"));
     Q_EMIT saved();
     leave();
@@ -514,8 +509,7 @@ PersonDetailScreen::SaveInput PersonDetailScreen::saveInput() const
 
 // The message to show once the person and its pending relations are added;
 // none when the add failed (its error is shown) or the page is gone.
-QCoro::Task<std::optional<QString>> PersonDetailScreen::saveNew(const SaveInput &in, std::optional<QString> token,
-                                                                std::optional<QString> userId)
+QCoro::Task<std::optional<QString>> PersonDetailScreen::saveNew(const SaveInput &in, std::optional<QString> userId)
 {
     QPointer<PersonDetailScreen> self(this);
     PersonProvider &store = _stores.persons();
@@ -532,7 +526,7 @@ QCoro::Task<std::optional<QString>> PersonDetailScreen::saveNew(const SaveInput 
     fields.notes = in.notes;
     fields.myRelationType = in.relation;
     fields.valueScore = in.score;
-    const std::optional<QJsonValue> created = co_await store.addPerson(std::move(fields), token, userId);
+    const std::optional<QJsonValue> created = co_await store.addPerson(std::move(fields), userId);
     if (!self)
         co_return std::nullopt;
     if (!created) {
@@ -584,7 +578,7 @@ PersonChanges PersonDetailScreen::personChanges(const SaveInput &in) const
 
 // The message to show once the edit is kept; none when it failed (its error
 // is shown) or the page is gone.
-QCoro::Task<std::optional<QString>> PersonDetailScreen::saveEdit(const SaveInput &in, std::optional<QString> token)
+QCoro::Task<std::optional<QString>> PersonDetailScreen::saveEdit(const SaveInput &in)
 {
     QPointer<PersonDetailScreen> self(this);
     PersonProvider &store = _stores.persons();
@@ -594,7 +588,7 @@ QCoro::Task<std::optional<QString>> PersonDetailScreen::saveEdit(const SaveInput
         known(QStringLiteral("my_relation_type")) || in.relation != RelationTypeStore::kNoRelation
         ? std::optional<QString>(in.relation)
         : std::nullopt;
-    const bool kept = co_await store.updatePerson(*recordId(), relationChange, std::move(changes), token);
+    const bool kept = co_await store.updatePerson(*recordId(), relationChange, std::move(changes));
     if (!self)
         co_return std::nullopt;
     if (!kept) {

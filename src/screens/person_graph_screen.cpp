@@ -294,8 +294,7 @@ void PersonGraphScreen::showState()
 QCoro::Task<void> PersonGraphScreen::loadGraph()
 {
     QPointer<PersonGraphScreen> self(this);
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token) {
+    if (!_stores.auth().isSignedIn()) {
         _isLoading = false;
         _error = QStringLiteral("未登录");
         showState();

@@ -119,8 +119,7 @@ void PersonPathScreen::startLoads()
 QCoro::Task<void> PersonPathScreen::loadPersons()
 {
     QPointer<PersonPathScreen> self(this);
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token)
+    if (!_stores.auth().isSignedIn())
         co_return;
     try {
         PersonService &service = PersonService::instance();
@@ -147,8 +146,7 @@ QList<Person> PersonPathScreen::candidates() const
 QCoro::Task<void> PersonPathScreen::findPath(QString targetId)
 {
     QPointer<PersonPathScreen> self(this);
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token)
+    if (!_stores.auth().isSignedIn())
         co_return;
     const quint64 generation = ++_searchGeneration;
     _isLoading = true;

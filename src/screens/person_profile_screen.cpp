@@ -258,9 +258,8 @@ QCoro::Task<void> PersonProfileScreen::load()
 {
     QPointer<PersonProfileScreen> self(this);
     const quint64 generation = ++_loadGeneration;
-    const std::optional<QString> token = _stores.auth().token();
     const QString id = _person.id();
-    if (!token || token->isEmpty() || id.isEmpty()) {
+    if (!_stores.auth().hasToken() || id.isEmpty()) {
         _isLoading = false;
         rebuild();
         co_return;

@@ -307,8 +307,7 @@ QCoro::Task<void> PersonRelationsPanel::loadRelations()
 {
     QPointer<PersonRelationsPanel> self(this);
     const std::optional<QString> id = _editor.personId();
-    const std::optional<QString> token = _stores.auth().token();
-    if (!id || id->isEmpty() || !token)
+    if (!id || id->isEmpty() || !_stores.auth().isSignedIn())
         co_return;
     // The later of two overlapping loads wins.
     const quint64 generation = ++_loadGeneration;
@@ -431,10 +430,10 @@ QCoro::Task<void> PersonRelationsPanel::showAddRelationDialog()
     QPushButton *add = dialog->addAction(QStringLiteral("添加"), ButtonVariant::Filled);
     add->setObjectName(QStringLiteral("confirmAddButton"));
     QPointer<PanelDialog> guard(dialog);
-    const std::optional<QString> token = _stores.auth().token();
+    const bool signedIn = _stores.auth().isSignedIn();
 
     connect(add, &QPushButton::clicked, dialog,
-            [this, self, dialog, guard, person, type, label, add, isNew, personId, token] {
+            [this, self, dialog, guard, person, type, label, add, isNew, personId, signedIn] {
         const int index = chosenEntry(person);
         const QString related = index >= 0 ? person->itemData(index).toString() : QString();
         if (related.isEmpty()) {
@@ -456,12 +455,12 @@ QCoro::Task<void> PersonRelationsPanel::showAddRelationDialog()
             showSnackBar(this, QStringLiteral("已添加，保存后生效"));
             return;
         }
-        if (!token || !personId)
+        if (!signedIn || !personId)
             return;
         add->setEnabled(false);
         const QString id = *personId;
         startDetached(
-            [this, self, guard, add, id, related, relationLabel, relationType, token]() -> QCoro::Task<void> {
+            [this, self, guard, add, id, related, relationLabel, relationType]() -> QCoro::Task<void> {
                 PersonService &service = PersonService::instance();
                 bool ok = false;
                 QString failure;
@@ -495,8 +494,7 @@ QCoro::Task<void> PersonRelationsPanel::showManageRelationsDialog()
 {
     QPointer<PersonRelationsPanel> self(this);
     const bool isNew = _editor.isNew();
-    const std::optional<QString> token = _stores.auth().token();
-    if (!isNew && (!_editor.personId() || !token))
+    if (!isNew && (!_editor.personId() || !_stores.auth().isSignedIn()))
         co_return;
     auto *dialog = new PanelDialog(this, isNew ? QStringLiteral("待建立关系") : QStringLiteral("管理关系"));
     dialog->setObjectName(QStringLiteral("manageRelationsDialog"));
@@ -511,7 +509,7 @@ QCoro::Task<void> PersonRelationsPanel::showManageRelationsDialog()
     QPointer<PanelDialog> guard(dialog);
 
     auto fill = std::make_shared<std::function<void()>>();
-    *fill = [this, self, guard, content, rows, isNew, token, fill] {
+    *fill = [this, self, guard, content, rows, isNew, fill] {
         while (QLayoutItem *item = rows->takeAt(0)) {
             if (QWidget *w = item->widget())
                 w->deleteLater();
@@ -536,8 +534,7 @@ QCoro::Task<void> PersonRelationsPanel::showManageRelationsDialog()
             row->addWidget(remove);
             rows->addWidget(line);
             const int index = int(i);
-            connect(remove, &QToolButton::clicked, line,
-                    [this, self, guard, isNew, token, fill, relation, index, remove] {
+            connect(remove, &QToolButton::clicked, line, [this, self, guard, isNew, fill, relation, index, remove] {
                 if (isNew) {
                     _editor.removePendingRelation(index);
                     (*fill)();
@@ -547,7 +544,7 @@ QCoro::Task<void> PersonRelationsPanel::showManageRelationsDialog()
                 QPointer<QToolButton> button(remove);
                 const QString relationId = jStr(relation.value(QLatin1String("id")));
                 startDetached(
-                    [this, self, guard, token, fill, relationId, button]() -> QCoro::Task<void> {
+                    [this, self, guard, fill, relationId, button]() -> QCoro::Task<void> {
                         PersonService &service = PersonService::instance();
                         bool ok = false;
                         QString failure;

@@ -325,7 +325,7 @@ void ProfileScreen::showDeviceCount()
 QCoro::Task<void> ProfileScreen::_loadProfile()
 {
     AuthProvider &auth = _stores.auth();
-    if (!auth.token() || !auth.user())
+    if (!auth.isSignedIn())
         co_return;
     const QPointer<ProfileScreen> self(this);
     const std::optional<QJsonObject> user = co_await auth.getCurrentUser();
@@ -338,7 +338,7 @@ QCoro::Task<void> ProfileScreen::_loadProfile()
 QCoro::Task<void> ProfileScreen::_loadDevices()
 {
     AuthProvider &auth = _stores.auth();
-    if (!auth.token() || !auth.user())
+    if (!auth.isSignedIn())
         co_return;
     const QPointer<ProfileScreen> self(this);
     AuthService &service = AuthService::instance();

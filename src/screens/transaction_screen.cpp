@@ -389,18 +389,17 @@ bool TransactionScreen::isInitialMonth() const
 QCoro::Task<void> TransactionScreen::loadOnce()
 {
     AppStores &stores = _stores;
-    const std::optional<QString> token = stores.auth().token();
     const std::optional<QString> userId = stores.auth().userId();
-    if (!token || !userId)
+    if (!stores.auth().isSignedIn() || !userId)
         co_return;
     QPointer<TransactionScreen> self(this);
     ++_loads;
     TransactionProvider &store = stores.transactions();
     const Range range = _range;
     // Started together; the tasks run as soon as they are made.
-    QCoro::Task<void> transactions = store.loadTransactions(token, userId, range.start.date(), range.end.date());
-    QCoro::Task<void> categories = store.loadCategories(token, userId);
-    QCoro::Task<void> accounts = store.loadAccounts(token, userId);
+    QCoro::Task<void> transactions = store.loadTransactions(userId, range.start.date(), range.end.date());
+    QCoro::Task<void> categories = store.loadCategories(userId);
+    QCoro::Task<void> accounts = store.loadAccounts(userId);
     std::optional<QCoro::Task<QList<Transaction>>> earliest;
     if (!_earliestDate) {
         TransactionQuery query;
@@ -454,15 +453,14 @@ void TransactionScreen::onPeriodChanged(const Range &range)
 void TransactionScreen::_refreshFromPull()
 {
     AppStores &stores = _stores;
-    const std::optional<QString> token = stores.auth().token();
-    if (!token)
+    if (!stores.auth().isSignedIn())
         return;
     TransactionProvider *store = &stores.transactions();
     const std::optional<QString> userId = stores.auth().userId();
     const Range range = _range;
-    startDetached([store, token, userId,
-                   range]() { return store->loadTransactions(token, userId, range.start.date(), range.end.date()); },
-                  QStringLiteral("TransactionScreen.refresh"));
+    startDetached(
+        [store, userId, range]() { return store->loadTransactions(userId, range.start.date(), range.end.date()); },
+        QStringLiteral("TransactionScreen.refresh"));
 }
 
 // --- Rows and summary ----------------------------------------------------------------
@@ -749,11 +747,10 @@ QCoro::Task<void> TransactionScreen::_confirmDeleteTransaction(Transaction trans
     if (!confirmed || !self)
         co_return;
     AppStores &stores = _stores;
-    const std::optional<QString> token = stores.auth().token();
-    if (!token)
+    if (!stores.auth().isSignedIn())
         co_return;
     const QString id = transaction.id();
-    const bool deleted = co_await stores.transactions().deleteTransaction(id, token);
+    const bool deleted = co_await stores.transactions().deleteTransaction(id);
     if (!self)
         co_return;
     if (deleted)

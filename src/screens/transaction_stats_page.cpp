@@ -191,8 +191,7 @@ QCoro::Task<void> TransactionStatsPage::load()
     _trendDone = 0;
     _trendTotal = 0;
     rebuild();
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token) {
+    if (!_stores.auth().isSignedIn()) {
         _loading = false;
         rebuild();
         co_return;

@@ -169,11 +169,11 @@ public:
     using Chosen = std::function<void(const QList<QJsonObject> &)>;
 
     PersonPickerSheet(QWidget *context, QList<QJsonObject> candidates, const QStringList &initialSelected, bool multi,
-                      const QString &title, std::optional<QString> token, bool allowNone, Chosen onChosen)
+                      const QString &title, bool canSearch, bool allowNone, Chosen onChosen)
         : BottomSheet(context, title),
           _candidates(std::move(candidates)),
           _multi(multi),
-          _token(std::move(token)),
+          _canSearch(canSearch),
           _allowNone(allowNone),
           _onChosen(std::move(onChosen))
     {
@@ -267,7 +267,7 @@ private:
     {
         const QString q = _query->text().trimmed();
         _debounce.stop();
-        if (q.isEmpty() || !_token || _token->isEmpty()) {
+        if (q.isEmpty() || !_canSearch) {
             _remoteResults.reset();
             _searching = false;
             rebuild();
@@ -414,7 +414,8 @@ private:
 
     QList<QJsonObject> _candidates;
     bool _multi;
-    std::optional<QString> _token;
+    // The server can be asked (a token to send); else only the list given is searched.
+    bool _canSearch = false;
     bool _allowNone;
     Chosen _onChosen;
     QStringList _selected;
@@ -436,9 +437,8 @@ private:
 QCoro::Task<QList<Person>> PersonPicker::_ensureLoaded(AppStores &stores)
 {
     PersonProvider &persons = stores.persons();
-    const std::optional<QString> token = stores.auth().token();
-    if (persons.loadedPersons().isEmpty() && token)
-        co_await persons.loadPersons(token, stores.auth().userId(), false);
+    if (persons.loadedPersons().isEmpty() && stores.auth().isSignedIn())
+        co_await persons.loadPersons(stores.auth().userId(), false);
     co_return persons.loadedPersons();
 }
 
@@ -454,7 +454,7 @@ QCoro::Task<std::optional<QVariant>> PersonPicker::open(QWidget *context, AppSto
         candidates.append(person.toJson());
     PersonProvider *persons = &stores.persons();
     auto *sheet =
-        new PersonPickerSheet(caller, std::move(candidates), selected, multi, title, stores.auth().token(), !multi,
+        new PersonPickerSheet(caller, std::move(candidates), selected, multi, title, stores.auth().hasToken(), !multi,
                               [persons](const QList<QJsonObject> &people) { persons->upsertPersons(people); });
     std::optional<QVariant> value = co_await BottomSheet::run(sheet);
     co_return value;

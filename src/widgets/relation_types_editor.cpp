@@ -194,13 +194,12 @@ QCoro::Task<void> RelationTypesEditor::renameType(QString oldName)
 
     // The people who carry the old name move to the new one, one update each.
     AppStores &stores = _stores;
-    const std::optional<QString> token = stores.auth().token();
     QList<Person> carriers;
     for (const Person &person : stores.persons().loadedPersons())
         if (jStr(person[QStringLiteral("my_relation_type")]) == oldName)
             carriers.append(person);
     int failures = 0;
-    if (token && !token->isEmpty() && !carriers.isEmpty()) {
+    if (stores.auth().hasToken() && !carriers.isEmpty()) {
         PersonService &service = PersonService::instance();
         for (const Person &person : std::as_const(carriers)) {
             const QString id = jStr(person[QStringLiteral("id")]);
@@ -213,7 +212,7 @@ QCoro::Task<void> RelationTypesEditor::renameType(QString oldName)
                 ++failures;
             }
         }
-        co_await stores.persons().loadPersons(token, stores.auth().userId(), true);
+        co_await stores.persons().loadPersons(stores.auth().userId(), true);
     }
     if (!self)
         co_return;

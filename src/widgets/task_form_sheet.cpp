@@ -472,8 +472,7 @@ QCoro::Task<void> TaskFormSheet::submit()
         co_return;
     readTextFields();
     AuthProvider &auth = _stores.auth();
-    const std::optional<QString> token = auth.token();
-    if (!token || token->isEmpty())
+    if (!auth.hasToken())
         co_return;
     // A solar anniversary needs its date.
     if (_repeat.isMemorial() && _repeat.calendarType == QLatin1String("solar") && _repeat.memorialSolarDate.isEmpty()) {
@@ -485,11 +484,11 @@ QCoro::Task<void> TaskFormSheet::submit()
     bool ok = false;
     if (!_task) {
         NewTask fields = newTaskFields();
-        ok = co_await tasks.addTask(token, auth.userId(), std::move(fields));
+        ok = co_await tasks.addTask(auth.userId(), std::move(fields));
     } else {
         TaskChanges changes = taskChanges();
         const QString id = jStr((*_task)[QStringLiteral("id")]);
-        ok = co_await tasks.updateTask(id, _status, token, std::move(changes));
+        ok = co_await tasks.updateTask(id, _status, std::move(changes));
     }
     if (!self)
         co_return;

@@ -80,29 +80,28 @@ protected:
 TEST_F(StoreLifetimeTest, APeopleStoreGoesWhileItsPageLoads)
 {
     destroyWhileInFlight<PersonProvider>(std::make_unique<PersonProvider>(), [](PersonProvider &store) {
-        return store.loadPersons(QStringLiteral("tok"), QStringLiteral("u1"), true);
+        return store.loadPersons(QStringLiteral("u1"), true);
     });
     destroyWhileInFlight<PersonProvider>(std::make_unique<PersonProvider>(), [](PersonProvider &store) {
-        return store.searchPersons(QStringLiteral("张"), QStringLiteral("tok"));
+        return store.searchPersons(QStringLiteral("张"));
     });
     destroyWhileInFlight<PersonProvider>(
         std::make_unique<PersonProvider>(), [](PersonProvider &store) -> QCoro::Task<void> {
             NewPerson fields;
             fields.name = QStringLiteral("张三");
-            const auto added = co_await store.addPerson(fields, QStringLiteral("tok"), QStringLiteral("u1"));
+            const auto added = co_await store.addPerson(fields, QStringLiteral("u1"));
             Q_UNUSED(added)
         });
 }
 
 TEST_F(StoreLifetimeTest, ATaskStoreGoesWhileItsRequestRuns)
 {
-    destroyWhileInFlight<TaskProvider>(std::make_unique<TaskProvider>(), [](TaskProvider &store) {
-        return store.loadTasks(QStringLiteral("tok"), QStringLiteral("u1"));
-    });
+    destroyWhileInFlight<TaskProvider>(std::make_unique<TaskProvider>(),
+                                       [](TaskProvider &store) { return store.loadTasks(QStringLiteral("u1")); });
     destroyWhileInFlight<TaskProvider>(std::make_unique<TaskProvider>(), [](TaskProvider &store) -> QCoro::Task<void> {
         NewTask task;
         task.title = QStringLiteral("买菜");
-        const bool added = co_await store.addTask(QStringLiteral("tok"), QStringLiteral("u1"), task);
+        const bool added = co_await store.addTask(QStringLiteral("u1"), task);
         Q_UNUSED(added)
     });
 }
@@ -110,15 +109,15 @@ TEST_F(StoreLifetimeTest, ATaskStoreGoesWhileItsRequestRuns)
 TEST_F(StoreLifetimeTest, AMoneyStoreGoesWhileItsRequestRuns)
 {
     destroyWhileInFlight<TransactionProvider>(std::make_unique<TransactionProvider>(), [](TransactionProvider &store) {
-        return store.loadTransactions(QStringLiteral("tok"), QStringLiteral("u1"));
+        return store.loadTransactions(QStringLiteral("u1"));
     });
     destroyWhileInFlight<TransactionProvider>(std::make_unique<TransactionProvider>(), [](TransactionProvider &store) {
-        return store.loadAccounts(QStringLiteral("tok"), QStringLiteral("u1"));
+        return store.loadAccounts(QStringLiteral("u1"));
     });
     destroyWhileInFlight<TransactionProvider>(
         std::make_unique<TransactionProvider>(), [](TransactionProvider &store) -> QCoro::Task<void> {
-            const QJsonValue created = co_await store.createAccount(QStringLiteral("cash"), QStringLiteral("现金"),
-                                                                    std::nullopt, QStringLiteral("tok"));
+            const QJsonValue created =
+                co_await store.createAccount(QStringLiteral("cash"), QStringLiteral("现金"), std::nullopt);
             Q_UNUSED(created)
         });
 }

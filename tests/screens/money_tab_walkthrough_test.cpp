@@ -64,7 +64,7 @@ protected:
         test::await(TransactionService::instance().createAccount("现金", "cash", 1000.0));
         test::await(TransactionService::instance().createAccount("招商银行", "bank", 5000.0));
         test::await(TransactionService::instance().createAccount("张三往来", "iou", 0.0, zhang.value("id").toString()));
-        test::await(stores->persons().loadPersons(stores->auth().token(), stores->auth().userId()));
+        test::await(stores->persons().loadPersons(stores->auth().userId()));
 
         nav = new Navigator([](const QString &) { return new QWidget; });
         nav->resize(GetParam(), 800);

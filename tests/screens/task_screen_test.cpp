@@ -456,8 +456,7 @@ TEST_F(TaskScreenTest, OfflineBannerShowsWhileTheStoreIsOffline)
     open();
     breakTheCache();
     // A write that fails on the server and in the cache leaves the store offline.
-    EXPECT_FALSE(test::await(
-        stores->tasks().updateTask(QStringLiteral("t1"), QStringLiteral("completed"), QStringLiteral("tok"))));
+    EXPECT_FALSE(test::await(stores->tasks().updateTask(QStringLiteral("t1"), QStringLiteral("completed"))));
     ASSERT_TRUE(stores->tasks().isOffline());
     ASSERT_TRUE(test::spinUntil([&] { return banner()->isVisible(); }));
     EXPECT_EQ(banner()->message(), QStringLiteral("离线模式 - 显示缓存数据"));

@@ -248,7 +248,7 @@ TEST_F(TransactionScreenTest, RowsShowTitlesPeopleAndSignedAmounts)
                                    {{"account_id", "a1"}, {"target_account_id", "zz"}}),
            test::transactionRecord("t5", "income", 1234567, "2024-03-04")});
     open();
-    test::await(stores->persons().loadPersons(QStringLiteral("tok"), QStringLiteral("u1")));
+    test::await(stores->persons().loadPersons(QStringLiteral("u1")));
     ASSERT_TRUE(test::settle());
     EXPECT_EQ(rowText("t1", "rowDate"), "2025-03-05");
     EXPECT_EQ(rowText("t1", "rowTitle"), "餐饮");

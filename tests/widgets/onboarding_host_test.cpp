@@ -79,7 +79,7 @@ protected:
         // Without a token the person is kept on this device; the store counts it.
         NewPerson person;
         person.name = QStringLiteral("张三");
-        test::await(stores->persons().addPerson(person, std::nullopt, QStringLiteral("u1")));
+        test::await(stores->persons().addPerson(person, QStringLiteral("u1")));
     }
 
     template <typename T>
