@@ -1,8 +1,10 @@
 #include "providers/person_provider.h"
 
 #include "services/local_database.h"
+#include "services/person_service.h"
 #include "utils/app_error.h"
 #include "utils/exceptions.h"
+#include "utils/json_value.h"
 #include "utils/record_text.h"
 
 #include <QDebug>
@@ -36,7 +38,7 @@ qsizetype indexOfId(const QList<Person> &people, const QString &id)
 
 }  // namespace
 
-PersonProvider::PersonProvider(QObject *parent) : QObject(parent) {}
+PersonProvider::PersonProvider(QObject *parent) : QObject(parent), _service(PersonService::instance()) {}
 
 QSet<QString> &PersonProvider::loadedIds()
 {
@@ -83,8 +85,7 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> userId, bool r
     notify();
 
     try {
-        PersonService &service = PersonService::instance();
-        const PersonPage read = co_await service.fetchPersons(_page, _pageSize, userId);
+        const PersonPage read = co_await _service.fetchPersons(_page, _pageSize, userId);
         if (!self)
             co_return;
         const QList<Person> &people = read.people;
@@ -189,8 +190,7 @@ QCoro::Task<void> PersonProvider::searchPersons(QString query)
     notify();
     const QPointer<PersonProvider> self(this);
     try {
-        PersonService &service = PersonService::instance();
-        const QList<Person> people = co_await service.searchPersons(query);
+        const QList<Person> people = co_await _service.searchPersons(query);
         if (!self)
             co_return;
         // A later search (or its end) has the word now.
@@ -220,8 +220,7 @@ QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson field
     std::optional<QJsonValue> result;
     const QPointer<PersonProvider> self(this);
     try {
-        PersonService &service = PersonService::instance();
-        const PersonWrite written = co_await service.createPerson(std::move(fields), userId);
+        const PersonWrite written = co_await _service.createPerson(std::move(fields), userId);
         if (!self)
             co_return written.value;
         if (written.isPerson()) {
@@ -261,10 +260,9 @@ QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString
     bool ok = false;
     const QPointer<PersonProvider> self(this);
     try {
-        PersonService &service = PersonService::instance();
         changes.category = QStringLiteral("other");
         const PersonWrite written =
-            co_await service.updatePerson(id, myRelationType, std::move(changes), heldRecord(id));
+            co_await _service.updatePerson(id, myRelationType, std::move(changes), heldRecord(id));
         if (!self)
             co_return true;
         const QJsonObject record = written.value.toObject();
@@ -302,8 +300,7 @@ QCoro::Task<bool> PersonProvider::deletePerson(QString id)
     bool ok = false;
     const QPointer<PersonProvider> self(this);
     try {
-        PersonService &service = PersonService::instance();
-        const std::optional<QJsonValue> reply = co_await service.deletePerson(id);
+        const std::optional<QJsonValue> reply = co_await _service.deletePerson(id);
         if (!self)
             co_return reply.has_value();
         if (reply) {
@@ -357,4 +354,63 @@ void PersonProvider::upsertPersons(const QList<QJsonObject> &people)
     added.append(_loadedPersons);
     _loadedPersons = std::move(added);
     notify();
+}
+
+QCoro::Task<QList<Person>> PersonProvider::fetchPersons(int pageSize, std::optional<QString> userId)
+{
+    co_return co_await _service.getPersons(1, pageSize, std::move(userId));
+}
+
+QCoro::Task<std::optional<Person>> PersonProvider::fetchPerson(QString id)
+{
+    co_return co_await _service.getPerson(std::move(id));
+}
+
+QCoro::Task<QList<Person>> PersonProvider::findPersons(QString query)
+{
+    co_return co_await _service.searchPersons(std::move(query));
+}
+
+QCoro::Task<QList<PersonRelation>> PersonProvider::fetchRelations(QString personId)
+{
+    co_return co_await _service.getPersonRelations(std::move(personId));
+}
+
+QCoro::Task<std::optional<QJsonValue>> PersonProvider::fetchNetwork(QString personId, int depth)
+{
+    co_return co_await _service.getPersonNetwork(std::move(personId), depth);
+}
+
+QCoro::Task<std::optional<QJsonValue>> PersonProvider::fetchPath(QString fromId, QString toId)
+{
+    co_return co_await _service.getPersonPath(std::move(fromId), std::move(toId));
+}
+
+QCoro::Task<std::optional<QJsonValue>> PersonProvider::createRelation(QString personId, QString relatedPersonId,
+                                                                      QString label, QString relationType)
+{
+    co_return co_await _service.createRelation(std::move(personId), std::move(relatedPersonId), std::move(label),
+                                               std::move(relationType));
+}
+
+QCoro::Task<bool> PersonProvider::deleteRelation(QString relationId)
+{
+    co_return co_await _service.deleteRelation(std::move(relationId));
+}
+
+QCoro::Task<int> PersonProvider::moveToRelationType(QList<Person> people, QString relationType)
+{
+    int failures = 0;
+    for (const Person &person : std::as_const(people)) {
+        const QString id = jStr(person[QStringLiteral("id")]);
+        PersonChanges none;
+        std::optional<QJsonObject> current = person.toJson();
+        try {
+            co_await _service.updatePerson(id, relationType, std::move(none), std::move(current));
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "RelationTypesEditor: moving a person failed:" << e.what();
+            ++failures;
+        }
+    }
+    co_return failures;
 }

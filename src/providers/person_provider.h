@@ -1,7 +1,8 @@
 #pragma once
 
 #include "models/person.h"
-#include "services/person_service.h"
+#include "models/person_relation.h"
+#include "services/person_values.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 #include <optional>
 
 class LocalDatabase;
+class PersonService;
 
 // The signed-in user's people: the list loaded page by page, the last server
 // search, and the loading, offline and error state the screens show. No
@@ -66,6 +68,25 @@ public:
     // Puts the people whose ids are not loaded yet in front of the loaded list.
     void upsertPersons(const QList<QJsonObject> &people);
 
+    // Reads that leave the store as it is, answered as the service answers them.
+    // The first page of up to `pageSize` people (the cache's when the server
+    // cannot answer).
+    QCoro::Task<QList<Person>> fetchPersons(int pageSize, std::optional<QString> userId);
+    QCoro::Task<std::optional<Person>> fetchPerson(QString id);
+    // People matching the query on the server; the store's own search stays.
+    QCoro::Task<QList<Person>> findPersons(QString query);
+    QCoro::Task<QList<PersonRelation>> fetchRelations(QString personId);
+    QCoro::Task<std::optional<QJsonValue>> fetchNetwork(QString personId, int depth);
+    QCoro::Task<std::optional<QJsonValue>> fetchPath(QString fromId, QString toId);
+
+    // Relation writes; failures reach the caller as the service's do.
+    QCoro::Task<std::optional<QJsonValue>> createRelation(QString personId, QString relatedPersonId, QString label,
+                                                          QString relationType);
+    QCoro::Task<bool> deleteRelation(QString relationId);
+    // Gives each of the people the relation type, one update each, without
+    // touching the loaded list; the number of updates that failed.
+    QCoro::Task<int> moveToRelationType(QList<Person> people, QString relationType);
+
     static constexpr int kPageSize = 50;
 
 Q_SIGNALS:
@@ -81,6 +102,7 @@ private:
     std::optional<QJsonObject> heldRecord(const QString &id) const;
     void notify() { Q_EMIT changed(); }
 
+    PersonService &_service;
     LocalDatabase *_database = nullptr;
     QList<Person> _loadedPersons;
     QSet<QString> _loadedIds;

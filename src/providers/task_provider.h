@@ -1,15 +1,18 @@
 #pragma once
 
 #include "models/task.h"
-#include "services/task_service.h"
+#include "services/task_values.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QJsonValue>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <optional>
+
+class TaskService;
 
 // The signed-in user's tasks as the screens show them. Operations never throw:
 // they report through their result, `isOffline()` and `error()`.
@@ -46,6 +49,16 @@ public:
     // (server or cache).
     QCoro::Task<bool> deleteTask(QString id);
 
+    // Requests that leave the list as it is.
+    // The tasks linked to one person, as the service reads them (never fails).
+    QCoro::Task<QList<Task>> fetchTasksOf(QString personId);
+    // The decoded "/tasks/quadrants" reply; every failure reaches the caller.
+    QCoro::Task<QJsonValue> fetchQuadrants();
+    // The server makes the next occurrence of a recurring task. Failures reach the caller.
+    QCoro::Task<QJsonValue> repeatTask(QString id);
+    // The reply of "/tasks/lunar-to-solar" for a lunar date. Failures reach the caller.
+    QCoro::Task<QJsonValue> lunarToSolar(int year, int month, int day);
+
     static inline const QString addFailedText = QStringLiteral("添加失败，请稍后重试");
     static inline const QString updateFailedText = QStringLiteral("更新失败，请稍后重试");
     static inline const QString deleteFailedText = QStringLiteral("删除失败，请稍后重试");
@@ -63,6 +76,7 @@ private:
     void fail(const std::exception_ptr &error, const QString &fallback);
     qsizetype indexOf(const QString &id) const;
 
+    TaskService &_service;
     QList<Task> _tasks;
     // indexOf()'s places by id; checked on use, read again when wrong.
     mutable QHash<QString, qsizetype> _places;

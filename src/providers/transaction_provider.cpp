@@ -1,6 +1,8 @@
 #include "providers/transaction_provider.h"
 
+#include "services/transaction_service.h"
 #include "utils/app_error.h"
+#include "utils/money_amount.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -16,7 +18,7 @@ bool isRecord(const QJsonValue &value)
 
 }  // namespace
 
-TransactionProvider::TransactionProvider(QObject *parent) : QObject(parent) {}
+TransactionProvider::TransactionProvider(QObject *parent) : QObject(parent), _service(TransactionService::instance()) {}
 
 void TransactionProvider::setLoading(bool loading)
 {
@@ -64,7 +66,7 @@ QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> u
     query.startDate = startDate;
     query.endDate = endDate;
     const QPointer<TransactionProvider> self(this);
-    TransactionList result = co_await TransactionService::instance().fetchTransactions(query);
+    TransactionList result = co_await _service.fetchTransactions(query);
     if (!self)
         co_return;
     if (load != _transactionLoads)
@@ -84,7 +86,7 @@ QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields field
     bool saved = false;
     const QPointer<TransactionProvider> self(this);
     try {
-        const QJsonValue result = co_await TransactionService::instance().createTransaction(fields, userId);
+        const QJsonValue result = co_await _service.createTransaction(fields, userId);
         if (!self)
             co_return isRecord(result);
         if (isRecord(result)) {
@@ -113,7 +115,7 @@ QCoro::Task<bool> TransactionProvider::updateTransaction(QString id, Transaction
     bool saved = false;
     const QPointer<TransactionProvider> self(this);
     try {
-        const QJsonValue result = co_await TransactionService::instance().updateTransaction(id, changes);
+        const QJsonValue result = co_await _service.updateTransaction(id, changes);
         if (!self)
             co_return isRecord(result);
         if (isRecord(result)) {
@@ -150,7 +152,7 @@ QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id)
     bool deleted = false;
     const QPointer<TransactionProvider> self(this);
     try {
-        co_await TransactionService::instance().deleteTransaction(id);
+        co_await _service.deleteTransaction(id);
         if (!self)
             co_return true;
         _transactions.removeIf([&](const Transaction &t) { return t.id() == id; });
@@ -172,7 +174,7 @@ QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> use
 {
     const quint64 load = ++_categoryLoads;
     const QPointer<TransactionProvider> self(this);
-    QList<TransactionCategory> result = co_await TransactionService::instance().getTransactionCategories(userId);
+    QList<TransactionCategory> result = co_await _service.getTransactionCategories(userId);
     if (!self)
         co_return;
     if (load != _categoryLoads)
@@ -187,7 +189,7 @@ QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> userI
 {
     const quint64 load = ++_accountLoads;
     const QPointer<TransactionProvider> self(this);
-    QList<Account> result = co_await TransactionService::instance().getAccounts(userId);
+    QList<Account> result = co_await _service.getAccounts(userId);
     if (!self)
         co_return;
     if (load != _accountLoads)
@@ -203,7 +205,7 @@ QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString d
     const QPointer<TransactionProvider> self(this);
     QJsonValue result;
     try {
-        auto reply = co_await TransactionService::instance().createTransactionCategory(name, direction);
+        auto reply = co_await _service.createTransactionCategory(name, direction);
         result = std::move(reply);
     } catch (const std::exception &e) {
         qWarning().noquote() << "TransactionProvider: create category error:" << e.what();
@@ -226,7 +228,7 @@ QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, 
     const QPointer<TransactionProvider> self(this);
     QJsonValue result;
     try {
-        auto reply = co_await TransactionService::instance().createAccount(name, accountType, initialBalance, personId,
+        auto reply = co_await _service.createAccount(name, accountType, initialBalance, personId,
                                                                            initialDate);
         result = std::move(reply);
     } catch (const std::exception &e) {
@@ -247,7 +249,7 @@ QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, Ac
     const QPointer<TransactionProvider> self(this);
     QJsonValue result;
     try {
-        auto reply = co_await TransactionService::instance().updateAccount(accountId, changes);
+        auto reply = co_await _service.updateAccount(accountId, changes);
         result = std::move(reply);
     } catch (const std::exception &e) {
         qWarning().noquote() << "TransactionProvider: update account error:" << e.what();
@@ -271,7 +273,7 @@ QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId)
 {
     const QPointer<TransactionProvider> self(this);
     try {
-        co_await TransactionService::instance().deleteAccount(accountId);
+        co_await _service.deleteAccount(accountId);
     } catch (const std::exception &e) {
         qWarning().noquote() << "TransactionProvider: delete account error:" << e.what();
         throw;
@@ -286,21 +288,49 @@ QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId)
 
 QCoro::Task<int> TransactionProvider::getAccountTransactionCount(QString accountId)
 {
-    co_return co_await TransactionService::instance().getAccountTransactionCount(accountId);
+    co_return co_await _service.getAccountTransactionCount(accountId);
 }
 
 QCoro::Task<std::optional<int>> TransactionProvider::countAccountTransactions(QString accountId)
 {
-    co_return co_await TransactionService::instance().countAccountTransactions(accountId);
+    co_return co_await _service.countAccountTransactions(accountId);
 }
 
 QCoro::Task<std::optional<QJsonObject>> TransactionProvider::loadAccountStatement(QString accountId, QDate startDate,
                                                                                   QDate endDate)
 {
-    co_return co_await TransactionService::instance().getAccountStatement(accountId, startDate, endDate);
+    co_return co_await _service.getAccountStatement(accountId, startDate, endDate);
 }
 
 QCoro::Task<QJsonObject> TransactionProvider::parseTransaction(QString text)
 {
-    co_return co_await TransactionService::instance().parseTransaction(text);
+    co_return co_await _service.parseTransaction(text);
+}
+
+QCoro::Task<QList<Transaction>> TransactionProvider::fetchTransactions(TransactionQuery query)
+{
+    co_return co_await _service.getTransactions(std::move(query));
+}
+
+QCoro::Task<AccountList> TransactionProvider::fetchAccounts(std::optional<QString> userId)
+{
+    co_return co_await _service.fetchAccounts(std::move(userId));
+}
+
+QCoro::Task<QList<TransactionCategory>> TransactionProvider::fetchCategories(std::optional<QString> userId)
+{
+    co_return co_await _service.getTransactionCategories(std::move(userId));
+}
+
+QCoro::Task<QJsonValue> TransactionProvider::fetchSummary(QDate startDate, QDate endDate)
+{
+    co_return co_await _service.getSummary(startDate, endDate);
+}
+
+QCoro::Task<std::optional<QDateTime>> TransactionProvider::fetchEarliestDay()
+{
+    TransactionQuery all;
+    all.limit = 1000;
+    const QList<Transaction> any = co_await _service.getTransactions(all);
+    co_return earliestDayAsWritten(any);
 }

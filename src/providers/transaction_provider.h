@@ -3,10 +3,11 @@
 #include "models/account.h"
 #include "models/transaction.h"
 #include "models/transaction_category.h"
-#include "services/transaction_service.h"
+#include "services/transaction_values.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -14,6 +15,8 @@
 #include <QString>
 
 #include <optional>
+
+class TransactionService;
 
 // The signed-in user's money data: the transactions on show, the categories and
 // the accounts. Transaction loads and writes never throw: they report through
@@ -67,6 +70,17 @@ public:
     // Throws on any failure, unlogged.
     QCoro::Task<QJsonObject> parseTransaction(QString text);
 
+    // Reads for pages that keep their own figures; the store's lists stay as
+    // they are. The list reads never throw (see TransactionService).
+    QCoro::Task<QList<Transaction>> fetchTransactions(TransactionQuery query);
+    QCoro::Task<AccountList> fetchAccounts(std::optional<QString> userId);
+    QCoro::Task<QList<TransactionCategory>> fetchCategories(std::optional<QString> userId);
+    // The server's totals over the days; every failure reaches the caller.
+    QCoro::Task<QJsonValue> fetchSummary(QDate startDate, QDate endDate);
+    // The day, as written, of the earliest of the user's latest 1000
+    // transactions: where the period chooser's "全部" starts. None without any.
+    QCoro::Task<std::optional<QDateTime>> fetchEarliestDay();
+
     static inline const QString notSyncedText = QStringLiteral("保存失败：未同步到服务器，请检查网络");
 
 Q_SIGNALS:
@@ -75,6 +89,7 @@ Q_SIGNALS:
 private:
     void setLoading(bool loading);
 
+    TransactionService &_service;
     QList<Transaction> _transactions;
     QList<TransactionCategory> _categories;
     QList<Account> _accounts;

@@ -7,7 +7,6 @@
 #include "screens/account_form_sheet.h"
 #include "screens/account_statement_screen.h"
 #include "screens/money_page_parts.h"
-#include "services/transaction_service.h"
 #include "utils/account_types.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
@@ -173,13 +172,12 @@ QCoro::Task<void> AccountOverviewPage::loadAccounts()
     const quint64 generation = ++_loadGeneration;
     _loading = true;
     rebuild();
-    TransactionService &service = TransactionService::instance();
     // With the user, so a read the server cannot answer shows the cached accounts.
     const std::optional<QString> userId = _stores.auth().userId();
     AccountList accounts;
     bool ok = true;
     try {
-        accounts = co_await service.fetchAccounts(userId);
+        accounts = co_await _stores.transactions().fetchAccounts(userId);
     } catch (const std::exception &e) {
         ok = false;
         qWarning().noquote() << "AccountOverviewPage: load failed:" << e.what();

@@ -2,7 +2,6 @@
 
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "services/auth_service.h"
 #include "services/avatar_image_service.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
@@ -183,8 +182,7 @@ QCoro::Task<void> EditAvatarScreen::pickAndUpload()
     std::optional<QString> path;
     QString failure;
     try {
-        AuthService &service = AuthService::instance();
-        path = co_await service.uploadAvatar(*bytes);
+        path = co_await auth.uploadAvatar(*bytes);
     } catch (const ApiFailure &e) {
         failure = e.message();
     } catch (const std::exception &e) {

@@ -7,6 +7,7 @@
 #include "providers/auth_provider.h"
 #include "providers/onboarding_provider.h"
 #include "providers/person_provider.h"
+#include "providers/reminder_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
 #include "screens/me_page.h"
@@ -14,10 +15,8 @@
 #include "screens/people_page.h"
 #include "screens/transaction_screen.h"
 #include "services/onboarding_scenarios.h"
-#include "services/onboarding_service.h"
 #include "services/preference_type_error.h"
 #include "services/preferences.h"
-#include "services/reminder_service.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 #include "widgets/navigation_bar.h"
@@ -106,7 +105,7 @@ MainScreen::MainScreen(AppStores &stores, QWidget *parent)
 MainScreen::~MainScreen()
 {
     // The poll belongs to the shell's lifetime; the callback guards itself.
-    ReminderService::instance().stop();
+    _stores.reminders().stop();
 }
 
 void MainScreen::setPageFactory(PageFactory factory)
@@ -293,13 +292,11 @@ void MainScreen::_initReminderService()
 {
     if (!_stores.auth().isSignedIn())
         return;
-    ReminderService &reminders = ReminderService::instance();
     QPointer<MainScreen> self(this);
-    reminders.onReminders = [self](const QList<QJsonObject> &batch) {
+    _stores.reminders().start([self](const QList<QJsonObject> &batch) {
         if (self)
             self->_showReminderDialog(batch);
-    };
-    reminders.start();
+    });
 }
 
 bool MainScreen::isAnniversary(const QJsonObject &reminder)
@@ -358,11 +355,11 @@ QCoro::Task<void> MainScreen::_maybeAutoStartOnboarding()
     if (!userId)
         co_return;
     QPointer<MainScreen> self(this);
-    OnboardingService service(_stores.preferences());
-    const bool done = co_await service.isDone(*userId);
+    OnboardingProvider &progress = _stores.onboarding();
+    const bool done = co_await progress.isDone(*userId);
     if (!self || done)
         co_return;
-    const auto identity = co_await service.identity(*userId);
+    const auto identity = co_await progress.identity(*userId);
     if (!self)
         co_return;
     if (!identity) {
@@ -371,15 +368,15 @@ QCoro::Task<void> MainScreen::_maybeAutoStartOnboarding()
             co_return;
         // Closed without a choice: the generic walk. A choice, or a module tour,
         // was started by the page itself.
-        const auto chosen = co_await service.identity(*userId);
+        const auto chosen = co_await progress.identity(*userId);
         if (!self || chosen || !_onboarding || _onboarding->active())
             co_return;
-        co_await service.setIdentity(*userId, QStringLiteral("generic"));
+        co_await progress.setIdentity(*userId, QStringLiteral("generic"));
         if (self && _onboarding)
             _onboarding->start(genericScenario());
         co_return;
     }
-    const int step = co_await service.step(*userId);
+    const int step = co_await progress.savedStep(*userId);
     if (!self || !_onboarding)
         co_return;
     _onboarding->start(scenarioFor(*identity), step);
@@ -389,6 +386,7 @@ void MainScreen::onApplicationStateChanged(Qt::ApplicationState state)
 {
     if (state != Qt::ApplicationActive || !_stores.auth().isSignedIn())
         return;
-    startDetached([]() { return ReminderService::instance().refresh(); },
+    ReminderProvider *reminders = &_stores.reminders();
+    startDetached([reminders]() { return reminders->refresh(); },
                   QStringLiteral("MainScreen reminder refresh"));
 }

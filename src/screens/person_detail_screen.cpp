@@ -4,10 +4,9 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/relation_type_store.h"
+#include "providers/task_provider.h"
+#include "providers/transaction_provider.h"
 #include "screens/person_relations_panel.h"
-#include "services/person_service.h"
-#include "services/task_service.h"
-#include "services/transaction_service.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
@@ -342,8 +341,7 @@ QCoro::Task<void> PersonDetailScreen::loadAllPersons()
         co_return;
     PersonProvider &store = _stores.persons();
     try {
-        PersonService &service = PersonService::instance();
-        const QList<Person> people = co_await service.getPersons(1, kAllPersonsPageSize, _stores.auth().userId());
+        const QList<Person> people = co_await store.fetchPersons(kAllPersonsPageSize, _stores.auth().userId());
         if (!self)
             co_return;
         _allPersons = people;
@@ -364,8 +362,7 @@ QCoro::Task<void> PersonDetailScreen::loadFreshPerson()
     if (!id || !_stores.auth().isSignedIn())
         co_return;
     try {
-        PersonService &service = PersonService::instance();
-        const std::optional<Person> fresh = co_await service.getPerson(*id);
+        const std::optional<Person> fresh = co_await _stores.persons().fetchPerson(*id);
         if (!self || !fresh || _left)
             co_return;
         const QJsonObject copy = fresh->toJson();
@@ -392,14 +389,12 @@ QCoro::Task<void> PersonDetailScreen::loadRelated()
     _loadingRelated = true;
     _related->setLoading(true);
     try {
-        TaskService &tasks = TaskService::instance();
-        TransactionService &money = TransactionService::instance();
-        const QList<Task> linkedTasks = co_await tasks.getTasks(std::nullopt, std::nullopt, id);
+        const QList<Task> linkedTasks = co_await _stores.tasks().fetchTasksOf(id);
         if (!self)
             co_return;
         TransactionQuery query;
         query.personId = id;
-        const QList<Transaction> linkedMoney = co_await money.getTransactions(query);
+        const QList<Transaction> linkedMoney = co_await _stores.transactions().fetchTransactions(query);
         if (!self)
             co_return;
         _relatedTasks = linkedTasks;
@@ -442,7 +437,7 @@ QCoro::Task<QString> PersonDetailScreen::createPendingRelations(const QString &p
     const QList<QJsonObject> pending = _pendingRelations;
     int failures = 0;
     QString firstFailure;
-    PersonService &service = PersonService::instance();
+    PersonProvider &store = _stores.persons();
     for (const QJsonObject &relation : pending) {
         const QString related = jStr(relation.value(QLatin1String("related_person_id")));
         if (related.isEmpty())
@@ -450,7 +445,7 @@ QCoro::Task<QString> PersonDetailScreen::createPendingRelations(const QString &p
         const QString label = jStr(relation.value(QLatin1String("relation_label")));
         const QString type = jStr(relation.value(QLatin1String("relation_type")), QStringLiteral("friend"));
         try {
-            co_await service.createRelation(personId, related, label, type);
+            co_await store.createRelation(personId, related, label, type);
         } catch (const std::exception &e) {
             if (failures == 0)
                 firstFailure = AppError::from(e);

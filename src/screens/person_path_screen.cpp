@@ -2,7 +2,7 @@
 
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "services/person_service.h"
+#include "providers/person_provider.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/exceptions.h"
@@ -122,8 +122,7 @@ QCoro::Task<void> PersonPathScreen::loadPersons()
     if (!_stores.auth().isSignedIn())
         co_return;
     try {
-        PersonService &service = PersonService::instance();
-        const QList<Person> people = co_await service.getPersons(1, 50, _stores.auth().userId());
+        const QList<Person> people = co_await _stores.persons().fetchPersons(PersonProvider::kPageSize, _stores.auth().userId());
         if (!self)
             co_return;
         _persons = people;
@@ -154,8 +153,7 @@ QCoro::Task<void> PersonPathScreen::findPath(QString targetId)
     _targetId = targetId;
     showState();
     try {
-        PersonService &service = PersonService::instance();
-        const std::optional<QJsonValue> reply = co_await service.getPersonPath(_personId, targetId);
+        const std::optional<QJsonValue> reply = co_await _stores.persons().fetchPath(_personId, targetId);
         if (!self || generation != _searchGeneration)
             co_return;
         // Every failure replaces the chain shown before, so the message shows.

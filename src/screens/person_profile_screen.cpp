@@ -5,11 +5,10 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
+#include "providers/task_provider.h"
+#include "providers/transaction_provider.h"
 #include "screens/account_statement_screen.h"
 #include "screens/person_detail_screen.h"
-#include "services/person_service.h"
-#include "services/task_service.h"
-#include "services/transaction_service.h"
 #include "utils/detached_task.h"
 #include "utils/format_money.h"
 #include "utils/json_value.h"
@@ -269,19 +268,18 @@ QCoro::Task<void> PersonProfileScreen::load()
         rebuild();
     }
     const std::optional<QString> userId = _stores.auth().userId();
-    PersonService &people = PersonService::instance();
-    TaskService &taskService = TaskService::instance();
-    TransactionService &money = TransactionService::instance();
+    PersonProvider &people = _stores.persons();
+    TransactionProvider &money = _stores.transactions();
 
     // All six start here, before the first wait.
-    auto personTask = settle(people.getPerson(id));
-    auto relationsTask = settle(people.getPersonRelations(id));
-    auto peopleTask = settle(people.getPersons(1, 500, userId));
-    auto tasksTask = settle(taskService.getTasks(std::nullopt, std::nullopt, id));
+    auto personTask = settle(people.fetchPerson(id));
+    auto relationsTask = settle(people.fetchRelations(id));
+    auto peopleTask = settle(people.fetchPersons(500, userId));
+    auto tasksTask = settle(_stores.tasks().fetchTasksOf(id));
     TransactionQuery query;
     query.personId = id;
-    auto transactionsTask = settle(money.getTransactions(query));
-    auto accountsTask = settle(money.getAccounts(userId));
+    auto transactionsTask = settle(money.fetchTransactions(query));
+    auto accountsTask = settle(money.fetchAccounts(userId));
 
     auto person = co_await std::move(personTask);
     auto relations = co_await std::move(relationsTask);
@@ -311,7 +309,7 @@ QCoro::Task<void> PersonProfileScreen::load()
     _stores.persons().setAll(personRecords);
 
     std::optional<Account> iou;
-    for (const Account &account : *accounts.value) {
+    for (const Account &account : accounts.value->accounts) {
         if (jStr(account["account_type"]) == QLatin1String("iou") && jStr(account["person_id"]) == id) {
             iou = Account(account.toJson());
             break;

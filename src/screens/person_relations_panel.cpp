@@ -3,10 +3,10 @@
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "providers/person_provider.h"
 #include "providers/relation_type_store.h"
 #include "screens/people_routes.h"
 #include "screens/person_detail_screen.h"
-#include "services/person_service.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
@@ -314,8 +314,7 @@ QCoro::Task<void> PersonRelationsPanel::loadRelations()
     _loadingRelations = true;
     rebuild();
     try {
-        PersonService &service = PersonService::instance();
-        const QList<PersonRelation> relations = co_await service.getPersonRelations(*id);
+        const QList<PersonRelation> relations = co_await _stores.persons().fetchRelations(*id);
         if (!self || generation != _loadGeneration)
             co_return;
         _relations = relations;
@@ -461,11 +460,11 @@ QCoro::Task<void> PersonRelationsPanel::showAddRelationDialog()
         const QString id = *personId;
         startDetached(
             [this, self, guard, add, id, related, relationLabel, relationType]() -> QCoro::Task<void> {
-                PersonService &service = PersonService::instance();
+                PersonProvider &people = _stores.persons();
                 bool ok = false;
                 QString failure;
                 try {
-                    co_await service.createRelation(id, related, relationLabel, relationType);
+                    co_await people.createRelation(id, related, relationLabel, relationType);
                     ok = true;
                 } catch (const std::exception &e) {
                     failure = AppError::from(e);
@@ -545,11 +544,11 @@ QCoro::Task<void> PersonRelationsPanel::showManageRelationsDialog()
                 const QString relationId = jStr(relation.value(QLatin1String("id")));
                 startDetached(
                     [this, self, guard, fill, relationId, button]() -> QCoro::Task<void> {
-                        PersonService &service = PersonService::instance();
+                        PersonProvider &people = _stores.persons();
                         bool ok = false;
                         QString failure;
                         try {
-                            ok = co_await service.deleteRelation(relationId);
+                            ok = co_await people.deleteRelation(relationId);
                             if (!ok)
                                 failure = QStringLiteral("未登录");
                         } catch (const std::exception &e) {

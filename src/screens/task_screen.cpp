@@ -5,7 +5,6 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
-#include "services/task_service.h"
 #include "utils/detached_task.h"
 #include "utils/task_due.h"
 #include "utils/task_list_index.h"
@@ -407,10 +406,9 @@ QCoro::Task<void> TaskScreen::completeOnce(Task task, QString id)
     QPointer<TaskScreen> self(this);
     AppStores &stores = _stores;
     if (task.isRecurring()) {
-        TaskService &service = TaskService::instance();
         bool repeated = false;
         try {
-            co_await service.repeatTask(id);
+            co_await stores.tasks().repeatTask(id);
             repeated = true;
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("TaskScreen: repeat failed: ") + QString::fromUtf8(e.what());

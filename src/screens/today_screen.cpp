@@ -7,7 +7,6 @@
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
-#include "services/task_service.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 #include "utils/onboarding_targets.h"
@@ -824,8 +823,7 @@ QCoro::Task<void> TodayScreen::loadQuadrants()
     const quint64 sequence = ++_quadrantSequence;
     std::optional<QJsonObject> loaded;
     try {
-        TaskService &service = TaskService::instance();
-        const QJsonValue reply = co_await service.getQuadrants();
+        const QJsonValue reply = co_await _stores.tasks().fetchQuadrants();
         if (reply.isObject()) {
             const QJsonValue raw = reply.toObject().value(QStringLiteral("quadrants"));
             if (raw.isUndefined() || raw.isNull() || raw.isObject()) {

@@ -8,7 +8,6 @@
 #include "screens/transaction_form_page.h"
 #include "screens/transaction_list_model.h"
 #include "screens/transaction_row_delegate.h"
-#include "services/transaction_service.h"
 #include "utils/detached_task.h"
 #include "utils/format_money.h"
 #include "utils/json_value.h"
@@ -400,21 +399,16 @@ QCoro::Task<void> TransactionScreen::loadOnce()
     QCoro::Task<void> transactions = store.loadTransactions(userId, range.start.date(), range.end.date());
     QCoro::Task<void> categories = store.loadCategories(userId);
     QCoro::Task<void> accounts = store.loadAccounts(userId);
-    std::optional<QCoro::Task<QList<Transaction>>> earliest;
-    if (!_earliestDate) {
-        TransactionQuery query;
-        query.limit = 1000;
-        earliest.emplace(TransactionService::instance().getTransactions(query));
-    }
+    std::optional<QCoro::Task<std::optional<QDateTime>>> earliest;
+    if (!_earliestDate)
+        earliest.emplace(store.fetchEarliestDay());
     co_await std::move(transactions);
     co_await std::move(categories);
     co_await std::move(accounts);
     if (earliest) {
-        const QList<Transaction> all = co_await std::move(*earliest);
-        if (self) {
-            if (const std::optional<QDateTime> first = earliestDayAsWritten(all))
-                self->_earliestDate = first;
-        }
+        const std::optional<QDateTime> first = co_await std::move(*earliest);
+        if (self && first)
+            self->_earliestDate = first;
     }
     if (self)
         --self->_loads;

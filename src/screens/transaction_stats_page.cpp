@@ -4,7 +4,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/money_page_parts.h"
-#include "services/transaction_service.h"
+#include "providers/transaction_provider.h"
 #include "utils/detached_task.h"
 #include "utils/format_money.h"
 #include "utils/json_value.h"
@@ -196,17 +196,15 @@ QCoro::Task<void> TransactionStatsPage::load()
         rebuild();
         co_return;
     }
-    TransactionService &service = TransactionService::instance();
+    TransactionProvider &store = _stores.transactions();
     const std::optional<QString> userId = _stores.auth().userId();
 
     if (!_earliestDate) {
         try {
-            TransactionQuery all;
-            all.limit = 1000;
-            const QList<Transaction> any = co_await service.getTransactions(all);
+            const std::optional<QDateTime> earliest = co_await store.fetchEarliestDay();
             if (superseded())
                 co_return;
-            if (const std::optional<QDateTime> earliest = earliestDayAsWritten(any)) {
+            if (earliest) {
                 _earliestDate = earliest;
                 _selector->setEarliestDate(earliest);
             }
@@ -218,17 +216,17 @@ QCoro::Task<void> TransactionStatsPage::load()
     }
 
     try {
-        const QJsonValue summary = co_await service.getSummary(_range.start.date(), _range.end.date());
+        const QJsonValue summary = co_await store.fetchSummary(_range.start.date(), _range.end.date());
         if (superseded())
             co_return;
         TransactionQuery query;
         query.startDate = _range.start.date();
         query.endDate = _range.end.date();
         query.limit = 1000;
-        const QList<Transaction> transactions = co_await service.getTransactions(query);
+        const QList<Transaction> transactions = co_await store.fetchTransactions(query);
         if (superseded())
             co_return;
-        QList<TransactionCategory> categories = co_await service.getTransactionCategories(userId);
+        QList<TransactionCategory> categories = co_await store.fetchCategories(userId);
         if (superseded())
             co_return;
         _summary = summary.isObject() ? std::optional<QJsonObject>(summary.toObject()) : std::nullopt;
@@ -268,11 +266,11 @@ QCoro::Task<bool> TransactionStatsPage::loadTrend(quint64 generation)
     rebuild();
     QList<TrendBucket> buckets;
     int failed = 0;
-    TransactionService &service = TransactionService::instance();
+    TransactionProvider &store = _stores.transactions();
     for (const money_stats::TrendPeriod &period : periods) {
         std::optional<QJsonObject> reply;
         try {
-            const QJsonValue value = co_await service.getSummary(period.start, period.end);
+            const QJsonValue value = co_await store.fetchSummary(period.start, period.end);
             if (value.isObject())
                 reply = value.toObject();
         } catch (const std::exception &) {}

@@ -4,7 +4,6 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
-#include "services/person_service.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 #include "widgets/bottom_sheet.h"
@@ -168,9 +167,11 @@ class PersonPickerSheet : public BottomSheet {
 public:
     using Chosen = std::function<void(const QList<QJsonObject> &)>;
 
-    PersonPickerSheet(QWidget *context, QList<QJsonObject> candidates, const QStringList &initialSelected, bool multi,
-                      const QString &title, bool canSearch, bool allowNone, Chosen onChosen)
+    PersonPickerSheet(QWidget *context, PersonProvider &persons, QList<QJsonObject> candidates,
+                      const QStringList &initialSelected, bool multi, const QString &title, bool canSearch,
+                      bool allowNone, Chosen onChosen)
         : BottomSheet(context, title),
+          _persons(persons),
           _candidates(std::move(candidates)),
           _multi(multi),
           _canSearch(canSearch),
@@ -283,10 +284,9 @@ private:
         QPointer<PersonPickerSheet> self(this);
         const quint64 seq = ++_searchSeq;
         const QString q = _query->text().trimmed();
-        PersonService &service = PersonService::instance();
         QList<Person> found;
         try {
-            found = co_await service.searchPersons(q);
+            found = co_await _persons.findPersons(q);
         } catch (const std::exception &e) {
             qInfo().noquote() << QStringLiteral("PersonPicker: search failed: ") + QString::fromUtf8(e.what());
             if (self && seq == _searchSeq) {
@@ -412,6 +412,7 @@ private:
         _emptyLabel->setVisible(!_searching);
     }
 
+    PersonProvider &_persons;
     QList<QJsonObject> _candidates;
     bool _multi;
     // The server can be asked (a token to send); else only the list given is searched.
@@ -454,7 +455,8 @@ QCoro::Task<std::optional<QVariant>> PersonPicker::open(QWidget *context, AppSto
         candidates.append(person.toJson());
     PersonProvider *persons = &stores.persons();
     auto *sheet =
-        new PersonPickerSheet(caller, std::move(candidates), selected, multi, title, stores.auth().hasToken(), !multi,
+        new PersonPickerSheet(caller, *persons, std::move(candidates), selected, multi, title,
+                              stores.auth().hasToken(), !multi,
                               [persons](const QList<QJsonObject> &people) { persons->upsertPersons(people); });
     std::optional<QVariant> value = co_await BottomSheet::run(sheet);
     co_return value;

@@ -4,7 +4,6 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/relation_type_store.h"
-#include "services/person_service.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 #include "utils/relation_types.h"
@@ -200,18 +199,7 @@ QCoro::Task<void> RelationTypesEditor::renameType(QString oldName)
             carriers.append(person);
     int failures = 0;
     if (stores.auth().hasToken() && !carriers.isEmpty()) {
-        PersonService &service = PersonService::instance();
-        for (const Person &person : std::as_const(carriers)) {
-            const QString id = jStr(person[QStringLiteral("id")]);
-            PersonChanges none;
-            std::optional<QJsonObject> current = person.toJson();
-            try {
-                co_await service.updatePerson(id, newName, std::move(none), std::move(current));
-            } catch (const std::exception &e) {
-                qWarning().noquote() << "RelationTypesEditor: moving a person failed:" << e.what();
-                ++failures;
-            }
-        }
+        failures = co_await stores.persons().moveToRelationType(carriers, newName);
         co_await stores.persons().loadPersons(stores.auth().userId(), true);
     }
     if (!self)

@@ -4,7 +4,7 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
-#include "services/task_service.h"
+#include "services/task_values.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 #include "utils/record_text.h"
@@ -266,7 +266,7 @@ void TaskFormSheet::buildStatusField(QWidget *body, QVBoxLayout *column)
 // Repetition, reminder and budget.
 void TaskFormSheet::buildRepeatFields(QWidget *body, QVBoxLayout *column)
 {
-    _repeatSettings = new TaskRepeatSettings(_repeat, _stores.auth(), body);
+    _repeatSettings = new TaskRepeatSettings(_repeat, _stores.tasks(), body);
     column->addWidget(_repeatSettings);
     _reminderSettings = new TaskReminderSettings(_repeat, body);
     column->addWidget(_reminderSettings);

@@ -5,7 +5,7 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/transaction_provider.h"
-#include "services/transaction_service.h"
+#include "services/transaction_values.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/exceptions.h"

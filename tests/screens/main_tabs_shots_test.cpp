@@ -223,7 +223,7 @@ TEST_F(MainTabsShots, NoValgrindMorePages)
         save(path, "person_path", [&] { return !path.isLoading(); });
     }
     {
-        AISummaryScreen summary(stores->auth());
+        AISummaryScreen summary(*stores);
         save(summary, "ai_summary");
     }
     {

@@ -541,14 +541,15 @@ TEST_F(TaskServiceTest, RepeatPostsWithoutBodyAndPassesFailures)
     EXPECT_THROW(test::await(service().repeatTask(QStringLiteral("x"))), ApiFailure);
 }
 
-TEST_F(TaskServiceTest, LunarToSolarSendsTheDateAndItsOwnToken)
+TEST_F(TaskServiceTest, LunarToSolarSendsTheDateAndTheSessionsToken)
 {
     ctx.server.onJson("GET", "/tasks/lunar-to-solar", 200, QJsonObject{{"solar_date", "2026-09-25"}});
-    test::session().setToken(std::nullopt);
+    test::session().setToken(QStringLiteral("own"));
 
-    EXPECT_EQ(test::await(service().lunarToSolar(2026, 8, 15, QStringLiteral("own"))).toObject().value("solar_date"),
+    EXPECT_EQ(test::await(service().lunarToSolar(2026, 8, 15)).toObject().value("solar_date"),
               QJsonValue("2026-09-25"));
-    test::await(service().lunarToSolar(2026, 1, 1, std::nullopt));
+    test::session().setToken(std::nullopt);
+    test::await(service().lunarToSolar(2026, 1, 1));
 
     const auto requests = ctx.server.requestsTo("GET", "/tasks/lunar-to-solar");
     ASSERT_EQ(requests.size(), 2);
@@ -558,7 +559,7 @@ TEST_F(TaskServiceTest, LunarToSolarSendsTheDateAndItsOwnToken)
     EXPECT_TRUE(requests[1].header("Authorization").isEmpty());
 
     ctx.server.onJson("GET", "/tasks/lunar-to-solar", 404, QJsonObject{{"detail", "unknown"}});
-    EXPECT_THROW(test::await(service().lunarToSolar(2030, 2, 2, std::nullopt)), ApiFailure);
+    EXPECT_THROW(test::await(service().lunarToSolar(2030, 2, 2)), ApiFailure);
 }
 
 TEST(TaskServiceDates, FormatsYearMonthDay)

@@ -144,11 +144,12 @@ TEST_F(DevServerTasksTest, RepeatMakesTheNextOccurrence)
 
 TEST_F(DevServerTasksTest, LunarToSolarFromTheTable)
 {
-    EXPECT_EQ(test::await(service().lunarToSolar(2026, 8, 15, std::nullopt)).toObject().value("solar_date"),
-              QJsonValue("2026-09-25"));
-    EXPECT_EQ(test::await(service().lunarToSolar(2025, 1, 15, token)).toObject().value("solar_date"),
+    EXPECT_EQ(test::await(service().lunarToSolar(2025, 1, 15)).toObject().value("solar_date"),
               QJsonValue("2025-02-12"));
-    EXPECT_THROW(test::await(service().lunarToSolar(2031, 3, 3, std::nullopt)), ApiFailure);
+    test::session().setToken(std::nullopt);
+    EXPECT_EQ(test::await(service().lunarToSolar(2026, 8, 15)).toObject().value("solar_date"),
+              QJsonValue("2026-09-25"));
+    EXPECT_THROW(test::await(service().lunarToSolar(2031, 3, 3)), ApiFailure);
 }
 
 TEST(DevServerTaskReminders, NextReminderFromTheTaskFields)
