@@ -4,8 +4,11 @@
 // same columns and the same upsert. LocalDatabase writes from the reply's text
 // as the people, task and money list services hand it over, and from parsed
 // records for reference.
+#include "cache_cells.h"
+
 #include "services/cache_schema.h"
 #include "services/local_database.h"
+#include "utils/json_reader.h"
 #include "utils/record_text.h"
 
 #include <benchmark/benchmark.h>
@@ -18,12 +21,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -319,11 +324,13 @@ BENCHMARK(BM_DecodeAndCachePage)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMilli
 
 // The people service's whole share of a page of new people: the records the
 // screen shows parsed and normalised, and the cache written from the text.
+// `state.range(0)`: 1 with random ids like the server's, 0 with ids in order.
 void BM_ServicePage(benchmark::State &state)
 {
-    PageCache cache(false);
+    const bool random = state.range(0) == 1;
+    PageCache cache(random);
     int first = 0;
-    QByteArray text = pageText(first);
+    QByteArray text = pageText(first, random);
     for (auto _ : state) {
         const QJsonArray records = QJsonDocument::fromJson(text).object().value("items").toArray();
         QList<QJsonObject> page;
@@ -333,14 +340,15 @@ void BM_ServicePage(benchmark::State &state)
         cache.db.cacheJsonRecords(QStringLiteral("persons"), {text, "items", enumFieldKeys()});
         benchmark::DoNotOptimize(page);
         state.PauseTiming();
-        cache.dropPage(first, false);
+        cache.dropPage(first, random);
         first += kPageRows;
-        renumberPage(text, first, false);
+        renumberPage(text, first, random);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kPageRows);
+    state.SetLabel(random ? "new random ids" : "new ids");
 }
-BENCHMARK(BM_ServicePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServicePage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_ReadUser10k(benchmark::State &state)
 {
@@ -651,6 +659,151 @@ void BM_TransactionListRead(benchmark::State &state)
 }
 BENCHMARK(BM_TransactionListRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// --- Readers: the own reader against simdjson's On-Demand API -----------------------
+
+using bench::Cells;
+using bench::kSimdjsonPadding;
+using bench::simdRecords;
+
+// The own reader, as LocalDatabase reads a reply.
+void ownRecords(QByteArrayView text, std::string_view arrayKey, Cells &cells)
+{
+    JsonReader reader(text);
+    auto records = [&] {
+        if (!reader.enterArray())
+            return;
+        do {
+            if (reader.peek() != JsonReader::Kind::Object)
+                reader.fail("has a record that is not an object");
+            if (reader.enterObject()) {
+                size_t position = 0;
+                do {
+                    const JsonReader::String key = reader.readKey();
+                    std::string_view name(key.raw.data(), size_t(key.raw.size()));
+                    std::string unescaped;
+                    if (!key.plain) {
+                        JsonReader::appendText(unescaped, key);
+                        name = unescaped;
+                    }
+                    const int c = cells.columnOf(name, position++);
+                    if (c < 0) {
+                        reader.skipValue();
+                        continue;
+                    }
+                    switch (reader.peek()) {
+                    case JsonReader::Kind::Null:
+                        reader.readNull();
+                        cells.null(c);
+                        break;
+                    case JsonReader::Kind::Bool:
+                        cells.integer(c, reader.readBool() ? 1 : 0);
+                        break;
+                    case JsonReader::Kind::Number:
+                        cells.number(c, reader.readNumber());
+                        break;
+                    case JsonReader::Kind::String: {
+                        const JsonReader::String value = reader.readString();
+                        if (value.plain) {
+                            cells.text(c, std::string_view(value.raw.data(), size_t(value.raw.size())));
+                        } else {
+                            cells.buffer.clear();
+                            JsonReader::appendText(cells.buffer, value);
+                            cells.text(c, cells.buffer);
+                        }
+                        break;
+                    }
+                    case JsonReader::Kind::Array:
+                    case JsonReader::Kind::Object:
+                        cells.buffer.clear();
+                        reader.appendCompact(cells.buffer);
+                        cells.text(c, cells.buffer);
+                        break;
+                    }
+                } while (reader.nextInObject());
+            }
+            cells.endRow();
+        } while (reader.nextInArray());
+    };
+    if (arrayKey.empty()) {
+        records();
+    } else if (reader.enterObject()) {
+        do {
+            const JsonReader::String key = reader.readKey();
+            if (std::string_view(key.raw.data(), size_t(key.raw.size())) == arrayKey)
+                records();
+            else
+                reader.skipValue();
+        } while (reader.nextInObject());
+    }
+    reader.finish();
+}
+
+struct ReaderCase {
+    const char *name;
+    const CacheSchema::Table *table;
+    const QByteArray *text;
+    std::string_view arrayKey;
+};
+
+const ReaderCase &readerCase(int which)
+{
+    static const QByteArray page = pageText(0, true);
+    static const std::vector<ReaderCase> cases = {
+        {"a page of 500 people", CacheSchema::findTable(u"persons"), &page, "items"},
+        {"100000 people with lists", CacheSchema::findTable(u"persons"), &bigBatchText(true), {}},
+        {"100000 tasks", CacheSchema::findTable(u"tasks"), &taskText(kBigBatch), {}},
+        {"100000 transactions", CacheSchema::findTable(u"transactions"), &transactionBatchText(), {}},
+    };
+    return cases[size_t(which)];
+}
+
+// Whether both readers give the same cells, byte for byte, for a case.
+bool sameCells(const ReaderCase &c)
+{
+#ifdef QUILLMOSS_BENCH_SIMDJSON
+    Cells own(*c.table, true);
+    ownRecords(*c.text, c.arrayKey, own);
+    Cells simd(*c.table, true);
+    simdRecords(*c.text, c.arrayKey, simd);
+    return own.digest() == simd.digest() && !own.digest().empty();
+#else
+    Q_UNUSED(c);
+    return false;
+#endif
+}
+
+// `state.range(0)`: the case; `state.range(1)`: 0 the own reader, 1 simdjson
+// (its padded copy counted), 2 simdjson on text that has the room already.
+void BM_ReadCells(benchmark::State &state)
+{
+    const ReaderCase &c = readerCase(int(state.range(0)));
+    const int reader = int(state.range(1));
+    QByteArray roomy = *c.text;
+    roomy.reserve(roomy.size() + qsizetype(kSimdjsonPadding));
+    quint64 sum = 0;
+    for (auto _ : state) {
+        Cells cells(*c.table, false);
+        if (reader == 0)
+            ownRecords(*c.text, c.arrayKey, cells);
+#ifdef QUILLMOSS_BENCH_SIMDJSON
+        else
+            simdRecords(reader == 2 ? roomy : *c.text, c.arrayKey, cells);
+#endif
+        sum += cells.sum();
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetBytesProcessed(state.iterations() * c.text->size());
+    state.SetLabel(std::string(c.name)
+                   + (reader == 0       ? ", own reader"
+                          : reader == 1 ? ", simdjson, copied"
+                                        : ", simdjson, in place"));
+}
+#ifdef QUILLMOSS_BENCH_SIMDJSON
+BENCHMARK(BM_ReadCells)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+#else
+BENCHMARK(BM_ReadCells)->ArgsProduct({{0, 1, 2, 3}, {0}})->Unit(benchmark::kMillisecond);
+#endif
+
 // Prints the console report and keeps the wall and processor times for the
 // ratio lines (on a busy machine the processor time is the steadier one).
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -705,13 +858,15 @@ int main(int argc, char **argv)
             std::printf("LocalDatabase (%s) / bare statement, 100000 transactions: %.2fx wall, %.2fx processor\n", how,
                         ours.first / bareTransactions.first, ours.second / bareTransactions.second);
     }
-    for (const auto &[name, what] : {std::pair{"BM_DecodeAndCachePage/1", "500 new people decoded and cached"},
-                                     std::pair{"BM_DecodeAndCachePage/2", "500 new people with random ids"},
-                                     std::pair{"BM_DecodeAndCachePage/0", "500 people rewritten"},
-                                     std::pair{"BM_ServicePage", "500 new people, the service's share"},
-                                     std::pair{"BM_TaskListRefresh/1", "200 tasks refreshed, from text"},
-                                     std::pair{"BM_TaskListRefresh/0", "200 tasks refreshed, from records"},
-                                     std::pair{"BM_TaskListRefresh/2", "200 tasks parsed, no cache write"}}) {
+    for (const auto &[name, what] :
+         {std::pair{"BM_DecodeAndCachePage/1", "500 new people decoded and cached"},
+          std::pair{"BM_DecodeAndCachePage/2", "500 new people with random ids"},
+          std::pair{"BM_DecodeAndCachePage/0", "500 people rewritten"},
+          std::pair{"BM_ServicePage/1", "500 new people with random ids, the service's share"},
+          std::pair{"BM_ServicePage/0", "500 new people, the service's share"},
+          std::pair{"BM_TaskListRefresh/1", "200 tasks refreshed, from text"},
+          std::pair{"BM_TaskListRefresh/0", "200 tasks refreshed, from records"},
+          std::pair{"BM_TaskListRefresh/2", "200 tasks parsed, no cache write"}}) {
         const auto page = time(name);
         if (page.first > 0)
             std::printf("%s: %.2f ms wall, %.2f ms processor (target < 5 ms)\n", what, page.first, page.second);
@@ -721,6 +876,17 @@ int main(int argc, char **argv)
         if (read.first > 0)
             std::printf("1000 transactions read and cached (%s): %.2f ms wall, %.2f ms processor\n", how, read.first,
                         read.second);
+    }
+    for (int which = 0; which < 4; ++which) {
+        const auto own = time("BM_ReadCells/" + std::to_string(which) + "/0");
+        const auto copied = time("BM_ReadCells/" + std::to_string(which) + "/1");
+        const auto inPlace = time("BM_ReadCells/" + std::to_string(which) + "/2");
+        if (own.first <= 0 || copied.first <= 0)
+            continue;
+        std::printf("reading %s: own reader %.2f ms; simdjson %.2f ms copied (%.2fx), %.2f ms in place (%.2fx), "
+                    "processor time; same stored bytes: %s\n",
+                    readerCase(which).name, own.second, copied.second, copied.second / own.second, inPlace.second,
+                    inPlace.second / own.second, sameCells(readerCase(which)) ? "yes" : "NO");
     }
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,10 @@
 // The relationship graph's force layout (80 rounds, all pairs) for 100, 1,000
-// and 3,000 people with about twice as many relations, and one painted frame
-// of 1,000 people offscreen.
+// and 3,000 people with about twice as many relations, the layout's own choice
+// of threads against one thread in the same run, and one painted frame of
+// 1,000 people: into an image, and in a shown window until it is flushed.
+// Pinned to two cores: taskset -c 0,1 graph_layout_bench
+#include "shell_window.h"
+
 #include "utils/graph_layout.h"
 #include "utils/person_graph.h"
 #include "widgets/relation_graph_view.h"
@@ -12,8 +16,14 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QPainter>
+#include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -81,6 +91,86 @@ void BM_Layout(benchmark::State &state)
 }
 BENCHMARK(BM_Layout)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
+// The start positions layOut() takes, by slot.
+QVector<QPointF> startOf(const PersonGraph &g)
+{
+    GraphLayoutInput roles;
+    for (const GraphNode &node : g.nodes)
+        roles.roles.append(node.isMe           ? GraphLayoutInput::Role::Me
+                               : node.isCenter ? GraphLayoutInput::Role::Center
+                                               : GraphLayoutInput::Role::Other);
+    SeededRandom random(42);
+    const QVector<QPointF> starts = GraphLayout::startPositions(roles, 1280, 0.65 * 800, random);
+    QVector<QPointF> start(g.slotIds.size());
+    for (qsizetype i = 0; i < starts.size(); ++i)
+        start[g.nodeSlot[i]] = starts[i];
+    return start;
+}
+
+double wallMs(const std::function<void()> &work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The rounds alone, the layout's own choice of threads against one thread,
+// turn about so that both see the same load; the wall time is the figure.
+void BM_RelaxThreadsAgainstOne(benchmark::State &state)
+{
+    const int nodes = int(state.range(0));
+    const PersonGraph g = graphOf(nodes);
+    const QVector<QPointF> start = startOf(g);
+    std::vector<double> one;
+    std::vector<double> chosen;
+    for (auto _ : state) {
+        one.push_back(wallMs(
+            [&] { benchmark::DoNotOptimize(GraphLayout::relax(start, g.edgeSlots, 1280, 0.65 * 800, 1).data()); }));
+        const double ms =
+            wallMs([&] { benchmark::DoNotOptimize(GraphLayout::relax(start, g.edgeSlots, 1280, 0.65 * 800).data()); });
+        chosen.push_back(ms);
+        state.SetIterationTime(ms / 1e3);
+    }
+    const double ratio = median(chosen) / std::max(1e-9, median(one));
+    state.counters["one_thread_ms"] = median(one);
+    state.counters["ratio"] = ratio;
+    char line[300];
+    std::snprintf(line, sizeof line,
+                  "graph layout, %d nodes: %.1f ms with up to %d threads, %.1f ms on one thread; ratio %.2fx "
+                  "(target <= 60 ms and never above 1x)",
+                  nodes, median(chosen), GraphLayout::workersFor(nodes), median(one), ratio);
+    bench::summary()["1 layout " + std::to_string(nodes)] = line;
+}
+BENCHMARK(BM_RelaxThreadsAgainstOne)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+// The rounds alone on `state.range(1)` threads at most.
+void BM_Relax(benchmark::State &state)
+{
+    const PersonGraph g = graphOf(int(state.range(0)));
+    const QVector<QPointF> start = startOf(g);
+    const int workers = int(state.range(1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GraphLayout::relax(start, g.edgeSlots, 1280, 0.65 * 800, workers).data());
+}
+BENCHMARK(BM_Relax)
+    ->ArgsProduct({{1000}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// One frame painted into an image, after the first (which prepares the discs).
 void BM_PaintFrame(benchmark::State &state)
 {
     PersonGraph g = graphOf(int(state.range(0)));
@@ -91,7 +181,6 @@ void BM_PaintFrame(benchmark::State &state)
     view.setGraph(&g);
     view.setProgress(1.0);
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-    // The first frame prepares the discs; frames after it are what the animation costs.
     view.render(&image);
     for (auto _ : state) {
         image.fill(Qt::white);
@@ -100,6 +189,51 @@ void BM_PaintFrame(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PaintFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// One frame of the growing graph (labels shown, every position moved) in a
+// shown 1280x800 window with the app's theme, until it is flushed to the
+// window; the view stands below a bar as in the graph screen.
+void BM_PaintFrameInWindow(benchmark::State &state)
+{
+    PersonGraph g = graphOf(int(state.range(0)));
+    SeededRandom random(42);
+    const QSizeF area(1280, 800 * 0.65);
+    PersonGraphs::layOut(g, area.width(), area.height(), random);
+    QWidget window;
+    window.resize(1280, 800);
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QWidget(&window);
+    bar->setFixedHeight(130);
+    column->addWidget(bar);
+    auto *view = new RelationGraphView(&window);
+    column->addWidget(view, 1);
+    view->setCanvasSize(area);
+    view->setGraph(&g);
+    view->setProgress(1.0);
+    window.show();
+    bench::untilPainted(view);
+    std::vector<double> frames;
+    int step = 0;
+    for (auto _ : state) {
+        const double ms = wallMs([&] {
+            view->setProgress(0.6 + 0.4 * ((step++ % 20) + 1) / 20.0);
+            bench::untilPainted(view);
+        });
+        frames.push_back(ms);
+        state.SetIterationTime(ms / 1e3);
+    }
+    std::sort(frames.begin(), frames.end());
+    const double p95 = frames.empty() ? 0 : frames[std::min(frames.size() - 1, frames.size() * 95 / 100)];
+    state.counters["p95_ms"] = p95;
+    char line[300];
+    std::snprintf(line, sizeof line,
+                  "graph painted frame in the window, %d nodes: %.1f ms median, %.1f ms p95 (target <= 16 ms)",
+                  int(state.range(0)), median(frames), p95);
+    bench::summary()["2 frame"] = line;
+    view->setGraph(nullptr);
+}
+BENCHMARK(BM_PaintFrameInWindow)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 
@@ -111,6 +245,7 @@ int main(int argc, char **argv)
     theme::apply(app);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    bench::printSummary();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,210 +1,238 @@
-// The people list with 10,000 people in the store: the screen built and its
-// first frame painted, one scrolled frame (95th percentile over the run), and
-// one store change (a renamed person, a person added in front) until the list
-// has painted it.
-#include "bench_support.h"
-#include "providers/app_stores.h"
-#include "providers/auth_provider.h"
-#include "providers/person_provider.h"
+// The people list as the user meets it: the shell's 人脉 tab chosen in the
+// app's 1280×800 window, with 10,000 people and 10,000 tasks in the stores.
+// Each figure stops at the first frame flushed to the window: the tab's page
+// built and shown, one scrolled frame (95th percentile), and one store change
+// (a shown person renamed, a person added in front). The build is set against a
+// bare QListView of the same names, shown as a tab of the same shell in the
+// same run.
+#include "shell_window.h"
+
 #include "screens/person_list_screen.h"
-#include "services/preferences.h"
+#include "widgets/navigation_rail.h"
 #include "widgets/swipe_list_view.h"
 
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QImage>
-#include <QJsonObject>
 #include <QScrollBar>
-#include <QTemporaryDir>
-
-#include <algorithm>
-#include <memory>
-#include <vector>
 
 namespace {
 
-using bench::residentMegabytes;
+using namespace bench;
 
-constexpr int kPeople = 10000;
-const QSize kWindow(1000, 700);
+constexpr int kPeopleTab = 1;
+constexpr int kBareTab = 2;
+constexpr int kRestTab = 3;
+// Not a tab of the rail: chosen by the bench alone.
+constexpr int kUniformTab = 4;
 
-QJsonObject personAt(int i)
+std::unique_ptr<Shell> g_shell;
+
+Shell &shell()
 {
-    static const char *const relations[] = {"朋友", "客户", "同事", "", "家人", "合作伙伴"};
-    QJsonObject r{{"id", QStringLiteral("p%1").arg(i)},
-                  {"name", QStringLiteral("联系人%1").arg(i)},
-                  {"user_id", "u1"},
-                  {"is_active", true},
-                  {"my_relation_type", QString::fromUtf8(relations[i % 6])}};
-    if (i % 3)
-        r.insert("company", QStringLiteral("某某科技有限公司"));
-    if (i % 4 == 0)
-        r.insert("title", QStringLiteral("经理"));
-    if (i % 5 == 0)
-        r.insert("relation_count", i % 17);
-    return r;
-}
-
-const QList<QJsonObject> &people()
-{
-    static const QList<QJsonObject> all = [] {
-        QList<QJsonObject> out;
-        out.reserve(kPeople);
-        for (int i = 0; i < kPeople; ++i)
-            out.append(personAt(i));
-        return out;
-    }();
-    return all;
-}
-
-// Signed out: the screen loads nothing and shows what the store holds.
-struct Fixture {
-    QTemporaryDir dir;
-    Preferences preferences{dir.filePath(QStringLiteral("prefs.json"))};
-    std::unique_ptr<AppStores> stores;
-
-    Fixture()
-    {
-        stores = std::make_unique<AppStores>(preferences, std::make_unique<AuthProvider>(preferences));
-        stores->persons().setAll(people());
+    if (!g_shell) {
+        // The people tab as the app builds it; the bare view and an empty page stand in for two others.
+        MainScreen::setPageFactory([](int tab) -> QWidget * {
+            if (tab == kBareTab || tab == kUniformTab) {
+                QStringList names;
+                names.reserve(g_shell->stores->persons().persons().size());
+                for (const Person &person : g_shell->stores->persons().persons())
+                    names.append(person.name());
+                return bareListPage(names, tab == kUniformTab);
+            }
+            if (tab == kRestTab || tab == 0)
+                return new QWidget;
+            return nullptr;
+        });
+        g_shell = std::make_unique<Shell>();
     }
-};
-
-std::unique_ptr<Fixture> g_fixture;
-
-Fixture &fixture()
-{
-    if (!g_fixture)
-        g_fixture = std::make_unique<Fixture>();
-    return *g_fixture;
+    return *g_shell;
 }
 
-// Lays out and paints the whole screen once, as its first frame.
-void paint(QWidget *widget, QImage &frame)
+void choose(Shell &s, int tab)
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    widget->render(&frame);
+    Q_EMIT s.shell->rail()->destinationSelected(tab);
 }
 
-double percentile(std::vector<double> values, double p)
+double elapsedMs(const QElapsedTimer &clock)
 {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto at = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[at];
+    return double(clock.nsecsElapsed()) / 1e6;
 }
 
-// The screen on show with its first frame painted.
-struct Shown {
-    PersonListScreen screen;
-    QImage frame{kWindow, QImage::Format_ARGB32_Premultiplied};
-    SwipeListView *list = nullptr;
-    QImage viewport;
-
-    explicit Shown(AppStores &stores) : screen(stores)
-    {
-        screen.resize(kWindow);
-        screen.show();
-        paint(&screen, frame);
-        list = screen.listArea();
-        viewport = QImage(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    }
-};
-
-void BM_BuildAndFirstPaint(benchmark::State &state)
+QWidget *listViewport(QWidget *page)
 {
-    Fixture &f = fixture();
-    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
+    if (auto *screen = qobject_cast<PersonListScreen *>(page))
+        return screen->listArea()->viewport();
+    return static_cast<QListView *>(page)->viewport();
+}
+
+// From an empty tab to the page until its rows are on the window.
+double timeTab(Shell &s, int tab)
+{
+    choose(s, kRestTab);
+    settle();
+    QElapsedTimer clock;
+    clock.start();
+    choose(s, tab);
+    untilPainted(listViewport(s.shell->currentPage()));
+    return elapsedMs(clock);
+}
+
+void BM_BuildToFirstFrame(benchmark::State &state)
+{
+    Shell &s = shell();
+    Timings ours;
+    Timings bare;
+    Timings uniform;
     for (auto _ : state) {
-        auto screen = std::make_unique<PersonListScreen>(*f.stores);
-        screen->resize(kWindow);
-        screen->show();
-        paint(screen.get(), frame);
-        benchmark::DoNotOptimize(frame.bits());
+        bare.add(timeTab(s, kBareTab));
+        uniform.add(timeTab(s, kUniformTab));
+        const double ms = timeTab(s, kPeopleTab);
+        ours.add(ms);
+        state.SetIterationTime(ms / 1e3);
     }
-    state.counters["rows"] = double(f.stores->persons().persons().size());
-    state.counters["rss_MB"] = residentMegabytes();
+    choose(s, kRestTab);
+    settle();
+    noteBuild(state, "people list", ours, bare, uniform);
 }
-BENCHMARK(BM_BuildAndFirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Three rows further per frame, wrapping at the end; p95_ms is the 95th
-// percentile of the frames of the whole run.
+// The people tab on show.
+struct Shown {
+    explicit Shown(Shell &s) : shell(s)
+    {
+        choose(s, kPeopleTab);
+        screen = qobject_cast<PersonListScreen *>(s.shell->currentPage());
+        untilPainted(screen->listArea()->viewport());
+        settle();
+        list = screen->listArea();
+    }
+    ~Shown()
+    {
+        choose(shell, kRestTab);
+        settle();
+    }
+    Shell &shell;
+    PersonListScreen *screen = nullptr;
+    SwipeListView *list = nullptr;
+};
+
+// Three rows further per frame, wrapping at the end, until the frame is on the window.
 void BM_ScrollFrame(benchmark::State &state)
 {
-    Shown shown(*fixture().stores);
-    SwipeListView *list = shown.list;
-    QScrollBar *bar = list->verticalScrollBar();
-    QImage &viewport = shown.viewport;
-    std::vector<double> frames;
+    Shown shown(shell());
+    QScrollBar *bar = shown.list->verticalScrollBar();
+    Timings frames;
     int value = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         value = (value + 3 * 64) % std::max(1, bar->maximum());
         bar->setValue(value);
-        list->viewport()->render(&viewport);
-        benchmark::DoNotOptimize(viewport.bits());
-        frames.push_back(double(clock.nsecsElapsed()) / 1e6);
+        untilPainted(shown.list->viewport());
+        frames.add(elapsedMs(clock));
+        state.SetIterationTime(frames.ms.back() / 1e3);
     }
-    state.counters["p95_ms"] = percentile(frames, 0.95);
-    state.counters["max_ms"] = percentile(frames, 1.0);
+    state.counters["p50_ms"] = frames.median();
+    state.counters["p95_ms"] = frames.percentile(0.95);
+    state.counters["max_ms"] = frames.percentile(1.0);
+    note("2 scroll", "people list, scroll frame: p50 %.2f ms, p95 %.2f ms (target p95 < 16 ms)", frames.median(),
+         frames.percentile(0.95));
 }
-BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
-// One store change and the list's next frame.
+// The first person row on screen.
+int firstPersonRow(const SwipeListView *list)
+{
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        if (list->model()->flags(list->model()->index(row, 0)) & Qt::ItemIsEnabled)
+            return row;
+    }
+    return -1;
+}
+
+// The store handed `records` (or `added` put in front) until the list's frame is on the window.
+[[gnu::noinline]] double changeStore(PersonProvider &store, QWidget *viewport, const QList<QJsonObject> &records,
+                                     const QJsonObject *added)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (added)
+        store.upsertPersons({*added});
+    else
+        store.setAll(records);
+    untilPainted(viewport);
+    return elapsedMs(clock);
+}
+
+// One store change until the changed frame is on the window: the first shown
+// person renamed (the whole list handed over again, as a reload does), or a
+// person of the first group added in front.
 void storeChange(benchmark::State &state, bool insert)
 {
-    Fixture &f = fixture();
-    Shown shown(*f.stores);
-    SwipeListView *list = shown.list;
-    QImage &viewport = shown.viewport;
-    PersonProvider &store = f.stores->persons();
+    Shell &s = shell();
+    Shown shown(s);
+    PersonProvider &store = s.stores->persons();
+    const QList<Person> before = store.persons();
+    QList<QJsonObject> records;
+    records.reserve(before.size());
+    for (const Person &person : before)
+        records.append(person.toJson());
+    const QString firstName =
+        shown.list->model()->index(firstPersonRow(shown.list), 0).data(Qt::DisplayRole).toString();
+    qsizetype renamed = -1;
+    for (qsizetype i = 0; i < records.size() && renamed < 0; ++i) {
+        if (records[i].value("name").toString() == firstName)
+            renamed = i;
+    }
+    const QString firstGroup = shown.list->model()->index(0, 0).data(Qt::DisplayRole).toString();
+    Timings changes;
     int n = 0;
     for (auto _ : state) {
         ++n;
+        QJsonObject added;
         if (insert) {
-            QJsonObject added = personAt(kPeople + n);
-            store.upsertPersons({added});
+            added = shellPerson(kShellRecords + n);
+            added.insert("my_relation_type", firstGroup);
         } else {
-            state.PauseTiming();
-            QList<QJsonObject> renamed = people();
-            renamed[kPeople / 2].insert("name", QStringLiteral("改名%1").arg(n));
-            state.ResumeTiming();
-            store.setAll(renamed);
+            records[renamed].insert("name", QStringLiteral("改名%1").arg(n));
         }
-        paint(list->viewport(), viewport);
-        benchmark::DoNotOptimize(viewport.bits());
+        changes.add(changeStore(store, shown.list->viewport(), records, insert ? &added : nullptr));
+        state.SetIterationTime(changes.ms.back() / 1e3);
     }
+    state.counters["p50_ms"] = changes.median();
+    state.counters["p95_ms"] = changes.percentile(0.95);
     state.counters["rows"] = double(store.persons().size());
-    store.setAll(people());
+    note(insert ? "4 insert" : "3 rename",
+         insert ? "people list, one store change (a person added in front): p50 %.2f ms, p95 %.2f ms (target < 20 ms)"
+                : "people list, one store change (a shown person renamed): p50 %.2f ms, p95 %.2f ms (target < 20 ms)",
+         changes.median(), changes.percentile(0.95));
+    QList<QJsonObject> restored;
+    for (const Person &person : before)
+        restored.append(person.toJson());
+    store.setAll(restored);
+    settle();
 }
 
 void BM_StoreChangeRename(benchmark::State &state)
 {
     storeChange(state, false);
 }
-BENCHMARK(BM_StoreChangeRename)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreChangeRename)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_StoreChangeInsert(benchmark::State &state)
 {
     storeChange(state, true);
 }
-BENCHMARK(BM_StoreChangeInsert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreChangeInsert)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    Process process(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    printSummary();
     benchmark::Shutdown();
-    g_fixture.reset();
+    g_shell.reset();
+    MainScreen::setPageFactory({});
     return 0;
 }

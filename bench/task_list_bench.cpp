@@ -1,203 +1,199 @@
-// The task list with 10,000 tasks in the cache: the screen built and its
-// first frame painted, one scrolling frame (with its 95th percentile), and one
-// store change (a task ticked, the list told, the frame painted again).
-#include "bench_support.h"
-#include "providers/app_stores.h"
-#include "providers/auth_provider.h"
-#include "providers/task_provider.h"
+// The task list as the user meets it: pushed over the shell in the app's
+// 1280×800 window, with 10,000 tasks and the 10,000 people they name in the
+// stores. Each figure stops at the first frame flushed to the window: the
+// screen built and shown, one scrolled frame (95th percentile), and one store
+// change (a task ticked offline, its cache row written, the list told). The
+// build is set against a bare QListView of the same titles, built and shown the
+// same way in the same run.
+#include "shell_window.h"
+
+#include "screens/task_form_page.h"
 #include "screens/task_screen.h"
-#include "services/local_database.h"
-#include "services/preferences.h"
-#include "services/task_service.h"
 #include "widgets/swipe_list_view.h"
 
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QImage>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QScrollBar>
-#include <QTemporaryDir>
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 
 namespace {
 
-using bench::run;
+using namespace bench;
 
-constexpr int kTasks = 10000;
-const QString kUser = QStringLiteral("u1");
+std::unique_ptr<Shell> g_shell;
 
-QJsonObject taskRecord(int i)
+Shell &shell()
 {
-    static const char *const priorities[] = {"high", "medium", "low"};
-    static const char *const statuses[] = {"pending", "pending", "in_progress", "completed"};
-    QJsonObject t{{"id", QStringLiteral("t%1").arg(i)},
-                  {"user_id", kUser},
-                  {"title", QStringLiteral("任务 %1：整理季度报告并发给团队").arg(i)},
-                  {"description", QStringLiteral("第 %1 项").arg(i)},
-                  {"priority", priorities[i % 3]},
-                  {"status", statuses[i % 4]},
-                  {"is_all_day", true},
-                  {"is_recurring", i % 11 == 0},
-                  {"is_active", 1}};
-    if (i % 2 == 0)
-        t.insert("end_date", QDate(2026, 3, 10).addDays(i % 60 - 30).toString(Qt::ISODate));
-    if (i % 5 == 0)
-        t.insert("person_ids", QJsonArray{QStringLiteral("p%1").arg(i % 100)});
-    return t;
+    if (!g_shell)
+        g_shell = std::make_unique<Shell>();
+    return *g_shell;
 }
 
-struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<Preferences> preferences;
-    std::unique_ptr<LocalDatabase> db;
-    std::unique_ptr<AppStores> stores;
-
-    Fixture()
-    {
-        if (!dir.isValid()) {
-            std::fprintf(stderr, "task_list_bench: no temporary folder\n");
-            std::exit(1);
-        }
-        preferences = std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.json")));
-        db = std::make_unique<LocalDatabase>(dir.filePath(QStringLiteral("quillmoss.db")));
-        QList<QJsonObject> records;
-        for (int i = 0; i < kTasks; ++i)
-            records << taskRecord(i);
-        db->cacheTasks(records);
-        TaskService::instance().setDatabase(db.get());
-        // Signed out, the store reads the cached tasks: all of them.
-        stores = std::make_unique<AppStores>(*preferences, std::make_unique<AuthProvider>(*preferences));
-        run(stores->tasks().loadTasks(kUser, std::nullopt));
-        if (stores->tasks().tasks().size() != kTasks) {
-            std::fprintf(stderr, "task_list_bench: %d tasks in the store\n", int(stores->tasks().tasks().size()));
-            std::exit(1);
-        }
-    }
-};
-
-std::unique_ptr<Fixture> g_fixture;
-
-Fixture &fixture()
+// As the today page opens it.
+TaskScreen *newTaskScreen(AppStores &stores)
 {
-    if (!g_fixture)
-        g_fixture = std::make_unique<Fixture>();
-    return *g_fixture;
+    auto *screen = new TaskScreen(stores);
+    AppStores *s = &stores;
+    screen->setEditorFactory([s](std::optional<Task> task) { return new TaskFormPage(*s, std::move(task)); });
+    return screen;
 }
 
-constexpr QSize kWindow(480, 800);
-
-void paint(QWidget *widget, QImage &frame)
+QStringList taskTitles(const TaskProvider &store)
 {
-    widget->render(&frame);
-    benchmark::DoNotOptimize(frame.bits());
+    QStringList titles;
+    titles.reserve(store.tasks().size());
+    for (const Task &task : store.tasks())
+        titles.append(task.title());
+    return titles;
 }
 
-void setPercentiles(benchmark::State &state, QList<double> ms)
+double elapsedMs(const QElapsedTimer &clock)
 {
-    if (ms.isEmpty())
-        return;
-    std::sort(ms.begin(), ms.end());
-    state.counters["p50_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[qMin(ms.size() - 1, ms.size() * 95 / 100)];
-    state.counters["max_ms"] = ms.last();
+    return double(clock.nsecsElapsed()) / 1e6;
 }
 
-// A screen over the full store, shown and painted once.
-struct Shown {
-    explicit Shown(Fixture &f) : screen(*f.stores), frame(kWindow, QImage::Format_ARGB32_Premultiplied)
-    {
-        screen.resize(kWindow);
-        screen.show();
-        paint(&screen, frame);
-    }
-    TaskScreen screen;
-    QImage frame;
-};
-
-// The screen made over a full store, laid out and painted once.
-void BM_BuildAndFirstPaint(benchmark::State &state)
+// The bare view pushed over the shell until its rows are on the window.
+[[gnu::noinline]] double showBareList(Shell &s, const QStringList &titles, bool uniform)
 {
-    Fixture &f = fixture();
-    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
+    QElapsedTimer clock;
+    clock.start();
+    QWidget *page = bareListPage(titles, uniform);
+    s.navigator().push(page);
+    untilPainted(static_cast<QListView *>(page)->viewport());
+    return elapsedMs(clock);
+}
+
+// The task list pushed over the shell, as the today page opens it, until its
+// rows are on the window.
+[[gnu::noinline]] double showTaskList(Shell &s, TaskScreen *&screen)
+{
+    QElapsedTimer clock;
+    clock.start();
+    screen = newTaskScreen(*s.stores);
+    s.navigator().push(screen);
+    untilPainted(screen->listView()->viewport());
+    return elapsedMs(clock);
+}
+
+// The screen against the bare view, built the same way; the pages go again
+// outside the timing.
+void BM_BuildToFirstFrame(benchmark::State &state)
+{
+    Shell &s = shell();
+    const QStringList titles = taskTitles(s.stores->tasks());
+    Timings ours;
+    Timings bare;
+    Timings uniform;
     for (auto _ : state) {
-        auto screen = std::make_unique<TaskScreen>(*f.stores);
-        screen->resize(kWindow);
-        screen->show();
-        paint(screen.get(), frame);
-        if (screen->listView()->model()->rowCount() != kTasks)
-            state.SkipWithError("not every task is in the list");
-    }
-}
-BENCHMARK(BM_BuildAndFirstPaint)->Unit(benchmark::kMillisecond);
+        bare.add(showBareList(s, titles, false));
+        s.navigator().pop();
+        settle();
+        uniform.add(showBareList(s, titles, true));
+        s.navigator().pop();
+        settle();
 
-// One frame of scrolling: three cards further, the list painted.
+        TaskScreen *screen = nullptr;
+        const double ms = showTaskList(s, screen);
+        ours.add(ms);
+        state.SetIterationTime(ms / 1e3);
+        if (screen->listView()->model()->rowCount() != kShellRecords)
+            state.SkipWithError("not every task is in the list");
+        s.navigator().pop();
+        settle();
+    }
+    noteBuild(state, "task list", ours, bare, uniform);
+}
+BENCHMARK(BM_BuildToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The screen on show over the shell.
+struct Shown {
+    explicit Shown(Shell &s) : shell(s), screen(newTaskScreen(*s.stores))
+    {
+        s.navigator().push(screen);
+        untilPainted(screen->listView()->viewport());
+        settle();
+    }
+    ~Shown()
+    {
+        shell.navigator().pop();
+        settle();
+    }
+    Shell &shell;
+    TaskScreen *screen;
+};
+
+// The list scrolled to `value` until the frame is on the window.
+[[gnu::noinline]] double scrollTo(SwipeListView *list, int value)
+{
+    QElapsedTimer clock;
+    clock.start();
+    list->verticalScrollBar()->setValue(value);
+    untilPainted(list->viewport());
+    return elapsedMs(clock);
+}
+
+// One frame of scrolling: three cards further, until the frame is on the window.
 void BM_ScrollFrame(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    Shown shown(f);
-    SwipeListView *list = shown.screen.listView();
+    Shown shown(shell());
+    SwipeListView *list = shown.screen->listView();
     QScrollBar *bar = list->verticalScrollBar();
-    QImage listFrame(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    QList<double> ms;
-    QElapsedTimer timer;
+    Timings frames;
     int value = 0;
     for (auto _ : state) {
-        timer.start();
-        value = (value + 240) % qMax(1, bar->maximum());
-        bar->setValue(value);
-        paint(list->viewport(), listFrame);
-        ms << timer.nsecsElapsed() / 1e6;
+        value = (value + 240) % std::max(1, bar->maximum());
+        frames.add(scrollTo(list, value));
+        state.SetIterationTime(frames.ms.back() / 1e3);
     }
-    setPercentiles(state, ms);
+    state.counters["p50_ms"] = frames.median();
+    state.counters["p95_ms"] = frames.percentile(0.95);
+    state.counters["max_ms"] = frames.percentile(1.0);
+    note("2 scroll", "task list, scroll frame: p50 %.2f ms, p95 %.2f ms (target p95 < 16 ms)", frames.median(),
+         frames.percentile(0.95));
 }
-BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
-// One store change: a task in the middle ticked (offline, so its cache row
-// is written too), the list updated and painted again.
+// A task ticked offline until its frame is on the window; on its own for profilers.
+[[gnu::noinline]] double tickTask(TaskProvider &store, QWidget *screen, const Task &task)
+{
+    const QString next =
+        task.status() == TaskStatus::completed ? QStringLiteral("pending") : QStringLiteral("completed");
+    QElapsedTimer clock;
+    clock.start();
+    run([&]() -> QCoro::Task<void> { co_await store.updateTask(task.id(), next); }());
+    untilPainted(screen);
+    return elapsedMs(clock);
+}
+
+// One store change: a task ticked offline (its cache row written too), the
+// list told, until the changed frame is on the window.
 void BM_StoreChange(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    Shown shown(f);
-    TaskScreen &screen = shown.screen;
-    QImage &frame = shown.frame;
-    TaskProvider &store = f.stores->tasks();
-    QList<double> ms;
-    QElapsedTimer timer;
+    Shell &s = shell();
+    Shown shown(s);
+    TaskProvider &store = s.stores->tasks();
+    Timings changes;
     int i = 0;
     for (auto _ : state) {
-        const Task task = store.tasks().at((i++ * 37) % kTasks);
-        const QString next =
-            task.status() == TaskStatus::completed ? QStringLiteral("pending") : QStringLiteral("completed");
-        timer.start();
-        run([&]() -> QCoro::Task<void> { co_await store.updateTask(task.id(), next); }());
-        QCoreApplication::processEvents();
-        paint(&screen, frame);
-        ms << timer.nsecsElapsed() / 1e6;
+        const Task task = store.tasks().at((i++ * 37) % kShellRecords);
+        changes.add(tickTask(store, shown.screen, task));
+        state.SetIterationTime(changes.ms.back() / 1e3);
     }
-    setPercentiles(state, ms);
+    state.counters["p50_ms"] = changes.median();
+    state.counters["p95_ms"] = changes.percentile(0.95);
+    note("3 change",
+         "task list, one store change (10,000 people, 10,000 tasks): p50 %.2f ms, p95 %.2f ms "
+         "(target < 20 ms)",
+         changes.median(), changes.percentile(0.95));
 }
-BENCHMARK(BM_StoreChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
-// The list's own share of a change: the store tells of a change and the
-// screen works out the rows again (nothing differs), lays out and paints.
+// The list's own share of a change: the store tells of one that moves
+// nothing, the screen works its rows out again; no frame follows.
 void BM_StoreChangedSignal(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    Shown shown(f);
-    TaskScreen &screen = shown.screen;
-    QImage &frame = shown.frame;
+    Shell &s = shell();
+    Shown shown(s);
     for (auto _ : state) {
-        emit f.stores->tasks().changed();
+        Q_EMIT s.stores->tasks().changed();
         QCoreApplication::processEvents();
-        paint(&screen, frame);
     }
 }
 BENCHMARK(BM_StoreChangedSignal)->Unit(benchmark::kMillisecond);
@@ -206,16 +202,11 @@ BENCHMARK(BM_StoreChangedSignal)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8() + "/data");
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8() + "/config");
-    QApplication app(argc, argv);
+    Process process(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    printSummary();
     benchmark::Shutdown();
-    g_fixture.reset();
-    TaskService::instance().setDatabase(nullptr);
+    g_shell.reset();
     return 0;
 }

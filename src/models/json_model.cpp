@@ -1,5 +1,7 @@
 #include "models/json_model.h"
 
+#include <algorithm>
+
 QJsonObject JsonModel::asMap(const QJsonValue &value)
 {
     return value.isObject() ? value.toObject() : QJsonObject();
@@ -8,6 +10,16 @@ QJsonObject JsonModel::asMap(const QJsonValue &value)
 QJsonValue JsonModel::operator[](const QString &key) const
 {
     const auto it = _data.constFind(key);
+    return it == _data.constEnd() ? QJsonValue(QJsonValue::Null) : it.value();
+}
+
+QJsonValue JsonModel::operator[](const char *key) const
+{
+    const QLatin1StringView name(key);
+    // Keys are ASCII, where Latin-1 and UTF-8 agree; any other goes the long way.
+    if (std::any_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; }))
+        return (*this)[QString::fromUtf8(key)];
+    const auto it = _data.constFind(name);
     return it == _data.constEnd() ? QJsonValue(QJsonValue::Null) : it.value();
 }
 

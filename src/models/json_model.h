@@ -19,6 +19,9 @@ public:
 
     // The value under key; null (not undefined) when absent.
     QJsonValue operator[](const QString &key) const;
+    // The same for a key written in the source: looked up as it stands,
+    // without a QString made for every read.
+    QJsonValue operator[](const char *key) const;
     // Stores the value and yields it. An undefined value is stored as null, so
     // the key is present afterwards.
     QJsonValue set(const QString &key, const QJsonValue &value);

@@ -54,6 +54,13 @@ QSet<QString> &PersonProvider::loadedIds()
     return _loadedIds;
 }
 
+const PersonNames &PersonProvider::namesById() const
+{
+    if (!_names)
+        _names = personNamesById(persons());
+    return *_names;
+}
+
 LocalDatabase &PersonProvider::database()
 {
     return _database ? *_database : LocalDatabase::instance();

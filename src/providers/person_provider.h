@@ -3,6 +3,7 @@
 #include "models/person.h"
 #include "models/person_relation.h"
 #include "services/person_values.h"
+#include "utils/task_overview.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -34,6 +35,9 @@ public:
     const QList<Person> &persons() const { return _isSearching ? _searchResults : _loadedPersons; }
     const QList<Person> &loadedPersons() const { return _loadedPersons; }
     const QList<Person> &searchResults() const { return _searchResults; }
+    // The names of persons() by id (the first person of an id wins), made
+    // once per change: screens look names up by id instead of walking the list.
+    const PersonNames &namesById() const;
 
     // A first-page load, a cache read, a search or a write is running.
     bool isLoading() const { return _busy > 0; }
@@ -100,7 +104,11 @@ private:
     // change of the list clears _loadedIdsValid and the next page rebuilds it.
     QSet<QString> &loadedIds();
     std::optional<QJsonObject> heldRecord(const QString &id) const;
-    void notify() { Q_EMIT changed(); }
+    void notify()
+    {
+        _names.reset();
+        Q_EMIT changed();
+    }
 
     PersonService &_service;
     LocalDatabase *_database = nullptr;
@@ -116,6 +124,7 @@ private:
     bool _isLoadingMore = false;
     QList<Person> _searchResults;
     bool _isSearching = false;
+    mutable std::optional<PersonNames> _names;
     int _dataVersion = 0;
     // Raised by every reset load and every search: a reply started under an
     // older value is stale.

@@ -58,6 +58,35 @@ AccountFormSheet::AccountFormSheet(QWidget *context, AppStores &stores, std::opt
     QWidget *body = contentWidget();
     content()->setSpacing(metrics::space12);
 
+    content()->addWidget(_makeNameField(body));
+    _type = new AccountTypeField(body);
+    _type->setLabel(QStringLiteral("账户类型"));
+    connect(_type, &AccountTypeField::changed, this, &AccountFormSheet::setAccountType);
+    content()->addWidget(_type);
+
+    content()->addWidget(_makePersonField(body));
+    content()->addWidget(_makeBalanceField(body));
+    content()->addWidget(_makeDateRow(body));
+
+    _submit = new AsyncSubmitButton(isEdit() ? QStringLiteral("保存修改") : QStringLiteral("创建账户"), body);
+    _submit->setObjectName(QStringLiteral("accountSubmit"));
+    const QPointer<AccountFormSheet> guard(this);
+    _submit->setOnPressed([guard]() -> QCoro::Task<void> {
+        if (guard)
+            co_await guard->save();
+    });
+    content()->addWidget(_submit);
+    content()->addStretch(1);
+
+    _fillFromAccount();
+    _person->setValue(_personId);
+    connect(&_stores.transactions(), &TransactionProvider::changed, this, &AccountFormSheet::refreshOptions);
+    refreshOptions();
+    refreshDate();
+}
+
+TextFormField *AccountFormSheet::_makeNameField(QWidget *body)
+{
     _name = new TextFormField(QStringLiteral("账户名称"), icons::Icon::Edit, body);
     _name->setObjectName(QStringLiteral("accountName"));
     // The label stays shown over the name and the balance the form starts with.
@@ -67,21 +96,22 @@ AccountFormSheet::AccountFormSheet(QWidget *context, AppStores &stores, std::opt
             return QStringLiteral("请输入账户名称");
         return std::nullopt;
     });
-    content()->addWidget(_name);
+    return _name;
+}
 
-    _type = new AccountTypeField(body);
-    _type->setLabel(QStringLiteral("账户类型"));
-    connect(_type, &AccountTypeField::changed, this, &AccountFormSheet::setAccountType);
-    content()->addWidget(_type);
-
-    _person = new PersonSelectField(stores, body);
+PersonSelectField *AccountFormSheet::_makePersonField(QWidget *body)
+{
+    _person = new PersonSelectField(_stores, body);
     _person->setObjectName(QStringLiteral("accountPerson"));
     _person->setLabel(QStringLiteral("关联联系人（可选）"));
     _person->setAllowNone(true);
     _person->setHelperText(QStringLiteral("关联后该账户即此人的往来账本"));
     connect(_person, &PersonSelectField::changed, this, [this](const QString &id) { _personId = id; });
-    content()->addWidget(_person);
+    return _person;
+}
 
+TextFormField *AccountFormSheet::_makeBalanceField(QWidget *body)
+{
     _balance = new TextFormField(QStringLiteral("初始余额"), icons::Icon::Wallet, body);
     _balance->setObjectName(QStringLiteral("accountBalance"));
     _balance->setHint(QString());
@@ -92,8 +122,12 @@ AccountFormSheet::AccountFormSheet(QWidget *context, AppStores &stores, std::opt
             return QStringLiteral("请输入有效的金额");
         return std::nullopt;
     });
-    content()->addWidget(_balance);
+    return _balance;
+}
 
+// The initial date, a button to pick it and one to clear it.
+QWidget *AccountFormSheet::_makeDateRow(QWidget *body)
+{
     auto *dateRow = new QWidget(body);
     auto *dateLayout = new QHBoxLayout(dateRow);
     dateLayout->setContentsMargins(0, 0, 0, 0);
@@ -113,21 +147,15 @@ AccountFormSheet::AccountFormSheet(QWidget *context, AppStores &stores, std::opt
     dateLayout->addWidget(dateLabel);
     dateLayout->addWidget(_dateButton, 1);
     dateLayout->addWidget(_dateClear);
-    content()->addWidget(dateRow);
     connect(_dateButton, &QPushButton::clicked, this,
             [this] { startDetached([this] { return pickDate(); }, QStringLiteral("account form: date")); });
     connect(_dateClear, &QToolButton::clicked, this, [this] { setInitialDate(std::nullopt); });
+    return dateRow;
+}
 
-    _submit = new AsyncSubmitButton(isEdit() ? QStringLiteral("保存修改") : QStringLiteral("创建账户"), body);
-    _submit->setObjectName(QStringLiteral("accountSubmit"));
-    const QPointer<AccountFormSheet> guard(this);
-    _submit->setOnPressed([guard]() -> QCoro::Task<void> {
-        if (guard)
-            co_await guard->save();
-    });
-    content()->addWidget(_submit);
-    content()->addStretch(1);
-
+// An edited account's fields; a new one starts at a balance of 0.00.
+void AccountFormSheet::_fillFromAccount()
+{
     if (_account) {
         _name->setText(_account->name());
         // Every decimal it has, so that saving it unchanged sends the same number.
@@ -139,10 +167,6 @@ AccountFormSheet::AccountFormSheet(QWidget *context, AppStores &stores, std::opt
     } else {
         _balance->setText(QStringLiteral("0.00"));
     }
-    _person->setValue(_personId);
-    connect(&_stores.transactions(), &TransactionProvider::changed, this, &AccountFormSheet::refreshOptions);
-    refreshOptions();
-    refreshDate();
 }
 
 QCoro::Task<bool> AccountFormSheet::open(QWidget *context, AppStores &stores, std::optional<Account> account)

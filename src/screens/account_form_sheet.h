@@ -59,6 +59,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    TextFormField *_makeNameField(QWidget *body);
+    PersonSelectField *_makePersonField(QWidget *body);
+    TextFormField *_makeBalanceField(QWidget *body);
+    QWidget *_makeDateRow(QWidget *body);
+    void _fillFromAccount();
     void refreshOptions();
     void refreshDate();
 

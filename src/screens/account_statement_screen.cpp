@@ -87,16 +87,28 @@ AccountStatementScreen::AccountStatementScreen(AppStores &stores, QString accoun
     _pages = new QStackedWidget(this);
     outer->addWidget(_pages, 1);
 
+    _pages->addWidget(_makeLoadingPage());
+    _none = plainLabel(kNoStatement, theme::font(kSt.none), kSt.none.color, _pages);
+    _none->setAlignment(Qt::AlignCenter);
+    _pages->addWidget(_none);
+    _pages->addWidget(_makeBody());
+
+    refresh();
+    startLoad();
+}
+
+QWidget *AccountStatementScreen::_makeLoadingPage()
+{
     auto *loadingPage = new QWidget(_pages);
     auto *loadingLayout = new QVBoxLayout(loadingPage);
     loadingLayout->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, palette::primary, loadingPage), 0,
                              Qt::AlignCenter);
-    _pages->addWidget(loadingPage);
+    return loadingPage;
+}
 
-    _none = plainLabel(kNoStatement, theme::font(kSt.none), kSt.none.color, _pages);
-    _none->setAlignment(Qt::AlignCenter);
-    _pages->addWidget(_none);
-
+// The range, the search and the summary over the table.
+QWidget *AccountStatementScreen::_makeBody()
+{
     auto *body = new QWidget(_pages);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -111,6 +123,23 @@ AccountStatementScreen::AccountStatementScreen(AppStores &stores, QString accoun
     connect(_selector, &TimeRangeSelector::changed, this, &AccountStatementScreen::_onRangeChanged);
     topLayout->addWidget(_selector);
 
+    topLayout->addWidget(_makeSearchBox(top));
+    topLayout->addWidget(_makeSummary(top));
+    column->addWidget(top);
+
+    _table = new StatementTable(body);
+    column->addWidget(new StatementHeader(_table, body));
+    _tableOrEmpty = new QStackedWidget(body);
+    _tableOrEmpty->addWidget(_table);
+    _empty = plainLabel(QString(), theme::font(kSt.empty), kSt.empty.color, _tableOrEmpty);
+    _empty->setAlignment(Qt::AlignCenter);
+    _tableOrEmpty->addWidget(_empty);
+    column->addWidget(_tableOrEmpty, 1);
+    return body;
+}
+
+QWidget *AccountStatementScreen::_makeSearchBox(QWidget *top)
+{
     auto *searchBox = new QFrame(top);
     searchBox->setObjectName(QStringLiteral("statementSearchBox"));
     theme::setRole(searchBox, theme::Role::SearchBox);
@@ -135,8 +164,12 @@ AccountStatementScreen::AccountStatementScreen(AppStores &stores, QString accoun
     searchRow->addWidget(_searchClear);
     connect(_search, &QLineEdit::textChanged, this, &AccountStatementScreen::setSearch);
     connect(_searchClear, &QToolButton::clicked, this, [this] { _search->clear(); });
-    topLayout->addWidget(searchBox);
+    return searchBox;
+}
 
+// 期初, 收入, 支出 and 期末 of the range.
+QWidget *AccountStatementScreen::_makeSummary(QWidget *top)
+{
     auto *summary = new QFrame(top);
     summary->setObjectName(QStringLiteral("statementSummary"));
     theme::setRole(summary, theme::Role::StatementSummary);
@@ -153,21 +186,7 @@ AccountStatementScreen::AccountStatementScreen(AppStores &stores, QString accoun
         pair->addWidget(value, 0, Qt::AlignCenter);
         summaryRow->addLayout(pair, 1);
     }
-    topLayout->addWidget(summary);
-    column->addWidget(top);
-
-    _table = new StatementTable(body);
-    column->addWidget(new StatementHeader(_table, body));
-    _tableOrEmpty = new QStackedWidget(body);
-    _tableOrEmpty->addWidget(_table);
-    _empty = plainLabel(QString(), theme::font(kSt.empty), kSt.empty.color, _tableOrEmpty);
-    _empty->setAlignment(Qt::AlignCenter);
-    _tableOrEmpty->addWidget(_empty);
-    column->addWidget(_tableOrEmpty, 1);
-    _pages->addWidget(body);
-
-    refresh();
-    startLoad();
+    return summary;
 }
 
 QString AccountStatementScreen::title() const

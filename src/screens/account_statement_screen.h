@@ -52,6 +52,10 @@ Q_SIGNALS:
     void loaded();
 
 private:
+    QWidget *_makeLoadingPage();
+    QWidget *_makeBody();
+    QWidget *_makeSearchBox(QWidget *top);
+    QWidget *_makeSummary(QWidget *top);
     void refresh();
     void leave();
     void startLoad();

@@ -314,61 +314,72 @@ QWidget *AISummaryScreen::buildResultCard(qreal scale)
     column->setSpacing(0);
     const QString label = tabs()[_selectedIndex];
 
-    if (!_content.isEmpty()) {
-        auto *heading = new QHBoxLayout;
-        heading->setSpacing(theme::metrics::space8);
-        heading->addWidget(new IconView(icons::glyph(Icon::Globe), kSt.resultIcon, pal::primary, inner));
-        heading->addWidget(wrapped(textLabel(QStringLiteral("AI 智慧分析"), theme::font(kSt.resultHeading, scale),
-                                             kSt.resultHeading.color),
-                                   "aiResultHeading"),
-                           1);
-        column->addLayout(heading);
-        column->addSpacing(theme::metrics::space12);
-        column->addWidget(new Divider);
-        column->addSpacing(theme::metrics::space12);
-
-        auto *text = new QLabel;
-        text->setObjectName(QStringLiteral("aiContent"));
-        text->setTextFormat(Qt::RichText);
-        text->setWordWrap(true);
-        QFont f = theme::font(kSt.content, scale);
-        f.setLetterSpacing(QFont::AbsoluteSpacing, kSt.contentLetterSpacing);
-        text->setFont(f);
-        theme::setTextColor(text, kSt.content.color);
-        text->setText(theme::spacedText(_content, qRound(kSt.content.pixelSize * scale), kSt.content.lineHeight));
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        text->setCursor(Qt::IBeamCursor);
-        column->addWidget(text);
-        column->addSpacing(theme::metrics::space8);
-
-        auto *again = new QPushButton(QStringLiteral("重新生成"), inner);
-        again->setObjectName(QStringLiteral("aiRegenerate"));
-        again->setIcon(icons::icon(Icon::Refresh, pal::primary));
-        again->setFont(theme::font(kSt.again, scale));
-        theme::setButtonVariant(again, theme::ButtonVariant::Text);
-        connect(again, &QPushButton::clicked, this, [this] { fetchAI(tabs()[_selectedIndex]); });
-        column->addWidget(again, 0, Qt::AlignRight);
-    } else {
-        column->addSpacing(theme::metrics::space16);
-        column->addWidget(new IconView(icons::glyph(Icon::Psychology), kSt.emptyIcon, pal::textHint, inner), 0,
-                          Qt::AlignHCenter);
-        column->addSpacing(theme::metrics::space16);
-        auto *hint = wrapped(textLabel(QStringLiteral("点击下方按钮生成") + label, theme::font(kSt.emptyHint, scale),
-                                       kSt.emptyHint.color),
-                             "aiEmptyHint");
-        hint->setAlignment(Qt::AlignHCenter);
-        column->addWidget(hint);
-        column->addSpacing(theme::metrics::space16);
-        auto *generate = new QPushButton(QStringLiteral("生成 AI 总结"), inner);
-        generate->setObjectName(QStringLiteral("aiGenerate"));
-        generate->setIcon(icons::icon(Icon::Sparkle, pal::onPrimary));
-        generate->setFont(theme::font(kSt.generate, scale));
-        theme::setButtonVariant(generate, theme::ButtonVariant::Filled);
-        connect(generate, &QPushButton::clicked, this, [this] { fetchAI(tabs()[_selectedIndex]); });
-        column->addWidget(generate, 0, Qt::AlignHCenter);
-        column->addSpacing(theme::metrics::space16);
-    }
+    if (!_content.isEmpty())
+        _addResult(column, inner, scale);
+    else
+        _addEmptyResult(column, inner, label, scale);
     return new AppCard(inner);
+}
+
+// The analysis, selectable, with 重新生成 under it.
+void AISummaryScreen::_addResult(QVBoxLayout *column, QWidget *inner, qreal scale)
+{
+    auto *heading = new QHBoxLayout;
+    heading->setSpacing(theme::metrics::space8);
+    heading->addWidget(new IconView(icons::glyph(Icon::Globe), kSt.resultIcon, pal::primary, inner));
+    heading->addWidget(wrapped(textLabel(QStringLiteral("AI 智慧分析"), theme::font(kSt.resultHeading, scale),
+                                         kSt.resultHeading.color),
+                               "aiResultHeading"),
+                       1);
+    column->addLayout(heading);
+    column->addSpacing(theme::metrics::space12);
+    column->addWidget(new Divider);
+    column->addSpacing(theme::metrics::space12);
+
+    auto *text = new QLabel;
+    text->setObjectName(QStringLiteral("aiContent"));
+    text->setTextFormat(Qt::RichText);
+    text->setWordWrap(true);
+    QFont f = theme::font(kSt.content, scale);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, kSt.contentLetterSpacing);
+    text->setFont(f);
+    theme::setTextColor(text, kSt.content.color);
+    text->setText(theme::spacedText(_content, qRound(kSt.content.pixelSize * scale), kSt.content.lineHeight));
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setCursor(Qt::IBeamCursor);
+    column->addWidget(text);
+    column->addSpacing(theme::metrics::space8);
+
+    auto *again = new QPushButton(QStringLiteral("重新生成"), inner);
+    again->setObjectName(QStringLiteral("aiRegenerate"));
+    again->setIcon(icons::icon(Icon::Refresh, pal::primary));
+    again->setFont(theme::font(kSt.again, scale));
+    theme::setButtonVariant(again, theme::ButtonVariant::Text);
+    connect(again, &QPushButton::clicked, this, [this] { fetchAI(tabs()[_selectedIndex]); });
+    column->addWidget(again, 0, Qt::AlignRight);
+}
+
+// No analysis yet: the button that asks for one.
+void AISummaryScreen::_addEmptyResult(QVBoxLayout *column, QWidget *inner, const QString &label, qreal scale)
+{
+    column->addSpacing(theme::metrics::space16);
+    column->addWidget(new IconView(icons::glyph(Icon::Psychology), kSt.emptyIcon, pal::textHint, inner), 0,
+                      Qt::AlignHCenter);
+    column->addSpacing(theme::metrics::space16);
+    auto *hint = wrapped(
+        textLabel(QStringLiteral("点击下方按钮生成") + label, theme::font(kSt.emptyHint, scale), kSt.emptyHint.color),
+        "aiEmptyHint");
+    hint->setAlignment(Qt::AlignHCenter);
+    column->addWidget(hint);
+    column->addSpacing(theme::metrics::space16);
+    auto *generate = new QPushButton(QStringLiteral("生成 AI 总结"), inner);
+    generate->setObjectName(QStringLiteral("aiGenerate"));
+    generate->setIcon(icons::icon(Icon::Sparkle, pal::onPrimary));
+    generate->setFont(theme::font(kSt.generate, scale));
+    theme::setButtonVariant(generate, theme::ButtonVariant::Filled);
+    connect(generate, &QPushButton::clicked, this, [this] { fetchAI(tabs()[_selectedIndex]); });
+    column->addWidget(generate, 0, Qt::AlignHCenter);
+    column->addSpacing(theme::metrics::space16);
 }
 
 QWidget *AISummaryScreen::buildTip(qreal scale)

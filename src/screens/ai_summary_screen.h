@@ -49,6 +49,8 @@ private:
     void rebuildBody();
     QWidget *buildHeaderCard(qreal scale);
     QWidget *buildResultCard(qreal scale);
+    void _addResult(QVBoxLayout *column, QWidget *inner, qreal scale);
+    void _addEmptyResult(QVBoxLayout *column, QWidget *inner, const QString &label, qreal scale);
     QWidget *buildTip(qreal scale);
     void showMessage(const QString &text);
 

@@ -68,41 +68,7 @@ ChangePasswordScreen::ChangePasswordScreen(AppStores &stores, QWidget *parent) :
     _codeRow = buildCodeField();
     column->addWidget(_codeRow);
 
-    _old = passwordField(QStringLiteral("原密码"), QString(), "oldPasswordField", &_oldRow);
-    _old->setValidator([this](const QString &text) -> std::optional<QString> {
-        if (!hasPhone() && text.isEmpty())
-            return QStringLiteral("请输入原密码");
-        return std::nullopt;
-    });
-    column->addWidget(_oldRow);
-    column->addSpacing(kSt.fieldGap);
-
-    QWidget *newRow = nullptr;
-    _new = passwordField(QStringLiteral("新密码"), QStringLiteral("至少 6 位"), "newPasswordField", &newRow);
-    _new->setValidator([](const QString &text) -> std::optional<QString> {
-        if (text.isEmpty())
-            return QStringLiteral("请输入新密码");
-        if (text.size() < kMinPassword)
-            return QStringLiteral("密码至少 6 位");
-        return std::nullopt;
-    });
-    column->addWidget(newRow);
-    column->addSpacing(kSt.strengthGap);
-    column->addWidget(buildStrengthIndicator());
-    connect(_new->edit(), &QLineEdit::textChanged, this, &ChangePasswordScreen::refreshStrength);
-    column->addSpacing(kSt.fieldGap);
-
-    QWidget *confirmRow = nullptr;
-    _confirm = passwordField(QStringLiteral("确认新密码"), QStringLiteral("再次输入新密码"), "confirmPasswordField",
-                             &confirmRow);
-    _confirm->setValidator([this](const QString &text) -> std::optional<QString> {
-        if (text.isEmpty())
-            return QStringLiteral("请输入确认新密码");
-        if (text != _new->text())
-            return QStringLiteral("两次输入不一致");
-        return std::nullopt;
-    });
-    column->addWidget(confirmRow);
+    _addPasswordFields(column);
     column->addSpacing(kSt.submitGap);
 
     _submit = new AsyncSubmitButton(QStringLiteral("确认修改"), this);
@@ -156,6 +122,47 @@ void ChangePasswordScreen::leave()
     Navigator *nav = Navigator::of(this);
     if (nav && nav->currentPage() == this)
         nav->pop();
+}
+
+// The old password (only without a bound phone), the new one with its
+// strength, and the new one again.
+void ChangePasswordScreen::_addPasswordFields(QVBoxLayout *column)
+{
+    _old = passwordField(QStringLiteral("原密码"), QString(), "oldPasswordField", &_oldRow);
+    _old->setValidator([this](const QString &text) -> std::optional<QString> {
+        if (!hasPhone() && text.isEmpty())
+            return QStringLiteral("请输入原密码");
+        return std::nullopt;
+    });
+    column->addWidget(_oldRow);
+    column->addSpacing(kSt.fieldGap);
+
+    QWidget *newRow = nullptr;
+    _new = passwordField(QStringLiteral("新密码"), QStringLiteral("至少 6 位"), "newPasswordField", &newRow);
+    _new->setValidator([](const QString &text) -> std::optional<QString> {
+        if (text.isEmpty())
+            return QStringLiteral("请输入新密码");
+        if (text.size() < kMinPassword)
+            return QStringLiteral("密码至少 6 位");
+        return std::nullopt;
+    });
+    column->addWidget(newRow);
+    column->addSpacing(kSt.strengthGap);
+    column->addWidget(buildStrengthIndicator());
+    connect(_new->edit(), &QLineEdit::textChanged, this, &ChangePasswordScreen::refreshStrength);
+    column->addSpacing(kSt.fieldGap);
+
+    QWidget *confirmRow = nullptr;
+    _confirm = passwordField(QStringLiteral("确认新密码"), QStringLiteral("再次输入新密码"), "confirmPasswordField",
+                             &confirmRow);
+    _confirm->setValidator([this](const QString &text) -> std::optional<QString> {
+        if (text.isEmpty())
+            return QStringLiteral("请输入确认新密码");
+        if (text != _new->text())
+            return QStringLiteral("两次输入不一致");
+        return std::nullopt;
+    });
+    column->addWidget(confirmRow);
 }
 
 TextFormField *ChangePasswordScreen::passwordField(const QString &title, const QString &hint, const char *name,

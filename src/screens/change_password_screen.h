@@ -10,6 +10,7 @@ class AsyncSubmitButton;
 class ProgressSpinner;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class TextFormField;
 
 // "修改密码": a new password, proven by the current password, or by an SMS code
@@ -40,6 +41,7 @@ Q_SIGNALS:
     void closed();
 
 private:
+    void _addPasswordFields(QVBoxLayout *column);
     TextFormField *passwordField(const QString &label, const QString &hint, const char *name, QWidget **row);
     QWidget *buildCodeField();
     QWidget *buildStrengthIndicator();

@@ -78,24 +78,7 @@ DeleteAccountVerifyDialog::DeleteAccountVerifyDialog(QWidget *context, AuthProvi
     _codeSpinner = spinnerOn(_codeButton, pal::primary);
     _verifySpinner = spinnerOn(_verify, pal::onPrimary);
 
-    connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    const QPointer<DeleteAccountVerifyDialog> guard(this);
-    connect(_codeButton, &QPushButton::clicked, this, [guard] {
-        startDetached(
-            [guard]() -> QCoro::Task<void> {
-                if (guard)
-                    co_await guard->requestCode();
-            },
-            QStringLiteral("DeleteAccountVerifyDialog.requestCode"));
-    });
-    connect(_verify, &QPushButton::clicked, this, [guard] {
-        startDetached(
-            [guard]() -> QCoro::Task<void> {
-                if (guard)
-                    co_await guard->verifyAndDelete();
-            },
-            QStringLiteral("DeleteAccountVerifyDialog.verifyAndDelete"));
-    });
+    _connectActions();
     _ticker.setInterval(countdownTickMs);
     connect(&_ticker, &AppTimer::timeout, this, &DeleteAccountVerifyDialog::tick);
     connect(this, &QDialog::finished, &_ticker, &AppTimer::stop);
@@ -129,6 +112,28 @@ void DeleteAccountVerifyDialog::tick()
         --_countdown;
     }
     refresh();
+}
+
+void DeleteAccountVerifyDialog::_connectActions()
+{
+    connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const QPointer<DeleteAccountVerifyDialog> guard(this);
+    connect(_codeButton, &QPushButton::clicked, this, [guard] {
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->requestCode();
+            },
+            QStringLiteral("DeleteAccountVerifyDialog.requestCode"));
+    });
+    connect(_verify, &QPushButton::clicked, this, [guard] {
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->verifyAndDelete();
+            },
+            QStringLiteral("DeleteAccountVerifyDialog.verifyAndDelete"));
+    });
 }
 
 QCoro::Task<void> DeleteAccountVerifyDialog::requestCode()

@@ -36,6 +36,7 @@ public:
     QPushButton *verifyButton() const { return _verify; }
 
 private:
+    void _connectActions();
     QCoro::Task<void> requestCode();
     QCoro::Task<void> verifyAndDelete();
     void setBusy(bool busy);

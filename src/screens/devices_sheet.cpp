@@ -118,73 +118,92 @@ void DevicesSheet::rebuild()
     column->setSpacing(0);
     const qreal scale = ui::fontScale(_page);
 
-    if (_localDevices.isEmpty()) {
-        column->addSpacing(theme::metrics::space24);
-        column->addWidget(
-            new IconView(icons::glyph(icons::Icon::InfoOutline), st::devicesSheet.emptyIcon, pal::greyLight, _list), 0,
-            Qt::AlignHCenter);
-        column->addSpacing(theme::metrics::space8);
-        QLabel *empty = textLabel(QStringLiteral("暂无设备记录"), theme::font(st::devicesSheet.empty, scale),
-                                  st::devicesSheet.empty.color, _list);
-        empty->setObjectName(QStringLiteral("devicesEmpty"));
-        column->addWidget(empty, 0, Qt::AlignHCenter);
-        column->addSpacing(theme::metrics::space24);
-    }
+    if (_localDevices.isEmpty())
+        _addEmpty(column, scale);
 
-    const QPointer<DevicesSheet> guard(this);
     for (const QJsonObject &device : std::as_const(_localDevices)) {
-        const QString id = deviceIdOf(device);
-        const QString title = deviceTitle(device);
-        const bool current = isCurrentDevice(device, _currentDeviceId);
-
-        auto *tile = new QWidget(_list);
-        tile->setObjectName(QStringLiteral("deviceTile"));
-        tile->setProperty("deviceId", id);
-        auto *row = new QHBoxLayout(tile);
-        row->setContentsMargins(0, theme::metrics::space12, 0, theme::metrics::space12);
-        row->setSpacing(theme::metrics::space12);
-        row->addWidget(
-            new TypeBadge(lookOf(deviceText(device, QStringLiteral("device_type"), QStringLiteral("Unknown"))), tile),
-            0, Qt::AlignVCenter);
-
-        auto *lines = new QVBoxLayout;
-        lines->setSpacing(theme::metrics::space2);
-        auto *titleRow = new QHBoxLayout;
-        titleRow->setSpacing(theme::metrics::space8);
-        QLabel *titleLabel =
-            textLabel(title, theme::font(st::devicesSheet.title, scale), st::devicesSheet.title.color, tile);
-        titleLabel->setObjectName(QStringLiteral("deviceTitle"));
-        titleRow->addWidget(titleLabel);
-        if (current)
-            titleRow->addWidget(currentChip(tile));
-        titleRow->addStretch(1);
-        lines->addLayout(titleRow);
-        QLabel *time = textLabel(formatDeviceTime(deviceText(device, QStringLiteral("last_login_at")),
-                                                  deviceText(device, QStringLiteral("created_at"))),
-                                 theme::font(st::devicesSheet.time), st::devicesSheet.time.color, tile);
-        time->setObjectName(QStringLiteral("deviceTime"));
-        lines->addWidget(time);
-        row->addLayout(lines, 1);
-
-        if (!current) {
-            auto *deactivate = new QPushButton(QStringLiteral("注销"), tile);
-            deactivate->setObjectName(QStringLiteral("deactivateButton"));
-            deactivate->setCursor(Qt::PointingHandCursor);
-            theme::setButtonVariant(deactivate, theme::ButtonVariant::DangerText);
-            connect(deactivate, &QPushButton::clicked, this, [guard, id, title] {
-                startDetached(
-                    [guard, id, title]() -> QCoro::Task<void> {
-                        if (guard)
-                            co_await guard->_confirmDeactivate(id, title);
-                    },
-                    QStringLiteral("DevicesSheet._confirmDeactivate"));
-            });
-            row->addWidget(deactivate, 0, Qt::AlignVCenter);
-        }
-        column->addWidget(tile);
+        column->addWidget(_makeTile(device, scale));
         column->addWidget(new Divider(_list));
     }
     content()->addWidget(_list);
+}
+
+// "暂无设备记录" under an info icon.
+void DevicesSheet::_addEmpty(QVBoxLayout *column, qreal scale)
+{
+    column->addSpacing(theme::metrics::space24);
+    column->addWidget(
+        new IconView(icons::glyph(icons::Icon::InfoOutline), st::devicesSheet.emptyIcon, pal::greyLight, _list), 0,
+        Qt::AlignHCenter);
+    column->addSpacing(theme::metrics::space8);
+    QLabel *empty = textLabel(QStringLiteral("暂无设备记录"), theme::font(st::devicesSheet.empty, scale),
+                              st::devicesSheet.empty.color, _list);
+    empty->setObjectName(QStringLiteral("devicesEmpty"));
+    column->addWidget(empty, 0, Qt::AlignHCenter);
+    column->addSpacing(theme::metrics::space24);
+}
+
+// A device: its type's badge, its title and last sign-in, and 注销 unless it
+// is this device.
+QWidget *DevicesSheet::_makeTile(const QJsonObject &device, qreal scale)
+{
+    const QPointer<DevicesSheet> guard(this);
+    const QString id = deviceIdOf(device);
+    const QString title = deviceTitle(device);
+    const bool current = isCurrentDevice(device, _currentDeviceId);
+
+    auto *tile = new QWidget(_list);
+    tile->setObjectName(QStringLiteral("deviceTile"));
+    tile->setProperty("deviceId", id);
+    auto *row = new QHBoxLayout(tile);
+    row->setContentsMargins(0, theme::metrics::space12, 0, theme::metrics::space12);
+    row->setSpacing(theme::metrics::space12);
+    row->addWidget(
+        new TypeBadge(lookOf(deviceText(device, QStringLiteral("device_type"), QStringLiteral("Unknown"))), tile), 0,
+        Qt::AlignVCenter);
+
+    row->addLayout(_makeTileLines(device, title, current, scale, tile), 1);
+
+    if (!current) {
+        auto *deactivate = new QPushButton(QStringLiteral("注销"), tile);
+        deactivate->setObjectName(QStringLiteral("deactivateButton"));
+        deactivate->setCursor(Qt::PointingHandCursor);
+        theme::setButtonVariant(deactivate, theme::ButtonVariant::DangerText);
+        connect(deactivate, &QPushButton::clicked, this, [guard, id, title] {
+            startDetached(
+                [guard, id, title]() -> QCoro::Task<void> {
+                    if (guard)
+                        co_await guard->_confirmDeactivate(id, title);
+                },
+                QStringLiteral("DevicesSheet._confirmDeactivate"));
+        });
+        row->addWidget(deactivate, 0, Qt::AlignVCenter);
+    }
+    return tile;
+}
+
+// The title (with the "当前" chip on this device) over the last sign-in.
+QVBoxLayout *DevicesSheet::_makeTileLines(const QJsonObject &device, const QString &title, bool current, qreal scale,
+                                          QWidget *tile)
+{
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(theme::metrics::space2);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(theme::metrics::space8);
+    QLabel *titleLabel =
+        textLabel(title, theme::font(st::devicesSheet.title, scale), st::devicesSheet.title.color, tile);
+    titleLabel->setObjectName(QStringLiteral("deviceTitle"));
+    titleRow->addWidget(titleLabel);
+    if (current)
+        titleRow->addWidget(currentChip(tile));
+    titleRow->addStretch(1);
+    lines->addLayout(titleRow);
+    QLabel *time = textLabel(formatDeviceTime(deviceText(device, QStringLiteral("last_login_at")),
+                                              deviceText(device, QStringLiteral("created_at"))),
+                             theme::font(st::devicesSheet.time), st::devicesSheet.time.color, tile);
+    time->setObjectName(QStringLiteral("deviceTime"));
+    lines->addWidget(time);
+    return lines;
 }
 
 QCoro::Task<void> DevicesSheet::_confirmDeactivate(QString id, QString title)

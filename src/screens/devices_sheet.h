@@ -35,6 +35,10 @@ public:
 
 private:
     void rebuild();
+    void _addEmpty(QVBoxLayout *column, qreal scale);
+    QWidget *_makeTile(const QJsonObject &device, qreal scale);
+    QVBoxLayout *_makeTileLines(const QJsonObject &device, const QString &title, bool current, qreal scale,
+                                QWidget *tile);
     QCoro::Task<void> _confirmDeactivate(QString id, QString title);
 
     QPointer<QWidget> _page;

@@ -44,32 +44,7 @@ EditAvatarScreen::EditAvatarScreen(AppStores &stores, QWidget *parent) : QWidget
     QVBoxLayout *column = frame->column();
     column->addSpacing(st.top);
 
-    // The avatar with its badge over the lower right.
-    auto *holder = new QWidget;
-    holder->setFixedSize(st.avatarRadius * 2, st.avatarRadius * 2);
-    _avatar = new AvatarCircle(st.avatarRadius, st.avatarLetter, holder);
-    _avatar->setObjectName(QStringLiteral("avatarCircle"));
-    const QRect badgeRect(st.avatarRadius * 2 - st.badge, st.avatarRadius * 2 - st.badge, st.badge, st.badge);
-    _badge = new QToolButton(holder);
-    _badge->setObjectName(QStringLiteral("cameraBadge"));
-    _badge->setGeometry(badgeRect);
-    _badge->setCursor(Qt::PointingHandCursor);
-    _badge->setIcon(icons::icon(icons::Icon::PhotoCamera, pal::onPrimary.color()));
-    _badge->setIconSize(QSize(st.badgeIcon, st.badgeIcon));
-    _badge->setToolTip(QStringLiteral("选择图片上传"));
-    theme::setRole(_badge, theme::Role::AvatarBadge);
-    connect(_badge, &QToolButton::clicked, this, &EditAvatarScreen::startUpload);
-    _busyBadge = new QWidget(holder);
-    _busyBadge->setObjectName(QStringLiteral("busyBadge"));
-    _busyBadge->setGeometry(badgeRect);
-    _busyBadge->setAttribute(Qt::WA_StyledBackground, true);
-    theme::setRole(_busyBadge, theme::Role::AvatarBusyBadge);
-    auto *busyBox = new QVBoxLayout(_busyBadge);
-    busyBox->setContentsMargins(0, 0, 0, 0);
-    busyBox->addWidget(new ProgressSpinner(st.busySpinner, st.busySpinnerStroke, pal::onPrimary.color(), _busyBadge), 0,
-                       Qt::AlignCenter);
-    _busyBadge->hide();
-    column->addWidget(holder, 0, Qt::AlignHCenter);
+    column->addWidget(_makeAvatar(), 0, Qt::AlignHCenter);
     column->addSpacing(st.avatarGap);
 
     _choose = new QPushButton(QStringLiteral("选择图片上传"));
@@ -123,6 +98,38 @@ void EditAvatarScreen::leave()
     Navigator *nav = Navigator::of(this);
     if (nav && nav->currentPage() == this)
         nav->pop();
+}
+
+// The avatar with its badge over the lower right: the camera, or a spinner
+// while an upload runs.
+QWidget *EditAvatarScreen::_makeAvatar()
+{
+    const theme::EditAvatarScreenStyle &st = st::editAvatarScreen;
+    auto *holder = new QWidget;
+    holder->setFixedSize(st.avatarRadius * 2, st.avatarRadius * 2);
+    _avatar = new AvatarCircle(st.avatarRadius, st.avatarLetter, holder);
+    _avatar->setObjectName(QStringLiteral("avatarCircle"));
+    const QRect badgeRect(st.avatarRadius * 2 - st.badge, st.avatarRadius * 2 - st.badge, st.badge, st.badge);
+    _badge = new QToolButton(holder);
+    _badge->setObjectName(QStringLiteral("cameraBadge"));
+    _badge->setGeometry(badgeRect);
+    _badge->setCursor(Qt::PointingHandCursor);
+    _badge->setIcon(icons::icon(icons::Icon::PhotoCamera, pal::onPrimary.color()));
+    _badge->setIconSize(QSize(st.badgeIcon, st.badgeIcon));
+    _badge->setToolTip(QStringLiteral("选择图片上传"));
+    theme::setRole(_badge, theme::Role::AvatarBadge);
+    connect(_badge, &QToolButton::clicked, this, &EditAvatarScreen::startUpload);
+    _busyBadge = new QWidget(holder);
+    _busyBadge->setObjectName(QStringLiteral("busyBadge"));
+    _busyBadge->setGeometry(badgeRect);
+    _busyBadge->setAttribute(Qt::WA_StyledBackground, true);
+    theme::setRole(_busyBadge, theme::Role::AvatarBusyBadge);
+    auto *busyBox = new QVBoxLayout(_busyBadge);
+    busyBox->setContentsMargins(0, 0, 0, 0);
+    busyBox->addWidget(new ProgressSpinner(st.busySpinner, st.busySpinnerStroke, pal::onPrimary.color(), _busyBadge), 0,
+                       Qt::AlignCenter);
+    _busyBadge->hide();
+    return holder;
 }
 
 void EditAvatarScreen::rebuild()

@@ -35,6 +35,7 @@ Q_SIGNALS:
     void uploadFinished();
 
 private:
+    QWidget *_makeAvatar();
     void rebuild();
     void setUploading(bool uploading);
     QCoro::Task<void> pickAndUpload();

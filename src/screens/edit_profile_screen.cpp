@@ -259,15 +259,9 @@ QWidget *EditProfileScreen::buildFieldCard()
     return card;
 }
 
-QWidget *EditProfileScreen::buildPhoneCard()
+// The phone number's state and the action that binds or changes it.
+QHBoxLayout *EditProfileScreen::_makePhoneRow()
 {
-    auto *content = new QWidget;
-    auto *box = new QVBoxLayout(content);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(0);
-    box->addWidget(textLabel(QStringLiteral("账号安全"), theme::font(kSt.cardTitle), kSt.cardTitle.color));
-    box->addSpacing(kSt.phoneTitleGap);
-
     auto *row = new QHBoxLayout;
     row->setSpacing(kSt.phoneRowGap);
     row->addWidget(new IconView(icons::glyph(icons::Icon::Phone), kSt.phoneIcon, pal::primary.color()));
@@ -281,8 +275,12 @@ QWidget *EditProfileScreen::buildPhoneCard()
     _phoneAction = textButton(QString(), theme::Role::PrimaryTextButton, "phoneActionButton");
     connect(_phoneAction, &QPushButton::clicked, this, &EditProfileScreen::openPhoneEditor);
     row->addWidget(_phoneAction);
-    box->addLayout(row);
+    return row;
+}
 
+// The new number, its code and 取消, shown while the number is edited.
+void EditProfileScreen::_makePhoneEditor()
+{
     _phoneEditor = new QWidget;
     _phoneEditor->setObjectName(QStringLiteral("phoneEditor"));
     auto *editor = new QVBoxLayout(_phoneEditor);
@@ -295,6 +293,16 @@ QWidget *EditProfileScreen::buildPhoneCard()
     connect(_phone, &QLineEdit::textChanged, this, &EditProfileScreen::refreshPhone);
     editor->addWidget(_phone);
 
+    editor->addWidget(_makeCodeRow());
+
+    QPushButton *cancel = textButton(QStringLiteral("取消"), theme::Role::SecondaryTextButton, "cancelPhoneButton");
+    connect(cancel, &QPushButton::clicked, this, &EditProfileScreen::cancelPhoneEditor);
+    editor->addWidget(cancel, 0, Qt::AlignRight);
+}
+
+// The code field and the button that sends a code.
+QWidget *EditProfileScreen::_makeCodeRow()
+{
     _codeRow = new QWidget;
     _codeRow->setObjectName(QStringLiteral("codeRow"));
     auto *codeRow = new QHBoxLayout(_codeRow);
@@ -323,11 +331,21 @@ QWidget *EditProfileScreen::buildPhoneCard()
             QStringLiteral("EditProfileScreen code"));
     });
     codeRow->addWidget(_codeButton);
-    editor->addWidget(_codeRow);
+    return _codeRow;
+}
 
-    QPushButton *cancel = textButton(QStringLiteral("取消"), theme::Role::SecondaryTextButton, "cancelPhoneButton");
-    connect(cancel, &QPushButton::clicked, this, &EditProfileScreen::cancelPhoneEditor);
-    editor->addWidget(cancel, 0, Qt::AlignRight);
+QWidget *EditProfileScreen::buildPhoneCard()
+{
+    auto *content = new QWidget;
+    auto *box = new QVBoxLayout(content);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addWidget(textLabel(QStringLiteral("账号安全"), theme::font(kSt.cardTitle), kSt.cardTitle.color));
+    box->addSpacing(kSt.phoneTitleGap);
+
+    box->addLayout(_makePhoneRow());
+
+    _makePhoneEditor();
     box->addWidget(_phoneEditor);
 
     auto *card = new AppCard(content, nullptr, kSt.card);

@@ -12,6 +12,7 @@ class AppStores;
 class AsyncSubmitButton;
 class AvatarCircle;
 class ProgressSpinner;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -51,6 +52,9 @@ private:
     QWidget *buildAvatarCard();
     QWidget *buildFieldCard();
     QWidget *buildPhoneCard();
+    QHBoxLayout *_makePhoneRow();
+    void _makePhoneEditor();
+    QWidget *_makeCodeRow();
     void refreshAvatar();
     void refreshPhone();
     void openPhoneEditor();

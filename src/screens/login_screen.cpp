@@ -39,6 +39,14 @@ QString trimmed(const TextFormField *field)
     return field->text().trimmed();
 }
 
+// Under both forms.
+QLabel *firstUseHint(const theme::LoginScreenStyle &st)
+{
+    QLabel *hint = textLabel(QStringLiteral("首次使用将自动注册"), theme::font(st.hint), st.hint.color);
+    hint->setAlignment(Qt::AlignCenter);
+    return hint;
+}
+
 }  // namespace
 
 LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QWidget *parent)
@@ -225,40 +233,11 @@ QWidget *LoginScreen::buildAccountForm()
     box->addWidget(_username);
     box->addSpacing(st.fieldGap);
 
-    _password = new TextFormField(QStringLiteral("密码"), icons::Icon::Lock, form);
-    _password->setObjectName(QStringLiteral("passwordField"));
-    _password->setPassword(true);
-    _password->setValidator([](const QString &text) -> std::optional<QString> {
-        if (text.isEmpty())
-            return QStringLiteral("请输入密码");
-        if (text.size() < 6)
-            return QStringLiteral("密码至少 6 位");
-        return std::nullopt;
-    });
-    QAction *eye = _password->edit()->addAction(icons::icon(icons::Icon::VisibilityOff, pal::textSecondary.color()),
-                                                QLineEdit::TrailingPosition);
-    eye->setObjectName(QStringLiteral("togglePassword"));
-    connect(eye, &QAction::triggered, this, [this, eye] {
-        const bool hidden = _password->edit()->echoMode() != QLineEdit::Password;
-        _password->setPassword(hidden);
-        eye->setIcon(
-            icons::icon(hidden ? icons::Icon::VisibilityOff : icons::Icon::Visibility, pal::textSecondary.color()));
-    });
+    _makePasswordField(form);
     box->addWidget(_password);
     box->addSpacing(st.rememberGap);
 
-    auto *row = new QHBoxLayout;
-    _remember = new QCheckBox(QStringLiteral("记住密码"), form);
-    _remember->setObjectName(QStringLiteral("rememberBox"));
-    _remember->setFont(theme::font(st.remember));
-    connect(_remember, &QCheckBox::clicked, this, &LoginScreen::toggleRememberMe);
-    row->addWidget(_remember);
-    row->addStretch(1);
-    auto *forgot = new QPushButton(QStringLiteral("忘记密码？"), form);
-    theme::setButtonVariant(forgot, theme::ButtonVariant::Text);
-    forgot->setFont(theme::font(st.remember));
-    row->addWidget(forgot);
-    box->addLayout(row);
+    box->addLayout(_makeRememberRow(form));
     box->addSpacing(st.submitGap);
 
     _accountSubmit = new AsyncSubmitButton(QStringLiteral("登录 / 注册"), form);
@@ -269,9 +248,7 @@ QWidget *LoginScreen::buildAccountForm()
     connect(_password, &TextFormField::submitted, _accountSubmit, &QPushButton::click);
     box->addWidget(_accountSubmit);
     box->addSpacing(st.hintGap);
-    QLabel *hint = textLabel(QStringLiteral("首次使用将自动注册"), theme::font(st.hint), st.hint.color);
-    hint->setAlignment(Qt::AlignCenter);
-    box->addWidget(hint);
+    box->addWidget(firstUseHint(st));
     return form;
 }
 
@@ -295,6 +272,71 @@ QWidget *LoginScreen::buildPhoneForm()
     box->addWidget(_phone);
     box->addSpacing(st.fieldGap);
 
+    box->addLayout(_makeCodeRow(form));
+
+    _makeNotice(form);
+    box->addSpacing(st.noticeGap);
+    box->addWidget(_notice);
+    _notice->hide();
+
+    box->addSpacing(st.submitGap);
+    _phoneSubmit = new AsyncSubmitButton(QStringLiteral("登录 / 注册"), form);
+    _phoneSubmit->setObjectName(QStringLiteral("submitPhone"));
+    _phoneSubmit->setMinimumHeight(st.submitHeight);
+    _phoneSubmit->setOnPressed([this] { return submit(); });
+    box->addWidget(_phoneSubmit);
+    box->addSpacing(st.hintGap);
+    box->addWidget(firstUseHint(st));
+    refreshCodeButton();
+    return form;
+}
+
+// The password, with the eye that shows or hides it.
+void LoginScreen::_makePasswordField(QWidget *form)
+{
+    _password = new TextFormField(QStringLiteral("密码"), icons::Icon::Lock, form);
+    _password->setObjectName(QStringLiteral("passwordField"));
+    _password->setPassword(true);
+    _password->setValidator([](const QString &text) -> std::optional<QString> {
+        if (text.isEmpty())
+            return QStringLiteral("请输入密码");
+        if (text.size() < 6)
+            return QStringLiteral("密码至少 6 位");
+        return std::nullopt;
+    });
+    QAction *eye = _password->edit()->addAction(icons::icon(icons::Icon::VisibilityOff, pal::textSecondary.color()),
+                                                QLineEdit::TrailingPosition);
+    eye->setObjectName(QStringLiteral("togglePassword"));
+    connect(eye, &QAction::triggered, this, [this, eye] {
+        const bool hidden = _password->edit()->echoMode() != QLineEdit::Password;
+        _password->setPassword(hidden);
+        eye->setIcon(
+            icons::icon(hidden ? icons::Icon::VisibilityOff : icons::Icon::Visibility, pal::textSecondary.color()));
+    });
+}
+
+// 记住密码 and 忘记密码？.
+QHBoxLayout *LoginScreen::_makeRememberRow(QWidget *form)
+{
+    const theme::LoginScreenStyle &st = st::loginScreen;
+    auto *row = new QHBoxLayout;
+    _remember = new QCheckBox(QStringLiteral("记住密码"), form);
+    _remember->setObjectName(QStringLiteral("rememberBox"));
+    _remember->setFont(theme::font(st.remember));
+    connect(_remember, &QCheckBox::clicked, this, &LoginScreen::toggleRememberMe);
+    row->addWidget(_remember);
+    row->addStretch(1);
+    auto *forgot = new QPushButton(QStringLiteral("忘记密码？"), form);
+    theme::setButtonVariant(forgot, theme::ButtonVariant::Text);
+    forgot->setFont(theme::font(st.remember));
+    row->addWidget(forgot);
+    return row;
+}
+
+// The code field and the button that sends a code.
+QHBoxLayout *LoginScreen::_makeCodeRow(QWidget *form)
+{
+    const theme::LoginScreenStyle &st = st::loginScreen;
     auto *codeRow = new QHBoxLayout;
     codeRow->setSpacing(st.codeGap);
     _code = new TextFormField(QStringLiteral("验证码"), icons::Icon::Shield, form);
@@ -318,8 +360,13 @@ QWidget *LoginScreen::buildPhoneForm()
     spinnerBox->addWidget(_codeSpinner, 0, Qt::AlignCenter);
     connect(_codeButton, &QPushButton::clicked, this, [this] { sendCode(); });
     codeRow->addWidget(_codeButton, 0, Qt::AlignTop);
-    box->addLayout(codeRow);
+    return codeRow;
+}
 
+// The development server's code, shown while it sends one.
+void LoginScreen::_makeNotice(QWidget *form)
+{
+    const theme::LoginScreenStyle &st = st::loginScreen;
     _notice = new QWidget(form);
     _notice->setObjectName(QStringLiteral("debugNotice"));
     _notice->setAttribute(Qt::WA_StyledBackground, true);
@@ -332,22 +379,6 @@ QWidget *LoginScreen::buildPhoneForm()
     _noticeText = textLabel(QString(), theme::font(st.notice), st.notice.color);
     _noticeText->setObjectName(QStringLiteral("debugCodeText"));
     noticeRow->addWidget(_noticeText, 1);
-    box->addSpacing(st.noticeGap);
-    box->addWidget(_notice);
-    _notice->hide();
-
-    box->addSpacing(st.submitGap);
-    _phoneSubmit = new AsyncSubmitButton(QStringLiteral("登录 / 注册"), form);
-    _phoneSubmit->setObjectName(QStringLiteral("submitPhone"));
-    _phoneSubmit->setMinimumHeight(st.submitHeight);
-    _phoneSubmit->setOnPressed([this] { return submit(); });
-    box->addWidget(_phoneSubmit);
-    box->addSpacing(st.hintGap);
-    QLabel *hint = textLabel(QStringLiteral("首次使用将自动注册"), theme::font(st.hint), st.hint.color);
-    hint->setAlignment(Qt::AlignCenter);
-    box->addWidget(hint);
-    refreshCodeButton();
-    return form;
 }
 
 void LoginScreen::refreshCentre()

@@ -13,6 +13,7 @@ class AsyncSubmitButton;
 class AuthProvider;
 class ProgressSpinner;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -46,6 +47,10 @@ private:
     QWidget *buildTabBar();
     QWidget *buildAccountForm();
     QWidget *buildPhoneForm();
+    void _makePasswordField(QWidget *form);
+    QHBoxLayout *_makeRememberRow(QWidget *form);
+    QHBoxLayout *_makeCodeRow(QWidget *form);
+    void _makeNotice(QWidget *form);
     void refreshCentre();
     void refreshTabBar();
     void refreshCodeButton();

@@ -40,21 +40,7 @@ OnboardingCenterScreen::OnboardingCenterScreen(AppStores &stores, bool showLater
         ->setObjectName(QStringLiteral("welcomeIntro"));
     frame->addSpacing(st.introGap);
 
-    const QPointer<OnboardingCenterScreen> guard(this);
-    for (const OnboardingIdentity &identity : onboardingIdentities()) {
-        auto *card = new OnboardingCard(identity.icon, identity.title, identity.subtitle, true);
-        card->setObjectName(QStringLiteral("identity.") + identity.id);
-        connect(card, &OnboardingCard::clicked, this, [guard, id = identity.id] {
-            startDetached(
-                [guard, id]() -> QCoro::Task<void> {
-                    if (guard)
-                        co_await guard->_startFull(id);
-                },
-                QStringLiteral("OnboardingCenterScreen._startFull"));
-        });
-        frame->addWidget(card);
-        frame->addSpacing(st.cardGap);
-    }
+    _addIdentities(frame);
 
     frame->addSpacing(st.sectionGap);
     frame->addText(QStringLiteral("分模块了解"), st.sectionLabel, st.sectionLabelLetterSpacing)
@@ -63,6 +49,7 @@ OnboardingCenterScreen::OnboardingCenterScreen(AppStores &stores, bool showLater
     auto *modules = new OnboardingCard(icons::Icon::GridView, QStringLiteral("人脉 · 记账 · 日程"),
                                        QStringLiteral("挑一个单独看，随时可重看"), false);
     modules->setObjectName(QStringLiteral("modulesEntry"));
+    const QPointer<OnboardingCenterScreen> guard(this);
     connect(modules, &OnboardingCard::clicked, this, [guard] {
         startDetached(
             [guard]() -> QCoro::Task<void> {
@@ -104,6 +91,27 @@ void OnboardingCenterScreen::leave()
     Navigator *nav = Navigator::of(this);
     if (nav && nav->currentPage() == this)
         nav->pop();
+}
+
+// One card per scenario; a click starts its full guide.
+void OnboardingCenterScreen::_addIdentities(PageFrame *frame)
+{
+    const theme::OnboardingPagesStyle &st = st::onboardingPages;
+    const QPointer<OnboardingCenterScreen> guard(this);
+    for (const OnboardingIdentity &identity : onboardingIdentities()) {
+        auto *card = new OnboardingCard(identity.icon, identity.title, identity.subtitle, true);
+        card->setObjectName(QStringLiteral("identity.") + identity.id);
+        connect(card, &OnboardingCard::clicked, this, [guard, id = identity.id] {
+            startDetached(
+                [guard, id]() -> QCoro::Task<void> {
+                    if (guard)
+                        co_await guard->_startFull(id);
+                },
+                QStringLiteral("OnboardingCenterScreen._startFull"));
+        });
+        frame->addWidget(card);
+        frame->addSpacing(st.cardGap);
+    }
 }
 
 QCoro::Task<void> OnboardingCenterScreen::_startFull(QString identity)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AppStores;
+class PageFrame;
 
 // "操作引导": the guide's start page. The user picks an identity (stored, and
 // its full scenario started) or a single module tour; the page then closes.
@@ -27,6 +28,7 @@ Q_SIGNALS:
     void closed();
 
 private:
+    void _addIdentities(PageFrame *frame);
     QCoro::Task<void> _startFull(QString identity);
     QCoro::Task<void> _openModules();
     void leave();

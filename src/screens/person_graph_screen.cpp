@@ -126,6 +126,24 @@ PersonGraphScreen::PersonGraphScreen(AppStores &stores, QString personId, QStrin
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    _buildAppBar();
+    outer->addWidget(_bar);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(_makeLegend(content));
+    column->addWidget(_makeBody(content), 1);
+    outer->addWidget(new ConstrainedContent(content, this), 1);
+
+    rebuildLegend();
+    showState();
+}
+
+// The title with the filter, depth and refresh buttons.
+void PersonGraphScreen::_buildAppBar()
+{
     _bar = new PageAppBar(_personName + QStringLiteral(" · 人脉图谱"), this);
     connect(_bar, &PageAppBar::backRequested, this, &PersonGraphScreen::leave);
     _filterButton = barButton(_bar, QStringLiteral("关系类型筛选"));
@@ -151,13 +169,11 @@ PersonGraphScreen::PersonGraphScreen(AppStores &stores, QString personId, QStrin
             [this] { startDetached([this] { return showDepthSelector(); }, QStringLiteral("graph: depth")); });
     connect(_refreshButton, &QToolButton::clicked, this,
             [this] { startDetached([this] { return loadGraph(); }, QStringLiteral("graph: refresh")); });
-    outer->addWidget(_bar);
+}
 
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
+// The relation kinds' colours, over the graph.
+QWidget *PersonGraphScreen::_makeLegend(QWidget *content)
+{
     _legend = new QWidget(content);
     _legend->setObjectName(QStringLiteral("graphLegend"));
     _legend->setAutoFillBackground(true);
@@ -174,8 +190,12 @@ PersonGraphScreen::PersonGraphScreen(AppStores &stores, QString personId, QStrin
     _legendFlow = new FlowLayout(legendItems, metrics::space12, metrics::space4);
     _legendFlow->setContentsMargins(0, 0, 0, 0);
     legendRow->addWidget(legendItems, 1);
-    column->addWidget(_legend);
+    return _legend;
+}
 
+// The spinner, the empty state and the graph, one at a time.
+QStackedWidget *PersonGraphScreen::_makeBody(QWidget *content)
+{
     _body = new QStackedWidget(content);
     _spinnerPage = StatePages::spinner(_body);
     _body->addWidget(_spinnerPage);
@@ -189,11 +209,7 @@ PersonGraphScreen::PersonGraphScreen(AppStores &stores, QString personId, QStrin
     _view = new RelationGraphView(_body);
     connect(_view, &RelationGraphView::tapped, this, &PersonGraphScreen::handleTap);
     _body->addWidget(_view);
-    column->addWidget(_body, 1);
-    outer->addWidget(new ConstrainedContent(content, this), 1);
-
-    rebuildLegend();
-    showState();
+    return _body;
 }
 
 PersonGraphScreen::~PersonGraphScreen()
@@ -295,10 +311,7 @@ QCoro::Task<void> PersonGraphScreen::loadGraph()
 {
     QPointer<PersonGraphScreen> self(this);
     if (!_stores.auth().isSignedIn()) {
-        _isLoading = false;
-        _error = QStringLiteral("未登录");
-        showState();
-        Q_EMIT loaded();
+        _failLoad(QStringLiteral("未登录"));
         co_return;
     }
     const quint64 generation = ++_loadGeneration;
@@ -311,12 +324,8 @@ QCoro::Task<void> PersonGraphScreen::loadGraph()
         if (!self)
             co_return;
         if (!reply) {
-            if (generation == _loadGeneration) {
-                _isLoading = false;
-                _error = QStringLiteral("加载失败");
-                showState();
-                Q_EMIT loaded();
-            }
+            if (generation == _loadGeneration)
+                _failLoad(QStringLiteral("加载失败"));
             co_return;
         }
         QString myRelationType;
@@ -337,41 +346,58 @@ QCoro::Task<void> PersonGraphScreen::loadGraph()
         const QJsonValue edges = network.value(QLatin1String("edges"));
         _hasRelation = !myRelationType.isEmpty() || (edges.isArray() && !edges.toArray().isEmpty());
 
-        PersonGraphInput input;
-        input.reply = network;
-        input.myRelationType = myRelationType;
-        const std::optional<QJsonObject> &user = _stores.auth().user();
-        input.meId =
-            user ? jStrOrNull(user->value(QLatin1String("id"))).value_or(QStringLiteral("me")) : QStringLiteral("me");
-        input.meName = QStringLiteral("我");
-        if (user) {
-            if (auto name = jStrOrNull(user->value(QLatin1String("name"))))
-                input.meName = *name;
-            else if (auto username = jStrOrNull(user->value(QLatin1String("username"))))
-                input.meName = *username;
-        }
-        input.personId = _personId;
-        input.personName = _personName;
-        input.filter = _relationFilter;
-        PersonGraph graph = PersonGraphs::build(input);
-        const QSizeF area = drawingArea();
-        PersonGraphs::layOut(graph, area.width(), area.height(), *_random);
-        _view->setCanvasSize(area);
-        _view->setGraph(nullptr);
-        _graph = std::move(graph);
-        _view->setGraph(&_graph);
-        _isLoading = false;
-        showState();
-        startAnimation();
-        Q_EMIT loaded();
+        _showGraph(PersonGraphs::build(_graphInput(network, myRelationType)));
     } catch (const std::exception &e) {
         if (!self || generation != _loadGeneration)
             co_return;
-        _isLoading = false;
-        _error = QStringLiteral("加载图谱失败: ") + AppError::from(e);
-        showState();
-        Q_EMIT loaded();
+        _failLoad(QStringLiteral("加载图谱失败: ") + AppError::from(e));
     }
+}
+
+void PersonGraphScreen::_failLoad(const QString &error)
+{
+    _isLoading = false;
+    _error = error;
+    showState();
+    Q_EMIT loaded();
+}
+
+// What the graph is built from: the reply, the user (as "我" when nameless)
+// and the person at the centre.
+PersonGraphInput PersonGraphScreen::_graphInput(const QJsonObject &network, const QString &myRelationType) const
+{
+    PersonGraphInput input;
+    input.reply = network;
+    input.myRelationType = myRelationType;
+    const std::optional<QJsonObject> &user = _stores.auth().user();
+    input.meId =
+        user ? jStrOrNull(user->value(QLatin1String("id"))).value_or(QStringLiteral("me")) : QStringLiteral("me");
+    input.meName = QStringLiteral("我");
+    if (user) {
+        if (auto name = jStrOrNull(user->value(QLatin1String("name"))))
+            input.meName = *name;
+        else if (auto username = jStrOrNull(user->value(QLatin1String("username"))))
+            input.meName = *username;
+    }
+    input.personId = _personId;
+    input.personName = _personName;
+    input.filter = _relationFilter;
+    return input;
+}
+
+// Lays the graph out in the drawing area and starts drawing it in.
+void PersonGraphScreen::_showGraph(PersonGraph graph)
+{
+    const QSizeF area = drawingArea();
+    PersonGraphs::layOut(graph, area.width(), area.height(), *_random);
+    _view->setCanvasSize(area);
+    _view->setGraph(nullptr);
+    _graph = std::move(graph);
+    _view->setGraph(&_graph);
+    _isLoading = false;
+    showState();
+    startAnimation();
+    Q_EMIT loaded();
 }
 
 void PersonGraphScreen::startAnimation()

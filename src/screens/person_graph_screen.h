@@ -78,6 +78,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void _buildAppBar();
+    QWidget *_makeLegend(QWidget *content);
+    QStackedWidget *_makeBody(QWidget *content);
+    void _failLoad(const QString &error);
+    PersonGraphInput _graphInput(const QJsonObject &network, const QString &myRelationType) const;
+    void _showGraph(PersonGraph graph);
     void rebuildLegend();
     void showState();
     void startAnimation();

@@ -90,36 +90,46 @@ void PersonListDelegate::paintRow(QPainter *p, const QStyleOptionViewItem &optio
 {
     if (!index.isValid() || index.row() >= _model.rowCount())
         return;
-    const Metrics &m = metrics();
     const PersonListRow &row = _model.rowAt(index.row());
-    const QRect r = option.rect;
+    if (row.kind == PersonListRow::Kind::Section)
+        _paintSection(p, row, option.rect);
+    else
+        _paintTile(p, row, option.rect, hovered);
+}
 
-    if (row.kind == PersonListRow::Kind::Section) {
-        const theme::PersonSectionStyle &sec = _st.section;
-        const QRect c = r.marginsRemoved(sec.padding);
-        p->fillRect(QRect(c.left(), c.top() + (c.height() - sec.bar.height()) / 2, sec.bar.width(), sec.bar.height()),
-                    QColor::fromRgba(row.color));
-        int x = c.left() + sec.bar.width() + sec.barGap;
-        const QFontMetrics labelFm(m.sectionLabel);
-        const int labelWidth = std::min(labelFm.horizontalAdvance(row.label), std::max(0, c.right() + 1 - x));
-        p->setFont(m.sectionLabel);
-        p->setPen(sec.label.color.color());
-        p->drawText(QRect(x, c.top(), labelWidth, c.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    ui::elided(labelFm, row.label, labelWidth));
-        x += labelWidth + sec.countGap;
-        const QString count = QString::number(row.count);
-        const int countWidth = QFontMetrics(m.sectionCount).horizontalAdvance(count);
-        p->setFont(m.sectionCount);
-        p->setPen(sec.count.color.color());
-        p->drawText(QRect(x, c.top(), countWidth, c.height()), Qt::AlignLeft | Qt::AlignVCenter, count);
-        x += countWidth + sec.ruleGap;
-        if (x <= c.right())
-            p->fillRect(QRect(x, c.top() + (c.height() - theme::metrics::hairline) / 2, c.right() + 1 - x,
-                              theme::metrics::hairline),
-                        sec.rule.color());
-        return;
-    }
+// A group's colour bar, its label and count, and a rule to the end.
+void PersonListDelegate::_paintSection(QPainter *p, const PersonListRow &row, const QRect &r) const
+{
+    const Metrics &m = metrics();
+    const theme::PersonSectionStyle &sec = _st.section;
+    const QRect c = r.marginsRemoved(sec.padding);
+    p->fillRect(QRect(c.left(), c.top() + (c.height() - sec.bar.height()) / 2, sec.bar.width(), sec.bar.height()),
+                QColor::fromRgba(row.color));
+    int x = c.left() + sec.bar.width() + sec.barGap;
+    const QFontMetrics labelFm(m.sectionLabel);
+    const int labelWidth = std::min(labelFm.horizontalAdvance(row.label), std::max(0, c.right() + 1 - x));
+    p->setFont(m.sectionLabel);
+    p->setPen(sec.label.color.color());
+    p->drawText(QRect(x, c.top(), labelWidth, c.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                ui::elided(labelFm, row.label, labelWidth));
+    x += labelWidth + sec.countGap;
+    const QString count = QString::number(row.count);
+    const int countWidth = QFontMetrics(m.sectionCount).horizontalAdvance(count);
+    p->setFont(m.sectionCount);
+    p->setPen(sec.count.color.color());
+    p->drawText(QRect(x, c.top(), countWidth, c.height()), Qt::AlignLeft | Qt::AlignVCenter, count);
+    x += countWidth + sec.ruleGap;
+    if (x <= c.right())
+        p->fillRect(QRect(x, c.top() + (c.height() - theme::metrics::hairline) / 2, c.right() + 1 - x,
+                          theme::metrics::hairline),
+                    sec.rule.color());
+}
 
+// A person: the avatar, the name over the company and title, the relation
+// count and the chevron.
+void PersonListDelegate::_paintTile(QPainter *p, const PersonListRow &row, const QRect &r, bool hovered) const
+{
+    const Metrics &m = metrics();
     const theme::PersonTileStyle &tile = _st.tile;
     p->fillRect(r, tile.background.color());
     if (hovered)

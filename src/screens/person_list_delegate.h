@@ -8,6 +8,7 @@
 #include <QPixmap>
 
 class PersonListModel;
+struct PersonListRow;
 
 // Paints the people list's rows: group headers (a coloured bar, the label, the
 // group's size and a hairline) and person tiles (avatar, name, "company ·
@@ -36,6 +37,8 @@ protected:
 
 private:
     const QPixmap &icon(int which, qreal dpr) const;
+    void _paintSection(QPainter *p, const PersonListRow &row, const QRect &r) const;
+    void _paintTile(QPainter *p, const PersonListRow &row, const QRect &r, bool hovered) const;
 
     const PersonListModel &_model;
     const theme::PersonListStyle &_st;

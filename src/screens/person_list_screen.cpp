@@ -67,6 +67,37 @@ bool sameRecord(const QJsonObject &a, const QJsonObject &b)
     return sharesData(a, b) || a == b;
 }
 
+// The rows worked out before: a person whose record is unchanged keeps its
+// row. Rows mostly keep their order, so they are walked alongside the new
+// ones and searched by key only when the two part.
+struct PreviousRows {
+    const QList<PersonListRow> &rows;
+    qsizetype cursor = 0;
+    QHash<QString, qsizetype> at;
+
+    const PersonListRow *reusable(const QString &key, const Person &person)
+    {
+        const PersonListRow *found = nullptr;
+        if (cursor < rows.size() && rows[cursor].key == key) {
+            found = &rows[cursor++];
+        } else {
+            if (at.isEmpty()) {
+                at.reserve(rows.size());
+                for (qsizetype i = 0; i < rows.size(); ++i)
+                    at.insert(rows[i].key, i);
+            }
+            const auto it = at.constFind(key);
+            if (it != at.constEnd()) {
+                found = &rows[*it];
+                cursor = *it + 1;
+            }
+        }
+        if (found && found->kind == PersonListRow::Kind::Person && sameRecord(found->person.toJson(), person.toJson()))
+            return found;
+        return nullptr;
+    }
+};
+
 QAbstractButton *headerIconButton(icons::Icon icon, const QString &tooltip, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
@@ -100,12 +131,36 @@ PersonListScreen::PersonListScreen(AppStores &stores, QWidget *parent) : QWidget
 
     _body = new QStackedWidget(_column);
     _body->setObjectName(QStringLiteral("personListBody"));
+    _body->addWidget(_makeSpinnerPage());
+    _addEmptyPages();
+    _body->addWidget(_makeList());
+    column->addWidget(_body, 1);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->addWidget(new ConstrainedContent(_column, this));
+
+    _buildDraggableFab();
+
+    _connectRefresh();
+
+    applyPadding();
+    rebuild();
+}
+
+PersonListScreen::~PersonListScreen() = default;
+
+QWidget *PersonListScreen::_makeSpinnerPage()
+{
     auto *spinnerPage = new QWidget(_body);
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
     spinnerLayout->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, pal::primary, spinnerPage), 0,
                              Qt::AlignCenter);
-    _body->addWidget(spinnerPage);
+    return spinnerPage;
+}
 
+// No match for the search, and no people at all.
+void PersonListScreen::_addEmptyPages()
+{
     _noResults = new EmptyState(icons::glyph(icons::Icon::SearchOff), QStringLiteral("未找到联系人"),
                                 QStringLiteral("换个关键词试试"), QString(), {}, _body);
     _noResults->setObjectName(QStringLiteral("noResults"));
@@ -116,7 +171,11 @@ PersonListScreen::PersonListScreen(AppStores &stores, QWidget *parent) : QWidget
         [this] { _openPersonDetail(); }, _body);
     _noPeople->setObjectName(QStringLiteral("noPeople"));
     _body->addWidget(_noPeople);
+}
 
+// The painted list, with its swipe actions and its paging footer.
+SwipeListView *PersonListScreen::_makeList()
+{
     _list = new SwipeListView(_body);
     _list->setObjectName(QStringLiteral("personList"));
     _model = new PersonListModel(this);  // outlives the view and its delegate
@@ -150,15 +209,13 @@ PersonListScreen::PersonListScreen(AppStores &stores, QWidget *parent) : QWidget
     _footerSpinner->setObjectName(QStringLiteral("footerSpinner"));
     footerLayout->addWidget(_footerSpinner, 0, Qt::AlignCenter);
     _list->setFooter(_footer);
-    _body->addWidget(_list);
-    column->addWidget(_body, 1);
+    return _list;
+}
 
-    auto *outer = new QVBoxLayout(this);
-    outer->addWidget(new ConstrainedContent(_column, this));
-
-    _buildDraggableFab();
-
-    // Desktop stand-in for pulling the list, in every state of the page.
+// The desktop stand-in for pulling the list, in every state of the page, and
+// the other ways to load again.
+void PersonListScreen::_connectRefresh()
+{
     _refreshAction = new QAction(QStringLiteral("刷新"), this);
     _refreshAction->setObjectName(QStringLiteral("personList.refresh"));
     _refreshAction->setShortcuts({QKeySequence::Refresh, QKeySequence(Qt::CTRL | Qt::Key_R)});
@@ -169,12 +226,7 @@ PersonListScreen::PersonListScreen(AppStores &stores, QWidget *parent) : QWidget
     connect(_offline, &OfflineBanner::refreshRequested, this, &PersonListScreen::_loadPersons);
     connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &PersonListScreen::_onScroll);
     connect(&_stores.persons(), &PersonProvider::changed, this, &PersonListScreen::rebuild);
-
-    applyPadding();
-    rebuild();
 }
-
-PersonListScreen::~PersonListScreen() = default;
 
 QWidget *PersonListScreen::_buildHeader()
 {
@@ -254,12 +306,18 @@ QString PersonListScreen::groupLabelOf(const Person &person)
     return label.isEmpty() ? RelationTypeStore::kNoRelation : label;
 }
 
-QList<PersonListScreen::Group> PersonListScreen::groupPersons(const QList<Person> &persons)
+namespace {
+
+// Groups of the people in order, `labelAt(i)` naming the group of the i-th.
+template <typename LabelAt>
+QList<PersonListScreen::Group> groupedBy(const QList<Person> &persons, LabelAt labelAt)
 {
+    using Group = PersonListScreen::Group;
     QList<Group> groups;
     QHash<QString, qsizetype> indexOf;
-    for (const Person &person : persons) {
-        const QString label = groupLabelOf(person);
+    for (qsizetype i = 0; i < persons.size(); ++i) {
+        const Person &person = persons[i];
+        const QString &label = labelAt(i);
         auto it = indexOf.find(label);
         if (it == indexOf.end()) {
             it = indexOf.insert(label, groups.size());
@@ -275,6 +333,14 @@ QList<PersonListScreen::Group> PersonListScreen::groupPersons(const QList<Person
     std::stable_sort(groups.begin(), groups.end(),
                      [&](const Group &a, const Group &b) { return position(a.label) < position(b.label); });
     return groups;
+}
+
+}  // namespace
+
+QList<PersonListScreen::Group> PersonListScreen::groupPersons(const QList<Person> &persons)
+{
+    QString label;
+    return groupedBy(persons, [&](qsizetype i) -> const QString & { return label = groupLabelOf(persons[i]); });
 }
 
 QModelIndex PersonListScreen::rowFor(const QString &personId) const
@@ -473,45 +539,21 @@ QList<PersonListRow> PersonListScreen::rowsOf(const QList<Group> &groups, const 
     rows.reserve(total);
     QSet<QString> keys;
     keys.reserve(total);
-    // A person whose record is unchanged keeps the row worked out before. Rows
-    // mostly keep their order, so the previous rows are walked alongside and
-    // searched by key only when they part.
-    qsizetype cursor = 0;
-    QHash<QString, qsizetype> previousAt;
-    auto reusable = [&](const QString &key, const Person &person) -> const PersonListRow * {
-        const PersonListRow *found = nullptr;
-        if (cursor < previous.size() && previous[cursor].key == key) {
-            found = &previous[cursor++];
-        } else {
-            if (previousAt.isEmpty()) {
-                previousAt.reserve(previous.size());
-                for (qsizetype i = 0; i < previous.size(); ++i)
-                    previousAt.insert(previous[i].key, i);
-            }
-            const auto it = previousAt.constFind(key);
-            if (it != previousAt.constEnd()) {
-                found = &previous[*it];
-                cursor = *it + 1;
-            }
-        }
-        if (found && found->kind == PersonListRow::Kind::Person && sameRecord(found->person.toJson(), person.toJson()))
-            return found;
-        return nullptr;
-    };
+    PreviousRows before{previous};
     int unnamed = 0;
     for (const Group &group : groups) {
         rows.append(PersonListRow::section(group.label, group.color, int(group.people.size())));
-        if (cursor < previous.size() && previous[cursor].key == rows.last().key)
-            ++cursor;
+        if (before.cursor < previous.size() && previous[before.cursor].key == rows.last().key)
+            ++before.cursor;
         for (const Person &person : group.people) {
             // The same record in the same place: its row as it was.
-            if (cursor < previous.size()) {
-                const PersonListRow &same = previous[cursor];
+            if (before.cursor < previous.size()) {
+                const PersonListRow &same = previous[before.cursor];
                 if (same.kind == PersonListRow::Kind::Person && !same.key.startsWith(QLatin1Char('#'))
                     && sharesData(same.person.toJson(), person.toJson()) && !keys.contains(same.key)) {
                     keys.insert(same.key);
                     rows.append(same);
-                    ++cursor;
+                    ++before.cursor;
                     continue;
                 }
             }
@@ -520,7 +562,7 @@ QList<PersonListRow> PersonListScreen::rowsOf(const QList<Group> &groups, const 
             if (key.isEmpty() || keys.contains(key))
                 key = QStringLiteral("#%1").arg(unnamed++);
             keys.insert(key);
-            if (const PersonListRow *kept = reusable(key, person))
+            if (const PersonListRow *kept = before.reusable(key, person))
                 rows.append(*kept);
             else
                 rows.append(PersonListRow::ofPerson(person, key));
@@ -532,7 +574,16 @@ QList<PersonListRow> PersonListScreen::rowsOf(const QList<Group> &groups, const 
 void PersonListScreen::updateList()
 {
     const PersonProvider &store = _stores.persons();
-    _groups = groupPersons(store.persons());
+    const QList<Person> &persons = store.persons();
+    _labels.resize(persons.size());
+    _groups = groupedBy(persons, [&](qsizetype i) -> const QString & {
+        auto &[record, label] = _labels[i];
+        if (label.isNull() || !sharesData(record, persons[i].toJson())) {
+            record = persons[i].toJson();
+            label = groupLabelOf(persons[i]);
+        }
+        return label;
+    });
     // Only the rows that differ change; the open row stays open while it is shown.
     _model->setRows(rowsOf(_groups, _model->rows()));
 

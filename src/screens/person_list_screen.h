@@ -99,6 +99,10 @@ protected:
 private:
     QWidget *_buildHeader();
     void _buildDraggableFab();
+    QWidget *_makeSpinnerPage();
+    void _addEmptyPages();
+    SwipeListView *_makeList();
+    void _connectRefresh();
     void _startSearchListener();
     void onSearchValue();
     void rebuild();
@@ -123,6 +127,9 @@ private:
     int _seenSelectionLength = 0;
 
     QList<Group> _groups;
+    // Each shown person's group label, with the record it was read from: a
+    // change reads the labels of the records it brought again.
+    QList<std::pair<QJsonObject, QString>> _labels;
 
     QWidget *_column = nullptr;
     QLineEdit *_searchController = nullptr;

@@ -88,6 +88,39 @@ private:
     std::function<void()> _onTap;
 };
 
+// The target dialog's search field over its scrolling list of people.
+struct TargetChooser {
+    QLineEdit *search;
+    QWidget *list;
+    QVBoxLayout *rows;
+};
+
+TargetChooser targetChooser(PathDialog *dialog)
+{
+    auto *content = new QWidget(dialog->panel());
+    content->setFixedWidth(kSt.chooserWidth);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(metrics::space12);
+    auto *search = new QLineEdit(content);
+    search->setObjectName(QStringLiteral("targetSearch"));
+    search->setPlaceholderText(QStringLiteral("搜索姓名..."));
+    search->addAction(icons::icon(Icon::Search, palette::textSecondary), QLineEdit::LeadingPosition);
+    column->addWidget(search);
+    auto *scroll = new QScrollArea(content);
+    scroll->setFixedHeight(kSt.chooserListHeight);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    scroll->setWidget(list);
+    column->addWidget(scroll);
+    dialog->body()->addWidget(content);
+    return {search, list, rows};
+}
+
 }  // namespace
 
 PersonPathScreen::PersonPathScreen(AppStores &stores, QString personId, QString personName, QWidget *parent)
@@ -311,33 +344,52 @@ QWidget *PersonPathScreen::buildEdgeConnector(const QJsonObject &edge)
     return wrap;
 }
 
+// The people matching `query` by name or company, the chosen one ticked; a
+// choice enables 查找链路 and fills the list again.
+void PersonPathScreen::_fillTargets(QWidget *list, QVBoxLayout *rows, const QString &query, QPushButton *find,
+                                    const QList<Person> &people, const std::function<void()> &refill)
+{
+    while (QLayoutItem *item = rows->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    bool first = true;
+    for (const Person &person : people) {
+        const QString company = jStr(person.toJson().value(QLatin1String("company")));
+        if (!query.isEmpty() && !person.name().contains(query, Qt::CaseInsensitive)
+            && !company.contains(query, Qt::CaseInsensitive))
+            continue;
+        if (!first) {
+            auto *divider = new QFrame(list);
+            divider->setFixedHeight(metrics::hairline);
+            theme::setRole(divider, theme::Role::Divider);
+            rows->addWidget(divider);
+        }
+        first = false;
+        const QString id = person.id();
+        rows->addWidget(new CandidateRow(
+            person, _targetId == id,
+            [this, id, find, &refill] {
+            _targetId = id;
+            find->setEnabled(true);
+            refill();
+            },
+            list));
+    }
+    rows->addStretch(1);
+}
+
 QCoro::Task<void> PersonPathScreen::showTargetSelector()
 {
     QPointer<PersonPathScreen> self(this);
     const QList<Person> people = candidates();
     auto *dialog = new PathDialog(this, QStringLiteral("选择目标联系人"));
     dialog->setObjectName(QStringLiteral("targetDialog"));
-    auto *content = new QWidget(dialog->panel());
-    content->setFixedWidth(kSt.chooserWidth);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(metrics::space12);
-    auto *search = new QLineEdit(content);
-    search->setObjectName(QStringLiteral("targetSearch"));
-    search->setPlaceholderText(QStringLiteral("搜索姓名..."));
-    search->addAction(icons::icon(Icon::Search, palette::textSecondary), QLineEdit::LeadingPosition);
-    column->addWidget(search);
-    auto *scroll = new QScrollArea(content);
-    scroll->setFixedHeight(kSt.chooserListHeight);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *list = new QWidget;
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    scroll->setWidget(list);
-    column->addWidget(scroll);
-    dialog->body()->addWidget(content);
+    const TargetChooser chooser = targetChooser(dialog);
+    QLineEdit *search = chooser.search;
+    QWidget *list = chooser.list;
+    QVBoxLayout *rows = chooser.rows;
 
     QPushButton *cancel = dialog->addAction(QStringLiteral("取消"));
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
@@ -349,36 +401,7 @@ QCoro::Task<void> PersonPathScreen::showTargetSelector()
     // Rebuilt on every choice and every keystroke: the field filters by name and company.
     std::function<void()> fill;
     fill = [this, list, rows, search, find, people, &fill] {
-        while (QLayoutItem *item = rows->takeAt(0)) {
-            if (QWidget *w = item->widget())
-                w->deleteLater();
-            delete item;
-        }
-        const QString query = search->text().trimmed();
-        bool first = true;
-        for (const Person &person : people) {
-            const QString company = jStr(person.toJson().value(QLatin1String("company")));
-            if (!query.isEmpty() && !person.name().contains(query, Qt::CaseInsensitive)
-                && !company.contains(query, Qt::CaseInsensitive))
-                continue;
-            if (!first) {
-                auto *divider = new QFrame(list);
-                divider->setFixedHeight(metrics::hairline);
-                theme::setRole(divider, theme::Role::Divider);
-                rows->addWidget(divider);
-            }
-            first = false;
-            const QString id = person.id();
-            rows->addWidget(new CandidateRow(
-                person, _targetId == id,
-                [this, id, find, &fill] {
-                _targetId = id;
-                find->setEnabled(true);
-                fill();
-                },
-                list));
-        }
-        rows->addStretch(1);
+        _fillTargets(list, rows, search->text().trimmed(), find, people, fill);
     };
     fill();
     connect(search, &QLineEdit::textChanged, dialog, [&fill] { fill(); });

@@ -12,7 +12,9 @@
 #include <optional>
 
 class AppStores;
+class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 // Through whom the user reaches a person: the user picks a target among
 // their people and the page lists the chain the server finds between the
@@ -47,6 +49,8 @@ protected:
 
 private:
     void showState();
+    void _fillTargets(QWidget *list, QVBoxLayout *rows, const QString &query, QPushButton *find,
+                      const QList<Person> &people, const std::function<void()> &refill);
     QWidget *buildPathResult();
     QWidget *buildEdgeConnector(const QJsonObject &edge);
     QWidget *buildPathNode(const QJsonObject &node, int index, bool isStart, bool isEnd);

@@ -187,6 +187,16 @@ void clearLayout(QLayout *layout)
     }
 }
 
+// The person's own account of money lent and borrowed, if there is one.
+std::optional<Account> iouAccountFor(const QList<Account> &accounts, const QString &id)
+{
+    for (const Account &account : accounts) {
+        if (jStr(account["account_type"]) == QLatin1String("iou") && jStr(account["person_id"]) == id)
+            return Account(account.toJson());
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 PersonProfileScreen::PersonProfileScreen(AppStores &stores, QJsonObject person, QWidget *parent)
@@ -297,24 +307,8 @@ QCoro::Task<void> PersonProfileScreen::load()
         co_return;
     }
 
-    QHash<QString, QString> names;
-    QList<QJsonObject> personRecords;
-    for (const Person &p : *persons.value) {
-        personRecords.append(p.toJson());
-        const QJsonValue pid = p["id"];
-        if (pid.isUndefined() || pid.isNull())
-            continue;
-        names.insert(jStr(pid), jStr(p["name"]));
-    }
-    _stores.persons().setAll(personRecords);
-
-    std::optional<Account> iou;
-    for (const Account &account : accounts.value->accounts) {
-        if (jStr(account["account_type"]) == QLatin1String("iou") && jStr(account["person_id"]) == id) {
-            iou = Account(account.toJson());
-            break;
-        }
-    }
+    QHash<QString, QString> names = _takePeople(*persons.value);
+    std::optional<Account> iou = iouAccountFor(accounts.value->accounts, id);
 
     if (person.value->has_value())
         _person = Person(JsonModel::asMap(**person.value));
@@ -325,6 +319,22 @@ QCoro::Task<void> PersonProfileScreen::load()
     _iouAccount = std::move(iou);
     _isLoading = false;
     rebuild();
+}
+
+// The people's names by id; the records go into the store as well.
+QHash<QString, QString> PersonProfileScreen::_takePeople(const QList<Person> &persons)
+{
+    QHash<QString, QString> names;
+    QList<QJsonObject> personRecords;
+    for (const Person &p : persons) {
+        personRecords.append(p.toJson());
+        const QJsonValue pid = p["id"];
+        if (pid.isUndefined() || pid.isNull())
+            continue;
+        names.insert(jStr(pid), jStr(p["name"]));
+    }
+    _stores.persons().setAll(personRecords);
+    return names;
 }
 
 QCoro::Task<void> PersonProfileScreen::edit()
@@ -641,27 +651,7 @@ SectionCard *PersonProfileScreen::buildMoneyCard()
 
     if (_iouAccount) {
         if (const std::optional<double> balance = _iouAccount->balance()) {
-            const bool owed = *balance >= 0;
-            const QColor color = owed ? palette::success : palette::error;
-            // The line opens the account's statement.
-            auto *line = new Pill(Qt::transparent, Qt::transparent, kSt.iouPadding, body);
-            line->setObjectName(QStringLiteral("iouLine"));
-            line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            line->setAction([this] { openIouStatement(); });
-            QHBoxLayout *row = line->row();
-            row->setSpacing(metrics::space8);
-            row->addWidget(
-                new IconView(icons::glyph(owed ? Icon::TrendingUp : Icon::TrendingDown), kSt.lineIcon, color, body));
-            auto *label = textLabel(QStringLiteral("对 TA ") + (owed ? QStringLiteral("应收") : QStringLiteral("应付")),
-                                    theme::font(kSt.body), kSt.body.color, body);
-            label->setObjectName(QStringLiteral("iouLabel"));
-            row->addWidget(label, 1);
-            auto *amount = textLabel(QStringLiteral("¥") + QString::number(std::abs(*balance), 'f', 2),
-                                     theme::font(kSt.iouAmount), color, body);
-            amount->setObjectName(QStringLiteral("iouAmount"));
-            row->addWidget(amount);
-            row->addWidget(new IconView(icons::glyph(Icon::ChevronRight), kSt.lineIcon, palette::chevronGrey, body));
-            column->addWidget(line);
+            column->addWidget(_makeIouLine(*balance, body));
             column->addSpacing(metrics::space12);
         }
     }
@@ -700,6 +690,31 @@ SectionCard *PersonProfileScreen::buildMoneyCard()
     card->setObjectName(QStringLiteral("moneyCard"));
     OnboardingTargets::tag(card, QStringLiteral("person.profile.money"));
     return card;
+}
+
+// What the user is owed by the person, or owes; opens the account's statement.
+QWidget *PersonProfileScreen::_makeIouLine(double balance, QWidget *body)
+{
+    const bool owed = balance >= 0;
+    const QColor color = owed ? palette::success : palette::error;
+    // The line opens the account's statement.
+    auto *line = new Pill(Qt::transparent, Qt::transparent, kSt.iouPadding, body);
+    line->setObjectName(QStringLiteral("iouLine"));
+    line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    line->setAction([this] { openIouStatement(); });
+    QHBoxLayout *row = line->row();
+    row->setSpacing(metrics::space8);
+    row->addWidget(new IconView(icons::glyph(owed ? Icon::TrendingUp : Icon::TrendingDown), kSt.lineIcon, color, body));
+    auto *label = textLabel(QStringLiteral("对 TA ") + (owed ? QStringLiteral("应收") : QStringLiteral("应付")),
+                            theme::font(kSt.body), kSt.body.color, body);
+    label->setObjectName(QStringLiteral("iouLabel"));
+    row->addWidget(label, 1);
+    auto *amount = textLabel(QStringLiteral("¥") + QString::number(std::abs(balance), 'f', 2),
+                             theme::font(kSt.iouAmount), color, body);
+    amount->setObjectName(QStringLiteral("iouAmount"));
+    row->addWidget(amount);
+    row->addWidget(new IconView(icons::glyph(Icon::ChevronRight), kSt.lineIcon, palette::chevronGrey, body));
+    return line;
 }
 
 SectionCard *PersonProfileScreen::buildCommitmentsCard()

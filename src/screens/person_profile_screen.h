@@ -115,6 +115,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QHash<QString, QString> _takePeople(const QList<Person> &persons);
+    QWidget *_makeIouLine(double balance, QWidget *body);
     void rebuild();
     QWidget *buildHeader();
     QWidget *buildInsight();

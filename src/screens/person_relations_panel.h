@@ -5,17 +5,22 @@
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include "widgets/app_card.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class AppStores;
 class PersonDetailScreen;
 class ProgressSpinner;
 class QAbstractButton;
+class QDialog;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 // The editor's "人脉图谱" card: how the person's relations spread over the
@@ -67,6 +72,16 @@ Q_SIGNALS:
 
 private:
     QString otherPerson(const QJsonObject &relation) const;
+    void _addStats(const QList<QJsonObject> &list);
+    void _addIntroducer();
+    void _addRouteButtons();
+    void _addRelationLines(const QList<QJsonObject> &list, bool isNew);
+    void _addEmptyLine(bool isNew);
+    QCoro::Task<void> _showNoCandidates(bool isNew);
+    QCoro::Task<void> _createRelation(QPointer<QDialog> guard, QPushButton *add, QString id, QString related,
+                                      QString relationLabel, QString relationType);
+    QCoro::Task<void> _deleteRelation(QPointer<QDialog> guard, std::shared_ptr<std::function<void()>> fill,
+                                      QString relationId, QPointer<QToolButton> button);
 
     AppStores &_stores;
     PersonDetailScreen &_editor;

@@ -124,12 +124,33 @@ TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _s
     _body = new QStackedWidget(this);
     root->addWidget(_body, 1);
 
+    _body->addWidget(_makeSpinnerPage());
+    _body->addWidget(_makeContent());
+
+    _fab = new FloatingActionButton(icons::Icon::Add, this);
+    _fab->setObjectName(QStringLiteral("addTaskButton"));
+    _fab->setAccessibleName(QStringLiteral("新建任务"));
+
+    _connectSignals();
+    applyPadding();
+    rebuild();
+}
+
+TaskScreen::~TaskScreen() = default;
+
+QWidget *TaskScreen::_makeSpinnerPage()
+{
     auto *spinnerPage = new QWidget(_body);
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
     _spinner = new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, pal::primary, spinnerPage);
     spinnerLayout->addWidget(_spinner, 0, Qt::AlignCenter);
-    _body->addWidget(spinnerPage);
 
+    return spinnerPage;
+}
+
+// The overview over the list.
+QWidget *TaskScreen::_makeContent()
+{
     auto *content = new QWidget(_body);
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
@@ -141,7 +162,18 @@ TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _s
     _listColumn = new QWidget(content);
     auto *listLayout = new QVBoxLayout(_listColumn);
     listLayout->setSpacing(0);
-    // Hidden with both of its lines, so that it takes no room then.
+    listLayout->addWidget(_makeAboveList());
+
+    _makeListView();
+    listLayout->addWidget(_listView, 1);
+    contentLayout->addWidget(_listColumn, 1);
+
+    return content;
+}
+
+// The offline banner and the empty text.
+QWidget *TaskScreen::_makeAboveList()
+{
     _aboveList = new QWidget(_listColumn);
     auto *above = new QVBoxLayout(_aboveList);
     const int gap = st::taskCard.rowSpacing;
@@ -155,8 +187,12 @@ TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _s
     _emptyText->setAlignment(Qt::AlignCenter);
     _emptyText->setContentsMargins(0, kSt.emptyGap, 0, kSt.emptyGap);
     above->addWidget(_emptyText);
-    listLayout->addWidget(_aboveList);
 
+    return _aboveList;
+}
+
+void TaskScreen::_makeListView()
+{
     _listView = new SwipeListView(_listColumn);
     _listView->setObjectName(QStringLiteral("taskList"));
     // A list's spacing stands on every side of each row.
@@ -170,14 +206,10 @@ TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _s
                            {kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), pal::error}});
     _listEnd = new ListEnd(_listView);
     _listView->setFooter(_listEnd);
-    listLayout->addWidget(_listView, 1);
-    contentLayout->addWidget(_listColumn, 1);
-    _body->addWidget(content);
+}
 
-    _fab = new FloatingActionButton(icons::Icon::Add, this);
-    _fab->setObjectName(QStringLiteral("addTaskButton"));
-    _fab->setAccessibleName(QStringLiteral("新建任务"));
-
+void TaskScreen::_connectSignals()
+{
     connect(_offline, &OfflineBanner::refreshRequested, this, &TaskScreen::_loadTasks);
     connect(_listView, &SwipeListView::refreshRequested, this, &TaskScreen::_refreshFromPull);
     connect(_listView, &SwipeListView::rowActivated, this, [this](const QModelIndex &index) {
@@ -207,12 +239,7 @@ TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _s
             },
             Qt::QueuedConnection);
     });
-
-    applyPadding();
-    rebuild();
 }
-
-TaskScreen::~TaskScreen() = default;
 
 QWidget *TaskScreen::buildAppBar()
 {
@@ -226,6 +253,14 @@ QWidget *TaskScreen::buildAppBar()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    column->addWidget(_makeTitleRow(bar));
+    column->addWidget(_makeSearchRow(bar));
+    return bar;
+}
+
+// The back button (shown over another page) and the title.
+QWidget *TaskScreen::_makeTitleRow(QWidget *bar)
+{
     auto *titleRow = new QWidget(bar);
     titleRow->setFixedHeight(kSt.barHeight);
     auto *row = new QHBoxLayout(titleRow);
@@ -249,8 +284,13 @@ QWidget *TaskScreen::buildAppBar()
     title->setObjectName(QStringLiteral("title"));
     row->addSpacing(kSt.titleGap);
     row->addWidget(title, 1);
-    column->addWidget(titleRow);
+    _back = back;
+    return titleRow;
+}
 
+// The search field with its clear action.
+QWidget *TaskScreen::_makeSearchRow(QWidget *bar)
+{
     auto *searchRow = new QWidget(bar);
     searchRow->setFixedHeight(kSt.searchBarHeight);
     auto *searchLayout = new QHBoxLayout(searchRow);
@@ -271,10 +311,7 @@ QWidget *TaskScreen::buildAppBar()
     connect(_searchController, &QLineEdit::textChanged, clear,
             [clear](const QString &text) { clear->setVisible(!text.isEmpty()); });
     searchLayout->addWidget(_searchController);
-    column->addWidget(searchRow);
-
-    _back = back;
-    return bar;
+    return searchRow;
 }
 
 QWidget *TaskScreen::_buildOverviewBar()
@@ -499,7 +536,7 @@ void TaskScreen::rebuild()
     const TaskProvider &store = _stores.tasks();
     const bool spinnerOnly = store.isLoading() && store.tasks().isEmpty();
     _body->setCurrentIndex(spinnerOnly ? 0 : 1);
-    _index.update(store.tasks(), personNamesById(_stores.persons().persons()), _today().toLocalTime().date());
+    _index.update(store.tasks(), _stores.persons().namesById(), _today().toLocalTime().date());
     updateOverview();
     updateList();
 }

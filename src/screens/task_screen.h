@@ -83,6 +83,13 @@ protected:
 
 private:
     QWidget *buildAppBar();
+    QWidget *_makeTitleRow(QWidget *bar);
+    QWidget *_makeSearchRow(QWidget *bar);
+    QWidget *_makeSpinnerPage();
+    QWidget *_makeContent();
+    QWidget *_makeAboveList();
+    void _makeListView();
+    void _connectSignals();
     QWidget *_buildOverviewBar();
     void rebuild();
     void updateOverview();

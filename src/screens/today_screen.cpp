@@ -632,32 +632,46 @@ void TodayScreen::_buildHeader()
     _yearLabel->setText(QStringLiteral("%1 · %2").arg(today.year()).arg(words.isEmpty() ? QString() : words.last()));
 }
 
+std::optional<QDate> TodayScreen::dayOf(RecordDay &seen, const QJsonObject &record,
+                                        std::initializer_list<const char *> keys)
+{
+    if (seen.record == record)
+        return seen.day;
+    seen.record = record;
+    seen.day.reset();
+    for (const char *key : keys) {
+        // The day as written, without conversion to local time.
+        if (const std::optional<QDateTime> date = jDate(record.value(QLatin1String(key)))) {
+            seen.day = date->date();
+            break;
+        }
+    }
+    return seen.day;
+}
+
 QString TodayScreen::todayPersonsText() const
 {
-    const QString today = Platform::clock().now().date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QDate today = Platform::clock().now().date();
     QStringList ids;
     auto addId = [&](const QString &id) {
         if (!id.isEmpty() && !ids.contains(id))
             ids << id;
     };
-    // The date as read, without conversion to local time.
-    auto isToday = [&](const std::optional<QDateTime> &date) {
-        return date && date->toString(Qt::ISODateWithMs).startsWith(today);
-    };
-    for (const Task &task : _stores.tasks().tasks()) {
-        const QJsonObject r = task.toJson();
-        std::optional<QDateTime> date = jDate(r.value(QStringLiteral("end_date")));
-        if (!date)
-            date = jDate(r.value(QStringLiteral("start_date")));
-        if (!isToday(date))
+    const QList<Task> &tasks = _stores.tasks().tasks();
+    _taskDays.resize(tasks.size());
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const QJsonObject r = tasks[i].toJson();
+        if (dayOf(_taskDays[i], r, {"end_date", "start_date"}) != today)
             continue;
         for (const QString &id : jStrList(r.value(QStringLiteral("person_ids"))))
             addId(id);
         addId(jStr(r.value(QStringLiteral("person_id"))));
     }
-    for (const Transaction &t : _stores.transactions().transactions()) {
-        const QJsonObject r = t.toJson();
-        if (!isToday(jDate(r.value(QStringLiteral("date")))))
+    const QList<Transaction> &transactions = _stores.transactions().transactions();
+    _transactionDays.resize(transactions.size());
+    for (qsizetype i = 0; i < transactions.size(); ++i) {
+        const QJsonObject r = transactions[i].toJson();
+        if (dayOf(_transactionDays[i], r, {"date"}) != today)
             continue;
         for (const QString &id : jStrList(r.value(QStringLiteral("person_ids"))))
             addId(id);
@@ -666,12 +680,19 @@ QString TodayScreen::todayPersonsText() const
     if (ids.isEmpty())
         return {};
     QStringList names;
-    const QList<Person> &persons = _stores.persons().persons();
+    const PersonProvider &persons = _stores.persons();
+    const PersonNames &byId = persons.namesById();
     for (const QString &id : ids) {
-        for (const Person &p : persons) {
-            const QJsonObject r = p.toJson();
-            if (jsonTextForm(r.value(QStringLiteral("id"))) == id) {
-                names << jStr(r.value(QStringLiteral("name")));
+        // "null" is also the text of a missing id: the first person with either.
+        if (id != QLatin1String("null")) {
+            const auto it = byId.constFind(id);
+            if (it != byId.cend())
+                names << *it;
+            continue;
+        }
+        for (const Person &p : persons.persons()) {
+            if (jsonTextForm(p.toJson().value(QStringLiteral("id"))) == id) {
+                names << p.name();
                 break;
             }
         }

@@ -3,6 +3,7 @@
 #include "models/task.h"
 
 #include <QCoro/QCoroTask>
+#include <QDate>
 #include <QJsonObject>
 #include <QList>
 #include <QPoint>
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class AppStores;
@@ -93,6 +95,16 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The day a record's date is written for, with the record it was read from.
+    struct RecordDay {
+        QJsonObject record;
+        std::optional<QDate> day;
+    };
+    // The day of the first readable date of `keys` in `record`; read again only
+    // when the record differs from the one `seen` was read from.
+    static std::optional<QDate> dayOf(RecordDay &seen, const QJsonObject &record,
+                                      std::initializer_list<const char *> keys);
+
     QHBoxLayout *_makeDateHeader(double scale);
     void _makePersonsLine(double scale);
     void _makeRefreshAction();
@@ -127,4 +139,7 @@ private:
     QPointer<QWidget> _grid;
     QPushButton *_pomodoro = nullptr;
     QAction *_refreshAction = nullptr;
+    // By place in the stores' lists: a change re-reads the dates of the records it touched.
+    mutable QList<RecordDay> _taskDays;
+    mutable QList<RecordDay> _transactionDays;
 };

@@ -20,6 +20,8 @@ public:
 
     // The window's font scale and the list's width pick the fonts; true when they changed.
     bool fit(double scale, int width);
+    // The small fixed fonts of a narrow list are in use.
+    bool narrow() const { return _narrow; }
 
 protected:
     void paintRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,

@@ -127,17 +127,67 @@ TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
     column->addWidget(buildHeader());
 
     _body = new QStackedWidget(_column);
+    _body->addWidget(_makeSpinnerPage());
+    _body->addWidget(_makeListView());
+    column->addWidget(_body, 1);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->addWidget(new ConstrainedContent(_column, this));
+
+    buildFab();
+
+    _connectSignals();
+
+    rebuild();
+}
+
+TransactionScreen::~TransactionScreen() = default;
+
+QWidget *TransactionScreen::_makeSpinnerPage()
+{
     auto *spinnerPage = new QWidget(_body);
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
     spinnerLayout->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, pal::primary, spinnerPage), 0,
                              Qt::AlignCenter);
-    _body->addWidget(spinnerPage);
+    return spinnerPage;
+}
 
+QWidget *TransactionScreen::_makeListView()
+{
     // The period and the summary scroll with the rows: the list carries them
     // as a widget over its first row.
     _listView = new SwipeListView(_body);
     _listView->setObjectName(QStringLiteral("transactionList"));
     _listView->viewport()->setCursor(Qt::PointingHandCursor);
+    _makeListHeader();
+
+    _model = new TransactionListModel(this);  // outlives the view and its delegate
+    _listView->setModel(_model);
+    _delegate = new TransactionRowDelegate(_listView, _model, _header);
+    _listView->setItemDelegate(_delegate);
+    // The list may learn its width while hidden behind the spinner, and only
+    // when it shows again: the rows' fonts follow the viewport itself.
+    _listView->viewport()->installEventFilter(this);
+    _listView->setActionsOf([this](const QModelIndex &index) -> QList<SwipeAction> {
+        if (!index.isValid() || index.row() >= _model->rowCount() || _model->rowAt(index.row()).header)
+            return {};
+        return {{kEditAction, icons::Icon::Edit, QStringLiteral("修改"), pal::primary.color()},
+                {kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), pal::error.color()}};
+    });
+
+    _empty = plainLabel(QStringLiteral("暂无交易记录，点击右下角 + 记账"), _listView);
+    _empty->setObjectName(QStringLiteral("emptyText"));
+    _empty->setAlignment(Qt::AlignCenter);
+    _empty->setFont(theme::font(kSt.emptyText));
+    theme::setTextColor(_empty, kSt.emptyText.color.color());
+    _empty->setContentsMargins(0, kSt.emptyGap, 0, kSt.emptyGap);
+    _listView->setFooter(_empty);
+    return _listView;
+}
+
+// The offline banner, the period and the summary over the first row.
+void TransactionScreen::_makeListHeader()
+{
     _header = new QWidget(_listView->viewport());
     // Inside an item view, widgets take the view's roles (text on base);
     // the header's labels keep the page's.
@@ -160,33 +210,10 @@ TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
     content->addSpacing(kSt.gapAfterPeriod);
 
     content->addWidget(buildSummary());
+}
 
-    _model = new TransactionListModel(this);  // outlives the view and its delegate
-    _listView->setModel(_model);
-    _delegate = new TransactionRowDelegate(_listView, _model, _header);
-    _listView->setItemDelegate(_delegate);
-    _listView->setActionsOf([this](const QModelIndex &index) -> QList<SwipeAction> {
-        if (!index.isValid() || index.row() >= _model->rowCount() || _model->rowAt(index.row()).header)
-            return {};
-        return {{kEditAction, icons::Icon::Edit, QStringLiteral("修改"), pal::primary.color()},
-                {kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), pal::error.color()}};
-    });
-
-    _empty = plainLabel(QStringLiteral("暂无交易记录，点击右下角 + 记账"), _listView);
-    _empty->setObjectName(QStringLiteral("emptyText"));
-    _empty->setAlignment(Qt::AlignCenter);
-    _empty->setFont(theme::font(kSt.emptyText));
-    theme::setTextColor(_empty, kSt.emptyText.color.color());
-    _empty->setContentsMargins(0, kSt.emptyGap, 0, kSt.emptyGap);
-    _listView->setFooter(_empty);
-    _body->addWidget(_listView);
-    column->addWidget(_body, 1);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->addWidget(new ConstrainedContent(_column, this));
-
-    buildFab();
-
+void TransactionScreen::_connectSignals()
+{
     auto *refresh = new QAction(QStringLiteral("刷新"), this);
     refresh->setShortcuts({QKeySequence::Refresh, QKeySequence(Qt::CTRL | Qt::Key_R)});
     refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -209,11 +236,7 @@ TransactionScreen::TransactionScreen(AppStores &stores, QWidget *parent)
     connect(_period, &TimeRangeSelector::changed, this, &TransactionScreen::onPeriodChanged);
     connect(&_stores.transactions(), &TransactionProvider::changed, this, &TransactionScreen::rebuild);
     connect(&_stores.persons(), &PersonProvider::changed, this, &TransactionScreen::updateList);
-
-    rebuild();
 }
-
-TransactionScreen::~TransactionScreen() = default;
 
 TransactionScreen::Range TransactionScreen::initialRange(const QDateTime &now)
 {
@@ -264,6 +287,27 @@ QWidget *TransactionScreen::buildSummary()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(theme::metrics::space12);
     auto *top = new QHBoxLayout;
+    top->addLayout(_makeBalanceColumn(body), 1);
+
+    auto *right = new QVBoxLayout;
+    right->setSpacing(theme::metrics::space4);
+    _addSumLine(right, body, QStringLiteral("收入"), pal::success, _income);
+    _income->setObjectName(QStringLiteral("incomeValue"));
+    _addSumLine(right, body, QStringLiteral("支出"), pal::error, _expense);
+    _expense->setObjectName(QStringLiteral("expenseValue"));
+    top->addLayout(right, 1);
+    column->addLayout(top);
+
+    column->addWidget(_makeTransferRow(body));
+
+    auto *card = new AppCard(body, _header);
+    card->setObjectName(QStringLiteral("summaryCard"));
+    return card;
+}
+
+// 结余 and its figure.
+QVBoxLayout *TransactionScreen::_makeBalanceColumn(QWidget *body)
+{
     auto *left = new QVBoxLayout;
     left->setSpacing(theme::metrics::space4);
     auto *balanceLabel = plainLabel(QStringLiteral("结余"), body);
@@ -274,31 +318,30 @@ QWidget *TransactionScreen::buildSummary()
     _balance->setObjectName(QStringLiteral("balanceValue"));
     _balance->setFont(theme::font(kSt.balance));
     left->addWidget(_balance);
-    top->addLayout(left, 1);
+    return left;
+}
 
-    auto *right = new QVBoxLayout;
-    right->setSpacing(theme::metrics::space4);
-    const auto sumLine = [&](const QString &label, const theme::ColorToken &color, QLabel *&value) {
-        auto *line = new QHBoxLayout;
-        line->setSpacing(theme::metrics::space8);
-        auto *name = plainLabel(label, body);
-        name->setFont(theme::font(kSt.sumLabel));
-        theme::setTextColor(name, kSt.sumLabel.color.color());
-        line->addWidget(name);
-        value = plainLabel(QString(), body);
-        value->setFont(theme::font(kSt.sum));
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        theme::setTextColor(value, color.color());
-        line->addWidget(value, 1);
-        right->addLayout(line);
-    };
-    sumLine(QStringLiteral("收入"), pal::success, _income);
-    _income->setObjectName(QStringLiteral("incomeValue"));
-    sumLine(QStringLiteral("支出"), pal::error, _expense);
-    _expense->setObjectName(QStringLiteral("expenseValue"));
-    top->addLayout(right, 1);
-    column->addLayout(top);
+// One of 收入 and 支出 with its figure, in `right`.
+void TransactionScreen::_addSumLine(QVBoxLayout *right, QWidget *body, const QString &label,
+                                    const theme::ColorToken &color, QLabel *&value)
+{
+    auto *line = new QHBoxLayout;
+    line->setSpacing(theme::metrics::space8);
+    auto *name = plainLabel(label, body);
+    name->setFont(theme::font(kSt.sumLabel));
+    theme::setTextColor(name, kSt.sumLabel.color.color());
+    line->addWidget(name);
+    value = plainLabel(QString(), body);
+    value->setFont(theme::font(kSt.sum));
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    theme::setTextColor(value, color.color());
+    line->addWidget(value, 1);
+    right->addLayout(line);
+}
 
+// The transfers of the range, under a divider.
+QWidget *TransactionScreen::_makeTransferRow(QWidget *body)
+{
     _transferRow = new QWidget(body);
     auto *transferColumn = new QVBoxLayout(_transferRow);
     transferColumn->setContentsMargins(0, 0, 0, 0);
@@ -317,11 +360,7 @@ QWidget *TransactionScreen::buildSummary()
     _transfer = text;
     transferLine->addWidget(text, 1);
     transferColumn->addLayout(transferLine);
-    column->addWidget(_transferRow);
-
-    auto *card = new AppCard(body, _header);
-    card->setObjectName(QStringLiteral("summaryCard"));
-    return card;
+    return _transferRow;
 }
 
 void TransactionScreen::buildFab()
@@ -388,9 +427,11 @@ bool TransactionScreen::isInitialMonth() const
 QCoro::Task<void> TransactionScreen::loadOnce()
 {
     AppStores &stores = _stores;
-    const std::optional<QString> userId = stores.auth().userId();
-    if (!stores.auth().isSignedIn() || !userId)
+    // Signed in as the shell counts it (a token and a user): a user without an
+    // id still gets the names of its rows, which the shell's reload lists.
+    if (!stores.auth().isSignedIn())
         co_return;
+    const std::optional<QString> userId = stores.auth().userId();
     QPointer<TransactionScreen> self(this);
     ++_loads;
     TransactionProvider &store = stores.transactions();
@@ -648,6 +689,8 @@ bool TransactionScreen::eventFilter(QObject *watched, QEvent *event)
     // Its layout answers a shown or hidden line first; measure it after.
     if (watched == _header && event->type() == QEvent::LayoutRequest)
         QMetaObject::invokeMethod(this, &TransactionScreen::fitHeader, Qt::QueuedConnection);
+    if (watched == _listView->viewport() && event->type() == QEvent::Resize)
+        fitRows();
     return QWidget::eventFilter(watched, event);
 }
 

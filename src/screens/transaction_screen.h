@@ -5,6 +5,7 @@
 #include "models/person.h"
 #include "models/transaction.h"
 #include "models/transaction_category.h"
+#include "widgets/theme/palette.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -105,6 +106,14 @@ protected:
 private:
     QWidget *buildHeader();
     QWidget *buildSummary();
+    QVBoxLayout *_makeBalanceColumn(QWidget *body);
+    void _addSumLine(QVBoxLayout *right, QWidget *body, const QString &label, const theme::ColorToken &color,
+                     QLabel *&value);
+    QWidget *_makeTransferRow(QWidget *body);
+    QWidget *_makeSpinnerPage();
+    QWidget *_makeListView();
+    void _makeListHeader();
+    void _connectSignals();
     void buildFab();
     void rebuild();
     void updateSummary();

@@ -3,8 +3,8 @@
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "screens/money_page_parts.h"
 #include "providers/transaction_provider.h"
+#include "screens/money_page_parts.h"
 #include "utils/detached_task.h"
 #include "utils/format_money.h"
 #include "utils/json_value.h"
@@ -196,48 +196,14 @@ QCoro::Task<void> TransactionStatsPage::load()
         rebuild();
         co_return;
     }
-    TransactionProvider &store = _stores.transactions();
-    const std::optional<QString> userId = _stores.auth().userId();
-
     if (!_earliestDate) {
-        try {
-            const std::optional<QDateTime> earliest = co_await store.fetchEarliestDay();
-            if (superseded())
-                co_return;
-            if (earliest) {
-                _earliestDate = earliest;
-                _selector->setEarliestDate(earliest);
-            }
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "TransactionStatsPage: earliest date:" << e.what();
-        }
-        if (superseded())
+        const bool dated = co_await _loadEarliestDate(generation);
+        if (!dated || superseded())
             co_return;
     }
 
-    try {
-        const QJsonValue summary = co_await store.fetchSummary(_range.start.date(), _range.end.date());
-        if (superseded())
-            co_return;
-        TransactionQuery query;
-        query.startDate = _range.start.date();
-        query.endDate = _range.end.date();
-        query.limit = 1000;
-        const QList<Transaction> transactions = co_await store.fetchTransactions(query);
-        if (superseded())
-            co_return;
-        QList<TransactionCategory> categories = co_await store.fetchCategories(userId);
-        if (superseded())
-            co_return;
-        _summary = summary.isObject() ? std::optional<QJsonObject>(summary.toObject()) : std::nullopt;
-        _categories = std::move(categories);
-        _expenseTop = money_stats::aggregate(transactions, kExpense, _categories);
-        _incomeTop = money_stats::aggregate(transactions, kIncome, _categories);
-    } catch (const std::exception &e) {
-        // The cards keep what the last load showed.
-        qWarning().noquote() << "TransactionStatsPage: summary:" << e.what();
-    }
-    if (superseded())
+    const bool summed = co_await _loadSummary(generation);
+    if (!summed || superseded())
         co_return;
 
     const bool trendDone = co_await loadTrend(generation);
@@ -255,6 +221,59 @@ QCoro::Task<void> TransactionStatsPage::load()
     _loading = false;
     rebuild();
     Q_EMIT loaded();
+}
+
+// The day of the first booking, which bounds the range selector; false when a
+// later load took over.
+QCoro::Task<bool> TransactionStatsPage::_loadEarliestDate(quint64 generation)
+{
+    QPointer<TransactionStatsPage> self(this);
+    auto superseded = [&self, generation] { return !self || generation != self->_loadGeneration; };
+    TransactionProvider &store = _stores.transactions();
+    try {
+        const std::optional<QDateTime> earliest = co_await store.fetchEarliestDay();
+        if (superseded())
+            co_return false;
+        if (earliest) {
+            _earliestDate = earliest;
+            _selector->setEarliestDate(earliest);
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "TransactionStatsPage: earliest date:" << e.what();
+    }
+    co_return !superseded();
+}
+
+// The range's summary and category totals; false when a later load took over.
+QCoro::Task<bool> TransactionStatsPage::_loadSummary(quint64 generation)
+{
+    QPointer<TransactionStatsPage> self(this);
+    auto superseded = [&self, generation] { return !self || generation != self->_loadGeneration; };
+    TransactionProvider &store = _stores.transactions();
+    const std::optional<QString> userId = _stores.auth().userId();
+    try {
+        const QJsonValue summary = co_await store.fetchSummary(_range.start.date(), _range.end.date());
+        if (superseded())
+            co_return false;
+        TransactionQuery query;
+        query.startDate = _range.start.date();
+        query.endDate = _range.end.date();
+        query.limit = 1000;
+        const QList<Transaction> transactions = co_await store.fetchTransactions(query);
+        if (superseded())
+            co_return false;
+        QList<TransactionCategory> categories = co_await store.fetchCategories(userId);
+        if (superseded())
+            co_return false;
+        _summary = summary.isObject() ? std::optional<QJsonObject>(summary.toObject()) : std::nullopt;
+        _categories = std::move(categories);
+        _expenseTop = money_stats::aggregate(transactions, kExpense, _categories);
+        _incomeTop = money_stats::aggregate(transactions, kIncome, _categories);
+    } catch (const std::exception &e) {
+        // The cards keep what the last load showed.
+        qWarning().noquote() << "TransactionStatsPage: summary:" << e.what();
+    }
+    co_return !superseded();
 }
 
 QCoro::Task<bool> TransactionStatsPage::loadTrend(quint64 generation)
@@ -430,6 +449,23 @@ QWidget *TransactionStatsPage::buildCategoryCard()
     QWidget *box = card(QStringLiteral("statsCategoryCard"));
     auto *column = static_cast<QVBoxLayout *>(box->layout());
     const bool expense = _categoryDirection == kExpense;
+    column->addLayout(_makeCategoryHeader(box, expense, scale));
+
+    const QList<CategoryTotal> &groups = expense ? _expenseTop : _incomeTop;
+    if (groups.isEmpty()) {
+        _categoryEmpty = QStringLiteral("暂无") + (expense ? QStringLiteral("支出") : QStringLiteral("收入"))
+            + QStringLiteral("数据");
+        column->addWidget(
+            new EmptyState(icons::glyph(icons::Icon::Receipt), _categoryEmpty, QString(), QString(), {}, box));
+        return box;
+    }
+    column->addLayout(_makeCategoryRows(groups, box, scale));
+    return box;
+}
+
+// The card's title and the 支出 / 收入 switch.
+QHBoxLayout *TransactionStatsPage::_makeCategoryHeader(QWidget *box, bool expense, qreal scale)
+{
     auto *header = new QHBoxLayout;
     _categoryTitle = plainLabel(expense ? QStringLiteral("支出分类 TOP 6") : QStringLiteral("收入分类 TOP 6"),
                                 theme::font(kSt.cardTitle, scale), kSt.cardTitle.color, box);
@@ -444,16 +480,13 @@ QWidget *TransactionStatsPage::buildCategoryCard()
     connect(_toggle, &SegmentedChoice::changed, this, &TransactionStatsPage::setCategoryDirection,
             Qt::QueuedConnection);
     header->addWidget(_toggle);
-    column->addLayout(header);
+    return header;
+}
 
-    const QList<CategoryTotal> &groups = expense ? _expenseTop : _incomeTop;
-    if (groups.isEmpty()) {
-        _categoryEmpty = QStringLiteral("暂无") + (expense ? QStringLiteral("支出") : QStringLiteral("收入"))
-            + QStringLiteral("数据");
-        column->addWidget(
-            new EmptyState(icons::glyph(icons::Icon::Receipt), _categoryEmpty, QString(), QString(), {}, box));
-        return box;
-    }
+// The ranked categories with their amounts and shares of the total.
+QVBoxLayout *TransactionStatsPage::_makeCategoryRows(const QList<money_stats::CategoryTotal> &groups, QWidget *box,
+                                                     qreal scale)
+{
     CentsSum sum;
     for (const CategoryTotal &g : groups)
         sum += g.cents;
@@ -484,8 +517,7 @@ QWidget *TransactionStatsPage::buildCategoryCard()
         rows->addLayout(row);
         _categoryRows.append(g.name + QLatin1Char('|') + formatMoneyCents(g.cents) + QLatin1Char('|') + percent);
     }
-    column->addLayout(rows);
-    return box;
+    return rows;
 }
 
 QWidget *TransactionStatsPage::buildTrendCard()

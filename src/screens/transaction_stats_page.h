@@ -16,6 +16,7 @@
 class AppStores;
 class PageAppBar;
 class PullRefreshArea;
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -75,8 +76,12 @@ private:
     QWidget *card(const QString &name);
     QWidget *buildSummaryCard();
     QWidget *buildCategoryCard();
+    QHBoxLayout *_makeCategoryHeader(QWidget *box, bool expense, qreal scale);
+    QVBoxLayout *_makeCategoryRows(const QList<money_stats::CategoryTotal> &groups, QWidget *box, qreal scale);
     QWidget *buildTrendCard();
     QCoro::Task<bool> loadTrend(quint64 generation);
+    QCoro::Task<bool> _loadEarliestDate(quint64 generation);
+    QCoro::Task<bool> _loadSummary(quint64 generation);
 
     AppStores &_stores;
     DateRange _range;

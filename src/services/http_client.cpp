@@ -48,6 +48,50 @@ QNetworkReply *start(const QByteArray &method, const QUrl &url, const HttpHeader
     return HttpClient::network().sendCustomRequest(request, method, body);
 }
 
+// When `ms` have passed, `timedOut` is set and the reply under way aborted.
+void startTimeLimit(QTimer &timer, int ms, bool &timedOut, QPointer<QNetworkReply> &current)
+{
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&timedOut, &current] {
+        timedOut = true;
+        if (current)
+            current->abort();
+    });
+    timer.start(ms);
+}
+
+// Where a redirect goes next, or none when the reply is the answer. The
+// method and the body change as browsers change them.
+std::optional<QUrl> nextHop(int code, const QUrl &url, const QByteArray &location, int redirects, QByteArray &method,
+                            QByteArray &body)
+{
+    const std::optional<QUrl> next = redirectTarget(code, url, location);
+    if (!next)
+        return std::nullopt;
+    // The headers carry the token and a 307's body the password: they
+    // go nowhere but the server, and each hop is checked as the first was.
+    if (!ServerConfig::isAllowed(*next) || !ServerConfig::isServerOrigin(*next))
+        throw NetworkError(QStringLiteral("refused a redirect away from the server to %1")
+                               .arg(next->toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+    if (redirects == HttpClient::maxRedirects)
+        throw NetworkError(QStringLiteral("more than %1 redirects").arg(HttpClient::maxRedirects));
+    // As browsers do: a 303, and a 301 or 302 after a POST, go on as a GET without the body.
+    if (code == 303 || ((code == 301 || code == 302) && method == "POST")) {
+        method = "GET";
+        body.clear();
+    }
+    return next;
+}
+
+HttpResponse responseOf(QNetworkReply &reply, int status)
+{
+    HttpResponse response;
+    response.status = status;
+    response.body = reply.readAll();
+    response.headers = reply.rawHeaderPairs();
+    return response;
+}
+
 }  // namespace
 
 QByteArray HttpResponse::header(const QByteArray &name) const
@@ -94,15 +138,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     bool timedOut = false;
     QPointer<QNetworkReply> current;
     QTimer timer;
-    if (request.timeoutMs > 0) {
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [&timedOut, &current] {
-            timedOut = true;
-            if (current)
-                current->abort();
-        });
-        timer.start(request.timeoutMs);
-    }
+    if (request.timeoutMs > 0)
+        startTimeLimit(timer, request.timeoutMs, timedOut, current);
 
     QUrl url = request.url;
     QByteArray method = request.method;
@@ -137,29 +174,13 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         if (!status.isValid())
             throw NetworkError(reply->errorString());
 
-        const std::optional<QUrl> next = redirectTarget(status.toInt(), url, reply->rawHeader("Location"));
-        if (next) {
-            // The headers carry the token and a 307's body the password: they
-            // go nowhere but the server, and each hop is checked as the first was.
-            if (!ServerConfig::isAllowed(*next) || !ServerConfig::isServerOrigin(*next))
-                throw NetworkError(QStringLiteral("refused a redirect away from the server to %1")
-                                       .arg(next->toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
-            if (redirects == maxRedirects)
-                throw NetworkError(QStringLiteral("more than %1 redirects").arg(maxRedirects));
-            // As browsers do: a 303, and a 301 or 302 after a POST, go on as a GET without the body.
-            const int code = status.toInt();
-            if (code == 303 || ((code == 301 || code == 302) && method == "POST")) {
-                method = "GET";
-                body.clear();
-            }
+        if (const std::optional<QUrl> next =
+                nextHop(status.toInt(), url, reply->rawHeader("Location"), redirects, method, body)) {
             url = *next;
             continue;
         }
 
-        HttpResponse response;
-        response.status = status.toInt();
-        response.body = reply->readAll();
-        response.headers = reply->rawHeaderPairs();
+        HttpResponse response = responseOf(*reply, status.toInt());
         co_return response;
     }
 }

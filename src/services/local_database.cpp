@@ -2,13 +2,12 @@
 
 #include "platform/platform.h"
 #include "services/cache_schema.h"
+#include "services/json_record_binder.h"
+#include "services/record_binder.h"
 #include "utils/exceptions.h"
 #include "utils/json_reader.h"
-#include "utils/json_text.h"
 #include "utils/private_files.h"
 
-#include <QCborMap>
-#include <QCborValue>
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
@@ -17,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QStandardPaths>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <string>
@@ -154,378 +152,6 @@ void upgradeSchema(SqliteConnection &db, int from)
     if (from < 13)
         addColumnIfMissing(db, accounts, "person_id");
 }
-
-// --- Write conversions ------------------------------------------------------
-
-struct WriteRules {
-    int wrapped = -1;  // a list column that may arrive as one value (contacts, person_ids)
-    int systemUserId = -1;  // user_id that falls back to "system"
-    int locallyUpdated = -1;
-};
-
-WriteRules writeRulesFor(const Table &table)
-{
-    WriteRules rules;
-    rules.locallyUpdated = table.indexOf(u"locally_updated");
-    const QLatin1String name(table.name);
-    if (name == QLatin1String("persons")) {
-        rules.wrapped = table.indexOf(u"contacts");
-    } else if (name == QLatin1String("transactions") || name == QLatin1String("tasks")) {
-        rules.wrapped = table.indexOf(u"person_ids");
-    } else if (name == QLatin1String("transaction_categories")) {
-        rules.systemUserId = table.indexOf(u"user_id");
-    }
-    return rules;
-}
-
-// Binds records to the upsert straight from their JSON values: a missing key
-// or null as NULL, booleans as 1/0, integral numbers as integers, texts
-// encoded once into a buffer of their column that SQLite reads in place,
-// lists and maps as their compact JSON text. The buffers keep their memory
-// from row to row.
-class RecordBinder {
-public:
-    explicit RecordBinder(const Table &table) : _rules(writeRulesFor(table)), _buffers(table.columns.size())
-    {
-        for (const CacheSchema::Column &column : table.columns)
-            _keys.emplace_back(column.name);
-    }
-
-    // Rows of a batch mostly share their keys: the column of each key position
-    // is worked out once, and a later row with the same keys, checked in place
-    // without copying them out, is bound by position.
-    void bind(SqliteStatement &statement, const QJsonObject &record)
-    {
-        if (!hasShapeOf(record))
-            learnShape(record);
-        qsizetype position = 0;
-        for (auto it = record.constBegin(), end = record.constEnd(); it != end; ++it, ++position) {
-            if (const int c = _shapeColumns[position]; c >= 0)
-                bindValue(statement, c, it.value());
-        }
-        for (const int c : _shapeMissing)
-            bindMissing(statement, c);
-    }
-
-private:
-    bool hasShapeOf(const QJsonObject &record) const
-    {
-        if (record.size() != qsizetype(_shapeKeys.size()))
-            return false;
-        // Shares the record's storage: its keys compare where they are.
-        const QCborMap keys = QCborMap::fromJsonObject(record);
-        std::size_t position = 0;
-        for (auto it = keys.constBegin(), end = keys.constEnd(); it != end; ++it, ++position) {
-            if (it.key() != _shapeKeys[position])
-                return false;
-        }
-        return true;
-    }
-
-    void learnShape(const QJsonObject &record)
-    {
-        _shapeKeys.clear();
-        _shapeColumns.clear();
-        std::vector<bool> present(_keys.size(), false);
-        for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
-            const QString key = it.key();
-            int column = -1;
-            for (int c = 0; c < int(_keys.size()); ++c) {
-                if (key == _keys[c]) {
-                    column = c;
-                    present[c] = true;
-                    break;
-                }
-            }
-            _shapeKeys.emplace_back(key);
-            _shapeColumns.push_back(column);
-        }
-        _shapeMissing.clear();
-        for (int c = 0; c < int(_keys.size()); ++c) {
-            if (!present[c])
-                _shapeMissing.push_back(c);
-        }
-    }
-
-    void bindMissing(SqliteStatement &statement, int c)
-    {
-        if (c == _rules.locallyUpdated)
-            statement.bind(c + 1, qint64(0));
-        else if (c == _rules.systemUserId)
-            bindText(statement, c, QStringLiteral("system"));
-        else
-            statement.bindNull(c + 1);
-    }
-
-    void bindValue(SqliteStatement &statement, int c, QJsonValueConstRef value)
-    {
-        switch (value.type()) {
-        case QJsonValue::Null:
-        case QJsonValue::Undefined:
-            if (c == _rules.systemUserId)
-                return bindText(statement, c, QStringLiteral("system"));
-            statement.bindNull(c + 1);
-            return;
-        case QJsonValue::Bool:
-            if (c == _rules.wrapped)
-                return bindJson(statement, c, QJsonArray{value.toBool()});
-            statement.bind(c + 1, qint64(value.toBool() ? 1 : 0));
-            return;
-        case QJsonValue::Double: {
-            if (c == _rules.wrapped)
-                return bindJson(statement, c, QJsonArray{QJsonValue(value)});
-            // toInteger() gives the default for a non-integral number, so a mismatch means a real.
-            const double d = value.toDouble();
-            const qint64 i = value.toInteger();
-            if (double(i) == d)
-                statement.bind(c + 1, i);
-            else
-                statement.bind(c + 1, d);
-            return;
-        }
-        case QJsonValue::String: {
-            const QString text = value.toString();
-            if (c == _rules.systemUserId && text.isEmpty())
-                return bindText(statement, c, QStringLiteral("system"));
-            bindText(statement, c, text);
-            return;
-        }
-        case QJsonValue::Array:
-            return bindJson(statement, c, value);
-        case QJsonValue::Object:
-            // A map in a list column stands for a list of one.
-            if (c == _rules.wrapped)
-                return bindJson(statement, c, QJsonArray{value.toObject()});
-            return bindJson(statement, c, value);
-        }
-    }
-
-    void bindText(SqliteStatement &statement, int c, QStringView text)
-    {
-        QByteArray &buffer = _buffers[c];
-        const qsizetype room = _utf8.requiredSpace(text.size());
-        if (buffer.size() < room)
-            buffer.resize(room);
-        const char *start = buffer.constData();
-        const char *end = _utf8.appendToBuffer(buffer.data(), text);
-        statement.bindStaticText(c + 1, start, end - start);
-    }
-
-    template <typename Value>
-    void bindJson(SqliteStatement &statement, int c, const Value &json)
-    {
-        QByteArray &buffer = _buffers[c];
-        buffer.resize(0);  // keeps its memory
-        JsonText::appendCompact(buffer, json);
-        statement.bindStaticText(c + 1, buffer.constData(), buffer.size());
-    }
-
-    WriteRules _rules;
-    std::vector<QLatin1StringView> _keys;
-    // The keys of the last row bound, the column of each (-1: none) and the columns it lacks.
-    std::vector<QCborValue> _shapeKeys;
-    std::vector<int> _shapeColumns;
-    std::vector<int> _shapeMissing;
-    std::vector<QByteArray> _buffers;
-    QStringEncoder _utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
-};
-
-// Binds records read from a reply's text with the same conversions as
-// RecordBinder, without building a document: texts without escapes are bound
-// where they lie in the text, other texts and lists are written once into a
-// buffer of their column.
-class JsonRecordBinder {
-public:
-    JsonRecordBinder(const Table &table, std::span<const QLatin1StringView> lowerCaseKeys)
-        : _rules(writeRulesFor(table)),
-          _id(table.indexOf(u"id")),
-          _lower(table.columns.size(), false),
-          _present(table.columns.size(), false),
-          _buffers(table.columns.size())
-    {
-        for (const CacheSchema::Column &column : table.columns) {
-            const QLatin1StringView name(column.name);
-            _keys.emplace_back(name.data(), name.size());
-            for (const QLatin1StringView key : lowerCaseKeys) {
-                if (key == name)
-                    _lower[_keys.size() - 1] = true;
-            }
-        }
-    }
-
-    // Reads one record, an object, and binds every column of the upsert.
-    void bind(SqliteStatement &statement, JsonReader &reader)
-    {
-        if (reader.peek() != JsonReader::Kind::Object)
-            reader.fail("has a record that is not an object");
-        std::fill(_present.begin(), _present.end(), false);
-        if (reader.enterObject()) {
-            qsizetype position = 0;
-            do {
-                const JsonReader::String key = reader.readKey();
-                const int c = columnOf(key, position++);
-                if (c < 0) {
-                    reader.skipValue();
-                    continue;
-                }
-                _present[c] = true;
-                bindValue(statement, c, reader);
-            } while (reader.nextInObject());
-        }
-        if (_id >= 0 && !(_present[_id] && _idBound))
-            reader.fail("has a record without an id");
-        for (int c = 0; c < int(_present.size()); ++c) {
-            if (!_present[c])
-                bindMissing(statement, c);
-        }
-    }
-
-private:
-    // Rows of a batch mostly share their key order: the key at each position
-    // is checked against the last row's first.
-    int columnOf(JsonReader::String key, qsizetype position)
-    {
-        QByteArrayView name = key.raw;
-        if (!key.plain) {
-            _key.clear();
-            JsonReader::appendText(_key, key);
-            name = QByteArrayView(_key.data(), qsizetype(_key.size()));
-        }
-        if (position < qsizetype(_shape.size()) && _shape[position].first == name)
-            return _shape[position].second;
-        int column = -1;
-        for (int c = 0; c < int(_keys.size()); ++c) {
-            if (_keys[c] == name) {
-                column = c;
-                break;
-            }
-        }
-        if (position >= qsizetype(_shape.size()))
-            _shape.resize(position + 1);
-        _shape[position] = {QByteArray(name.data(), name.size()), column};
-        return column;
-    }
-
-    void bindMissing(SqliteStatement &statement, int c)
-    {
-        if (c == _rules.locallyUpdated)
-            statement.bind(c + 1, qint64(0));
-        else if (c == _rules.systemUserId)
-            bindSystem(statement, c);
-        else
-            statement.bindNull(c + 1);
-    }
-
-    void bindSystem(SqliteStatement &statement, int c) { statement.bindStaticText(c + 1, "system", 6); }
-
-    void bindValue(SqliteStatement &statement, int c, JsonReader &reader)
-    {
-        if (c == _id)
-            _idBound = false;
-        switch (reader.peek()) {
-        case JsonReader::Kind::Null:
-            reader.readNull();
-            if (c == _rules.systemUserId)
-                return bindSystem(statement, c);
-            statement.bindNull(c + 1);
-            return;
-        case JsonReader::Kind::Bool: {
-            const bool value = reader.readBool();
-            if (c == _rules.wrapped)
-                return value ? statement.bindStaticText(c + 1, "[true]", 6)
-                             : statement.bindStaticText(c + 1, "[false]", 7);
-            statement.bind(c + 1, qint64(value ? 1 : 0));
-            return;
-        }
-        case JsonReader::Kind::Number: {
-            if (c == _rules.wrapped)
-                return bindWrapped(statement, c, reader);
-            const JsonReader::Number number = reader.readNumber();
-            _idBound = _idBound || c == _id;
-            if (number.isInteger)
-                return statement.bind(c + 1, number.integer);
-            // An integral double within 64 bits is stored as an integer, as QJsonValue::toInteger gives it.
-            const double d = number.real;
-            if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && double(qint64(d)) == d)
-                statement.bind(c + 1, qint64(d));
-            else
-                statement.bind(c + 1, d);
-            return;
-        }
-        case JsonReader::Kind::String: {
-            const JsonReader::String text = reader.readString();
-            _idBound = _idBound || c == _id;
-            if (c == _rules.systemUserId && text.raw.isEmpty())
-                return bindSystem(statement, c);
-            if (_lower[c] && !text.raw.isEmpty())
-                return bindLowerCase(statement, c, text);
-            if (text.plain)
-                return statement.bindStaticText(c + 1, text.raw.data(), text.raw.size());
-            std::string &buffer = _buffers[c];
-            buffer.clear();  // keeps its memory
-            JsonReader::appendText(buffer, text);
-            statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
-            return;
-        }
-        case JsonReader::Kind::Array:
-            return bindJson(statement, c, reader);
-        case JsonReader::Kind::Object:
-            // A map in a list column stands for a list of one.
-            if (c == _rules.wrapped)
-                return bindWrapped(statement, c, reader);
-            return bindJson(statement, c, reader);
-        }
-    }
-
-    void bindLowerCase(SqliteStatement &statement, int c, JsonReader::String text)
-    {
-        std::string &buffer = _buffers[c];
-        buffer.clear();
-        JsonReader::appendText(buffer, text);
-        bool ascii = true;
-        for (char &ch : buffer) {
-            if (uchar(ch) >= 0x80) {
-                ascii = false;
-                break;
-            }
-            if (ch >= 'A' && ch <= 'Z')
-                ch = char(ch - 'A' + 'a');
-        }
-        if (!ascii) {
-            const QByteArray lower = QString::fromUtf8(buffer.data(), qsizetype(buffer.size())).toLower().toUtf8();
-            buffer.assign(lower.constData(), size_t(lower.size()));
-        }
-        statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
-    }
-
-    void bindJson(SqliteStatement &statement, int c, JsonReader &reader)
-    {
-        std::string &buffer = _buffers[c];
-        buffer.clear();
-        reader.appendCompact(buffer);
-        statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
-    }
-
-    void bindWrapped(SqliteStatement &statement, int c, JsonReader &reader)
-    {
-        std::string &buffer = _buffers[c];
-        buffer.assign(1, '[');
-        reader.appendCompact(buffer);
-        buffer.push_back(']');
-        statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
-    }
-
-    WriteRules _rules;
-    int _id;
-    bool _idBound = false;  // the id's last value was a text or a number
-    std::vector<QByteArrayView> _keys;
-    std::vector<bool> _lower;
-    std::vector<bool> _present;
-    // The keys of the last row by position, with their column (-1: none).
-    std::vector<std::pair<QByteArray, int>> _shape;
-    std::string _key;
-    std::vector<std::string> _buffers;
-};
 
 // Resets a statement and drops its bindings on every way out of a write that
 // bound texts it does not own.
@@ -756,6 +382,95 @@ void announce(const LocalDatabase::SetAside &setAside)
         notice.untold.push_back(setAside);
 }
 
+// People, phone numbers and money: the folders and files are the user's alone,
+// also when an older version made them readable to others.
+void preparePrivateFiles(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!PrivateFiles::makeFolder(folder))
+        throw DatabaseError(QStringLiteral("cannot create the database folder %1").arg(folder));
+    if (path == LocalDatabase::defaultPath())
+        PrivateFiles::restrictFolder(QFileInfo(folder).absolutePath());
+    // SQLite gives its journal and log files the mode of the database file.
+    if (!PrivateFiles::makeFile(path))
+        throw DatabaseError(QStringLiteral("cannot create the database file %1").arg(path));
+    for (const char *suffix : kCompanionSuffixes)
+        PrivateFiles::restrictFile(path + QLatin1String(suffix));
+}
+
+void openConnection(SqliteConnection &db, const QString &path)
+{
+    db.open(path);
+    // Another process may hold the write lock: the UI thread waits only briefly.
+    db.setBusyTimeout(LocalDatabase::busyTimeoutMs);
+}
+
+// Opens the file; a broken one is first set aside, its flagged rows read
+// into `flagged` where they can be, and a fresh file opened in its place.
+std::optional<LocalDatabase::SetAside> openOrSetAside(SqliteConnection &db, const QString &path, FlaggedRows &flagged)
+{
+    // Before anything writes to it: a broken file is kept as it is, beside the fresh one.
+    std::optional<QString> fault;
+    if (!startsAsDatabase(path)) {
+        fault = QStringLiteral("not an SQLite file");
+    } else {
+        openConnection(db, path);
+        fault = faultOf(db);
+        if (fault)
+            flagged = readFlaggedRows(db);
+    }
+    std::optional<LocalDatabase::SetAside> setAside;
+    if (fault) {
+        db.close();
+        const QString aside = setFileAside(path);
+        if (!PrivateFiles::makeFile(path))
+            throw DatabaseError(QStringLiteral("cannot create the database file %1").arg(path));
+        openConnection(db, path);
+        setAside = LocalDatabase::SetAside{aside, *fault, flagged.readable, flagged.complete, 0};
+    }
+    return setAside;
+}
+
+// The journal mode, the temporary store and the schema of this version.
+void migrate(SqliteConnection &db)
+{
+    // A file another connection is reading keeps its journal mode; a later open switches it.
+    try {
+        if (!db.useWriteAheadLog())
+            qInfo().noquote() << "LocalDatabase: no write-ahead log, keeping journal mode" << db.journalMode();
+    } catch (const DatabaseError &e) {
+        qWarning().noquote() << "LocalDatabase: keeping the current journal mode:" << e.message();
+    }
+    // Pulled pages wait in temporary tables: in a file (private, deleted as it
+    // opens), not in memory, however many pages come.
+    db.exec(QStringLiteral("PRAGMA temp_store = FILE"));
+    if (db.userVersion() < CacheSchema::version) {
+        SqliteConnection::Transaction transaction(db, SqliteConnection::TransactionMode::Exclusive);
+        const int version = db.userVersion();  // again, now that no one else can change it
+        if (version < CacheSchema::version) {
+            if (version == 0)
+                createSchema(db);
+            else
+                upgradeSchema(db, version);
+            db.setUserVersion(CacheSchema::version);
+        }
+        transaction.commit();
+    }
+}
+
+// The flagged rows of the broken file, written into the fresh one.
+void carryFlaggedRows(SqliteConnection &db, const QString &path, LocalDatabase::SetAside &setAside,
+                      const FlaggedRows &flagged)
+{
+    setAside.carriedRows = writeFlaggedRows(db, flagged);
+    qWarning().noquote() << QStringLiteral("LocalDatabase: %1 is broken (%2); set aside as %3, a fresh cache "
+                                           "started with %4 of its %5 flagged rows%6")
+                                .arg(path, setAside.fault, setAside.brokenPath)
+                                .arg(setAside.carriedRows)
+                                .arg(flagged.count)
+                                .arg(setAside.allFlaggedRead ? QString() : QStringLiteral("; some could not be read"));
+}
+
 }  // namespace
 
 LocalDatabase::LocalDatabase(QString path) : _path(std::move(path)) {}
@@ -786,79 +501,15 @@ SqliteConnection &LocalDatabase::database()
 
 void LocalDatabase::openAndMigrate()
 {
-    // People, phone numbers and money: the folders and files are the user's alone,
-    // also when an older version made them readable to others.
-    const QString folder = QFileInfo(_path).absolutePath();
-    if (!PrivateFiles::makeFolder(folder))
-        throw DatabaseError(QStringLiteral("cannot create the database folder %1").arg(folder));
-    if (_path == defaultPath())
-        PrivateFiles::restrictFolder(QFileInfo(folder).absolutePath());
-    // SQLite gives its journal and log files the mode of the database file.
-    if (!PrivateFiles::makeFile(_path))
-        throw DatabaseError(QStringLiteral("cannot create the database file %1").arg(_path));
-    for (const char *suffix : kCompanionSuffixes)
-        PrivateFiles::restrictFile(_path + QLatin1String(suffix));
-
+    preparePrivateFiles(_path);
     // A local connection: any failure below closes it and leaves this cache closed.
     SqliteConnection db;
-    const auto open = [&] {
-        db.open(_path);
-        // Another process may hold the write lock: the UI thread waits only briefly.
-        db.setBusyTimeout(busyTimeoutMs);
-    };
-    // Before anything writes to it: a broken file is kept as it is, beside the fresh one.
-    std::optional<QString> fault;
     FlaggedRows flagged;
-    if (!startsAsDatabase(_path)) {
-        fault = QStringLiteral("not an SQLite file");
-    } else {
-        open();
-        fault = faultOf(db);
-        if (fault)
-            flagged = readFlaggedRows(db);
-    }
-    std::optional<SetAside> setAside;
-    if (fault) {
-        db.close();
-        const QString aside = setFileAside(_path);
-        if (!PrivateFiles::makeFile(_path))
-            throw DatabaseError(QStringLiteral("cannot create the database file %1").arg(_path));
-        open();
-        setAside = SetAside{aside, *fault, flagged.readable, flagged.complete, 0};
-    }
-    // A file another connection is reading keeps its journal mode; a later open switches it.
-    try {
-        if (!db.useWriteAheadLog())
-            qInfo().noquote() << "LocalDatabase: no write-ahead log, keeping journal mode" << db.journalMode();
-    } catch (const DatabaseError &e) {
-        qWarning().noquote() << "LocalDatabase: keeping the current journal mode:" << e.message();
-    }
-    // Pulled pages wait in temporary tables: in a file (private, deleted as it
-    // opens), not in memory, however many pages come.
-    db.exec(QStringLiteral("PRAGMA temp_store = FILE"));
-    if (db.userVersion() < CacheSchema::version) {
-        SqliteConnection::Transaction transaction(db, SqliteConnection::TransactionMode::Exclusive);
-        const int version = db.userVersion();  // again, now that no one else can change it
-        if (version < CacheSchema::version) {
-            if (version == 0)
-                createSchema(db);
-            else
-                upgradeSchema(db, version);
-            db.setUserVersion(CacheSchema::version);
-        }
-        transaction.commit();
-    }
+    std::optional<SetAside> setAside = openOrSetAside(db, _path, flagged);
+    migrate(db);
     // A later version's database is used as it is and keeps its version.
-    if (setAside) {
-        setAside->carriedRows = writeFlaggedRows(db, flagged);
-        qWarning().noquote() << QStringLiteral("LocalDatabase: %1 is broken (%2); set aside as %3, a fresh cache "
-                                               "started with %4 of its %5 flagged rows%6")
-                                    .arg(_path, setAside->fault, setAside->brokenPath)
-                                    .arg(setAside->carriedRows)
-                                    .arg(flagged.count)
-                                    .arg(setAside->allFlaggedRead ? QString()
-                                                                  : QStringLiteral("; some could not be read"));
-    }
+    if (setAside)
+        carryFlaggedRows(db, _path, *setAside, flagged);
     _db = std::move(db);
     if (setAside)
         announce(*setAside);

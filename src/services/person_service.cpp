@@ -63,6 +63,43 @@ void putText(QJsonObject &body, const char *key, const FieldEdit<QString> &edit)
                      QStringLiteral("HTTP %1: %2").arg(response.status).arg(QString::fromUtf8(response.body)));
 }
 
+// The fields an edit sends: the changed ones, a cleared one as null or [].
+QJsonObject personChangesBody(const PersonChanges &changes, const std::optional<QString> &myRelationType)
+{
+    const auto asText = [](const QString &v) { return QJsonValue(v); };
+    QJsonObject body;
+    putText(body, "name", changes.name);
+    putText(body, "phone", changes.phone);
+    putText(body, "email", changes.email);
+    putText(body, "company", changes.company);
+    putText(body, "title", changes.title);
+    putText(body, "wechat", changes.wechat);
+    putText(body, "address", changes.address);
+    putEdit(body, "contacts", changes.contacts, QJsonArray(), [](const QJsonArray &v) { return QJsonValue(v); });
+    putEdit(body, "tags", changes.tags, QJsonArray(), [](const QString &v) { return tagList(v); });
+    putEdit(body, "notes", changes.notes, QJsonValue::Null, asText);
+    putEdit(body, "category", changes.category, QJsonValue::Null, asText);
+    if (myRelationType)
+        body.insert("my_relation_type", *myRelationType);
+    putEdit(body, "value_score", changes.valueScore, QJsonValue::Null, [](qint64 v) { return QJsonValue(v); });
+    return body;
+}
+
+// The caller's whole copy of the person with the sent fields on top, when it has one.
+std::optional<QJsonObject> wholeRow(const std::optional<QJsonObject> &current, const QJsonObject &body,
+                                    const QString &id)
+{
+    std::optional<QJsonObject> whole;
+    if (current && !current->isEmpty()) {
+        whole = *current;
+        for (auto it = body.begin(); it != body.end(); ++it)
+            whole->insert(it.key(), it.value());
+        whole->insert("id", id);
+        whole->insert("locally_updated", 1);
+    }
+    return whole;
+}
+
 }  // namespace
 
 PersonService &PersonService::instance()
@@ -233,22 +270,7 @@ QCoro::Task<PersonWrite> PersonService::createPerson(NewPerson fields, std::opti
 QCoro::Task<PersonWrite> PersonService::updatePerson(QString id, std::optional<QString> myRelationType,
                                                      PersonChanges changes, std::optional<QJsonObject> current)
 {
-    const auto asText = [](const QString &v) { return QJsonValue(v); };
-    QJsonObject body;
-    putText(body, "name", changes.name);
-    putText(body, "phone", changes.phone);
-    putText(body, "email", changes.email);
-    putText(body, "company", changes.company);
-    putText(body, "title", changes.title);
-    putText(body, "wechat", changes.wechat);
-    putText(body, "address", changes.address);
-    putEdit(body, "contacts", changes.contacts, QJsonArray(), [](const QJsonArray &v) { return QJsonValue(v); });
-    putEdit(body, "tags", changes.tags, QJsonArray(), [](const QString &v) { return tagList(v); });
-    putEdit(body, "notes", changes.notes, QJsonValue::Null, asText);
-    putEdit(body, "category", changes.category, QJsonValue::Null, asText);
-    if (myRelationType)
-        body.insert("my_relation_type", *myRelationType);
-    putEdit(body, "value_score", changes.valueScore, QJsonValue::Null, [](qint64 v) { return QJsonValue(v); });
+    const QJsonObject body = personChangesBody(changes, myRelationType);
 
     if (token()) {
         try {
@@ -282,14 +304,7 @@ QCoro::Task<PersonWrite> PersonService::updatePerson(QString id, std::optional<Q
     // A row missing from the cache gets the caller's whole copy first: the sent
     // fields alone are no record the cache can show or push. Rows holding an
     // unpushed change keep it (cachePersons skips them); the fields go on top.
-    std::optional<QJsonObject> whole;
-    if (current && !current->isEmpty()) {
-        whole = *current;
-        for (auto it = body.begin(); it != body.end(); ++it)
-            whole->insert(it.key(), it.value());
-        whole->insert("id", id);
-        whole->insert("locally_updated", 1);
-    }
+    const std::optional<QJsonObject> whole = wholeRow(current, body, id);
     const auto write = [&] {
         if (whole)
             database().cachePersons({*whole});

@@ -231,6 +231,35 @@ QCoro::Task<SyncManager::FetchEnd> SyncManager::_fetchAllFromCloud(QString token
     co_return FetchEnd::lastPage;
 }
 
+// The user's flagged rows of every table, as push records, and the rows by table.
+void SyncManager::_collectPending(const QString &userId, QJsonArray &records, QHash<QString, QList<QJsonObject>> &sent)
+{
+    for (const QString &table : SyncTables::tables()) {
+        const QList<QJsonObject> rows = database().getPendingSync(userId, table);
+        for (const QJsonObject &row : rows)
+            records.append(_buildPushRecord(table, row));
+        if (!rows.isEmpty())
+            sent.insert(table, rows);
+    }
+}
+
+// Only rows exactly as they were sent lose their flag: one edited while the
+// push was under way goes again with the next sync.
+void SyncManager::_clearSent(const QString &userId, const QHash<QString, QList<QJsonObject>> &sent)
+{
+    for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
+        QHash<QString, QJsonObject> current;
+        for (const QJsonObject &row : database().getPendingSync(userId, it.key()))
+            current.insert(jStr(row.value(QStringLiteral("id"))), row);
+        for (const QJsonObject &row : it.value()) {
+            const QString id = jStr(row.value(QStringLiteral("id")));
+            const auto now = current.constFind(id);
+            if (now != current.cend() && *now == row)
+                database().clearRecordUpdated(it.key(), id);
+        }
+    }
+}
+
 QCoro::Task<SyncPushResult> SyncManager::pushToCloud()
 {
     const Session &session = Session::current();
@@ -247,13 +276,7 @@ QCoro::Task<SyncPushResult> SyncManager::pushToCloud()
     try {
         QJsonArray records;
         QHash<QString, QList<QJsonObject>> sent;
-        for (const QString &table : SyncTables::tables()) {
-            const QList<QJsonObject> rows = database().getPendingSync(*userId, table);
-            for (const QJsonObject &row : rows)
-                records.append(_buildPushRecord(table, row));
-            if (!rows.isEmpty())
-                sent.insert(table, rows);
-        }
+        _collectPending(*userId, records, sent);
         if (records.isEmpty())
             co_return SyncPushResult{true, 0};
 
@@ -278,21 +301,8 @@ QCoro::Task<SyncPushResult> SyncManager::pushToCloud()
         if (!conflicts)
             co_return SyncPushResult{false, pushed};
 
-        if (*conflicts == 0) {
-            // Only rows exactly as they were sent lose their flag: one edited while the
-            // push was under way goes again with the next sync.
-            for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
-                QHash<QString, QJsonObject> current;
-                for (const QJsonObject &row : database().getPendingSync(*userId, it.key()))
-                    current.insert(jStr(row.value(QStringLiteral("id"))), row);
-                for (const QJsonObject &row : it.value()) {
-                    const QString id = jStr(row.value(QStringLiteral("id")));
-                    const auto now = current.constFind(id);
-                    if (now != current.cend() && *now == row)
-                        database().clearRecordUpdated(it.key(), id);
-                }
-            }
-        }
+        if (*conflicts == 0)
+            _clearSent(*userId, sent);
     } catch (const std::exception &) {
         failed = true;
     }

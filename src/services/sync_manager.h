@@ -4,6 +4,8 @@
 #include "services/sync_result.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMetaObject>
@@ -75,6 +77,8 @@ private:
     enum class FetchEnd { lastPage, tableLimit, pullLimit };
     QCoro::Task<FetchEnd> _fetchAllFromCloud(QString token, SyncPullBatch &batch, QString table, PullTotals &totals);
     static QJsonObject _buildPushRecord(const QString &table, const QJsonObject &row);
+    void _collectPending(const QString &userId, QJsonArray &records, QHash<QString, QList<QJsonObject>> &sent);
+    void _clearSent(const QString &userId, const QHash<QString, QList<QJsonObject>> &sent);
 
     LocalDatabase *_database = nullptr;
     SyncStatus _status = SyncStatus::idle;

@@ -107,6 +107,15 @@ void scanRecords(JsonReader &reader, QSet<QString> &seen, std::string &key, Reco
     } while (reader.nextInArray());
 }
 
+// "has_more": anything but a bool reads as false.
+bool readHasMore(JsonReader &reader)
+{
+    if (reader.peek() == JsonReader::Kind::Bool)
+        return reader.readBool();
+    reader.skipValue();
+    return false;
+}
+
 }  // namespace
 
 SyncPullBatch::SyncPullBatch(LocalDatabase &database, QString table) : _database(database), _table(std::move(table))
@@ -154,12 +163,7 @@ SyncPullBatch::Page SyncPullBatch::add(const QByteArray &body)
                         reader.skipValue();
                     end = reader.offset();
                 } else if (name == QByteArrayView("has_more")) {
-                    if (reader.peek() == JsonReader::Kind::Bool) {
-                        page.hasMore = reader.readBool();
-                    } else {
-                        page.hasMore = false;
-                        reader.skipValue();
-                    }
+                    page.hasMore = readHasMore(reader);
                 } else {
                     reader.skipValue();
                 }

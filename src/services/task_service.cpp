@@ -38,6 +38,56 @@ Task taskFrom(const QJsonObject &record)
     return Task(normalizeEnumFields(record));
 }
 
+// The body of a new task: its fields, and null for those not given.
+QJsonObject newTaskBody(const NewTask &task)
+{
+    QJsonArray personIds;
+    if (task.personIds) {
+        for (const QString &id : *task.personIds)
+            personIds.append(id);
+    } else if (task.personId) {
+        personIds.append(*task.personId);
+    }
+
+    return QJsonObject{
+        {"title", task.title},
+        {"description", orNull(task.description)},
+        {"status", orNull(task.status)},
+        {"priority", orNull(task.priority)},
+        {"importance", orNull(task.importance)},
+        {"urgency", orNull(task.urgency)},
+        {"person_id", orNull(task.personId)},
+        {"person_ids", personIds},
+        {"budget_amount", orNull(task.budgetAmount)},
+        {"start_date", dateOrNull(task.startDate)},
+        {"end_date", dateOrNull(task.endDate)},
+        {"start_time", QJsonValue::Null},
+        {"end_time", QJsonValue::Null},
+        {"is_all_day", true},
+        {"reminder", task.reminder ? QJsonValue(*task.reminder) : QJsonValue(QJsonValue::Null)},
+        {"is_recurring", orNull(task.isRecurring)},
+        {"recurrence_pattern", orNull(task.recurrencePattern)},
+        {"recurrence_interval", task.recurrenceInterval.value_or(1)},
+        {"calendar_type", task.calendarType.value_or(QStringLiteral("solar"))},
+        {"lunar_month", orNull(task.lunarMonth)},
+        {"lunar_day", orNull(task.lunarDay)},
+        {"notes", orNull(task.notes)},
+    };
+}
+
+// The new task as the cache keeps it until the server has it.
+QJsonObject localNewTask(const QJsonObject &body, const QString &userId)
+{
+    QJsonObject local = body;
+    local.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    local.insert(QStringLiteral("user_id"), userId);
+    local.insert(QStringLiteral("is_active"), 1);
+    local.insert(QStringLiteral("created_at"), LocalDatabase::localTimestamp());
+    local.insert(QStringLiteral("updated_at"), LocalDatabase::localTimestamp());
+    local.insert(QStringLiteral("locally_updated"), 1);
+    return local;
+}
+
 }  // namespace
 
 QJsonObject TaskChanges::toFields() const
@@ -200,47 +250,10 @@ QCoro::Task<QJsonValue> TaskService::getQuadrants()
 QCoro::Task<QJsonValue> TaskService::createTask(NewTask task)
 {
     const QString userId = task.userId.value_or(QStringLiteral("unknown"));
-    QJsonArray personIds;
-    if (task.personIds) {
-        for (const QString &id : *task.personIds)
-            personIds.append(id);
-    } else if (task.personId) {
-        personIds.append(*task.personId);
-    }
-
-    QJsonObject body{
-        {"title", task.title},
-        {"description", orNull(task.description)},
-        {"status", orNull(task.status)},
-        {"priority", orNull(task.priority)},
-        {"importance", orNull(task.importance)},
-        {"urgency", orNull(task.urgency)},
-        {"person_id", orNull(task.personId)},
-        {"person_ids", personIds},
-        {"budget_amount", orNull(task.budgetAmount)},
-        {"start_date", dateOrNull(task.startDate)},
-        {"end_date", dateOrNull(task.endDate)},
-        {"start_time", QJsonValue::Null},
-        {"end_time", QJsonValue::Null},
-        {"is_all_day", true},
-        {"reminder", task.reminder ? QJsonValue(*task.reminder) : QJsonValue(QJsonValue::Null)},
-        {"is_recurring", orNull(task.isRecurring)},
-        {"recurrence_pattern", orNull(task.recurrencePattern)},
-        {"recurrence_interval", task.recurrenceInterval.value_or(1)},
-        {"calendar_type", task.calendarType.value_or(QStringLiteral("solar"))},
-        {"lunar_month", orNull(task.lunarMonth)},
-        {"lunar_day", orNull(task.lunarDay)},
-        {"notes", orNull(task.notes)},
-    };
+    QJsonObject body = newTaskBody(task);
 
     // The client-made record exists before any request, for the offline path.
-    QJsonObject local = body;
-    local.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
-    local.insert(QStringLiteral("user_id"), userId);
-    local.insert(QStringLiteral("is_active"), 1);
-    local.insert(QStringLiteral("created_at"), LocalDatabase::localTimestamp());
-    local.insert(QStringLiteral("updated_at"), LocalDatabase::localTimestamp());
-    local.insert(QStringLiteral("locally_updated"), 1);
+    QJsonObject local = localNewTask(body, userId);
 
     if (hasToken()) {
         std::optional<QJsonValue> accepted;

@@ -1,19 +1,22 @@
 #include "utils/graph_layout.h"
 
 #include <QRandomGenerator>
+#include <QThread>
+#include <QThreadPool>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+#define QUILLMOSS_X86_KERNELS 1
 #endif
 
-#include <QThread>
-
 #include <algorithm>
-#include <barrier>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <numbers>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 int SystemLayoutRandom::bounded(int bound)
@@ -49,6 +52,8 @@ QVector<QPointF> GraphLayout::startPositions(const GraphLayoutInput &input, doub
 
 namespace {
 
+using Kernel = GraphLayout::Kernel;
+
 double clampAxis(double v, double size, double margin)
 {
     if (size - margin < margin)
@@ -56,77 +61,171 @@ double clampAxis(double v, double size, double margin)
     return std::clamp(v, margin, size - margin);
 }
 
-// The repulsion of rows [from, n): each row i pushes itself away from every
-// j > i, summing its own force over j in order and handing each j its share.
-void repelRows(qsizetype from, qsizetype n, const double *x, const double *y, double *gx, double *gy)
+// The repulsion between two nodes, δ / d · 2500 / d² for δ = a − b, as the
+// force on a; b takes it with the opposite sign.
+inline void pairForce(double dx, double dy, double &ax, double &ay)
 {
-    for (qsizetype i = from; i < n; ++i) {
+    const double d = std::sqrt(dx * dx + dy * dy) + 0.1;
+    const double k = GraphLayout::kRepulsion / (d * d * d);
+    ax = dx * k;
+    ay = dy * k;
+}
+
+// The pass over all pairs, row by row: row i sums its force over every later
+// row in order and hands each later row its share. These kernels do a part of
+// it with the very operations the pass does there, in its order, so their
+// figures are the pass's to the bit:
+//
+// rows: the rows [lo, hi), each summing over every later row up to n and
+// handing shares to the later rows below shareEnd (at least hi); a row's entry
+// ends as the shares it was handed before plus its own sum.
+//
+// shares: the shares the rows [0, rows) hand each of the rows [lo, hi), in
+// row order, written as the first part of those rows' entries. With them a
+// band of rows can be worked out from the positions alone, on another thread.
+
+void rowsPlain(qsizetype lo, qsizetype hi, qsizetype shareEnd, qsizetype n, const double *x, const double *y,
+               double *gx, double *gy)
+{
+    for (qsizetype i = lo; i < hi; ++i) {
         const double xi = x[i];
         const double yi = y[i];
         double sx = 0.0;
         double sy = 0.0;
-        for (qsizetype j = i + 1; j < n; ++j) {
-            const double dx = xi - x[j];
-            const double dy = yi - y[j];
-            const double d = std::sqrt(dx * dx + dy * dy) + 0.1;
-            // δ / d · 2500 / d²
-            const double k = GraphLayout::kRepulsion / (d * d * d);
-            const double ax = dx * k;
-            const double ay = dy * k;
+        qsizetype j = i + 1;
+        for (; j < shareEnd; ++j) {
+            double ax, ay;
+            pairForce(xi - x[j], yi - y[j], ax, ay);
             sx += ax;
             sy += ay;
             gx[j] -= ax;
             gy[j] -= ay;
+        }
+        for (; j < n; ++j) {
+            double ax, ay;
+            pairForce(xi - x[j], yi - y[j], ax, ay);
+            sx += ax;
+            sy += ay;
         }
         gx[i] += sx;
         gy[i] += sy;
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+void sharesPlain(qsizetype rows, qsizetype lo, qsizetype hi, const double *x, const double *y, double *gx, double *gy)
+{
+    for (qsizetype j = lo; j < hi; ++j) {
+        double cx = 0.0;
+        double cy = 0.0;
+        for (qsizetype i = 0; i < rows; ++i) {
+            double ax, ay;
+            pairForce(x[i] - x[j], y[i] - y[j], ax, ay);
+            cx -= ax;
+            cy -= ay;
+        }
+        gx[j] = cx;
+        gy[j] = cy;
+    }
+}
+
+#ifdef QUILLMOSS_X86_KERNELS
 // g++ 12 warns about the undefined source inside the header's square root.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-// The same sums, eight rows at a time in the lanes of one register. Every
-// lane adds its terms in the order repelRows does and every column takes its
-// shares row by row, so the figures are the same to the last bit; only the
-// square roots and divisions of eight rows run together.
-__attribute__((target("avx512f"))) void repelRowsByEight(qsizetype n, const double *x, const double *y, double *gx,
-                                                         double *gy)
+
+// The pairs inside a block of rows: they come first in each of its rows.
+template <int L>
+inline void blockPairs(qsizetype i, const double *x, const double *y, double *gx, double *gy, double *sx, double *sy)
 {
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        double sx[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-        double sy[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-        // The pairs inside the block first: they come first in each row.
-        for (int a = 0; a < 8; ++a) {
-            for (int b = a + 1; b < 8; ++b) {
-                const double dx = x[i + a] - x[i + b];
-                const double dy = y[i + a] - y[i + b];
-                const double d = std::sqrt(dx * dx + dy * dy) + 0.1;
-                const double k = GraphLayout::kRepulsion / (d * d * d);
-                const double ax = dx * k;
-                const double ay = dy * k;
-                sx[a] += ax;
-                sy[a] += ay;
-                gx[i + b] -= ax;
-                gy[i + b] -= ay;
-            }
+    for (int a = 0; a < L; ++a) {
+        for (int b = a + 1; b < L; ++b) {
+            double ax, ay;
+            pairForce(x[i + a] - x[i + b], y[i + a] - y[i + b], ax, ay);
+            sx[a] += ax;
+            sy[a] += ay;
+            gx[i + b] -= ax;
+            gy[i + b] -= ay;
         }
+    }
+}
+
+__attribute__((target("avx512f"), always_inline)) inline __m512d force512(__m512d dx, __m512d dy)
+{
+    const __m512d d =
+        _mm512_add_pd(_mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy))), _mm512_set1_pd(0.1));
+    return _mm512_div_pd(_mm512_set1_pd(GraphLayout::kRepulsion), _mm512_mul_pd(_mm512_mul_pd(d, d), d));
+}
+
+// Eight vectors of eight read as the rows of a matrix come out as its columns.
+__attribute__((target("avx512f"), always_inline)) inline void transpose8(__m512d *v)
+{
+    __m512d t[8];
+    for (int k = 0; k < 8; k += 2) {
+        t[k] = _mm512_unpacklo_pd(v[k], v[k + 1]);
+        t[k + 1] = _mm512_unpackhi_pd(v[k], v[k + 1]);
+    }
+    const __m512i pairsLow = _mm512_set_epi64(13, 12, 5, 4, 9, 8, 1, 0);
+    const __m512i pairsHigh = _mm512_set_epi64(15, 14, 7, 6, 11, 10, 3, 2);
+    __m512d u[8];
+    for (int half = 0; half < 8; half += 4) {
+        u[half] = _mm512_permutex2var_pd(t[half], pairsLow, t[half + 2]);
+        u[half + 1] = _mm512_permutex2var_pd(t[half + 1], pairsLow, t[half + 3]);
+        u[half + 2] = _mm512_permutex2var_pd(t[half], pairsHigh, t[half + 2]);
+        u[half + 3] = _mm512_permutex2var_pd(t[half + 1], pairsHigh, t[half + 3]);
+    }
+    const __m512i quadsLow = _mm512_set_epi64(11, 10, 9, 8, 3, 2, 1, 0);
+    const __m512i quadsHigh = _mm512_set_epi64(15, 14, 13, 12, 7, 6, 5, 4);
+    for (int k = 0; k < 4; ++k) {
+        v[k] = _mm512_permutex2var_pd(u[k], quadsLow, u[k + 4]);
+        v[k + 4] = _mm512_permutex2var_pd(u[k], quadsHigh, u[k + 4]);
+    }
+}
+
+// Eight rows at a time in the lanes of a register. Eight later rows at a time
+// take their shares: the eight by eight forces are turned over so that each
+// later row's lane subtracts the eight rows' shares in row order.
+__attribute__((target("avx512f"))) void rows512(qsizetype lo, qsizetype hi, qsizetype shareEnd, qsizetype n,
+                                                const double *x, const double *y, double *gx, double *gy)
+{
+    qsizetype i = lo;
+    for (; i + 8 <= hi; i += 8) {
+        alignas(64) double sx[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+        alignas(64) double sy[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+        blockPairs<8>(i, x, y, gx, gy, sx, sy);
         const __m512d xi = _mm512_loadu_pd(x + i);
         const __m512d yi = _mm512_loadu_pd(y + i);
-        const __m512d repulsion = _mm512_set1_pd(GraphLayout::kRepulsion);
-        const __m512d soft = _mm512_set1_pd(0.1);
-        __m512d accX = _mm512_loadu_pd(sx);
-        __m512d accY = _mm512_loadu_pd(sy);
+        __m512d accX = _mm512_load_pd(sx);
+        __m512d accY = _mm512_load_pd(sy);
+        qsizetype j = i + 8;
+        for (; j + 8 <= shareEnd; j += 8) {
+            __m512d fx[8];
+            __m512d fy[8];
+            for (int c = 0; c < 8; ++c) {
+                const __m512d dx = _mm512_sub_pd(xi, _mm512_set1_pd(x[j + c]));
+                const __m512d dy = _mm512_sub_pd(yi, _mm512_set1_pd(y[j + c]));
+                const __m512d k = force512(dx, dy);
+                fx[c] = _mm512_mul_pd(dx, k);
+                fy[c] = _mm512_mul_pd(dy, k);
+                accX = _mm512_add_pd(accX, fx[c]);
+                accY = _mm512_add_pd(accY, fy[c]);
+            }
+            transpose8(fx);
+            transpose8(fy);
+            __m512d cx = _mm512_loadu_pd(gx + j);
+            __m512d cy = _mm512_loadu_pd(gy + j);
+            for (int a = 0; a < 8; ++a) {
+                cx = _mm512_sub_pd(cx, fx[a]);
+                cy = _mm512_sub_pd(cy, fy[a]);
+            }
+            _mm512_storeu_pd(gx + j, cx);
+            _mm512_storeu_pd(gy + j, cy);
+        }
         alignas(64) double ax[8];
         alignas(64) double ay[8];
-        for (qsizetype j = i + 8; j < n; ++j) {
+        for (; j < shareEnd; ++j) {
             const __m512d dx = _mm512_sub_pd(xi, _mm512_set1_pd(x[j]));
             const __m512d dy = _mm512_sub_pd(yi, _mm512_set1_pd(y[j]));
-            const __m512d d =
-                _mm512_add_pd(_mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy))), soft);
-            const __m512d k = _mm512_div_pd(repulsion, _mm512_mul_pd(_mm512_mul_pd(d, d), d));
+            const __m512d k = force512(dx, dy);
             const __m512d fx = _mm512_mul_pd(dx, k);
             const __m512d fy = _mm512_mul_pd(dy, k);
             accX = _mm512_add_pd(accX, fx);
@@ -136,142 +235,205 @@ __attribute__((target("avx512f"))) void repelRowsByEight(qsizetype n, const doub
             gx[j] = gx[j] - ax[0] - ax[1] - ax[2] - ax[3] - ax[4] - ax[5] - ax[6] - ax[7];
             gy[j] = gy[j] - ay[0] - ay[1] - ay[2] - ay[3] - ay[4] - ay[5] - ay[6] - ay[7];
         }
-        _mm512_storeu_pd(sx, accX);
-        _mm512_storeu_pd(sy, accY);
+        for (; j < n; ++j) {
+            const __m512d dx = _mm512_sub_pd(xi, _mm512_set1_pd(x[j]));
+            const __m512d dy = _mm512_sub_pd(yi, _mm512_set1_pd(y[j]));
+            const __m512d k = force512(dx, dy);
+            accX = _mm512_add_pd(accX, _mm512_mul_pd(dx, k));
+            accY = _mm512_add_pd(accY, _mm512_mul_pd(dy, k));
+        }
+        _mm512_store_pd(sx, accX);
+        _mm512_store_pd(sy, accY);
         for (int a = 0; a < 8; ++a) {
             gx[i + a] += sx[a];
             gy[i + a] += sy[a];
         }
     }
-    repelRows(i, n, x, y, gx, gy);
+    rowsPlain(i, hi, shareEnd, n, x, y, gx, gy);
+}
+
+__attribute__((target("avx512f"))) void shares512(qsizetype rows, qsizetype lo, qsizetype hi, const double *x,
+                                                  const double *y, double *gx, double *gy)
+{
+    qsizetype j = lo;
+    for (; j + 8 <= hi; j += 8) {
+        const __m512d xj = _mm512_loadu_pd(x + j);
+        const __m512d yj = _mm512_loadu_pd(y + j);
+        __m512d cx = _mm512_setzero_pd();
+        __m512d cy = _mm512_setzero_pd();
+        for (qsizetype i = 0; i < rows; ++i) {
+            const __m512d dx = _mm512_sub_pd(_mm512_set1_pd(x[i]), xj);
+            const __m512d dy = _mm512_sub_pd(_mm512_set1_pd(y[i]), yj);
+            const __m512d k = force512(dx, dy);
+            cx = _mm512_sub_pd(cx, _mm512_mul_pd(dx, k));
+            cy = _mm512_sub_pd(cy, _mm512_mul_pd(dy, k));
+        }
+        _mm512_storeu_pd(gx + j, cx);
+        _mm512_storeu_pd(gy + j, cy);
+    }
+    sharesPlain(rows, j, hi, x, y, gx, gy);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256d force256(__m256d dx, __m256d dy)
+{
+    const __m256d d =
+        _mm256_add_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy))), _mm256_set1_pd(0.1));
+    return _mm256_div_pd(_mm256_set1_pd(GraphLayout::kRepulsion), _mm256_mul_pd(_mm256_mul_pd(d, d), d));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void transpose4(__m256d *v)
+{
+    const __m256d t0 = _mm256_unpacklo_pd(v[0], v[1]);
+    const __m256d t1 = _mm256_unpackhi_pd(v[0], v[1]);
+    const __m256d t2 = _mm256_unpacklo_pd(v[2], v[3]);
+    const __m256d t3 = _mm256_unpackhi_pd(v[2], v[3]);
+    v[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+    v[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+    v[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+    v[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// rows512 four rows at a time.
+__attribute__((target("avx2"))) void rows256(qsizetype lo, qsizetype hi, qsizetype shareEnd, qsizetype n,
+                                             const double *x, const double *y, double *gx, double *gy)
+{
+    qsizetype i = lo;
+    for (; i + 4 <= hi; i += 4) {
+        alignas(32) double sx[4] = {0.0, 0.0, 0.0, 0.0};
+        alignas(32) double sy[4] = {0.0, 0.0, 0.0, 0.0};
+        blockPairs<4>(i, x, y, gx, gy, sx, sy);
+        const __m256d xi = _mm256_loadu_pd(x + i);
+        const __m256d yi = _mm256_loadu_pd(y + i);
+        __m256d accX = _mm256_load_pd(sx);
+        __m256d accY = _mm256_load_pd(sy);
+        qsizetype j = i + 4;
+        for (; j + 4 <= shareEnd; j += 4) {
+            __m256d fx[4];
+            __m256d fy[4];
+            for (int c = 0; c < 4; ++c) {
+                const __m256d dx = _mm256_sub_pd(xi, _mm256_set1_pd(x[j + c]));
+                const __m256d dy = _mm256_sub_pd(yi, _mm256_set1_pd(y[j + c]));
+                const __m256d k = force256(dx, dy);
+                fx[c] = _mm256_mul_pd(dx, k);
+                fy[c] = _mm256_mul_pd(dy, k);
+                accX = _mm256_add_pd(accX, fx[c]);
+                accY = _mm256_add_pd(accY, fy[c]);
+            }
+            transpose4(fx);
+            transpose4(fy);
+            __m256d cx = _mm256_loadu_pd(gx + j);
+            __m256d cy = _mm256_loadu_pd(gy + j);
+            for (int a = 0; a < 4; ++a) {
+                cx = _mm256_sub_pd(cx, fx[a]);
+                cy = _mm256_sub_pd(cy, fy[a]);
+            }
+            _mm256_storeu_pd(gx + j, cx);
+            _mm256_storeu_pd(gy + j, cy);
+        }
+        alignas(32) double ax[4];
+        alignas(32) double ay[4];
+        for (; j < shareEnd; ++j) {
+            const __m256d dx = _mm256_sub_pd(xi, _mm256_set1_pd(x[j]));
+            const __m256d dy = _mm256_sub_pd(yi, _mm256_set1_pd(y[j]));
+            const __m256d k = force256(dx, dy);
+            const __m256d fx = _mm256_mul_pd(dx, k);
+            const __m256d fy = _mm256_mul_pd(dy, k);
+            accX = _mm256_add_pd(accX, fx);
+            accY = _mm256_add_pd(accY, fy);
+            _mm256_store_pd(ax, fx);
+            _mm256_store_pd(ay, fy);
+            gx[j] = gx[j] - ax[0] - ax[1] - ax[2] - ax[3];
+            gy[j] = gy[j] - ay[0] - ay[1] - ay[2] - ay[3];
+        }
+        for (; j < n; ++j) {
+            const __m256d dx = _mm256_sub_pd(xi, _mm256_set1_pd(x[j]));
+            const __m256d dy = _mm256_sub_pd(yi, _mm256_set1_pd(y[j]));
+            const __m256d k = force256(dx, dy);
+            accX = _mm256_add_pd(accX, _mm256_mul_pd(dx, k));
+            accY = _mm256_add_pd(accY, _mm256_mul_pd(dy, k));
+        }
+        _mm256_store_pd(sx, accX);
+        _mm256_store_pd(sy, accY);
+        for (int a = 0; a < 4; ++a) {
+            gx[i + a] += sx[a];
+            gy[i + a] += sy[a];
+        }
+    }
+    rowsPlain(i, hi, shareEnd, n, x, y, gx, gy);
+}
+
+__attribute__((target("avx2"))) void shares256(qsizetype rows, qsizetype lo, qsizetype hi, const double *x,
+                                               const double *y, double *gx, double *gy)
+{
+    qsizetype j = lo;
+    for (; j + 4 <= hi; j += 4) {
+        const __m256d xj = _mm256_loadu_pd(x + j);
+        const __m256d yj = _mm256_loadu_pd(y + j);
+        __m256d cx = _mm256_setzero_pd();
+        __m256d cy = _mm256_setzero_pd();
+        for (qsizetype i = 0; i < rows; ++i) {
+            const __m256d dx = _mm256_sub_pd(_mm256_set1_pd(x[i]), xj);
+            const __m256d dy = _mm256_sub_pd(_mm256_set1_pd(y[i]), yj);
+            const __m256d k = force256(dx, dy);
+            cx = _mm256_sub_pd(cx, _mm256_mul_pd(dx, k));
+            cy = _mm256_sub_pd(cy, _mm256_mul_pd(dy, k));
+        }
+        _mm256_storeu_pd(gx + j, cx);
+        _mm256_storeu_pd(gy + j, cy);
+    }
+    sharesPlain(rows, j, hi, x, y, gx, gy);
 }
 #pragma GCC diagnostic pop
 #endif
 
-void repel(qsizetype n, const double *x, const double *y, double *gx, double *gy)
+// The widest kernel the processor runs; one asked for that it lacks falls back to plain.
+Kernel usable(Kernel kernel)
 {
-#if defined(__x86_64__) && defined(__GNUC__)
+#ifdef QUILLMOSS_X86_KERNELS
     static const bool avx512 = __builtin_cpu_supports("avx512f");
-    if (avx512)
-        return repelRowsByEight(n, x, y, gx, gy);
-#endif
-    repelRows(0, n, x, y, gx, gy);
-}
-
-// The repulsion on rows [from, to) alone, each row reading only the
-// positions: first the shares the rows before it hand it, in their order,
-// then its own sum over the rows after it. These are the very operations the
-// pair loop above performs for the row, so bands of rows can run on
-// separate threads and still give its figures to the bit.
-void repelBand(qsizetype from, qsizetype to, qsizetype n, const double *x, const double *y, double *gx, double *gy)
-{
-    for (qsizetype j = from; j < to; ++j) {
-        const double xj = x[j];
-        const double yj = y[j];
-        double cx = 0.0;
-        double cy = 0.0;
-        for (qsizetype i = 0; i < j; ++i) {
-            const double dx = x[i] - xj;
-            const double dy = y[i] - yj;
-            const double d = std::sqrt(dx * dx + dy * dy) + 0.1;
-            const double k = GraphLayout::kRepulsion / (d * d * d);
-            cx -= dx * k;
-            cy -= dy * k;
-        }
-        double sx = 0.0;
-        double sy = 0.0;
-        for (qsizetype i = j + 1; i < n; ++i) {
-            const double dx = xj - x[i];
-            const double dy = yj - y[i];
-            const double d = std::sqrt(dx * dx + dy * dy) + 0.1;
-            const double k = GraphLayout::kRepulsion / (d * d * d);
-            sx += dx * k;
-            sy += dy * k;
-        }
-        gx[j] = cx + sx;
-        gy[j] = cy + sy;
-    }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"), always_inline)) inline void share(__m256d dx, __m256d dy, __m256d &accX, __m256d &accY,
-                                                                 bool subtract)
-{
-    const __m256d d =
-        _mm256_add_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy))), _mm256_set1_pd(0.1));
-    const __m256d k = _mm256_div_pd(_mm256_set1_pd(GraphLayout::kRepulsion), _mm256_mul_pd(_mm256_mul_pd(d, d), d));
-    if (subtract) {
-        accX = _mm256_sub_pd(accX, _mm256_mul_pd(dx, k));
-        accY = _mm256_sub_pd(accY, _mm256_mul_pd(dy, k));
-    } else {
-        accX = _mm256_add_pd(accX, _mm256_mul_pd(dx, k));
-        accY = _mm256_add_pd(accY, _mm256_mul_pd(dy, k));
-    }
-}
-
-// repelBand four rows at a time in the lanes of one register: each lane does
-// its row's operations in the same order, only four rows' square roots and
-// divisions run together.
-__attribute__((target("avx2"))) void repelBandByFour(qsizetype from, qsizetype to, qsizetype n, const double *x,
-                                                     const double *y, double *gx, double *gy)
-{
-    auto term = [&](qsizetype a, qsizetype b, double &ax, double &ay) {
-        const double dx = x[a] - x[b];
-        const double dy = y[a] - y[b];
-        const double d = std::sqrt(dx * dx + dy * dy) + 0.1;
-        const double k = GraphLayout::kRepulsion / (d * d * d);
-        ax = dx * k;
-        ay = dy * k;
-    };
-    qsizetype j = from;
-    for (; j + 4 <= to; j += 4) {
-        const __m256d xj = _mm256_loadu_pd(x + j);
-        const __m256d yj = _mm256_loadu_pd(y + j);
-        __m256d cX = _mm256_setzero_pd();
-        __m256d cY = _mm256_setzero_pd();
-        for (qsizetype i = 0; i < j; ++i)
-            share(_mm256_sub_pd(_mm256_set1_pd(x[i]), xj), _mm256_sub_pd(_mm256_set1_pd(y[i]), yj), cX, cY, true);
-        alignas(32) double cx[4];
-        alignas(32) double cy[4];
-        alignas(32) double sx[4] = {0.0, 0.0, 0.0, 0.0};
-        alignas(32) double sy[4] = {0.0, 0.0, 0.0, 0.0};
-        _mm256_store_pd(cx, cX);
-        _mm256_store_pd(cy, cY);
-        // Inside the block: shares from the rows before, sums over the rows after.
-        for (int a = 0; a < 4; ++a) {
-            for (int b = 0; b < a; ++b) {
-                double ax, ay;
-                term(j + b, j + a, ax, ay);
-                cx[a] -= ax;
-                cy[a] -= ay;
-            }
-            for (int b = a + 1; b < 4; ++b) {
-                double ax, ay;
-                term(j + a, j + b, ax, ay);
-                sx[a] += ax;
-                sy[a] += ay;
-            }
-        }
-        __m256d sX = _mm256_load_pd(sx);
-        __m256d sY = _mm256_load_pd(sy);
-        for (qsizetype i = j + 4; i < n; ++i)
-            share(_mm256_sub_pd(xj, _mm256_set1_pd(x[i])), _mm256_sub_pd(yj, _mm256_set1_pd(y[i])), sX, sY, false);
-        _mm256_storeu_pd(gx + j, _mm256_add_pd(_mm256_load_pd(cx), sX));
-        _mm256_storeu_pd(gy + j, _mm256_add_pd(_mm256_load_pd(cy), sY));
-    }
-    repelBand(j, to, n, x, y, gx, gy);
-}
-#endif
-
-void repelBandFast(qsizetype from, qsizetype to, qsizetype n, const double *x, const double *y, double *gx, double *gy)
-{
-#if defined(__x86_64__) && defined(__GNUC__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
-        return repelBandByFour(from, to, n, x, y, gx, gy);
+    if (kernel == Kernel::Best)
+        kernel = avx512 ? Kernel::Avx512 : avx2 ? Kernel::Avx2 : Kernel::Plain;
+    if ((kernel == Kernel::Avx512 && !avx512) || (kernel == Kernel::Avx2 && !avx2))
+        kernel = Kernel::Plain;
+    return kernel;
+#else
+    return Kernel::Plain;
 #endif
-    repelBand(from, to, n, x, y, gx, gy);
 }
+
+void rows(Kernel kernel, qsizetype lo, qsizetype hi, qsizetype shareEnd, qsizetype n, const double *x, const double *y,
+          double *gx, double *gy)
+{
+    switch (kernel) {
+#ifdef QUILLMOSS_X86_KERNELS
+    case Kernel::Avx512:
+        return rows512(lo, hi, shareEnd, n, x, y, gx, gy);
+    case Kernel::Avx2:
+        return rows256(lo, hi, shareEnd, n, x, y, gx, gy);
+#endif
+    default:
+        return rowsPlain(lo, hi, shareEnd, n, x, y, gx, gy);
+    }
+}
+
+void shares(Kernel kernel, qsizetype rowCount, qsizetype lo, qsizetype hi, const double *x, const double *y, double *gx,
+            double *gy)
+{
+    switch (kernel) {
+#ifdef QUILLMOSS_X86_KERNELS
+    case Kernel::Avx512:
+        return shares512(rowCount, lo, hi, x, y, gx, gy);
+    case Kernel::Avx2:
+        return shares256(rowCount, lo, hi, x, y, gx, gy);
+#endif
+    default:
+        return sharesPlain(rowCount, lo, hi, x, y, gx, gy);
+    }
+}
+
+// Rows are worked in blocks of this many, between which a round can end early.
+constexpr qsizetype kBlock = 8;
 
 struct Springs {
     std::vector<std::pair<int, int>> pairs;
@@ -307,55 +469,235 @@ void finishRound(const Springs &s, qsizetype n, double *x, double *y, double *gx
     }
 }
 
-// All rounds with the repulsion spread over `workers` threads in equal bands
-// of rows (every row costs n − 1 pairs). One barrier a round; its completion
-// step finishes the round on a single thread while the others wait.
-bool relaxInBands(int workers, const Springs &s, qsizetype n, double *x, double *y, double *gx, double *gy)
-{
-    auto band = [&](int w) { repelBandFast(n * w / workers, n * (w + 1) / workers, n, x, y, gx, gy); };
-    auto finish = [&]() noexcept { finishRound(s, n, x, y, gx, gy); };
-    std::barrier sync(workers, finish);
-    auto work = [&](int w) {
-        for (int round = 0; round < GraphLayout::kIterations; ++round) {
-            band(w);
-            sync.arrive_and_wait();
+// Pool threads that work out the last bands of rows of a round while the
+// calling thread works down from the first row. The caller never waits for
+// them: when it reaches a band whose helper has not finished, it goes on
+// through the rows itself, and it takes the helpers' figures only for a tail
+// of bands that are all finished. A helper that comes late finds the round
+// over and drops its work; one that never gets a processor costs nothing.
+class Crew {
+public:
+    // Up to `helpers` pool threads, as many as are free; null when none is.
+    static std::shared_ptr<Crew> hire(Kernel kernel, qsizetype n, int helpers)
+    {
+        auto crew = std::shared_ptr<Crew>(new Crew(kernel, n, helpers));
+        int hired = 0;
+        for (int h = 0; h < helpers; ++h) {
+            if (QThreadPool::globalInstance()->tryStart([crew, h] { crew->work(h); }))
+                ++hired;
         }
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(workers - 1);
-    try {
-        for (int w = 1; w < workers; ++w)
-            threads.emplace_back(work, w);
-    } catch (const std::system_error &) {
-        // No threads to be had: nothing has run yet once none started.
-        if (threads.empty())
-            return false;
-        // Some started and wait on the barrier for all `workers`; stand in for
-        // the missing ones so the started ones can finish.
-        const int started = int(threads.size()) + 1;
-        for (int round = 0; round < GraphLayout::kIterations; ++round) {
-            for (int w = started; w < workers; ++w)
-                band(w);
-            band(0);
-            (void)sync.arrive(workers - started);
-            sync.arrive_and_wait();
+        return hired > 0 ? crew : nullptr;
+    }
+
+    qsizetype firstBandRow() const { return _bandStart.front(); }
+
+    // A new round on these positions; helpers take bands from the last.
+    void offer(int round, const double *x, const double *y)
+    {
+        // A buffer no helper holds and none can pick up: the published one
+        // and at most two per helper (one held, one being looked at) are
+        // out, so one is always left.
+        int free = -1;
+        const int published = _published.load();
+        for (int b = 0; b < int(_snapshots.size()) && free < 0; ++b) {
+            if (b != published && _snapshots[b].readers.load() == 0)
+                free = b;
         }
-        for (std::thread &t : threads)
-            t.join();
+        Snapshot &s = _snapshots[free];
+        std::copy_n(x, _n, s.x.begin());
+        std::copy_n(y, _n, s.y.begin());
+        s.round = round;
+        _published.store(free);
+        _round.store(round, std::memory_order_release);
+        _round.notify_all();
+    }
+
+    // When every band from the one holding `row` to the last is finished for
+    // `round`: their figures for the rows from `row` on, and true.
+    bool takeFrom(qsizetype row, int round, double *gx, double *gy)
+    {
+        int band = 0;
+        while (band + 1 < bands() && _bandStart[band + 1] <= row)
+            ++band;
+        std::array<int, GraphLayout::kMaxWorkers> by{};
+        for (int b = band; b < bands(); ++b) {
+            const quint64 state = _state[b].load(std::memory_order_acquire);
+            if (roundOf(state) != round || !(state & kDone))
+                return false;
+            by[b] = helperOf(state);
+        }
+        for (int b = band; b < bands(); ++b) {
+            const qsizetype from = std::max(row, _bandStart[b]);
+            const qsizetype to = b + 1 < bands() ? _bandStart[b + 1] : _n;
+            const Output &out = _out[by[b]];
+            std::copy(out.x.begin() + from, out.x.begin() + to, gx + from);
+            std::copy(out.y.begin() + from, out.y.begin() + to, gy + from);
+        }
         return true;
     }
-    work(0);
-    for (std::thread &t : threads)
-        t.join();
-    return true;
-}
+
+    // No more rounds: the helpers leave as soon as they look.
+    void dismiss()
+    {
+        _finished.store(true);
+        _round.fetch_add(1);
+        _round.notify_all();
+    }
+
+private:
+    static constexpr quint64 kDone = 1;
+    struct Snapshot {
+        std::vector<double> x;
+        std::vector<double> y;
+        int round = -1;
+        std::atomic<int> readers{0};
+    };
+    struct Output {
+        std::vector<double> x;
+        std::vector<double> y;
+    };
+
+    Crew(Kernel kernel, qsizetype n, int helpers)
+        : _kernel(kernel), _n(n), _snapshots(size_t(2 * helpers + 2)), _state(size_t(helpers)), _out(size_t(helpers))
+    {
+        // Equal bands: a band of s rows costs s·(n − s/2) pairs wherever it
+        // stands, as much as the caller's first s rows.
+        for (int b = 0; b < helpers; ++b)
+            _bandStart.push_back(n * (b + 1) / (helpers + 1));
+        for (Snapshot &s : _snapshots) {
+            s.x.resize(size_t(n));
+            s.y.resize(size_t(n));
+        }
+        for (Output &o : _out) {
+            o.x.resize(size_t(n));
+            o.y.resize(size_t(n));
+        }
+    }
+
+    int bands() const { return int(_bandStart.size()); }
+    static int roundOf(quint64 state) { return int(state >> 32) - 1; }
+    static int helperOf(quint64 state) { return int((state >> 1) & 0x7fffffff); }
+    static quint64 stateOf(int round, int helper, bool done)
+    {
+        return (quint64(round + 1) << 32) | (quint64(helper) << 1) | (done ? kDone : 0);
+    }
+
+    // The published positions, held until released; null when none is.
+    Snapshot *hold()
+    {
+        for (;;) {
+            const int p = _published.load();
+            if (p < 0)
+                return nullptr;
+            _snapshots[p].readers.fetch_add(1);
+            // Still the published one: the caller no longer picks it to write into.
+            if (_published.load() == p)
+                return &_snapshots[p];
+            _snapshots[p].readers.fetch_sub(1);
+        }
+    }
+
+    void work(int helper)
+    {
+        int seen = std::numeric_limits<int>::min();
+        for (;;) {
+            int round = _round.load(std::memory_order_acquire);
+            // Rounds come a fraction of a millisecond apart: look for the next
+            // one for a while before sleeping, as waking up takes about as long.
+            const auto lookUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+            while (round == seen && !_finished.load() && std::chrono::steady_clock::now() < lookUntil) {
+                for (int spin = 0; spin < 64 && round == seen; ++spin) {
+#ifdef QUILLMOSS_X86_KERNELS
+                    _mm_pause();
+#endif
+                    round = _round.load(std::memory_order_acquire);
+                }
+            }
+            while (round == seen && !_finished.load()) {
+                _round.wait(seen);
+                round = _round.load(std::memory_order_acquire);
+            }
+            if (_finished.load())
+                return;
+            seen = round;
+            Snapshot *s = hold();
+            if (!s)
+                continue;
+            for (int b = bands() - 1; b >= 0; --b) {
+                if (claim(b, s->round, helper) && !workBand(b, *s, _out[helper]))
+                    break;
+            }
+            s->readers.fetch_sub(1);
+        }
+    }
+
+    bool claim(int band, int round, int helper)
+    {
+        quint64 state = _state[band].load();
+        while (roundOf(state) < round) {
+            if (_state[band].compare_exchange_weak(state, stateOf(round, helper, false)))
+                return true;
+        }
+        return false;
+    }
+
+    // The band's rows from the positions alone; false when the round ended first.
+    bool workBand(int band, const Snapshot &s, Output &out)
+    {
+        const qsizetype lo = _bandStart[band];
+        const qsizetype hi = band + 1 < bands() ? _bandStart[band + 1] : _n;
+        auto current = [&] { return _round.load(std::memory_order_relaxed) == s.round && !_finished.load(); };
+        for (qsizetype j = lo; j < hi; j += kBlock) {
+            if (!current())
+                return false;
+            shares(_kernel, lo, j, std::min(j + kBlock, hi), s.x.data(), s.y.data(), out.x.data(), out.y.data());
+        }
+        for (qsizetype i = lo; i < hi; i += kBlock) {
+            if (!current())
+                return false;
+            rows(_kernel, i, std::min(i + kBlock, hi), hi, _n, s.x.data(), s.y.data(), out.x.data(), out.y.data());
+        }
+        _state[band].store(stateOf(s.round, int(&out - _out.data()), true), std::memory_order_release);
+        return true;
+    }
+
+    const Kernel _kernel;
+    const qsizetype _n;
+    std::vector<qsizetype> _bandStart;
+    std::vector<Snapshot> _snapshots;
+    std::atomic<int> _published{-1};
+    std::atomic<int> _round{-1};
+    std::atomic<bool> _finished{false};
+    std::vector<std::atomic<quint64>> _state;
+    std::vector<Output> _out;
+};
+
+// A band is worth a helper from this many rows on.
+constexpr qsizetype kBandRows = 64;
 
 }  // namespace
+
+void GraphLayout::repelAll(qsizetype n, const double *x, const double *y, double *gx, double *gy, Kernel kernel)
+{
+    std::fill_n(gx, n, 0.0);
+    std::fill_n(gy, n, 0.0);
+    rows(usable(kernel), 0, n, n, n, x, y, gx, gy);
+}
+
+void GraphLayout::repelRange(qsizetype from, qsizetype to, qsizetype n, const double *x, const double *y, double *gx,
+                             double *gy, Kernel kernel)
+{
+    kernel = usable(kernel);
+    shares(kernel, from, from, to, x, y, gx, gy);
+    rows(kernel, from, to, to, n, x, y, gx, gy);
+}
 
 int GraphLayout::workersFor(qsizetype nodes)
 {
     if (nodes < kParallelFrom)
         return 1;
+    // The processors this process may run on; helpers are taken only while
+    // pool threads are free and kept only while they shorten the rounds.
     return std::clamp(QThread::idealThreadCount(), 1, kMaxWorkers);
 }
 
@@ -388,15 +730,45 @@ QVector<QPointF> GraphLayout::relax(QVector<QPointF> start, const QVector<std::p
     double *const gx = fx.data();
     double *const gy = fy.data();
 
-    workers = int(std::clamp<qsizetype>(workers, 1, std::max<qsizetype>(1, n)));
-    if (workers == 1 || !relaxInBands(workers, springs, n, x, y, gx, gy)) {
-        for (int round = 0; round < kIterations; ++round) {
-            std::fill(fx.begin(), fx.end(), 0.0);
-            std::fill(fy.begin(), fy.end(), 0.0);
-            repel(n, x, y, gx, gy);
-            finishRound(springs, n, x, y, gx, gy);
+    const Kernel kernel = usable(Kernel::Best);
+    // Helpers from the work: bands of at least kBandRows rows.
+    const int helpers = int(std::clamp<qsizetype>(std::min<qsizetype>(workers, n / kBandRows) - 1, 0, kMaxWorkers - 1));
+    std::shared_ptr<Crew> crew = helpers > 0 ? Crew::hire(kernel, n, helpers) : nullptr;
+    // The first rounds run alone and time the caller's pace; the helpers
+    // stay only while rounds with them are clearly shorter (on a busy
+    // machine they would take the caller's processor time instead). The
+    // first round with them pays for waking them up and is judged leniently.
+    using Clock = std::chrono::steady_clock;
+    constexpr int kAloneRounds = 2;
+    Clock::duration alone = Clock::duration::max();
+    for (int round = 0; round < kIterations; ++round) {
+        const bool helped = crew && round >= kAloneRounds;
+        const Clock::time_point began = Clock::now();
+        if (helped)
+            crew->offer(round, x, y);
+        std::fill(fx.begin(), fx.end(), 0.0);
+        std::fill(fy.begin(), fy.end(), 0.0);
+        for (qsizetype i = 0; i < n; i += kBlock) {
+            if (helped && i >= crew->firstBandRow() && crew->takeFrom(i, round, gx, gy))
+                break;
+            rows(kernel, i, std::min(i + kBlock, n), n, n, x, y, gx, gy);
+        }
+        finishRound(springs, n, x, y, gx, gy);
+        const Clock::duration took = Clock::now() - began;
+        if (!crew)
+            continue;
+        if (!helped) {
+            alone = std::min(alone, took);
+            continue;
+        }
+        const bool waking = round == kAloneRounds;
+        if (waking ? took * 2 > alone * 3 : took * 10 > alone * 9) {
+            crew->dismiss();
+            crew.reset();
         }
     }
+    if (crew)
+        crew->dismiss();
 
     QVector<QPointF> out(n);
     for (qsizetype i = 0; i < n; ++i)

@@ -43,7 +43,8 @@ public:
     static constexpr double kMaxStep = 8.0;
     static constexpr double kMargin = 60.0;
     static constexpr double kStartOffset = 100.0;
-    // From this many nodes on, the repulsion is spread over threads.
+    // From this many nodes on, pool threads that are free may help with the
+    // repulsion, as long as they shorten the rounds.
     static constexpr qsizetype kParallelFrom = 400;
     static constexpr int kMaxWorkers = 8;
 
@@ -55,11 +56,21 @@ public:
     // than 120 puts every node on its midpoint.
     static QVector<QPointF> relax(QVector<QPointF> start, const QVector<std::pair<int, int>> &edges, double width,
                                   double height);
-    // The same with the repulsion on `workers` threads (1: one plain loop);
+    // The same on at most `workers` threads (1: the calling thread alone);
     // the figures do not depend on it.
     static QVector<QPointF> relax(QVector<QPointF> start, const QVector<std::pair<int, int>> &edges, double width,
                                   double height, int workers);
-    // How many threads relax() uses for a graph of `nodes`.
+    // How many threads relax() may use for a graph of `nodes`.
     static int workersFor(qsizetype nodes);
+
+    // One round's repulsion into gx, gy: of all nodes in one pass, or of the
+    // nodes [from, to) alone, from the positions only, as a helper thread
+    // works out its band. Both give the same figures to the bit, with any
+    // kernel; one the processor lacks runs as Plain.
+    enum class Kernel { Best, Avx512, Avx2, Plain };
+    static void repelAll(qsizetype n, const double *x, const double *y, double *gx, double *gy,
+                         Kernel kernel = Kernel::Best);
+    static void repelRange(qsizetype from, qsizetype to, qsizetype n, const double *x, const double *y, double *gx,
+                           double *gy, Kernel kernel = Kernel::Best);
     static QVector<QPointF> run(const GraphLayoutInput &input, double width, double height, LayoutRandom &random);
 };

@@ -269,6 +269,48 @@ constexpr std::array<unsigned char, 256> kStringBytes = [] {
     return table;
 }();
 
+namespace {
+
+// Past the eight-byte words, from `p`, that hold no quote, backslash, control
+// character or byte above ASCII.
+inline const unsigned char *skipPlainWords(const unsigned char *p, const unsigned char *end)
+{
+    // Eight bytes at a time while none is a quote, a backslash, a control character or above ASCII.
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    while (end - p >= 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        const quint64 quotes = w ^ (ones * '"');
+        const quint64 slashes = w ^ (ones * '\\');
+        const quint64 stop =
+            (w | ((quotes - ones) & ~quotes) | ((slashes - ones) & ~slashes) | ((w - ones * 0x20) & ~w)) & highs;
+        if (stop)
+            return p;
+        p += 8;
+    }
+    return p;
+}
+
+}  // namespace
+
+// Past the escape at `p` (a backslash with at least one byte after it).
+const unsigned char *JsonReader::checkedEscape(const unsigned char *p, const unsigned char *end) const
+{
+    const char e = char(p[1]);
+    if (e == 'u') {
+        if (end - p < 6 || hexValue(char(p[2])) < 0 || hexValue(char(p[3])) < 0 || hexValue(char(p[4])) < 0
+            || hexValue(char(p[5])) < 0)
+            fail("has a bad \\u escape");
+        p += 6;
+    } else if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
+        p += 2;
+    } else {
+        fail("has an unknown escape");
+    }
+    return p;
+}
+
 JsonReader::String JsonReader::readString()
 {
     expect('"');
@@ -278,20 +320,7 @@ JsonReader::String JsonReader::readString()
     const unsigned char *p = begin;
     bool plain = true;
     for (;;) {
-        // Eight bytes at a time while none is a quote, a backslash, a control character or above ASCII.
-        constexpr quint64 ones = 0x0101010101010101ULL;
-        constexpr quint64 highs = 0x8080808080808080ULL;
-        while (end - p >= 8) {
-            quint64 w;
-            std::memcpy(&w, p, 8);
-            const quint64 quotes = w ^ (ones * '"');
-            const quint64 slashes = w ^ (ones * '\\');
-            const quint64 stop =
-                (w | ((quotes - ones) & ~quotes) | ((slashes - ones) & ~slashes) | ((w - ones * 0x20) & ~w)) & highs;
-            if (stop)
-                break;
-            p += 8;
-        }
+        p = skipPlainWords(p, end);
         while (p != end && kStringBytes[*p] == 0)
             ++p;
         if (p == end) {
@@ -309,17 +338,7 @@ JsonReader::String JsonReader::readString()
             _pos = p - text;
             if (end - p < 2)
                 fail("has an unterminated string");
-            const char e = char(p[1]);
-            if (e == 'u') {
-                if (end - p < 6 || hexValue(char(p[2])) < 0 || hexValue(char(p[3])) < 0 || hexValue(char(p[4])) < 0
-                    || hexValue(char(p[5])) < 0)
-                    fail("has a bad \\u escape");
-                p += 6;
-            } else if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
-                p += 2;
-            } else {
-                fail("has an unknown escape");
-            }
+            p = checkedEscape(p, end);
             break;
         }
         case 3:
@@ -332,6 +351,11 @@ JsonReader::String JsonReader::readString()
                 fail("has invalid UTF-8");
             }
             p += length;
+            // Chinese text runs on in three-byte sequences whose lead byte
+            // needs no range check of the next (all but E0 and ED).
+            while (end - p >= 3 && p[0] >= 0xe1 && p[0] <= 0xef && p[0] != 0xed && (p[1] & 0xc0) == 0x80
+                   && (p[2] & 0xc0) == 0x80)
+                p += 3;
         }
         }
     }
@@ -465,6 +489,42 @@ void JsonReader::appendWtf8(std::string &out, String string)
     });
 }
 
+namespace {
+
+// The escape of a quote, a backslash or a control character.
+void appendEscape(std::string &out, unsigned char c)
+{
+    switch (c) {
+    case '"':
+        out.append("\\\"", 2);
+        break;
+    case '\\':
+        out.append("\\\\", 2);
+        break;
+    case '\b':
+        out.append("\\b", 2);
+        break;
+    case '\f':
+        out.append("\\f", 2);
+        break;
+    case '\n':
+        out.append("\\n", 2);
+        break;
+    case '\r':
+        out.append("\\r", 2);
+        break;
+    case '\t':
+        out.append("\\t", 2);
+        break;
+    default: {
+        const char escape[6] = {'\\', 'u', '0', '0', hexDigit(c >> 4), hexDigit(c & 0xf)};
+        out.append(escape, 6);
+    }
+    }
+}
+
+}  // namespace
+
 void JsonReader::appendQuoted(std::string &out, QByteArrayView wtf8)
 {
     out.push_back('"');
@@ -497,33 +557,7 @@ void JsonReader::appendQuoted(std::string &out, QByteArrayView wtf8)
             continue;
         }
         ++p;
-        switch (c) {
-        case '"':
-            out.append("\\\"", 2);
-            break;
-        case '\\':
-            out.append("\\\\", 2);
-            break;
-        case '\b':
-            out.append("\\b", 2);
-            break;
-        case '\f':
-            out.append("\\f", 2);
-            break;
-        case '\n':
-            out.append("\\n", 2);
-            break;
-        case '\r':
-            out.append("\\r", 2);
-            break;
-        case '\t':
-            out.append("\\t", 2);
-            break;
-        default: {
-            const char escape[6] = {'\\', 'u', '0', '0', hexDigit(c >> 4), hexDigit(c & 0xf)};
-            out.append(escape, 6);
-        }
-        }
+        appendEscape(out, c);
     }
     out.push_back('"');
 }

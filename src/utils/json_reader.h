@@ -112,6 +112,8 @@ public:
     [[noreturn]] void fail(const char *what) const;
 
 private:
+    // Past the escape at `p`; a bad one is a fault at the reader's position.
+    const unsigned char *checkedEscape(const unsigned char *p, const unsigned char *end) const;
     void skipSpace()
     {
         while (_pos < _text.size()) {

@@ -22,6 +22,42 @@ char *writeEscapedUnit(char *w, char16_t u)
     return w;
 }
 
+// The escape of a quote, a backslash or a control character.
+char *writeAsciiEscape(char *w, char16_t u)
+{
+    *w++ = '\\';
+    switch (u) {
+    case u'"':
+        *w++ = '"';
+        break;
+    case u'\\':
+        *w++ = '\\';
+        break;
+    case 0x8:
+        *w++ = 'b';
+        break;
+    case 0xc:
+        *w++ = 'f';
+        break;
+    case 0xa:
+        *w++ = 'n';
+        break;
+    case 0xd:
+        *w++ = 'r';
+        break;
+    case 0x9:
+        *w++ = 't';
+        break;
+    default:
+        *w++ = 'u';
+        *w++ = '0';
+        *w++ = '0';
+        *w++ = hexDigit(u >> 4);
+        *w++ = hexDigit(u & 0xf);
+    }
+    return w;
+}
+
 // A quoted string: '"', '\\' and control characters escaped, the rest as
 // UTF-8; an unpaired surrogate as its \u escape. Written through a pointer
 // into room made once: one unit never takes more than six bytes.
@@ -40,36 +76,7 @@ void appendString(QByteArray &out, QStringView text)
                 *w++ = char(u);
                 continue;
             }
-            *w++ = '\\';
-            switch (u) {
-            case u'"':
-                *w++ = '"';
-                break;
-            case u'\\':
-                *w++ = '\\';
-                break;
-            case 0x8:
-                *w++ = 'b';
-                break;
-            case 0xc:
-                *w++ = 'f';
-                break;
-            case 0xa:
-                *w++ = 'n';
-                break;
-            case 0xd:
-                *w++ = 'r';
-                break;
-            case 0x9:
-                *w++ = 't';
-                break;
-            default:
-                *w++ = 'u';
-                *w++ = '0';
-                *w++ = '0';
-                *w++ = hexDigit(u >> 4);
-                *w++ = hexDigit(u & 0xf);
-            }
+            w = writeAsciiEscape(w, u);
         } else if (u < 0x800) {
             *w++ = char(0xc0 | (u >> 6));
             *w++ = char(0x80 | (u & 0x3f));

@@ -48,22 +48,10 @@ QJsonArray requiredList(const QJsonObject &reply, const char *key)
     return v.toArray();
 }
 
-}  // namespace
-
-std::optional<QPointF> PersonGraph::position(const QString &id) const
+// The user, the reply's nodes and the person at the centre (added when the
+// reply lacks them).
+void addNodes(PersonGraph &g, const QJsonArray &nodes, const PersonGraphInput &input)
 {
-    const qsizetype slot = slotIds.indexOf(id);
-    if (slot < 0 || slot >= positions.size())
-        return std::nullopt;
-    return positions[slot];
-}
-
-PersonGraph PersonGraphs::build(const PersonGraphInput &input)
-{
-    const QJsonArray nodes = requiredList(input.reply, "nodes");
-    const QJsonArray edges = requiredList(input.reply, "edges");
-    PersonGraph g;
-
     GraphNode me;
     me.id = input.meId;
     me.name = input.meName;
@@ -100,7 +88,11 @@ PersonGraph PersonGraphs::build(const PersonGraphInput &input)
         center.data = QJsonObject{{"id", input.personId}, {"name", input.personName}, {"distance", 1}};
         g.nodes.append(center);
     }
+}
 
+// A slot per id, in the order the ids first come; a node's slot is its id's.
+QHash<QString, int> assignSlots(PersonGraph &g)
+{
     QHash<QString, int> slotOf;
     g.nodeSlot.reserve(g.nodes.size());
     for (const GraphNode &node : g.nodes) {
@@ -111,7 +103,35 @@ PersonGraph PersonGraphs::build(const PersonGraphInput &input)
         }
         g.nodeSlot.append(*it);
     }
+    return slotOf;
+}
 
+// One edge of the reply; none when the filter leaves it out or it touches the user.
+std::optional<GraphEdge> readEdge(const QJsonObject &o, const PersonGraphInput &input)
+{
+    GraphEdge edge;
+    edge.type = optionalText(o, "type", "an edge").value_or(QStringLiteral("other"));
+    edge.kind = relationEdgeKind(edge.type);
+    if (!input.filter.isEmpty() && !input.filter.contains(edge.kind))
+        return std::nullopt;
+    edge.from = requiredText(o, "from", "an edge");
+    edge.to = requiredText(o, "to", "an edge");
+    if (edge.from == input.meId || edge.to == input.meId)
+        return std::nullopt;
+    edge.label = optionalText(o, "label", "an edge").value_or(QString());
+    const QJsonValue weight = o.value(QLatin1String("weight"));
+    if (!weight.isNull() && !weight.isUndefined() && !weight.isDouble())
+        throw FormatError(QStringLiteral("an edge's \"weight\" is not a number"));
+    const QJsonValue directed = o.value(QLatin1String("directed"));
+    if (!directed.isNull() && !directed.isUndefined() && !directed.isBool())
+        throw FormatError(QStringLiteral("an edge's \"directed\" is not a bool"));
+    edge.directed = directed.toBool(false);
+    return edge;
+}
+
+// The user's own edge to the person, then the reply's edges.
+void addEdges(PersonGraph &g, const QJsonArray &edges, const PersonGraphInput &input)
+{
     GraphEdge mine;
     mine.from = input.meId;
     mine.to = input.personId;
@@ -122,26 +142,29 @@ PersonGraph PersonGraphs::build(const PersonGraphInput &input)
     for (const QJsonValue &value : edges) {
         if (!value.isObject())
             throw FormatError(QStringLiteral("a network edge is not an object"));
-        const QJsonObject o = value.toObject();
-        GraphEdge edge;
-        edge.type = optionalText(o, "type", "an edge").value_or(QStringLiteral("other"));
-        edge.kind = relationEdgeKind(edge.type);
-        if (!input.filter.isEmpty() && !input.filter.contains(edge.kind))
-            continue;
-        edge.from = requiredText(o, "from", "an edge");
-        edge.to = requiredText(o, "to", "an edge");
-        if (edge.from == input.meId || edge.to == input.meId)
-            continue;
-        edge.label = optionalText(o, "label", "an edge").value_or(QString());
-        const QJsonValue weight = o.value(QLatin1String("weight"));
-        if (!weight.isNull() && !weight.isUndefined() && !weight.isDouble())
-            throw FormatError(QStringLiteral("an edge's \"weight\" is not a number"));
-        const QJsonValue directed = o.value(QLatin1String("directed"));
-        if (!directed.isNull() && !directed.isUndefined() && !directed.isBool())
-            throw FormatError(QStringLiteral("an edge's \"directed\" is not a bool"));
-        edge.directed = directed.toBool(false);
-        g.edges.append(edge);
+        if (const std::optional<GraphEdge> edge = readEdge(value.toObject(), input))
+            g.edges.append(*edge);
     }
+}
+
+}  // namespace
+
+std::optional<QPointF> PersonGraph::position(const QString &id) const
+{
+    const qsizetype slot = slotIds.indexOf(id);
+    if (slot < 0 || slot >= positions.size())
+        return std::nullopt;
+    return positions[slot];
+}
+
+PersonGraph PersonGraphs::build(const PersonGraphInput &input)
+{
+    const QJsonArray nodes = requiredList(input.reply, "nodes");
+    const QJsonArray edges = requiredList(input.reply, "edges");
+    PersonGraph g;
+    addNodes(g, nodes, input);
+    const QHash<QString, int> slotOf = assignSlots(g);
+    addEdges(g, edges, input);
     g.edgeSlots.reserve(g.edges.size());
     for (const GraphEdge &edge : g.edges)
         g.edgeSlots.append({slotOf.value(edge.from, -1), slotOf.value(edge.to, -1)});

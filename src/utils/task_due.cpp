@@ -24,6 +24,14 @@ std::optional<int> taskDaysUntilEnd(const std::optional<QDateTime> &end, const Q
     return int(todayStart.msecsTo(*end) / kMsPerDay);
 }
 
+std::optional<int> taskDaysUntilEnd(std::optional<qint64> endMs, qint64 todayStartMs)
+{
+    if (!endMs)
+        return std::nullopt;
+    // As QDateTime::msecsTo() counts between two valid times.
+    return int((*endMs - todayStartMs) / kMsPerDay);
+}
+
 int taskSortScore(const Task &task, const QDateTime &now)
 {
     const TaskStatus status = task.status();
@@ -72,11 +80,25 @@ QString taskDueText(const Task &task, const std::optional<QDateTime> &end)
         date = jDate(task["start_date"]);
     if (!date)
         return QString("");
-    QString text = date->toString(QStringLiteral("yyyy-MM-dd"));
+    return taskDueText(task, taskDueDay(*date));
+}
+
+QString taskDueText(const Task &task, const QString &day)
+{
+    if (day.isEmpty())
+        return QString("");
+    QString text = day;
+    if (task.isAllDay())
+        return text;
     const std::optional<QString> endTime = task.endTime();
-    if (!task.isAllDay() && endTime && !endTime->isEmpty())
+    if (endTime && !endTime->isEmpty())
         text += QLatin1Char(' ') + *endTime;
     return text;
+}
+
+QString taskDueDay(const QDateTime &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QString taskOverdueLabel(std::optional<int> daysUntilEnd)

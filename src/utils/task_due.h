@@ -16,6 +16,8 @@ std::optional<int> taskDaysUntilEnd(const Task &task, const QDateTime &now);
 // The same from an end date already read and the local midnight of today, for
 // callers that read many tasks on one day.
 std::optional<int> taskDaysUntilEnd(const std::optional<QDateTime> &end, const QDateTime &todayStart);
+// The same from both as milliseconds since the epoch.
+std::optional<int> taskDaysUntilEnd(std::optional<qint64> endMs, qint64 todayStartMs);
 
 // Higher is more urgent: finished tasks -1000; otherwise a priority base
 // (high 100, medium 50, low 20) raised by the nearness of the end date.
@@ -27,6 +29,10 @@ int taskSortScore(TaskStatus status, TaskPriority priority, std::optional<int> d
 QString taskDueText(const Task &task);
 // The same with the task's end date already read.
 QString taskDueText(const Task &task, const std::optional<QDateTime> &end);
+// The same with the day already written as "yyyy-MM-dd" ("" without a date).
+QString taskDueText(const Task &task, const QString &day);
+// The day taskDueText() writes for a date.
+QString taskDueDay(const QDateTime &date);
 
 // "逾期 <n> 天" for a task overdue by n days, else "".
 QString taskOverdueLabel(std::optional<int> daysUntilEnd);

@@ -70,15 +70,25 @@ public:
     static bool matches(const Facts &facts, const std::optional<QString> &statusFilter, const QString &needle);
     // The order of visible(): more urgent first, then by place in the store.
     static bool before(const Facts &a, qsizetype aPlace, const Facts &b, qsizetype bPlace);
+    static bool before(int aScore, qsizetype aPlace, int bScore, qsizetype bPlace);
 
     TaskOverview overview() const;
 
 private:
-    FactsPtr read(const Task &task) const;
+    // A date's text read once for all the tasks of one update: the day as the
+    // due line writes it and the instant; none when the text is no date.
+    struct DateRead {
+        QString day;
+        qint64 msecs = 0;
+    };
+    using DateReads = QHash<QString, std::optional<DateRead>>;
+    std::optional<DateRead> readDate(const QJsonValue &value, DateReads &reads) const;
+    FactsPtr read(const Task &task, const QString &id, DateReads &reads) const;
 
     PersonNames _names;
     QDate _today;
     QDateTime _todayStart;
+    qint64 _todayStartMs = 0;
     QList<Task> _tasks;
     QList<FactsPtr> _byPosition;  // of _tasks
     QHash<QString, FactsPtr> _byId;  // tasks without an id are read each time

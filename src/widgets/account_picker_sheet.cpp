@@ -48,53 +48,13 @@ AccountPickerSheet::AccountPickerSheet(QWidget *context, AppStores &stores, QLis
     setFullHeight(true);
     const double scale = ui::fontScale(context);
 
-    auto *heading = new QWidget(this);
-    auto *row = new QHBoxLayout(heading);
-    row->setContentsMargins(0, 0, 0, 0);
-    QLabel *titleLabel = plainLabel(title, kSt.pickerTitle, scale, heading);
-    titleLabel->setObjectName(QStringLiteral("pickerTitle"));
-    row->addWidget(titleLabel, 1);
-    _newButton = new QPushButton(icons::icon(icons::Icon::Add, pal::primary), QStringLiteral("新增账户"), heading);
-    _newButton->setObjectName(QStringLiteral("newAccountButton"));
-    theme::setButtonVariant(_newButton, theme::ButtonVariant::Text);
-    row->addWidget(_newButton);
-    fixedArea()->addWidget(heading);
+    fixedArea()->addWidget(_makeHeading(title, scale));
 
     for (const Account &account : accounts) {
         if (hideIou && account.accountType() == QLatin1String("iou"))
             continue;
-        auto *button = new LayoutButton(contentWidget());
         const QString id = account.id();
-        button->setObjectName(QStringLiteral("accountRow:") + id);
-        theme::setButtonVariant(button, theme::ButtonVariant::Text);
-        button->setCursor(Qt::PointingHandCursor);
-        auto *line = new QHBoxLayout(button);
-        line->setContentsMargins(theme::metrics::space8, theme::metrics::space8, theme::metrics::space8,
-                                 theme::metrics::space8);
-        line->setSpacing(theme::metrics::space12);
-        auto *icon = new QLabel(button);
-        icon->setPixmap(icons::tinted(icons::glyph(icons::Icon::Wallet), pal::textSecondary.color(),
-                                      theme::metrics::iconSize, devicePixelRatioF()));
-        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        line->addWidget(icon);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(theme::metrics::space2);
-        texts->addWidget(plainLabel(account.name(), kSt.value, scale, button));
-        texts->addWidget(plainLabel(accountTypeLabel(account.accountType()),
-                                    theme::TextStyle{theme::metrics::fontSmall, QFont::Normal, pal::textSecondary},
-                                    scale, button));
-        line->addLayout(texts, 1);
-        QLabel *balance = plainLabel(balanceText(account), kSt.pickerBalance, scale, button);
-        balance->setObjectName(QStringLiteral("accountBalance"));
-        line->addWidget(balance);
-        if (selectedId && id == *selectedId) {
-            line->addSpacing(kSt.checkGap);
-            auto *check = new QLabel(button);
-            check->setObjectName(QStringLiteral("selectedCheck"));
-            check->setPixmap(icons::tinted(icons::glyph(icons::Icon::Check), kSt.check.color(),
-                                           theme::metrics::iconSize, devicePixelRatioF()));
-            line->addWidget(check);
-        }
+        LayoutButton *button = _makeRow(account, selectedId && id == *selectedId, scale);
         const QJsonObject record = account.toJson();
         connect(button, &QPushButton::clicked, this, [this, record] { finish(QVariant(record)); });
         content()->addWidget(button);
@@ -117,6 +77,60 @@ AccountPickerSheet::AccountPickerSheet(QWidget *context, AppStores &stores, QLis
             },
             QStringLiteral("AccountPickerSheet.create"));
     });
+}
+
+// The title and 新增账户.
+QWidget *AccountPickerSheet::_makeHeading(const QString &title, double scale)
+{
+    auto *heading = new QWidget(this);
+    auto *row = new QHBoxLayout(heading);
+    row->setContentsMargins(0, 0, 0, 0);
+    QLabel *titleLabel = plainLabel(title, kSt.pickerTitle, scale, heading);
+    titleLabel->setObjectName(QStringLiteral("pickerTitle"));
+    row->addWidget(titleLabel, 1);
+    _newButton = new QPushButton(icons::icon(icons::Icon::Add, pal::primary), QStringLiteral("新增账户"), heading);
+    _newButton->setObjectName(QStringLiteral("newAccountButton"));
+    theme::setButtonVariant(_newButton, theme::ButtonVariant::Text);
+    row->addWidget(_newButton);
+    return heading;
+}
+
+// One account: its icon, name and type, its balance and, when chosen, a check.
+LayoutButton *AccountPickerSheet::_makeRow(const Account &account, bool selected, double scale)
+{
+    auto *button = new LayoutButton(contentWidget());
+    const QString id = account.id();
+    button->setObjectName(QStringLiteral("accountRow:") + id);
+    theme::setButtonVariant(button, theme::ButtonVariant::Text);
+    button->setCursor(Qt::PointingHandCursor);
+    auto *line = new QHBoxLayout(button);
+    line->setContentsMargins(theme::metrics::space8, theme::metrics::space8, theme::metrics::space8,
+                             theme::metrics::space8);
+    line->setSpacing(theme::metrics::space12);
+    auto *icon = new QLabel(button);
+    icon->setPixmap(icons::tinted(icons::glyph(icons::Icon::Wallet), pal::textSecondary.color(),
+                                  theme::metrics::iconSize, devicePixelRatioF()));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(icon);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(theme::metrics::space2);
+    texts->addWidget(plainLabel(account.name(), kSt.value, scale, button));
+    texts->addWidget(plainLabel(accountTypeLabel(account.accountType()),
+                                theme::TextStyle{theme::metrics::fontSmall, QFont::Normal, pal::textSecondary}, scale,
+                                button));
+    line->addLayout(texts, 1);
+    QLabel *balance = plainLabel(balanceText(account), kSt.pickerBalance, scale, button);
+    balance->setObjectName(QStringLiteral("accountBalance"));
+    line->addWidget(balance);
+    if (selected) {
+        line->addSpacing(kSt.checkGap);
+        auto *check = new QLabel(button);
+        check->setObjectName(QStringLiteral("selectedCheck"));
+        check->setPixmap(icons::tinted(icons::glyph(icons::Icon::Check), kSt.check.color(), theme::metrics::iconSize,
+                                       devicePixelRatioF()));
+        line->addWidget(check);
+    }
+    return button;
 }
 
 QCoro::Task<std::optional<Account>> AccountPickerSheet::pick(QWidget *context, AppStores &stores,

@@ -11,6 +11,7 @@
 #include <optional>
 
 class AppStores;
+class LayoutButton;
 class QPushButton;
 
 // The accounts to choose from, with their type and balance, and "新增账户".
@@ -33,6 +34,9 @@ public:
     QCoro::Task<void> createNewAccount();
 
 private:
+    QWidget *_makeHeading(const QString &title, double scale);
+    LayoutButton *_makeRow(const Account &account, bool selected, double scale);
+
     AppStores &_stores;
     QStringList _shownIds;
     QHash<QString, QPushButton *> _rowButtons;

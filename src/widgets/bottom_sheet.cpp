@@ -116,18 +116,7 @@ BottomSheet::BottomSheet(QWidget *context, const QString &title, const theme::Bo
     inner->setSpacing(0);
     column->addLayout(inner, 1);
 
-    _titleRow = new QHBoxLayout;
-    _titleRow->setSpacing(st.actionSpacing);
-    _title = new QLabel(ui::shownText(title), _panel);
-    _title->setObjectName(QStringLiteral("sheetTitle"));
-    _title->setTextFormat(Qt::PlainText);
-    _title->setWordWrap(true);
-    _title->setFont(theme::font(st.title, ui::fontScale(context)));
-    QPalette pal = _title->palette();
-    pal.setColor(QPalette::WindowText, st.title.color);
-    _title->setPalette(pal);
-    _title->setVisible(!title.isEmpty());
-    _titleRow->addWidget(_title, 1);
+    _makeTitleRow(title, context);
     inner->addLayout(_titleRow);
     inner->addSpacing(st.titleGap);
 
@@ -135,6 +124,39 @@ BottomSheet::BottomSheet(QWidget *context, const QString &title, const theme::Bo
     _fixed->setSpacing(0);
     inner->addLayout(_fixed);
 
+    _makeScroll();
+    inner->addWidget(_scroll, 1);
+
+    _makeActionRow();
+    inner->addWidget(_actionRow);
+
+    _makeSlide();
+
+    _panel->installEventFilter(this);
+    _contentWidget->installEventFilter(this);
+    _handle->installEventFilter(this);
+}
+
+// The title and the room for actions beside it.
+void BottomSheet::_makeTitleRow(const QString &title, QWidget *context)
+{
+    _titleRow = new QHBoxLayout;
+    _titleRow->setSpacing(_st.actionSpacing);
+    _title = new QLabel(ui::shownText(title), _panel);
+    _title->setObjectName(QStringLiteral("sheetTitle"));
+    _title->setTextFormat(Qt::PlainText);
+    _title->setWordWrap(true);
+    _title->setFont(theme::font(_st.title, ui::fontScale(context)));
+    QPalette pal = _title->palette();
+    pal.setColor(QPalette::WindowText, _st.title.color);
+    _title->setPalette(pal);
+    _title->setVisible(!title.isEmpty());
+    _titleRow->addWidget(_title, 1);
+}
+
+// The content scrolls in the panel's own white.
+void BottomSheet::_makeScroll()
+{
     _scroll = new SheetScroll(_panel);
     // The sheet's own white shows through; the page colour would not match it. Set
     // before the content is polished, which settles its rules.
@@ -147,29 +169,31 @@ BottomSheet::BottomSheet(QWidget *context, const QString &title, const theme::Bo
     _content->setContentsMargins(0, 0, 0, 0);
     _content->setSpacing(0);
     _scroll->setWidget(_contentWidget);
-    inner->addWidget(_scroll, 1);
+}
 
+// The row of buttons under the content, hidden until a button is added.
+void BottomSheet::_makeActionRow()
+{
     _actionRow = new QWidget(_panel);
     auto *actionColumn = new QVBoxLayout(_actionRow);
-    actionColumn->setContentsMargins(0, st.actionsGap, 0, 0);
+    actionColumn->setContentsMargins(0, _st.actionsGap, 0, 0);
     _actions = new QHBoxLayout;
-    _actions->setSpacing(st.actionSpacing);
+    _actions->setSpacing(_st.actionSpacing);
     _actions->addStretch(1);
     actionColumn->addLayout(_actions);
     _actionRow->hide();
-    inner->addWidget(_actionRow);
+}
 
+// The slide in from below and out again.
+void BottomSheet::_makeSlide()
+{
     _slide = new QVariantAnimation(this);
-    _slide->setDuration(st.slideMs);
+    _slide->setDuration(_st.slideMs);
     _slide->setEasingCurve(QEasingCurve::OutCubic);
     connect(_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         _offset = v.toInt();
         placePanel();
     });
-
-    _panel->installEventFilter(this);
-    _contentWidget->installEventFilter(this);
-    _handle->installEventFilter(this);
 }
 
 QCoro::Task<std::optional<QVariant>> BottomSheet::run(BottomSheet *sheet)

@@ -85,6 +85,10 @@ protected:
 
 private:
     void cover();
+    void _makeTitleRow(const QString &title, QWidget *context);
+    void _makeScroll();
+    void _makeActionRow();
+    void _makeSlide();
     void placePanel();
     int panelHeight() const;
 

@@ -70,17 +70,7 @@ CategoryPickerSheet::CategoryPickerSheet(QWidget *context, AppStores &stores, QL
     setFullHeight(true);
     const double scale = ui::fontScale(context);
 
-    auto *heading = new QWidget(this);
-    auto *row = new QHBoxLayout(heading);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(QStringLiteral("选择收支项目"), heading);
-    title->setFont(theme::font(kSt.pickerTitle, scale));
-    row->addWidget(title, 1);
-    _newButton = new QPushButton(icons::icon(icons::Icon::Add, pal::primary), QStringLiteral("新增项目"), heading);
-    _newButton->setObjectName(QStringLiteral("newCategoryButton"));
-    theme::setButtonVariant(_newButton, theme::ButtonVariant::Text);
-    row->addWidget(_newButton);
-    fixedArea()->addWidget(heading);
+    fixedArea()->addWidget(_makeHeading(scale));
 
     _filterField = new QLineEdit(this);
     _filterField->setObjectName(QStringLiteral("categoryFilter"));
@@ -88,17 +78,7 @@ CategoryPickerSheet::CategoryPickerSheet(QWidget *context, AppStores &stores, QL
     _filterField->addAction(icons::icon(icons::Icon::Search, pal::textSecondary), QLineEdit::LeadingPosition);
     fixedArea()->addWidget(_filterField);
 
-    _list = new QWidget(contentWidget());
-    _listLayout = new QVBoxLayout(_list);
-    _listLayout->setContentsMargins(0, 0, 0, 0);
-    _listLayout->setSpacing(0);
-    content()->addWidget(_list);
-    _noMatch = new QLabel(QStringLiteral("没有匹配的项目"), contentWidget());
-    _noMatch->setObjectName(QStringLiteral("noMatchText"));
-    _noMatch->setAlignment(Qt::AlignCenter);
-    _noMatch->setFont(theme::font(kSt.placeholder, scale));
-    theme::setRole(_noMatch, theme::Role::CategoryNoMatch);
-    content()->addWidget(_noMatch);
+    _makeList(scale);
 
     // A row starts open when the current choice is one of its children.
     for (const TransactionCategory &c : _categories) {
@@ -210,7 +190,6 @@ void CategoryPickerSheet::rebuildList()
     _choices.clear();
     const double scale = ui::fontScale(this);
     const qreal dpr = devicePixelRatioF();
-    const QColor check = kSt.check.color();
     for (const TransactionCategory &c : _categories) {
         if (!passesFilter(c, _allCategories, _filter))
             continue;
@@ -229,33 +208,7 @@ void CategoryPickerSheet::rebuildList()
         header->setFont(theme::font(kSt.value, scale));
         column->addWidget(header);
 
-        auto *body = new QWidget(row);
-        auto *bodyLayout = new QVBoxLayout(body);
-        bodyLayout->setContentsMargins(kSt.badgeRadius * 2, 0, 0, 0);
-        bodyLayout->setSpacing(0);
-        QList<TransactionCategory> choices = childrenOf(id);
-        const bool leaf = choices.isEmpty();
-        if (leaf)
-            choices.append(c);
-        for (const TransactionCategory &choice : choices) {
-            const QString choiceId = jStr(choice["id"]);
-            QPushButton *button = flatRow(jStr(choice["name"]), body);
-            button->setObjectName(QStringLiteral("categoryChoice:") + choiceId);
-            if (!leaf) {
-                button->setIcon(icons::icon(icons::Icon::Label, color));
-                button->setIconSize(QSize(kSt.childIconSize, kSt.childIconSize));
-            }
-            const bool selected = _selectedId && choiceId == *_selectedId;
-            button->setProperty("selected", selected);
-            if (selected) {
-                button->setIcon(icons::icon(icons::Icon::Check, check));
-                button->setIconSize(QSize(kSt.childIconSize, kSt.childIconSize));
-            }
-            const QJsonObject record = choice.toJson();
-            connect(button, &QPushButton::clicked, this, [this, record] { finish(QVariant(record)); });
-            bodyLayout->addWidget(button);
-            _choices.insert(choiceId, button);
-        }
+        QWidget *body = _makeChoices(c, id, color, row);
         body->setVisible(_expanded.value(id, false));
         column->addWidget(body);
         connect(header, &QPushButton::clicked, this, [this, id] { setExpanded(id, !isExpanded(id)); });
@@ -264,6 +217,74 @@ void CategoryPickerSheet::rebuildList()
         _bodies.insert(id, body);
     }
     _noMatch->setVisible(_rows.isEmpty());
+}
+
+// The category's children, or the category itself when it has none; the
+// current choice carries a check.
+QWidget *CategoryPickerSheet::_makeChoices(const TransactionCategory &c, const QString &id, const QColor &color,
+                                           QWidget *row)
+{
+    const QColor check = kSt.check.color();
+    auto *body = new QWidget(row);
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(kSt.badgeRadius * 2, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    QList<TransactionCategory> choices = childrenOf(id);
+    const bool leaf = choices.isEmpty();
+    if (leaf)
+        choices.append(c);
+    for (const TransactionCategory &choice : choices) {
+        const QString choiceId = jStr(choice["id"]);
+        QPushButton *button = flatRow(jStr(choice["name"]), body);
+        button->setObjectName(QStringLiteral("categoryChoice:") + choiceId);
+        if (!leaf) {
+            button->setIcon(icons::icon(icons::Icon::Label, color));
+            button->setIconSize(QSize(kSt.childIconSize, kSt.childIconSize));
+        }
+        const bool selected = _selectedId && choiceId == *_selectedId;
+        button->setProperty("selected", selected);
+        if (selected) {
+            button->setIcon(icons::icon(icons::Icon::Check, check));
+            button->setIconSize(QSize(kSt.childIconSize, kSt.childIconSize));
+        }
+        const QJsonObject record = choice.toJson();
+        connect(button, &QPushButton::clicked, this, [this, record] { finish(QVariant(record)); });
+        bodyLayout->addWidget(button);
+        _choices.insert(choiceId, button);
+    }
+    return body;
+}
+
+// The title and 新增项目.
+QWidget *CategoryPickerSheet::_makeHeading(double scale)
+{
+    auto *heading = new QWidget(this);
+    auto *row = new QHBoxLayout(heading);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *title = new QLabel(QStringLiteral("选择收支项目"), heading);
+    title->setFont(theme::font(kSt.pickerTitle, scale));
+    row->addWidget(title, 1);
+    _newButton = new QPushButton(icons::icon(icons::Icon::Add, pal::primary), QStringLiteral("新增项目"), heading);
+    _newButton->setObjectName(QStringLiteral("newCategoryButton"));
+    theme::setButtonVariant(_newButton, theme::ButtonVariant::Text);
+    row->addWidget(_newButton);
+    return heading;
+}
+
+// The list of categories and the text shown when the filter leaves none.
+void CategoryPickerSheet::_makeList(double scale)
+{
+    _list = new QWidget(contentWidget());
+    _listLayout = new QVBoxLayout(_list);
+    _listLayout->setContentsMargins(0, 0, 0, 0);
+    _listLayout->setSpacing(0);
+    content()->addWidget(_list);
+    _noMatch = new QLabel(QStringLiteral("没有匹配的项目"), contentWidget());
+    _noMatch->setObjectName(QStringLiteral("noMatchText"));
+    _noMatch->setAlignment(Qt::AlignCenter);
+    _noMatch->setFont(theme::font(kSt.placeholder, scale));
+    theme::setRole(_noMatch, theme::Role::CategoryNoMatch);
+    content()->addWidget(_noMatch);
 }
 
 QCoro::Task<void> CategoryPickerSheet::createNewCategory()

@@ -51,6 +51,9 @@ public:
 
 private:
     void rebuildList();
+    QWidget *_makeChoices(const TransactionCategory &c, const QString &id, const QColor &color, QWidget *row);
+    QWidget *_makeHeading(double scale);
+    void _makeList(double scale);
     QList<TransactionCategory> childrenOf(const QString &id) const;
 
     AppStores &_stores;

@@ -121,6 +121,13 @@ ContactEditor::Row ContactEditor::makeRow(int index)
     row.remove = iconButton(icons::icon(icons::Icon::Close, palette::error), QStringLiteral("删除"), row.widget);
     line->addWidget(row.remove);
 
+    _connectRow(row);
+    return row;
+}
+
+// The row's edits go to its contact, found by the row's place when they come.
+void ContactEditor::_connectRow(const Row &row)
+{
     QWidget *self = row.widget;
     const auto indexOf = [this, self] {
         for (int i = 0; i < _rows.size(); ++i)
@@ -163,7 +170,6 @@ ContactEditor::Row ContactEditor::makeRow(int index)
             QMetaObject::invokeMethod(
                 this, [this, i] { removeContact(i); }, Qt::QueuedConnection);
     });
-    return row;
 }
 
 void ContactEditor::refreshCall(int index)

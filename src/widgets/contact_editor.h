@@ -51,6 +51,7 @@ private:
 
     void rebuild();
     Row makeRow(int index);
+    void _connectRow(const Row &row);
     void refreshCall(int index);
 
     QList<ContactEntry> _contacts;

@@ -60,53 +60,77 @@ DownloadDialog::DownloadDialog(QWidget *context, const UpdateInfo &info, bool fo
     // The title row carries the state's icon and, when not forced, a close control.
     if (auto *heading = findChild<QLabel *>(QStringLiteral("dialogTitle")))
         heading->hide();
+    body()->addLayout(_makeTitleRow(forced));
+    body()->addSpacing(st.notesGap);
+    _buildInfo(info.notes.trimmed());
+    _buildActions(forced);
+    refresh();
+
+    DownloadService::state().setDialogVisible(true);
+    QPointer<DownloadDialog> self(this);
+    startDetached(
+        [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->init();
+        },
+        QStringLiteral("DownloadDialog init"));
+}
+
+// The state's icon, the title and, when not forced, a close control.
+QHBoxLayout *DownloadDialog::_makeTitleRow(bool forced)
+{
     auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(st.iconGap);
-    _icon = new IconView(icons::glyph(icons::Icon::Refresh), st.iconSize, st.accent.color(), panel());
+    titleRow->setSpacing(_st.iconGap);
+    _icon = new IconView(icons::glyph(icons::Icon::Refresh), _st.iconSize, _st.accent.color(), panel());
     titleRow->addWidget(_icon, 0, Qt::AlignVCenter);
-    _title = textLine(panel(), QStringLiteral("正在更新"), st.title);
+    _title = textLine(panel(), QStringLiteral("正在更新"), _st.title);
     _title->setObjectName(QStringLiteral("downloadTitle"));
     titleRow->addWidget(_title, 1, Qt::AlignVCenter);
     if (!forced) {
         _close = new QPushButton(panel());
         _close->setObjectName(QStringLiteral("closeControl"));
-        _close->setIcon(icons::icon(icons::Icon::Close, st.closeColor.color()));
-        _close->setIconSize(QSize(st.closeSize, st.closeSize));
+        _close->setIcon(icons::icon(icons::Icon::Close, _st.closeColor.color()));
+        _close->setIconSize(QSize(_st.closeSize, _st.closeSize));
         theme::setButtonVariant(_close, theme::ButtonVariant::Icon);
         _close->setToolTip(QStringLiteral("关闭"));
         _close->setCursor(Qt::PointingHandCursor);
         connect(_close, &QPushButton::clicked, this, &DownloadDialog::closeDialog);
         titleRow->addWidget(_close, 0, Qt::AlignVCenter);
     }
-    body()->addLayout(titleRow);
-    body()->addSpacing(st.notesGap);
+    return titleRow;
+}
 
-    body()->addWidget(textLine(panel(), QStringLiteral("最新版本：v") + _latest, st.latest));
-    body()->addWidget(textLine(panel(), QStringLiteral("当前版本：v") + appVersion, st.current));
-    const QString notes = info.notes.trimmed();
+// The versions, the release notes, the progress bar and the status line.
+void DownloadDialog::_buildInfo(const QString &notes)
+{
+    body()->addWidget(textLine(panel(), QStringLiteral("最新版本：v") + _latest, _st.latest));
+    body()->addWidget(textLine(panel(), QStringLiteral("当前版本：v") + appVersion, _st.current));
     if (!notes.isEmpty()) {
-        body()->addSpacing(st.notesGap);
-        body()->addWidget(textLine(panel(), QStringLiteral("更新内容："), st.notesHeading));
-        body()->addWidget(textLine(panel(), notes, st.notes));
+        body()->addSpacing(_st.notesGap);
+        body()->addWidget(textLine(panel(), QStringLiteral("更新内容："), _st.notesHeading));
+        body()->addWidget(textLine(panel(), notes, _st.notes));
     }
-    body()->addSpacing(st.progressGap);
-    _bar = new LinearProgress(panel(), st.progress);
+    body()->addSpacing(_st.progressGap);
+    _bar = new LinearProgress(panel(), _st.progress);
     _bar->setObjectName(QStringLiteral("downloadBar"));
     body()->addWidget(_bar);
-    body()->addSpacing(st.statusGap);
+    body()->addSpacing(_st.statusGap);
     _status = new QLabel(panel());
     _status->setObjectName(QStringLiteral("downloadStatus"));
     _status->setTextFormat(Qt::PlainText);
     _status->setWordWrap(true);
-    _status->setFont(theme::font(st.statusSize));
+    _status->setFont(theme::font(_st.statusSize));
     body()->addWidget(_status);
+}
 
+void DownloadDialog::_buildActions(bool forced)
+{
     _retry = addAction(QStringLiteral("重试"), theme::ButtonVariant::Filled);
     _retry->setObjectName(QStringLiteral("retryButton"));
     connect(_retry, &QPushButton::clicked, this, &DownloadDialog::retry);
     _install = addAction(QStringLiteral("立即重启并安装"), theme::ButtonVariant::Filled);
     _install->setObjectName(QStringLiteral("installButton"));
-    _spinner = new ProgressSpinner(st.spinnerSize, st.spinnerStroke, st.spinnerColor.color(), _install);
+    _spinner = new ProgressSpinner(_st.spinnerSize, _st.spinnerStroke, _st.spinnerColor.color(), _install);
     _spinner->hide();
     QPointer<DownloadDialog> self(this);
     connect(_install, &QPushButton::clicked, this, [self] {
@@ -130,15 +154,6 @@ DownloadDialog::DownloadDialog(QWidget *context, const UpdateInfo &info, bool fo
         _later->setObjectName(QStringLiteral("laterButton"));
         connect(_later, &QPushButton::clicked, this, &DownloadDialog::closeDialog);
     }
-    refresh();
-
-    DownloadService::state().setDialogVisible(true);
-    startDetached(
-        [self]() -> QCoro::Task<void> {
-            if (self)
-                co_await self->init();
-        },
-        QStringLiteral("DownloadDialog init"));
 }
 
 DownloadDialog::~DownloadDialog()
@@ -301,6 +316,22 @@ void DownloadDialog::refresh()
     const bool failed = _progress && _progress->status == DownloadStatus::failed;
     const bool downloading = _progress && _progress->status == DownloadStatus::downloading;
 
+    _refreshTitle(completed, failed);
+
+    _bar->setVisible(_progress.has_value());
+    if (completed)
+        _bar->setValue(1.0);
+    else if (failed)
+        _bar->setValue(std::nullopt);
+    else if (downloading)
+        _bar->setValue(_progress->percent / 100.0);
+
+    _refreshStatus(completed, failed, downloading);
+    _refreshButtons(completed, failed, downloading);
+}
+
+void DownloadDialog::_refreshTitle(bool completed, bool failed)
+{
     if (completed) {
         _title->setText(QStringLiteral("下载完成"));
         _icon->setIcon(icons::glyph(icons::Icon::FileDownload));
@@ -314,15 +345,10 @@ void DownloadDialog::refresh()
         _icon->setIcon(icons::glyph(icons::Icon::Refresh));
         _icon->setColor(_st.accent.color());
     }
+}
 
-    _bar->setVisible(_progress.has_value());
-    if (completed)
-        _bar->setValue(1.0);
-    else if (failed)
-        _bar->setValue(std::nullopt);
-    else if (downloading)
-        _bar->setValue(_progress->percent / 100.0);
-
+void DownloadDialog::_refreshStatus(bool completed, bool failed, bool downloading)
+{
     _status->setVisible(_progress.has_value());
     if (completed && _handOverFailed && !_installing) {
         _status->setText(manualInstallText());
@@ -338,7 +364,10 @@ void DownloadDialog::refresh()
         _status->setText(QStringLiteral("%1%  %2").arg(_progress->percent).arg(formatSize(_progress->receivedBytes)));
         theme::setTextColor(_status, _st.statusColor.color());
     }
+}
 
+void DownloadDialog::_refreshButtons(bool completed, bool failed, bool downloading)
+{
     _retry->setVisible(failed);
     _install->setVisible(completed);
     _install->setText(_installing ? QString() : QStringLiteral("立即重启并安装"));

@@ -12,6 +12,7 @@
 class IconView;
 class LinearProgress;
 class ProgressSpinner;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -51,6 +52,12 @@ private:
     void showProgress(const DownloadProgress &progress);
     void closeDialog();
     void refresh();
+    QHBoxLayout *_makeTitleRow(bool forced);
+    void _buildInfo(const QString &notes);
+    void _buildActions(bool forced);
+    void _refreshTitle(bool completed, bool failed);
+    void _refreshStatus(bool completed, bool failed, bool downloading);
+    void _refreshButtons(bool completed, bool failed, bool downloading);
     // A failed hand-over never leaves the user locked in, forced or not.
     bool canClose() const { return (!_forced || _handOverFailed) && !_installing; }
 

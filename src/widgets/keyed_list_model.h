@@ -88,7 +88,26 @@ public:
         if (oldMiddle > 0 && newMiddle > 0)
             matchMiddle(rows, head, oldMiddle, newMiddle, keptFrom, stays);
 
-        // Rows that stay and look different now, by their new position.
+        const QList<std::pair<int, int>> changed = changedRuns(rows, head, tail, newMiddle, keptFrom);
+        removeGone(head, oldMiddle, stays);
+        insertNew(rows, head, newMiddle, keptFrom);
+        // The kept rows take their new values (equal looks may still differ in data).
+        for (qsizetype j = 0; j < newCount; ++j) {
+            const qsizetype m = j - head;
+            if (m < 0 || m >= newMiddle || keptFrom[m] >= 0)
+                _rows[j] = std::move(rows[j]);
+        }
+        for (const auto &[first, last] : std::as_const(changed))
+            Q_EMIT dataChanged(index(first), index(last));
+    }
+
+private:
+    // Rows that stay and look different now, by their new position, as runs (first, last).
+    QList<std::pair<int, int>> changedRuns(const QList<Row> &rows, qsizetype head, qsizetype tail, qsizetype newMiddle,
+                                           const QList<qsizetype> &keptFrom) const
+    {
+        const qsizetype oldCount = _rows.size();
+        const qsizetype newCount = rows.size();
         QList<std::pair<int, int>> changed;  // first, last
         auto note = [&changed](int row) {
             if (!changed.isEmpty() && changed.last().second == row - 1)
@@ -105,8 +124,12 @@ public:
         for (qsizetype i = 0; i < tail; ++i)
             if (!(_rows[oldCount - tail + i] == rows[newCount - tail + i]))
                 note(int(newCount - tail + i));
+        return changed;
+    }
 
-        // Runs of old rows that go, from the last so that earlier positions hold.
+    // Runs of old rows that go, from the last so that earlier positions hold.
+    void removeGone(qsizetype head, qsizetype oldMiddle, const QList<bool> &stays)
+    {
         for (qsizetype last = oldMiddle - 1; last >= 0;) {
             if (stays[last]) {
                 --last;
@@ -120,7 +143,11 @@ public:
             endRemoveRows();
             last = first - 1;
         }
-        // Runs of new rows, from the first: the rows before each run are in place then.
+    }
+
+    // Runs of new rows, from the first: the rows before each run are in place then.
+    void insertNew(QList<Row> &rows, qsizetype head, qsizetype newMiddle, const QList<qsizetype> &keptFrom)
+    {
         for (qsizetype first = 0; first < newMiddle;) {
             if (keptFrom[first] >= 0) {
                 ++first;
@@ -136,17 +163,8 @@ public:
             endInsertRows();
             first = last + 1;
         }
-        // The kept rows take their new values (equal looks may still differ in data).
-        for (qsizetype j = 0; j < newCount; ++j) {
-            const qsizetype m = j - head;
-            if (m < 0 || m >= newMiddle || keptFrom[m] >= 0)
-                _rows[j] = std::move(rows[j]);
-        }
-        for (const auto &[first, last] : std::as_const(changed))
-            Q_EMIT dataChanged(index(first), index(last));
     }
 
-private:
     // Pairs the old and new rows of the middle by key and keeps the longest
     // run of them that stands in the same order on both sides.
     void matchMiddle(const QList<Row> &rows, qsizetype head, qsizetype oldMiddle, qsizetype newMiddle,

@@ -149,28 +149,15 @@ private:
 };
 #endif
 
-}  // namespace
+// Each line once: where it starts, its direction and the rows it touches.
+struct Prepared {
+    double x0, y0, ux, uy, nx, ny, inverseNx, inverseUx, length;
+    int top, bottom;
+};
 
-void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<QLineF> &lines, const QColor &color,
-                        qreal width)
+// The lines that reach a row of `area`; lines with an endless extent are dropped.
+std::vector<Prepared> prepareLines(const QVector<QLineF> &lines, const QRect &area, double half, double reach)
 {
-    if (image.format() != QImage::Format_ARGB32_Premultiplied || width <= 0 || lines.isEmpty())
-        return;
-    const QRect area = clip.intersected(image.rect());
-    if (area.isEmpty())
-        return;
-    const quint32 premultiplied = qPremultiply(color.rgba());
-    const double half = width / 2.0;
-    // Coverage falls off linearly over the pixel on each side of the edge.
-    const double reach = half + 0.5;
-    const qsizetype stride = image.bytesPerLine() / 4;
-    quint32 *const bits = reinterpret_cast<quint32 *>(image.bits());
-
-    // Each line once: where it starts, its direction and the rows it touches.
-    struct Prepared {
-        double x0, y0, ux, uy, nx, ny, inverseNx, inverseUx, length;
-        int top, bottom;
-    };
     std::vector<Prepared> prepared;
     prepared.reserve(lines.size());
     for (const QLineF &line : lines) {
@@ -198,92 +185,118 @@ void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<QLineF> 
         if (l.top <= l.bottom)
             prepared.push_back(l);
     }
+    return prepared;
+}
 
-    // A thin steep line touches a handful of pixels per row. Its centre moves
-    // by a fixed step from row to row and the pixels it touches lie within a
-    // fixed reach of it, so a row costs its few blends and nothing else.
-    const bool thin = width <= 2.0;
-    auto strokeSteep = [&](const Prepared &l, int top, int bottom) {
-        const double xPerRow = l.ux / l.uy;
-        const double span = reach / std::abs(l.uy);
-        for (int row = top; row <= bottom; ++row) {
-            const double py = row + 0.5 - l.y0;
-            const double centre = l.x0 + py * xPerRow;
-            const int left = std::max(area.left(), ceilInt(std::max(centre - span, -1e9) - 0.5));
-            const int right = std::min(area.right(), floorInt(std::min(centre + span, 1e9) - 0.5));
-            quint32 *const scan = bits + qsizetype(row) * stride;
-            const double px = left + 0.5 - l.x0;
-            double across = px * l.nx + py * l.ny;
-            double along = px * l.ux + py * l.uy;
-            for (int col = left; col <= right; ++col, across += l.nx, along += l.ux)
-                blend(scan + col, premultiplied, half, reach, across, along, l.length);
+// What one stroke blends: the prepared lines, the clip, the image's pixels,
+// the colour and width, and the rows of a band.
+struct BandStroke {
+    const std::vector<Prepared> &prepared;
+    const QRect area;
+    quint32 *const bits;
+    const qsizetype stride;
+    const quint32 premultiplied;
+    const double half;
+    const double reach;
+    const bool thin;
+    const int band;
+};
+
+// A thin steep line touches a handful of pixels per row. Its centre moves
+// by a fixed step from row to row and the pixels it touches lie within a
+// fixed reach of it, so a row costs its few blends and nothing else.
+void strokeSteep(const BandStroke &s, const Prepared &l, int top, int bottom)
+{
+    const double xPerRow = l.ux / l.uy;
+    const double span = s.reach / std::abs(l.uy);
+    for (int row = top; row <= bottom; ++row) {
+        const double py = row + 0.5 - l.y0;
+        const double centre = l.x0 + py * xPerRow;
+        const int left = std::max(s.area.left(), ceilInt(std::max(centre - span, -1e9) - 0.5));
+        const int right = std::min(s.area.right(), floorInt(std::min(centre + span, 1e9) - 0.5));
+        quint32 *const scan = s.bits + qsizetype(row) * s.stride;
+        const double px = left + 0.5 - l.x0;
+        double across = px * l.nx + py * l.ny;
+        double along = px * l.ux + py * l.uy;
+        for (int col = left; col <= right; ++col, across += l.nx, along += l.ux)
+            blend(scan + col, s.premultiplied, s.half, s.reach, across, along, l.length);
+    }
+}
+
+#if defined(__SSE2__)
+void strokeRows(const BandStroke &s, const Prepared &l, int top, int bottom, const FourPixels &four)
+#else
+void strokeRows(const BandStroke &s, const Prepared &l, int top, int bottom)
+#endif
+{
+    for (int row = top; row <= bottom; ++row) {
+        const double py = row + 0.5 - l.y0;
+        // Pixel centres within the band across the line and its extent along it.
+        double acrossFrom, acrossTo, alongFrom, alongTo;
+        solve(l.nx, l.inverseNx, py * l.ny, -s.reach, s.reach, acrossFrom, acrossTo);
+        solve(l.ux, l.inverseUx, py * l.uy, -s.reach, l.length + s.reach, alongFrom, alongTo);
+        const double from = std::max(acrossFrom, alongFrom) + l.x0;
+        const double to = std::min(acrossTo, alongTo) + l.x0;
+        if (!(from <= to))
+            continue;
+        const int left = std::max(s.area.left(), ceilInt(std::max(from, -1e9) - 0.5));
+        const int right = std::min(s.area.right(), floorInt(std::min(to, 1e9) - 0.5));
+        quint32 *const scan = s.bits + qsizetype(row) * s.stride;
+        // Distances across and along the line move by a fixed step per pixel.
+        const double px = left + 0.5 - l.x0;
+        double across = px * l.nx + py * l.ny;
+        double along = px * l.ux + py * l.uy;
+        int col = left;
+#if defined(__SSE2__)
+        // Groups start on a multiple of four: lines crossing the same pixels then
+        // load exactly what an earlier group stored, which the processor forwards
+        // instead of waiting for the store to land.
+        const int aligned = left - (left & 3);
+        if (aligned >= s.area.left()) {
+            const int back = left - aligned;
+            col = std::max(left,
+                           four.run(scan, aligned, right, s.area.right(), across - back * l.nx, along - back * l.ux));
+            across += (col - left) * l.nx;
+            along += (col - left) * l.ux;
         }
-    };
-    // A band of rows at a time, so the pixels being blended stay in the cache.
-    const int band = std::max(1, int(kBandBytes / std::max<qsizetype>(1, image.bytesPerLine())));
-    const int bands = (area.height() + band - 1) / band;
-    auto paintBand = [&](int index) {
-        const int bandTop = area.top() + index * band;
-        const int bandBottom = std::min(area.bottom(), bandTop + band - 1);
-#if defined(__SSE2__)
-        FourPixels four(premultiplied, half);
 #endif
-        for (const Prepared &l : prepared) {
-            const int top = std::max(l.top, bandTop);
-            const int bottom = std::min(l.bottom, bandBottom);
-            if (thin && std::abs(l.uy) > kShortRuns) {
-                strokeSteep(l, top, bottom);
-                continue;
-            }
+        for (; col <= right; ++col, across += l.nx, along += l.ux)
+            blend(scan + col, s.premultiplied, s.half, s.reach, across, along, l.length);
+    }
+}
+
+void paintBand(const BandStroke &s, int index)
+{
+    const int bandTop = s.area.top() + index * s.band;
+    const int bandBottom = std::min(s.area.bottom(), bandTop + s.band - 1);
 #if defined(__SSE2__)
-            four.setLine(l.nx, l.ux, l.length);
+    FourPixels four(s.premultiplied, s.half);
 #endif
-            for (int row = top; row <= bottom; ++row) {
-                const double py = row + 0.5 - l.y0;
-                // Pixel centres within the band across the line and its extent along it.
-                double acrossFrom, acrossTo, alongFrom, alongTo;
-                solve(l.nx, l.inverseNx, py * l.ny, -reach, reach, acrossFrom, acrossTo);
-                solve(l.ux, l.inverseUx, py * l.uy, -reach, l.length + reach, alongFrom, alongTo);
-                const double from = std::max(acrossFrom, alongFrom) + l.x0;
-                const double to = std::min(acrossTo, alongTo) + l.x0;
-                if (!(from <= to))
-                    continue;
-                const int left = std::max(area.left(), ceilInt(std::max(from, -1e9) - 0.5));
-                const int right = std::min(area.right(), floorInt(std::min(to, 1e9) - 0.5));
-                quint32 *const scan = bits + qsizetype(row) * stride;
-                // Distances across and along the line move by a fixed step per pixel.
-                const double px = left + 0.5 - l.x0;
-                double across = px * l.nx + py * l.ny;
-                double along = px * l.ux + py * l.uy;
-                int col = left;
-#if defined(__SSE2__)
-                // Groups start on a multiple of four: lines crossing the same pixels then
-                // load exactly what an earlier group stored, which the processor forwards
-                // instead of waiting for the store to land.
-                const int aligned = left - (left & 3);
-                if (aligned >= area.left()) {
-                    const int back = left - aligned;
-                    col = std::max(
-                        left, four.run(scan, aligned, right, area.right(), across - back * l.nx, along - back * l.ux));
-                    across += (col - left) * l.nx;
-                    along += (col - left) * l.ux;
-                }
-#endif
-                for (; col <= right; ++col, across += l.nx, along += l.ux)
-                    blend(scan + col, premultiplied, half, reach, across, along, l.length);
-            }
+    for (const Prepared &l : s.prepared) {
+        const int top = std::max(l.top, bandTop);
+        const int bottom = std::min(l.bottom, bandBottom);
+        if (s.thin && std::abs(l.uy) > kShortRuns) {
+            strokeSteep(s, l, top, bottom);
+            continue;
         }
-    };
-    // Bands share no pixels and each takes the lines in order, so spreading
-    // them over threads changes nothing in the result. Only idle pool threads
-    // are asked; this thread takes bands as well and waits for those it asked.
-    int helpers = 0;
-    if (bands > 1 && qsizetype(prepared.size()) * area.height() >= kSpreadFrom)
-        helpers = std::min(bands, QThreadPool::globalInstance()->maxThreadCount()) - 1;
+#if defined(__SSE2__)
+        four.setLine(l.nx, l.ux, l.length);
+        strokeRows(s, l, top, bottom, four);
+#else
+        strokeRows(s, l, top, bottom);
+#endif
+    }
+}
+
+// Bands share no pixels and each takes the lines in order, so spreading
+// them over threads changes nothing in the result. Only idle pool threads
+// are asked; this thread takes bands as well and waits for those it asked.
+void paintBands(const BandStroke &stroke, int bands, int helpers)
+{
     std::atomic<int> next{0};
     auto takeBands = [&]() {
         for (int index = next.fetch_add(1); index < bands; index = next.fetch_add(1))
-            paintBand(index);
+            paintBand(stroke, index);
     };
     QSemaphore done;
     int asked = 0;
@@ -297,4 +310,36 @@ void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<QLineF> 
     }
     takeBands();
     done.acquire(asked);
+}
+
+}  // namespace
+
+void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<QLineF> &lines, const QColor &color,
+                        qreal width)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied || width <= 0 || lines.isEmpty())
+        return;
+    const QRect area = clip.intersected(image.rect());
+    if (area.isEmpty())
+        return;
+    const double half = width / 2.0;
+    // Coverage falls off linearly over the pixel on each side of the edge.
+    const double reach = half + 0.5;
+    const std::vector<Prepared> prepared = prepareLines(lines, area, half, reach);
+    // A band of rows at a time, so the pixels being blended stay in the cache.
+    const int band = std::max(1, int(kBandBytes / std::max<qsizetype>(1, image.bytesPerLine())));
+    const int bands = (area.height() + band - 1) / band;
+    const BandStroke stroke{prepared,
+                            area,
+                            reinterpret_cast<quint32 *>(image.bits()),
+                            image.bytesPerLine() / 4,
+                            qPremultiply(color.rgba()),
+                            half,
+                            reach,
+                            width <= 2.0,
+                            band};
+    int helpers = 0;
+    if (bands > 1 && qsizetype(prepared.size()) * area.height() >= kSpreadFrom)
+        helpers = std::min(bands, QThreadPool::globalInstance()->maxThreadCount()) - 1;
+    paintBands(stroke, bands, helpers);
 }

@@ -1,13 +1,9 @@
 #include "widgets/onboarding_overlay.h"
 
 #include "utils/onboarding_targets.h"
-#include "widgets/elided_label.h"
-#include "widgets/icon_view.h"
 #include "widgets/navigator.h"
-#include "widgets/theme/icons.h"
+#include "widgets/onboarding_bubble.h"
 #include "widgets/theme/palette.h"
-#include "widgets/theme/style_roles.h"
-#include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
 #include <QAbstractButton>
@@ -15,12 +11,9 @@
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -29,23 +22,9 @@ namespace {
 
 using Style = theme::OnboardingOverlayStyle;
 
-const QString kNextLast = QStringLiteral("完成");
-const QString kNextReady = QStringLiteral("下一步");
-const QString kNextWaiting = QStringLiteral("完成本步后继续");
-const QString kSkipLast = QStringLiteral("跳过引导");
-const QString kSkipStep = QStringLiteral("跳过本步");
-const QString kDontShowAgain = QStringLiteral("下次不再提示");
-
 // A missing control is looked for again at most this often.
 constexpr int kSearchIntervalMs = 100;
 constexpr int kFadeFrameMs = 16;
-
-void paintText(QWidget *label, const theme::TextStyle &style)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, style.color);
-    label->setPalette(pal);
-}
 
 // One blur pass over the alpha channel, along rows or columns.
 void boxBlur(QImage &image, int radius, bool horizontal)
@@ -105,283 +84,7 @@ QImage shadowImage(const QSize &card, const Style &st)
     return tinted;
 }
 
-// The step dots of the header.
-class ProgressDots : public QWidget {
-public:
-    ProgressDots(const Style &st, QWidget *parent) : QWidget(parent), _st(st)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-    void set(int count, int index)
-    {
-        _count = count;
-        _index = index;
-        setFixedSize(qCeil(spotlight::progressDotsWidth(count, index, _st)), _st.dotHeight);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        const qreal r = _st.dotHeight / 2.0;
-        for (const spotlight::Dot &dot : spotlight::progressDots(_count, _index, _st)) {
-            switch (dot.state) {
-            case spotlight::DotState::current:
-                p.setBrush(_st.dotCurrent.color());
-                break;
-            case spotlight::DotState::done:
-                p.setBrush(_st.dotCurrent.withOpacity(_st.dotDoneOpacity));
-                break;
-            case spotlight::DotState::ahead:
-                p.setBrush(_st.dotAhead.color());
-                break;
-            }
-            p.drawRoundedRect(dot.rect, r, r);
-        }
-    }
-
-private:
-    const Style &_st;
-    int _count = 0;
-    int _index = 0;
-};
-
-// "下次不再提示" with its tick; the whole row is the button.
-class ToggleRow : public QAbstractButton {
-public:
-    ToggleRow(const Style &st, QWidget *parent) : QAbstractButton(parent), _st(st)
-    {
-        setText(kDontShowAgain);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    }
-
-    void setTicked(bool ticked)
-    {
-        _ticked = ticked;
-        update();
-    }
-    bool ticked() const { return _ticked; }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetrics fm = fontMetrics();
-        const int h = qMax(_st.toggleIconSize, fm.height()) + 2 * _st.togglePadding;
-        return {_st.toggleIconSize + _st.toggleIconGap + fm.horizontalAdvance(text()) + 2, h};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() || isDown()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(_st.toggleInk.withOpacity(_st.toggleInkOpacity * (isDown() ? 2 : 1)));
-            p.drawRoundedRect(QRectF(rect()), _st.toggleRadius, _st.toggleRadius);
-        }
-        const int s = _st.toggleIconSize;
-        const QColor color = _ticked ? _st.toggleOn.color() : _st.toggleOff.color();
-        const QIcon glyph = icons::glyph(_ticked ? icons::Icon::CheckCircle : icons::Icon::CircleOutline);
-        p.drawPixmap(0, (height() - s) / 2, icons::tinted(glyph, color, s, devicePixelRatioF()));
-        p.setPen(_st.toggleLabel.color.color());
-        p.drawText(QRect(s + _st.toggleIconGap, 0, width() - s - _st.toggleIconGap, height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-
-private:
-    const Style &_st;
-    bool _ticked = true;
-};
-
 }  // namespace
-
-// The card and its pointer. Paints the card's face and the pointer; its
-// contents sit in a transparent child laid over the card.
-class OnboardingBubble : public QWidget {
-public:
-    OnboardingBubble(const Style &st, QWidget *parent) : QWidget(parent), _st(st)
-    {
-        setObjectName(QStringLiteral("onboardingBubble"));
-        _card = new QWidget(this);
-        auto *column = new QVBoxLayout(_card);
-        column->setContentsMargins(st.cardPadding);
-        column->setSpacing(0);
-
-        auto *header = new QHBoxLayout;
-        header->setSpacing(st.headerGap);
-        dots = new ProgressDots(st, _card);
-        header->addWidget(dots, 0, Qt::AlignVCenter);
-        scenarioTitle = new ElidedLabel(_card);
-        scenarioTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        scenarioTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        scenarioTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
-        scenarioTitle->setObjectName(QStringLiteral("onboardingScenarioTitle"));
-        paintText(scenarioTitle, st.scenarioTitle);
-        header->addWidget(scenarioTitle, 1, Qt::AlignVCenter);
-        column->addLayout(header);
-
-        column->addSpacing(st.titleGap);
-        title = new QLabel(_card);
-        title->setObjectName(QStringLiteral("onboardingTitle"));
-        title->setTextFormat(Qt::RichText);
-        title->setWordWrap(true);
-        paintText(title, st.title);
-        column->addWidget(title);
-
-        column->addSpacing(st.hintGap);
-        auto *hint = new QHBoxLayout;
-        hint->setSpacing(st.bulbGap);
-        auto *bulbBox = new QVBoxLayout;
-        bulbBox->setContentsMargins(0, st.bulbTop, 0, 0);
-        bulbBox->addWidget(new IconView(icons::glyph(icons::Icon::LightbulbOutline), st.bulbSize, st.bulb, _card));
-        bulbBox->addStretch(1);
-        hint->addLayout(bulbBox);
-        body = new QLabel(_card);
-        body->setObjectName(QStringLiteral("onboardingBody"));
-        body->setTextFormat(Qt::RichText);
-        body->setWordWrap(true);
-        body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        paintText(body, st.body);
-        hint->addWidget(body, 1, Qt::AlignTop);
-        column->addLayout(hint);
-
-        toggleBox = new QWidget(_card);
-        auto *toggleLayout = new QHBoxLayout(toggleBox);
-        toggleLayout->setContentsMargins(0, st.toggleGap, 0, 0);
-        toggle = new ToggleRow(st, toggleBox);
-        toggle->setObjectName(QStringLiteral("onboardingDontShowAgain"));
-        toggleLayout->addWidget(toggle, 0, Qt::AlignLeft);
-        toggleLayout->addStretch(1);
-        column->addWidget(toggleBox);
-
-        column->addSpacing(st.actionsGap);
-        auto *actions = new QHBoxLayout;
-        actions->setSpacing(0);
-        skip = new QPushButton(_card);
-        skip->setObjectName(QStringLiteral("onboardingSkip"));
-        theme::setButtonVariant(skip, theme::ButtonVariant::Text);
-        skip->setAutoDefault(false);
-        skip->setCursor(Qt::PointingHandCursor);
-        theme::setRole(skip, theme::Role::GuideSkipButton);
-        skip->setMinimumHeight(st.skipMinHeight);
-        actions->addWidget(skip);
-        actions->addStretch(1);
-        next = new QPushButton(_card);
-        next->setObjectName(QStringLiteral("onboardingNext"));
-        theme::setButtonVariant(next, theme::ButtonVariant::Filled);
-        next->setAutoDefault(false);
-        next->setCursor(Qt::PointingHandCursor);
-        theme::setRole(next, theme::Role::GuideNextButton);
-        next->setMinimumHeight(st.nextMinHeight);
-        actions->addWidget(next);
-        column->addLayout(actions);
-    }
-
-    void setFields(const OnboardingOverlayFields &f)
-    {
-        dots->set(f.count, f.index);
-        scenarioTitle->setFullText(f.scenarioTitle);
-        _titleText = f.step.title;
-        _bodyText = f.step.body;
-        setTexts();
-        toggleBox->setVisible(f.isLast && f.showDontShowAgain);
-        toggle->setTicked(f.dontShowAgain);
-        skip->setText(f.isLast ? kSkipLast : kSkipStep);
-        next->setText(f.isLast ? kNextLast : f.completed ? kNextReady : kNextWaiting);
-        next->setEnabled(f.completed);
-    }
-
-    // Fonts follow the window's font scale.
-    // True when the fonts changed.
-    bool setScale(qreal scale)
-    {
-        if (scale == _scale)
-            return false;
-        _scale = scale;
-        scenarioTitle->setFont(theme::font(_st.scenarioTitle, scale));
-        title->setFont(theme::font(_st.title, scale));
-        body->setFont(theme::font(_st.body, scale));
-        toggle->setFont(theme::font(_st.toggleLabel, scale));
-        skip->setFont(theme::font(_st.skip, scale));
-        next->setFont(theme::font(_st.next, scale));
-        setTexts();
-        return true;
-    }
-
-    // Line heights are in pixels of the scaled fonts.
-    void setTexts()
-    {
-        const qreal scale = _scale > 0 ? _scale : 1.0;
-        title->setText(theme::spacedText(_titleText, qRound(_st.title.pixelSize * scale), _st.title.lineHeight));
-        body->setText(theme::spacedText(_bodyText, qRound(_st.body.pixelSize * scale), _st.body.lineHeight));
-    }
-
-    // The card's height at a width, as its contents ask.
-    int cardHeight(int width) const
-    {
-        QLayout *layout = _card->layout();
-        layout->activate();
-        return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
-    }
-
-    void setPlacement(const spotlight::Placement &placement)
-    {
-        _placement = placement;
-        _card->setGeometry(placement.card.toAlignedRect());
-        update();
-    }
-
-    ProgressDots *dots;
-    ElidedLabel *scenarioTitle;
-    QLabel *title;
-    QLabel *body;
-    QWidget *toggleBox;
-    ToggleRow *toggle;
-    QPushButton *skip;
-    QPushButton *next;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal half = _st.cardBorderWidth / 2.0;
-        const QRectF card = _placement.card.adjusted(half, half, -half, -half);
-        p.setPen(QPen(_st.cardBorder.color(), _st.cardBorderWidth));
-        p.setBrush(_st.card.color());
-        p.drawRoundedRect(card, _st.cardRadius - half, _st.cardRadius - half);
-        if (!_placement.hasArrow)
-            return;
-        // The strip sits on the card's side and runs one pixel into its border.
-        const qreal stripTop = _placement.above ? _placement.card.bottom() - _st.arrowOverlap
-                                                : _placement.card.top() - _st.arrowHeight + _st.arrowOverlap;
-        const QPolygonF tri = spotlight::arrowTriangle(_placement.tipX, _placement.above, _st).translated(0, stripTop);
-        p.setPen(Qt::NoPen);
-        p.setBrush(_st.card.color());
-        p.drawPolygon(tri);
-        QPen line(_st.arrowLine.color(), _st.arrowLineWidth);
-        line.setCapStyle(Qt::RoundCap);
-        line.setJoinStyle(Qt::RoundJoin);
-        p.setPen(line);
-        p.setBrush(Qt::NoBrush);
-        p.drawPolyline(tri);
-    }
-
-private:
-    const Style &_st;
-    QWidget *_card;
-    spotlight::Placement _placement;
-    qreal _scale = 0;
-    QString _titleText;
-    QString _bodyText;
-};
 
 bool OnboardingOverlayFields::operator==(const OnboardingOverlayFields &o) const
 {
@@ -406,9 +109,9 @@ OnboardingOverlay::OnboardingOverlay(Navigator *navigator, QWidget *parent, cons
 
     _bubble = new OnboardingBubble(_st, this);
     _bubble->hide();
-    connect(_bubble->next, &QPushButton::clicked, this, &OnboardingOverlay::nextClicked);
-    connect(_bubble->skip, &QPushButton::clicked, this, &OnboardingOverlay::skipClicked);
-    connect(_bubble->toggle, &QAbstractButton::clicked, this,
+    connect(_bubble->nextButton(), &QPushButton::clicked, this, &OnboardingOverlay::nextClicked);
+    connect(_bubble->skipButton(), &QPushButton::clicked, this, &OnboardingOverlay::skipClicked);
+    connect(_bubble->toggleButton(), &QAbstractButton::clicked, this,
             [this] { Q_EMIT dontShowAgainChanged(!_fields.dontShowAgain); });
     _bubble->setFields(_fields);
 

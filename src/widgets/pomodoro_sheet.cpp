@@ -1,6 +1,7 @@
 #include "widgets/pomodoro_sheet.h"
 
 #include "widgets/icon_view.h"
+#include "widgets/pomodoro_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
@@ -42,80 +43,6 @@ QPushButton *tonalIconButton(icons::Icon icon, const QString &tooltip, const cha
 
 }  // namespace
 
-namespace pomodoro_detail {
-
-// The phase ring with the time left inside it. Digits are laid out in cells of
-// one width, so the time does not jitter as it counts down.
-class Ring : public QWidget {
-public:
-    explicit Ring(QWidget *parent) : QWidget(parent) { setFixedSize(kSt.ringSize, kSt.ringSize); }
-
-    void set(double progress, const QColor &color, const QString &time, const QString &caption)
-    {
-        _progress = std::clamp(progress, 0.0, 1.0);
-        _color = color;
-        _time = time;
-        _caption = caption;
-        update();
-    }
-
-    double progress() const { return _progress; }
-    QColor color() const { return _color; }
-    QString time() const { return _time; }
-    QString caption() const { return _caption; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal inset = kSt.ringStroke / 2.0;
-        const QRectF arcRect = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-        p.setPen(QPen(pal::trackGrey.color(), kSt.ringStroke));
-        p.drawEllipse(arcRect);
-        if (_progress > 0) {
-            p.setPen(QPen(_color, kSt.ringStroke, Qt::SolidLine, Qt::FlatCap));
-            // From twelve o'clock, clockwise.
-            p.drawArc(arcRect, 90 * 16, -qRound(_progress * 360 * 16));
-        }
-
-        const QFont timeFont = theme::font(44, QFont::Bold);
-        const QFont captionFont = theme::font(13, QFont::Normal);
-        const QFontMetricsF tm(timeFont);
-        const QFontMetricsF cm(captionFont);
-        qreal cell = 0;
-        for (QChar d = u'0'; d <= u'9'; d = QChar(d.unicode() + 1))
-            cell = std::max(cell, tm.horizontalAdvance(d));
-        qreal width = 0;
-        for (QChar c : _time)
-            width += c.isDigit() ? cell : tm.horizontalAdvance(c);
-        const qreal gap = 2;
-        const qreal blockHeight = tm.height() + gap + cm.height();
-        qreal y = (height() - blockHeight) / 2;
-
-        p.setFont(timeFont);
-        p.setPen(pal::text.color());
-        qreal x = (this->width() - width) / 2;
-        for (QChar c : _time) {
-            const qreal w = c.isDigit() ? cell : tm.horizontalAdvance(c);
-            p.drawText(QRectF(x, y, w, tm.height()), Qt::AlignCenter, QString(c));
-            x += w;
-        }
-        y += tm.height() + gap;
-        p.setFont(captionFont);
-        p.setPen(pal::textSecondary.color());
-        p.drawText(QRectF(0, y, this->width(), cm.height()), Qt::AlignHCenter | Qt::AlignTop, _caption);
-    }
-
-private:
-    double _progress = 0;
-    QColor _color;
-    QString _time;
-    QString _caption;
-};
-
-}  // namespace pomodoro_detail
-
 PomodoroSheet::PomodoroSheet(QString taskTitle, QWidget *parent) : QWidget(parent), _taskTitle(std::move(taskTitle))
 {
     setObjectName(QStringLiteral("PomodoroSheet"));
@@ -125,6 +52,36 @@ PomodoroSheet::PomodoroSheet(QString taskTitle, QWidget *parent) : QWidget(paren
     column->setContentsMargins(24, 16, 24, 24);
     column->setSpacing(0);
 
+    column->addLayout(_makeHeader());
+
+    column->addSpacing(theme::metrics::space4);
+    _task = textLabel(QStringLiteral("当前任务：") + _taskTitle, theme::font(12, QFont::Normal), pal::textSecondary);
+    _task->setObjectName(QStringLiteral("pomodoroTask"));
+    _task->setWordWrap(true);
+    column->addWidget(_task);
+
+    column->addSpacing(theme::metrics::space24);
+    _ring = new PomodoroRing(this);
+    column->addWidget(_ring, 0, Qt::AlignHCenter);
+
+    column->addSpacing(theme::metrics::space16);
+    _count = textLabel(QString(), theme::font(12, QFont::Normal), pal::textSecondary);
+    _count->setObjectName(QStringLiteral("pomodoroCount"));
+    column->addWidget(_count, 0, Qt::AlignHCenter);
+
+    column->addSpacing(theme::metrics::space24);
+    column->addLayout(_makeControls());
+
+    connect(_resetButton, &QPushButton::clicked, this, &PomodoroSheet::reset);
+    connect(_main, &QPushButton::clicked, this, &PomodoroSheet::toggle);
+    connect(_finish, &QPushButton::clicked, this, &PomodoroSheet::closeRequested);
+    connect(_close, &QPushButton::clicked, this, &PomodoroSheet::closeRequested);
+    refresh();
+}
+
+// The timer's icon, the title and the close button.
+QHBoxLayout *PomodoroSheet::_makeHeader()
+{
     auto *header = new QHBoxLayout;
     header->setSpacing(theme::metrics::space8);
     _headerIcon = new IconView(icons::glyph(icons::Icon::Timer), theme::metrics::iconSize, pal::primary, this);
@@ -139,24 +96,12 @@ PomodoroSheet::PomodoroSheet(QString taskTitle, QWidget *parent) : QWidget(paren
     _close->setToolTip(QStringLiteral("关闭"));
     theme::setButtonVariant(_close, theme::ButtonVariant::Icon);
     header->addWidget(_close);
-    column->addLayout(header);
+    return header;
+}
 
-    column->addSpacing(theme::metrics::space4);
-    _task = textLabel(QStringLiteral("当前任务：") + _taskTitle, theme::font(12, QFont::Normal), pal::textSecondary);
-    _task->setObjectName(QStringLiteral("pomodoroTask"));
-    _task->setWordWrap(true);
-    column->addWidget(_task);
-
-    column->addSpacing(theme::metrics::space24);
-    _ring = new pomodoro_detail::Ring(this);
-    column->addWidget(_ring, 0, Qt::AlignHCenter);
-
-    column->addSpacing(theme::metrics::space16);
-    _count = textLabel(QString(), theme::font(12, QFont::Normal), pal::textSecondary);
-    _count->setObjectName(QStringLiteral("pomodoroCount"));
-    column->addWidget(_count, 0, Qt::AlignHCenter);
-
-    column->addSpacing(theme::metrics::space24);
+// 重置, 开始 / 暂停 and 结束本轮, centred.
+QHBoxLayout *PomodoroSheet::_makeControls()
+{
     auto *controls = new QHBoxLayout;
     controls->setSpacing(theme::metrics::space16);
     controls->addStretch(1);
@@ -172,13 +117,7 @@ PomodoroSheet::PomodoroSheet(QString taskTitle, QWidget *parent) : QWidget(paren
     _finish = tonalIconButton(icons::Icon::Flag, QStringLiteral("结束本轮"), "pomodoroFinish");
     controls->addWidget(_finish);
     controls->addStretch(1);
-    column->addLayout(controls);
-
-    connect(_resetButton, &QPushButton::clicked, this, &PomodoroSheet::reset);
-    connect(_main, &QPushButton::clicked, this, &PomodoroSheet::toggle);
-    connect(_finish, &QPushButton::clicked, this, &PomodoroSheet::closeRequested);
-    connect(_close, &QPushButton::clicked, this, &PomodoroSheet::closeRequested);
-    refresh();
+    return controls;
 }
 
 PomodoroSheet::~PomodoroSheet()

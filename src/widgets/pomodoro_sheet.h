@@ -6,12 +6,11 @@
 #include <QWidget>
 
 class IconView;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
-namespace pomodoro_detail {
-class Ring;
-}
+class PomodoroRing;
 
 // A focus timer for one task: a 25-minute focus phase, then a 5-minute break,
 // one phase at a time; the next phase waits for 开始. The count of finished
@@ -71,6 +70,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QHBoxLayout *_makeHeader();
+    QHBoxLayout *_makeControls();
     void onPhaseEnd();
     void showPhaseMessage(const QString &text);
     void refresh();
@@ -85,7 +86,7 @@ private:
     IconView *_headerIcon = nullptr;
     QLabel *_title = nullptr;
     QLabel *_task = nullptr;
-    pomodoro_detail::Ring *_ring = nullptr;
+    PomodoroRing *_ring = nullptr;
     QLabel *_count = nullptr;
     QPushButton *_resetButton = nullptr;
     QPushButton *_main = nullptr;

@@ -127,82 +127,24 @@ void RelatedRecordsCard::rebuild()
         delete item;
     }
     _lines.clear();
-
-    int openTasks = 0;
-    for (const Task &task : std::as_const(_tasks))
-        if (task.status() != TaskStatus::completed)
-            ++openTasks;
-    int expenses = 0;
-    for (const Transaction &tx : std::as_const(_transactions))
-        if (tx.direction() == TransactionDirection::expense)
-            ++expenses;
-
-    // Two count boxes side by side.
-    auto *boxes = new QHBoxLayout;
-    boxes->setSpacing(metrics::space12);
-    const auto countBox = [&](icons::Icon icon, const QColor &color, const QString &title, const QString &count,
-                              const QString &caption, int number) {
-        auto *inner = new QWidget;
-        auto *col = new QVBoxLayout(inner);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(0);
-        col->addWidget(new IconView(icons::glyph(icon), 20, color, inner), 0, Qt::AlignLeft);
-        col->addSpacing(metrics::space8);
-        col->addWidget(label(count, 16, QFont::Bold, palette::text.color(), inner));
-        const QString line = QStringLiteral("%1 · %2%3").arg(title, caption).arg(number);
-        col->addWidget(label(line, 11, QFont::Normal, palette::textHint.color(), inner));
-        auto *card = new AppCard(inner, _content, kCountBox);
-        boxes->addWidget(card, 1);
-        _lines << title << count << line;
-    };
-    countBox(icons::Icon::TaskAlt, palette::primary.color(), QStringLiteral("关联任务"),
-             QStringLiteral("%1 项").arg(_tasks.size()), QStringLiteral("未完成"), openTasks);
-    countBox(icons::Icon::Receipt, palette::error.color(), QStringLiteral("关联记账"),
-             QStringLiteral("%1 笔").arg(_transactions.size()), QStringLiteral("支出"), expenses);
-    _contentLayout->addLayout(boxes);
-
-    const auto sectionLabel = [&](const QString &text) {
-        _contentLayout->addSpacing(metrics::space8);
-        _contentLayout->addWidget(label(text, 13, QFont::Bold, palette::textDarkGrey.color(), _content));
-        _contentLayout->addSpacing(metrics::space4);
-        _lines << text;
-    };
-    const auto tile = [&](const QString &title, const QString &trailing, const QColor &color) {
-        auto *inner = new QWidget;
-        auto *line = new QHBoxLayout(inner);
-        line->setContentsMargins(metrics::space12, 10, metrics::space12, 10);
-        line->setSpacing(metrics::space8);
-        QLabel *titleLabel = label(QString(), 14, QFont::Normal, palette::text.color(), inner);
-        titleLabel->setObjectName(QStringLiteral("relatedTitle"));
-        titleLabel->setMinimumWidth(1);
-        titleLabel->setToolTip(plainToolTip(title));
-        titleLabel->setText(ui::shownText(title));
-        titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        line->addWidget(titleLabel, 1);
-        if (!trailing.isEmpty())
-            line->addWidget(label(trailing, 13, QFont::Bold, color, inner));
-        _contentLayout->addWidget(new AppCard(inner, _content, kTile));
-        _contentLayout->addSpacing(6);
-        _lines << (trailing.isEmpty() ? title : title + QLatin1Char('|') + trailing);
-    };
-
+    _addCountBoxes();
     if (!_tasks.isEmpty()) {
-        sectionLabel(QStringLiteral("相关任务"));
+        _addSectionLabel(QStringLiteral("相关任务"));
         for (qsizetype i = 0; i < _tasks.size() && i < kTilesShown; ++i) {
             const Task &task = _tasks.at(i);
             const QJsonValue status = task[QStringLiteral("status")];
-            tile(task.title(), taskStatusLabel(status), QColor::fromRgba(taskStatusColor(status)));
+            _addTile(task.title(), taskStatusLabel(status), QColor::fromRgba(taskStatusColor(status)));
         }
     }
     if (!_transactions.isEmpty()) {
-        sectionLabel(QStringLiteral("相关记账"));
+        _addSectionLabel(QStringLiteral("相关记账"));
         for (qsizetype i = 0; i < _transactions.size() && i < kTilesShown; ++i) {
             const Transaction &tx = _transactions.at(i);
             const QString title = tx.description().isEmpty() ? TransactionTypes::wire(tx.type()) : tx.description();
             const bool expense = tx.direction() == TransactionDirection::expense;
             const QString amount = formatMoneyPlainCents(centsOf(tx[QStringLiteral("amount")]));
-            tile(title, (expense ? QStringLiteral("-¥") : QStringLiteral("+¥")) + amount,
-                 expense ? palette::error.color() : palette::success.color());
+            _addTile(title, (expense ? QStringLiteral("-¥") : QStringLiteral("+¥")) + amount,
+                     expense ? palette::error.color() : palette::success.color());
         }
     }
     if (!_loading && _tasks.isEmpty() && _transactions.isEmpty()) {
@@ -213,4 +155,70 @@ void RelatedRecordsCard::rebuild()
         _contentLayout->addWidget(empty);
         _lines << empty->text();
     }
+}
+
+// Two count boxes side by side: the tasks and the transactions.
+void RelatedRecordsCard::_addCountBoxes()
+{
+    int openTasks = 0;
+    for (const Task &task : std::as_const(_tasks))
+        if (task.status() != TaskStatus::completed)
+            ++openTasks;
+    int expenses = 0;
+    for (const Transaction &tx : std::as_const(_transactions))
+        if (tx.direction() == TransactionDirection::expense)
+            ++expenses;
+    auto *boxes = new QHBoxLayout;
+    boxes->setSpacing(metrics::space12);
+    _addCountBox(boxes, icons::Icon::TaskAlt, palette::primary.color(), QStringLiteral("关联任务"),
+                 QStringLiteral("%1 项").arg(_tasks.size()), QStringLiteral("未完成"), openTasks);
+    _addCountBox(boxes, icons::Icon::Receipt, palette::error.color(), QStringLiteral("关联记账"),
+                 QStringLiteral("%1 笔").arg(_transactions.size()), QStringLiteral("支出"), expenses);
+    _contentLayout->addLayout(boxes);
+}
+
+void RelatedRecordsCard::_addCountBox(QHBoxLayout *boxes, icons::Icon icon, const QColor &color, const QString &title,
+                                      const QString &count, const QString &caption, int number)
+{
+    auto *inner = new QWidget;
+    auto *col = new QVBoxLayout(inner);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(new IconView(icons::glyph(icon), 20, color, inner), 0, Qt::AlignLeft);
+    col->addSpacing(metrics::space8);
+    col->addWidget(label(count, 16, QFont::Bold, palette::text.color(), inner));
+    const QString line = QStringLiteral("%1 · %2%3").arg(title, caption).arg(number);
+    col->addWidget(label(line, 11, QFont::Normal, palette::textHint.color(), inner));
+    auto *card = new AppCard(inner, _content, kCountBox);
+    boxes->addWidget(card, 1);
+    _lines << title << count << line;
+}
+
+void RelatedRecordsCard::_addSectionLabel(const QString &text)
+{
+    _contentLayout->addSpacing(metrics::space8);
+    _contentLayout->addWidget(label(text, 13, QFont::Bold, palette::textDarkGrey.color(), _content));
+    _contentLayout->addSpacing(metrics::space4);
+    _lines << text;
+}
+
+// One task or transaction: its title and, when it has one, its status or amount.
+void RelatedRecordsCard::_addTile(const QString &title, const QString &trailing, const QColor &color)
+{
+    auto *inner = new QWidget;
+    auto *line = new QHBoxLayout(inner);
+    line->setContentsMargins(metrics::space12, 10, metrics::space12, 10);
+    line->setSpacing(metrics::space8);
+    QLabel *titleLabel = label(QString(), 14, QFont::Normal, palette::text.color(), inner);
+    titleLabel->setObjectName(QStringLiteral("relatedTitle"));
+    titleLabel->setMinimumWidth(1);
+    titleLabel->setToolTip(plainToolTip(title));
+    titleLabel->setText(ui::shownText(title));
+    titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    line->addWidget(titleLabel, 1);
+    if (!trailing.isEmpty())
+        line->addWidget(label(trailing, 13, QFont::Bold, color, inner));
+    _contentLayout->addWidget(new AppCard(inner, _content, kTile));
+    _contentLayout->addSpacing(6);
+    _lines << (trailing.isEmpty() ? title : title + QLatin1Char('|') + trailing);
 }

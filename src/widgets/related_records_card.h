@@ -3,12 +3,14 @@
 #include "models/task.h"
 #include "models/transaction.h"
 #include "widgets/app_card.h"
+#include "widgets/theme/icons.h"
 
 #include <QList>
 #include <QStringList>
 
 class ProgressSpinner;
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -35,6 +37,11 @@ public:
 
 private:
     void rebuild();
+    void _addCountBoxes();
+    void _addCountBox(QHBoxLayout *boxes, icons::Icon icon, const QColor &color, const QString &title,
+                      const QString &count, const QString &caption, int number);
+    void _addSectionLabel(const QString &text);
+    void _addTile(const QString &title, const QString &trailing, const QColor &color);
 
     QList<Task> _tasks;
     QList<Transaction> _transactions;

@@ -98,10 +98,19 @@ void SwipeListView::setModel(QAbstractItemModel *newModel)
                       << connect(newModel, &QAbstractItemModel::dataChanged, this, resized);
 }
 
+void SwipeListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    // QListView lays every row out again on any change of data. Rows that
+    // keep their heights keep their places: remeasure() asks for the layout
+    // only when a changed row's height differs, so a change costs its rows.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void SwipeListView::remeasure(const QModelIndex &topLeft, const QModelIndex &bottomRight)
 {
-    // A list view keeps the heights it measured when it laid the rows out.
-    // Asking for a row's rect would lay out at once what is waiting to be laid out.
+    // A list view keeps the places it gave the rows when it laid them out,
+    // and takes a row's own height from the delegate when asked. Asking for a
+    // row's rect would lay out at once what is waiting to be laid out.
     QAbstractItemDelegate *delegate = itemDelegate();
     if (_layoutPending || !delegate || !topLeft.isValid() || !bottomRight.isValid())
         return;
@@ -114,7 +123,12 @@ void SwipeListView::remeasure(const QModelIndex &topLeft, const QModelIndex &bot
     initViewItemOption(&option);
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
         const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
-        if (rectForIndex(index).height() != delegate->sizeHint(option, index).height()) {
+        // The room laid out for the row runs to the next row's top; the last
+        // row has no next one to tell it.
+        const QModelIndex next = model()->index(row + 1, modelColumn(), rootIndex());
+        const QRect below = next.isValid() ? rectForIndex(next) : QRect();
+        if (below.isEmpty()
+            || below.top() - rectForIndex(index).top() - spacing() != delegate->sizeHint(option, index).height()) {
             scheduleDelayedItemsLayout();
             return;
         }

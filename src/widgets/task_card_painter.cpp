@@ -44,6 +44,17 @@ void TaskCardPainter::setScale(double scale)
     _pillTextHeight = lineHeight(_pill);
 }
 
+const QPixmap &TaskCardPainter::icon(icons::Icon which, const QColor &color, int px, qreal devicePixelRatio) const
+{
+    for (const Stamp &stamp : _icons) {
+        if (stamp.icon == which && stamp.px == px && stamp.devicePixelRatio == devicePixelRatio)
+            return stamp.pixmap;
+    }
+    // Each icon has one colour in the style: the colour needs no place in the key.
+    _icons.push_back({which, px, devicePixelRatio, icons::tinted(icons::glyph(which), color, px, devicePixelRatio)});
+    return _icons.back().pixmap;
+}
+
 int TaskCardPainter::titleRowHeight(bool recurring) const
 {
     return recurring ? qMax(_titleHeight, _st.smallIcon) : _titleHeight;
@@ -136,7 +147,7 @@ void TaskCardPainter::paint(QPainter &p, const QRect &rect, const TaskCardData &
 
     if (!l.repeatIcon.isEmpty())
         p.drawPixmap(l.repeatIcon.topLeft(),
-                     icons::tinted(icons::glyph(icons::Icon::Repeat), _st.repeatIcon, _st.smallIcon, devicePixelRatio));
+                     icon(icons::Icon::Repeat, _st.repeatIcon, _st.smallIcon, devicePixelRatio));
     // Text as a label draws it: a strike-out line snapped to the pixel grid.
     p.setRenderHint(QPainter::Antialiasing, false);
     const QFont &title = titleFont(data);
@@ -152,7 +163,7 @@ void TaskCardPainter::paint(QPainter &p, const QRect &rect, const TaskCardData &
     }
     if (!l.peopleIcon.isEmpty()) {
         p.drawPixmap(l.peopleIcon.topLeft(),
-                     icons::tinted(icons::glyph(icons::Icon::People), _st.peopleIcon, _st.smallIcon, devicePixelRatio));
+                     icon(icons::Icon::People, _st.peopleIcon, _st.smallIcon, devicePixelRatio));
         p.setFont(_people);
         p.setPen(_st.people.color.color());
         p.drawText(l.people, Qt::AlignLeft | Qt::AlignVCenter,
@@ -189,8 +200,7 @@ void TaskCardPainter::paint(QPainter &p, const QRect &rect, const TaskCardData &
     p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), _st.tickRadius, _st.tickRadius);
     if (data.completed) {
         const int px = _st.tickBox - 4;
-        p.drawPixmap(QPointF(box.x() + 2, box.y() + 2),
-                     icons::tinted(icons::glyph(icons::Icon::Check), _st.tickMark, px, devicePixelRatio));
+        p.drawPixmap(QPointF(box.x() + 2, box.y() + 2), icon(icons::Icon::Check, _st.tickMark, px, devicePixelRatio));
     }
     p.restore();
 }

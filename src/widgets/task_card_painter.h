@@ -1,13 +1,16 @@
 #pragma once
 
+#include "widgets/theme/icons.h"
 #include "widgets/theme/task_list_styles.h"
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -75,6 +78,8 @@ public:
     const theme::TaskCardStyle &style() const { return _st; }
 
 private:
+    // A glyph tinted and rasterised once per icon, size and pixel ratio.
+    const QPixmap &icon(icons::Icon which, const QColor &color, int px, qreal devicePixelRatio) const;
     int linesHeight(const TaskCardShape &shape) const;
     int titleRowHeight(bool recurring) const;
     int pillHeight() const;
@@ -91,4 +96,11 @@ private:
     int _dueHeight = 0;
     int _peopleHeight = 0;
     int _pillTextHeight = 0;
+    struct Stamp {
+        icons::Icon icon;
+        int px;
+        qreal devicePixelRatio;
+        QPixmap pixmap;
+    };
+    mutable std::vector<Stamp> _icons;
 };

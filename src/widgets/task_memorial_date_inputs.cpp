@@ -107,6 +107,17 @@ TaskMemorialDateInputs::TaskMemorialDateInputs(TaskRepeatState &state, QWidget *
     _solarTile = tile;
     column->addWidget(_solarTile);
 
+    _makeLunarInputs();
+    column->addWidget(_lunar);
+
+    _connectInputs();
+    refresh();
+}
+
+// The lunar month and day, and what day they fall on.
+void TaskMemorialDateInputs::_makeLunarInputs()
+{
+    using namespace theme;
     _lunar = new QWidget(this);
     auto *lunarColumn = new QVBoxLayout(_lunar);
     lunarColumn->setContentsMargins(0, 0, 0, 0);
@@ -130,8 +141,10 @@ TaskMemorialDateInputs::TaskMemorialDateInputs(TaskRepeatState &state, QWidget *
     _preview->setWordWrap(true);
     _preview->setFont(theme::font(metrics::fontSmall, QFont::Normal, ui::fontScale(this)));
     lunarColumn->addWidget(_preview);
-    column->addWidget(_lunar);
+}
 
+void TaskMemorialDateInputs::_connectInputs()
+{
     connect(_calendar, &SegmentedChoice::changed, this, [this](const QString &value) {
         _state.calendarType = value;
         refresh();
@@ -155,7 +168,6 @@ TaskMemorialDateInputs::TaskMemorialDateInputs(TaskRepeatState &state, QWidget *
         Q_EMIT changed();
         Q_EMIT lunarChoiceChanged();
     });
-    refresh();
 }
 
 void TaskMemorialDateInputs::refresh()

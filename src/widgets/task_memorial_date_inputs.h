@@ -32,6 +32,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void _makeLunarInputs();
+    void _connectInputs();
     QCoro::Task<void> _pickMemorialSolarDate();
 
     TaskRepeatState &_state;

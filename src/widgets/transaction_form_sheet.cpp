@@ -164,13 +164,44 @@ QString TransactionFormSheet::errorTextOf(const QWidget *field) const
 
 void TransactionFormSheet::buildForm()
 {
-    using namespace theme;
-    const double scale = ui::fontScale(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kSt.margin, kSt.margin, kSt.margin, kSt.margin);
     column->setSpacing(kSt.fieldGap);
+    _buildAiEntry(column);
+    _buildDirections(column);
+    _buildAmount(column);
+    _buildCategory(column);
+    _buildPeople(column);
+    _buildAccounts(column);
+    _buildDate(column);
+    _buildNoteAndTags(column);
 
-    // 1. One-line AI entry.
+    // Save: busy (and so disabled) while the store saves.
+    _save = new AsyncSubmitButton(QStringLiteral("保存"), this);
+    _save->setObjectName(QStringLiteral("saveButton"));
+    _save->setOnPressed([this] { return submit(); });
+    column->addWidget(_save);
+    column->addStretch(1);
+}
+
+// Runs `step` when `button` is clicked, for as long as the form lives.
+void TransactionFormSheet::_runOnClick(QAbstractButton *button, QCoro::Task<void> (TransactionFormSheet::*step)(),
+                                       const char *context)
+{
+    connect(button, &QAbstractButton::clicked, this, [this, step, context] {
+        startDetached(
+            [guard = QPointer(this), step]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await (guard.data()->*step)();
+            },
+            QString::fromLatin1(context));
+    });
+}
+
+// One-line AI entry.
+void TransactionFormSheet::_buildAiEntry(QVBoxLayout *column)
+{
+    using namespace theme;
     auto *aiRow = new QHBoxLayout;
     aiRow->setSpacing(metrics::space8);
     _aiField = new QLineEdit(this);
@@ -197,8 +228,12 @@ void TransactionFormSheet::buildForm()
     };
     connect(_aiButton, &QPushButton::clicked, this, startParse);
     connect(_aiField, &QLineEdit::returnPressed, this, startParse);
+}
 
-    // 2. Direction.
+// The direction buttons.
+void TransactionFormSheet::_buildDirections(QVBoxLayout *column)
+{
+    using namespace theme;
     auto *directions = new QHBoxLayout;
     directions->setSpacing(metrics::space8);
     static const std::pair<const char *, const char *> kDirections[] = {
@@ -216,8 +251,12 @@ void TransactionFormSheet::buildForm()
         _directionButtons.append(button);
     }
     column->addLayout(directions);
+}
 
-    // 3. Amount.
+// The amount.
+void TransactionFormSheet::_buildAmount(QVBoxLayout *column)
+{
+    using namespace theme;
     _amountField = new TextFormField(QStringLiteral("金额"), icons::Icon::Wallet, this);
     _amountField->setObjectName(QStringLiteral("amountField"));
     _amountField->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -229,23 +268,24 @@ void TransactionFormSheet::buildForm()
     if (_amount > 0)
         _amountField->setText(amountFieldText(_amount));
     column->addWidget(_amountField);
+}
 
-    // 4. Category.
+// The category.
+void TransactionFormSheet::_buildCategory(QVBoxLayout *column)
+{
     _categoryField = new SelectField(QStringLiteral("收支项目"), this);
     _categoryField->setObjectName(QStringLiteral("categoryField"));
     _categoryField->setBlankText(kPickHint);
     _categoryBlock = labelled(QString(), _categoryField);
     column->addWidget(_categoryBlock);
-    connect(_categoryField, &QAbstractButton::clicked, this, [this] {
-        startDetached(
-            [guard = QPointer(this)]() -> QCoro::Task<void> {
-                if (guard)
-                    co_await guard->pickCategory();
-            },
-            QStringLiteral("TransactionForm.category"));
-    });
+    _runOnClick(_categoryField, &TransactionFormSheet::pickCategory, "TransactionForm.category");
+}
 
-    // 5. People.
+// The people, as chips in one field.
+void TransactionFormSheet::_buildPeople(QVBoxLayout *column)
+{
+    using namespace theme;
+    const double scale = ui::fontScale(this);
     auto *people = new LayoutButton(this);
     people->setObjectName(QStringLiteral("peopleField"));
     setButtonVariant(people, ButtonVariant::Outlined);
@@ -260,31 +300,21 @@ void TransactionFormSheet::buildForm()
     people->setMinimumHeight(metrics::inputHeight);
     _peopleBlock = labelled(QStringLiteral("关联人"), people);
     column->addWidget(_peopleBlock);
-    connect(people, &QPushButton::clicked, this, [this] {
-        startDetached(
-            [guard = QPointer(this)]() -> QCoro::Task<void> {
-                if (guard)
-                    co_await guard->pickPersons();
-            },
-            QStringLiteral("TransactionForm.persons"));
-    });
+    _runOnClick(people, &TransactionFormSheet::pickPersons, "TransactionForm.persons");
     connect(_personChips, &ChipRow::chipClicked, this, [people](const QString &) { people->click(); });
+}
 
-    // 6./7. Accounts.
+// The account, and the one a transfer goes to.
+void TransactionFormSheet::_buildAccounts(QVBoxLayout *column)
+{
+    const double scale = ui::fontScale(this);
     _accountField = new SelectField(QStringLiteral("收支账户"), this);
     _accountField->setObjectName(QStringLiteral("accountField"));
     _accountField->setBlankText(kPickHint);
     _accountBalance = plainLabel(QString(), kSt.balance, scale, _accountField);
     _accountField->setTrailing(_accountBalance);
     column->addWidget(labelled(QString(), _accountField));
-    connect(_accountField, &QAbstractButton::clicked, this, [this] {
-        startDetached(
-            [guard = QPointer(this)]() -> QCoro::Task<void> {
-                if (guard)
-                    co_await guard->pickAccount();
-            },
-            QStringLiteral("TransactionForm.account"));
-    });
+    _runOnClick(_accountField, &TransactionFormSheet::pickAccount, "TransactionForm.account");
     _targetField = new SelectField(QStringLiteral("转入账户"), this);
     _targetField->setObjectName(QStringLiteral("targetAccountField"));
     _targetField->setBlankText(kPickHint);
@@ -292,16 +322,13 @@ void TransactionFormSheet::buildForm()
     _targetField->setTrailing(_targetBalance);
     _targetBlock = labelled(QString(), _targetField);
     column->addWidget(_targetBlock);
-    connect(_targetField, &QAbstractButton::clicked, this, [this] {
-        startDetached(
-            [guard = QPointer(this)]() -> QCoro::Task<void> {
-                if (guard)
-                    co_await guard->pickTargetAccount();
-            },
-            QStringLiteral("TransactionForm.targetAccount"));
-    });
+    _runOnClick(_targetField, &TransactionFormSheet::pickTargetAccount, "TransactionForm.targetAccount");
+}
 
-    // 8. Date with its quick choices.
+// The date with its quick choices.
+void TransactionFormSheet::_buildDate(QVBoxLayout *column)
+{
+    using namespace theme;
     _dateField = new SelectField(QStringLiteral("日期"), this);
     _dateField->setObjectName(QStringLiteral("dateField"));
     _dateField->setLeadingIcon(icons::Icon::Today);
@@ -317,16 +344,13 @@ void TransactionFormSheet::buildForm()
     _quickDate->setMenu(menu);
     _dateField->setTrailing(_quickDate);
     column->addWidget(labelled(QString(), _dateField));
-    connect(_dateField, &QAbstractButton::clicked, this, [this] {
-        startDetached(
-            [guard = QPointer(this)]() -> QCoro::Task<void> {
-                if (guard)
-                    co_await guard->pickDate();
-            },
-            QStringLiteral("TransactionForm.date"));
-    });
+    _runOnClick(_dateField, &TransactionFormSheet::pickDate, "TransactionForm.date");
+}
 
-    // 9. Note.
+// The note and the tags.
+void TransactionFormSheet::_buildNoteAndTags(QVBoxLayout *column)
+{
+    using namespace theme;
     _noteField = new QLineEdit(this);
     _noteField->setObjectName(QStringLiteral("noteField"));
     _noteField->setPlaceholderText(QStringLiteral("备注"));
@@ -335,20 +359,12 @@ void TransactionFormSheet::buildForm()
         _noteField->setText(jStr((*_record)["description"]));
     column->addWidget(labelled(QStringLiteral("备注"), _noteField));
 
-    // 10. Tags.
     _tagEditor = new TagEditor(this);
     _tagEditor->setObjectName(QStringLiteral("tagEditor"));
     _tagEditor->inputField()->edit()->setPlaceholderText(QStringLiteral("输入标签，如：餐饮、旅行"));
     if (_record)
         _tagEditor->setTags(tagsOf((*_record)["tags"]));
     column->addWidget(_tagEditor);
-
-    // 11. Save: busy (and so disabled) while the store saves.
-    _save = new AsyncSubmitButton(QStringLiteral("保存"), this);
-    _save->setObjectName(QStringLiteral("saveButton"));
-    _save->setOnPressed([this] { return submit(); });
-    column->addWidget(_save);
-    column->addStretch(1);
 }
 
 void TransactionFormSheet::showEvent(QShowEvent *event)

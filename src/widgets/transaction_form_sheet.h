@@ -14,10 +14,12 @@ class AppStores;
 class AsyncSubmitButton;
 class ChipRow;
 class ProgressSpinner;
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 class SelectField;
 class TagEditor;
 class TextFormField;
@@ -100,6 +102,15 @@ protected:
 
 private:
     void buildForm();
+    void _buildAiEntry(QVBoxLayout *column);
+    void _buildDirections(QVBoxLayout *column);
+    void _buildAmount(QVBoxLayout *column);
+    void _buildCategory(QVBoxLayout *column);
+    void _buildPeople(QVBoxLayout *column);
+    void _buildAccounts(QVBoxLayout *column);
+    void _buildDate(QVBoxLayout *column);
+    void _buildNoteAndTags(QVBoxLayout *column);
+    void _runOnClick(QAbstractButton *button, QCoro::Task<void> (TransactionFormSheet::*step)(), const char *context);
     void refresh();
     bool alive() const { return !_closed; }
     bool validate();

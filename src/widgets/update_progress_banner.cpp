@@ -27,33 +27,7 @@ UpdateProgressBanner::UpdateProgressBanner(QWidget *parent, const theme::UpdateB
     const int pad = st.card.padding;
     column->setContentsMargins(pad, pad, pad, pad);
     column->setSpacing(st.progressGap);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(st.gap);
-    _icon = new IconView(icons::glyph(icons::Icon::Refresh), st.iconSize, st.accent.color(), _card);
-    row->addWidget(_icon, 0, Qt::AlignVCenter);
-    _message = new QLabel(_card);
-    _message->setObjectName(QStringLiteral("bannerMessage"));
-    _message->setTextFormat(Qt::PlainText);
-    _message->setFont(theme::font(st.message));
-    QPalette pal = _message->palette();
-    pal.setColor(QPalette::WindowText, st.message.color.color());
-    _message->setPalette(pal);
-    row->addWidget(_message, 1, Qt::AlignVCenter);
-    _install = new QPushButton(QStringLiteral("安装"), _card);
-    _install->setObjectName(QStringLiteral("bannerInstall"));
-    theme::setButtonVariant(_install, theme::ButtonVariant::Text);
-    _install->setFont(theme::font(st.buttonTextSize, QFont::Medium));
-    _install->setMinimumHeight(0);
-    row->addWidget(_install, 0, Qt::AlignVCenter);
-    _close = new QPushButton(_card);
-    _close->setObjectName(QStringLiteral("bannerClose"));
-    _close->setIcon(icons::icon(icons::Icon::Close, st.closeColor.color()));
-    _close->setIconSize(QSize(st.closeSize, st.closeSize));
-    theme::setButtonVariant(_close, theme::ButtonVariant::Icon);
-    _close->setToolTip(QStringLiteral("关闭"));
-    _close->setCursor(Qt::PointingHandCursor);
-    row->addWidget(_close, 0, Qt::AlignVCenter);
-    column->addLayout(row);
+    column->addLayout(_makeRow());
     _bar = new LinearProgress(_card, st.progress);
     column->addWidget(_bar);
 
@@ -65,6 +39,38 @@ UpdateProgressBanner::UpdateProgressBanner(QWidget *parent, const theme::UpdateB
     connect(&state, &DownloadState::activeProgressChanged, this, &UpdateProgressBanner::refresh);
     connect(&state, &DownloadState::dialogVisibleChanged, this, &UpdateProgressBanner::refresh);
     refresh();
+}
+
+// The state's icon, the message, 安装 and the close control.
+QHBoxLayout *UpdateProgressBanner::_makeRow()
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(_st.gap);
+    _icon = new IconView(icons::glyph(icons::Icon::Refresh), _st.iconSize, _st.accent.color(), _card);
+    row->addWidget(_icon, 0, Qt::AlignVCenter);
+    _message = new QLabel(_card);
+    _message->setObjectName(QStringLiteral("bannerMessage"));
+    _message->setTextFormat(Qt::PlainText);
+    _message->setFont(theme::font(_st.message));
+    QPalette pal = _message->palette();
+    pal.setColor(QPalette::WindowText, _st.message.color.color());
+    _message->setPalette(pal);
+    row->addWidget(_message, 1, Qt::AlignVCenter);
+    _install = new QPushButton(QStringLiteral("安装"), _card);
+    _install->setObjectName(QStringLiteral("bannerInstall"));
+    theme::setButtonVariant(_install, theme::ButtonVariant::Text);
+    _install->setFont(theme::font(_st.buttonTextSize, QFont::Medium));
+    _install->setMinimumHeight(0);
+    row->addWidget(_install, 0, Qt::AlignVCenter);
+    _close = new QPushButton(_card);
+    _close->setObjectName(QStringLiteral("bannerClose"));
+    _close->setIcon(icons::icon(icons::Icon::Close, _st.closeColor.color()));
+    _close->setIconSize(QSize(_st.closeSize, _st.closeSize));
+    theme::setButtonVariant(_close, theme::ButtonVariant::Icon);
+    _close->setToolTip(QStringLiteral("关闭"));
+    _close->setCursor(Qt::PointingHandCursor);
+    row->addWidget(_close, 0, Qt::AlignVCenter);
+    return row;
 }
 
 QString UpdateProgressBanner::message() const

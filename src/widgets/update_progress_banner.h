@@ -6,6 +6,7 @@
 
 class IconView;
 class LinearProgress;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -25,6 +26,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QHBoxLayout *_makeRow();
     void refresh();
     void install();
     QRect cardRect() const;

@@ -40,6 +40,8 @@ protected:
     }
     void TearDown() override
     {
+        // A sync the start-up began must end before this test's cache goes.
+        EXPECT_TRUE(test::spinUntil([] { return SyncManager::instance().status() != SyncStatus::syncing; }, 60000));
         // The shell started the process's reminder poll.
         ReminderService::instance().stop();
         ReminderService::instance().onReminders = nullptr;

@@ -71,3 +71,15 @@ TEST(JsonModel, ToJsonIsTheWrappedMapAndCopiesAreValues)
     EXPECT_EQ(task.title(), "b");
     EXPECT_EQ(copy.title(), "c");
 }
+
+TEST(JsonModel, KeysWrittenInTheSourceReadAsTheirTexts)
+{
+    const JsonModel model(QJsonObject{{"id", "p1"}, {"n", QJsonValue()}, {QStringLiteral("名字"), "张三"}});
+    for (const char *key : {"id", "n", "missing", "名字", ""}) {
+        const QString text = QString::fromUtf8(key);
+        EXPECT_EQ(model[key], model[text]) << key;
+        EXPECT_FALSE(model[key].isUndefined()) << key;
+    }
+    EXPECT_EQ(model["名字"], QJsonValue(QStringLiteral("张三")));
+    EXPECT_TRUE(model["missing"].isNull());
+}

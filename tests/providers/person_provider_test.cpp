@@ -442,6 +442,29 @@ TEST_F(PersonProviderTest, UpsertMergesPickedPeopleInFront)
     EXPECT_TRUE(db->getPendingSync(kUser, QStringLiteral("persons")).isEmpty());
 }
 
+TEST_F(PersonProviderTest, NamesByIdFollowTheShownPeople)
+{
+    store.setAll({person("A"), person("B"), person("A", QStringLiteral("后来的A")), QJsonObject{{"name", "无id"}}});
+    const PersonNames first = store.namesById();
+    EXPECT_EQ(first.value("A"), QStringLiteral("人A"));  // the first of an id wins
+    EXPECT_EQ(first.value("B"), QStringLiteral("人B"));
+    EXPECT_EQ(first.value(""), QStringLiteral("无id"));
+
+    store.setAll({person("A", QStringLiteral("改名")), person("C")});
+    EXPECT_EQ(store.namesById().value("A"), QStringLiteral("改名"));
+    EXPECT_FALSE(store.namesById().contains("B"));
+    EXPECT_EQ(store.namesById().size(), 2);
+
+    store.upsertPersons({person("D")});
+    EXPECT_EQ(store.namesById().value("D"), QStringLiteral("人D"));
+
+    ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("s1", QStringLiteral("搜到的"))}));
+    test::await(store.searchPersons(QStringLiteral("搜")));
+    EXPECT_EQ(store.namesById(), (PersonNames{{"s1", QStringLiteral("搜到的")}}));
+    test::await(store.searchPersons(QString()));
+    EXPECT_EQ(store.namesById().size(), 3);
+}
+
 TEST_F(PersonProviderTest, UpsertDuringASearchLeavesTheShownResults)
 {
     ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("s1")}));

@@ -1,7 +1,7 @@
 #include "screens/change_password_screen.h"
 #include "widgets/text_form_field.h"
 
-#include "account_screen_fixture.h"
+#include "support/account_screen_fixture.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
 
@@ -19,7 +19,7 @@ QJsonObject user(const QJsonValue &phone = QJsonValue::Undefined)
     return u;
 }
 
-class ChangePasswordScreenTest : public AccountScreenTest {
+class ChangePasswordScreenTest : public AccountScreenFixture {
 protected:
     void open(const QJsonObject &me)
     {

@@ -3,7 +3,7 @@
 #include "widgets/avatar_circle.h"
 #include "widgets/avatar_picker_native.h"
 
-#include "account_screen_fixture.h"
+#include "support/account_screen_fixture.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
 
@@ -39,7 +39,7 @@ QJsonObject user(const QJsonValue &avatar = QJsonValue::Undefined, const QJsonVa
     return u;
 }
 
-class EditAvatarScreenTest : public AccountScreenTest {
+class EditAvatarScreenTest : public AccountScreenFixture {
 protected:
     void SetUp() override { AvatarPicker::setInstance(std::make_unique<ScriptedPicker>(choice, picks)); }
     void TearDown() override { AvatarPicker::setInstance(nullptr); }

@@ -4,7 +4,7 @@
 #include "widgets/theme/account_styles.h"
 #include "widgets/theme/theme.h"
 
-#include "account_screen_fixture.h"
+#include "support/account_screen_fixture.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
 
@@ -21,7 +21,7 @@ QJsonObject alice()
         {"id", "u1"}, {"username", "alice"}, {"nickname", "小爱"}, {"bio", "旧签名"}, {"phone", "13812345678"}};
 }
 
-class EditProfileScreenTest : public AccountScreenTest {
+class EditProfileScreenTest : public AccountScreenFixture {
 protected:
     void open(const QJsonObject &copy, const QJsonObject &me)
     {

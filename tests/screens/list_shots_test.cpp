@@ -1,32 +1,20 @@
 // Screenshots of the task list and the money list with a few varied rows.
 // Skipped unless QUILLMOSS_SHOTS_DIR names a folder to write them to.
-#include "platform/platform.h"
 #include "providers/app_stores.h"
-#include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
 #include "screens/task_screen.h"
 #include "screens/transaction_screen.h"
-#include "services/local_database.h"
-#include "services/person_service.h"
-#include "services/task_service.h"
-#include "services/transaction_service.h"
-#include "widgets/navigator.h"
 
-#include "support/app_look.h"
 #include "support/async_test.h"
-#include "support/fake_clock.h"
 #include "support/server_records.h"
 #include "support/settle_for_shot.h"
-#include "support/test_context.h"
+#include "support/shots_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-
 #include <QJsonArray>
-#include <optional>
 
 namespace {
 
@@ -37,20 +25,14 @@ QString day(int offset)
     return kNow.date().addDays(offset).toString(Qt::ISODate);
 }
 
-class ListShots : public testing::Test {
+class ListShots : public ShotsFixture {
 protected:
     void SetUp() override
     {
-        dir = qEnvironmentVariable("QUILLMOSS_SHOTS_DIR");
-        if (dir.isEmpty())
-            GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
-        QDir().mkpath(dir);
-        look.emplace();
-        db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
-        TaskService::instance().setDatabase(db.get());
-        TransactionService::instance().setDatabase(db.get());
-        PersonService::instance().setDatabase(db.get());
-        Platform::setClock(std::make_unique<FakeClock>(kNow));
+        ShotsFixture::SetUp();
+        if (IsSkipped())
+            return;
+        setClock(kNow);
         ctx.server.onJson("GET", "/persons/", 200,
                           QJsonObject{{"items",
                                        QJsonArray{QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}},
@@ -95,43 +77,8 @@ protected:
                        test::transactionRecord("t3", "transfer", 500, "2026-03-03",
                                                {{"account_id", "a2"}, {"target_account_id", "a1"}}),
                        test::transactionRecord("t4", "expense", 25.5, "2026-03-02", {{"category_id", "food"}})});
-        stores =
-            std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
-        stores->persons().setDatabase(db.get());
+        makeStores(ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
     }
-    void TearDown() override
-    {
-        nav.reset();
-        if (stores) {
-            test::spinUntil([&] { return !stores->tasks().isLoading() && !stores->persons().isLoading(); });
-            EXPECT_TRUE(test::settle());
-        }
-        stores.reset();
-        Platform::setClock(nullptr);
-        TaskService::instance().setDatabase(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
-        PersonService::instance().setDatabase(nullptr);
-    }
-
-    void show(QWidget *page, int width)
-    {
-        nav = std::make_unique<Navigator>([](const QString &) { return new QWidget; });
-        nav->push(new QWidget);
-        nav->resize(width, 800);
-        nav->show();
-        nav->push(page);
-    }
-    void save(const QString &name, int width)
-    {
-        nav->grab().save(dir + QStringLiteral("/%1-%2.png").arg(name).arg(width));
-    }
-
-    std::optional<test::AppLook> look;
-    TestContext ctx;
-    std::unique_ptr<LocalDatabase> db;
-    std::unique_ptr<AppStores> stores;
-    std::unique_ptr<Navigator> nav;
-    QString dir;
 };
 
 }  // namespace
@@ -140,13 +87,13 @@ TEST_F(ListShots, NoValgrindTasks)
 {
     for (int width : {480, 1280}) {
         auto *screen = new TaskScreen(*stores);
-        show(screen, width);
+        showInNavigator(screen, width);
         ASSERT_TRUE(test::spinUntil([&] {
             return screen->shownTasks().size() == 6 && !stores->persons().persons().isEmpty()
                 && !stores->tasks().isLoading();
         }));
         ASSERT_TRUE(test::settleForShot());
-        save(QStringLiteral("tasks"), width);
+        saveNavigator(QStringLiteral("tasks"), width);
         nav.reset();
     }
 }
@@ -155,11 +102,11 @@ TEST_F(ListShots, NoValgrindTransactions)
 {
     for (int width : {480, 1280}) {
         auto *screen = new TransactionScreen(*stores);
-        show(screen, width);
+        showInNavigator(screen, width);
         ASSERT_TRUE(test::spinUntil([&] { return screen->shownIds().size() == 4 && !screen->isLoading(); }));
         test::await(stores->persons().loadPersons(QStringLiteral("u1")));
         ASSERT_TRUE(test::settleForShot());
-        save(QStringLiteral("transactions"), width);
+        saveNavigator(QStringLiteral("transactions"), width);
         nav.reset();
     }
 }

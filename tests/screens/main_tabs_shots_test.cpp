@@ -1,7 +1,6 @@
 // Screenshots of every tab of the shell at 1280 px against the development
 // server with a few records. Skipped unless QUILLMOSS_SHOTS_DIR names a folder
 // to write them to.
-#include "config/server_config.h"
 #include "models/person.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
@@ -23,13 +22,8 @@
 #include "screens/person_path_screen.h"
 #include "screens/person_profile_screen.h"
 #include "screens/privacy_policy_screen.h"
-#include "services/local_database.h"
 #include "services/onboarding_service.h"
-#include "services/person_service.h"
 #include "services/preferences.h"
-#include "services/reminder_service.h"
-#include "services/task_service.h"
-#include "services/transaction_service.h"
 #include "utils/onboarding_targets.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/layer_stack.h"
@@ -43,19 +37,14 @@
 #include "widgets/theme/theme.h"
 #include "widgets/time_picker_dialog.h"
 
-#include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/dialog_window.h"
-#include "support/fake_clock.h"
 #include "support/fake_timer_source.h"
 #include "support/settle_for_shot.h"
-#include "support/test_context.h"
-
-#include "dev_server.h"
+#include "support/shots_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -68,47 +57,26 @@
 
 namespace {
 
-class MainTabsShots : public testing::Test {
+class MainTabsShots : public ShotsFixture {
 protected:
     void SetUp() override
     {
-        dir = qEnvironmentVariable("QUILLMOSS_SHOTS_DIR");
-        if (dir.isEmpty())
-            GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
-        QDir().mkpath(dir);
-        look.emplace();
-        db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
-        TaskService::instance().setDatabase(db.get());
-        PersonService::instance().setDatabase(db.get());
-        TransactionService::instance().setDatabase(db.get());
-        Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 15), QTime(10, 0))));
-        ASSERT_NE(dev.start(), 0);
-        ASSERT_TRUE(ServerConfig::setBaseUrl(dev.baseUrl()));
-        userId = dev.addUser("moss_user", "secret123");
+        ShotsFixture::SetUp();
+        if (IsSkipped())
+            return;
+        setClock(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
+        ASSERT_NO_FATAL_FAILURE(startDevServer());
         seed();
-        auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
-        test::await(auth->login(QStringLiteral("moss_user"), QStringLiteral("secret123")));
+        auto auth = devServerSignIn();
         ctx.preferences->setBool(OnboardingService::doneKey(userId), true);
-        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
-        stores->persons().setDatabase(db.get());
+        makeStores(std::move(auth));
     }
     void TearDown() override
     {
-        if (stores) {
-            test::spinUntil([this] {
-                return !stores->tasks().isLoading() && !stores->transactions().isLoading()
-                    && !stores->persons().isLoading();
-            });
-        }
+        if (stores)
+            waitForStores();
         shell.reset();
-        stores.reset();
-        ReminderService::instance().stop();
-        ReminderService::instance().onReminders = nullptr;
-        Platform::setClock(nullptr);
-        TaskService::instance().setDatabase(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
-        PersonService::instance().setDatabase(nullptr);
-        look.reset();
+        ShotsFixture::TearDown();
     }
 
     void seed()
@@ -135,14 +103,7 @@ protected:
         person("王芳", "家人", "");
     }
 
-    TestContext ctx;
-    DevServer dev;
-    std::unique_ptr<LocalDatabase> db;
-    std::unique_ptr<AppStores> stores;
     std::unique_ptr<MainScreen> shell;
-    QString dir;
-    QString userId;
-    std::optional<test::AppLook> look;
 };
 
 }  // namespace
@@ -154,10 +115,7 @@ TEST_F(MainTabsShots, NoValgrindEachTab)
     shell->show();
     for (int tab = 0; tab < 4; ++tab) {
         shell->rail()->item(tab)->click();
-        test::spinUntil([this] {
-            return !stores->tasks().isLoading() && !stores->transactions().isLoading()
-                && !stores->persons().isLoading();
-        });
+        waitForStores();
         ASSERT_TRUE(test::settleForShot());
         shell->grab().save(dir + QStringLiteral("/tab%1.png").arg(tab));
     }

@@ -1,7 +1,6 @@
 // Screenshots of the accounts, statement and statistics pages against the
 // development server with a few months of bookings. Skipped unless
 // QUILLMOSS_SHOTS_DIR names a folder to write them to.
-#include "config/server_config.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -11,32 +10,24 @@
 #include "screens/account_statement_screen.h"
 #include "screens/transaction_form_page.h"
 #include "screens/transaction_stats_page.h"
-#include "services/api_client.h"
-#include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/transaction_service.h"
 #include "utils/account_types.h"
 #include "utils/period_presets.h"
 #include "widgets/account_picker_sheet.h"
 #include "widgets/category_picker_sheet.h"
-#include "widgets/navigator.h"
 #include "widgets/new_account_dialog.h"
 #include "widgets/swipe_row.h"
 #include "widgets/transaction_form_sheet.h"
 
-#include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/dialog_window.h"
-#include "support/fake_clock.h"
 #include "support/settle_for_shot.h"
-#include "support/test_context.h"
-
-#include "dev_server.h"
+#include "support/shots_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,36 +36,17 @@
 
 namespace {
 
-class MoneyPagesShots : public testing::Test {
+class MoneyPagesShots : public ShotsFixture {
 protected:
     void SetUp() override
     {
-        dir = qEnvironmentVariable("QUILLMOSS_SHOTS_DIR");
-        if (dir.isEmpty())
-            GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
-        QDir().mkpath(dir);
-        look.emplace();
-        db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
-        TransactionService::instance().setDatabase(db.get());
-        PersonService::instance().setDatabase(db.get());
-        Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 15), QTime(10, 0))));
-        ASSERT_NE(dev.start(), 0);
-        ASSERT_TRUE(ServerConfig::setBaseUrl(dev.baseUrl()));
-        userId = dev.addUser("moss_user", "secret123");
-        auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
-        test::await(auth->login(QStringLiteral("moss_user"), QStringLiteral("secret123")));
-        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
-        stores->persons().setDatabase(db.get());
+        ShotsFixture::SetUp();
+        if (IsSkipped())
+            return;
+        setClock(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
+        ASSERT_NO_FATAL_FAILURE(startDevServer());
+        makeStores(devServerSignIn());
         seed();
-    }
-    void TearDown() override
-    {
-        nav.reset();
-        stores.reset();
-        Platform::setClock(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
-        PersonService::instance().setDatabase(nullptr);
-        ApiClient::onUnauthorized = nullptr;
     }
 
     void seed()
@@ -125,25 +97,13 @@ protected:
 
     void shoot(QWidget *page, const QString &name, int width, std::function<bool()> ready)
     {
-        nav = std::make_unique<Navigator>([](const QString &) { return new QWidget; });
-        nav->push(new QWidget);
-        nav->resize(width, 800);
-        nav->show();
-        nav->push(page);
+        showInNavigator(page, width);
         ASSERT_TRUE(test::spinUntil(ready, 20000));
         ASSERT_TRUE(test::settleForShot());
-        nav->grab().save(dir + QStringLiteral("/%1-%2.png").arg(name).arg(width));
+        saveNavigator(name, width);
         nav.reset();
     }
 
-    std::optional<test::AppLook> look;
-    TestContext ctx;
-    DevServer dev;
-    std::unique_ptr<LocalDatabase> db;
-    std::unique_ptr<AppStores> stores;
-    std::unique_ptr<Navigator> nav;
-    QString dir;
-    QString userId;
     QString iou;
     QString wallet;
     QString zhangId;

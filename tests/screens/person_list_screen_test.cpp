@@ -704,6 +704,25 @@ TEST_F(PersonListScreenTest, TheTabsRowsOpenTheDossier)
     test::spinUntil([&] { return !dossier->isLoading(); });
 }
 
+TEST_F(PersonListScreenTest, APersonWhoseRelationChangesMovesToItsGroup)
+{
+    serverPeople = {person("p1", "张三", "朋友"), person("p2", "李四", "朋友"), person("p3", "王五", "客户")};
+    open();
+    ASSERT_EQ(sectionTexts(), (QStringList{"朋友:2", "客户:1"}));
+
+    QList<QJsonObject> now{person("p1", "张三", "客户"), person("p2", "李四", "朋友"), person("p3", "王五", "客户")};
+    stores->persons().setAll(now);
+    EXPECT_EQ(sectionTexts(), (QStringList{"朋友:1", "客户:2"}));
+    // The same place, another person; a record with nothing in it is one of my contacts.
+    now[1] = person("p4", "赵六", "同事");
+    now.append(QJsonObject());
+    stores->persons().setAll(now);
+    EXPECT_EQ(sectionTexts(), (QStringList{"我的联系人:1", "同事:1", "客户:2"}));
+    stores->persons().setAll({QJsonObject(), person("p1", "张三", " 朋友 ")});
+    EXPECT_EQ(sectionTexts(), (QStringList{"我的联系人:1", "朋友:1"}));
+    waitIdle();
+}
+
 TEST_F(PersonListScreenTest, AStoreChangeReachesOnlyTheRowsItChanged)
 {
     serverPeople = {person("p1", "张三", "朋友"), person("p2", "李四", "朋友"), person("p3", "王五", "客户")};

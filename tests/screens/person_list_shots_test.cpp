@@ -4,55 +4,24 @@
 #include "screens/person_list_screen.h"
 
 #include "providers/app_stores.h"
-#include "providers/auth_provider.h"
 #include "providers/person_provider.h"
-#include "providers/relation_type_store.h"
-#include "services/local_database.h"
-#include "services/person_service.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/navigator.h"
 #include "widgets/person_picker.h"
 #include "widgets/swipe_list_view.h"
 
-#include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/settle_for_shot.h"
-#include "support/test_context.h"
+#include "support/shots_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-
 #include <QJsonArray>
-#include <optional>
 
 namespace {
 
-class PersonListShots : public testing::Test {
+class PersonListShots : public ShotsFixture {
 protected:
-    PersonListShots() : db(ctx.path(QStringLiteral("cache.db"))) {}
-
-    void SetUp() override
-    {
-        dir = qEnvironmentVariable("QUILLMOSS_SHOTS_DIR");
-        if (dir.isEmpty())
-            GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
-        QDir().mkpath(dir);
-        look.emplace();
-        RelationTypeStore::resetForTesting();
-        PersonService::instance().setDatabase(&db);
-    }
-    void TearDown() override
-    {
-        delete nav;
-        if (stores)
-            test::spinUntil([&] { return !stores->persons().isLoading(); });
-        stores.reset();
-        PersonService::instance().setDatabase(nullptr);
-        RelationTypeStore::resetForTesting();
-        look.reset();
-    }
-
     static QJsonObject person(int i)
     {
         static const char *const names[] = {
@@ -74,13 +43,6 @@ protected:
             r.insert("relation_count", i);
         return r;
     }
-
-    TestContext ctx;
-    LocalDatabase db;
-    std::unique_ptr<AppStores> stores;
-    Navigator *nav = nullptr;
-    QString dir;
-    std::optional<test::AppLook> look;
 };
 
 }  // namespace
@@ -91,27 +53,26 @@ TEST_F(PersonListShots, ListSwipedRowAndFooter)
     for (int i = 0; i < 50; ++i)
         page.append(person(i));
     ctx.server.onJson("GET", "/persons/", 200, QJsonObject{{"items", page}});
-    stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
-    stores->persons().setDatabase(&db);
-    nav = new Navigator([](const QString &) { return new QWidget; });
+    makeStores(ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+    nav = std::make_unique<Navigator>([](const QString &) { return new QWidget; });
     auto *screen = new PersonListScreen(*stores);
     nav->push(screen);
     nav->resize(420, 760);
     nav->show();
     ASSERT_TRUE(test::spinUntil([&] { return stores->persons().persons().size() == 50; }));
     ASSERT_TRUE(test::settleForShot());
-    nav->grab().save(dir + QStringLiteral("/people-list.png"));
+    save(*nav, QStringLiteral("people-list"));
 
     const QModelIndex swiped = screen->rowFor(QStringLiteral("p3"));
     screen->listArea()->openRow(swiped);
     ASSERT_TRUE(
         test::spinUntil([&] { return screen->listArea()->offsetOf(swiped) == screen->listArea()->paneWidth(); }));
     ASSERT_TRUE(test::settleForShot());
-    nav->grab().save(dir + QStringLiteral("/people-swiped.png"));
+    save(*nav, QStringLiteral("people-swiped"));
 
     nav->resize(1000, 700);
     ASSERT_TRUE(test::settleForShot());
-    nav->grab().save(dir + QStringLiteral("/people-wide.png"));
+    save(*nav, QStringLiteral("people-wide"));
 }
 
 TEST_F(PersonListShots, PickerSheets)
@@ -133,7 +94,7 @@ TEST_F(PersonListShots, PickerSheets)
             return sheet != nullptr;
         }));
         ASSERT_TRUE(test::settleForShot());
-        sheet->grab().save(dir + QStringLiteral("/%1.png").arg(name));
+        save(*sheet, name);
         sheet->dismiss();
     };
     auto multi = PersonPicker::pickMulti(&window, *stores, {QStringLiteral("p1"), QStringLiteral("p4")},

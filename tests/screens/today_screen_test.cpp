@@ -317,6 +317,37 @@ TEST_F(TodayScreenTest, PeopleLineNamesPeopleOfTodayOnce)
     EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 3 个人有关：李四、张三、赵六"));
 }
 
+TEST_F(TodayScreenTest, PeopleLineFollowsTasksThatChangeTheirDay)
+{
+    fakeClock->setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
+    auto tasksOn = [](const QString &firstDay) {
+        return QJsonArray{
+            QJsonObject{{"id", "t1"}, {"title", "x"}, {"end_date", firstDay}, {"person_id", "p1"}},
+            QJsonObject{{"id", "t2"}, {"title", "y"}, {"end_date", "2024-03-05"}, {"person_ids", QJsonArray{"null"}}},
+        };
+    };
+    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("2024-03-04")));
+    ctx.server.onJson(
+        "GET", QStringLiteral("/persons/"), 200,
+        QJsonObject{
+            {"items", QJsonArray{QJsonObject{{"id", "p1"}, {"name", "张三"}}, QJsonObject{{"name", "没有编号的人"}}}}});
+    open();
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return stores->persons().persons().size() == 2 && stores->tasks().tasks().size() == 2; }));
+    ASSERT_TRUE(test::settle());
+    // The text of a missing id is "null", as the list names it.
+    EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 1 个人有关：没有编号的人"));
+
+    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("2024-03-05T18:00:00+09:00")));
+    test::await(stores->tasks().loadTasks(stores->auth().token(), stores->auth().userId()));
+    EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 2 个人有关：张三、没有编号的人"));
+
+    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("not a day")));
+    test::await(stores->tasks().loadTasks(stores->auth().token(), stores->auth().userId()));
+    EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 1 个人有关：没有编号的人"));
+}
+
 TEST_F(TodayScreenTest, ServerTextIsShownAsPlainText)
 {
     const QString markup = QStringLiteral("<b>X</b><img src=\"file:///etc/x.png\">");

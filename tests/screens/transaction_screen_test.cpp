@@ -5,9 +5,11 @@
 #include "providers/transaction_provider.h"
 #include "screens/transaction_form_page.h"
 #include "screens/transaction_list_model.h"
+#include "screens/transaction_row_delegate.h"
 #include "screens/transaction_screen.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
+#include "services/preferences.h"
 #include "services/transaction_service.h"
 #include "utils/onboarding_targets.h"
 #include "widgets/confirm_dialog.h"
@@ -21,6 +23,7 @@
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
+#include "support/held_reply.h"
 #include "support/qt_printers.h"
 #include "support/server_records.h"
 #include "support/settle.h"
@@ -420,4 +423,64 @@ TEST_F(TransactionScreenTest, AllCountsEveryRowItListsWhateverTheTimes)
     EXPECT_EQ(listReads("100").first().queryValue("end_date"), "2024-03-21");
     EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "全部");
     EXPECT_EQ(screen->expenseText(), "8.00");
+}
+
+TEST_F(TransactionScreenTest, RowsFitTheListsWidthWhenTheWindowSizedItDuringTheFirstLoad)
+{
+    // The window takes its size while the first load runs: the spinner stands
+    // in the list's place, and the list learns its width only when shown again.
+    HeldReply held;
+    ctx.server.on("GET", "/transactions/", held.reply());
+    const QJsonArray rows{test::transactionRecord("t1", "expense", 30, "2024-03-05")};
+    const auto rowFonts = [&] {
+        return qobject_cast<TransactionRowDelegate *>(screen->listView()->itemDelegate())->narrow() ? "narrow" : "wide";
+    };
+    struct Case {
+        const char *name;
+        int from;
+        int to;
+        const char *fonts;
+    };
+    for (const Case &c : {Case{"widened", 300, 1280, "wide"}, Case{"narrowed", 1280, 300, "narrow"}}) {
+        SCOPED_TRACE(c.name);
+        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());  // an empty store: the spinner
+        nav->resize(c.from, 900);
+        screen = new TransactionScreen(*stores);
+        nav->push(screen);
+        ASSERT_TRUE(test::spinUntil([&] { return held.waiting() == 2 && screen->isLoading(); }));
+        test::runPostedEvents();
+        ASSERT_FALSE(screen->listView()->isVisible());
+        nav->resize(c.to, 900);
+        test::runPostedEvents();
+        held.release(200, rows);
+        ASSERT_TRUE(test::spinUntil([&] { return !screen->isLoading() && screen->listView()->isVisible(); }));
+        ASSERT_TRUE(test::settle());
+        EXPECT_EQ(std::string(rowFonts()), c.fonts);
+        nav->pop();
+        ASSERT_TRUE(test::settle());
+    }
+}
+
+TEST_F(TransactionScreenTest, RowsAreNamedWhenTheSignedInUserCarriesNoId)
+{
+    // After a restart the server's "/auth/me" answers without an "id": the user
+    // is signed in all the same, and the shell loads the tab's transactions.
+    ctx.secrets->put(AuthProvider::tokenKey, QStringLiteral("stored-token"));
+    ctx.preferences->setString(AuthProvider::userKey, QStringLiteral(R"({"id":"u1","username":"tester"})"));
+    ctx.server.onJson("GET", "/auth/me", 200, QJsonObject{{"username", "tester"}});
+    auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
+    test::await(auth->loadToken());
+    ASSERT_TRUE(auth->isSignedIn());
+    ASSERT_FALSE(auth->userId());
+    stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+    serve({test::transactionRecord("t1", "expense", 30, "2024-03-05", {{"category_id", "food"}}),
+           test::transactionRecord("t2", "transfer", 50, "2024-03-06",
+                                   {{"account_id", "a1"}, {"target_account_id", "a2"}})});
+    test::await(stores->transactions().loadTransactions(stores->auth().userId()));
+    ASSERT_EQ(stores->transactions().transactions().size(), 2);
+
+    open();
+    EXPECT_EQ(rowText("t1", "rowTitle"), "餐饮");
+    EXPECT_EQ(rowText("t2", "rowTitle"), "现金 → 银行");
+    EXPECT_EQ(ctx.server.count("GET", "/transaction-categories/"), 1);
 }

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <deque>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -163,8 +165,32 @@ TEST(GraphLayoutTest, MatchesTheLayoutAsDescribedForThreeAndSixNodes)
     }
 }
 
-// The rounds as one plain loop over the pairs, row by row: the layout must
-// give these figures to the last bit, however it spreads the work.
+// One round's repulsion as one plain loop over the pairs, row by row.
+void plainRepulsion(const std::vector<double> &x, const std::vector<double> &y, std::vector<double> &gx,
+                    std::vector<double> &gy)
+{
+    const qsizetype n = qsizetype(x.size());
+    gx.assign(size_t(n), 0.0);
+    gy.assign(size_t(n), 0.0);
+    for (qsizetype i = 0; i < n; ++i) {
+        double sx = 0.0, sy = 0.0;
+        for (qsizetype j = i + 1; j < n; ++j) {
+            const double dx = x[i] - x[j];
+            const double dy = y[i] - y[j];
+            const double d = std::sqrt(dx * dx + dy * dy) + 0.1;
+            const double k = 2500.0 / (d * d * d);
+            sx += dx * k;
+            sy += dy * k;
+            gx[j] -= dx * k;
+            gy[j] -= dy * k;
+        }
+        gx[i] += sx;
+        gy[i] += sy;
+    }
+}
+
+// The rounds with that loop: the layout must give these figures to the last
+// bit, however it spreads the work.
 QVector<QPointF> plainRelax(QVector<QPointF> start, const QVector<std::pair<int, int>> &edges, double w, double h)
 {
     const qsizetype n = start.size();
@@ -173,23 +199,9 @@ QVector<QPointF> plainRelax(QVector<QPointF> start, const QVector<std::pair<int,
         x[i] = start[i].x();
         y[i] = start[i].y();
     }
+    std::vector<double> gx, gy;
     for (int round = 0; round < GraphLayout::kIterations; ++round) {
-        std::vector<double> gx(n, 0.0), gy(n, 0.0);
-        for (qsizetype i = 0; i < n; ++i) {
-            double sx = 0.0, sy = 0.0;
-            for (qsizetype j = i + 1; j < n; ++j) {
-                const double dx = x[i] - x[j];
-                const double dy = y[i] - y[j];
-                const double d = std::sqrt(dx * dx + dy * dy) + 0.1;
-                const double k = 2500.0 / (d * d * d);
-                sx += dx * k;
-                sy += dy * k;
-                gx[j] -= dx * k;
-                gy[j] -= dy * k;
-            }
-            gx[i] += sx;
-            gy[i] += sy;
-        }
+        plainRepulsion(x, y, gx, gy);
         for (const auto &[from, to] : edges) {
             const double dx = x[to] - x[from];
             const double dy = y[to] - y[from];
@@ -239,6 +251,56 @@ TEST(GraphLayoutTest, GivesThePlainPairLoopsFiguresExactly)
         for (qsizetype i = 0; i < laid.size(); ++i) {
             EXPECT_EQ(laid[i].x(), plain[i].x()) << n << " node " << i;
             EXPECT_EQ(laid[i].y(), plain[i].y()) << n << " node " << i;
+        }
+    }
+}
+
+TEST(GraphLayoutTest, EveryKernelAndEveryBandGiveThePlainPassFigures)
+{
+    using K = GraphLayout::Kernel;
+    // Sizes on and off the blocks of four and eight; bands of every kind of edge.
+    for (int n : {1, 2, 5, 8, 9, 37, 203, 1000}) {
+        std::vector<double> x(n), y(n);
+        quint32 seed = 12345u + quint32(n);
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return double(seed >> 8) / double(1u << 24);
+        };
+        for (int i = 0; i < n; ++i) {
+            x[i] = 1280 * next();
+            y[i] = 520 * next();
+        }
+        if (n > 3)
+            x[3] = x[1], y[3] = y[1];  // two nodes on one spot
+        std::vector<double> wantX, wantY;
+        plainRepulsion(x, y, wantX, wantY);
+        const std::vector<std::pair<int, int>> bands{
+            {0, n}, {0, n / 3}, {n / 3, n}, {n / 3, 2 * n / 3 + 1}, {n / 2, n / 2 + 9}, {n - 1, n}, {0, 1}};
+        for (K kernel : {K::Plain, K::Avx2, K::Avx512, K::Best}) {
+            std::vector<double> gx(n, 7.0), gy(n, 7.0);
+            GraphLayout::repelAll(n, x.data(), y.data(), gx.data(), gy.data(), kernel);
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(gx[i], wantX[i]) << n << " nodes, kernel " << int(kernel) << ", node " << i;
+                ASSERT_EQ(gy[i], wantY[i]) << n << " nodes, kernel " << int(kernel) << ", node " << i;
+            }
+            for (const auto &[from, to] : bands) {
+                if (from < 0 || to > n || from >= to)
+                    continue;
+                std::vector<double> bx(n, 7.0), by(n, 7.0);
+                GraphLayout::repelRange(from, to, n, x.data(), y.data(), bx.data(), by.data(), kernel);
+                for (int i = from; i < to; ++i) {
+                    ASSERT_EQ(bx[i], wantX[i])
+                        << n << " nodes, kernel " << int(kernel) << ", band " << from << "-" << to << ", node " << i;
+                    ASSERT_EQ(by[i], wantY[i])
+                        << n << " nodes, kernel " << int(kernel) << ", band " << from << "-" << to << ", node " << i;
+                }
+                // Nothing outside the band is touched.
+                for (int i = 0; i < n; ++i) {
+                    if (i < from || i >= to) {
+                        ASSERT_EQ(bx[i], 7.0) << n << " nodes, band " << from << "-" << to << ", node " << i;
+                    }
+                }
+            }
         }
     }
 }

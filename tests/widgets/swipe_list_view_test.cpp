@@ -34,9 +34,11 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
+        ++measured;
         return {100, index.data().toString().startsWith('#') ? kHeaderHeight : kRowHeight};
     }
 
+    mutable int measured = 0;
     mutable QStringList painted;
     mutable QStringList hovered;
 
@@ -315,6 +317,38 @@ TEST_F(SwipeListViewTest, ARowThatChangesItsHeightIsLaidOutAgain)
     model.item(2)->setText(QStringLiteral("#two"));
     EXPECT_TRUE(test::spinUntil([&] { return view->rowRect(row(2)).height() == kHeaderHeight; }));
     EXPECT_EQ(view->rowRect(row(3)).top(), below - (kRowHeight - kHeaderHeight));
+}
+
+TEST_F(SwipeListViewTest, AChangeThatKeepsTheRowsHeightsMeasuresThoseRowsAlone)
+{
+    for (int spacing : {0, 3}) {
+        view->setSpacing(spacing);
+        test::runPostedEvents();
+        QList<int> tops;
+        for (int i = 0; i < model.rowCount(); ++i)
+            tops << view->rowRect(row(i)).top();
+
+        delegate->measured = 0;
+        model.item(5)->setText(QStringLiteral("row five"));
+        model.item(6)->setText(QStringLiteral("row six"));
+        test::runPostedEvents();
+        // A layout would measure all 40 rows; painting measures the rows in view.
+        EXPECT_LT(delegate->measured, model.rowCount()) << spacing;
+        for (int i = 0; i < model.rowCount(); ++i)
+            EXPECT_EQ(view->rowRect(row(i)).top(), tops[i]) << spacing << ", row " << i;
+
+        // A height that changes lays the rows out again, the last row's too.
+        model.item(6)->setText(QStringLiteral("#six"));
+        EXPECT_TRUE(test::spinUntil([&] {
+            return view->rowRect(row(7)).top() == tops[7] - kRowHeight + kHeaderHeight;
+        })) << spacing;
+        model.item(6)->setText(QStringLiteral("row six"));
+        model.item(39)->setText(QStringLiteral("#39"));
+        EXPECT_TRUE(test::spinUntil([&] { return view->rowRect(row(39)).height() == kHeaderHeight; })) << spacing;
+        EXPECT_EQ(view->rowRect(row(7)).top(), tops[7]) << spacing;
+        model.item(39)->setText(QStringLiteral("row 39"));
+        test::runPostedEvents();
+    }
 }
 
 TEST_F(SwipeListViewTest, TheScrollBarShowsWhenOnlyTheFooterOverflows)

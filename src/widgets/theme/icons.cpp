@@ -2,6 +2,7 @@
 
 #include "widgets/theme/palette.h"
 
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -891,9 +892,15 @@ const GlyphEntry kGlyphs[] =
 
 QPainterPath pathFor(Icon icon)
 {
+    // Built once each: uniting strokes costs far more than painting the glyph,
+    // and cards and rows ask for theirs on every frame.
+    static QHash<Icon, QPainterPath> built;
+    const auto known = built.constFind(icon);
+    if (known != built.cend())
+        return *known;
     for (const GlyphEntry &entry : kGlyphs) {
         if (entry.icon == icon)
-            return entry.build();
+            return *built.insert(icon, entry.build());
     }
     return {};
 }

@@ -22,9 +22,9 @@
 
 // A signed-in user (id "u1", token "tok") whose "/auth/me" answers `me`, and a
 // navigator with a home page the account pages are opened over.
-class AccountScreenTest : public testing::Test {
+class AccountScreenFixture : public testing::Test {
 protected:
-    ~AccountScreenTest() override
+    ~AccountScreenFixture() override
     {
         delete nav;
         if (opening)

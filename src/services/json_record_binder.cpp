@@ -1,0 +1,192 @@
+#include "services/json_record_binder.h"
+
+#include "services/sqlite_statement.h"
+
+#include <algorithm>
+
+using CacheSchema::Table;
+
+JsonRecordBinder::JsonRecordBinder(const Table &table, std::span<const QLatin1StringView> lowerCaseKeys)
+    : _rules(CacheSchema::writeRulesFor(table)),
+      _id(table.indexOf(u"id")),
+      _lower(table.columns.size(), false),
+      _present(table.columns.size(), false),
+      _buffers(table.columns.size())
+{
+    for (const CacheSchema::Column &column : table.columns) {
+        const QLatin1StringView name(column.name);
+        _keys.emplace_back(name.data(), name.size());
+        for (const QLatin1StringView key : lowerCaseKeys) {
+            if (key == name)
+                _lower[_keys.size() - 1] = true;
+        }
+    }
+}
+
+void JsonRecordBinder::bind(SqliteStatement &statement, JsonReader &reader)
+{
+    if (reader.peek() != JsonReader::Kind::Object)
+        reader.fail("has a record that is not an object");
+    std::fill(_present.begin(), _present.end(), false);
+    if (reader.enterObject()) {
+        qsizetype position = 0;
+        do {
+            const JsonReader::String key = reader.readKey();
+            const int c = columnOf(key, position++);
+            if (c < 0) {
+                reader.skipValue();
+                continue;
+            }
+            _present[c] = true;
+            bindValue(statement, c, reader);
+        } while (reader.nextInObject());
+    }
+    if (_id >= 0 && !(_present[_id] && _idBound))
+        reader.fail("has a record without an id");
+    for (int c = 0; c < int(_present.size()); ++c) {
+        if (!_present[c])
+            bindMissing(statement, c);
+    }
+}
+
+// Rows of a batch mostly share their key order: the key at each position
+// is checked against the last row's first.
+int JsonRecordBinder::columnOf(JsonReader::String key, qsizetype position)
+{
+    QByteArrayView name = key.raw;
+    if (!key.plain) {
+        _key.clear();
+        JsonReader::appendText(_key, key);
+        name = QByteArrayView(_key.data(), qsizetype(_key.size()));
+    }
+    if (position < qsizetype(_shape.size()) && _shape[position].first == name)
+        return _shape[position].second;
+    int column = -1;
+    for (int c = 0; c < int(_keys.size()); ++c) {
+        if (_keys[c] == name) {
+            column = c;
+            break;
+        }
+    }
+    if (position >= qsizetype(_shape.size()))
+        _shape.resize(position + 1);
+    _shape[position] = {QByteArray(name.data(), name.size()), column};
+    return column;
+}
+
+void JsonRecordBinder::bindMissing(SqliteStatement &statement, int c)
+{
+    if (c == _rules.locallyUpdated)
+        statement.bind(c + 1, qint64(0));
+    else if (c == _rules.systemUserId)
+        bindSystem(statement, c);
+    else
+        statement.bindNull(c + 1);
+}
+
+void JsonRecordBinder::bindSystem(SqliteStatement &statement, int c)
+{
+    statement.bindStaticText(c + 1, "system", 6);
+}
+
+void JsonRecordBinder::bindValue(SqliteStatement &statement, int c, JsonReader &reader)
+{
+    if (c == _id)
+        _idBound = false;
+    switch (reader.peek()) {
+    case JsonReader::Kind::Null:
+        reader.readNull();
+        if (c == _rules.systemUserId)
+            return bindSystem(statement, c);
+        statement.bindNull(c + 1);
+        return;
+    case JsonReader::Kind::Bool: {
+        const bool value = reader.readBool();
+        if (c == _rules.wrapped)
+            return value ? statement.bindStaticText(c + 1, "[true]", 6) : statement.bindStaticText(c + 1, "[false]", 7);
+        statement.bind(c + 1, qint64(value ? 1 : 0));
+        return;
+    }
+    case JsonReader::Kind::Number:
+        return bindNumber(statement, c, reader);
+    case JsonReader::Kind::String:
+        return bindString(statement, c, reader);
+    case JsonReader::Kind::Array:
+        return bindJson(statement, c, reader);
+    case JsonReader::Kind::Object:
+        // A map in a list column stands for a list of one.
+        if (c == _rules.wrapped)
+            return bindWrapped(statement, c, reader);
+        return bindJson(statement, c, reader);
+    }
+}
+
+void JsonRecordBinder::bindNumber(SqliteStatement &statement, int c, JsonReader &reader)
+{
+    if (c == _rules.wrapped)
+        return bindWrapped(statement, c, reader);
+    const JsonReader::Number number = reader.readNumber();
+    _idBound = _idBound || c == _id;
+    if (number.isInteger)
+        return statement.bind(c + 1, number.integer);
+    // An integral double within 64 bits is stored as an integer, as QJsonValue::toInteger gives it.
+    const double d = number.real;
+    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && double(qint64(d)) == d)
+        statement.bind(c + 1, qint64(d));
+    else
+        statement.bind(c + 1, d);
+}
+
+void JsonRecordBinder::bindString(SqliteStatement &statement, int c, JsonReader &reader)
+{
+    const JsonReader::String text = reader.readString();
+    _idBound = _idBound || c == _id;
+    if (c == _rules.systemUserId && text.raw.isEmpty())
+        return bindSystem(statement, c);
+    if (_lower[c] && !text.raw.isEmpty())
+        return bindLowerCase(statement, c, text);
+    if (text.plain)
+        return statement.bindStaticText(c + 1, text.raw.data(), text.raw.size());
+    std::string &buffer = _buffers[c];
+    buffer.clear();  // keeps its memory
+    JsonReader::appendText(buffer, text);
+    statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
+}
+
+void JsonRecordBinder::bindLowerCase(SqliteStatement &statement, int c, JsonReader::String text)
+{
+    std::string &buffer = _buffers[c];
+    buffer.clear();
+    JsonReader::appendText(buffer, text);
+    bool ascii = true;
+    for (char &ch : buffer) {
+        if (uchar(ch) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (ch >= 'A' && ch <= 'Z')
+            ch = char(ch - 'A' + 'a');
+    }
+    if (!ascii) {
+        const QByteArray lower = QString::fromUtf8(buffer.data(), qsizetype(buffer.size())).toLower().toUtf8();
+        buffer.assign(lower.constData(), size_t(lower.size()));
+    }
+    statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
+}
+
+void JsonRecordBinder::bindJson(SqliteStatement &statement, int c, JsonReader &reader)
+{
+    std::string &buffer = _buffers[c];
+    buffer.clear();
+    reader.appendCompact(buffer);
+    statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
+}
+
+void JsonRecordBinder::bindWrapped(SqliteStatement &statement, int c, JsonReader &reader)
+{
+    std::string &buffer = _buffers[c];
+    buffer.assign(1, '[');
+    reader.appendCompact(buffer);
+    buffer.push_back(']');
+    statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
+}
