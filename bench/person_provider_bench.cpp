@@ -78,7 +78,6 @@ void BM_PersonPage(benchmark::State &state)
 {
     Fixture &f = fixture();
     PersonProvider store;
-    store.setDatabase(f.db.get());
     run(store.loadPersons(f.userId, true));
     if (store.loadedPersons().isEmpty()) {
         state.SkipWithError("the first page loaded no one");
@@ -108,7 +107,6 @@ void BM_PersonPageScripted(benchmark::State &state)
     f.server.script("GET", QStringLiteral("/persons/"),
                     RestReply::json(200, QJsonDocument(QJsonObject{{"items", items}}).toJson(QJsonDocument::Compact)));
     PersonProvider store;
-    store.setDatabase(f.db.get());
     for (auto _ : state)
         run(store.loadPersons(f.userId, true));
     f.server.clearScripts();
@@ -123,7 +121,6 @@ void BM_PersonAllPages(benchmark::State &state)
     int pages = 0;
     for (auto _ : state) {
         PersonProvider store;
-        store.setDatabase(f.db.get());
         run(store.loadPersons(f.userId, true));
         pages = 1;
         while (store.hasMore()) {
@@ -144,7 +141,6 @@ void BM_PersonSearch(benchmark::State &state)
 {
     Fixture &f = fixture();
     PersonProvider store;
-    store.setDatabase(f.db.get());
     const QString query = state.range(0) == 0 ? QStringLiteral("联系人1") : QStringLiteral("联系人9999");
     for (auto _ : state)
         run(store.searchPersons(query));

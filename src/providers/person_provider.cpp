@@ -63,7 +63,8 @@ const PersonNames &PersonProvider::namesById() const
 
 LocalDatabase &PersonProvider::database()
 {
-    return _database ? *_database : LocalDatabase::instance();
+    // The cache the service keeps in step: what it wrote is what the fallback reads.
+    return _service.database();
 }
 
 QCoro::Task<void> PersonProvider::loadPersons(std::optional<QString> userId, bool reset)

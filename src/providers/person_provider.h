@@ -28,9 +28,6 @@ class PersonProvider : public QObject {
 public:
     explicit PersonProvider(QObject *parent = nullptr);
 
-    // Tests read the cache fallback from a database of their own; null restores the singleton's.
-    void setDatabase(LocalDatabase *database) { _database = database; }
-
     // The search results while a search is active, else the loaded people.
     const QList<Person> &persons() const { return _isSearching ? _searchResults : _loadedPersons; }
     const QList<Person> &loadedPersons() const { return _loadedPersons; }
@@ -111,7 +108,6 @@ private:
     }
 
     PersonService &_service;
-    LocalDatabase *_database = nullptr;
     QList<Person> _loadedPersons;
     QSet<QString> _loadedIds;
     bool _loadedIdsValid = false;

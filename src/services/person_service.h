@@ -25,6 +25,8 @@ public:
 
     // Tests point the service at a cache of their own; null restores the singleton's.
     void setDatabase(LocalDatabase *database) { _database = database; }
+    // The cache the service keeps in step with the server.
+    LocalDatabase &database();
 
     // One page of people. The user's cached people (all of them) when the server
     // cannot be reached, rejects the request or answers something that is not a
@@ -81,7 +83,6 @@ private:
     // The signed-in session's token.
     static const std::optional<QString> &token() { return Session::current().token(); }
     PersonService() = default;
-    LocalDatabase &database();
     QList<Person> cachedPersons(const std::optional<QString> &userId);
 
     LocalDatabase *_database = nullptr;

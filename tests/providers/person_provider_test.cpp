@@ -6,6 +6,7 @@
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -56,15 +57,14 @@ protected:
     void SetUp() override
     {
         db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("db/quillmoss.db")));
-        PersonService::instance().setDatabase(db.get());
-        store.setDatabase(db.get());
+        test::useCache(*db);
         // Signed in unless a test signs out.
         test::session().setToken(kToken);
         QObject::connect(&store, &PersonProvider::changed, [this] { ++notifications; });
     }
     void TearDown() override
     {
-        PersonService::instance().setDatabase(nullptr);
+        test::dropCache();
         test::session().setToken(std::nullopt);
     }
 
@@ -301,7 +301,7 @@ TEST_F(PersonProviderTest, AddWhoseCacheWriteFailsReportsIt)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     LocalDatabase broken(ctx.path(QStringLiteral("blocker/db/quillmoss.db")));
-    PersonService::instance().setDatabase(&broken);
+    test::useCache(broken, test::CacheUsers::Persons);
     NewPerson fields;
     fields.name = QStringLiteral("新人");
 

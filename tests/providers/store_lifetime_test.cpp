@@ -9,6 +9,7 @@
 #include "services/transaction_service.h"
 
 #include "support/async_test.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -26,17 +27,13 @@ class StoreLifetimeTest : public testing::Test {
 protected:
     StoreLifetimeTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        PersonService::instance().setDatabase(&db);
-        TaskService::instance().setDatabase(&db);
-        TransactionService::instance().setDatabase(&db);
+        test::useCache(db);
         test::session().setToken(QStringLiteral("tok"));
         test::session().setUserId(QStringLiteral("u1"));
     }
     ~StoreLifetimeTest() override
     {
-        PersonService::instance().setDatabase(nullptr);
-        TaskService::instance().setDatabase(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
+        test::dropCache();
     }
 
     // Starts `call` on the store against a server that holds every reply, destroys

@@ -10,6 +10,7 @@
 #include "support/fake_timer_source.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -42,13 +43,13 @@ class TaskProviderTest : public testing::Test {
 protected:
     TaskProviderTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        TaskService::instance().setDatabase(&db);
+        test::useCache(db);
         // Signed in unless a test signs out.
         test::session().setToken(QStringLiteral("tok"));
     }
     ~TaskProviderTest() override
     {
-        TaskService::instance().setDatabase(nullptr);
+        test::dropCache();
         test::session().setToken(std::nullopt);
     }
     void serveList(const QJsonArray &tasks) { ctx.server.onJson("GET", "/tasks/", 200, tasks); }
@@ -178,7 +179,7 @@ TEST_F(TaskProviderTest, FailedWritesReportFailureWithTheirTexts)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     LocalDatabase broken(ctx.path(QStringLiteral("blocked/cache.db")));
-    TaskService::instance().setDatabase(&broken);
+    test::useCache(broken, test::CacheUsers::Tasks);
 
     EXPECT_FALSE(test::await(store.addTask(QStringLiteral("u1"), newTask("x"))));
     EXPECT_EQ(store.error(), TaskProvider::addFailedText);
@@ -214,7 +215,7 @@ TEST_F(TaskProviderTest, OfflineUpdateOfATaskMissingFromTheCacheStoresItWhole)
     loadFromServer();
     // The list came from the server but the cache has lost the task.
     LocalDatabase fresh(ctx.path(QStringLiteral("fresh.db")));
-    TaskService::instance().setDatabase(&fresh);
+    test::useCache(fresh, test::CacheUsers::Tasks);
 
     TaskChanges changes;
     changes.description = QJsonValue(QJsonValue::Null);

@@ -8,6 +8,7 @@
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -52,7 +53,7 @@ class TransactionProviderTest : public testing::Test {
 protected:
     TransactionProviderTest() : db(ctx.path("cache.db"))
     {
-        service().setDatabase(&db);
+        test::useCache(db);
         // Signed in unless a test signs out.
         test::session().setToken(QStringLiteral("tok"));
         QObject::connect(&store, &TransactionProvider::changed, [this] {
@@ -61,7 +62,7 @@ protected:
     }
     ~TransactionProviderTest() override
     {
-        service().setDatabase(nullptr);
+        test::dropCache();
         test::session().setToken(std::nullopt);
         ApiClient::onUnauthorized = nullptr;
     }
@@ -316,7 +317,7 @@ TEST_F(TransactionProviderTest, WritesThatTheCacheCannotKeepFailWithTheirTexts)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     LocalDatabase broken(ctx.path("blocker/cache.db"));
-    service().setDatabase(&broken);
+    test::useCache(broken, test::CacheUsers::Transactions);
     test::session().setToken(std::nullopt);
 
     EXPECT_FALSE(test::await(store.deleteTransaction(QStringLiteral("t1"))));

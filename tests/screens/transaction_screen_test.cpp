@@ -27,6 +27,7 @@
 #include "support/qt_printers.h"
 #include "support/server_records.h"
 #include "support/settle.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -47,12 +48,10 @@ class TransactionScreenTest : public testing::Test {
 protected:
     TransactionScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        TransactionService::instance().setDatabase(&db);
-        PersonService::instance().setDatabase(&db);
+        test::useCache(db);
         clock = new FakeClock(QDateTime(QDate(2024, 3, 20), QTime(10, 0)));
         Platform::setClock(std::unique_ptr<Clock>(clock));
         stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
-        stores->persons().setDatabase(&db);
         nav = new Navigator([](const QString &) { return new QWidget; });
         nav->push(new QWidget);
         nav->resize(480, 900);
@@ -73,8 +72,7 @@ protected:
         delete nav;
         EXPECT_TRUE(test::settle());
         Platform::setClock(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
-        PersonService::instance().setDatabase(nullptr);
+        test::dropCache();
     }
 
     void serve(const QJsonArray &rows) { ctx.server.onJson("GET", "/transactions/", 200, rows); }

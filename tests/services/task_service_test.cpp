@@ -7,6 +7,7 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -39,12 +40,12 @@ class TaskServiceTest : public testing::Test {
 protected:
     TaskServiceTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        service().setDatabase(&db);
+        test::useCache(db);
         test::session().setToken(QStringLiteral("tok"));
     }
     ~TaskServiceTest() override
     {
-        service().setDatabase(nullptr);
+        test::dropCache();
         test::session().setToken(std::nullopt);
     }
     static TaskService &service() { return TaskService::instance(); }
@@ -140,7 +141,7 @@ TEST_F(TaskServiceTest, ServerListIsNormalisedAndCachedAsItsRecords)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         LocalDatabase fresh(ctx.path(QStringLiteral("%1.db").arg(QString::fromLatin1(c.name))));
-        service().setDatabase(&fresh);
+        test::useCache(fresh, test::CacheUsers::Tasks);
         ctx.server.on("GET", "/tasks/", RestReply::json(200, c.body));
 
         const TaskList list = test::await(service().fetchTasks(QStringLiteral("u1")));
@@ -158,7 +159,7 @@ TEST_F(TaskServiceTest, ServerListIsNormalisedAndCachedAsItsRecords)
         EXPECT_EQ(cached[0].value("person_ids"), QJsonValue(QJsonArray{"p1", "p2"}));
         // Read back, the cache gives the list the server gave.
         EXPECT_EQ(idsOf(service().cachedTasks(QStringLiteral("u1"))), idsOf(list.tasks));
-        service().setDatabase(&db);
+        test::useCache(db);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
+#include "support/test_cache.h"
 #include "support/test_session.h"
 
 #include "dev_server.h"
@@ -28,13 +29,12 @@ protected:
         userId = server.addUser(QStringLiteral("alice"), QStringLiteral("secret123"));
         token = server.tokenFor(userId);
         db = std::make_unique<LocalDatabase>(dir.filePath(QStringLiteral("quillmoss.db")));
-        service().setDatabase(db.get());
+        test::useCache(*db);
         test::session().setToken(token);
-        store.setDatabase(db.get());
     }
     void TearDown() override
     {
-        service().setDatabase(nullptr);
+        test::dropCache();
         test::session().setToken(std::nullopt);
     }
 

@@ -7,6 +7,7 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -37,12 +38,12 @@ protected:
         ServerConfig::setBaseUrl(dev.baseUrl());
         userId = dev.addUser(QStringLiteral("alice"), QStringLiteral("secret123"));
         token = dev.tokenFor(userId);
-        service().setDatabase(&db);
+        test::useCache(db);
         test::session().setToken(token);
     }
     ~DevServerTasksTest() override
     {
-        service().setDatabase(nullptr);
+        test::dropCache();
         test::session().setToken(std::nullopt);
     }
     static TaskService &service() { return TaskService::instance(); }
