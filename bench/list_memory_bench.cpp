@@ -84,7 +84,7 @@ void BM_TwoListsOnScreen(benchmark::State &state)
         stores.persons().setAll(people);
         people.clear();
         // Signed out, the task store reads the cached tasks: all of them.
-        run(stores.tasks().loadTasks(std::nullopt, kUser, std::nullopt));
+        run(stores.tasks().loadTasks(kUser, std::nullopt));
         const double filled = residentMegabytes();
 
         QWidget window;

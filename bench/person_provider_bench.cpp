@@ -78,8 +78,7 @@ void BM_PersonPage(benchmark::State &state)
 {
     Fixture &f = fixture();
     PersonProvider store;
-    store.setDatabase(f.db.get());
-    run(store.loadPersons(f.token, f.userId, true));
+    run(store.loadPersons(f.userId, true));
     if (store.loadedPersons().isEmpty()) {
         state.SkipWithError("the first page loaded no one");
         return;
@@ -87,9 +86,9 @@ void BM_PersonPage(benchmark::State &state)
     qsizetype loaded = 0;
     for (auto _ : state) {
         if (store.hasMore())
-            run(store.loadMore(f.token, f.userId));
+            run(store.loadMore(f.userId));
         else
-            run(store.loadPersons(f.token, f.userId, true));
+            run(store.loadPersons(f.userId, true));
         loaded = store.loadedPersons().size();
     }
     state.counters["loaded"] = double(loaded);
@@ -108,9 +107,8 @@ void BM_PersonPageScripted(benchmark::State &state)
     f.server.script("GET", QStringLiteral("/persons/"),
                     RestReply::json(200, QJsonDocument(QJsonObject{{"items", items}}).toJson(QJsonDocument::Compact)));
     PersonProvider store;
-    store.setDatabase(f.db.get());
     for (auto _ : state)
-        run(store.loadPersons(f.token, f.userId, true));
+        run(store.loadPersons(f.userId, true));
     f.server.clearScripts();
     state.counters["loaded"] = double(store.loadedPersons().size());
 }
@@ -123,11 +121,10 @@ void BM_PersonAllPages(benchmark::State &state)
     int pages = 0;
     for (auto _ : state) {
         PersonProvider store;
-        store.setDatabase(f.db.get());
-        run(store.loadPersons(f.token, f.userId, true));
+        run(store.loadPersons(f.userId, true));
         pages = 1;
         while (store.hasMore()) {
-            run(store.loadMore(f.token, f.userId));
+            run(store.loadMore(f.userId));
             ++pages;
         }
         if (store.loadedPersons().size() != kPeople)
@@ -144,10 +141,9 @@ void BM_PersonSearch(benchmark::State &state)
 {
     Fixture &f = fixture();
     PersonProvider store;
-    store.setDatabase(f.db.get());
     const QString query = state.range(0) == 0 ? QStringLiteral("联系人1") : QStringLiteral("联系人9999");
     for (auto _ : state)
-        run(store.searchPersons(query, f.token));
+        run(store.searchPersons(query));
     state.counters["hits"] = double(store.persons().size());
 }
 BENCHMARK(BM_PersonSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

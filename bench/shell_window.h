@@ -263,7 +263,7 @@ struct Shell {
             people << shellPerson(i);
         stores->persons().setAll(people);
         // Signed out, the task store reads the cached tasks: all of them.
-        run(stores->tasks().loadTasks(std::nullopt, kShellUser, std::nullopt));
+        run(stores->tasks().loadTasks(kShellUser, std::nullopt));
         if (stores->tasks().tasks().size() != kShellRecords || stores->persons().persons().size() != kShellRecords) {
             std::fprintf(stderr, "shell bench: the stores do not hold every record\n");
             std::exit(1);

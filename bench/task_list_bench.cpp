@@ -157,7 +157,7 @@ BENCHMARK(BM_ScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
         task.status() == TaskStatus::completed ? QStringLiteral("pending") : QStringLiteral("completed");
     QElapsedTimer clock;
     clock.start();
-    run([&]() -> QCoro::Task<void> { co_await store.updateTask(task.id(), next, std::nullopt); }());
+    run([&]() -> QCoro::Task<void> { co_await store.updateTask(task.id(), next); }());
     untilPainted(screen);
     return elapsedMs(clock);
 }

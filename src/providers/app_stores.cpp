@@ -1,14 +1,20 @@
 #include "providers/app_stores.h"
 
+#include "providers/ai_summary_provider.h"
 #include "providers/auth_provider.h"
 #include "providers/budget_provider.h"
 #include "providers/onboarding_provider.h"
 #include "providers/person_provider.h"
+#include "providers/reminder_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
+#include "services/reminder_service.h"
 
 AppStores::AppStores(Preferences &preferences, std::unique_ptr<AuthProvider> auth, QObject *parent)
-    : QObject(parent), _preferences(preferences), _auth(std::move(auth))
+    : QObject(parent),
+      _preferences(preferences),
+      _auth(std::move(auth)),
+      _reminders(std::make_unique<ReminderProvider>(ReminderService::instance()))
 {}
 
 AppStores::~AppStores() = default;
@@ -46,6 +52,13 @@ BudgetProvider &AppStores::budgets()
 OnboardingProvider &AppStores::onboarding()
 {
     if (!_onboarding)
-        _onboarding = std::make_unique<OnboardingProvider>();
+        _onboarding = std::make_unique<OnboardingProvider>(_preferences);
     return *_onboarding;
+}
+
+AiSummaryProvider &AppStores::summaries()
+{
+    if (!_summaries)
+        _summaries = std::make_unique<AiSummaryProvider>();
+    return *_summaries;
 }

@@ -4,11 +4,13 @@
 
 #include <memory>
 
+class AiSummaryProvider;
 class AuthProvider;
 class BudgetProvider;
 class OnboardingProvider;
 class PersonProvider;
 class Preferences;
+class ReminderProvider;
 class TaskProvider;
 class TransactionProvider;
 
@@ -27,6 +29,8 @@ public:
     TransactionProvider &transactions();
     BudgetProvider &budgets();
     OnboardingProvider &onboarding();
+    ReminderProvider &reminders() const { return *_reminders; }
+    AiSummaryProvider &summaries();
 
 Q_SIGNALS:
     // A store was made (start-up wires the task store to the reminder services).
@@ -40,4 +44,6 @@ private:
     std::unique_ptr<TransactionProvider> _transactions;
     std::unique_ptr<BudgetProvider> _budgets;
     std::unique_ptr<OnboardingProvider> _onboarding;
+    std::unique_ptr<ReminderProvider> _reminders;
+    std::unique_ptr<AiSummaryProvider> _summaries;
 };

@@ -5,7 +5,6 @@
 #include "services/api_client.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
-#include "services/transaction_service.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/device_identity.h"
@@ -68,7 +67,8 @@ void quietly(const char *what, Fn fn)
 
 }  // namespace
 
-AuthProvider::AuthProvider(Preferences &preferences, QObject *parent) : QObject(parent), _preferences(preferences)
+AuthProvider::AuthProvider(Preferences &preferences, QObject *parent)
+    : QObject(parent), _preferences(preferences)
 {
     g_preferences = &_preferences;
     ApiClient::onUnauthorized = [] { handleAuthError(); };
@@ -218,9 +218,8 @@ QCoro::Task<void> AuthProvider::registerDeviceAtRestore()
     const QPointer<AuthProvider> self(this);
     const quint64 signIn = _signInRun;
     try {
-        AuthService &service = AuthService::instance();
         const auto reply =
-            co_await service.registerDevice(stableDeviceId(_preferences), getDeviceDisplayName(), restoreTimeoutMs);
+            co_await _service.registerDevice(stableDeviceId(_preferences), getDeviceDisplayName(), restoreTimeoutMs);
         // Signed out or in again meanwhile: the answer is about a sign-in that is over.
         if (!self || !reply || signIn != _signInRun)
             co_return;
@@ -623,4 +622,24 @@ QCoro::Task<void> AuthProvider::clearRememberedCredentials()
     } catch (const std::exception &e) {
         qWarning().noquote() << "clearRememberedCredentials error:" << e.what();
     }
+}
+
+QCoro::Task<QString> AuthProvider::uploadAvatar(QByteArray imageBytes)
+{
+    co_return co_await _service.uploadAvatar(std::move(imageBytes));
+}
+
+QCoro::Task<QJsonObject> AuthProvider::submitFeedback(QString category, QString contact, QString content)
+{
+    co_return co_await _service.submitFeedback(std::move(category), std::move(contact), std::move(content));
+}
+
+QCoro::Task<std::optional<QJsonArray>> AuthProvider::listDevices()
+{
+    co_return co_await _service.listDevices();
+}
+
+QCoro::Task<bool> AuthProvider::deactivateDevice(QString registrationId)
+{
+    co_return co_await _service.deactivateDevice(std::move(registrationId));
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "services/auth_service.h"
 #include "services/http_client.h"
 #include "services/session.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -33,6 +36,8 @@ public:
     const std::optional<QString> &deviceId() const { return _deviceId; }
     bool isNewUser() const { return _isNewUser; }
     bool isSignedIn() const { return token().has_value() && _user.has_value(); }
+    // A token that is present and not empty, which a request can carry.
+    bool hasToken() const { return _session.hasToken(); }
     // A password or SMS sign-in is running; further presses are ignored.
     bool isSigningIn() const { return _signingIn; }
     // The preference store this state lives in (the sync reads the stable device id from it).
@@ -59,6 +64,14 @@ public:
                                      std::optional<QString> verificationCode = std::nullopt);
     QCoro::Task<bool> deleteAccount(std::optional<QString> verificationCode = std::nullopt);
     QCoro::Task<void> logout();
+
+    // Account requests of the signed-in user, answered as AuthService answers them.
+    // The server's path of the uploaded avatar; failures reach the caller.
+    QCoro::Task<QString> uploadAvatar(QByteArray imageBytes);
+    QCoro::Task<QJsonObject> submitFeedback(QString category, QString contact, QString content);
+    // The user's sign-in registrations; none when the server did not give them.
+    QCoro::Task<std::optional<QJsonArray>> listDevices();
+    QCoro::Task<bool> deactivateDevice(QString registrationId);
 
     // The reaction to status 401 anywhere: drops the stored sign-in (token, user,
     // device id); the state in memory stays until the next start.
@@ -114,6 +127,7 @@ private:
     void notify() { Q_EMIT changed(); }
 
     Preferences &_preferences;
+    AuthService _service;
     // What the request code reads; the token lives only here.
     Session _session;
     std::optional<QJsonObject> _user;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-OnboardingProvider::OnboardingProvider(QObject *parent) : QObject(parent) {}
+OnboardingProvider::OnboardingProvider(Preferences &preferences, QObject *parent)
+    : QObject(parent), _progress(preferences)
+{}
 
 std::optional<OnboardingStep> OnboardingProvider::currentStep() const
 {

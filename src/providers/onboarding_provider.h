@@ -1,17 +1,23 @@
 #pragma once
 
 #include "models/onboarding_scenario.h"
+#include "services/onboarding_service.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
+#include <QString>
 
 #include <optional>
 
+class Preferences;
+
 // The running guide: which scenario, which step, whether it runs. Emits
 // changed() on every change; the tab shell and the guide host follow it.
+// Each user's progress (done, identity, step) is kept in the preferences.
 class OnboardingProvider : public QObject {
     Q_OBJECT
 public:
-    explicit OnboardingProvider(QObject *parent = nullptr);
+    explicit OnboardingProvider(Preferences &preferences, QObject *parent = nullptr);
 
     // The scenario last started; a stop keeps it.
     const OnboardingScenario *scenario() const { return _scenario; }
@@ -29,10 +35,22 @@ public:
     void stop();
     void setDontShowAgain(bool value);
 
+    // The user's stored progress; these never notify.
+    QCoro::Task<bool> isDone(QString userId) { return _progress.isDone(std::move(userId)); }
+    QCoro::Task<std::optional<QString>> identity(QString userId) { return _progress.identity(std::move(userId)); }
+    QCoro::Task<int> savedStep(QString userId) { return _progress.step(std::move(userId)); }
+    QCoro::Task<void> setIdentity(QString userId, QString identity)
+    {
+        return _progress.setIdentity(std::move(userId), std::move(identity));
+    }
+    QCoro::Task<void> setSavedStep(QString userId, int step) { return _progress.setStep(std::move(userId), step); }
+    QCoro::Task<void> setDone(QString userId, bool done) { return _progress.setDone(std::move(userId), done); }
+
 Q_SIGNALS:
     void changed();
 
 private:
+    OnboardingService _progress;
     const OnboardingScenario *_scenario = nullptr;
     int _stepIndex = 0;
     bool _active = false;

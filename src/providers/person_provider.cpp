@@ -1,8 +1,10 @@
 #include "providers/person_provider.h"
 
 #include "services/local_database.h"
+#include "services/person_service.h"
 #include "utils/app_error.h"
 #include "utils/exceptions.h"
+#include "utils/json_value.h"
 #include "utils/record_text.h"
 
 #include <QDebug>
@@ -36,7 +38,7 @@ qsizetype indexOfId(const QList<Person> &people, const QString &id)
 
 }  // namespace
 
-PersonProvider::PersonProvider(QObject *parent) : QObject(parent) {}
+PersonProvider::PersonProvider(QObject *parent) : QObject(parent), _service(PersonService::instance()) {}
 
 QSet<QString> &PersonProvider::loadedIds()
 {
@@ -61,16 +63,16 @@ const PersonNames &PersonProvider::namesById() const
 
 LocalDatabase &PersonProvider::database()
 {
-    return _database ? *_database : LocalDatabase::instance();
+    // The cache the service keeps in step: what it wrote is what the fallback reads.
+    return _service.database();
 }
 
-QCoro::Task<void> PersonProvider::loadPersons(std::optional<QString> token, std::optional<QString> userId, bool reset)
+QCoro::Task<void> PersonProvider::loadPersons(std::optional<QString> userId, bool reset)
 {
-    co_await loadPage(std::move(token), std::move(userId), reset, false);
+    co_await loadPage(std::move(userId), reset, false);
 }
 
-QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> /*token*/, std::optional<QString> userId, bool reset,
-                                           bool nextPage)
+QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> userId, bool reset, bool nextPage)
 {
     if (reset) {
         _page = 1;
@@ -91,8 +93,7 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> /*token*/, std
     notify();
 
     try {
-        PersonService &service = PersonService::instance();
-        const PersonPage read = co_await service.fetchPersons(_page, _pageSize, userId);
+        const PersonPage read = co_await _service.fetchPersons(_page, _pageSize, userId);
         if (!self)
             co_return;
         const QList<Person> &people = read.people;
@@ -138,7 +139,7 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> /*token*/, std
     notify();
 }
 
-QCoro::Task<void> PersonProvider::loadMore(std::optional<QString> token, std::optional<QString> userId)
+QCoro::Task<void> PersonProvider::loadMore(std::optional<QString> userId)
 {
     if (!_hasMore || isLoading() || _isLoadingMore)
         co_return;
@@ -146,7 +147,7 @@ QCoro::Task<void> PersonProvider::loadMore(std::optional<QString> token, std::op
     _isLoadingMore = true;
     notify();
     const QPointer<PersonProvider> self(this);
-    co_await loadPage(std::move(token), std::move(userId), false, true);
+    co_await loadPage(std::move(userId), false, true);
     if (!self)
         co_return;
     _isLoadingMore = false;
@@ -183,7 +184,7 @@ QCoro::Task<void> PersonProvider::refreshFromCache(std::optional<QString> userId
     co_return;
 }
 
-QCoro::Task<void> PersonProvider::searchPersons(QString query, std::optional<QString> /*token*/)
+QCoro::Task<void> PersonProvider::searchPersons(QString query)
 {
     const quint64 generation = ++_searchGeneration;
     if (query.trimmed().isEmpty()) {
@@ -197,8 +198,7 @@ QCoro::Task<void> PersonProvider::searchPersons(QString query, std::optional<QSt
     notify();
     const QPointer<PersonProvider> self(this);
     try {
-        PersonService &service = PersonService::instance();
-        const QList<Person> people = co_await service.searchPersons(query);
+        const QList<Person> people = co_await _service.searchPersons(query);
         if (!self)
             co_return;
         // A later search (or its end) has the word now.
@@ -221,16 +221,14 @@ QCoro::Task<void> PersonProvider::searchPersons(QString query, std::optional<QSt
     notify();
 }
 
-QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson fields, std::optional<QString> /*token*/,
-                                                                 std::optional<QString> userId)
+QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson fields, std::optional<QString> userId)
 {
     ++_busy;
     notify();
     std::optional<QJsonValue> result;
     const QPointer<PersonProvider> self(this);
     try {
-        PersonService &service = PersonService::instance();
-        const PersonWrite written = co_await service.createPerson(std::move(fields), userId);
+        const PersonWrite written = co_await _service.createPerson(std::move(fields), userId);
         if (!self)
             co_return written.value;
         if (written.isPerson()) {
@@ -263,18 +261,16 @@ std::optional<QJsonObject> PersonProvider::heldRecord(const QString &id) const
     return std::nullopt;
 }
 
-QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString> myRelationType, PersonChanges changes,
-                                               std::optional<QString> /*token*/)
+QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString> myRelationType, PersonChanges changes)
 {
     ++_busy;
     notify();
     bool ok = false;
     const QPointer<PersonProvider> self(this);
     try {
-        PersonService &service = PersonService::instance();
         changes.category = QStringLiteral("other");
         const PersonWrite written =
-            co_await service.updatePerson(id, myRelationType, std::move(changes), heldRecord(id));
+            co_await _service.updatePerson(id, myRelationType, std::move(changes), heldRecord(id));
         if (!self)
             co_return true;
         const QJsonObject record = written.value.toObject();
@@ -305,15 +301,14 @@ QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString
     co_return ok;
 }
 
-QCoro::Task<bool> PersonProvider::deletePerson(QString id, std::optional<QString> /*token*/)
+QCoro::Task<bool> PersonProvider::deletePerson(QString id)
 {
     ++_busy;
     notify();
     bool ok = false;
     const QPointer<PersonProvider> self(this);
     try {
-        PersonService &service = PersonService::instance();
-        const std::optional<QJsonValue> reply = co_await service.deletePerson(id);
+        const std::optional<QJsonValue> reply = co_await _service.deletePerson(id);
         if (!self)
             co_return reply.has_value();
         if (reply) {
@@ -367,4 +362,63 @@ void PersonProvider::upsertPersons(const QList<QJsonObject> &people)
     added.append(_loadedPersons);
     _loadedPersons = std::move(added);
     notify();
+}
+
+QCoro::Task<QList<Person>> PersonProvider::fetchPersons(int pageSize, std::optional<QString> userId)
+{
+    co_return co_await _service.getPersons(1, pageSize, std::move(userId));
+}
+
+QCoro::Task<std::optional<Person>> PersonProvider::fetchPerson(QString id)
+{
+    co_return co_await _service.getPerson(std::move(id));
+}
+
+QCoro::Task<QList<Person>> PersonProvider::findPersons(QString query)
+{
+    co_return co_await _service.searchPersons(std::move(query));
+}
+
+QCoro::Task<QList<PersonRelation>> PersonProvider::fetchRelations(QString personId)
+{
+    co_return co_await _service.getPersonRelations(std::move(personId));
+}
+
+QCoro::Task<std::optional<QJsonValue>> PersonProvider::fetchNetwork(QString personId, int depth)
+{
+    co_return co_await _service.getPersonNetwork(std::move(personId), depth);
+}
+
+QCoro::Task<std::optional<QJsonValue>> PersonProvider::fetchPath(QString fromId, QString toId)
+{
+    co_return co_await _service.getPersonPath(std::move(fromId), std::move(toId));
+}
+
+QCoro::Task<std::optional<QJsonValue>> PersonProvider::createRelation(QString personId, QString relatedPersonId,
+                                                                      QString label, QString relationType)
+{
+    co_return co_await _service.createRelation(std::move(personId), std::move(relatedPersonId), std::move(label),
+                                               std::move(relationType));
+}
+
+QCoro::Task<bool> PersonProvider::deleteRelation(QString relationId)
+{
+    co_return co_await _service.deleteRelation(std::move(relationId));
+}
+
+QCoro::Task<int> PersonProvider::moveToRelationType(QList<Person> people, QString relationType)
+{
+    int failures = 0;
+    for (const Person &person : std::as_const(people)) {
+        const QString id = jStr(person[QStringLiteral("id")]);
+        PersonChanges none;
+        std::optional<QJsonObject> current = person.toJson();
+        try {
+            co_await _service.updatePerson(id, relationType, std::move(none), std::move(current));
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "RelationTypesEditor: moving a person failed:" << e.what();
+            ++failures;
+        }
+    }
+    co_return failures;
 }

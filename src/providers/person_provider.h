@@ -1,7 +1,8 @@
 #pragma once
 
 #include "models/person.h"
-#include "services/person_service.h"
+#include "models/person_relation.h"
+#include "services/person_values.h"
 #include "utils/task_overview.h"
 
 #include <QCoro/QCoroTask>
@@ -15,20 +16,17 @@
 #include <optional>
 
 class LocalDatabase;
+class PersonService;
 
 // The signed-in user's people: the list loaded page by page, the last server
 // search, and the loading, offline and error state the screens show. No
 // operation throws; failures end in error(). Emits changed() after every
 // change a reader can see.
-// Requests carry the signed-in session's token (Session); the token arguments
-// are the callers' view of the sign-in and are not sent.
+// Requests carry the signed-in session's token (Session).
 class PersonProvider : public QObject {
     Q_OBJECT
 public:
     explicit PersonProvider(QObject *parent = nullptr);
-
-    // Tests read the cache fallback from a database of their own; null restores the singleton's.
-    void setDatabase(LocalDatabase *database) { _database = database; }
 
     // The search results while a search is active, else the loaded people.
     const QList<Person> &persons() const { return _isSearching ? _searchResults : _loadedPersons; }
@@ -52,26 +50,43 @@ public:
 
     // Loads page `page()`; a reset starts over at page 1 and ends any search.
     // A reply of a load that a later reset superseded is dropped.
-    QCoro::Task<void> loadPersons(std::optional<QString> token, std::optional<QString> userId, bool reset = false);
+    QCoro::Task<void> loadPersons(std::optional<QString> userId, bool reset = false);
     // The next page, when the last one was full and nothing else is loading.
-    QCoro::Task<void> loadMore(std::optional<QString> token, std::optional<QString> userId);
+    QCoro::Task<void> loadMore(std::optional<QString> userId);
     QCoro::Task<void> refreshFromCache(std::optional<QString> userId);
     // A blank query ends the search. Only the latest search's reply is applied.
-    QCoro::Task<void> searchPersons(QString query, std::optional<QString> token);
+    QCoro::Task<void> searchPersons(QString query);
 
     // The service's reply (an object is the new person), or none on failure.
-    QCoro::Task<std::optional<QJsonValue>> addPerson(NewPerson fields, std::optional<QString> token,
-                                                     std::optional<QString> userId);
+    QCoro::Task<std::optional<QJsonValue>> addPerson(NewPerson fields, std::optional<QString> userId);
     // True when the change was kept, on the server or in the cache.
-    QCoro::Task<bool> updatePerson(QString id, std::optional<QString> myRelationType, PersonChanges changes,
-                                   std::optional<QString> token);
+    QCoro::Task<bool> updatePerson(QString id, std::optional<QString> myRelationType, PersonChanges changes);
     // True when the person was deleted, on the server or in the cache.
-    QCoro::Task<bool> deletePerson(QString id, std::optional<QString> token);
+    QCoro::Task<bool> deletePerson(QString id);
 
     // Replaces the loaded people (paging and search untouched).
     void setAll(const QList<QJsonObject> &people);
     // Puts the people whose ids are not loaded yet in front of the loaded list.
     void upsertPersons(const QList<QJsonObject> &people);
+
+    // Reads that leave the store as it is, answered as the service answers them.
+    // The first page of up to `pageSize` people (the cache's when the server
+    // cannot answer).
+    QCoro::Task<QList<Person>> fetchPersons(int pageSize, std::optional<QString> userId);
+    QCoro::Task<std::optional<Person>> fetchPerson(QString id);
+    // People matching the query on the server; the store's own search stays.
+    QCoro::Task<QList<Person>> findPersons(QString query);
+    QCoro::Task<QList<PersonRelation>> fetchRelations(QString personId);
+    QCoro::Task<std::optional<QJsonValue>> fetchNetwork(QString personId, int depth);
+    QCoro::Task<std::optional<QJsonValue>> fetchPath(QString fromId, QString toId);
+
+    // Relation writes; failures reach the caller as the service's do.
+    QCoro::Task<std::optional<QJsonValue>> createRelation(QString personId, QString relatedPersonId, QString label,
+                                                          QString relationType);
+    QCoro::Task<bool> deleteRelation(QString relationId);
+    // Gives each of the people the relation type, one update each, without
+    // touching the loaded list; the number of updates that failed.
+    QCoro::Task<int> moveToRelationType(QList<Person> people, QString relationType);
 
     static constexpr int kPageSize = 50;
 
@@ -79,7 +94,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<void> loadPage(std::optional<QString> token, std::optional<QString> userId, bool reset, bool nextPage);
+    QCoro::Task<void> loadPage(std::optional<QString> userId, bool reset, bool nextPage);
     void loadFromCache(const std::optional<QString> &userId);
     LocalDatabase &database();
     // The non-empty ids of loadedPersons, kept from page to page; any other
@@ -92,7 +107,7 @@ private:
         Q_EMIT changed();
     }
 
-    LocalDatabase *_database = nullptr;
+    PersonService &_service;
     QList<Person> _loadedPersons;
     QSet<QString> _loadedIds;
     bool _loadedIdsValid = false;

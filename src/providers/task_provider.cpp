@@ -1,11 +1,12 @@
 #include "providers/task_provider.h"
 
+#include "services/task_service.h"
 #include "utils/app_error.h"
 
 #include <QPointer>
 #include <QtDebug>
 
-TaskProvider::TaskProvider(QObject *parent) : QObject(parent) {}
+TaskProvider::TaskProvider(QObject *parent) : QObject(parent), _service(TaskService::instance()) {}
 
 void TaskProvider::begin()
 {
@@ -59,8 +60,7 @@ qsizetype TaskProvider::indexOf(const QString &id) const
     return _places.value(id, -1);
 }
 
-QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> /*token*/, std::optional<QString> userId,
-                                          std::optional<QString> status)
+QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> userId, std::optional<QString> status)
 {
     const quint64 sequence = ++_loadSequence;
     _isLoading = true;
@@ -68,11 +68,10 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> /*token*/, std:
     _error.reset();
     Q_EMIT changed();
 
-    TaskService &service = TaskService::instance();
     const bool filtered = status && !status->isEmpty();
     const QPointer<TaskProvider> self(this);
     // The service never fails: it answers a failed request with the cached tasks itself.
-    TaskList list = co_await service.fetchTasks(userId, status);
+    TaskList list = co_await _service.fetchTasks(userId, status);
     if (!self)
         co_return;
     if (sequence != _loadSequence)
@@ -86,15 +85,14 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> /*token*/, std:
     finish();
 }
 
-QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> /*token*/, std::optional<QString> userId, NewTask task)
+QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> userId, NewTask task)
 {
     begin();
-    TaskService &service = TaskService::instance();
     task.userId = std::move(userId);
     bool ok = false;
     const QPointer<TaskProvider> self(this);
     try {
-        const QJsonValue result = co_await service.createTask(std::move(task));
+        const QJsonValue result = co_await _service.createTask(std::move(task));
         if (!self)
             co_return true;
         if (result.isObject()) {
@@ -114,11 +112,9 @@ QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> /*token*/, std::o
     co_return ok;
 }
 
-QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> status, std::optional<QString> /*token*/,
-                                           TaskChanges changes)
+QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> status, TaskChanges changes)
 {
     begin();
-    TaskService &service = TaskService::instance();
     if (status)
         changes.status = QJsonValue(*status);
 
@@ -134,7 +130,7 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
     bool ok = false;
     const QPointer<TaskProvider> self(this);
     try {
-        const QJsonValue result = co_await service.updateTask(id, std::move(changes), known);
+        const QJsonValue result = co_await _service.updateTask(id, std::move(changes), known);
         if (!self)
             co_return true;
         if (result.isObject() && result.toObject().contains(QStringLiteral("id"))) {
@@ -158,14 +154,13 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
     co_return ok;
 }
 
-QCoro::Task<bool> TaskProvider::deleteTask(QString id, std::optional<QString> /*token*/)
+QCoro::Task<bool> TaskProvider::deleteTask(QString id)
 {
     begin();
-    TaskService &service = TaskService::instance();
     bool ok = false;
     const QPointer<TaskProvider> self(this);
     try {
-        co_await service.deleteTask(id);
+        co_await _service.deleteTask(id);
         if (!self)
             co_return true;
         _tasks.removeIf([&](const Task &task) { return task.id() == id; });
@@ -178,4 +173,24 @@ QCoro::Task<bool> TaskProvider::deleteTask(QString id, std::optional<QString> /*
     }
     finish();
     co_return ok;
+}
+
+QCoro::Task<QList<Task>> TaskProvider::fetchTasksOf(QString personId)
+{
+    co_return co_await _service.getTasks(std::nullopt, std::nullopt, std::move(personId));
+}
+
+QCoro::Task<QJsonValue> TaskProvider::fetchQuadrants()
+{
+    co_return co_await _service.getQuadrants();
+}
+
+QCoro::Task<QJsonValue> TaskProvider::repeatTask(QString id)
+{
+    co_return co_await _service.repeatTask(std::move(id));
+}
+
+QCoro::Task<QJsonValue> TaskProvider::lunarToSolar(int year, int month, int day)
+{
+    co_return co_await _service.lunarToSolar(year, month, day);
 }

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "models/task.h"
-#include "services/task_service.h"
+#include "services/task_values.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QJsonValue>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <optional>
+
+class TaskService;
 
 // The signed-in user's tasks as the screens show them. Operations never throw:
 // they report through their result, `isOffline()` and `error()`.
@@ -19,8 +22,7 @@
 // schedule, but only while the list came from the server by an unfiltered
 // load. A status-filtered list or one read from the cache carries no
 // "next_reminder_at" for the other tasks, so the schedule is left as it is.
-// Requests carry the signed-in session's token (Session); the token arguments
-// are the callers' view of the sign-in and are not sent.
+// Requests carry the signed-in session's token (Session).
 class TaskProvider : public QObject {
     Q_OBJECT
 public:
@@ -36,18 +38,26 @@ public:
 
     // Replaces the list with the user's tasks (of one status when given). A
     // load overtaken by a newer one drops its result.
-    QCoro::Task<void> loadTasks(std::optional<QString> token, std::optional<QString> userId,
-                                std::optional<QString> status = std::nullopt);
+    QCoro::Task<void> loadTasks(std::optional<QString> userId, std::optional<QString> status = std::nullopt);
     // Creates a task and puts it first. True when the task was created (on
     // the server or, offline, in the cache).
-    QCoro::Task<bool> addTask(std::optional<QString> token, std::optional<QString> userId, NewTask task);
+    QCoro::Task<bool> addTask(std::optional<QString> userId, NewTask task);
     // Changes a task and lays the result over its entry. `status`, when given,
     // is the new status. True when the change was taken (server or cache).
-    QCoro::Task<bool> updateTask(QString id, std::optional<QString> status, std::optional<QString> token,
-                                 TaskChanges changes = {});
+    QCoro::Task<bool> updateTask(QString id, std::optional<QString> status, TaskChanges changes = {});
     // Deletes a task and removes it from the list. True when it was deleted
     // (server or cache).
-    QCoro::Task<bool> deleteTask(QString id, std::optional<QString> token);
+    QCoro::Task<bool> deleteTask(QString id);
+
+    // Requests that leave the list as it is.
+    // The tasks linked to one person, as the service reads them (never fails).
+    QCoro::Task<QList<Task>> fetchTasksOf(QString personId);
+    // The decoded "/tasks/quadrants" reply; every failure reaches the caller.
+    QCoro::Task<QJsonValue> fetchQuadrants();
+    // The server makes the next occurrence of a recurring task. Failures reach the caller.
+    QCoro::Task<QJsonValue> repeatTask(QString id);
+    // The reply of "/tasks/lunar-to-solar" for a lunar date. Failures reach the caller.
+    QCoro::Task<QJsonValue> lunarToSolar(int year, int month, int day);
 
     static inline const QString addFailedText = QStringLiteral("添加失败，请稍后重试");
     static inline const QString updateFailedText = QStringLiteral("更新失败，请稍后重试");
@@ -66,6 +76,7 @@ private:
     void fail(const std::exception_ptr &error, const QString &fallback);
     qsizetype indexOf(const QString &id) const;
 
+    TaskService &_service;
     QList<Task> _tasks;
     // indexOf()'s places by id; checked on use, read again when wrong.
     mutable QHash<QString, qsizetype> _places;

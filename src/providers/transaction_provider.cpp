@@ -1,6 +1,8 @@
 #include "providers/transaction_provider.h"
 
+#include "services/transaction_service.h"
 #include "utils/app_error.h"
+#include "utils/money_amount.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -16,7 +18,7 @@ bool isRecord(const QJsonValue &value)
 
 }  // namespace
 
-TransactionProvider::TransactionProvider(QObject *parent) : QObject(parent) {}
+TransactionProvider::TransactionProvider(QObject *parent) : QObject(parent), _service(TransactionService::instance()) {}
 
 void TransactionProvider::setLoading(bool loading)
 {
@@ -53,8 +55,8 @@ QList<TransactionCategory> TransactionProvider::childrenOf(const QString &catego
 
 // --- Transactions ---------------------------------------------------------------
 
-QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> /*token*/, std::optional<QString> userId,
-                                                        std::optional<QDate> startDate, std::optional<QDate> endDate)
+QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> userId, std::optional<QDate> startDate,
+                                                        std::optional<QDate> endDate)
 {
     const quint64 load = ++_transactionLoads;
     _isOffline = false;
@@ -64,7 +66,7 @@ QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> /
     query.startDate = startDate;
     query.endDate = endDate;
     const QPointer<TransactionProvider> self(this);
-    TransactionList result = co_await TransactionService::instance().fetchTransactions(query);
+    TransactionList result = co_await _service.fetchTransactions(query);
     if (!self)
         co_return;
     if (load != _transactionLoads)
@@ -77,15 +79,14 @@ QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> /
     setLoading(false);
 }
 
-QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields fields, std::optional<QString> /*token*/,
-                                                         std::optional<QString> userId)
+QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields fields, std::optional<QString> userId)
 {
     _error.reset();
     setLoading(true);
     bool saved = false;
     const QPointer<TransactionProvider> self(this);
     try {
-        const QJsonValue result = co_await TransactionService::instance().createTransaction(fields, userId);
+        const QJsonValue result = co_await _service.createTransaction(fields, userId);
         if (!self)
             co_return isRecord(result);
         if (isRecord(result)) {
@@ -107,15 +108,14 @@ QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields field
     co_return saved;
 }
 
-QCoro::Task<bool> TransactionProvider::updateTransaction(QString id, TransactionChanges changes,
-                                                         std::optional<QString> /*token*/)
+QCoro::Task<bool> TransactionProvider::updateTransaction(QString id, TransactionChanges changes)
 {
     _error.reset();
     setLoading(true);
     bool saved = false;
     const QPointer<TransactionProvider> self(this);
     try {
-        const QJsonValue result = co_await TransactionService::instance().updateTransaction(id, changes);
+        const QJsonValue result = co_await _service.updateTransaction(id, changes);
         if (!self)
             co_return isRecord(result);
         if (isRecord(result)) {
@@ -146,13 +146,13 @@ QCoro::Task<bool> TransactionProvider::updateTransaction(QString id, Transaction
     co_return saved;
 }
 
-QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id, std::optional<QString> /*token*/)
+QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id)
 {
     setLoading(true);
     bool deleted = false;
     const QPointer<TransactionProvider> self(this);
     try {
-        co_await TransactionService::instance().deleteTransaction(id);
+        co_await _service.deleteTransaction(id);
         if (!self)
             co_return true;
         _transactions.removeIf([&](const Transaction &t) { return t.id() == id; });
@@ -170,11 +170,11 @@ QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id, std::option
 
 // --- Categories and accounts ------------------------------------------------------
 
-QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> /*token*/, std::optional<QString> userId)
+QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> userId)
 {
     const quint64 load = ++_categoryLoads;
     const QPointer<TransactionProvider> self(this);
-    QList<TransactionCategory> result = co_await TransactionService::instance().getTransactionCategories(userId);
+    QList<TransactionCategory> result = co_await _service.getTransactionCategories(userId);
     if (!self)
         co_return;
     if (load != _categoryLoads)
@@ -185,11 +185,11 @@ QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> /*t
     Q_EMIT changed();
 }
 
-QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> /*token*/, std::optional<QString> userId)
+QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> userId)
 {
     const quint64 load = ++_accountLoads;
     const QPointer<TransactionProvider> self(this);
-    QList<Account> result = co_await TransactionService::instance().getAccounts(userId);
+    QList<Account> result = co_await _service.getAccounts(userId);
     if (!self)
         co_return;
     if (load != _accountLoads)
@@ -200,13 +200,12 @@ QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> /*tok
     Q_EMIT changed();
 }
 
-QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString direction, QString name,
-                                                                       std::optional<QString> /*token*/)
+QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString direction, QString name)
 {
     const QPointer<TransactionProvider> self(this);
     QJsonValue result;
     try {
-        auto reply = co_await TransactionService::instance().createTransactionCategory(name, direction);
+        auto reply = co_await _service.createTransactionCategory(name, direction);
         result = std::move(reply);
     } catch (const std::exception &e) {
         qWarning().noquote() << "TransactionProvider: create category error:" << e.what();
@@ -223,14 +222,13 @@ QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString d
 
 QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, QString name,
                                                            std::optional<QString> personId,
-                                                           std::optional<QString> /*token*/,
                                                            std::optional<double> initialBalance,
                                                            std::optional<QString> initialDate)
 {
     const QPointer<TransactionProvider> self(this);
     QJsonValue result;
     try {
-        auto reply = co_await TransactionService::instance().createAccount(name, accountType, initialBalance, personId,
+        auto reply = co_await _service.createAccount(name, accountType, initialBalance, personId,
                                                                            initialDate);
         result = std::move(reply);
     } catch (const std::exception &e) {
@@ -246,13 +244,12 @@ QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, 
     co_return result;
 }
 
-QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, AccountChanges changes,
-                                                           std::optional<QString> /*token*/)
+QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, AccountChanges changes)
 {
     const QPointer<TransactionProvider> self(this);
     QJsonValue result;
     try {
-        auto reply = co_await TransactionService::instance().updateAccount(accountId, changes);
+        auto reply = co_await _service.updateAccount(accountId, changes);
         result = std::move(reply);
     } catch (const std::exception &e) {
         qWarning().noquote() << "TransactionProvider: update account error:" << e.what();
@@ -272,11 +269,11 @@ QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, Ac
     co_return result;
 }
 
-QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId, std::optional<QString> /*token*/)
+QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId)
 {
     const QPointer<TransactionProvider> self(this);
     try {
-        co_await TransactionService::instance().deleteAccount(accountId);
+        co_await _service.deleteAccount(accountId);
     } catch (const std::exception &e) {
         qWarning().noquote() << "TransactionProvider: delete account error:" << e.what();
         throw;
@@ -289,25 +286,51 @@ QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId, std::opt
 
 // --- Pass-through reads -----------------------------------------------------------
 
-QCoro::Task<int> TransactionProvider::getAccountTransactionCount(QString accountId, std::optional<QString> /*token*/)
+QCoro::Task<int> TransactionProvider::getAccountTransactionCount(QString accountId)
 {
-    co_return co_await TransactionService::instance().getAccountTransactionCount(accountId);
+    co_return co_await _service.getAccountTransactionCount(accountId);
 }
 
-QCoro::Task<std::optional<int>> TransactionProvider::countAccountTransactions(QString accountId,
-                                                                              std::optional<QString> /*token*/)
+QCoro::Task<std::optional<int>> TransactionProvider::countAccountTransactions(QString accountId)
 {
-    co_return co_await TransactionService::instance().countAccountTransactions(accountId);
+    co_return co_await _service.countAccountTransactions(accountId);
 }
 
 QCoro::Task<std::optional<QJsonObject>> TransactionProvider::loadAccountStatement(QString accountId, QDate startDate,
-                                                                                  QDate endDate,
-                                                                                  std::optional<QString> /*token*/)
+                                                                                  QDate endDate)
 {
-    co_return co_await TransactionService::instance().getAccountStatement(accountId, startDate, endDate);
+    co_return co_await _service.getAccountStatement(accountId, startDate, endDate);
 }
 
-QCoro::Task<QJsonObject> TransactionProvider::parseTransaction(QString text, std::optional<QString> /*token*/)
+QCoro::Task<QJsonObject> TransactionProvider::parseTransaction(QString text)
 {
-    co_return co_await TransactionService::instance().parseTransaction(text);
+    co_return co_await _service.parseTransaction(text);
+}
+
+QCoro::Task<QList<Transaction>> TransactionProvider::fetchTransactions(TransactionQuery query)
+{
+    co_return co_await _service.getTransactions(std::move(query));
+}
+
+QCoro::Task<AccountList> TransactionProvider::fetchAccounts(std::optional<QString> userId)
+{
+    co_return co_await _service.fetchAccounts(std::move(userId));
+}
+
+QCoro::Task<QList<TransactionCategory>> TransactionProvider::fetchCategories(std::optional<QString> userId)
+{
+    co_return co_await _service.getTransactionCategories(std::move(userId));
+}
+
+QCoro::Task<QJsonValue> TransactionProvider::fetchSummary(QDate startDate, QDate endDate)
+{
+    co_return co_await _service.getSummary(startDate, endDate);
+}
+
+QCoro::Task<std::optional<QDateTime>> TransactionProvider::fetchEarliestDay()
+{
+    TransactionQuery all;
+    all.limit = 1000;
+    const QList<Transaction> any = co_await _service.getTransactions(all);
+    co_return earliestDayAsWritten(any);
 }

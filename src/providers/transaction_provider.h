@@ -3,10 +3,11 @@
 #include "models/account.h"
 #include "models/transaction.h"
 #include "models/transaction_category.h"
-#include "services/transaction_service.h"
+#include "services/transaction_values.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -15,12 +16,13 @@
 
 #include <optional>
 
+class TransactionService;
+
 // The signed-in user's money data: the transactions on show, the categories and
 // the accounts. Transaction loads and writes never throw: they report through
 // isOffline(), error() and their result. Account and category writes log and
 // pass their failure on; the screens show it.
-// Requests carry the signed-in session's token (Session); the token arguments
-// are the callers' view of the sign-in and are not sent.
+// Requests carry the signed-in session's token (Session).
 class TransactionProvider : public QObject {
     Q_OBJECT
 public:
@@ -41,36 +43,43 @@ public:
     QList<TransactionCategory> childrenOf(const QString &categoryId) const;
 
     // A load that is overtaken by a later one drops its result.
-    QCoro::Task<void> loadTransactions(std::optional<QString> token, std::optional<QString> userId,
-                                       std::optional<QDate> startDate = std::nullopt,
+    QCoro::Task<void> loadTransactions(std::optional<QString> userId, std::optional<QDate> startDate = std::nullopt,
                                        std::optional<QDate> endDate = std::nullopt);
     // True when the record was saved (on the server, or on this device without a connection).
-    QCoro::Task<bool> createTransaction(TransactionFields fields, std::optional<QString> token,
-                                        std::optional<QString> userId);
-    QCoro::Task<bool> updateTransaction(QString id, TransactionChanges changes, std::optional<QString> token);
+    QCoro::Task<bool> createTransaction(TransactionFields fields, std::optional<QString> userId);
+    QCoro::Task<bool> updateTransaction(QString id, TransactionChanges changes);
     // True when the delete was taken (by the server or the cache).
-    QCoro::Task<bool> deleteTransaction(QString id, std::optional<QString> token);
+    QCoro::Task<bool> deleteTransaction(QString id);
 
-    // A token of none sends the request without one (or reads the cache).
-    QCoro::Task<void> loadCategories(std::optional<QString> token, std::optional<QString> userId = std::nullopt);
-    QCoro::Task<void> loadAccounts(std::optional<QString> token, std::optional<QString> userId = std::nullopt);
+    // Signed out, the request goes without a token (or the cache answers).
+    QCoro::Task<void> loadCategories(std::optional<QString> userId = std::nullopt);
+    QCoro::Task<void> loadAccounts(std::optional<QString> userId = std::nullopt);
     // The service's reply; throws what the service throws.
-    QCoro::Task<QJsonValue> createTransactionCategory(QString direction, QString name, std::optional<QString> token);
+    QCoro::Task<QJsonValue> createTransactionCategory(QString direction, QString name);
     QCoro::Task<QJsonValue> createAccount(QString accountType, QString name, std::optional<QString> personId,
-                                          std::optional<QString> token,
                                           std::optional<double> initialBalance = std::nullopt,
                                           std::optional<QString> initialDate = std::nullopt);
-    QCoro::Task<QJsonValue> updateAccount(QString accountId, AccountChanges changes, std::optional<QString> token);
-    QCoro::Task<void> deleteAccount(QString accountId, std::optional<QString> token);
+    QCoro::Task<QJsonValue> updateAccount(QString accountId, AccountChanges changes);
+    QCoro::Task<void> deleteAccount(QString accountId);
 
     // 0 and none stand for any failure; these never notify.
-    QCoro::Task<int> getAccountTransactionCount(QString accountId, std::optional<QString> token);
+    QCoro::Task<int> getAccountTransactionCount(QString accountId);
     // The count, or none when it cannot be had (a delete must then wait).
-    QCoro::Task<std::optional<int>> countAccountTransactions(QString accountId, std::optional<QString> token);
-    QCoro::Task<std::optional<QJsonObject>> loadAccountStatement(QString accountId, QDate startDate, QDate endDate,
-                                                                 std::optional<QString> token);
+    QCoro::Task<std::optional<int>> countAccountTransactions(QString accountId);
+    QCoro::Task<std::optional<QJsonObject>> loadAccountStatement(QString accountId, QDate startDate, QDate endDate);
     // Throws on any failure, unlogged.
-    QCoro::Task<QJsonObject> parseTransaction(QString text, std::optional<QString> token);
+    QCoro::Task<QJsonObject> parseTransaction(QString text);
+
+    // Reads for pages that keep their own figures; the store's lists stay as
+    // they are. The list reads never throw (see TransactionService).
+    QCoro::Task<QList<Transaction>> fetchTransactions(TransactionQuery query);
+    QCoro::Task<AccountList> fetchAccounts(std::optional<QString> userId);
+    QCoro::Task<QList<TransactionCategory>> fetchCategories(std::optional<QString> userId);
+    // The server's totals over the days; every failure reaches the caller.
+    QCoro::Task<QJsonValue> fetchSummary(QDate startDate, QDate endDate);
+    // The day, as written, of the earliest of the user's latest 1000
+    // transactions: where the period chooser's "全部" starts. None without any.
+    QCoro::Task<std::optional<QDateTime>> fetchEarliestDay();
 
     static inline const QString notSyncedText = QStringLiteral("保存失败：未同步到服务器，请检查网络");
 
@@ -80,6 +89,7 @@ Q_SIGNALS:
 private:
     void setLoading(bool loading);
 
+    TransactionService &_service;
     QList<Transaction> _transactions;
     QList<TransactionCategory> _categories;
     QList<Account> _accounts;

@@ -38,13 +38,11 @@ const QString kNoDate = QStringLiteral("点击选择日期");
 // Keeps the people loaded for the person field and the cards' names.
 void preloadPeople(AppStores &stores)
 {
-    const std::optional<QString> token = stores.auth().token();
-    if (!stores.persons().loadedPersons().isEmpty() || !token)
+    if (!stores.persons().loadedPersons().isEmpty() || !stores.auth().isSignedIn())
         return;
     PersonProvider *persons = &stores.persons();
     const std::optional<QString> userId = stores.auth().userId();
-    startDetached([persons, token, userId] { return persons->loadPersons(token, userId); },
-                  QStringLiteral("account form: people"));
+    startDetached([persons, userId] { return persons->loadPersons(userId); }, QStringLiteral("account form: people"));
 }
 
 }  // namespace
@@ -252,14 +250,13 @@ QCoro::Task<void> AccountFormSheet::save()
     const std::optional<QString> date =
         _initialDate ? std::optional<QString>(_initialDate->toString(QStringLiteral("yyyy-MM-dd"))) : std::nullopt;
     const QString personId = _accountType == kIouAccountType ? _personId : QString();
-    const std::optional<QString> token = _stores.auth().token();
     TransactionProvider &store = _stores.transactions();
     bool saved = false;
     std::exception_ptr failure;
     try {
         if (!_account) {
             const std::optional<QString> person = personId.isEmpty() ? std::nullopt : std::optional(personId);
-            co_await store.createAccount(_accountType, name, person, token, balance, date);
+            co_await store.createAccount(_accountType, name, person, balance, date);
         } else {
             AccountChanges changes;
             changes.name = name;
@@ -274,7 +271,7 @@ QCoro::Task<void> AccountFormSheet::save()
                 // The user removed the date: the server loses it too.
                 changes.initialDate = FieldEdit<QString>::cleared();
             const QString id = _account->id();
-            co_await store.updateAccount(id, std::move(changes), token);
+            co_await store.updateAccount(id, std::move(changes));
         }
         saved = true;
     } catch (...) {

@@ -7,7 +7,6 @@
 #include "screens/account_form_sheet.h"
 #include "screens/account_statement_screen.h"
 #include "screens/money_page_parts.h"
-#include "services/transaction_service.h"
 #include "utils/account_types.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
@@ -129,14 +128,12 @@ void AccountOverviewPage::showEvent(QShowEvent *event)
     if (_started)
         return;
     _started = true;
-    const std::optional<QString> token = _stores.auth().token();
-    if (!_stores.persons().loadedPersons().isEmpty() || !token)
+    if (!_stores.persons().loadedPersons().isEmpty() || !_stores.auth().isSignedIn())
         return;
     PersonProvider *persons = &_stores.persons();
     const std::optional<QString> userId = _stores.auth().userId();
-    QTimer::singleShot(0, this, [persons, token, userId] {
-        startDetached([persons, token, userId] { return persons->loadPersons(token, userId); },
-                      QStringLiteral("accounts: people"));
+    QTimer::singleShot(0, this, [persons, userId] {
+        startDetached([persons, userId] { return persons->loadPersons(userId); }, QStringLiteral("accounts: people"));
     });
 }
 
@@ -169,20 +166,18 @@ std::optional<qint64> AccountOverviewPage::cardCents(const Account &account) con
 
 QCoro::Task<void> AccountOverviewPage::loadAccounts()
 {
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token)
+    if (!_stores.auth().isSignedIn())
         co_return;
     QPointer<AccountOverviewPage> self(this);
     const quint64 generation = ++_loadGeneration;
     _loading = true;
     rebuild();
-    TransactionService &service = TransactionService::instance();
     // With the user, so a read the server cannot answer shows the cached accounts.
     const std::optional<QString> userId = _stores.auth().userId();
     AccountList accounts;
     bool ok = true;
     try {
-        accounts = co_await service.fetchAccounts(userId);
+        accounts = co_await _stores.transactions().fetchAccounts(userId);
     } catch (const std::exception &e) {
         ok = false;
         qWarning().noquote() << "AccountOverviewPage: load failed:" << e.what();
@@ -199,13 +194,12 @@ QCoro::Task<void> AccountOverviewPage::loadAccounts()
 
 QCoro::Task<void> AccountOverviewPage::deleteAccount(Account account)
 {
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token)
+    if (!_stores.auth().isSignedIn())
         co_return;
     QPointer<AccountOverviewPage> self(this);
     TransactionProvider &store = _stores.transactions();
     const QString id = account.id();
-    const std::optional<int> count = co_await store.countAccountTransactions(id, token);
+    const std::optional<int> count = co_await store.countAccountTransactions(id);
     if (!self)
         co_return;
     if (!count) {
@@ -223,7 +217,7 @@ QCoro::Task<void> AccountOverviewPage::deleteAccount(Account account)
         co_return;
     std::exception_ptr failure;
     try {
-        co_await store.deleteAccount(id, token);
+        co_await store.deleteAccount(id);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -206,8 +206,7 @@ void AccountStatementScreen::startLoad()
 
 QCoro::Task<void> AccountStatementScreen::_loadStatement()
 {
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token)
+    if (!_stores.auth().isSignedIn())
         co_return;
     QPointer<AccountStatementScreen> self(this);
     const quint64 generation = ++_loadGeneration;
@@ -215,8 +214,7 @@ QCoro::Task<void> AccountStatementScreen::_loadStatement()
     refresh();
     const QDate start = _range.start.date();
     const QDate end = _range.end.date();
-    std::optional<QJsonObject> reply =
-        co_await _stores.transactions().loadAccountStatement(_accountId, start, end, token);
+    std::optional<QJsonObject> reply = co_await _stores.transactions().loadAccountStatement(_accountId, start, end);
     // A reply for a period the user has left is dropped.
     if (!self || generation != _loadGeneration)
         co_return;

@@ -1,8 +1,9 @@
 #include "screens/ai_summary_screen.h"
 
 #include "platform/platform.h"
+#include "providers/ai_summary_provider.h"
+#include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "services/ai_summary_service.h"
 #include "utils/app_error.h"
 #include "utils/exceptions.h"
 #include "widgets/app_card.h"
@@ -78,7 +79,7 @@ const QStringList &AISummaryScreen::tabs()
     return labels;
 }
 
-AISummaryScreen::AISummaryScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent), _auth(auth)
+AISummaryScreen::AISummaryScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
 {
     setObjectName(QStringLiteral("AISummaryScreen"));
     setAutoFillBackground(true);
@@ -199,19 +200,18 @@ QCoro::Task<void> AISummaryScreen::fetchAI(QString label)
     refresh();
 
     QPointer<AISummaryScreen> self(this);
-    const std::optional<QString> token = _auth.token();
     const int index = tabs().indexOf(label);
-    if (token && index >= 0) {
+    if (_stores.auth().isSignedIn() && index >= 0) {
         const QDate today = Platform::clock().now().date();
-        AiSummaryService &service = AiSummaryService::instance();
+        AiSummaryProvider &reviews = _stores.summaries();
         try {
             QString text;
             if (index == 0) {
-                text = co_await service.dailySummary();
+                text = co_await reviews.dailySummary();
             } else if (index == 1) {
-                text = co_await service.monthlyAnalysis(today.month());
+                text = co_await reviews.monthlyAnalysis(today.month());
             } else {
-                text = co_await service.yearlyReport(today.year());
+                text = co_await reviews.yearlyReport(today.year());
             }
             if (!self)
                 co_return;

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
-class AuthProvider;
+class AppStores;
 class ProgressSpinner;
 class QLabel;
 class QPushButton;
@@ -20,7 +20,7 @@ class QVBoxLayout;
 class AISummaryScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit AISummaryScreen(AuthProvider &auth, QWidget *parent = nullptr);
+    explicit AISummaryScreen(AppStores &stores, QWidget *parent = nullptr);
 
     // "日省", "月省", "年省".
     static const QStringList &tabs();
@@ -54,7 +54,7 @@ private:
     QWidget *buildTip(qreal scale);
     void showMessage(const QString &text);
 
-    AuthProvider &_auth;
+    AppStores &_stores;
     int _selectedIndex = 0;
     bool _loading = false;
     QString _content;

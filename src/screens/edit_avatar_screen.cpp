@@ -2,7 +2,6 @@
 
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "services/auth_service.h"
 #include "services/avatar_image_service.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
@@ -181,7 +180,7 @@ QCoro::Task<void> EditAvatarScreen::pickAndUpload()
         co_return;
     }
     setUploading(true);
-    if (!auth.token()) {
+    if (!auth.isSignedIn()) {
         setUploading(false);
         Q_EMIT uploadFinished();
         co_return;
@@ -190,8 +189,7 @@ QCoro::Task<void> EditAvatarScreen::pickAndUpload()
     std::optional<QString> path;
     QString failure;
     try {
-        AuthService &service = AuthService::instance();
-        path = co_await service.uploadAvatar(*bytes);
+        path = co_await auth.uploadAvatar(*bytes);
     } catch (const ApiFailure &e) {
         failure = e.message();
     } catch (const std::exception &e) {

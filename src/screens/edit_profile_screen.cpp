@@ -3,7 +3,6 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/edit_avatar_screen.h"
-#include "services/auth_service.h"
 #include "services/avatar_image_service.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"

@@ -1,7 +1,6 @@
 #include "screens/feedback_sheet.h"
 
 #include "providers/auth_provider.h"
-#include "services/auth_service.h"
 #include "utils/app_error.h"
 #include "utils/json_value.h"
 #include "widgets/app_toast.h"
@@ -103,12 +102,12 @@ QCoro::Task<void> FeedbackSheet::submit()
     }
     const QPointer<FeedbackSheet> self(this);
     const QPointer<QWidget> page = _page;
-    AuthService &service = AuthService::instance();
+    AuthProvider &auth = _auth;
     QJsonObject result;
     QString category = _category;
     QString contact = _contact.trimmed();
     try {
-        result = co_await service.submitFeedback(std::move(category), std::move(contact), text);
+        result = co_await auth.submitFeedback(std::move(category), std::move(contact), text);
     } catch (const std::exception &e) {
         // No reply: the sheet keeps its input and says why.
         qWarning().noquote() << "FeedbackSheet: submit failed:" << e.what();

@@ -7,6 +7,7 @@
 #include "providers/auth_provider.h"
 #include "providers/onboarding_provider.h"
 #include "providers/person_provider.h"
+#include "providers/reminder_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
 #include "screens/me_page.h"
@@ -14,10 +15,8 @@
 #include "screens/people_page.h"
 #include "screens/transaction_screen.h"
 #include "services/onboarding_scenarios.h"
-#include "services/onboarding_service.h"
 #include "services/preference_type_error.h"
 #include "services/preferences.h"
-#include "services/reminder_service.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 #include "widgets/navigation_bar.h"
@@ -106,7 +105,7 @@ MainScreen::MainScreen(AppStores &stores, QWidget *parent)
 MainScreen::~MainScreen()
 {
     // The poll belongs to the shell's lifetime; the callback guards itself.
-    ReminderService::instance().stop();
+    _stores.reminders().stop();
 }
 
 void MainScreen::setPageFactory(PageFactory factory)
@@ -203,31 +202,24 @@ void MainScreen::onDestinationSelected(int tab)
     _reloadOnTabSwitch(target);
 }
 
-bool MainScreen::signedIn() const
-{
-    const AuthProvider &auth = _stores.auth();
-    return auth.token().has_value() && auth.user().has_value();
-}
-
 QCoro::Task<void> MainScreen::_reloadTab(int tab)
 {
-    if (!signedIn())
+    if (!_stores.auth().isSignedIn())
         co_return;
     // The stores outlive the shell; nothing here touches the widget after a wait.
-    const auto token = _stores.auth().token();
     const auto userId = _stores.auth().userId();
     AppStores &stores = _stores;
     try {
         switch (tab) {
         case 0:
-            co_await stores.tasks().loadTasks(token, userId);
-            co_await stores.transactions().loadTransactions(token, userId);
+            co_await stores.tasks().loadTasks(userId);
+            co_await stores.transactions().loadTransactions(userId);
             break;
         case 1:
-            co_await stores.persons().loadPersons(token, userId);
+            co_await stores.persons().loadPersons(userId);
             break;
         case 2:
-            co_await stores.transactions().loadTransactions(token, userId);
+            co_await stores.transactions().loadTransactions(userId);
             break;
         default:
             break;
@@ -239,24 +231,21 @@ QCoro::Task<void> MainScreen::_reloadTab(int tab)
 
 void MainScreen::_reloadOnTabSwitch(int tab)
 {
-    if (!signedIn())
+    if (!_stores.auth().isSignedIn())
         return;
-    const auto token = _stores.auth().token();
     const auto userId = _stores.auth().userId();
     AppStores *stores = &_stores;
     const QString context = QStringLiteral("MainScreen tab reload");
     switch (tab) {
     case 0:
-        startDetached([stores, token, userId]() { return stores->tasks().loadTasks(token, userId); }, context);
-        startDetached([stores, token, userId]() { return stores->transactions().loadTransactions(token, userId); },
-                      context);
+        startDetached([stores, userId]() { return stores->tasks().loadTasks(userId); }, context);
+        startDetached([stores, userId]() { return stores->transactions().loadTransactions(userId); }, context);
         break;
     case 1:
-        startDetached([stores, token, userId]() { return stores->persons().loadPersons(token, userId); }, context);
+        startDetached([stores, userId]() { return stores->persons().loadPersons(userId); }, context);
         break;
     case 2:
-        startDetached([stores, token, userId]() { return stores->transactions().loadTransactions(token, userId); },
-                      context);
+        startDetached([stores, userId]() { return stores->transactions().loadTransactions(userId); }, context);
         break;
     default:
         break;
@@ -301,15 +290,13 @@ void MainScreen::_onOnboardingChanged()
 
 void MainScreen::_initReminderService()
 {
-    if (!signedIn())
+    if (!_stores.auth().isSignedIn())
         return;
-    ReminderService &reminders = ReminderService::instance();
     QPointer<MainScreen> self(this);
-    reminders.onReminders = [self](const QList<QJsonObject> &batch) {
+    _stores.reminders().start([self](const QList<QJsonObject> &batch) {
         if (self)
             self->_showReminderDialog(batch);
-    };
-    reminders.start();
+    });
 }
 
 bool MainScreen::isAnniversary(const QJsonObject &reminder)
@@ -368,11 +355,11 @@ QCoro::Task<void> MainScreen::_maybeAutoStartOnboarding()
     if (!userId)
         co_return;
     QPointer<MainScreen> self(this);
-    OnboardingService service(_stores.preferences());
-    const bool done = co_await service.isDone(*userId);
+    OnboardingProvider &progress = _stores.onboarding();
+    const bool done = co_await progress.isDone(*userId);
     if (!self || done)
         co_return;
-    const auto identity = co_await service.identity(*userId);
+    const auto identity = co_await progress.identity(*userId);
     if (!self)
         co_return;
     if (!identity) {
@@ -381,15 +368,15 @@ QCoro::Task<void> MainScreen::_maybeAutoStartOnboarding()
             co_return;
         // Closed without a choice: the generic walk. A choice, or a module tour,
         // was started by the page itself.
-        const auto chosen = co_await service.identity(*userId);
+        const auto chosen = co_await progress.identity(*userId);
         if (!self || chosen || !_onboarding || _onboarding->active())
             co_return;
-        co_await service.setIdentity(*userId, QStringLiteral("generic"));
+        co_await progress.setIdentity(*userId, QStringLiteral("generic"));
         if (self && _onboarding)
             _onboarding->start(genericScenario());
         co_return;
     }
-    const int step = co_await service.step(*userId);
+    const int step = co_await progress.savedStep(*userId);
     if (!self || !_onboarding)
         co_return;
     _onboarding->start(scenarioFor(*identity), step);
@@ -397,8 +384,9 @@ QCoro::Task<void> MainScreen::_maybeAutoStartOnboarding()
 
 void MainScreen::onApplicationStateChanged(Qt::ApplicationState state)
 {
-    if (state != Qt::ApplicationActive || !signedIn())
+    if (state != Qt::ApplicationActive || !_stores.auth().isSignedIn())
         return;
-    startDetached([]() { return ReminderService::instance().refresh(); },
+    ReminderProvider *reminders = &_stores.reminders();
+    startDetached([reminders]() { return reminders->refresh(); },
                   QStringLiteral("MainScreen reminder refresh"));
 }

@@ -68,7 +68,6 @@ private:
     void _initReminderService();
     void _showReminderDialog(const QList<QJsonObject> &reminders);
     QCoro::Task<void> _maybeAutoStartOnboarding();
-    bool signedIn() const;
 
     AppStores &_stores;
     int _currentIndex = 0;

@@ -3,8 +3,8 @@
 #include "config/ui_config.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "providers/person_provider.h"
 #include "providers/relation_type_store.h"
-#include "services/person_service.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
@@ -122,8 +122,7 @@ QList<MyNetworkMindMapScreen::Group> MyNetworkMindMapScreen::groupPeople(const Q
 QCoro::Task<void> MyNetworkMindMapScreen::loadData()
 {
     QPointer<MyNetworkMindMapScreen> self(this);
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token) {
+    if (!_stores.auth().isSignedIn()) {
         _isLoading = false;
         _error = QStringLiteral("未登录");
         showState();
@@ -134,8 +133,7 @@ QCoro::Task<void> MyNetworkMindMapScreen::loadData()
     _error.reset();
     showState();
     try {
-        PersonService &service = PersonService::instance();
-        const QList<Person> people = co_await service.getPersons();
+        const QList<Person> people = co_await _stores.persons().fetchPersons(PersonProvider::kPageSize, std::nullopt);
         if (!self)
             co_return;
         QList<QJsonObject> maps;

@@ -6,7 +6,6 @@
 #include "screens/onboarding_identity.h"
 #include "screens/onboarding_module_screen.h"
 #include "services/onboarding_scenarios.h"
-#include "services/onboarding_service.h"
 #include "utils/detached_task.h"
 #include "utils/signal_or_destroyed.h"
 #include "widgets/navigator.h"
@@ -122,8 +121,7 @@ QCoro::Task<void> OnboardingCenterScreen::_startFull(QString identity)
     const std::optional<QString> uid = stores.auth().userId();
     if (uid && !uid->isEmpty()) {
         // A failing write is not caught here: nothing starts and the page stays.
-        OnboardingService service(stores.preferences());
-        co_await service.setIdentity(*uid, identity);
+        co_await stores.onboarding().setIdentity(*uid, identity);
     }
     if (!self)
         co_return;

@@ -4,10 +4,9 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/relation_type_store.h"
+#include "providers/task_provider.h"
+#include "providers/transaction_provider.h"
 #include "screens/person_relations_panel.h"
-#include "services/person_service.h"
-#include "services/task_service.h"
-#include "services/transaction_service.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
@@ -338,13 +337,11 @@ void PersonDetailScreen::startLoads()
 QCoro::Task<void> PersonDetailScreen::loadAllPersons()
 {
     QPointer<PersonDetailScreen> self(this);
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token)
+    if (!_stores.auth().isSignedIn())
         co_return;
     PersonProvider &store = _stores.persons();
     try {
-        PersonService &service = PersonService::instance();
-        const QList<Person> people = co_await service.getPersons(1, kAllPersonsPageSize, _stores.auth().userId());
+        const QList<Person> people = co_await store.fetchPersons(kAllPersonsPageSize, _stores.auth().userId());
         if (!self)
             co_return;
         _allPersons = people;
@@ -362,12 +359,10 @@ QCoro::Task<void> PersonDetailScreen::loadFreshPerson()
 {
     QPointer<PersonDetailScreen> self(this);
     const std::optional<QString> id = recordId();
-    const std::optional<QString> token = _stores.auth().token();
-    if (!id || !token)
+    if (!id || !_stores.auth().isSignedIn())
         co_return;
     try {
-        PersonService &service = PersonService::instance();
-        const std::optional<Person> fresh = co_await service.getPerson(*id);
+        const std::optional<Person> fresh = co_await _stores.persons().fetchPerson(*id);
         if (!self || !fresh || _left)
             co_return;
         const QJsonObject copy = fresh->toJson();
@@ -389,20 +384,17 @@ QCoro::Task<void> PersonDetailScreen::loadRelated()
 {
     QPointer<PersonDetailScreen> self(this);
     const QString id = recordId().value_or(QString());
-    const std::optional<QString> token = _stores.auth().token();
-    if (id.isEmpty() || !token)
+    if (id.isEmpty() || !_stores.auth().isSignedIn())
         co_return;
     _loadingRelated = true;
     _related->setLoading(true);
     try {
-        TaskService &tasks = TaskService::instance();
-        TransactionService &money = TransactionService::instance();
-        const QList<Task> linkedTasks = co_await tasks.getTasks(std::nullopt, std::nullopt, id);
+        const QList<Task> linkedTasks = co_await _stores.tasks().fetchTasksOf(id);
         if (!self)
             co_return;
         TransactionQuery query;
         query.personId = id;
-        const QList<Transaction> linkedMoney = co_await money.getTransactions(query);
+        const QList<Transaction> linkedMoney = co_await _stores.transactions().fetchTransactions(query);
         if (!self)
             co_return;
         _relatedTasks = linkedTasks;
@@ -443,10 +435,9 @@ QCoro::Task<QString> PersonDetailScreen::createPendingRelations(const QString &p
 {
     // Copied: the loop outlives nothing of the page it reads.
     const QList<QJsonObject> pending = _pendingRelations;
-    const std::optional<QString> token = _stores.auth().token();
     int failures = 0;
     QString firstFailure;
-    PersonService &service = PersonService::instance();
+    PersonProvider &store = _stores.persons();
     for (const QJsonObject &relation : pending) {
         const QString related = jStr(relation.value(QLatin1String("related_person_id")));
         if (related.isEmpty())
@@ -454,7 +445,7 @@ QCoro::Task<QString> PersonDetailScreen::createPendingRelations(const QString &p
         const QString label = jStr(relation.value(QLatin1String("relation_label")));
         const QString type = jStr(relation.value(QLatin1String("relation_type")), QStringLiteral("friend"));
         try {
-            co_await service.createRelation(personId, related, label, type);
+            co_await store.createRelation(personId, related, label, type);
         } catch (const std::exception &e) {
             if (failures == 0)
                 firstFailure = AppError::from(e);
@@ -472,8 +463,7 @@ QCoro::Task<void> PersonDetailScreen::save()
     if (!_name->validate())
         co_return;
     AuthProvider &auth = _stores.auth();
-    const std::optional<QString> token = auth.token();
-    if (!token || token->isEmpty()) {
+    if (!auth.hasToken()) {
         showSnackBar(this, QStringLiteral("请先登录"));
         co_return;
     }
@@ -481,15 +471,15 @@ QCoro::Task<void> PersonDetailScreen::save()
     const SaveInput input = saveInput();
     std::optional<QString> message;
     if (isNew())
-        message = co_await saveNew(input, token, userId);
+        message = co_await saveNew(input, userId);
     else
-        message = co_await saveEdit(input, token);
+        message = co_await saveEdit(input);
     if (!self || !message)
         co_return;
 
     showSnackBar(this, *message);
     AppStores *stores = &_stores;
-    startDetached([stores, token, userId] { return stores->persons().loadPersons(token, userId, true); },
+    startDetached([stores, userId] { return stores->persons().loadPersons(userId, true); },
                   QStringLiteral("person editor: reload people"));
     Q_EMIT saved();
     leave();
@@ -514,8 +504,7 @@ PersonDetailScreen::SaveInput PersonDetailScreen::saveInput() const
 
 // The message to show once the person and its pending relations are added;
 // none when the add failed (its error is shown) or the page is gone.
-QCoro::Task<std::optional<QString>> PersonDetailScreen::saveNew(const SaveInput &in, std::optional<QString> token,
-                                                                std::optional<QString> userId)
+QCoro::Task<std::optional<QString>> PersonDetailScreen::saveNew(const SaveInput &in, std::optional<QString> userId)
 {
     QPointer<PersonDetailScreen> self(this);
     PersonProvider &store = _stores.persons();
@@ -532,7 +521,7 @@ QCoro::Task<std::optional<QString>> PersonDetailScreen::saveNew(const SaveInput 
     fields.notes = in.notes;
     fields.myRelationType = in.relation;
     fields.valueScore = in.score;
-    const std::optional<QJsonValue> created = co_await store.addPerson(std::move(fields), token, userId);
+    const std::optional<QJsonValue> created = co_await store.addPerson(std::move(fields), userId);
     if (!self)
         co_return std::nullopt;
     if (!created) {
@@ -584,7 +573,7 @@ PersonChanges PersonDetailScreen::personChanges(const SaveInput &in) const
 
 // The message to show once the edit is kept; none when it failed (its error
 // is shown) or the page is gone.
-QCoro::Task<std::optional<QString>> PersonDetailScreen::saveEdit(const SaveInput &in, std::optional<QString> token)
+QCoro::Task<std::optional<QString>> PersonDetailScreen::saveEdit(const SaveInput &in)
 {
     QPointer<PersonDetailScreen> self(this);
     PersonProvider &store = _stores.persons();
@@ -594,7 +583,7 @@ QCoro::Task<std::optional<QString>> PersonDetailScreen::saveEdit(const SaveInput
         known(QStringLiteral("my_relation_type")) || in.relation != RelationTypeStore::kNoRelation
         ? std::optional<QString>(in.relation)
         : std::nullopt;
-    const bool kept = co_await store.updatePerson(*recordId(), relationChange, std::move(changes), token);
+    const bool kept = co_await store.updatePerson(*recordId(), relationChange, std::move(changes));
     if (!self)
         co_return std::nullopt;
     if (!kept) {

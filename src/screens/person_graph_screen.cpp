@@ -3,7 +3,7 @@
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "services/person_service.h"
+#include "providers/person_provider.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/exceptions.h"
@@ -307,18 +307,17 @@ void PersonGraphScreen::showState()
 QCoro::Task<void> PersonGraphScreen::loadGraph()
 {
     QPointer<PersonGraphScreen> self(this);
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token) {
+    if (!_stores.auth().isSignedIn()) {
         _failLoad(QStringLiteral("未登录"));
         co_return;
     }
     const quint64 generation = ++_loadGeneration;
-    PersonService &service = PersonService::instance();
+    PersonProvider &people = _stores.persons();
     _isLoading = true;
     _error.reset();
     showState();
     try {
-        const std::optional<QJsonValue> reply = co_await service.getPersonNetwork(_personId, _depth);
+        const std::optional<QJsonValue> reply = co_await people.fetchNetwork(_personId, _depth);
         if (!self)
             co_return;
         if (!reply) {
@@ -328,7 +327,7 @@ QCoro::Task<void> PersonGraphScreen::loadGraph()
         }
         QString myRelationType;
         try {
-            const std::optional<Person> centre = co_await service.getPerson(_personId);
+            const std::optional<Person> centre = co_await people.fetchPerson(_personId);
             if (centre)
                 myRelationType = jStr(centre->toJson().value(QLatin1String("my_relation_type")));
         } catch (const std::exception &) {
@@ -549,8 +548,7 @@ QCoro::Task<void> PersonGraphScreen::openPersonDetail()
     QPointer<PersonGraphScreen> self(this);
     std::optional<QJsonObject> record;
     try {
-        PersonService &service = PersonService::instance();
-        const std::optional<Person> person = co_await service.getPerson(_personId);
+        const std::optional<Person> person = co_await _stores.persons().fetchPerson(_personId);
         if (person)
             record = person->toJson();
     } catch (const std::exception &) {

@@ -344,14 +344,13 @@ QModelIndex PersonListScreen::rowFor(const QString &personId) const
 void PersonListScreen::_loadPersons()
 {
     const AuthProvider &auth = _stores.auth();
-    const std::optional<QString> token = auth.token();
-    if (!token || !auth.user())
+    if (!auth.isSignedIn())
         return;
     QPointer<PersonProvider> persons(&_stores.persons());
     startDetached(
-        [persons, token, userId = auth.userId()]() -> QCoro::Task<void> {
+        [persons, userId = auth.userId()]() -> QCoro::Task<void> {
             if (persons)
-                co_await persons->loadPersons(token, userId, true);
+                co_await persons->loadPersons(userId, true);
         },
         QStringLiteral("PersonListScreen.loadPersons"));
 }
@@ -359,11 +358,10 @@ void PersonListScreen::_loadPersons()
 QCoro::Task<void> PersonListScreen::_filterPersons(QString query)
 {
     const AuthProvider &auth = _stores.auth();
-    const std::optional<QString> token = auth.token();
-    if (!token || !auth.user())
+    if (!auth.isSignedIn())
         co_return;
     // The store applies only the latest search's answer.
-    co_await _stores.persons().searchPersons(query, token);
+    co_await _stores.persons().searchPersons(query);
 }
 
 void PersonListScreen::_resetSearch()
@@ -380,7 +378,7 @@ void PersonListScreen::_resetSearch()
 void PersonListScreen::_refreshFromPull()
 {
     const AuthProvider &auth = _stores.auth();
-    if (!auth.token() || !auth.user()) {
+    if (!auth.isSignedIn()) {
         QPointer<PersonProvider> persons(&_stores.persons());
         startDetached(
             [persons, userId = auth.userId()]() -> QCoro::Task<void> {
@@ -413,29 +411,28 @@ void PersonListScreen::openPerson(int row)
 QCoro::Task<void> PersonListScreen::_deletePerson(Person person)
 {
     QPointer<PersonListScreen> self(this);
-    if (!_stores.auth().token())
+    if (!_stores.auth().isSignedIn())
         co_return;
     const bool confirmed = co_await showConfirm(this, QStringLiteral("删除联系人"),
                                                 QStringLiteral("确定删除「%1」吗？").arg(person.name()));
     if (!confirmed || !self)
         co_return;
-    const std::optional<QString> token = _stores.auth().token();
     const QString id = person.id();
-    if (!token || id.isEmpty())
+    if (!_stores.auth().isSignedIn() || id.isEmpty())
         co_return;
     QPointer<PersonProvider> persons(&_stores.persons());
     // No message: the row goes when the store drops the person.
     startDetached(
-        [persons, id, token]() -> QCoro::Task<void> {
+        [persons, id]() -> QCoro::Task<void> {
             if (persons)
-                co_await persons->deletePerson(id, token);
+                co_await persons->deletePerson(id);
         },
         QStringLiteral("PersonListScreen.deletePerson"));
 }
 
 QCoro::Task<void> PersonListScreen::_onImportPressed()
 {
-    if (!_stores.auth().token())
+    if (!_stores.auth().isSignedIn())
         co_return;
     co_await showNotice(
         this, QStringLiteral("导入通讯录"),
@@ -459,8 +456,7 @@ void PersonListScreen::_onScroll()
     if (!_list->isVisible() || _model->rowCount() == 0 || bar->value() < bar->maximum() - kSt.pagingMargin)
         return;
     const AuthProvider &auth = _stores.auth();
-    const std::optional<QString> token = auth.token();
-    if (!token || !auth.user())
+    if (!auth.isSignedIn())
         return;
     PersonProvider &store = _stores.persons();
     if (!store.hasMore() || store.isLoading())
@@ -468,9 +464,9 @@ void PersonListScreen::_onScroll()
     // The store ignores the call while a next page is on its way.
     QPointer<PersonProvider> persons(&store);
     startDetached(
-        [persons, token, userId = auth.userId()]() -> QCoro::Task<void> {
+        [persons, userId = auth.userId()]() -> QCoro::Task<void> {
             if (persons)
-                co_await persons->loadMore(token, userId);
+                co_await persons->loadMore(userId);
         },
         QStringLiteral("PersonListScreen.loadMore"));
 }

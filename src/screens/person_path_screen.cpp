@@ -2,7 +2,7 @@
 
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "services/person_service.h"
+#include "providers/person_provider.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/exceptions.h"
@@ -152,12 +152,10 @@ void PersonPathScreen::startLoads()
 QCoro::Task<void> PersonPathScreen::loadPersons()
 {
     QPointer<PersonPathScreen> self(this);
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token)
+    if (!_stores.auth().isSignedIn())
         co_return;
     try {
-        PersonService &service = PersonService::instance();
-        const QList<Person> people = co_await service.getPersons(1, 50, _stores.auth().userId());
+        const QList<Person> people = co_await _stores.persons().fetchPersons(PersonProvider::kPageSize, _stores.auth().userId());
         if (!self)
             co_return;
         _persons = people;
@@ -180,8 +178,7 @@ QList<Person> PersonPathScreen::candidates() const
 QCoro::Task<void> PersonPathScreen::findPath(QString targetId)
 {
     QPointer<PersonPathScreen> self(this);
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token)
+    if (!_stores.auth().isSignedIn())
         co_return;
     const quint64 generation = ++_searchGeneration;
     _isLoading = true;
@@ -189,8 +186,7 @@ QCoro::Task<void> PersonPathScreen::findPath(QString targetId)
     _targetId = targetId;
     showState();
     try {
-        PersonService &service = PersonService::instance();
-        const std::optional<QJsonValue> reply = co_await service.getPersonPath(_personId, targetId);
+        const std::optional<QJsonValue> reply = co_await _stores.persons().fetchPath(_personId, targetId);
         if (!self || generation != _searchGeneration)
             co_return;
         // Every failure replaces the chain shown before, so the message shows.

@@ -5,11 +5,10 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
+#include "providers/task_provider.h"
+#include "providers/transaction_provider.h"
 #include "screens/account_statement_screen.h"
 #include "screens/person_detail_screen.h"
-#include "services/person_service.h"
-#include "services/task_service.h"
-#include "services/transaction_service.h"
 #include "utils/detached_task.h"
 #include "utils/format_money.h"
 #include "utils/json_value.h"
@@ -263,9 +262,8 @@ QCoro::Task<void> PersonProfileScreen::load()
 {
     QPointer<PersonProfileScreen> self(this);
     const quint64 generation = ++_loadGeneration;
-    const std::optional<QString> token = _stores.auth().token();
     const QString id = _person.id();
-    if (!token || token->isEmpty() || id.isEmpty()) {
+    if (!_stores.auth().hasToken() || id.isEmpty()) {
         _isLoading = false;
         rebuild();
         co_return;
@@ -275,19 +273,18 @@ QCoro::Task<void> PersonProfileScreen::load()
         rebuild();
     }
     const std::optional<QString> userId = _stores.auth().userId();
-    PersonService &people = PersonService::instance();
-    TaskService &taskService = TaskService::instance();
-    TransactionService &money = TransactionService::instance();
+    PersonProvider &people = _stores.persons();
+    TransactionProvider &money = _stores.transactions();
 
     // All six start here, before the first wait.
-    auto personTask = settle(people.getPerson(id));
-    auto relationsTask = settle(people.getPersonRelations(id));
-    auto peopleTask = settle(people.getPersons(1, 500, userId));
-    auto tasksTask = settle(taskService.getTasks(std::nullopt, std::nullopt, id));
+    auto personTask = settle(people.fetchPerson(id));
+    auto relationsTask = settle(people.fetchRelations(id));
+    auto peopleTask = settle(people.fetchPersons(500, userId));
+    auto tasksTask = settle(_stores.tasks().fetchTasksOf(id));
     TransactionQuery query;
     query.personId = id;
-    auto transactionsTask = settle(money.getTransactions(query));
-    auto accountsTask = settle(money.getAccounts(userId));
+    auto transactionsTask = settle(money.fetchTransactions(query));
+    auto accountsTask = settle(money.fetchAccounts(userId));
 
     auto person = co_await std::move(personTask);
     auto relations = co_await std::move(relationsTask);
@@ -306,7 +303,7 @@ QCoro::Task<void> PersonProfileScreen::load()
     }
 
     QHash<QString, QString> names = _takePeople(*persons.value);
-    std::optional<Account> iou = iouAccountFor(*accounts.value, id);
+    std::optional<Account> iou = iouAccountFor(accounts.value->accounts, id);
 
     if (person.value->has_value())
         _person = Person(JsonModel::asMap(**person.value));

@@ -3,10 +3,10 @@
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "providers/person_provider.h"
 #include "providers/relation_type_store.h"
 #include "screens/people_routes.h"
 #include "screens/person_detail_screen.h"
-#include "services/person_service.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
@@ -404,16 +404,14 @@ QCoro::Task<void> PersonRelationsPanel::loadRelations()
 {
     QPointer<PersonRelationsPanel> self(this);
     const std::optional<QString> id = _editor.personId();
-    const std::optional<QString> token = _stores.auth().token();
-    if (!id || id->isEmpty() || !token)
+    if (!id || id->isEmpty() || !_stores.auth().isSignedIn())
         co_return;
     // The later of two overlapping loads wins.
     const quint64 generation = ++_loadGeneration;
     _loadingRelations = true;
     rebuild();
     try {
-        PersonService &service = PersonService::instance();
-        const QList<PersonRelation> relations = co_await service.getPersonRelations(*id);
+        const QList<PersonRelation> relations = co_await _stores.persons().fetchRelations(*id);
         if (!self || generation != _loadGeneration)
             co_return;
         _relations = relations;
@@ -471,9 +469,9 @@ QCoro::Task<void> PersonRelationsPanel::showAddRelationDialog()
     QPushButton *add = dialog->addAction(QStringLiteral("添加"), ButtonVariant::Filled);
     add->setObjectName(QStringLiteral("confirmAddButton"));
     QPointer<QDialog> guard(dialog);
-    const std::optional<QString> token = _stores.auth().token();
+    const bool signedIn = _stores.auth().isSignedIn();
 
-    connect(add, &QPushButton::clicked, dialog, [this, dialog, guard, fields, add, isNew, personId, token] {
+    connect(add, &QPushButton::clicked, dialog, [this, dialog, guard, fields, add, isNew, personId, signedIn] {
         const int index = chosenEntry(fields.person);
         const QString related = index >= 0 ? fields.person->itemData(index).toString() : QString();
         if (related.isEmpty()) {
@@ -488,7 +486,7 @@ QCoro::Task<void> PersonRelationsPanel::showAddRelationDialog()
             showSnackBar(this, QStringLiteral("已添加，保存后生效"));
             return;
         }
-        if (!token || !personId)
+        if (!signedIn || !personId)
             return;
         add->setEnabled(false);
         const QString id = *personId;
@@ -536,11 +534,11 @@ QCoro::Task<void> PersonRelationsPanel::_createRelation(QPointer<QDialog> guard,
                                                         QString related, QString relationLabel, QString relationType)
 {
     QPointer<PersonRelationsPanel> self(this);
-    PersonService &service = PersonService::instance();
+    PersonProvider &people = _stores.persons();
     bool ok = false;
     QString failure;
     try {
-        co_await service.createRelation(id, related, relationLabel, relationType);
+        co_await people.createRelation(id, related, relationLabel, relationType);
         ok = true;
     } catch (const std::exception &e) {
         failure = AppError::from(e);
@@ -565,8 +563,7 @@ QCoro::Task<void> PersonRelationsPanel::showManageRelationsDialog()
 {
     QPointer<PersonRelationsPanel> self(this);
     const bool isNew = _editor.isNew();
-    const std::optional<QString> token = _stores.auth().token();
-    if (!isNew && (!_editor.personId() || !token))
+    if (!isNew && (!_editor.personId() || !_stores.auth().isSignedIn()))
         co_return;
     auto *dialog = new PanelDialog(this, isNew ? QStringLiteral("待建立关系") : QStringLiteral("管理关系"));
     dialog->setObjectName(QStringLiteral("manageRelationsDialog"));
@@ -616,11 +613,11 @@ QCoro::Task<void> PersonRelationsPanel::_deleteRelation(QPointer<QDialog> guard,
                                                         QPointer<QToolButton> button)
 {
     QPointer<PersonRelationsPanel> self(this);
-    PersonService &service = PersonService::instance();
+    PersonProvider &people = _stores.persons();
     bool ok = false;
     QString failure;
     try {
-        ok = co_await service.deleteRelation(relationId);
+        ok = co_await people.deleteRelation(relationId);
         if (!ok)
             failure = QStringLiteral("未登录");
     } catch (const std::exception &e) {

@@ -8,7 +8,6 @@
 #include "screens/feedback_sheet.h"
 #include "screens/onboarding_center_screen.h"
 #include "screens/privacy_policy_screen.h"
-#include "services/auth_service.h"
 #include "services/avatar_image_service.h"
 #include "services/update_service.h"
 #include "utils/app_error.h"
@@ -323,7 +322,7 @@ void ProfileScreen::showDeviceCount()
 QCoro::Task<void> ProfileScreen::_loadProfile()
 {
     AuthProvider &auth = _stores.auth();
-    if (!auth.token() || !auth.user())
+    if (!auth.isSignedIn())
         co_return;
     const QPointer<ProfileScreen> self(this);
     const std::optional<QJsonObject> user = co_await auth.getCurrentUser();
@@ -336,13 +335,12 @@ QCoro::Task<void> ProfileScreen::_loadProfile()
 QCoro::Task<void> ProfileScreen::_loadDevices()
 {
     AuthProvider &auth = _stores.auth();
-    if (!auth.token() || !auth.user())
+    if (!auth.isSignedIn())
         co_return;
     const QPointer<ProfileScreen> self(this);
-    AuthService &service = AuthService::instance();
     std::optional<QJsonArray> list;
     try {
-        list = co_await service.listDevices();
+        list = co_await auth.listDevices();
     } catch (const std::exception &) {
         // A failed fetch keeps the previous list, silently.
         co_return;
@@ -398,19 +396,18 @@ QCoro::Task<void> ProfileScreen::_openDevices()
     // Named arguments: g++ 12 mishandles temporaries inside a co_await expression.
     QList<QJsonObject> devices = _devices;
     std::optional<QString> current = auth->deviceId();
-    DevicesSheet::Deactivate onDeactivate = [self](QString id) { return deactivate(self.data(), id); };
+    DevicesSheet::Deactivate onDeactivate = [auth, self](QString id) { return deactivate(*auth, self.data(), id); };
     QCoro::Task<void> sheet = DevicesSheet::open(this, std::move(devices), std::move(current), std::move(onDeactivate));
     co_await std::move(sheet);
 }
 
-QCoro::Task<bool> ProfileScreen::deactivate(ProfileScreen *screen, QString id)
+QCoro::Task<bool> ProfileScreen::deactivate(AuthProvider &auth, ProfileScreen *screen, QString id)
 {
     // Taken before the first wait: the page may go while the request runs.
     const QPointer<ProfileScreen> page(screen);
-    AuthService &service = AuthService::instance();
     bool done = false;
     try {
-        done = co_await service.deactivateDevice(id);
+        done = co_await auth.deactivateDevice(id);
     } catch (const std::exception &e) {
         qWarning().noquote() << "ProfileScreen: device deactivation failed:" << e.what();
     }

@@ -61,7 +61,7 @@ private:
     QCoro::Task<void> _confirmDeleteAccount();
     QCoro::Task<void> _deleteAccount(AuthProvider &auth);
     QCoro::Task<void> _showDeleteVerifyDialog(AuthProvider &auth);
-    static QCoro::Task<bool> deactivate(ProfileScreen *screen, QString id);
+    static QCoro::Task<bool> deactivate(AuthProvider &auth, ProfileScreen *screen, QString id);
 
     using RowAction = QCoro::Task<void> (ProfileScreen::*)();
     ProfileMenuRow *addRow(const QString &name, ProfileMenuRow *row, RowAction action);

@@ -5,7 +5,6 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
-#include "services/task_service.h"
 #include "utils/detached_task.h"
 #include "utils/task_due.h"
 #include "utils/task_list_index.h"
@@ -368,18 +367,17 @@ QDateTime TaskScreen::_today()
 void TaskScreen::_loadTasks()
 {
     const AuthProvider &auth = _stores.auth();
-    const std::optional<QString> token = auth.token();
-    if (!token || !auth.user())
+    if (!auth.isSignedIn())
         return;
     const std::optional<QString> userId = auth.userId();
 
     PersonProvider &persons = _stores.persons();
     if (persons.persons().isEmpty()) {
-        startDetached([&persons, token, userId] { return persons.loadPersons(token, userId); },
+        startDetached([&persons, userId] { return persons.loadPersons(userId); },
                       QStringLiteral("TaskScreen.loadPersons"));
     }
     TaskProvider &tasks = _stores.tasks();
-    startDetached([&tasks, token, userId, status = _statusFilter] { return tasks.loadTasks(token, userId, status); },
+    startDetached([&tasks, userId, status = _statusFilter] { return tasks.loadTasks(userId, status); },
                   QStringLiteral("TaskScreen.loadTasks"));
 }
 
@@ -411,27 +409,25 @@ QCoro::Task<void> TaskScreen::_completeTask(Task task)
 {
     QPointer<TaskScreen> self(this);
     AppStores &stores = _stores;
-    const std::optional<QString> token = stores.auth().token();
-    if (!token || !stores.auth().user())
+    if (!stores.auth().isSignedIn())
         co_return;
     const QString id = task.id();
     if (id.isEmpty() || _completing.contains(id))
         co_return;
     _completing.insert(id);
-    co_await completeOnce(task, id, token);
+    co_await completeOnce(task, id);
     if (self)
         _completing.remove(id);
 }
 
-QCoro::Task<void> TaskScreen::completeOnce(Task task, QString id, std::optional<QString> token)
+QCoro::Task<void> TaskScreen::completeOnce(Task task, QString id)
 {
     QPointer<TaskScreen> self(this);
     AppStores &stores = _stores;
     if (task.isRecurring()) {
-        TaskService &service = TaskService::instance();
         bool repeated = false;
         try {
-            co_await service.repeatTask(id);
+            co_await stores.tasks().repeatTask(id);
             repeated = true;
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("TaskScreen: repeat failed: ") + QString::fromUtf8(e.what());
@@ -446,7 +442,7 @@ QCoro::Task<void> TaskScreen::completeOnce(Task task, QString id, std::optional<
 
     const QString next =
         task.status() == TaskStatus::completed ? QStringLiteral("pending") : QStringLiteral("completed");
-    const bool ok = co_await stores.tasks().updateTask(id, next, token);
+    const bool ok = co_await stores.tasks().updateTask(id, next);
     if (!self)
         co_return;
     if (!ok)
@@ -458,8 +454,7 @@ QCoro::Task<void> TaskScreen::_deleteTask(Task task)
 {
     QPointer<TaskScreen> self(this);
     AppStores &stores = _stores;
-    const std::optional<QString> token = stores.auth().token();
-    if (!token || !stores.auth().user())
+    if (!stores.auth().isSignedIn())
         co_return;
 
     const bool confirmed =
@@ -470,7 +465,7 @@ QCoro::Task<void> TaskScreen::_deleteTask(Task task)
     if (id.isEmpty())
         co_return;
 
-    const bool ok = co_await stores.tasks().deleteTask(id, token);
+    const bool ok = co_await stores.tasks().deleteTask(id);
     if (!self)
         co_return;
     if (ok)

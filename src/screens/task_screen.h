@@ -100,7 +100,7 @@ private:
     void applyScale();
     std::optional<Task> taskAt(const QModelIndex &index) const;
     void onAction(const QModelIndex &index, const QString &action);
-    QCoro::Task<void> completeOnce(Task task, QString id, std::optional<QString> token);
+    QCoro::Task<void> completeOnce(Task task, QString id);
 
     AppStores &_stores;
     EditorFactory _editorFactory;

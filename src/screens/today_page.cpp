@@ -38,7 +38,7 @@ QWidget *buildTodayPage(AppStores &stores)
         list->setEditorFactory([s](std::optional<Task> task) { return editorFor(*s, std::move(task)); });
         return list;
     });
-    today->setAiReviewFactory([s]() -> QWidget * { return new AISummaryScreen(s->auth()); });
+    today->setAiReviewFactory([s]() -> QWidget * { return new AISummaryScreen(*s); });
     today->setPomodoroOpener([](QWidget *context, QList<Task> tasks) {
         QPointer<QWidget> where(context);
         startDetached(

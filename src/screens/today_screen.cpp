@@ -8,7 +8,6 @@
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
-#include "services/task_service.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 #include "utils/onboarding_targets.h"
@@ -489,29 +488,28 @@ void TodayScreen::_fillGridCards(QWidget *grid, double scale)
 void TodayScreen::loadData()
 {
     AuthProvider &auth = _stores.auth();
-    const std::optional<QString> token = auth.token();
     const std::optional<QString> userId = auth.userId();
-    if (!token || !auth.user() || !userId)
+    if (!auth.isSignedIn() || !userId)
         return;
     QPointer<TaskProvider> tasks(&_stores.tasks());
     QPointer<TransactionProvider> money(&_stores.transactions());
     QPointer<PersonProvider> persons(&_stores.persons());
     startDetached(
-        [tasks, token, userId]() -> QCoro::Task<void> {
+        [tasks, userId]() -> QCoro::Task<void> {
             if (tasks)
-                co_await tasks->loadTasks(token, userId);
+                co_await tasks->loadTasks(userId);
         },
         QStringLiteral("TodayScreen.loadTasks"));
     startDetached(
-        [money, token, userId]() -> QCoro::Task<void> {
+        [money, userId]() -> QCoro::Task<void> {
             if (money)
-                co_await money->loadTransactions(token, userId);
+                co_await money->loadTransactions(userId);
         },
         QStringLiteral("TodayScreen.loadTransactions"));
     startDetached(
-        [persons, token, userId]() -> QCoro::Task<void> {
+        [persons, userId]() -> QCoro::Task<void> {
             if (persons)
-                co_await persons->loadPersons(token, userId);
+                co_await persons->loadPersons(userId);
         },
         QStringLiteral("TodayScreen.loadPersons"));
 }
@@ -519,9 +517,7 @@ void TodayScreen::loadData()
 QCoro::Task<void> TodayScreen::loadQuadrants()
 {
     QPointer<TodayScreen> guard(this);
-    AuthProvider &auth = _stores.auth();
-    const std::optional<QString> token = auth.token();
-    if (!token || !auth.user()) {
+    if (!_stores.auth().isSignedIn()) {
         _loading = false;
         _buildCompactGrid();
         co_return;
@@ -534,8 +530,7 @@ QCoro::Task<void> TodayScreen::loadQuadrants()
     const quint64 sequence = ++_quadrantSequence;
     std::optional<QJsonObject> loaded;
     try {
-        TaskService &service = TaskService::instance();
-        const QJsonValue reply = co_await service.getQuadrants();
+        const QJsonValue reply = co_await _stores.tasks().fetchQuadrants();
         if (reply.isObject()) {
             const QJsonValue raw = reply.toObject().value(QStringLiteral("quadrants"));
             if (raw.isUndefined() || raw.isNull() || raw.isObject()) {
@@ -584,8 +579,7 @@ QCoro::Task<void> TodayScreen::refresh()
 QCoro::Task<void> TodayScreen::toggleQuadrantComplete(QString id)
 {
     QPointer<TodayScreen> guard(this);
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token || !_quadrants)
+    if (!_stores.auth().isSignedIn() || !_quadrants)
         co_return;
     bool completed = false;
     for (auto it = _quadrants->begin(); it != _quadrants->end(); ++it) {
@@ -599,7 +593,7 @@ QCoro::Task<void> TodayScreen::toggleQuadrantComplete(QString id)
 found:
     const QString next = completed ? QStringLiteral("pending") : QStringLiteral("completed");
     TaskProvider *tasks = &_stores.tasks();
-    const bool ok = co_await tasks->updateTask(id, next, token);
+    const bool ok = co_await tasks->updateTask(id, next);
     if (!guard || !_quadrants)
         co_return;
     if (!ok) {

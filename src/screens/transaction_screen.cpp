@@ -8,7 +8,6 @@
 #include "screens/transaction_form_page.h"
 #include "screens/transaction_list_model.h"
 #include "screens/transaction_row_delegate.h"
-#include "services/transaction_service.h"
 #include "utils/detached_task.h"
 #include "utils/format_money.h"
 #include "utils/json_value.h"
@@ -411,8 +410,7 @@ QCoro::Task<void> TransactionScreen::loadOnce()
     AppStores &stores = _stores;
     // Signed in as the shell counts it (a token and a user): a user without an
     // id still gets the names of its rows, which the shell's reload lists.
-    const std::optional<QString> token = stores.auth().token();
-    if (!token || !stores.auth().user())
+    if (!stores.auth().isSignedIn())
         co_return;
     const std::optional<QString> userId = stores.auth().userId();
     QPointer<TransactionScreen> self(this);
@@ -420,24 +418,19 @@ QCoro::Task<void> TransactionScreen::loadOnce()
     TransactionProvider &store = stores.transactions();
     const Range range = _range;
     // Started together; the tasks run as soon as they are made.
-    QCoro::Task<void> transactions = store.loadTransactions(token, userId, range.start.date(), range.end.date());
-    QCoro::Task<void> categories = store.loadCategories(token, userId);
-    QCoro::Task<void> accounts = store.loadAccounts(token, userId);
-    std::optional<QCoro::Task<QList<Transaction>>> earliest;
-    if (!_earliestDate) {
-        TransactionQuery query;
-        query.limit = 1000;
-        earliest.emplace(TransactionService::instance().getTransactions(query));
-    }
+    QCoro::Task<void> transactions = store.loadTransactions(userId, range.start.date(), range.end.date());
+    QCoro::Task<void> categories = store.loadCategories(userId);
+    QCoro::Task<void> accounts = store.loadAccounts(userId);
+    std::optional<QCoro::Task<std::optional<QDateTime>>> earliest;
+    if (!_earliestDate)
+        earliest.emplace(store.fetchEarliestDay());
     co_await std::move(transactions);
     co_await std::move(categories);
     co_await std::move(accounts);
     if (earliest) {
-        const QList<Transaction> all = co_await std::move(*earliest);
-        if (self) {
-            if (const std::optional<QDateTime> first = earliestDayAsWritten(all))
-                self->_earliestDate = first;
-        }
+        const std::optional<QDateTime> first = co_await std::move(*earliest);
+        if (self && first)
+            self->_earliestDate = first;
     }
     if (self)
         --self->_loads;
@@ -476,15 +469,14 @@ void TransactionScreen::onPeriodChanged(const Range &range)
 void TransactionScreen::_refreshFromPull()
 {
     AppStores &stores = _stores;
-    const std::optional<QString> token = stores.auth().token();
-    if (!token)
+    if (!stores.auth().isSignedIn())
         return;
     TransactionProvider *store = &stores.transactions();
     const std::optional<QString> userId = stores.auth().userId();
     const Range range = _range;
-    startDetached([store, token, userId,
-                   range]() { return store->loadTransactions(token, userId, range.start.date(), range.end.date()); },
-                  QStringLiteral("TransactionScreen.refresh"));
+    startDetached(
+        [store, userId, range]() { return store->loadTransactions(userId, range.start.date(), range.end.date()); },
+        QStringLiteral("TransactionScreen.refresh"));
 }
 
 // --- Rows and summary ----------------------------------------------------------------
@@ -773,11 +765,10 @@ QCoro::Task<void> TransactionScreen::_confirmDeleteTransaction(Transaction trans
     if (!confirmed || !self)
         co_return;
     AppStores &stores = _stores;
-    const std::optional<QString> token = stores.auth().token();
-    if (!token)
+    if (!stores.auth().isSignedIn())
         co_return;
     const QString id = transaction.id();
-    const bool deleted = co_await stores.transactions().deleteTransaction(id, token);
+    const bool deleted = co_await stores.transactions().deleteTransaction(id);
     if (!self)
         co_return;
     if (deleted)

@@ -3,8 +3,8 @@
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "providers/transaction_provider.h"
 #include "screens/money_page_parts.h"
-#include "services/transaction_service.h"
 #include "utils/detached_task.h"
 #include "utils/format_money.h"
 #include "utils/json_value.h"
@@ -191,8 +191,7 @@ QCoro::Task<void> TransactionStatsPage::load()
     _trendDone = 0;
     _trendTotal = 0;
     rebuild();
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token) {
+    if (!_stores.auth().isSignedIn()) {
         _loading = false;
         rebuild();
         co_return;
@@ -230,14 +229,12 @@ QCoro::Task<bool> TransactionStatsPage::_loadEarliestDate(quint64 generation)
 {
     QPointer<TransactionStatsPage> self(this);
     auto superseded = [&self, generation] { return !self || generation != self->_loadGeneration; };
-    TransactionService &service = TransactionService::instance();
+    TransactionProvider &store = _stores.transactions();
     try {
-        TransactionQuery all;
-        all.limit = 1000;
-        const QList<Transaction> any = co_await service.getTransactions(all);
+        const std::optional<QDateTime> earliest = co_await store.fetchEarliestDay();
         if (superseded())
             co_return false;
-        if (const std::optional<QDateTime> earliest = earliestDayAsWritten(any)) {
+        if (earliest) {
             _earliestDate = earliest;
             _selector->setEarliestDate(earliest);
         }
@@ -252,20 +249,20 @@ QCoro::Task<bool> TransactionStatsPage::_loadSummary(quint64 generation)
 {
     QPointer<TransactionStatsPage> self(this);
     auto superseded = [&self, generation] { return !self || generation != self->_loadGeneration; };
-    TransactionService &service = TransactionService::instance();
+    TransactionProvider &store = _stores.transactions();
     const std::optional<QString> userId = _stores.auth().userId();
     try {
-        const QJsonValue summary = co_await service.getSummary(_range.start.date(), _range.end.date());
+        const QJsonValue summary = co_await store.fetchSummary(_range.start.date(), _range.end.date());
         if (superseded())
             co_return false;
         TransactionQuery query;
         query.startDate = _range.start.date();
         query.endDate = _range.end.date();
         query.limit = 1000;
-        const QList<Transaction> transactions = co_await service.getTransactions(query);
+        const QList<Transaction> transactions = co_await store.fetchTransactions(query);
         if (superseded())
             co_return false;
-        QList<TransactionCategory> categories = co_await service.getTransactionCategories(userId);
+        QList<TransactionCategory> categories = co_await store.fetchCategories(userId);
         if (superseded())
             co_return false;
         _summary = summary.isObject() ? std::optional<QJsonObject>(summary.toObject()) : std::nullopt;
@@ -288,11 +285,11 @@ QCoro::Task<bool> TransactionStatsPage::loadTrend(quint64 generation)
     rebuild();
     QList<TrendBucket> buckets;
     int failed = 0;
-    TransactionService &service = TransactionService::instance();
+    TransactionProvider &store = _stores.transactions();
     for (const money_stats::TrendPeriod &period : periods) {
         std::optional<QJsonObject> reply;
         try {
-            const QJsonValue value = co_await service.getSummary(period.start, period.end);
+            const QJsonValue value = co_await store.fetchSummary(period.start, period.end);
             if (value.isObject())
                 reply = value.toObject();
         } catch (const std::exception &) {}

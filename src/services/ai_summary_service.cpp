@@ -6,12 +6,6 @@
 
 #include <QJsonObject>
 
-AiSummaryService &AiSummaryService::instance()
-{
-    static AiSummaryService service;
-    return service;
-}
-
 QCoro::Task<QString> AiSummaryService::dailySummary()
 {
     auto text = co_await request(QStringLiteral("/ai/daily-summary"), std::nullopt, QString());

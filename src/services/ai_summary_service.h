@@ -10,9 +10,9 @@
 // The AI-written reviews of the user's own data. Each is one POST without a
 // body; the reply object's "content" is the review text. A model can take
 // minutes, so the wait is long and a time-out is its own failure (TimeoutError).
+// Holds no state: the store that asks for the reviews keeps one.
 class AiSummaryService {
 public:
-    static AiSummaryService &instance();
 
     // The whole exchange is abandoned after this long (tests shorten it).
     static inline int timeoutMs = 180000;
@@ -26,7 +26,6 @@ public:
     QCoro::Task<QString> yearlyReport(int year);
 
 private:
-    AiSummaryService() = default;
     // The signed-in session's token.
     static const std::optional<QString> &token() { return Session::current().token(); }
     QCoro::Task<QString> request(QString path, std::optional<QString> queryKey, QString queryValue);

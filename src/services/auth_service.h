@@ -13,6 +13,7 @@
 
 // Account requests outside the signed-in state: device registration and
 // deactivation, user feedback and the avatar, sent with the signed-in session's token.
+// Holds no state: whoever sends these requests keeps one.
 class AuthService {
 public:
     static AuthService &instance();
@@ -42,7 +43,6 @@ public:
     QCoro::Task<QString> uploadAvatar(QByteArray imageBytes);
 
 private:
-    AuthService() = default;
     // The signed-in session's token.
     static const std::optional<QString> &token() { return Session::current().token(); }
 };

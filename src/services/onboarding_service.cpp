@@ -2,8 +2,6 @@
 
 #include "services/preferences.h"
 
-OnboardingService::OnboardingService() : _preferences(Preferences::instance()) {}
-
 OnboardingService::OnboardingService(Preferences &preferences) : _preferences(preferences) {}
 
 QCoro::Task<bool> OnboardingService::isDone(QString userId)

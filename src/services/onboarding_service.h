@@ -11,7 +11,6 @@ class Preferences;
 // callers make one where they need it.
 class OnboardingService {
 public:
-    OnboardingService();
     explicit OnboardingService(Preferences &preferences);
 
     QCoro::Task<bool> isDone(QString userId);

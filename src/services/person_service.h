@@ -2,8 +2,8 @@
 
 #include "models/person.h"
 #include "models/person_relation.h"
+#include "services/person_values.h"
 #include "services/session.h"
-#include "utils/field_edit.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -17,55 +17,6 @@
 
 class LocalDatabase;
 
-// The fields of a new person. Absent values travel as JSON null.
-struct NewPerson {
-    QString name;
-    std::optional<QString> phone;
-    std::optional<QString> email;
-    std::optional<QString> company;
-    std::optional<QString> title;  // job title
-    std::optional<QString> wechat;
-    std::optional<QString> address;
-    std::optional<QJsonArray> contacts;  // [{"type", "value"}, ...]
-    std::optional<QString> tags;  // "a, b, c"
-    std::optional<QString> notes;
-    std::optional<QString> myRelationType;
-    std::optional<qint64> valueScore;
-};
-
-// The fields an edit changes. A cleared text or number is sent as null, a
-// cleared contact or tag list as [].
-struct PersonChanges {
-    FieldEdit<QString> name;
-    FieldEdit<QString> phone;
-    FieldEdit<QString> email;
-    FieldEdit<QString> company;
-    FieldEdit<QString> title;
-    FieldEdit<QString> wechat;
-    FieldEdit<QString> address;
-    FieldEdit<QJsonArray> contacts;
-    FieldEdit<QString> tags;  // "a, b, c"
-    FieldEdit<QString> notes;
-    FieldEdit<QString> category;
-    FieldEdit<qint64> valueScore;
-};
-
-// What a create or update gave: the server's decoded reply (an object is the
-// person), or, when it was made in the cache alone, the local record.
-// One page of people and where it came from.
-struct PersonPage {
-    QList<Person> people;
-    bool fromCache = false;
-};
-
-struct PersonWrite {
-    QJsonValue value;
-    bool local = false;
-
-    bool isPerson() const { return value.isObject(); }
-    Person person() const { return Person(value.toObject()); }
-};
-
 // Every request about people and the relations between them, and the people
 // cache kept in step with them. Requests carry the signed-in session's token.
 class PersonService {
@@ -74,6 +25,8 @@ public:
 
     // Tests point the service at a cache of their own; null restores the singleton's.
     void setDatabase(LocalDatabase *database) { _database = database; }
+    // The cache the service keeps in step with the server.
+    LocalDatabase &database();
 
     // One page of people. The user's cached people (all of them) when the server
     // cannot be reached, rejects the request or answers something that is not a
@@ -130,7 +83,6 @@ private:
     // The signed-in session's token.
     static const std::optional<QString> &token() { return Session::current().token(); }
     PersonService() = default;
-    LocalDatabase &database();
     QList<Person> cachedPersons(const std::optional<QString> &userId);
 
     LocalDatabase *_database = nullptr;

@@ -389,8 +389,9 @@ QCoro::Task<QJsonValue> TaskService::repeatTask(QString id)
     co_return ApiClient::decode(response);
 }
 
-QCoro::Task<QJsonValue> TaskService::lunarToSolar(int year, int month, int day, std::optional<QString> bearer)
+QCoro::Task<QJsonValue> TaskService::lunarToSolar(int year, int month, int day)
 {
+    const std::optional<QString> bearer = token();
     const QList<QueryItem> query{{QStringLiteral("year"), QString::number(year)},
                                  {QStringLiteral("month"), QString::number(month)},
                                  {QStringLiteral("day"), QString::number(day)}};

@@ -3,6 +3,7 @@
 #include "models/task.h"
 #include "services/http_client.h"
 #include "services/session.h"
+#include "services/task_values.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -15,73 +16,6 @@
 #include <optional>
 
 class LocalDatabase;
-
-// The fields of a new task. What is not given travels as JSON null, except
-// the defaults: recurrence interval 1, calendar "solar", all-day.
-struct NewTask {
-    QString title;
-    std::optional<QString> description;
-    std::optional<QString> status;
-    std::optional<QString> priority;
-    std::optional<QString> importance;
-    std::optional<QString> urgency;
-    std::optional<QString> personId;
-    std::optional<QStringList> personIds;
-    std::optional<double> budgetAmount;
-    std::optional<QDateTime> startDate;
-    std::optional<QDateTime> endDate;
-    std::optional<QJsonObject> reminder;
-    std::optional<bool> isRecurring;
-    std::optional<QString> recurrencePattern;
-    std::optional<int> recurrenceInterval;
-    std::optional<QString> calendarType;
-    std::optional<int> lunarMonth;
-    std::optional<int> lunarDay;
-    std::optional<QString> notes;
-    std::optional<QString> userId;
-};
-
-// An edit of a task. A field left as std::nullopt is not sent and keeps its
-// stored value; a field set to a JSON null is sent as null and clears it (a
-// cleared personIds travels as []). startDate/endDate take a date or date-time
-// text, written as year-month-day.
-struct TaskChanges {
-    std::optional<QJsonValue> title;
-    std::optional<QJsonValue> description;
-    std::optional<QJsonValue> status;
-    std::optional<QJsonValue> priority;
-    std::optional<QJsonValue> importance;
-    std::optional<QJsonValue> urgency;
-    std::optional<QJsonValue> personId;
-    std::optional<QJsonValue> personIds;
-    std::optional<QJsonValue> budgetAmount;
-    std::optional<QJsonValue> startDate;
-    std::optional<QJsonValue> endDate;
-    std::optional<QJsonValue> isAllDay;
-    std::optional<QJsonValue> reminder;
-    std::optional<QJsonValue> isRecurring;
-    std::optional<QJsonValue> recurrencePattern;
-    std::optional<QJsonValue> recurrenceInterval;
-    std::optional<QJsonValue> calendarType;
-    std::optional<QJsonValue> lunarMonth;
-    std::optional<QJsonValue> lunarDay;
-    std::optional<QJsonValue> notes;
-
-    // The given fields as the request body carries them, in request order.
-    QJsonObject toFields() const;
-};
-
-// Where a task list came from.
-enum class TaskListSource {
-    Server,  // a 2xx reply
-    Rejected,  // status 401: empty, the cache unread
-    Cache,  // no token, no connection, a rejection or an unreadable reply
-};
-
-struct TaskList {
-    QList<Task> tasks;
-    TaskListSource source = TaskListSource::Cache;
-};
 
 // Task requests, with the local task cache kept in step. Creates, updates and
 // deletes that cannot reach the server are made in the cache and flagged for
@@ -135,7 +69,7 @@ public:
     QCoro::Task<QJsonValue> repeatTask(QString id);
 
     // This solar date of a lunar date (the reply's "solar_date"). Failures reach the caller.
-    QCoro::Task<QJsonValue> lunarToSolar(int year, int month, int day, std::optional<QString> token);
+    QCoro::Task<QJsonValue> lunarToSolar(int year, int month, int day);
 
     HttpHeaders headers() const;
     // "2026-03-07"; the year unpadded ("987-11-12").

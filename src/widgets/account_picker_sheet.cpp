@@ -157,19 +157,17 @@ QCoro::Task<void> AccountPickerSheet::createNewAccount()
         co_await NewAccountDialog::ask(this, stores, accountTypeOptions(stores.transactions().accounts()));
     if (!result || !self)
         co_return;
-    const std::optional<QString> token = stores.auth().token();
     const std::optional<QString> userId = stores.auth().userId();
     QJsonValue created;
     try {
-        auto reply =
-            co_await stores.transactions().createAccount(result->accountType, result->name, result->personId, token);
+        auto reply = co_await stores.transactions().createAccount(result->accountType, result->name, result->personId);
         created = std::move(reply);
     } catch (const std::exception &e) {
         if (self)
             showSnackBar(self, QStringLiteral("创建失败: ") + AppError::from(e));
         co_return;
     }
-    co_await stores.transactions().loadAccounts(token, userId);
+    co_await stores.transactions().loadAccounts(userId);
     if (self && created.isObject() && created.toObject().contains(QStringLiteral("id")))
         self->finish(QVariant(created.toObject()));
 }

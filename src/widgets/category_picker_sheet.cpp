@@ -297,19 +297,18 @@ QCoro::Task<void> CategoryPickerSheet::createNewCategory()
     if (!name || !self)
         co_return;
     AppStores &stores = _stores;
-    const std::optional<QString> token = stores.auth().token();
     const std::optional<QString> userId = stores.auth().userId();
     const QString direction = _direction;
     QJsonValue created;
     try {
-        auto reply = co_await stores.transactions().createTransactionCategory(direction, *name, token);
+        auto reply = co_await stores.transactions().createTransactionCategory(direction, *name);
         created = std::move(reply);
     } catch (const std::exception &e) {
         if (self)
             showSnackBar(self, QStringLiteral("创建失败: ") + AppError::from(e));
         co_return;
     }
-    co_await stores.transactions().loadCategories(token, userId);
+    co_await stores.transactions().loadCategories(userId);
     if (self && created.isObject() && created.toObject().contains(QStringLiteral("id")))
         self->finish(QVariant(created.toObject()));
 }

@@ -96,12 +96,11 @@ void NewAccountDialog::showEvent(QShowEvent *event)
         if (!guard)
             return;
         AppStores &stores = guard->_stores;
-        const std::optional<QString> token = stores.auth().token();
-        if (!stores.persons().loadedPersons().isEmpty() || !token)
+        if (!stores.persons().loadedPersons().isEmpty() || !stores.auth().isSignedIn())
             return;
         PersonProvider *persons = &stores.persons();
         const std::optional<QString> userId = stores.auth().userId();
-        startDetached([persons, token, userId]() { return persons->loadPersons(token, userId); },
+        startDetached([persons, userId]() { return persons->loadPersons(userId); },
                       QStringLiteral("NewAccountDialog.persons"));
     });
 }

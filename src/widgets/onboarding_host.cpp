@@ -6,7 +6,6 @@
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
-#include "services/onboarding_service.h"
 #include "utils/detached_task.h"
 #include "widgets/navigator.h"
 #include "widgets/onboarding_overlay.h"
@@ -15,17 +14,15 @@ namespace {
 
 // Writes run one after the other, after the guide has already moved on; a
 // failing write is logged and the guide carries on as if it had succeeded.
-QCoro::Task<void> saveStep(Preferences *preferences, QString uid, int step)
+QCoro::Task<void> saveStep(OnboardingProvider *guide, QString uid, int step)
 {
-    OnboardingService service(*preferences);
-    co_await service.setStep(uid, step);
+    co_await guide->setSavedStep(uid, step);
 }
 
-QCoro::Task<void> saveFinished(Preferences *preferences, QString uid, bool done)
+QCoro::Task<void> saveFinished(OnboardingProvider *guide, QString uid, bool done)
 {
-    OnboardingService service(*preferences);
-    co_await service.setDone(uid, done);
-    co_await service.setStep(uid, 0);
+    co_await guide->setDone(uid, done);
+    co_await guide->setSavedStep(uid, 0);
 }
 
 }  // namespace
@@ -170,10 +167,10 @@ void OnboardingHost::_next()
         _provider.advance();
         const std::optional<QString> user = uid();
         if (user && !scenario->isModule) {
-            Preferences *preferences = &_stores.preferences();
+            OnboardingProvider *guide = &_provider;
             const QString id = *user;
             const int step = _provider.stepIndex();
-            startDetached([preferences, id, step] { return saveStep(preferences, id, step); },
+            startDetached([guide, id, step] { return saveStep(guide, id, step); },
                           QStringLiteral("onboarding step"));
         }
         return;
@@ -196,9 +193,9 @@ void OnboardingHost::finish()
     _provider.stop();
     _timer.stop();
     if (user && scenario && !isModule) {
-        Preferences *preferences = &_stores.preferences();
+        OnboardingProvider *guide = &_provider;
         const QString id = *user;
-        startDetached([preferences, id, dontShowAgain] { return saveFinished(preferences, id, dontShowAgain); },
+        startDetached([guide, id, dontShowAgain] { return saveFinished(guide, id, dontShowAgain); },
                       QStringLiteral("onboarding finish"));
     }
     _lastIndex = -1;

@@ -11,9 +11,8 @@
 QCoro::Task<QList<Person>> PersonPicker::_ensureLoaded(AppStores &stores)
 {
     PersonProvider &persons = stores.persons();
-    const std::optional<QString> token = stores.auth().token();
-    if (persons.loadedPersons().isEmpty() && token)
-        co_await persons.loadPersons(token, stores.auth().userId(), false);
+    if (persons.loadedPersons().isEmpty() && stores.auth().isSignedIn())
+        co_await persons.loadPersons(stores.auth().userId(), false);
     co_return persons.loadedPersons();
 }
 
@@ -29,7 +28,8 @@ QCoro::Task<std::optional<QVariant>> PersonPicker::open(QWidget *context, AppSto
         candidates.append(person.toJson());
     PersonProvider *persons = &stores.persons();
     auto *sheet =
-        new PersonPickerSheet(caller, std::move(candidates), selected, multi, title, stores.auth().token(), !multi,
+        new PersonPickerSheet(caller, *persons, std::move(candidates), selected, multi, title,
+                              stores.auth().hasToken(), !multi,
                               [persons](const QList<QJsonObject> &people) { persons->upsertPersons(people); });
     std::optional<QVariant> value = co_await BottomSheet::run(sheet);
     co_return value;

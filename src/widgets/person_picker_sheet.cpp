@@ -1,6 +1,6 @@
 #include "widgets/person_picker_sheet.h"
 
-#include "services/person_service.h"
+#include "providers/person_provider.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 #include "widgets/person_picker.h"
@@ -31,13 +31,14 @@ QString textOf(const QJsonObject &person, const char *key)
 
 }  // namespace
 
-PersonPickerSheet::PersonPickerSheet(QWidget *context, QList<QJsonObject> candidates,
+PersonPickerSheet::PersonPickerSheet(QWidget *context, PersonProvider &persons, QList<QJsonObject> candidates,
                                      const QStringList &initialSelected, bool multi, const QString &title,
-                                     std::optional<QString> token, bool allowNone, Chosen onChosen)
+                                     bool canSearch, bool allowNone, Chosen onChosen)
     : BottomSheet(context, title),
+      _persons(persons),
       _candidates(std::move(candidates)),
       _multi(multi),
-      _token(std::move(token)),
+      _canSearch(canSearch),
       _allowNone(allowNone),
       _onChosen(std::move(onChosen))
 {
@@ -149,7 +150,7 @@ void PersonPickerSheet::_onQueryChanged()
 {
     const QString q = _query->text().trimmed();
     _debounce.stop();
-    if (q.isEmpty() || !_token || _token->isEmpty()) {
+    if (q.isEmpty() || !_canSearch) {
         _remoteResults.reset();
         _searching = false;
         rebuild();
@@ -165,10 +166,9 @@ QCoro::Task<void> PersonPickerSheet::_runSearch()
     QPointer<PersonPickerSheet> self(this);
     const quint64 seq = ++_searchSeq;
     const QString q = _query->text().trimmed();
-    PersonService &service = PersonService::instance();
     QList<Person> found;
     try {
-        found = co_await service.searchPersons(q);
+        found = co_await _persons.findPersons(q);
     } catch (const std::exception &e) {
         qInfo().noquote() << QStringLiteral("PersonPicker: search failed: ") + QString::fromUtf8(e.what());
         if (self && seq == _searchSeq) {

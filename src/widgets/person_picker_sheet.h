@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class PersonProvider;
 class ProgressSpinner;
 class QLabel;
 class QLineEdit;
@@ -26,8 +27,9 @@ class PersonPickerSheet : public BottomSheet {
 public:
     using Chosen = std::function<void(const QList<QJsonObject> &)>;
 
-    PersonPickerSheet(QWidget *context, QList<QJsonObject> candidates, const QStringList &initialSelected, bool multi,
-                      const QString &title, std::optional<QString> token, bool allowNone, Chosen onChosen);
+    PersonPickerSheet(QWidget *context, PersonProvider &persons, QList<QJsonObject> candidates,
+                      const QStringList &initialSelected, bool multi, const QString &title, bool canSearch,
+                      bool allowNone, Chosen onChosen);
     ~PersonPickerSheet() override;
 
     SwipeListView *list() const { return _list; }
@@ -48,9 +50,11 @@ private:
     PersonPickerRow _rowOf(const QJsonObject &person, const QString &key) const;
     void rebuild();
 
+    PersonProvider &_persons;
     QList<QJsonObject> _candidates;
     bool _multi;
-    std::optional<QString> _token;
+    // The server can be asked (a token to send); else only the list given is searched.
+    bool _canSearch = false;
     bool _allowNone;
     Chosen _onChosen;
     QStringList _selected;

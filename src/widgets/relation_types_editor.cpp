@@ -4,7 +4,6 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/relation_type_store.h"
-#include "services/person_service.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 #include "utils/relation_types.h"
@@ -188,26 +187,14 @@ QCoro::Task<void> RelationTypesEditor::renameType(QString oldName)
 
     // The people who carry the old name move to the new one, one update each.
     AppStores &stores = _stores;
-    const std::optional<QString> token = stores.auth().token();
     QList<Person> carriers;
     for (const Person &person : stores.persons().loadedPersons())
         if (jStr(person[QStringLiteral("my_relation_type")]) == oldName)
             carriers.append(person);
     int failures = 0;
-    if (token && !token->isEmpty() && !carriers.isEmpty()) {
-        PersonService &service = PersonService::instance();
-        for (const Person &person : std::as_const(carriers)) {
-            const QString id = jStr(person[QStringLiteral("id")]);
-            PersonChanges none;
-            std::optional<QJsonObject> current = person.toJson();
-            try {
-                co_await service.updatePerson(id, newName, std::move(none), std::move(current));
-            } catch (const std::exception &e) {
-                qWarning().noquote() << "RelationTypesEditor: moving a person failed:" << e.what();
-                ++failures;
-            }
-        }
-        co_await stores.persons().loadPersons(token, stores.auth().userId(), true);
+    if (stores.auth().hasToken() && !carriers.isEmpty()) {
+        failures = co_await stores.persons().moveToRelationType(carriers, newName);
+        co_await stores.persons().loadPersons(stores.auth().userId(), true);
     }
     if (!self)
         co_return;

@@ -4,7 +4,7 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
-#include "services/task_service.h"
+#include "services/task_values.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 #include "utils/record_text.h"
@@ -260,7 +260,7 @@ void TaskFormSheet::buildStatusField(QWidget *body, QVBoxLayout *column)
 // Repetition, reminder and budget.
 void TaskFormSheet::buildRepeatFields(QWidget *body, QVBoxLayout *column)
 {
-    _repeatSettings = new TaskRepeatSettings(_repeat, _stores.auth(), body);
+    _repeatSettings = new TaskRepeatSettings(_repeat, _stores.tasks(), body);
     column->addWidget(_repeatSettings);
     _reminderSettings = new TaskReminderSettings(_repeat, body);
     column->addWidget(_reminderSettings);
@@ -466,8 +466,7 @@ QCoro::Task<void> TaskFormSheet::submit()
         co_return;
     readTextFields();
     AuthProvider &auth = _stores.auth();
-    const std::optional<QString> token = auth.token();
-    if (!token || token->isEmpty())
+    if (!auth.hasToken())
         co_return;
     // A solar anniversary needs its date.
     if (_repeat.isMemorial() && _repeat.calendarType == QLatin1String("solar") && _repeat.memorialSolarDate.isEmpty()) {
@@ -479,11 +478,11 @@ QCoro::Task<void> TaskFormSheet::submit()
     bool ok = false;
     if (!_task) {
         NewTask fields = newTaskFields();
-        ok = co_await tasks.addTask(token, auth.userId(), std::move(fields));
+        ok = co_await tasks.addTask(auth.userId(), std::move(fields));
     } else {
         TaskChanges changes = taskChanges();
         const QString id = jStr((*_task)[QStringLiteral("id")]);
-        ok = co_await tasks.updateTask(id, _status, token, std::move(changes));
+        ok = co_await tasks.updateTask(id, _status, std::move(changes));
     }
     if (!self)
         co_return;

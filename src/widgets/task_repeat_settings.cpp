@@ -1,7 +1,6 @@
 #include "widgets/task_repeat_settings.h"
 
-#include "providers/auth_provider.h"
-#include "services/task_service.h"
+#include "providers/task_provider.h"
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 #include "widgets/option_sheet.h"
@@ -28,8 +27,8 @@ const theme::TextStyle kNote{theme::metrics::fontSmall, QFont::Normal, theme::pa
 
 }  // namespace
 
-TaskRepeatSettings::TaskRepeatSettings(TaskRepeatState &state, AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), _state(state), _auth(auth)
+TaskRepeatSettings::TaskRepeatSettings(TaskRepeatState &state, TaskProvider &tasks, QWidget *parent)
+    : QWidget(parent), _state(state), _tasks(tasks)
 {
     using namespace theme;
     auto *column = new QVBoxLayout(this);
@@ -129,11 +128,9 @@ QCoro::Task<void> TaskRepeatSettings::_fetchLunarPreview(quint64 sequence)
 {
     QPointer<TaskRepeatSettings> self(this);
     const int year = QDate::currentDate().year();
-    const std::optional<QString> token = _auth.token();
-    TaskService &service = TaskService::instance();
     QJsonValue reply;
     try {
-        reply = co_await service.lunarToSolar(year, _state.lunarMonth, _state.lunarDay, token);
+        reply = co_await _tasks.lunarToSolar(year, _state.lunarMonth, _state.lunarDay);
     } catch (const std::exception &e) {
         // The preview keeps its text; nothing is shown.
         qInfo().noquote() << QStringLiteral("TaskRepeatSettings: lunar preview failed: ") + QString::fromUtf8(e.what());

@@ -3,7 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
-class AuthProvider;
+class TaskProvider;
 class QLabel;
 class QLineEdit;
 class SelectField;
@@ -16,7 +16,7 @@ struct TaskRepeatState;
 class TaskRepeatSettings : public QWidget {
     Q_OBJECT
 public:
-    TaskRepeatSettings(TaskRepeatState &state, AuthProvider &auth, QWidget *parent = nullptr);
+    TaskRepeatSettings(TaskRepeatState &state, TaskProvider &tasks, QWidget *parent = nullptr);
 
     // Shows the state's values again.
     void refresh();
@@ -39,7 +39,7 @@ private:
     QCoro::Task<void> _fetchLunarPreview(quint64 sequence);
 
     TaskRepeatState &_state;
-    AuthProvider &_auth;
+    TaskProvider &_tasks;
     SelectField *_repeat;
     QWidget *_intervalRow;
     QLabel *_intervalCaption;

@@ -5,7 +5,7 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/transaction_provider.h"
-#include "services/transaction_service.h"
+#include "services/transaction_values.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/exceptions.h"
@@ -594,15 +594,14 @@ QCoro::Task<void> TransactionFormSheet::loadReferenceData()
 {
     QPointer<TransactionFormSheet> self(this);
     AppStores &stores = _stores;
-    const std::optional<QString> token = stores.auth().token();
     const std::optional<QString> userId = stores.auth().userId();
-    if (token) {
+    if (stores.auth().isSignedIn()) {
         PersonProvider *persons = &stores.persons();
-        startDetached([persons, token, userId]() { return persons->loadPersons(token, userId); },
+        startDetached([persons, userId]() { return persons->loadPersons(userId); },
                       QStringLiteral("TransactionForm.persons"));
     }
-    co_await stores.transactions().loadCategories(token, userId);
-    co_await stores.transactions().loadAccounts(token, userId);
+    co_await stores.transactions().loadCategories(userId);
+    co_await stores.transactions().loadAccounts(userId);
     if (!self || !self->alive())
         co_return;
     ensureDefaultCategory();
@@ -725,8 +724,7 @@ QCoro::Task<void> TransactionFormSheet::aiParse()
     const QString line = _aiField->text().trimmed();
     if (line.isEmpty() || _parsing)
         co_return;
-    const std::optional<QString> token = _stores.auth().token();
-    if (!token)
+    if (!_stores.auth().isSignedIn())
         co_return;
     QPointer<TransactionFormSheet> self(this);
     _parsing = true;
@@ -734,7 +732,7 @@ QCoro::Task<void> TransactionFormSheet::aiParse()
     std::optional<QJsonObject> reply;
     QString failure;
     try {
-        auto parsed = co_await _stores.transactions().parseTransaction(line, token);
+        auto parsed = co_await _stores.transactions().parseTransaction(line);
         reply = std::move(parsed);
     } catch (const std::exception &e) {
         failure = AppError::from(e);
@@ -792,8 +790,7 @@ QCoro::Task<void> TransactionFormSheet::submit()
         co_return;
     _amount = parseAmountText(_amountField->text()).value_or(0.0);
     AppStores &stores = _stores;
-    const std::optional<QString> token = stores.auth().token();
-    if (!token)
+    if (!stores.auth().isSignedIn())
         co_return;
 
     TransactionFields fields;
@@ -822,10 +819,10 @@ QCoro::Task<void> TransactionFormSheet::submit()
         // Every field of the form: an emptied one clears the server's value.
         TransactionChanges changes = TransactionChanges::replacing(fields);
         const QString id = _record->id();
-        ok = co_await stores.transactions().updateTransaction(id, changes, token);
+        ok = co_await stores.transactions().updateTransaction(id, changes);
     } else {
         const std::optional<QString> userId = stores.auth().userId();
-        ok = co_await stores.transactions().createTransaction(fields, token, userId);
+        ok = co_await stores.transactions().createTransaction(fields, userId);
     }
     if (!self || !self->alive())
         co_return;

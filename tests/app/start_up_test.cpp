@@ -17,6 +17,7 @@
 #include "support/fake_timer_source.h"
 #include "support/held_reply.h"
 #include "support/settle.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ protected:
     {
         // Held replies are released by the test, never by a request's own time-out.
         AuthProvider::restoreTimeoutMs = 10 * 60 * 1000;
-        SyncManager::instance().setDatabase(&db);
+        test::useCache(db);
         // The shell's real pages start loads that would outlive this test's stores.
         MainScreen::setPageFactory([](int) { return new QWidget; });
     }

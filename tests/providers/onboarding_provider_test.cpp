@@ -1,9 +1,11 @@
 #include "providers/onboarding_provider.h"
 #include "services/onboarding_scenarios.h"
+#include "services/preferences.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 TEST(OnboardingProvider, StartClampsTheStepAndNotifies)
 {
@@ -11,8 +13,10 @@ TEST(OnboardingProvider, StartClampsTheStepAndNotifies)
         int from;
         int index;
     } cases[] = {{0, 0}, {2, 2}, {3, 3}, {9, 3}, {-4, 0}};
+    QTemporaryDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
     for (const auto &c : cases) {
-        OnboardingProvider guide;
+        OnboardingProvider guide(preferences);
         EXPECT_FALSE(guide.active());
         EXPECT_FALSE(guide.currentStep().has_value());
         QSignalSpy spy(&guide, &OnboardingProvider::changed);
@@ -45,7 +49,9 @@ TEST(OnboardingScenarios, IdentityPicksItsScenario)
 
 TEST(OnboardingProvider, AdvanceStopAndToggle)
 {
-    OnboardingProvider guide;
+    QTemporaryDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
+    OnboardingProvider guide(preferences);
     QSignalSpy spy(&guide, &OnboardingProvider::changed);
     guide.advance();  // nothing started: nobody hears of it
     guide.stop();

@@ -6,6 +6,7 @@
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -56,19 +57,18 @@ protected:
     void SetUp() override
     {
         db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("db/quillmoss.db")));
-        PersonService::instance().setDatabase(db.get());
-        store.setDatabase(db.get());
+        test::useCache(*db);
         // Signed in unless a test signs out.
         test::session().setToken(kToken);
         QObject::connect(&store, &PersonProvider::changed, [this] { ++notifications; });
     }
     void TearDown() override
     {
-        PersonService::instance().setDatabase(nullptr);
+        test::dropCache();
         test::session().setToken(std::nullopt);
     }
 
-    void load(bool reset = true) { test::await(store.loadPersons(kToken, kUser, reset)); }
+    void load(bool reset = true) { test::await(store.loadPersons(kUser, reset)); }
 
     TestContext ctx;
     std::unique_ptr<LocalDatabase> db;
@@ -91,7 +91,7 @@ TEST_F(PersonProviderTest, FreshStore)
     EXPECT_EQ(store.dataVersion(), 0);
     EXPECT_FALSE(store.error());
 
-    test::await(store.loadMore(kToken, kUser));
+    test::await(store.loadMore(kUser));
     EXPECT_TRUE(ctx.server.requests().isEmpty());
     EXPECT_EQ(notifications, 0);
 }
@@ -117,10 +117,10 @@ TEST_F(PersonProviderTest, LoadMorePagesForwardOnce)
 
     QList<bool> loadingMore;
     QObject::connect(&store, &PersonProvider::changed, [&] { loadingMore.append(store.isLoadingMore()); });
-    auto first = store.loadMore(kToken, kUser);
+    auto first = store.loadMore(kUser);
     ASSERT_TRUE(store.isLoadingMore());
     EXPECT_FALSE(store.isLoading());
-    test::await(store.loadMore(kToken, kUser));  // runs while the first waits: does nothing
+    test::await(store.loadMore(kUser));  // runs while the first waits: does nothing
     test::await(std::move(first));
 
     ASSERT_EQ(ctx.server.requests().size(), 1);
@@ -131,7 +131,7 @@ TEST_F(PersonProviderTest, LoadMorePagesForwardOnce)
     EXPECT_EQ(loadingMore.first(), true);
     EXPECT_EQ(loadingMore.last(), false);
 
-    test::await(store.loadMore(kToken, kUser));
+    test::await(store.loadMore(kUser));
     EXPECT_EQ(ctx.server.requests().size(), 1);
 }
 
@@ -161,7 +161,7 @@ TEST_F(PersonProviderTest, PagesSkipEveryLoadedIdAlsoAfterOtherChanges)
     // Changes between pages count: a picked person, a removed one, a replaced list.
     store.upsertPersons({person("u1")});
     ctx.server.onJson("DELETE", "/persons/p3", 200, QJsonObject{});
-    ASSERT_TRUE(test::await(store.deletePerson(QStringLiteral("p3"), kToken)));
+    ASSERT_TRUE(test::await(store.deletePerson(QStringLiteral("p3"))));
     ctx.server.on("GET", "/persons/", pageReply(QJsonArray{person("u1"), person("n1"), person("p3"), person("n2")}));
     load(false);
     EXPECT_EQ(store.loadedPersons().size(), 53);
@@ -198,7 +198,7 @@ TEST_F(PersonProviderTest, ResetLoadOfflineShowsTheCachedPeopleAsOffline)
 TEST_F(PersonProviderTest, ResetLoadEndsASearch)
 {
     ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("s1")}));
-    test::await(store.searchPersons(QStringLiteral("张"), kToken));
+    test::await(store.searchPersons(QStringLiteral("张")));
     ASSERT_TRUE(store.isSearching());
     EXPECT_EQ(test::idsOf(store.persons()), QStringList{"s1"});
 
@@ -215,10 +215,10 @@ TEST_F(PersonProviderTest, BlankSearchEndsTheSearchWithoutARequest)
     ctx.server.on("GET", "/persons/", pageReply(people(2)));
     load();
     ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("s1")}));
-    test::await(store.searchPersons(QStringLiteral("x"), kToken));
+    test::await(store.searchPersons(QStringLiteral("x")));
     ctx.server.clearRequests();
 
-    test::await(store.searchPersons(QStringLiteral("   "), kToken));
+    test::await(store.searchPersons(QStringLiteral("   ")));
 
     EXPECT_TRUE(ctx.server.requests().isEmpty());
     EXPECT_FALSE(store.isSearching());
@@ -230,9 +230,9 @@ TEST_F(PersonProviderTest, AnOlderSearchReplyNeverReplacesANewerOne)
     ctx.server.enqueue("GET", "/persons/search", listReply(QJsonArray{person("old")}, 300));
     ctx.server.enqueue("GET", "/persons/search", listReply(QJsonArray{person("new")}));
 
-    auto slow = store.searchPersons(QStringLiteral("张"), kToken);
+    auto slow = store.searchPersons(QStringLiteral("张"));
     test::spinUntil([&] { return ctx.server.requests().size() == 1; });
-    test::await(store.searchPersons(QStringLiteral("张三"), kToken));
+    test::await(store.searchPersons(QStringLiteral("张三")));
     EXPECT_EQ(test::idsOf(store.persons()), QStringList{"new"});
     test::await(std::move(slow));
 
@@ -244,9 +244,9 @@ TEST_F(PersonProviderTest, ALateSearchReplyDoesNotReviveAnEndedSearch)
 {
     ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("late")}, 300));
 
-    auto slow = store.searchPersons(QStringLiteral("张"), kToken);
+    auto slow = store.searchPersons(QStringLiteral("张"));
     test::spinUntil([&] { return ctx.server.requests().size() == 1; });
-    test::await(store.searchPersons(QString(), kToken));
+    test::await(store.searchPersons(QString()));
     test::await(std::move(slow));
 
     EXPECT_FALSE(store.isSearching());
@@ -259,9 +259,9 @@ TEST_F(PersonProviderTest, ALoadSupersededByAResetIsDropped)
     ctx.server.enqueue("GET", "/persons/", pageReply(people(3, QStringLiteral("old")), 300));
     ctx.server.enqueue("GET", "/persons/", pageReply(people(2, QStringLiteral("new"))));
 
-    auto slow = store.loadPersons(kToken, kUser, true);
+    auto slow = store.loadPersons(kUser, true);
     test::spinUntil([&] { return ctx.server.requests().size() == 1; });
-    test::await(store.loadPersons(kToken, kUser, true));
+    test::await(store.loadPersons(kUser, true));
     test::await(std::move(slow));
 
     EXPECT_EQ(test::idsOf(store.loadedPersons()), (QStringList{"new1", "new2"}));
@@ -274,14 +274,14 @@ TEST_F(PersonProviderTest, AddCountsEveryRecordReply)
     NewPerson fields;
     fields.name = QStringLiteral("新人");
 
-    const auto online = test::await(store.addPerson(fields, kToken, kUser));
+    const auto online = test::await(store.addPerson(fields, kUser));
     ASSERT_TRUE(online);
     EXPECT_EQ(test::idsOf(store.loadedPersons()), QStringList{"srv"});
     EXPECT_EQ(store.dataVersion(), 1);
     EXPECT_FALSE(store.isOffline());
 
     // Offline the client record counts the same.
-    const auto offline = test::await(store.addPerson(fields, std::nullopt, kUser));
+    const auto offline = test::await(store.addPerson(fields, kUser));
     ASSERT_TRUE(offline && offline->isObject());
     EXPECT_EQ(store.loadedPersons().first().id(), offline->toObject()["id"].toString());
     EXPECT_EQ(store.loadedPersons().size(), 2);
@@ -291,7 +291,7 @@ TEST_F(PersonProviderTest, AddCountsEveryRecordReply)
 
     // A reply that is no record adds nobody and does not count.
     ctx.server.on("POST", "/persons/", RestReply::empty(201));
-    EXPECT_TRUE(test::await(store.addPerson(fields, kToken, kUser)));
+    EXPECT_TRUE(test::await(store.addPerson(fields, kUser)));
     EXPECT_EQ(store.dataVersion(), 2);
 }
 
@@ -301,11 +301,11 @@ TEST_F(PersonProviderTest, AddWhoseCacheWriteFailsReportsIt)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     LocalDatabase broken(ctx.path(QStringLiteral("blocker/db/quillmoss.db")));
-    PersonService::instance().setDatabase(&broken);
+    test::useCache(broken, test::CacheUsers::Persons);
     NewPerson fields;
     fields.name = QStringLiteral("新人");
 
-    EXPECT_FALSE(test::await(store.addPerson(fields, std::nullopt, kUser)));
+    EXPECT_FALSE(test::await(store.addPerson(fields, kUser)));
 
     EXPECT_TRUE(store.isOffline());
     EXPECT_EQ(store.error(), QStringLiteral("添加失败，请稍后重试"));
@@ -323,7 +323,7 @@ TEST_F(PersonProviderTest, OnlineUpdateReplacesOfflineUpdateMerges)
     PersonChanges rename;
     rename.name = QStringLiteral("新名");
 
-    EXPECT_TRUE(test::await(store.updatePerson(QStringLiteral("p1"), QStringLiteral("朋友"), rename, kToken)));
+    EXPECT_TRUE(test::await(store.updatePerson(QStringLiteral("p1"), QStringLiteral("朋友"), rename)));
     EXPECT_EQ(store.loadedPersons().first().toJson(), reply);
     // The store always sends "other" as the category.
     EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/persons/p1").first())["category"],
@@ -331,7 +331,7 @@ TEST_F(PersonProviderTest, OnlineUpdateReplacesOfflineUpdateMerges)
 
     PersonChanges phone;
     phone.phone = QStringLiteral("139");
-    EXPECT_TRUE(test::await(store.updatePerson(QStringLiteral("p2"), std::nullopt, phone, std::nullopt)));
+    EXPECT_TRUE(test::await(store.updatePerson(QStringLiteral("p2"), std::nullopt, phone)));
     const Person &merged = store.loadedPersons()[1];
     EXPECT_EQ(merged["phone"], QJsonValue("139"));
     EXPECT_EQ(merged.name(), QStringLiteral("人p2"));
@@ -342,11 +342,11 @@ TEST_F(PersonProviderTest, OnlineUpdateReplacesOfflineUpdateMerges)
 TEST_F(PersonProviderTest, OfflineUpdateOfAnUncachedShownPersonStoresTheWholeRecord)
 {
     ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("s1")}));
-    test::await(store.searchPersons(QStringLiteral("张"), kToken));  // search results are not cached
+    test::await(store.searchPersons(QStringLiteral("张")));  // search results are not cached
     PersonChanges phone;
     phone.phone = QStringLiteral("139");
 
-    EXPECT_TRUE(test::await(store.updatePerson(QStringLiteral("s1"), std::nullopt, phone, std::nullopt)));
+    EXPECT_TRUE(test::await(store.updatePerson(QStringLiteral("s1"), std::nullopt, phone)));
 
     // Neither list changes for a person only among the search results.
     EXPECT_FALSE(store.searchResults().first().contains(QStringLiteral("phone")));
@@ -361,7 +361,7 @@ TEST_F(PersonProviderTest, UpdateThatCannotBeKeptIsAFailure)
     PersonChanges phone;
     phone.phone = QStringLiteral("139");
 
-    EXPECT_FALSE(test::await(store.updatePerson(QStringLiteral("ghost"), std::nullopt, phone, std::nullopt)));
+    EXPECT_FALSE(test::await(store.updatePerson(QStringLiteral("ghost"), std::nullopt, phone)));
 
     EXPECT_EQ(store.error(), QStringLiteral("更新失败，请稍后重试"));
     EXPECT_TRUE(db->getPendingSync(kUser, QStringLiteral("persons")).isEmpty());
@@ -372,10 +372,10 @@ TEST_F(PersonProviderTest, DeleteRemovesFromBothListsAlsoWhenOnlyCached)
     ctx.server.on("GET", "/persons/", pageReply(people(2)));
     load();
     ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("p1")}));
-    test::await(store.searchPersons(QStringLiteral("人"), kToken));
+    test::await(store.searchPersons(QStringLiteral("人")));
 
     ctx.server.on("DELETE", "/persons/p1", RestReply{.drop = true});
-    EXPECT_TRUE(test::await(store.deletePerson(QStringLiteral("p1"), kToken)));
+    EXPECT_TRUE(test::await(store.deletePerson(QStringLiteral("p1"))));
 
     EXPECT_EQ(test::idsOf(store.loadedPersons()), QStringList{"p2"});
     EXPECT_TRUE(store.searchResults().isEmpty());
@@ -391,14 +391,14 @@ TEST_F(PersonProviderTest, DeleteFailuresKeepThePerson)
 
     // 401: nothing was deleted anywhere.
     ctx.server.onJson("DELETE", "/persons/p1", 401, QJsonObject{});
-    EXPECT_FALSE(test::await(store.deletePerson(QStringLiteral("p1"), kToken)));
+    EXPECT_FALSE(test::await(store.deletePerson(QStringLiteral("p1"))));
     EXPECT_EQ(test::idsOf(store.loadedPersons()), (QStringList{"p1", "p2"}));
     EXPECT_EQ(store.error(), QStringLiteral("删除失败，请稍后重试"));
 
     // Signed out, a person the cache never held cannot be deleted.
     auth.reset();
     test::session().setToken(std::nullopt);
-    EXPECT_FALSE(test::await(store.deletePerson(QStringLiteral("ghost"), std::nullopt)));
+    EXPECT_FALSE(test::await(store.deletePerson(QStringLiteral("ghost"))));
     EXPECT_TRUE(store.isOffline());
     EXPECT_FALSE(store.isLoading());
 }
@@ -459,16 +459,16 @@ TEST_F(PersonProviderTest, NamesByIdFollowTheShownPeople)
     EXPECT_EQ(store.namesById().value("D"), QStringLiteral("人D"));
 
     ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("s1", QStringLiteral("搜到的"))}));
-    test::await(store.searchPersons(QStringLiteral("搜"), kToken));
+    test::await(store.searchPersons(QStringLiteral("搜")));
     EXPECT_EQ(store.namesById(), (PersonNames{{"s1", QStringLiteral("搜到的")}}));
-    test::await(store.searchPersons(QString(), kToken));
+    test::await(store.searchPersons(QString()));
     EXPECT_EQ(store.namesById().size(), 3);
 }
 
 TEST_F(PersonProviderTest, UpsertDuringASearchLeavesTheShownResults)
 {
     ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("s1")}));
-    test::await(store.searchPersons(QStringLiteral("张"), kToken));
+    test::await(store.searchPersons(QStringLiteral("张")));
 
     store.upsertPersons({person("A")});
 

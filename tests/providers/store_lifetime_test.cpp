@@ -9,6 +9,7 @@
 #include "services/transaction_service.h"
 
 #include "support/async_test.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -26,17 +27,13 @@ class StoreLifetimeTest : public testing::Test {
 protected:
     StoreLifetimeTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        PersonService::instance().setDatabase(&db);
-        TaskService::instance().setDatabase(&db);
-        TransactionService::instance().setDatabase(&db);
+        test::useCache(db);
         test::session().setToken(QStringLiteral("tok"));
         test::session().setUserId(QStringLiteral("u1"));
     }
     ~StoreLifetimeTest() override
     {
-        PersonService::instance().setDatabase(nullptr);
-        TaskService::instance().setDatabase(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
+        test::dropCache();
     }
 
     // Starts `call` on the store against a server that holds every reply, destroys
@@ -80,29 +77,28 @@ protected:
 TEST_F(StoreLifetimeTest, APeopleStoreGoesWhileItsPageLoads)
 {
     destroyWhileInFlight<PersonProvider>(std::make_unique<PersonProvider>(), [](PersonProvider &store) {
-        return store.loadPersons(QStringLiteral("tok"), QStringLiteral("u1"), true);
+        return store.loadPersons(QStringLiteral("u1"), true);
     });
     destroyWhileInFlight<PersonProvider>(std::make_unique<PersonProvider>(), [](PersonProvider &store) {
-        return store.searchPersons(QStringLiteral("张"), QStringLiteral("tok"));
+        return store.searchPersons(QStringLiteral("张"));
     });
     destroyWhileInFlight<PersonProvider>(
         std::make_unique<PersonProvider>(), [](PersonProvider &store) -> QCoro::Task<void> {
             NewPerson fields;
             fields.name = QStringLiteral("张三");
-            const auto added = co_await store.addPerson(fields, QStringLiteral("tok"), QStringLiteral("u1"));
+            const auto added = co_await store.addPerson(fields, QStringLiteral("u1"));
             Q_UNUSED(added)
         });
 }
 
 TEST_F(StoreLifetimeTest, ATaskStoreGoesWhileItsRequestRuns)
 {
-    destroyWhileInFlight<TaskProvider>(std::make_unique<TaskProvider>(), [](TaskProvider &store) {
-        return store.loadTasks(QStringLiteral("tok"), QStringLiteral("u1"));
-    });
+    destroyWhileInFlight<TaskProvider>(std::make_unique<TaskProvider>(),
+                                       [](TaskProvider &store) { return store.loadTasks(QStringLiteral("u1")); });
     destroyWhileInFlight<TaskProvider>(std::make_unique<TaskProvider>(), [](TaskProvider &store) -> QCoro::Task<void> {
         NewTask task;
         task.title = QStringLiteral("买菜");
-        const bool added = co_await store.addTask(QStringLiteral("tok"), QStringLiteral("u1"), task);
+        const bool added = co_await store.addTask(QStringLiteral("u1"), task);
         Q_UNUSED(added)
     });
 }
@@ -110,15 +106,15 @@ TEST_F(StoreLifetimeTest, ATaskStoreGoesWhileItsRequestRuns)
 TEST_F(StoreLifetimeTest, AMoneyStoreGoesWhileItsRequestRuns)
 {
     destroyWhileInFlight<TransactionProvider>(std::make_unique<TransactionProvider>(), [](TransactionProvider &store) {
-        return store.loadTransactions(QStringLiteral("tok"), QStringLiteral("u1"));
+        return store.loadTransactions(QStringLiteral("u1"));
     });
     destroyWhileInFlight<TransactionProvider>(std::make_unique<TransactionProvider>(), [](TransactionProvider &store) {
-        return store.loadAccounts(QStringLiteral("tok"), QStringLiteral("u1"));
+        return store.loadAccounts(QStringLiteral("u1"));
     });
     destroyWhileInFlight<TransactionProvider>(
         std::make_unique<TransactionProvider>(), [](TransactionProvider &store) -> QCoro::Task<void> {
-            const QJsonValue created = co_await store.createAccount(QStringLiteral("cash"), QStringLiteral("现金"),
-                                                                    std::nullopt, QStringLiteral("tok"));
+            const QJsonValue created =
+                co_await store.createAccount(QStringLiteral("cash"), QStringLiteral("现金"), std::nullopt);
             Q_UNUSED(created)
         });
 }

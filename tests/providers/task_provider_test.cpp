@@ -10,6 +10,7 @@
 #include "support/fake_timer_source.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -42,20 +43,20 @@ class TaskProviderTest : public testing::Test {
 protected:
     TaskProviderTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        TaskService::instance().setDatabase(&db);
+        test::useCache(db);
         // Signed in unless a test signs out.
         test::session().setToken(QStringLiteral("tok"));
     }
     ~TaskProviderTest() override
     {
-        TaskService::instance().setDatabase(nullptr);
+        test::dropCache();
         test::session().setToken(std::nullopt);
     }
     void serveList(const QJsonArray &tasks) { ctx.server.onJson("GET", "/tasks/", 200, tasks); }
     void loadFromServer()
     {
         serveList({serverTask("t1", "First"), serverTask("t2", "Second")});
-        test::await(store.loadTasks(QStringLiteral("tok"), QStringLiteral("u1")));
+        test::await(store.loadTasks(QStringLiteral("u1")));
     }
 
     TestContext ctx;
@@ -78,7 +79,7 @@ TEST_F(TaskProviderTest, UnfilteredServerLoadFeedsTheReminderSchedule)
 
     // Changes to a list that carries the reminders reschedule as well.
     ctx.server.onJson("POST", "/tasks/", 201, serverTask("t3", "Third"));
-    EXPECT_TRUE(test::await(store.addTask(QStringLiteral("tok"), QStringLiteral("u1"), newTask("Third"))));
+    EXPECT_TRUE(test::await(store.addTask(QStringLiteral("u1"), newTask("Third"))));
     ASSERT_EQ(reminders.size(), 2);
     EXPECT_EQ(test::idsOf(reminders.at(1).at(0).value<QList<Task>>()), (QStringList{"t3", "t1", "t2"}));
 }
@@ -86,17 +87,16 @@ TEST_F(TaskProviderTest, UnfilteredServerLoadFeedsTheReminderSchedule)
 TEST_F(TaskProviderTest, CompletedOrDeletedTasksLeaveTheSchedule)
 {
     serveList({serverTask("t1", "First"), serverTask("t2", "Second"), serverTask("t3", "Third")});
-    test::await(store.loadTasks(QStringLiteral("tok"), QStringLiteral("u1")));
+    test::await(store.loadTasks(QStringLiteral("u1")));
     QSignalSpy reminders(&store, &TaskProvider::remindersSourceChanged);
     ctx.server.on("PUT", "/tasks/*", RestReply{.drop = true});
     ctx.server.on("DELETE", "/tasks/*", RestReply{.drop = true});
 
-    EXPECT_TRUE(
-        test::await(store.updateTask(QStringLiteral("t1"), QStringLiteral("completed"), QStringLiteral("tok"), {})));
+    EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("t1"), QStringLiteral("completed"), {})));
     ASSERT_EQ(reminders.size(), 1);
     EXPECT_EQ(test::idsOf(reminders.last().at(0).value<QList<Task>>()), (QStringList{"t2", "t3"}));
 
-    EXPECT_TRUE(test::await(store.deleteTask(QStringLiteral("t2"), QStringLiteral("tok"))));
+    EXPECT_TRUE(test::await(store.deleteTask(QStringLiteral("t2"))));
     ASSERT_EQ(reminders.size(), 2);
     EXPECT_EQ(test::idsOf(reminders.last().at(0).value<QList<Task>>()), (QStringList{"t3"}));
     // The store still shows the finished task.
@@ -109,7 +109,7 @@ TEST_F(TaskProviderTest, CachedListsShowAsOfflineUntilTheNextServerRead)
     EXPECT_FALSE(store.isOffline());
     for (const RestReply &reply : {RestReply{.drop = true}, RestReply::json(500, R"({"detail":"boom"})")}) {
         ctx.server.on("GET", "/tasks/", reply);
-        test::await(store.loadTasks(QStringLiteral("tok"), QStringLiteral("u1")));
+        test::await(store.loadTasks(QStringLiteral("u1")));
         EXPECT_EQ(test::idsOf(store.tasks()), (QStringList{"t1", "t2"}));
         EXPECT_TRUE(store.isOffline());
     }
@@ -136,9 +136,9 @@ TEST_F(TaskProviderTest, FilteredCachedOrRejectedListsLeaveTheScheduleAlone)
         test::session().setToken(c.token);
         QSignalSpy reminders(&store, &TaskProvider::remindersSourceChanged);
         ctx.server.onJson("GET", "/tasks/", c.replyStatus, QJsonArray{serverTask("d1", "Done", "completed")});
-        test::await(store.loadTasks(c.token, QStringLiteral("u1"), c.status));
+        test::await(store.loadTasks(QStringLiteral("u1"), c.status));
         ctx.server.onJson("POST", "/tasks/", 201, serverTask("n1", "New"));
-        test::await(store.addTask(c.token, QStringLiteral("u1"), newTask("New")));
+        test::await(store.addTask(QStringLiteral("u1"), newTask("New")));
         EXPECT_EQ(reminders.size(), 0) << c.name;
     }
 }
@@ -149,7 +149,7 @@ TEST_F(TaskProviderTest, OfflineAddPutsTheClientTaskFirstAndCountsIt)
     ctx.server.on("POST", "/tasks/", RestReply{.drop = true});
     QSignalSpy changed(&store, &TaskProvider::changed);
 
-    EXPECT_TRUE(test::await(store.addTask(QStringLiteral("tok"), QStringLiteral("u1"), newTask("Offline"))));
+    EXPECT_TRUE(test::await(store.addTask(QStringLiteral("u1"), newTask("Offline"))));
 
     EXPECT_EQ(store.dataVersion(), 1);
     EXPECT_EQ(store.tasks().size(), 3);
@@ -159,14 +159,14 @@ TEST_F(TaskProviderTest, OfflineAddPutsTheClientTaskFirstAndCountsIt)
     EXPECT_FALSE(store.error());
     EXPECT_GE(changed.size(), 2);
 
-    EXPECT_TRUE(test::await(store.addTask(std::nullopt, QStringLiteral("u1"), newTask("Another"))));
+    EXPECT_TRUE(test::await(store.addTask(QStringLiteral("u1"), newTask("Another"))));
     EXPECT_EQ(store.dataVersion(), 2);
 }
 
 TEST_F(TaskProviderTest, AddWithEmptyReplyAddsNothing)
 {
     ctx.server.on("POST", "/tasks/", RestReply::empty(201));
-    EXPECT_TRUE(test::await(store.addTask(QStringLiteral("tok"), QStringLiteral("u1"), newTask("x"))));
+    EXPECT_TRUE(test::await(store.addTask(QStringLiteral("u1"), newTask("x"))));
     EXPECT_TRUE(store.tasks().isEmpty());
     EXPECT_EQ(store.dataVersion(), 0);
 }
@@ -179,18 +179,18 @@ TEST_F(TaskProviderTest, FailedWritesReportFailureWithTheirTexts)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     LocalDatabase broken(ctx.path(QStringLiteral("blocked/cache.db")));
-    TaskService::instance().setDatabase(&broken);
+    test::useCache(broken, test::CacheUsers::Tasks);
 
-    EXPECT_FALSE(test::await(store.addTask(std::nullopt, QStringLiteral("u1"), newTask("x"))));
+    EXPECT_FALSE(test::await(store.addTask(QStringLiteral("u1"), newTask("x"))));
     EXPECT_EQ(store.error(), TaskProvider::addFailedText);
     EXPECT_TRUE(store.isOffline());
     EXPECT_EQ(store.dataVersion(), 0);
 
-    EXPECT_FALSE(test::await(store.updateTask(QStringLiteral("t1"), QStringLiteral("completed"), std::nullopt)));
+    EXPECT_FALSE(test::await(store.updateTask(QStringLiteral("t1"), QStringLiteral("completed"))));
     EXPECT_EQ(store.error(), TaskProvider::updateFailedText);
     EXPECT_EQ(store.tasks().first()["status"], QJsonValue("pending"));
 
-    EXPECT_FALSE(test::await(store.deleteTask(QStringLiteral("t1"), std::nullopt)));
+    EXPECT_FALSE(test::await(store.deleteTask(QStringLiteral("t1"))));
     EXPECT_EQ(store.error(), TaskProvider::deleteFailedText);
     EXPECT_EQ(store.tasks().size(), 2);
     EXPECT_FALSE(store.isLoading());
@@ -201,8 +201,7 @@ TEST_F(TaskProviderTest, OfflineUpdateIsLaidOverTheShownTask)
     loadFromServer();
     ctx.server.on("PUT", "/tasks/t1", RestReply{.drop = true});
 
-    EXPECT_TRUE(
-        test::await(store.updateTask(QStringLiteral("t1"), QStringLiteral("completed"), QStringLiteral("tok"))));
+    EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("t1"), QStringLiteral("completed"))));
 
     const Task shown = store.tasks().first();
     EXPECT_EQ(shown.title(), QStringLiteral("First"));
@@ -216,12 +215,11 @@ TEST_F(TaskProviderTest, OfflineUpdateOfATaskMissingFromTheCacheStoresItWhole)
     loadFromServer();
     // The list came from the server but the cache has lost the task.
     LocalDatabase fresh(ctx.path(QStringLiteral("fresh.db")));
-    TaskService::instance().setDatabase(&fresh);
+    test::useCache(fresh, test::CacheUsers::Tasks);
 
     TaskChanges changes;
     changes.description = QJsonValue(QJsonValue::Null);
-    EXPECT_TRUE(
-        test::await(store.updateTask(QStringLiteral("t2"), QStringLiteral("in_progress"), std::nullopt, changes)));
+    EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("t2"), QStringLiteral("in_progress"), changes)));
 
     const auto pending = fresh.getPendingSync(QStringLiteral("u1"), QStringLiteral("tasks"));
     ASSERT_EQ(pending.size(), 1);
@@ -242,14 +240,13 @@ TEST_F(TaskProviderTest, UpdateSendsClearedFieldsAndUnknownIdChangesNothing)
     changes.reminder = QJsonValue(QJsonValue::Null);
     changes.personIds = QJsonValue(QJsonValue::Null);
 
-    EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("t2"), std::nullopt, QStringLiteral("tok"), changes)));
+    EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("t2"), std::nullopt, changes)));
     EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/tasks/t2").first()),
               (QJsonObject{{"reminder", QJsonValue::Null}, {"person_ids", QJsonArray()}}));
     EXPECT_TRUE(store.tasks()[1]["reminder"].isNull());
 
     const QList<Task> before = store.tasks();
-    EXPECT_TRUE(
-        test::await(store.updateTask(QStringLiteral("zz"), QStringLiteral("completed"), QStringLiteral("tok"))));
+    EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("zz"), QStringLiteral("completed"))));
     EXPECT_EQ(test::idsOf(store.tasks()), test::idsOf(before));
     EXPECT_FALSE(store.isOffline());
 }
@@ -258,7 +255,7 @@ TEST_F(TaskProviderTest, OfflineDeleteRemovesTheTask)
 {
     loadFromServer();
     db.cacheTasks({serverTask("t1", "First")});
-    EXPECT_TRUE(test::await(store.deleteTask(QStringLiteral("t1"), std::nullopt)));
+    EXPECT_TRUE(test::await(store.deleteTask(QStringLiteral("t1"))));
     EXPECT_EQ(test::idsOf(store.tasks()), (QStringList{"t2"}));
     EXPECT_FALSE(store.isOffline());
 }
@@ -270,9 +267,9 @@ TEST_F(TaskProviderTest, AnOvertakenLoadDropsItsResult)
         RestReply{.status = 200, .body = toJsonBytes(QJsonArray{serverTask("old", "Old")}), .delayMs = 300});
     ctx.server.enqueueJson("GET", "/tasks/", 200, QJsonArray{serverTask("new", "New")});
 
-    QCoro::Task<void> slow = store.loadTasks(QStringLiteral("tok"), QStringLiteral("u1"));
+    QCoro::Task<void> slow = store.loadTasks(QStringLiteral("u1"));
     test::spinUntil([&] { return ctx.server.count("GET", "/tasks/") == 1; });
-    test::await(store.loadTasks(QStringLiteral("tok"), QStringLiteral("u1")));
+    test::await(store.loadTasks(QStringLiteral("u1")));
     test::await(std::move(slow));
 
     EXPECT_EQ(test::idsOf(store.tasks()), (QStringList{"new"}));
@@ -305,7 +302,7 @@ TEST_F(TaskProviderTest, ASaveThatMeetsAnotherProcesssLockWaitsOnTheTimersNotOnT
         SCOPED_TRACE(released ? "the lock goes" : "the lock stays");
         std::optional<bool> saved;
         const auto save = [&]() -> QCoro::Task<void> {
-            saved = co_await store.updateTask(QStringLiteral("t1"), QStringLiteral("completed"), std::nullopt);
+            saved = co_await store.updateTask(QStringLiteral("t1"), QStringLiteral("completed"));
         };
         const qint64 start = timers.elapsed();
         auto running = save();

@@ -2,11 +2,13 @@
 
 #include "services/api_client.h"
 #include "services/local_database.h"
+#include "services/transaction_service.h"
 #include "utils/exceptions.h"
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -51,7 +53,7 @@ class TransactionProviderTest : public testing::Test {
 protected:
     TransactionProviderTest() : db(ctx.path("cache.db"))
     {
-        service().setDatabase(&db);
+        test::useCache(db);
         // Signed in unless a test signs out.
         test::session().setToken(QStringLiteral("tok"));
         QObject::connect(&store, &TransactionProvider::changed, [this] {
@@ -60,7 +62,7 @@ protected:
     }
     ~TransactionProviderTest() override
     {
-        service().setDatabase(nullptr);
+        test::dropCache();
         test::session().setToken(std::nullopt);
         ApiClient::onUnauthorized = nullptr;
     }
@@ -69,7 +71,7 @@ protected:
     void showRows(const QJsonArray &rows)
     {
         ctx.server.enqueueJson("GET", "/transactions/", 200, rows);
-        test::await(store.loadTransactions(QStringLiteral("tok"), QStringLiteral("u1")));
+        test::await(store.loadTransactions(QStringLiteral("u1")));
         snapshots.clear();
         ctx.server.clearRequests();
     }
@@ -96,8 +98,7 @@ TEST_F(TransactionProviderTest, StartsEmpty)
 TEST_F(TransactionProviderTest, LoadReplacesTheListAndNotifiesAtStartAndEnd)
 {
     ctx.server.onJson("GET", "/transactions/", 200, QJsonArray{tx("t2", "2024-03-06"), tx("t1")});
-    test::await(
-        store.loadTransactions(QStringLiteral("tok"), QStringLiteral("u1"), QDate(2024, 3, 1), QDate(2024, 3, 31)));
+    test::await(store.loadTransactions(QStringLiteral("u1"), QDate(2024, 3, 1), QDate(2024, 3, 31)));
 
     EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"t2", "t1"}));
     ASSERT_EQ(snapshots.size(), 2);
@@ -115,7 +116,7 @@ TEST_F(TransactionProviderTest, LoadWithoutTokenShowsTheUsersCache)
 {
     db.cacheTransactions({tx("cached")});
     test::session().setToken(std::nullopt);
-    test::await(store.loadTransactions(std::nullopt, QStringLiteral("u1")));
+    test::await(store.loadTransactions(QStringLiteral("u1")));
     EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"cached"}));
     EXPECT_TRUE(store.isOffline());
     EXPECT_TRUE(ctx.server.requests().isEmpty());
@@ -147,13 +148,13 @@ TEST_F(TransactionProviderTest, OfflineFollowsWhereTheListCameFrom)
             showRows({});
         } else {
             test::session().setToken(std::nullopt);
-            test::await(store.loadTransactions(std::nullopt, QStringLiteral("u1")));
+            test::await(store.loadTransactions(QStringLiteral("u1")));
             test::session().setToken(QStringLiteral("tok"));
         }
         ASSERT_EQ(store.isOffline(), !c.offline);
 
         ctx.server.enqueue("GET", "/transactions/", c.reply);
-        test::await(store.loadTransactions(QStringLiteral("tok"), QStringLiteral("u1")));
+        test::await(store.loadTransactions(QStringLiteral("u1")));
         EXPECT_EQ(store.isOffline(), c.offline);
         EXPECT_EQ(test::idsOf(store.transactions()), c.ids);
     }
@@ -168,12 +169,12 @@ TEST_F(TransactionProviderTest, AnOvertakenLoadDropsItsResult)
 
     bool firstDone = false;
     auto first = [&]() -> QCoro::Task<void> {
-        co_await store.loadTransactions(QStringLiteral("tok"), QStringLiteral("u1"), QDate(2024, 1, 1));
+        co_await store.loadTransactions(QStringLiteral("u1"), QDate(2024, 1, 1));
         firstDone = true;
     };
     auto running = first();
     test::spinUntil([&] { return ctx.server.requests().size() == 1; });
-    test::await(store.loadTransactions(QStringLiteral("tok"), QStringLiteral("u1"), QDate(2024, 2, 1)));
+    test::await(store.loadTransactions(QStringLiteral("u1"), QDate(2024, 2, 1)));
     ASSERT_TRUE(test::spinUntil([&] { return firstDone; }));
 
     EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"fresh"}));
@@ -185,7 +186,7 @@ TEST_F(TransactionProviderTest, CreateWithoutConnectionKeepsTheLocalRecordOnShow
     showRows({tx("t1")});
     ctx.server.on("POST", "/transactions/", RestReply{.drop = true});
 
-    const bool saved = test::await(store.createTransaction(coffee(), QStringLiteral("tok"), QStringLiteral("u1")));
+    const bool saved = test::await(store.createTransaction(coffee(), QStringLiteral("u1")));
 
     EXPECT_TRUE(saved);
     ASSERT_EQ(store.transactions().size(), 2);
@@ -217,7 +218,7 @@ TEST_F(TransactionProviderTest, FailedCreatesReportWithoutRaisingTheVersion)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ctx.server.enqueue("POST", "/transactions/", c.reply);
-        const bool saved = test::await(store.createTransaction(coffee(), QStringLiteral("tok"), QStringLiteral("u1")));
+        const bool saved = test::await(store.createTransaction(coffee(), QStringLiteral("u1")));
         EXPECT_FALSE(saved);
         EXPECT_EQ(store.error(), c.error);
         EXPECT_TRUE(store.isOffline());
@@ -230,7 +231,7 @@ TEST_F(TransactionProviderTest, FailedCreatesReportWithoutRaisingTheVersion)
 TEST_F(TransactionProviderTest, ALoadAfterAFailedCreateClearsOfflineButKeepsTheError)
 {
     ctx.server.enqueue("POST", "/transactions/", RestReply::empty(201));
-    test::await(store.createTransaction(coffee(), QStringLiteral("tok"), QStringLiteral("u1")));
+    test::await(store.createTransaction(coffee(), QStringLiteral("u1")));
     ASSERT_TRUE(store.isOffline());
 
     showRows({tx("t1")});
@@ -242,7 +243,7 @@ TEST_F(TransactionProviderTest, OnlineCreatePutsTheServersRecordFirst)
 {
     showRows({tx("t1")});
     ctx.server.onJson("POST", "/transactions/", 201, tx("srv", "2024-03-07", 0.1));
-    EXPECT_TRUE(test::await(store.createTransaction(coffee(), QStringLiteral("tok"), QStringLiteral("u1"))));
+    EXPECT_TRUE(test::await(store.createTransaction(coffee(), QStringLiteral("u1"))));
     EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"srv", "t1"}));
     EXPECT_EQ(store.dataVersion(), 1);
 }
@@ -255,7 +256,7 @@ TEST_F(TransactionProviderTest, UpdateReplacesTheRecordOnShowAndKeepsFieldsNotSe
 
     // Without a token the update is kept locally and answers with the sent fields only.
     test::session().setToken(std::nullopt);
-    EXPECT_TRUE(test::await(store.updateTransaction(QStringLiteral("t1"), changes, std::nullopt)));
+    EXPECT_TRUE(test::await(store.updateTransaction(QStringLiteral("t1"), changes)));
     test::session().setToken(QStringLiteral("tok"));
     EXPECT_EQ(store.transactions()[0]["amount"].toDouble(), 12.5);
     EXPECT_EQ(store.transactions()[0]["date"].toString(), "2024-03-05");
@@ -264,7 +265,7 @@ TEST_F(TransactionProviderTest, UpdateReplacesTheRecordOnShowAndKeepsFieldsNotSe
 
     // A transaction not on show: saved, and the list stays as it was.
     ctx.server.onJson("PUT", "/transactions/elsewhere", 200, tx("elsewhere"));
-    EXPECT_TRUE(test::await(store.updateTransaction(QStringLiteral("elsewhere"), changes, QStringLiteral("tok"))));
+    EXPECT_TRUE(test::await(store.updateTransaction(QStringLiteral("elsewhere"), changes)));
     EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"t1", "t2"}));
 }
 
@@ -274,7 +275,7 @@ TEST_F(TransactionProviderTest, UpdateAcceptedWithAnEmptyBodyShowsTheSentFields)
     ctx.server.on("PUT", "/transactions/t1", RestReply::empty(200));
     TransactionChanges changes;
     changes.amount = 3;
-    EXPECT_TRUE(test::await(store.updateTransaction(QStringLiteral("t1"), changes, QStringLiteral("tok"))));
+    EXPECT_TRUE(test::await(store.updateTransaction(QStringLiteral("t1"), changes)));
     EXPECT_FALSE(store.error());
     EXPECT_FALSE(store.isOffline());
     ASSERT_EQ(store.transactions().size(), 1);
@@ -289,10 +290,10 @@ TEST_F(TransactionProviderTest, RejectedUpdateAndDeleteAreFailuresWithTheServers
     ctx.server.onJson("DELETE", "/transactions/t1", 403, QJsonObject{});
     TransactionChanges changes;
     changes.amount = 3;
-    EXPECT_FALSE(test::await(store.updateTransaction(QStringLiteral("t1"), changes, QStringLiteral("tok"))));
+    EXPECT_FALSE(test::await(store.updateTransaction(QStringLiteral("t1"), changes)));
     EXPECT_EQ(store.error(), "更新失败，请稍后重试");
     EXPECT_EQ(store.transactions().first()["amount"].toDouble(), 10.0);
-    EXPECT_FALSE(test::await(store.deleteTransaction(QStringLiteral("t1"), QStringLiteral("tok"))));
+    EXPECT_FALSE(test::await(store.deleteTransaction(QStringLiteral("t1"))));
     EXPECT_EQ(store.error(), "删除失败，请稍后重试");
     EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"t1"}));
     EXPECT_TRUE(db.getLocallyUpdatedIds("transactions").isEmpty());  // nothing left to push again
@@ -302,8 +303,8 @@ TEST_F(TransactionProviderTest, DeleteRemovesTheRecordOnlineAndOffline)
 {
     showRows({tx("t1"), tx("t2")});
     ctx.server.onJson("DELETE", "/transactions/t1", 200, QJsonObject{{"status", "deleted"}});
-    EXPECT_TRUE(test::await(store.deleteTransaction(QStringLiteral("t1"), QStringLiteral("tok"))));
-    EXPECT_TRUE(test::await(store.deleteTransaction(QStringLiteral("t2"), std::nullopt)));
+    EXPECT_TRUE(test::await(store.deleteTransaction(QStringLiteral("t1"))));
+    EXPECT_TRUE(test::await(store.deleteTransaction(QStringLiteral("t2"))));
     EXPECT_TRUE(store.transactions().isEmpty());
     EXPECT_FALSE(store.isOffline());
     EXPECT_EQ(snapshots.size(), 4);
@@ -316,19 +317,19 @@ TEST_F(TransactionProviderTest, WritesThatTheCacheCannotKeepFailWithTheirTexts)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     LocalDatabase broken(ctx.path("blocker/cache.db"));
-    service().setDatabase(&broken);
+    test::useCache(broken, test::CacheUsers::Transactions);
     test::session().setToken(std::nullopt);
 
-    EXPECT_FALSE(test::await(store.deleteTransaction(QStringLiteral("t1"), std::nullopt)));
+    EXPECT_FALSE(test::await(store.deleteTransaction(QStringLiteral("t1"))));
     EXPECT_EQ(store.error(), "删除失败，请稍后重试");
     EXPECT_TRUE(store.isOffline());
     EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"t1"}));
 
     TransactionChanges changes;
     changes.amount = 1;
-    EXPECT_FALSE(test::await(store.updateTransaction(QStringLiteral("t1"), changes, std::nullopt)));
+    EXPECT_FALSE(test::await(store.updateTransaction(QStringLiteral("t1"), changes)));
     EXPECT_EQ(store.error(), "更新失败，请稍后重试");
-    EXPECT_FALSE(test::await(store.createTransaction(coffee(), std::nullopt, QStringLiteral("u1"))));
+    EXPECT_FALSE(test::await(store.createTransaction(coffee(), QStringLiteral("u1"))));
     EXPECT_EQ(store.error(), "创建失败，请稍后重试");
     EXPECT_EQ(store.dataVersion(), 0);
 }
@@ -342,7 +343,7 @@ TEST_F(TransactionProviderTest, CategoryListsFollowParentAndExactDirection)
                    QJsonObject{{"id", "food"}, {"name", "餐饮"}, {"direction", "expense"}, {"parent_id", ""}},
                    QJsonObject{{"id", "odd"}, {"name", "大写"}, {"direction", "Income"}},
                    QJsonObject{{"id", "lunch"}, {"name", "午餐"}, {"direction", "expense"}, {"parent_id", "food"}}});
-    test::await(store.loadCategories(QStringLiteral("tok")));
+    test::await(store.loadCategories());
 
     EXPECT_EQ(test::idsOf(store.incomeCategories()), QStringList({"salary"}));
     EXPECT_EQ(test::idsOf(store.expenseCategories()), QStringList({"food"}));
@@ -355,7 +356,7 @@ TEST_F(TransactionProviderTest, LoadAccountsSendsTheSessionsToken)
 {
     test::session().setToken(QStringLiteral("earlier"));
     ctx.server.onJson("GET", "/accounts/", 200, QJsonArray{QJsonObject{{"id", "a1"}, {"name", "现金"}}});
-    test::await(store.loadAccounts(std::nullopt, QStringLiteral("u1")));
+    test::await(store.loadAccounts(QStringLiteral("u1")));
     EXPECT_EQ(ctx.server.requests().size(), 1);
 }
 
@@ -364,27 +365,26 @@ TEST_F(TransactionProviderTest, AccountWritesChangeTheListAndPassFailuresOn)
     ctx.server.onJson(
         "GET", "/accounts/", 200,
         QJsonArray{QJsonObject{{"id", "a1"}, {"name", "现金"}}, QJsonObject{{"id", "a2"}, {"name", "银行卡"}}});
-    test::await(store.loadAccounts(QStringLiteral("tok"), QStringLiteral("u1")));
+    test::await(store.loadAccounts(QStringLiteral("u1")));
 
     ctx.server.onJson("POST", "/accounts/", 201, QJsonObject{{"id", "a3"}, {"name", "钱包"}});
-    const QJsonValue created =
-        test::await(store.createAccount("wallet", "钱包", std::nullopt, QStringLiteral("tok"), 5.0));
+    const QJsonValue created = test::await(store.createAccount("wallet", "钱包", std::nullopt, 5.0));
     EXPECT_EQ(created.toObject().value("id").toString(), "a3");
     EXPECT_EQ(test::idsOf(store.accounts()), QStringList({"a1", "a2", "a3"}));
 
     ctx.server.onJson("PUT", "/accounts/a2", 200, QJsonObject{{"id", "a2"}, {"name", "工资卡"}});
     AccountChanges changes{.name = "工资卡", .accountType = "bank"};
-    test::await(store.updateAccount(QStringLiteral("a2"), changes, QStringLiteral("tok")));
+    test::await(store.updateAccount(QStringLiteral("a2"), changes));
     EXPECT_EQ(store.accounts()[1].name(), "工资卡");
 
     ctx.server.onJson("DELETE", "/accounts/a1", 200, QJsonObject{{"status", "deleted"}});
-    test::await(store.deleteAccount(QStringLiteral("a1"), QStringLiteral("tok")));
+    test::await(store.deleteAccount(QStringLiteral("a1")));
     EXPECT_EQ(test::idsOf(store.accounts()), QStringList({"a2", "a3"}));
 
     ctx.server.onJson("DELETE", "/accounts/a2", 409, QJsonObject{{"detail", "该账户有 3 条交易记录，无法删除"}});
     ctx.server.onJson("POST", "/transaction-categories/", 500, QJsonObject{});
-    EXPECT_THROW(test::await(store.deleteAccount(QStringLiteral("a2"), QStringLiteral("tok"))), ApiFailure);
-    EXPECT_THROW(test::await(store.createTransactionCategory("expense", "咖啡", QStringLiteral("tok"))), ApiFailure);
+    EXPECT_THROW(test::await(store.deleteAccount(QStringLiteral("a2"))), ApiFailure);
+    EXPECT_THROW(test::await(store.createTransactionCategory("expense", "咖啡")), ApiFailure);
     EXPECT_EQ(test::idsOf(store.accounts()), QStringList({"a2", "a3"}));
     EXPECT_EQ(store.dataVersion(), 0);
 }
@@ -395,13 +395,11 @@ TEST_F(TransactionProviderTest, PassThroughReadsNeverNotify)
     ctx.server.onJson("GET", "/accounts/a1/statement", 200, QJsonObject{{"entries", QJsonArray{}}});
     ctx.server.onJson("POST", "/ai/parse-transaction", 500, QJsonObject{});
 
-    EXPECT_EQ(test::await(store.getAccountTransactionCount("a1", QStringLiteral("tok"))), 3);
-    EXPECT_TRUE(
-        test::await(store.loadAccountStatement("a1", QDate(2024, 3, 1), QDate(2024, 3, 31), QStringLiteral("tok"))));
-    EXPECT_THROW(test::await(store.parseTransaction("请张三吃饭300", QStringLiteral("tok"))), ApiFailure);
+    EXPECT_EQ(test::await(store.getAccountTransactionCount("a1")), 3);
+    EXPECT_TRUE(test::await(store.loadAccountStatement("a1", QDate(2024, 3, 1), QDate(2024, 3, 31))));
+    EXPECT_THROW(test::await(store.parseTransaction("请张三吃饭300")), ApiFailure);
     // Signed out, the statement is not asked for.
     test::session().setToken(std::nullopt);
-    EXPECT_EQ(test::await(store.loadAccountStatement("a1", QDate(2024, 3, 1), QDate(2024, 3, 31), std::nullopt)),
-              std::nullopt);
+    EXPECT_EQ(test::await(store.loadAccountStatement("a1", QDate(2024, 3, 1), QDate(2024, 3, 31))), std::nullopt);
     EXPECT_TRUE(snapshots.isEmpty());
 }

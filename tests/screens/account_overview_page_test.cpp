@@ -25,6 +25,7 @@
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -59,12 +60,10 @@ class AccountOverviewPageTest : public testing::Test {
 protected:
     AccountOverviewPageTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        PersonService::instance().setDatabase(&db);
-        TransactionService::instance().setDatabase(&db);
+        test::useCache(db);
         Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 14), QTime(15, 0))));
         stores =
             std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
-        stores->persons().setDatabase(&db);
         nav = new Navigator([](const QString &) { return new QWidget; });
         nav->push(new QWidget);
         nav->resize(600, 900);
@@ -80,8 +79,7 @@ protected:
         delete nav;
         test::spinUntil([&] { return !stores->persons().isLoading(); });
         Platform::setClock(nullptr);
-        PersonService::instance().setDatabase(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
+        test::dropCache();
     }
 
     AccountOverviewPage *open()

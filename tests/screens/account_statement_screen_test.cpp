@@ -12,6 +12,7 @@
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ class AccountStatementScreenTest : public testing::Test {
 protected:
     AccountStatementScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        TransactionService::instance().setDatabase(&db);
+        test::useCache(db);
         Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 14), QTime(15, 0))));
         stores =
             std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
@@ -71,7 +72,7 @@ protected:
     {
         screen.reset();
         Platform::setClock(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
+        test::dropCache();
     }
 
     void open(std::optional<QString> icon = QStringLiteral("💰"))

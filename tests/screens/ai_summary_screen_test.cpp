@@ -1,6 +1,7 @@
 #include "screens/ai_summary_screen.h"
 
 #include "platform/platform.h"
+#include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "services/ai_summary_service.h"
 #include "services/preferences.h"
@@ -35,7 +36,8 @@ protected:
         if (!qEnvironmentVariableIsEmpty("QUILLMOSS_GRAB_DIR"))
             theme::apply(*qApp);
         Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 7), QTime(21, 15))));
-        auth = ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok"));
+        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+        auth = &stores->auth();
         open();
     }
     void TearDown() override
@@ -51,7 +53,7 @@ protected:
         window->resize(800, 900);
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        screen = new AISummaryScreen(*auth, window.get());
+        screen = new AISummaryScreen(*stores, window.get());
         layout->addWidget(screen);
         window->show();
         ToastHost *host = ToastHost::of(window.get());
@@ -101,7 +103,8 @@ protected:
     }
 
     TestContext ctx;
-    std::unique_ptr<AuthProvider> auth;
+    std::unique_ptr<AppStores> stores;
+    AuthProvider *auth = nullptr;
     std::unique_ptr<QWidget> window;
     AISummaryScreen *screen = nullptr;
     QStringList bars;

@@ -23,6 +23,7 @@
 
 #include "support/async_test.h"
 #include "support/settle.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -38,16 +39,13 @@ protected:
     void SetUp() override
     {
         database = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
-        TaskService::instance().setDatabase(database.get());
-        PersonService::instance().setDatabase(database.get());
-        TransactionService::instance().setDatabase(database.get());
+        test::useCache(*database);
         ctx.server.onJson("GET", "/tasks/reminders", 200, QJsonArray());
         ctx.server.onJson("POST", "/tasks/reminders/ack", 200, QJsonObject{{"ok", true}});
         ctx.server.onJson("GET", "/tasks/", 200, QJsonArray());
         ctx.server.onJson("GET", "/persons/", 200, QJsonArray());
         ctx.server.onJson("GET", "/transactions/", 200, QJsonArray());
         stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
-        stores->persons().setDatabase(database.get());
         // A finished guide keeps its start page out of the tests about other things.
         ctx.preferences->setBool(OnboardingService::doneKey("u1"), true);
     }
@@ -64,9 +62,7 @@ protected:
         MainScreen::setPageFactory({});
         ReminderService::instance().stop();
         ReminderService::instance().onReminders = nullptr;
-        TaskService::instance().setDatabase(nullptr);
-        PersonService::instance().setDatabase(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
+        test::dropCache();
     }
 
     void open(int width = 1280)

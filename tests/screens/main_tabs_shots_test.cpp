@@ -138,7 +138,7 @@ TEST_F(MainTabsShots, NoValgrindAccountPages)
         EditProfileScreen edit(*stores, stores->auth().user().value_or(QJsonObject{}));
         save(edit, "edit_profile");
     }
-    test::await(stores->persons().loadPersons(std::nullopt, userId, true));
+    test::await(stores->persons().loadPersons(userId, true));
     ASSERT_FALSE(stores->persons().persons().isEmpty());
     PersonProfileScreen profile(*stores, stores->persons().persons().first().toJson());
     profile.resize(1280, 800);
@@ -149,7 +149,7 @@ TEST_F(MainTabsShots, NoValgrindAccountPages)
 
 TEST_F(MainTabsShots, NoValgrindMorePages)
 {
-    test::await(stores->persons().loadPersons(std::nullopt, userId, true));
+    test::await(stores->persons().loadPersons(userId, true));
     ASSERT_FALSE(stores->persons().persons().isEmpty());
     const Person first = stores->persons().persons().first();
     const auto save = [this](QWidget &page, const char *name, const std::function<bool()> &ready = {}) {
@@ -181,7 +181,7 @@ TEST_F(MainTabsShots, NoValgrindMorePages)
         save(path, "person_path", [&] { return !path.isLoading(); });
     }
     {
-        AISummaryScreen summary(stores->auth());
+        AISummaryScreen summary(*stores);
         save(summary, "ai_summary");
     }
     {

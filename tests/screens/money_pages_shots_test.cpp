@@ -179,7 +179,7 @@ TEST_F(MoneyPagesShots, NoValgrindAccountPickerAndTheLinkedPerson)
 {
     const int flashTime = QApplication::cursorFlashTime();
     QApplication::setCursorFlashTime(0);
-    test::await(stores->transactions().loadAccounts(stores->auth().token(), stores->auth().userId()));
+    test::await(stores->transactions().loadAccounts(stores->auth().userId()));
     for (int width : {1280, 600}) {
         // An expense with its person and account chosen: the chip, the balance.
         const Transaction record(QJsonObject{{"id", "shot"},

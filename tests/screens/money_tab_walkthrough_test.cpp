@@ -29,6 +29,7 @@
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/settle_for_shot.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -51,20 +52,17 @@ protected:
         ASSERT_NE(dev.start(), 0);
         ASSERT_TRUE(ServerConfig::setBaseUrl(dev.baseUrl()));
         db = std::make_unique<LocalDatabase>(ctx.path("cache.db"));
-        TransactionService::instance().setDatabase(db.get());
-        PersonService::instance().setDatabase(db.get());
-        TaskService::instance().setDatabase(db.get());
+        test::useCache(*db);
         userId = dev.addUser("moss_user", "secret123");
         zhang = dev.addRecord(userId, "persons", {{"name", "张三"}, {"company", "Moss"}});
         auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
         test::await(auth->login("moss_user", "secret123"));
         ASSERT_TRUE(auth->token());
         stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
-        stores->persons().setDatabase(db.get());
         test::await(TransactionService::instance().createAccount("现金", "cash", 1000.0));
         test::await(TransactionService::instance().createAccount("招商银行", "bank", 5000.0));
         test::await(TransactionService::instance().createAccount("张三往来", "iou", 0.0, zhang.value("id").toString()));
-        test::await(stores->persons().loadPersons(stores->auth().token(), stores->auth().userId()));
+        test::await(stores->persons().loadPersons(stores->auth().userId()));
 
         nav = new Navigator([](const QString &) { return new QWidget; });
         nav->resize(GetParam(), 800);
@@ -77,9 +75,7 @@ protected:
     {
         delete nav;
         EXPECT_TRUE(test::settle());
-        TransactionService::instance().setDatabase(nullptr);
-        PersonService::instance().setDatabase(nullptr);
-        TaskService::instance().setDatabase(nullptr);
+        test::dropCache();
     }
 
     void settle()

@@ -13,6 +13,7 @@
 
 #include "support/async_test.h"
 #include "support/settle.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include "dev_server.h"
@@ -45,7 +46,7 @@ protected:
         ASSERT_TRUE(ServerConfig::setBaseUrl(server.baseUrl()));
         userId = server.addUser(QStringLiteral("alice"), QStringLiteral("secret123"));
         db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("quillmoss.db")));
-        PersonService::instance().setDatabase(db.get());
+        test::useCache(*db);
         auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
         test::await(auth->login(QStringLiteral("alice"), QStringLiteral("secret123")));
         ASSERT_TRUE(auth->token());
@@ -83,7 +84,7 @@ protected:
     {
         delete nav;
         EXPECT_TRUE(test::settle());
-        PersonService::instance().setDatabase(nullptr);
+        test::dropCache();
     }
 
     void relate(const QString &a, const QString &b, const QString &type, bool directed)

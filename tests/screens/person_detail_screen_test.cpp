@@ -25,6 +25,7 @@
 #include "support/qt_printers.h"
 #include "support/settle.h"
 #include "support/shown_text.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -65,12 +66,9 @@ class PersonFormPageTest : public testing::Test {
 protected:
     PersonFormPageTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        PersonService::instance().setDatabase(&db);
-        TaskService::instance().setDatabase(&db);
-        TransactionService::instance().setDatabase(&db);
+        test::useCache(db);
         RelationTypeStore::resetForTesting();
         stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
-        stores->persons().setDatabase(&db);
         window.resize(480, 900);
         window.show();
         ToastHost::of(&window)->setTimeScale(0.01);
@@ -96,9 +94,7 @@ protected:
         test::spinUntil([&] { return !stores->persons().isLoading(); });
         EXPECT_TRUE(test::settle());
         PhoneDialer::setLauncher({});
-        PersonService::instance().setDatabase(nullptr);
-        TaskService::instance().setDatabase(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
+        test::dropCache();
         RelationTypeStore::resetForTesting();
     }
 
@@ -153,7 +149,7 @@ protected:
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         broken = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("blocker/db/quillmoss.db")));
-        PersonService::instance().setDatabase(broken.get());
+        test::useCache(*broken, test::CacheUsers::Persons);
     }
 
     TestContext ctx;

@@ -24,6 +24,7 @@
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/settle.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -79,7 +80,7 @@ protected:
     void SetUp() override
     {
         RelationTypeStore::resetForTesting();
-        PersonService::instance().setDatabase(&db);
+        test::useCache(db);
         // Pages of the scripted people, as the server cuts them.
         ctx.server.onHandler("GET", "/persons/", [this](const RestRequest &request) {
             const int page = request.queryValue("page").toInt();
@@ -98,7 +99,7 @@ protected:
             EXPECT_TRUE(test::settle());
         }
         stores.reset();
-        PersonService::instance().setDatabase(nullptr);
+        test::dropCache();
         test::session().setToken(std::nullopt);
         RelationTypeStore::resetForTesting();
     }
@@ -113,7 +114,6 @@ protected:
             test::await(auth->loadToken());
         }
         stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
-        stores->persons().setDatabase(&db);
         nav = new Navigator([](const QString &) { return new QWidget; });
         screen = new PersonListScreen(*stores);
         nav->push(screen);

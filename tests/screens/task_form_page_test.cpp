@@ -22,6 +22,7 @@
 
 #include "support/async_test.h"
 #include "support/settle.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -47,10 +48,8 @@ class TaskFormPageTest : public testing::Test {
 protected:
     TaskFormPageTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        TaskService::instance().setDatabase(&db);
-        PersonService::instance().setDatabase(&db);
+        test::useCache(db);
         stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
-        stores->persons().setDatabase(&db);
         window.resize(480, 900);
         window.show();
         ToastHost::of(&window)->setTimeScale(0.01);
@@ -62,8 +61,7 @@ protected:
     ~TaskFormPageTest() override
     {
         delete page;
-        TaskService::instance().setDatabase(nullptr);
-        PersonService::instance().setDatabase(nullptr);
+        test::dropCache();
     }
 
     TaskFormSheet *open(std::optional<Task> task = std::nullopt, std::optional<QString> importance = std::nullopt,

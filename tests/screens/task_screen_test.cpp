@@ -26,6 +26,7 @@
 #include "support/qt_printers.h"
 #include "support/server_records.h"
 #include "support/settle.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -67,8 +68,7 @@ class TaskScreenTest : public testing::Test {
 protected:
     TaskScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        TaskService::instance().setDatabase(&db);
-        PersonService::instance().setDatabase(&db);
+        test::useCache(db);
         Platform::setClock(std::make_unique<FakeClock>(kNow));
         ctx.server.onJson(
             "GET", "/persons/", 200,
@@ -92,9 +92,9 @@ protected:
             test::spinUntil([&] { return !stores->tasks().isLoading() && !stores->persons().isLoading(); });
             EXPECT_TRUE(test::settle());
         }
-        TaskService::instance().setDatabase(nullptr);
+        test::dropCache();
         test::session().setToken(std::nullopt);
-        PersonService::instance().setDatabase(nullptr);
+        test::dropCache();
     }
 
     void open(bool signedIn = true, int width = 1280)
@@ -183,7 +183,7 @@ protected:
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         broken = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("blocked/cache.db")));
-        TaskService::instance().setDatabase(broken.get());
+        test::useCache(*broken, test::CacheUsers::Tasks);
     }
 
     TestContext ctx;
@@ -456,8 +456,7 @@ TEST_F(TaskScreenTest, OfflineBannerShowsWhileTheStoreIsOffline)
     open();
     breakTheCache();
     // A write that fails on the server and in the cache leaves the store offline.
-    EXPECT_FALSE(test::await(
-        stores->tasks().updateTask(QStringLiteral("t1"), QStringLiteral("completed"), QStringLiteral("tok"))));
+    EXPECT_FALSE(test::await(stores->tasks().updateTask(QStringLiteral("t1"), QStringLiteral("completed"))));
     ASSERT_TRUE(stores->tasks().isOffline());
     ASSERT_TRUE(test::spinUntil([&] { return banner()->isVisible(); }));
     EXPECT_EQ(banner()->message(), QStringLiteral("离线模式 - 显示缓存数据"));

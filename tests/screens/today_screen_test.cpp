@@ -18,6 +18,7 @@
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/settle.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -45,9 +46,7 @@ protected:
     void SetUp() override
     {
         db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
-        TaskService::instance().setDatabase(db.get());
-        PersonService::instance().setDatabase(db.get());
-        TransactionService::instance().setDatabase(db.get());
+        test::useCache(*db);
         auto clock = std::make_unique<FakeClock>(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
         fakeClock = clock.get();
         Platform::setClock(std::move(clock));
@@ -59,9 +58,7 @@ protected:
     {
         screen.reset();
         stores.reset();
-        TaskService::instance().setDatabase(nullptr);
-        PersonService::instance().setDatabase(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
+        test::dropCache();
         Platform::setClock(nullptr);
     }
     void open(bool signedIn = true)

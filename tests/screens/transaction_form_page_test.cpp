@@ -24,6 +24,7 @@
 #include "support/painted.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -66,11 +67,9 @@ class TransactionFormPageTest : public testing::Test {
 protected:
     TransactionFormPageTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        TransactionService::instance().setDatabase(&db);
-        PersonService::instance().setDatabase(&db);
+        test::useCache(db);
         Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2024, 3, 1), QTime(9, 30))));
         stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
-        stores->persons().setDatabase(&db);
         window.resize(480, 900);
         window.show();
         ToastHost::of(&window)->setTimeScale(0.01);
@@ -88,8 +87,7 @@ protected:
         delete page;
         EXPECT_TRUE(test::settle());
         Platform::setClock(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
-        PersonService::instance().setDatabase(nullptr);
+        test::dropCache();
     }
 
     TransactionFormSheet *open(std::optional<Transaction> record = std::nullopt)

@@ -27,6 +27,7 @@
 #include "support/qt_printers.h"
 #include "support/server_records.h"
 #include "support/settle.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -47,12 +48,10 @@ class TransactionScreenTest : public testing::Test {
 protected:
     TransactionScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        TransactionService::instance().setDatabase(&db);
-        PersonService::instance().setDatabase(&db);
+        test::useCache(db);
         clock = new FakeClock(QDateTime(QDate(2024, 3, 20), QTime(10, 0)));
         Platform::setClock(std::unique_ptr<Clock>(clock));
         stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
-        stores->persons().setDatabase(&db);
         nav = new Navigator([](const QString &) { return new QWidget; });
         nav->push(new QWidget);
         nav->resize(480, 900);
@@ -73,8 +72,7 @@ protected:
         delete nav;
         EXPECT_TRUE(test::settle());
         Platform::setClock(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
-        PersonService::instance().setDatabase(nullptr);
+        test::dropCache();
     }
 
     void serve(const QJsonArray &rows) { ctx.server.onJson("GET", "/transactions/", 200, rows); }
@@ -251,7 +249,7 @@ TEST_F(TransactionScreenTest, RowsShowTitlesPeopleAndSignedAmounts)
                                    {{"account_id", "a1"}, {"target_account_id", "zz"}}),
            test::transactionRecord("t5", "income", 1234567, "2024-03-04")});
     open();
-    test::await(stores->persons().loadPersons(QStringLiteral("tok"), QStringLiteral("u1")));
+    test::await(stores->persons().loadPersons(QStringLiteral("u1")));
     ASSERT_TRUE(test::settle());
     EXPECT_EQ(rowText("t1", "rowDate"), "2025-03-05");
     EXPECT_EQ(rowText("t1", "rowTitle"), "餐饮");
@@ -476,7 +474,7 @@ TEST_F(TransactionScreenTest, RowsAreNamedWhenTheSignedInUserCarriesNoId)
     serve({test::transactionRecord("t1", "expense", 30, "2024-03-05", {{"category_id", "food"}}),
            test::transactionRecord("t2", "transfer", 50, "2024-03-06",
                                    {{"account_id", "a1"}, {"target_account_id", "a2"}})});
-    test::await(stores->transactions().loadTransactions(stores->auth().token(), stores->auth().userId()));
+    test::await(stores->transactions().loadTransactions(stores->auth().userId()));
     ASSERT_EQ(stores->transactions().transactions().size(), 2);
 
     open();

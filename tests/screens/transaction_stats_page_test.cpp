@@ -13,6 +13,7 @@
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ class TransactionStatsPageTest : public testing::Test {
 protected:
     TransactionStatsPageTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        TransactionService::instance().setDatabase(&db);
+        test::useCache(db);
         Platform::setClock(std::make_unique<FakeClock>(kNow));
         stores =
             std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
@@ -79,7 +80,7 @@ protected:
             test::spinUntil([&] { return !page->isLoading(); });
         page.reset();
         Platform::setClock(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
+        test::dropCache();
     }
 
     static bool inRange(const QJsonObject &t, const RestRequest &r)

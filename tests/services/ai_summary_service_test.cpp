@@ -36,7 +36,9 @@ protected:
         AiSummaryService::timeoutMs = 180000;
         ApiClient::onUnauthorized = nullptr;
     }
-    static AiSummaryService &service() { return AiSummaryService::instance(); }
+    AiSummaryService &service() { return _service; }
+
+    AiSummaryService _service;
 
     // The failure of one call, as the user would read it.
     template <typename E>

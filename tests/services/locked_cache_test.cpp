@@ -9,6 +9,7 @@
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"
 #include "support/table_dump.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,7 @@ class LockedCacheTest : public testing::Test {
 protected:
     LockedCacheTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        TaskService::instance().setDatabase(&db);
-        PersonService::instance().setDatabase(&db);
-        TransactionService::instance().setDatabase(&db);
+        test::useCache(db);
         db.cacheTasks({{{"id", "t1"}, {"user_id", "u1"}, {"title", "买菜"}, {"is_active", 1}}});
         db.cachePersons({{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}, {"is_active", 1}}});
         db.cacheTransactions({{{"id", "x1"},
@@ -37,9 +36,7 @@ protected:
     }
     ~LockedCacheTest() override
     {
-        TaskService::instance().setDatabase(nullptr);
-        PersonService::instance().setDatabase(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
+        test::dropCache();
     }
 
     // Holds the cache file's write lock, as another process writing to it would.

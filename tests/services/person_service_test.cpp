@@ -7,6 +7,7 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -47,12 +48,12 @@ protected:
     void SetUp() override
     {
         db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("db/quillmoss.db")));
-        service().setDatabase(db.get());
+        test::useCache(*db);
         test::session().setToken(QStringLiteral("tok"));
     }
     void TearDown() override
     {
-        service().setDatabase(nullptr);
+        test::dropCache();
         test::session().setToken(std::nullopt);
     }
 
@@ -349,7 +350,7 @@ TEST_F(PersonServiceTest, CreateReportsAFailedCacheWrite)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     LocalDatabase broken(ctx.path(QStringLiteral("blocker/db/quillmoss.db")));
-    service().setDatabase(&broken);
+    test::useCache(broken, test::CacheUsers::Persons);
     test::session().setToken(std::nullopt);
     NewPerson fields;
     fields.name = QStringLiteral("赵六");

@@ -5,6 +5,7 @@
 #include "services/person_service.h"
 
 #include "support/async_test.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -38,7 +39,7 @@ TEST(SessionTest, SigningOutLeavesNoTokenForTheNextRequest)
 {
     TestContext ctx;
     LocalDatabase db(ctx.path(QStringLiteral("cache.db")));
-    PersonService::instance().setDatabase(&db);
+    test::useCache(db);
     ctx.server.onJson("GET", "/persons/", 200, QJsonArray{});
 
     auto auth = ctx.signedIn(QStringLiteral("u7"), QStringLiteral("tok-7"));
@@ -56,5 +57,5 @@ TEST(SessionTest, SigningOutLeavesNoTokenForTheNextRequest)
     // Signed out the list comes from the cache: nothing goes out with the old token.
     for (const RestRequest &r : ctx.server.requests())
         EXPECT_TRUE(r.header("Authorization").isEmpty());
-    PersonService::instance().setDatabase(nullptr);
+    test::dropCache();
 }

@@ -8,6 +8,7 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include "dev_server.h"
@@ -54,7 +55,7 @@ TEST_F(SyncEndToEndTest, AnOfflineTaskReachesTheServerAndASecondDevice)
     const QString userId = *first.userId();
 
     LocalDatabase firstCache(ctx.path("first.db"));
-    SyncManager::instance().setDatabase(&firstCache);
+    test::useCache(firstCache, test::CacheUsers::Sync);
 
     // Created while offline: only the cache knows it, and a sync sends nothing.
     ctx.connectivity->setOnline(false);
@@ -93,7 +94,7 @@ TEST_F(SyncEndToEndTest, AnOfflineTaskReachesTheServerAndASecondDevice)
     EXPECT_EQ(second.userId(), userId);
 
     LocalDatabase secondCache(ctx.path("second.db"));
-    SyncManager::instance().setDatabase(&secondCache);
+    test::useCache(secondCache, test::CacheUsers::Sync);
     dev.clearRequests();
     test::await(SyncManager::instance().sync(&second.preferences()));
 

@@ -16,6 +16,7 @@
 #include "support/record_ids.h"
 #include "support/settle.h"
 #include "support/table_dump.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ protected:
     SyncManagerTest() : db(ctx.path("cache.db"))
     {
         manager().resetForTesting();
-        manager().setDatabase(&db);
+        test::useCache(db);
         ctx.server.onJson("POST", "/auth/devices/register", 200, QJsonObject{{"id", "reg-1"}, {"is_active", true}});
         ctx.server.onHandler("POST", "/sync/pull", [this](const RestRequest &request) {
             const QString table = FakeServer::jsonBody(request).value("table_name").toString();
@@ -188,7 +189,7 @@ TEST_F(SyncManagerTest, PullStopRules)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LocalDatabase cache(ctx.path(QStringLiteral("stop%1.db").arg(++n)));
-        manager().setDatabase(&cache);
+        test::useCache(cache);
         pages.clear();
         pages["persons"] = c.replies;
         auto auth = ctx.signedIn();
@@ -352,7 +353,7 @@ TEST_F(SyncManagerTest, PushRepliesDecideWhichFlagsAreCleared)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LocalDatabase cache(ctx.path(QStringLiteral("push%1.db").arg(++n)));
-        manager().setDatabase(&cache);
+        test::useCache(cache);
         cache.updateRecordLocally("tasks", "a", {{"user_id", "u1"}, {"title", "甲"}});
         cache.updateRecordLocally("persons", "b", {{"user_id", "u1"}, {"name", "乙"}});
         ctx.server.on("POST", "/sync/push", c.reply);
@@ -742,7 +743,7 @@ TEST_F(SyncManagerTest, ABadLaterPageLeavesItsTableAsItWas)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         LocalDatabase cache(ctx.path(QStringLiteral("bad%1.db").arg(++n)));
-        manager().setDatabase(&cache);
+        test::useCache(cache);
         cache.cachePersons({person("a", "1", "旧")});
         const QStringList before = test::dumpTable(cache.path(), "persons");
         pages.clear();
@@ -816,7 +817,7 @@ TEST_F(SyncManagerTest, PagingEndsAtItsLimitsAndThePullSaysSo)
         SCOPED_TRACE(c.name);
         LogCapture log;
         LocalDatabase cache(ctx.path(QStringLiteral("endless%1.db").arg(++n)));
-        manager().setDatabase(&cache);
+        test::useCache(cache);
         SyncManager::pullLimits = c.limits;
         const QStringList endless = c.endless.split(',');
         QHash<QString, int> served;

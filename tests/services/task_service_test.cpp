@@ -7,6 +7,7 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -39,12 +40,12 @@ class TaskServiceTest : public testing::Test {
 protected:
     TaskServiceTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        service().setDatabase(&db);
+        test::useCache(db);
         test::session().setToken(QStringLiteral("tok"));
     }
     ~TaskServiceTest() override
     {
-        service().setDatabase(nullptr);
+        test::dropCache();
         test::session().setToken(std::nullopt);
     }
     static TaskService &service() { return TaskService::instance(); }
@@ -140,7 +141,7 @@ TEST_F(TaskServiceTest, ServerListIsNormalisedAndCachedAsItsRecords)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         LocalDatabase fresh(ctx.path(QStringLiteral("%1.db").arg(QString::fromLatin1(c.name))));
-        service().setDatabase(&fresh);
+        test::useCache(fresh, test::CacheUsers::Tasks);
         ctx.server.on("GET", "/tasks/", RestReply::json(200, c.body));
 
         const TaskList list = test::await(service().fetchTasks(QStringLiteral("u1")));
@@ -158,7 +159,7 @@ TEST_F(TaskServiceTest, ServerListIsNormalisedAndCachedAsItsRecords)
         EXPECT_EQ(cached[0].value("person_ids"), QJsonValue(QJsonArray{"p1", "p2"}));
         // Read back, the cache gives the list the server gave.
         EXPECT_EQ(idsOf(service().cachedTasks(QStringLiteral("u1"))), idsOf(list.tasks));
-        service().setDatabase(&db);
+        test::useCache(db);
     }
 }
 
@@ -541,14 +542,15 @@ TEST_F(TaskServiceTest, RepeatPostsWithoutBodyAndPassesFailures)
     EXPECT_THROW(test::await(service().repeatTask(QStringLiteral("x"))), ApiFailure);
 }
 
-TEST_F(TaskServiceTest, LunarToSolarSendsTheDateAndItsOwnToken)
+TEST_F(TaskServiceTest, LunarToSolarSendsTheDateAndTheSessionsToken)
 {
     ctx.server.onJson("GET", "/tasks/lunar-to-solar", 200, QJsonObject{{"solar_date", "2026-09-25"}});
-    test::session().setToken(std::nullopt);
+    test::session().setToken(QStringLiteral("own"));
 
-    EXPECT_EQ(test::await(service().lunarToSolar(2026, 8, 15, QStringLiteral("own"))).toObject().value("solar_date"),
+    EXPECT_EQ(test::await(service().lunarToSolar(2026, 8, 15)).toObject().value("solar_date"),
               QJsonValue("2026-09-25"));
-    test::await(service().lunarToSolar(2026, 1, 1, std::nullopt));
+    test::session().setToken(std::nullopt);
+    test::await(service().lunarToSolar(2026, 1, 1));
 
     const auto requests = ctx.server.requestsTo("GET", "/tasks/lunar-to-solar");
     ASSERT_EQ(requests.size(), 2);
@@ -558,7 +560,7 @@ TEST_F(TaskServiceTest, LunarToSolarSendsTheDateAndItsOwnToken)
     EXPECT_TRUE(requests[1].header("Authorization").isEmpty());
 
     ctx.server.onJson("GET", "/tasks/lunar-to-solar", 404, QJsonObject{{"detail", "unknown"}});
-    EXPECT_THROW(test::await(service().lunarToSolar(2030, 2, 2, std::nullopt)), ApiFailure);
+    EXPECT_THROW(test::await(service().lunarToSolar(2030, 2, 2)), ApiFailure);
 }
 
 TEST(TaskServiceDates, FormatsYearMonthDay)

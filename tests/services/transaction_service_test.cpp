@@ -7,6 +7,7 @@
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -54,13 +55,13 @@ class TransactionServiceTest : public testing::Test {
 protected:
     TransactionServiceTest() : db(ctx.path("cache.db"))
     {
-        service().setDatabase(&db);
+        test::useCache(db);
         test::session().setToken(QStringLiteral("tok"));
         ApiClient::onUnauthorized = [this] { ++unauthorized; };
     }
     ~TransactionServiceTest() override
     {
-        service().setDatabase(nullptr);
+        test::dropCache();
         test::session().setToken(std::nullopt);
         ApiClient::onUnauthorized = nullptr;
     }
@@ -594,7 +595,7 @@ TEST_F(TransactionServiceTest, LocalWriteFailsWhenTheCacheFails)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     LocalDatabase broken(ctx.path("blocker/cache.db"));
-    service().setDatabase(&broken);
+    test::useCache(broken, test::CacheUsers::Transactions);
     test::session().setToken(std::nullopt);
     EXPECT_THROW(test::await(service().createTransaction(lunch(), QStringLiteral("u1"))), DatabaseError);
     EXPECT_THROW(test::await(service().deleteTransaction(QStringLiteral("t1"))), DatabaseError);

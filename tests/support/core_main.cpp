@@ -1,3 +1,4 @@
+#include "support/test_cache.h"
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>
@@ -11,5 +12,6 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("QuillMossTests"));
     startTestWatchdog(qEnvironmentVariableIsSet("QUILLMOSS_SLOW_TIMERS") ? 300 : 60);
+    test::dropCacheAfterEachTest();
     return RUN_ALL_TESTS();
 }

@@ -12,6 +12,7 @@
 
 #include "support/fake_clock.h"
 #include "support/settle.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +30,7 @@ class PersonPageFixture : public testing::Test {
 protected:
     PersonPageFixture() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        PersonService::instance().setDatabase(&db);
-        TaskService::instance().setDatabase(&db);
-        TransactionService::instance().setDatabase(&db);
+        test::useCache(db);
         RelationTypeStore::resetForTesting();
         auto owned = std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
         clock = owned.get();
@@ -48,9 +47,7 @@ protected:
         delete nav;
         EXPECT_TRUE(test::settle());
         Platform::setClock(nullptr);
-        PersonService::instance().setDatabase(nullptr);
-        TaskService::instance().setDatabase(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
+        test::dropCache();
         RelationTypeStore::resetForTesting();
     }
 

@@ -20,6 +20,7 @@
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/settle.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include "dev_server.h"
@@ -50,9 +51,7 @@ protected:
         look.emplace();
         RelationTypeStore::resetForTesting();
         db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
-        TaskService::instance().setDatabase(db.get());
-        PersonService::instance().setDatabase(db.get());
-        TransactionService::instance().setDatabase(db.get());
+        test::useCache(*db);
     }
     // Lets the stores' loads end before the pages and the stores go.
     void TearDown() override
@@ -67,9 +66,7 @@ protected:
         ReminderService::instance().onReminders = nullptr;
         ApiClient::onUnauthorized = nullptr;
         Platform::setClock(nullptr);
-        TaskService::instance().setDatabase(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
-        PersonService::instance().setDatabase(nullptr);
+        test::dropCache();
         RelationTypeStore::resetForTesting();
         look.reset();
     }
@@ -105,7 +102,6 @@ protected:
     void makeStores(std::unique_ptr<AuthProvider> auth)
     {
         stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
-        stores->persons().setDatabase(db.get());
     }
 
     // `page` pushed over a placeholder on a shown navigator `width` wide.

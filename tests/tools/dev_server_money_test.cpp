@@ -7,6 +7,7 @@
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -31,12 +32,12 @@ protected:
         if (dev.start() == 0 || !ServerConfig::setBaseUrl(dev.baseUrl()))
             throw std::runtime_error("dev server did not start");
         userId = dev.addUser("moss_user", "secret123");
-        service().setDatabase(&db);
+        test::useCache(db);
         test::session().setToken(dev.tokenFor(userId));
     }
     ~DevServerMoneyTest() override
     {
-        service().setDatabase(nullptr);
+        test::dropCache();
         test::session().setToken(std::nullopt);
         ApiClient::onUnauthorized = nullptr;
     }

@@ -5,6 +5,7 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
+#include "support/test_cache.h"
 #include "support/test_session.h"
 
 #include "dev_server.h"
@@ -28,13 +29,12 @@ protected:
         userId = server.addUser(QStringLiteral("alice"), QStringLiteral("secret123"));
         token = server.tokenFor(userId);
         db = std::make_unique<LocalDatabase>(dir.filePath(QStringLiteral("quillmoss.db")));
-        service().setDatabase(db.get());
+        test::useCache(*db);
         test::session().setToken(token);
-        store.setDatabase(db.get());
     }
     void TearDown() override
     {
-        service().setDatabase(nullptr);
+        test::dropCache();
         test::session().setToken(std::nullopt);
     }
 
@@ -76,11 +76,11 @@ TEST_F(DevServerPeopleTest, StorePagesSearchesAndWritesAgainstTheServer)
         addPerson(QStringLiteral("联系人%1").arg(i, 3, 10, QLatin1Char('0')));
     addPerson(QStringLiteral("联系人别人的"), server.addUser(QStringLiteral("bob"), QStringLiteral("secret123")));
 
-    test::await(store.loadPersons(token, userId, true));
+    test::await(store.loadPersons(userId, true));
     EXPECT_EQ(store.loadedPersons().size(), 50);
     EXPECT_TRUE(store.hasMore());
     while (store.hasMore())
-        test::await(store.loadMore(token, userId));
+        test::await(store.loadMore(userId));
     EXPECT_EQ(store.page(), 3);
     QSet<QString> ids;
     for (const Person &p : store.loadedPersons())
@@ -88,15 +88,15 @@ TEST_F(DevServerPeopleTest, StorePagesSearchesAndWritesAgainstTheServer)
     EXPECT_EQ(ids.size(), 120);
     EXPECT_EQ(db->getCachedPersons(userId).size(), 120);
 
-    test::await(store.searchPersons(QStringLiteral(" 联系人07 "), token));
+    test::await(store.searchPersons(QStringLiteral(" 联系人07 ")));
     EXPECT_EQ(store.persons().size(), 10);  // 070 .. 079, none of bob's
-    test::await(store.searchPersons(QString(), token));
+    test::await(store.searchPersons(QString()));
 
     NewPerson fields;
     fields.name = QStringLiteral("新朋友");
     fields.notes = QStringLiteral("旧备注");
     fields.tags = QStringLiteral("a, b");
-    const auto added = test::await(store.addPerson(fields, token, userId));
+    const auto added = test::await(store.addPerson(fields, userId));
     ASSERT_TRUE(added && added->isObject());
     const QString id = added->toObject()["id"].toString();
     EXPECT_EQ(serverRecord(id)["tags"], QJsonValue(QJsonArray{"a", "b"}));
@@ -104,14 +104,14 @@ TEST_F(DevServerPeopleTest, StorePagesSearchesAndWritesAgainstTheServer)
     PersonChanges changes;
     changes.notes = FieldEdit<QString>::cleared();
     changes.tags = FieldEdit<QString>::cleared();
-    ASSERT_TRUE(test::await(store.updatePerson(id, QStringLiteral("朋友"), changes, token)));
+    ASSERT_TRUE(test::await(store.updatePerson(id, QStringLiteral("朋友"), changes)));
     EXPECT_EQ(serverRecord(id)["notes"], QJsonValue(QJsonValue::Null));
     EXPECT_EQ(serverRecord(id)["tags"], QJsonValue(QJsonArray()));
     EXPECT_EQ(serverRecord(id)["my_relation_type"], QJsonValue("朋友"));
     EXPECT_EQ(store.loadedPersons().first()["my_relation_type"], QJsonValue("朋友"));
 
     const QString gone = store.loadedPersons().last().id();
-    ASSERT_TRUE(test::await(store.deletePerson(gone, token)));
+    ASSERT_TRUE(test::await(store.deletePerson(gone)));
     EXPECT_FALSE(serverRecord(gone)["is_active"].toBool());
     // Accepted by the server: gone from the cache too, and nothing left to push.
     QSet<QString> cached;

@@ -6,6 +6,7 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
+#include "support/test_cache.h"
 #include "support/test_session.h"
 
 #include "dev_server.h"
@@ -30,18 +31,14 @@ protected:
         userId = server.addUser(QStringLiteral("alice"), QStringLiteral("secret123"));
         token = server.tokenFor(userId);
         db = std::make_unique<LocalDatabase>(dir.filePath(QStringLiteral("quillmoss.db")));
-        PersonService::instance().setDatabase(db.get());
-        TaskService::instance().setDatabase(db.get());
-        TransactionService::instance().setDatabase(db.get());
+        test::useCache(*db);
         test::session().setToken(token);
         test::session().setToken(token);
         test::session().setToken(token);
     }
     void TearDown() override
     {
-        PersonService::instance().setDatabase(nullptr);
-        TaskService::instance().setDatabase(nullptr);
-        TransactionService::instance().setDatabase(nullptr);
+        test::dropCache();
         test::session().setToken(std::nullopt);
         test::session().setToken(std::nullopt);
         test::session().setToken(std::nullopt);

@@ -7,6 +7,7 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -37,12 +38,12 @@ protected:
         ServerConfig::setBaseUrl(dev.baseUrl());
         userId = dev.addUser(QStringLiteral("alice"), QStringLiteral("secret123"));
         token = dev.tokenFor(userId);
-        service().setDatabase(&db);
+        test::useCache(db);
         test::session().setToken(token);
     }
     ~DevServerTasksTest() override
     {
-        service().setDatabase(nullptr);
+        test::dropCache();
         test::session().setToken(std::nullopt);
     }
     static TaskService &service() { return TaskService::instance(); }
@@ -144,11 +145,12 @@ TEST_F(DevServerTasksTest, RepeatMakesTheNextOccurrence)
 
 TEST_F(DevServerTasksTest, LunarToSolarFromTheTable)
 {
-    EXPECT_EQ(test::await(service().lunarToSolar(2026, 8, 15, std::nullopt)).toObject().value("solar_date"),
-              QJsonValue("2026-09-25"));
-    EXPECT_EQ(test::await(service().lunarToSolar(2025, 1, 15, token)).toObject().value("solar_date"),
+    EXPECT_EQ(test::await(service().lunarToSolar(2025, 1, 15)).toObject().value("solar_date"),
               QJsonValue("2025-02-12"));
-    EXPECT_THROW(test::await(service().lunarToSolar(2031, 3, 3, std::nullopt)), ApiFailure);
+    test::session().setToken(std::nullopt);
+    EXPECT_EQ(test::await(service().lunarToSolar(2026, 8, 15)).toObject().value("solar_date"),
+              QJsonValue("2026-09-25"));
+    EXPECT_THROW(test::await(service().lunarToSolar(2031, 3, 3)), ApiFailure);
 }
 
 TEST(DevServerTaskReminders, NextReminderFromTheTaskFields)

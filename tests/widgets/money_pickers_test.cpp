@@ -18,6 +18,7 @@
 #include "support/painted.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ class MoneyPickersTest : public testing::Test {
 protected:
     MoneyPickersTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        TransactionService::instance().setDatabase(&db);
+        test::useCache(db);
         stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
         window.resize(480, 900);
         window.show();
@@ -58,7 +59,7 @@ protected:
         ctx.server.onJson("GET", "/transaction-categories/", 200, QJsonArray{});
         ctx.server.onJson("GET", "/accounts/", 200, QJsonArray{});
     }
-    ~MoneyPickersTest() override { TransactionService::instance().setDatabase(nullptr); }
+    ~MoneyPickersTest() override { test::dropCache(); }
 
     const QList<TransactionCategory> all{
         cat("food", "餐饮"), cat("lunch", "午餐", "expense", "food"), cat("dinner", "晚餐", "expense", "food"),

@@ -20,6 +20,7 @@
 #include "support/qt_printers.h"
 #include "support/settle.h"
 #include "support/shown_text.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -39,21 +40,20 @@ protected:
     void SetUp() override
     {
         database = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
-        PersonService::instance().setDatabase(database.get());
+        test::useCache(*database);
     }
 
     void TearDown() override
     {
         window.reset();
         stores.reset();
-        PersonService::instance().setDatabase(nullptr);
+        test::dropCache();
     }
 
     void open(bool signedIn = true)
     {
         stores = std::make_unique<AppStores>(
             *ctx.preferences, signedIn ? ctx.signedIn() : std::make_unique<AuthProvider>(*ctx.preferences));
-        stores->persons().setDatabase(database.get());
         window = std::make_unique<LayerStack>();
         window->resize(800, 600);
         navigator = new Navigator([](const QString &) { return new QWidget; });
@@ -79,7 +79,7 @@ protected:
         // Without a token the person is kept on this device; the store counts it.
         NewPerson person;
         person.name = QStringLiteral("张三");
-        test::await(stores->persons().addPerson(person, std::nullopt, QStringLiteral("u1")));
+        test::await(stores->persons().addPerson(person, QStringLiteral("u1")));
     }
 
     template <typename T>

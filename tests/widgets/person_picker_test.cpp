@@ -11,6 +11,7 @@
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"
 #include "support/settle.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +28,8 @@ class PersonPickerTest : public testing::Test {
 protected:
     PersonPickerTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
-        PersonService::instance().setDatabase(&db);
+        test::useCache(db);
         stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
-        stores->persons().setDatabase(&db);
         stores->persons().setAll({
             QJsonObject{{"id", "a"}, {"name", "Alice"}, {"company", "Acme"}, {"title", "CEO"}},
             QJsonObject{{"id", "b"}, {"name", "Bob"}, {"phone", "138 0000"}},
@@ -38,7 +38,7 @@ protected:
         window.resize(480, 800);
         window.show();
     }
-    ~PersonPickerTest() override { PersonService::instance().setDatabase(nullptr); }
+    ~PersonPickerTest() override { test::dropCache(); }
 
     BottomSheet *sheet()
     {

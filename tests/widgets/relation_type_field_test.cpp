@@ -15,6 +15,7 @@
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/qt_printers.h"
+#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -34,9 +35,8 @@ protected:
     RelationTypeFieldTest() : db(ctx.path(QStringLiteral("cache.db")))
     {
         RelationTypeStore::resetForTesting();
-        PersonService::instance().setDatabase(&db);
+        test::useCache(db);
         stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
-        stores->persons().setDatabase(&db);
         window.resize(600, 800);
         window.show();
         ctx.server.onHandler("PUT", "/persons/*", [](const RestRequest &r) {
@@ -51,7 +51,7 @@ protected:
     {
         field.reset();
         test::spinUntil([&] { return !stores->persons().isLoading(); });
-        PersonService::instance().setDatabase(nullptr);
+        test::dropCache();
         RelationTypeStore::resetForTesting();
     }
 

@@ -1,4 +1,4 @@
-#include "providers/auth_provider.h"
+#include "providers/task_provider.h"
 #include "widgets/option_sheet.h"
 #include "widgets/select_field.h"
 #include "widgets/task_reminder_settings.h"
@@ -169,9 +169,9 @@ TEST_F(ReminderSettingsTest, AnAnniversaryOffersThirtyOneDaysAhead)
 TEST_F(ReminderSettingsTest, TheRepeatSectionShowsTheIntervalForDaysAndMonths)
 {
     TestContext ctx;
-    auto auth = ctx.signedIn();
+    TaskProvider tasks;
     TaskRepeatState state;
-    auto *section = new TaskRepeatSettings(state, *auth, &window);
+    auto *section = new TaskRepeatSettings(state, tasks, &window);
     section->show();
     EXPECT_FALSE(section->intervalEdit()->isVisible());
     section->repeatField()->click();
