@@ -72,17 +72,52 @@ QCoro::Task<void> PersonProvider::loadPersons(std::optional<QString> userId, boo
     co_await loadPage(std::move(userId), reset, false);
 }
 
+// A reset read starts the list again and ends any search still on its way.
+void PersonProvider::startListRead()
+{
+    _page = 1;
+    _loadedPersons.clear();
+    _loadedIdsValid = false;
+    _searchResults.clear();
+    _isSearching = false;
+    ++_listGeneration;
+    ++_searchGeneration;  // a search reply still on its way belongs to the ended search
+}
+
+void PersonProvider::takePage(const PersonPage &read, bool reset)
+{
+    const QList<Person> &people = read.people;
+    if (reset) {
+        QList<Person> copies;
+        copies.reserve(people.size());
+        for (const Person &p : people)
+            copies.append(copyOf(p));
+        _loadedPersons = std::move(copies);
+        _loadedIdsValid = false;
+    } else {
+        // Ids loaded before this page count; a page that repeats a new id keeps both.
+        QSet<QString> &known = loadedIds();
+        QList<QString> added;
+        for (const Person &p : people) {
+            const QString id = p.id();
+            if (id.isEmpty() || !known.contains(id)) {
+                _loadedPersons.append(copyOf(p));
+                if (!id.isEmpty())
+                    added.append(id);
+            }
+        }
+        for (const QString &id : std::as_const(added))
+            known.insert(id);
+    }
+    _hasMore = !read.fromCache && people.size() >= _pageSize;
+    // The cache stood in for the server: say so until the next server read.
+    _isOffline = read.fromCache && !people.isEmpty();
+}
+
 QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> userId, bool reset, bool nextPage)
 {
-    if (reset) {
-        _page = 1;
-        _loadedPersons.clear();
-        _loadedIdsValid = false;
-        _searchResults.clear();
-        _isSearching = false;
-        ++_listGeneration;
-        ++_searchGeneration;  // a search reply still on its way belongs to the ended search
-    }
+    if (reset)
+        startListRead();
     const QPointer<PersonProvider> self(this);
     const quint64 generation = _listGeneration;
     // A next-page load shows as isLoadingMore, not as isLoading.
@@ -96,34 +131,8 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> userId, bool r
         const PersonPage read = co_await _service.fetchPersons(_page, _pageSize, userId);
         if (!self)
             co_return;
-        const QList<Person> &people = read.people;
-        if (generation == _listGeneration) {
-            if (reset) {
-                QList<Person> copies;
-                copies.reserve(people.size());
-                for (const Person &p : people)
-                    copies.append(copyOf(p));
-                _loadedPersons = std::move(copies);
-                _loadedIdsValid = false;
-            } else {
-                // Ids loaded before this page count; a page that repeats a new id keeps both.
-                QSet<QString> &known = loadedIds();
-                QList<QString> added;
-                for (const Person &p : people) {
-                    const QString id = p.id();
-                    if (id.isEmpty() || !known.contains(id)) {
-                        _loadedPersons.append(copyOf(p));
-                        if (!id.isEmpty())
-                            added.append(id);
-                    }
-                }
-                for (const QString &id : std::as_const(added))
-                    known.insert(id);
-            }
-            _hasMore = !read.fromCache && people.size() >= _pageSize;
-            // The cache stood in for the server: say so until the next server read.
-            _isOffline = read.fromCache && !people.isEmpty();
-        }
+        if (generation == _listGeneration)
+            takePage(read, reset);
     } catch (const std::exception &e) {
         if (!self)
             co_return;

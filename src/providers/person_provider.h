@@ -95,6 +95,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> loadPage(std::optional<QString> userId, bool reset, bool nextPage);
+    void startListRead();
+    void takePage(const PersonPage &read, bool reset);
     void loadFromCache(const std::optional<QString> &userId);
     LocalDatabase &database();
     // The non-empty ids of loadedPersons, kept from page to page; any other
