@@ -8,8 +8,8 @@
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/device_identity.h"
-#include "utils/exceptions.h"
-#include "utils/json_value.h"
+#include "utils/json/exceptions.h"
+#include "utils/json/json_value.h"
 #include "utils/signal_or_destroyed.h"
 
 #include <QDebug>

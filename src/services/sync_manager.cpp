@@ -1,5 +1,6 @@
 #include "services/sync_manager.h"
 
+#include "models/record_text.h"
 #include "platform/platform.h"
 #include "services/api_client.h"
 #include "services/auth_service.h"
@@ -10,9 +11,8 @@
 #include "services/sync_tables.h"
 #include "utils/detached_task.h"
 #include "utils/device_identity.h"
-#include "utils/exceptions.h"
-#include "utils/json_value.h"
-#include "utils/record_text.h"
+#include "utils/json/exceptions.h"
+#include "utils/json/json_value.h"
 
 #include <QDebug>
 #include <QHash>
