@@ -5,6 +5,7 @@
 #include "services/api_client.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
+#include "services/stable_device_id.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/device_identity.h"

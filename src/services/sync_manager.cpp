@@ -7,6 +7,7 @@
 #include "services/http_client.h"
 #include "services/local_database.h"
 #include "services/session.h"
+#include "services/stable_device_id.h"
 #include "services/sync_pull_batch.h"
 #include "services/sync_tables.h"
 #include "utils/detached_task.h"

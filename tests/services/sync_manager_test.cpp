@@ -6,8 +6,8 @@
 #include "services/local_database.h"
 #include "services/preferences.h"
 #include "services/sqlite_connection.h"
+#include "services/stable_device_id.h"
 #include "services/sync_tables.h"
-#include "utils/device_identity.h"
 #include "utils/json/json_value.h"
 
 #include "support/async_test.h"
