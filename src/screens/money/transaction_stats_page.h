@@ -40,8 +40,6 @@ public:
     DateRange range() const { return _range; }
     bool isLoading() const { return _loading; }
     const std::optional<QJsonObject> &summary() const { return _summary; }
-    const QList<money_stats::CategoryTotal> &expenseTop() const { return _expenseTop; }
-    const QList<money_stats::CategoryTotal> &incomeTop() const { return _incomeTop; }
     const QList<TrendBucket> &trend() const { return _trend; }
     // Trend periods of the last load whose request failed (shown with the
     // figures they had before, or none).

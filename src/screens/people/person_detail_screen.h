@@ -57,7 +57,6 @@ public:
     QString myRelationType() const { return _myRelationType; }
     const QList<Person> &allPersons() const { return _allPersons; }
     std::optional<QString> introducedBy() const { return _introducedBy; }
-    const QList<Task> &relatedTasks() const { return _relatedTasks; }
     const QList<Transaction> &relatedTransactions() const { return _relatedTransactions; }
     bool loadingRelated() const { return _loadingRelated; }
     // The name of a loaded person; none for a blank id or one not loaded.
