@@ -6,10 +6,10 @@
 // records for reference.
 #include "cache_cells.h"
 
+#include "models/record_text.h"
 #include "services/cache_schema.h"
 #include "services/local_database.h"
-#include "utils/json_reader.h"
-#include "utils/record_text.h"
+#include "utils/json/json_reader.h"
 
 #include <benchmark/benchmark.h>
 

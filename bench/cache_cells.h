@@ -3,7 +3,7 @@
 // The cells a cache write takes from a reply's text, for the cache bench's
 // comparison of JSON readers.
 #include "services/cache_schema.h"
-#include "utils/json_reader.h"
+#include "utils/json/json_reader.h"
 
 #include <QByteArray>
 

@@ -5,9 +5,9 @@
 // Pinned to two cores: taskset -c 0,1 graph_layout_bench
 #include "shell_window.h"
 
-#include "utils/graph_layout.h"
-#include "utils/person_graph.h"
-#include "widgets/relation_graph_view.h"
+#include "models/graph_layout.h"
+#include "models/person_graph.h"
+#include "screens/people/relation_graph_view.h"
 #include "widgets/theme/theme.h"
 
 #include <benchmark/benchmark.h>

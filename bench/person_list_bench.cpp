@@ -7,8 +7,8 @@
 // same run.
 #include "shell_window.h"
 
-#include "screens/person_list_screen.h"
-#include "widgets/navigation_rail.h"
+#include "screens/people/person_list_screen.h"
+#include "screens/shell/navigation_rail.h"
 #include "widgets/swipe_list_view.h"
 
 #include <QScrollBar>

@@ -16,7 +16,7 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
-#include "screens/main_screen.h"
+#include "screens/shell/main_screen.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/preferences.h"

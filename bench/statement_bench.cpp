@@ -1,7 +1,7 @@
 // An account statement of 10,000 bookings: the rows computed from the reply
 // (search included), laid out in the table, and one scrolled frame painted.
-#include "utils/statement_rows.h"
-#include "widgets/statement_table.h"
+#include "models/statement_rows.h"
+#include "screens/money/statement_table.h"
 
 #include <benchmark/benchmark.h>
 

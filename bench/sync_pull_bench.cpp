@@ -6,6 +6,7 @@
 // process's peak memory on the way.
 #include "bench_support.h"
 #include "config/server_config.h"
+#include "models/record_text.h"
 #include "rest_server.h"
 #include "services/api_client.h"
 #include "services/local_database.h"
@@ -13,8 +14,7 @@
 #include "services/sync_manager.h"
 #include "services/sync_pull_batch.h"
 #include "services/sync_tables.h"
-#include "utils/json_value.h"
-#include "utils/record_text.h"
+#include "utils/json/json_value.h"
 
 #include <benchmark/benchmark.h>
 

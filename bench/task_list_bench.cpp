@@ -7,8 +7,8 @@
 // same way in the same run.
 #include "shell_window.h"
 
-#include "screens/task_form_page.h"
-#include "screens/task_screen.h"
+#include "screens/tasks/task_form_page.h"
+#include "screens/tasks/task_screen.h"
 #include "widgets/swipe_list_view.h"
 
 #include <QScrollBar>

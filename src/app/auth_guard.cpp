@@ -1,9 +1,9 @@
 #include "app/auth_guard.h"
 
 #include "providers/auth_provider.h"
+#include "utils/colors/palette.h"
 #include "widgets/navigator.h"
 #include "widgets/progress_spinner.h"
-#include "widgets/theme/palette.h"
 
 #include <QPointer>
 #include <QStackedLayout>

@@ -3,8 +3,11 @@
 #include "app/auth_guard.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "screens/login_screen.h"
-#include "screens/main_screen.h"
+#include "screens/guide/onboarding_host.h"
+#include "screens/me/login_screen.h"
+#include "screens/shell/main_screen.h"
+#include "screens/update/update_notice_dialog.h"
+#include "screens/update/update_progress_banner.h"
 #include "services/local_database.h"
 #include "services/update_service.h"
 #include "utils/detached_task.h"
@@ -12,10 +15,7 @@
 #include "widgets/layer_stack.h"
 #include "widgets/navigator.h"
 #include "widgets/notice_dialog.h"
-#include "widgets/onboarding_host.h"
 #include "widgets/ui_error_view.h"
-#include "widgets/update_notice_dialog.h"
-#include "widgets/update_progress_banner.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>

@@ -7,7 +7,7 @@
 
 // A record read from the server or the cache: one JSON object, owned by value.
 // Getters of the record types read through the tolerant readers of
-// utils/json_value.h; every other field is read by its key with [].
+// utils/json/json_value.h; every other field is read by its key with [].
 class JsonModel {
 public:
     JsonModel() = default;

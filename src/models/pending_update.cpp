@@ -1,6 +1,6 @@
 #include "models/pending_update.h"
 
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 #include <QJsonValue>
 

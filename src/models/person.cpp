@@ -1,6 +1,6 @@
 #include "models/person.h"
 
-#include "utils/json_value.h"
+#include "utils/json/json_value.h"
 
 QString Person::id() const
 {

@@ -1,6 +1,6 @@
 #include "models/person_relation.h"
 
-#include "utils/json_value.h"
+#include "utils/json/json_value.h"
 
 QString PersonRelation::id() const
 {

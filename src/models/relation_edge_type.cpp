@@ -1,7 +1,7 @@
 #include "models/relation_edge_type.h"
 
 #include "models/enum_lookup.h"
-#include "widgets/theme/palette.h"
+#include "utils/colors/palette.h"
 
 namespace RelationEdgeTypes {
 

@@ -1,6 +1,6 @@
 #include "models/task.h"
 
-#include "utils/json_value.h"
+#include "utils/json/json_value.h"
 
 QString Task::id() const
 {

@@ -1,8 +1,8 @@
 #include "models/task_status.h"
 
 #include "models/enum_lookup.h"
-#include "utils/json_value.h"
-#include "widgets/theme/palette.h"
+#include "utils/colors/palette.h"
+#include "utils/json/json_value.h"
 
 namespace TaskStatuses {
 

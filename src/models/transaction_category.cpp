@@ -1,6 +1,6 @@
 #include "models/transaction_category.h"
 
-#include "utils/json_value.h"
+#include "utils/json/json_value.h"
 
 QString TransactionCategory::id() const
 {

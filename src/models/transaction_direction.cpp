@@ -1,8 +1,8 @@
 #include "models/transaction_direction.h"
 
 #include "models/enum_lookup.h"
-#include "utils/json_value.h"
-#include "widgets/theme/palette.h"
+#include "utils/colors/palette.h"
+#include "utils/json/json_value.h"
 
 namespace TransactionDirections {
 

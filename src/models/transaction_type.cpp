@@ -1,7 +1,7 @@
 #include "models/transaction_type.h"
 
 #include "models/enum_lookup.h"
-#include "utils/json_value.h"
+#include "utils/json/json_value.h"
 
 namespace TransactionTypes {
 

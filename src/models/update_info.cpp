@@ -1,8 +1,8 @@
 #include "models/update_info.h"
 
 #include "config/app_version.h"
-#include "utils/json_value.h"
-#include "utils/version.h"
+#include "models/version.h"
+#include "utils/json/json_value.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "platform/single_instance.h"
 
-#include "utils/private_files.h"
+#include "platform/private_files.h"
 
 #include <QCryptographicHash>
 #include <QDebug>

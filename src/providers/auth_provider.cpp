@@ -5,11 +5,12 @@
 #include "services/api_client.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
+#include "services/stable_device_id.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/device_identity.h"
-#include "utils/exceptions.h"
-#include "utils/json_value.h"
+#include "utils/json/exceptions.h"
+#include "utils/json/json_value.h"
 #include "utils/signal_or_destroyed.h"
 
 #include <QDebug>

@@ -1,11 +1,11 @@
 #include "providers/person_provider.h"
 
+#include "models/record_text.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "utils/app_error.h"
-#include "utils/exceptions.h"
-#include "utils/json_value.h"
-#include "utils/record_text.h"
+#include "utils/json/exceptions.h"
+#include "utils/json/json_value.h"
 
 #include <QDebug>
 #include <QPointer>

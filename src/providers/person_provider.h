@@ -2,8 +2,8 @@
 
 #include "models/person.h"
 #include "models/person_relation.h"
+#include "models/task_overview.h"
 #include "services/person_values.h"
-#include "utils/task_overview.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "providers/transaction_provider.h"
 
+#include "models/money_amount.h"
 #include "services/transaction_service.h"
 #include "utils/app_error.h"
-#include "utils/money_amount.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "services/api_client.h"
 #include "services/http_client.h"
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 #include <QJsonObject>
 

@@ -2,8 +2,8 @@
 
 #include "config/server_config.h"
 #include "utils/app_error.h"
-#include "utils/exceptions.h"
-#include "utils/json_reader.h"
+#include "utils/json/exceptions.h"
+#include "utils/json/json_reader.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -5,7 +5,7 @@
 #include "services/api_client.h"
 #include "services/multipart_body.h"
 #include "utils/app_error.h"
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 AuthService &AuthService::instance()
 {

@@ -1,7 +1,7 @@
 #include "services/http_client.h"
 
 #include "config/server_config.h"
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroNetworkReply>

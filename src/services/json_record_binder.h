@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/cache_write_rules.h"
-#include "utils/json_reader.h"
+#include "utils/json/json_reader.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,12 +1,12 @@
 #include "services/local_database.h"
 
 #include "platform/platform.h"
+#include "platform/private_files.h"
 #include "services/cache_schema.h"
 #include "services/json_record_binder.h"
 #include "services/record_binder.h"
-#include "utils/exceptions.h"
-#include "utils/json_reader.h"
-#include "utils/private_files.h"
+#include "utils/json/exceptions.h"
+#include "utils/json/json_reader.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -2,7 +2,7 @@
 
 #include "config/notification_config.h"
 #include "platform/platform.h"
-#include "utils/json_value.h"
+#include "utils/json/json_value.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,8 +1,8 @@
 #include "services/pending_update_cleanup.h"
 
 #include "config/app_version.h"
+#include "models/version.h"
 #include "services/download_service.h"
-#include "utils/version.h"
 
 #include <QDebug>
 

@@ -1,13 +1,13 @@
 #include "services/person_service.h"
 
+#include "models/record_text.h"
 #include "services/api_client.h"
 #include "services/http_client.h"
 #include "services/local_database.h"
 #include "services/retry_while_locked.h"
 #include "utils/app_error.h"
-#include "utils/exceptions.h"
-#include "utils/json_value.h"
-#include "utils/record_text.h"
+#include "utils/json/exceptions.h"
+#include "utils/json/json_value.h"
 
 #include <QDebug>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 // A preference read as a type other than the one it was stored with.
 class PreferenceTypeError : public QuillMossError {

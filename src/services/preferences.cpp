@@ -1,6 +1,6 @@
 #include "services/preferences.h"
 
-#include "utils/private_files.h"
+#include "platform/private_files.h"
 
 #include <QDebug>
 #include <QFile>

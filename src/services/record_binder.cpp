@@ -1,7 +1,7 @@
 #include "services/record_binder.h"
 
 #include "services/sqlite_statement.h"
-#include "utils/json_text.h"
+#include "utils/json/json_text.h"
 
 #include <QCborMap>
 #include <QJsonArray>

@@ -5,7 +5,7 @@
 #include "services/http_client.h"
 #include "services/session.h"
 #include "utils/detached_task.h"
-#include "utils/json_value.h"
+#include "utils/json/json_value.h"
 
 #include <QJsonArray>
 #include <QMetaMethod>

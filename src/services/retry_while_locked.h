@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 #include <QCoro/QCoroTask>
 

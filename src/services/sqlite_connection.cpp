@@ -1,6 +1,6 @@
 #include "services/sqlite_connection.h"
 
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 #include <sqlite3.h>
 

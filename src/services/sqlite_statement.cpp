@@ -1,6 +1,6 @@
 #include "services/sqlite_statement.h"
 
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,18 +1,19 @@
 #include "services/sync_manager.h"
 
+#include "models/record_text.h"
 #include "platform/platform.h"
 #include "services/api_client.h"
 #include "services/auth_service.h"
 #include "services/http_client.h"
 #include "services/local_database.h"
 #include "services/session.h"
+#include "services/stable_device_id.h"
 #include "services/sync_pull_batch.h"
 #include "services/sync_tables.h"
 #include "utils/detached_task.h"
 #include "utils/device_identity.h"
-#include "utils/exceptions.h"
-#include "utils/json_value.h"
-#include "utils/record_text.h"
+#include "utils/json/exceptions.h"
+#include "utils/json/json_value.h"
 
 #include <QDebug>
 #include <QHash>

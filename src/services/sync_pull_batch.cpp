@@ -1,11 +1,11 @@
 #include "services/sync_pull_batch.h"
 
+#include "models/record_text.h"
 #include "services/api_client.h"
 #include "services/local_database.h"
-#include "utils/exceptions.h"
-#include "utils/json_reader.h"
-#include "utils/json_value.h"
-#include "utils/record_text.h"
+#include "utils/json/exceptions.h"
+#include "utils/json/json_reader.h"
+#include "utils/json/json_value.h"
 
 #include <QJsonValue>
 

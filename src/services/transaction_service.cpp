@@ -1,11 +1,11 @@
 #include "services/transaction_service.h"
 
+#include "models/record_text.h"
 #include "services/api_client.h"
 #include "services/http_client.h"
 #include "services/local_database.h"
 #include "services/retry_while_locked.h"
-#include "utils/exceptions.h"
-#include "utils/record_text.h"
+#include "utils/json/exceptions.h"
 
 #include <QByteArrayView>
 #include <QDebug>

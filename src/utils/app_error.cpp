@@ -1,6 +1,6 @@
 #include "utils/app_error.h"
 
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 #include <QJsonObject>
 

@@ -1,6 +1,6 @@
 #include "utils/device_text.h"
 
-#include "utils/json_value.h"
+#include "utils/json/json_value.h"
 
 #include <QHash>
 

@@ -63,7 +63,6 @@ public:
 
     // Scrim, Escape and handle drags close the sheet only while dismissible.
     void setDismissible(bool dismissible) { _dismissible = dismissible; }
-    bool isDismissible() const { return _dismissible; }
     // A full-height sheet may grow up to just below the window's top edge;
     // otherwise it takes at most the style's fraction of the window's height.
     void setFullHeight(bool full);

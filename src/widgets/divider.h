@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/palette.h"
+#include "utils/colors/palette.h"
 
 #include <QFrame>
 

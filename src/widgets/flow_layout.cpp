@@ -14,18 +14,6 @@ FlowLayout::~FlowLayout()
         delete item;
 }
 
-void FlowLayout::setLineSpacing(int spacing)
-{
-    _lineSpacing = spacing;
-    invalidate();
-}
-
-void FlowLayout::setItemSpacing(int spacing)
-{
-    _spacing = spacing;
-    invalidate();
-}
-
 void FlowLayout::addItem(QLayoutItem *item)
 {
     _items << item;

@@ -9,11 +9,6 @@ public:
     explicit FlowLayout(QWidget *parent = nullptr, int spacing = 8, int lineSpacing = 4);
     ~FlowLayout() override;
 
-    void setLineSpacing(int spacing);
-    int lineSpacing() const { return _lineSpacing; }
-    void setItemSpacing(int spacing);
-    int itemSpacing() const { return _spacing; }
-
     void addItem(QLayoutItem *item) override;
     int count() const override;
     QLayoutItem *itemAt(int index) const override;

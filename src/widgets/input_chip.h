@@ -18,7 +18,6 @@ public:
 
     Kind kind() const { return _kind; }
     void setDeletable(bool deletable);
-    bool isDeletable() const { return _deletable; }
     void setLeadingIcon(const QIcon &icon);
     // Where the delete mark is drawn (empty when there is none).
     QRect deleteRect() const;

@@ -1,7 +1,7 @@
 #include "widgets/search_field.h"
 
+#include "utils/colors/palette.h"
 #include "widgets/theme/icons.h"
-#include "widgets/theme/palette.h"
 
 #include <QAction>
 

@@ -1,6 +1,6 @@
 #include "widgets/ui_error_view.h"
 
-#include "widgets/theme/palette.h"
+#include "utils/colors/palette.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 

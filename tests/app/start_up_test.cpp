@@ -4,7 +4,7 @@
 #include "models/pending_update.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "screens/main_screen.h"
+#include "screens/shell/main_screen.h"
 #include "services/download_service.h"
 #include "services/local_database.h"
 #include "services/preferences.h"

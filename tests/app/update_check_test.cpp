@@ -1,5 +1,5 @@
+#include "screens/update/update_notice_dialog.h"
 #include "widgets/navigator.h"
-#include "widgets/update_notice_dialog.h"
 
 #include "support/app_window.h"
 #include "support/async_test.h"

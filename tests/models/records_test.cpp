@@ -2,11 +2,11 @@
 #include "models/budget.h"
 #include "models/person.h"
 #include "models/person_relation.h"
+#include "models/record_text.h"
 #include "models/task.h"
 #include "models/transaction.h"
 #include "models/transaction_category.h"
-#include "utils/json_value.h"
-#include "utils/record_text.h"
+#include "utils/json/json_value.h"
 
 #include "support/qt_printers.h"
 

@@ -1,10 +1,10 @@
 #include "providers/task_provider.h"
 
+#include "models/task_meta.h"
 #include "services/local_database.h"
 #include "services/retry_while_locked.h"
 #include "services/sqlite_connection.h"
 #include "services/task_service.h"
-#include "utils/task_meta.h"
 
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"

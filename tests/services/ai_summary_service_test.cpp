@@ -3,7 +3,7 @@
 #include "config/server_config.h"
 #include "services/api_client.h"
 #include "utils/app_error.h"
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 #include "support/async_test.h"
 #include "support/test_context.h"

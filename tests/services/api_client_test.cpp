@@ -1,6 +1,6 @@
 #include "config/server_config.h"
 #include "services/api_client.h"
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 #include "support/async_test.h"
 #include "support/fake_server.h"

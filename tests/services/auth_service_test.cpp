@@ -4,7 +4,7 @@
 #include "services/auth_service.h"
 #include "services/avatar_image_service.h"
 #include "services/preferences.h"
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"

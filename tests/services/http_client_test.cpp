@@ -1,7 +1,7 @@
 #include "config/server_config.h"
 #include "services/api_client.h"
 #include "services/http_client.h"
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 #include "support/async_test.h"
 #include "support/fake_server.h"

@@ -1,7 +1,7 @@
+#include "models/record_text.h"
 #include "services/local_database.h"
 #include "services/sqlite_connection.h"
-#include "utils/exceptions.h"
-#include "utils/record_text.h"
+#include "utils/json/exceptions.h"
 
 #include "support/table_dump.h"
 

@@ -1,7 +1,7 @@
 #include "services/cache_schema.h"
 #include "services/local_database.h"
 #include "services/sqlite_connection.h"
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "services/sqlite_connection.h"
 #include "services/task_service.h"
 #include "services/transaction_service.h"
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"

@@ -3,7 +3,7 @@
 #include "services/person_service.h"
 #include "services/preferences.h"
 #include "services/sqlite_connection.h"
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"

@@ -1,5 +1,5 @@
 #include "services/sqlite_connection.h"
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 #include <gtest/gtest.h>
 

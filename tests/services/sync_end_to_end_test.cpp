@@ -4,7 +4,7 @@
 #include "providers/auth_provider.h"
 #include "services/local_database.h"
 #include "services/preferences.h"
-#include "utils/device_identity.h"
+#include "services/stable_device_id.h"
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"

@@ -1,14 +1,14 @@
 #include "services/sync_manager.h"
 
+#include "models/record_text.h"
 #include "platform/platform.h"
 #include "providers/auth_provider.h"
 #include "services/local_database.h"
 #include "services/preferences.h"
 #include "services/sqlite_connection.h"
+#include "services/stable_device_id.h"
 #include "services/sync_tables.h"
-#include "utils/device_identity.h"
-#include "utils/json_value.h"
-#include "utils/record_text.h"
+#include "utils/json/json_value.h"
 
 #include "support/async_test.h"
 #include "support/fake_connectivity.h"

@@ -1,8 +1,8 @@
 #include "services/sync_pull_batch.h"
 
 #include "services/local_database.h"
-#include "utils/exceptions.h"
-#include "utils/json_value.h"
+#include "utils/json/exceptions.h"
+#include "utils/json/json_value.h"
 
 #include "support/qt_printers.h"
 

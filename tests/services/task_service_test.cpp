@@ -1,9 +1,9 @@
 #include "services/task_service.h"
 
+#include "models/record_text.h"
 #include "services/api_client.h"
 #include "services/local_database.h"
-#include "utils/exceptions.h"
-#include "utils/record_text.h"
+#include "utils/json/exceptions.h"
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"

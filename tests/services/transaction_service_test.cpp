@@ -2,7 +2,7 @@
 
 #include "services/api_client.h"
 #include "services/local_database.h"
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"

@@ -2,8 +2,8 @@
 
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "screens/main_screen.h"
-#include "screens/profile_screen.h"
+#include "screens/me/profile_screen.h"
+#include "screens/shell/main_screen.h"
 #include "services/preferences.h"
 #include "widgets/navigator.h"
 #include "widgets/toast_host.h"

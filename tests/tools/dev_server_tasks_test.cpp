@@ -2,8 +2,8 @@
 #include "services/api_client.h"
 #include "services/local_database.h"
 #include "services/task_service.h"
-#include "utils/exceptions.h"
-#include "utils/json_value.h"
+#include "utils/json/exceptions.h"
+#include "utils/json/json_value.h"
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"

@@ -1,5 +1,5 @@
 #include "utils/app_error.h"
-#include "utils/exceptions.h"
+#include "utils/json/exceptions.h"
 
 #include <gtest/gtest.h>
 

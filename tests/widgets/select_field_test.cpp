@@ -1,5 +1,5 @@
+#include "utils/colors/palette.h"
 #include "widgets/select_field.h"
-#include "widgets/theme/palette.h"
 
 #include "support/app_look.h"
 

@@ -1,9 +1,9 @@
+#include "utils/colors/palette.h"
 #include "widgets/elided_label.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/shown_text.h"
 #include "widgets/text_label.h"
-#include "widgets/theme/palette.h"
 #include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
+#include "utils/colors/palette.h"
 #include "widgets/info_row.h"
 #include "widgets/page_frame.h"
 #include "widgets/text_label.h"
-#include "widgets/theme/palette.h"
 #include "widgets/theme/theme.h"
 
 #include "support/app_look.h"

@@ -1,6 +1,6 @@
+#include "utils/colors/palette.h"
 #include "widgets/app_toast.h"
 #include "widgets/snack_bar_view.h"
-#include "widgets/theme/palette.h"
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"

@@ -1,5 +1,5 @@
+#include "utils/colors/palette.h"
 #include "widgets/theme/metrics.h"
-#include "widgets/theme/palette.h"
 #include "widgets/theme/style_rules.h"
 
 #include <QList>

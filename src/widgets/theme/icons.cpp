@@ -1,6 +1,6 @@
 #include "widgets/theme/icons.h"
 
-#include "widgets/theme/palette.h"
+#include "utils/colors/palette.h"
 
 #include <QHash>
 #include <QIconEngine>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "utils/colors/palette.h"
 #include "widgets/theme/metrics.h"
-#include "widgets/theme/palette.h"
 
 #include <QFont>
 #include <QMargins>

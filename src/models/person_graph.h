@@ -1,0 +1,79 @@
+#pragma once
+
+#include "models/graph_layout.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+struct GraphNode {
+    QString id;
+    QString name;
+    std::optional<QString> company;
+    bool isMe = false;
+    bool isCenter = false;
+    // The server's record as received, or the small record made for "me" or a
+    // missing centre person.
+    QJsonObject data;
+};
+
+struct GraphEdge {
+    QString from;
+    QString to;
+    QString type;
+    QString label;
+    bool directed = false;
+    // The wire value of the kind the type stands for: what the filter, the
+    // colour and the legend go by (a label-typed "朋友" is a friend edge).
+    QString kind;
+};
+
+// The relationship graph around one person: "me", the centre person and the
+// people the server reports, with ids resolved to position slots once.
+struct PersonGraph {
+    QList<GraphNode> nodes;  // "me" first
+    QList<GraphEdge> edges;  // the "my_relation" edge first
+    // One slot per distinct node id, in the order ids first appeared.
+    QStringList slotIds;
+    QVector<int> nodeSlot;  // node index -> slot
+    QVector<std::pair<int, int>> edgeSlots;  // edge index -> (from, to) slots, -1 when not a node
+    QVector<QPointF> positions;  // per slot, after the layout
+
+    std::optional<QPointF> position(const QString &id) const;
+    QPointF nodePosition(int node) const { return positions.value(nodeSlot.value(node, -1)); }
+};
+
+struct PersonGraphInput {
+    QJsonObject reply;  // {"nodes": [...], "edges": [...]}
+    QString myRelationType;
+    QString meId;
+    QString meName;
+    QString personId;
+    QString personName;
+    // The kinds (wire values) whose server edges stay; empty keeps all.
+    QStringList filter;
+};
+
+namespace PersonGraphs {
+// Nodes and edges from the network reply. A reply of the wrong shape (no node
+// or edge list, a node without a text id or a whole-number distance, an edge
+// without text ends, a field of the wrong type) throws FormatError.
+PersonGraph build(const PersonGraphInput &input);
+// Lays out every slot in the area `width` × `height`.
+void layOut(PersonGraph &graph, double width, double height, LayoutRandom &random);
+// The first node whose square (half size 34 for "me" and the centre person,
+// 24 for others, bounds excluded) holds the point; -1 for none.
+int hitTest(const PersonGraph &graph, const QPointF &point);
+// "我", "直接关系" or "<n> 度关系".
+QString degreeText(const QJsonValue &distance);
+// The edge's label, else the kind's label, else the type itself.
+QString edgeText(const GraphEdge &edge);
+// The text an ordinary node shows in its disc: the name up to three
+// characters, else its first two.
+QString discText(const QString &name);
+}  // namespace PersonGraphs

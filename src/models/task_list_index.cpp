@@ -1,0 +1,163 @@
+#include "models/task_list_index.h"
+
+#include "models/task_due.h"
+#include "models/task_meta.h"
+#include "utils/json/json_value.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+std::optional<TaskListIndex::DateRead> TaskListIndex::readDate(const QJsonValue &value, DateReads &reads) const
+{
+    if (value.isNull() || value.isUndefined())
+        return std::nullopt;
+    // Tasks share their days: each text is parsed once, and local times are
+    // turned into instants once (each costs a look at the system's zone).
+    const QString text = jsonTextForm(value);
+    auto it = reads.constFind(text);
+    if (it == reads.cend()) {
+        std::optional<DateRead> read;
+        if (const std::optional<QDateTime> date = parseIsoDateTime(text))
+            read = DateRead{taskDueDay(*date), date->toMSecsSinceEpoch()};
+        it = reads.insert(text, read);
+    }
+    return *it;
+}
+
+TaskListIndex::FactsPtr TaskListIndex::read(const Task &task, const QString &id, DateReads &reads) const
+{
+    auto f = std::make_shared<Facts>();
+    f->record = task.toJson();
+    f->id = id;
+    f->status = task.status();
+    const std::optional<DateRead> end = readDate(task["end_date"], reads);
+    const TaskPriority priority = task.priority();
+    f->daysUntilEnd = taskDaysUntilEnd(end ? std::optional<qint64>(end->msecs) : std::nullopt, _todayStartMs);
+    f->score = taskSortScore(f->status, priority, f->daysUntilEnd);
+    f->title = task.title();
+    f->recurring = task.isRecurring();
+    f->priorityColor = TaskPriorities::color(priority);
+    // The end date, else the start date.
+    const std::optional<DateRead> due = end ? end : readDate(task["start_date"], reads);
+    f->dueText = taskDueText(task, due ? due->day : QString());
+    f->overdueLabel = taskOverdueLabel(f->daysUntilEnd);
+    f->personNames = taskPersonNames(task, _names);
+    f->foldedTitle = f->title.toLower();
+    f->foldedDescription = task.description().toLower();
+    f->foldedNames = f->personNames.value_or(QString()).toLower();
+    return f;
+}
+
+void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, const QDate &today)
+{
+    _step = {};
+    bool reread = false;
+    if (today != _today || names != _names) {
+        _byPosition.clear();
+        _byId.clear();
+        _names = names;
+        _today = today;
+        _todayStart = today.startOfDay();
+        _todayStartMs = _todayStart.toMSecsSinceEpoch();
+        reread = true;
+    }
+    DateReads reads;
+    // A store change mostly keeps its list: records it did not touch share
+    // their data with the last list's, so comparing them costs a pointer's,
+    // and the facts of the others are written over in place.
+    const bool sameShape = tasks.size() == _byPosition.size();
+    if (sameShape) {
+        bool samePlaces = !reread;
+        for (qsizetype i = 0; i < tasks.size(); ++i) {
+            const Task &task = tasks[i];
+            if (_byPosition.at(i)->record == task.toJson())
+                continue;
+            const QString id = task.id();
+            FactsPtr facts = id.isEmpty() ? nullptr : _byId.value(id);
+            if (!facts || facts->record != task.toJson()) {
+                facts = read(task, id, reads);
+                if (!id.isEmpty())
+                    _byId.insert(id, facts);
+            }
+            samePlaces = samePlaces && facts->id == _byPosition.at(i)->id;
+            _step.changed.append({i, std::exchange(_byPosition[i], std::move(facts))});
+        }
+        _step.inPlace = samePlaces;
+        if (!samePlaces)
+            _step.changed.clear();
+        _tasks = tasks;
+        return;
+    }
+    QList<FactsPtr> byPosition;
+    byPosition.reserve(tasks.size());
+    for (const Task &task : tasks) {
+        const QString id = task.id();
+        FactsPtr facts = id.isEmpty() ? nullptr : _byId.value(id);
+        if (!facts || facts->record != task.toJson())
+            facts = read(task, id, reads);
+        byPosition.append(std::move(facts));
+    }
+    // Ids the list no longer holds go when the list changed its length.
+    QHash<QString, FactsPtr> byId;
+    byId.reserve(byPosition.size());
+    for (const FactsPtr &f : std::as_const(byPosition))
+        if (!f->id.isEmpty())
+            byId.insert(f->id, f);
+    _byId = std::move(byId);
+    _tasks = tasks;
+    _byPosition = std::move(byPosition);
+}
+
+QString TaskListIndex::needleOf(const QString &query)
+{
+    return query.trimmed().toLower();
+}
+
+bool TaskListIndex::matches(const Facts &f, const std::optional<QString> &statusFilter, const QString &needle)
+{
+    if (statusFilter && *statusFilter != TaskStatuses::wire(f.status))
+        return false;
+    return needle.isEmpty() || f.foldedTitle.contains(needle) || f.foldedDescription.contains(needle)
+        || f.foldedNames.contains(needle);
+}
+
+bool TaskListIndex::before(const Facts &a, qsizetype aPlace, const Facts &b, qsizetype bPlace)
+{
+    return before(a.score, aPlace, b.score, bPlace);
+}
+
+bool TaskListIndex::before(int aScore, qsizetype aPlace, int bScore, qsizetype bPlace)
+{
+    return aScore != bScore ? aScore > bScore : aPlace < bPlace;
+}
+
+QList<TaskListIndex::Shown> TaskListIndex::visible(const std::optional<QString> &statusFilter,
+                                                   const QString &query) const
+{
+    const QString needle = needleOf(query);
+    // Sorted as (score, place) pairs, the order before() gives; the rows are
+    // made once, in their final order.
+    std::vector<std::pair<int, qsizetype>> order;
+    order.reserve(size_t(_tasks.size()));
+    for (qsizetype i = 0; i < _tasks.size(); ++i) {
+        if (matches(*_byPosition.at(i), statusFilter, needle))
+            order.emplace_back(_byPosition.at(i)->score, i);
+    }
+    std::sort(order.begin(), order.end(),
+              [](const auto &a, const auto &b) { return before(a.first, a.second, b.first, b.second); });
+    QList<Shown> kept;
+    kept.reserve(qsizetype(order.size()));
+    for (const auto &[score, i] : order)
+        kept.append({_tasks.at(i), _byPosition.at(i), i});
+    return kept;
+}
+
+TaskOverview TaskListIndex::overview() const
+{
+    QList<TaskStatus> statuses;
+    statuses.reserve(_byPosition.size());
+    for (const FactsPtr &f : _byPosition)
+        statuses << f->status;
+    return taskOverviewOf(statuses);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "models/task.h"
+#include "models/task_overview.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QRgb>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+// What the task list reads of each task, worked out once and kept until the
+// task, the day or the people's names change. A task's fields are looked up
+// by key in its JSON object, so reading them for thousands of tasks on every
+// store change would cost more than the list itself.
+class TaskListIndex {
+public:
+    struct Facts {
+        QJsonObject record;  // what the facts were read from
+        QString id;
+        TaskStatus status = TaskStatus::pending;
+        int score = 0;
+        std::optional<int> daysUntilEnd;
+        QString title;
+        bool recurring = false;
+        QRgb priorityColor = 0;
+        QString dueText;
+        QString overdueLabel;
+        std::optional<QString> personNames;
+        // Case-folded, for the search.
+        QString foldedTitle;
+        QString foldedDescription;
+        QString foldedNames;
+    };
+    using FactsPtr = std::shared_ptr<const Facts>;
+
+    // Reads the facts of `tasks`, again only for records that changed (all of
+    // them when the day or the names differ from the last call's).
+    void update(const QList<Task> &tasks, const PersonNames &names, const QDate &today);
+
+    // The tasks of `statusFilter` (all when none) whose title, description or
+    // linked people's names hold the trimmed, case-folded query, most urgent
+    // first; with their facts.
+    struct Shown {
+        Task task;
+        FactsPtr facts;
+        qsizetype place = 0;  // in the store's list
+    };
+    QList<Shown> visible(const std::optional<QString> &statusFilter, const QString &query) const;
+
+    // What the last update() did. In place: the list kept its length and every
+    // task its place, and `changed` holds the places whose facts were read
+    // again, with the facts they had before. Otherwise the list is new.
+    struct Step {
+        bool inPlace = false;
+        QList<std::pair<qsizetype, FactsPtr>> changed;
+    };
+    const Step &lastStep() const { return _step; }
+    const QList<Task> &tasks() const { return _tasks; }
+    const FactsPtr &factsAt(qsizetype place) const { return _byPosition.at(place); }
+
+    // The search form of a query, and whether a task's facts pass a filter and it.
+    static QString needleOf(const QString &query);
+    static bool matches(const Facts &facts, const std::optional<QString> &statusFilter, const QString &needle);
+    // The order of visible(): more urgent first, then by place in the store.
+    static bool before(const Facts &a, qsizetype aPlace, const Facts &b, qsizetype bPlace);
+    static bool before(int aScore, qsizetype aPlace, int bScore, qsizetype bPlace);
+
+    TaskOverview overview() const;
+
+private:
+    // A date's text read once for all the tasks of one update: the day as the
+    // due line writes it and the instant; none when the text is no date.
+    struct DateRead {
+        QString day;
+        qint64 msecs = 0;
+    };
+    using DateReads = QHash<QString, std::optional<DateRead>>;
+    std::optional<DateRead> readDate(const QJsonValue &value, DateReads &reads) const;
+    FactsPtr read(const Task &task, const QString &id, DateReads &reads) const;
+
+    PersonNames _names;
+    QDate _today;
+    QDateTime _todayStart;
+    qint64 _todayStartMs = 0;
+    QList<Task> _tasks;
+    QList<FactsPtr> _byPosition;  // of _tasks
+    QHash<QString, FactsPtr> _byId;  // tasks without an id are read each time
+    Step _step;
+};

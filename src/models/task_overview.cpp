@@ -1,0 +1,111 @@
+#include "models/task_overview.h"
+
+#include "models/task_due.h"
+#include "models/task_list_index.h"
+#include "utils/json/json_value.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kDeletedPerson = QStringLiteral("已删除联系人");
+
+}  // namespace
+
+int TaskOverview::ratePercent() const
+{
+    return int(std::floor(rate * 100 + 0.5));
+}
+
+TaskOverview taskOverviewStats(const QList<Task> &tasks)
+{
+    QList<TaskStatus> statuses;
+    statuses.reserve(tasks.size());
+    for (const Task &task : tasks)
+        statuses << task.status();
+    return taskOverviewOf(statuses);
+}
+
+TaskOverview taskOverviewOf(const QList<TaskStatus> &statuses)
+{
+    TaskOverview overview;
+    for (const TaskStatus status : statuses) {
+        switch (status) {
+        case TaskStatus::cancelled:
+            break;
+        case TaskStatus::completed:
+            ++overview.completed;
+            break;
+        case TaskStatus::inProgress:
+            ++overview.inProgress;
+            break;
+        case TaskStatus::pending:
+            ++overview.pending;
+            break;
+        }
+    }
+    const int total = overview.pending + overview.inProgress + overview.completed;
+    overview.rate = total == 0 ? 0 : double(overview.completed) / total;
+    return overview;
+}
+
+PersonNames personNamesById(const QList<Person> &persons)
+{
+    PersonNames names;
+    names.reserve(persons.size());
+    // The first person of an id wins, as a search of the list would find it.
+    for (const Person &person : persons)
+        if (!names.contains(person.id()))
+            names.insert(person.id(), person.name());
+    return names;
+}
+
+std::optional<QString> taskPersonNames(const Task &task, const QList<Person> &persons)
+{
+    return taskPersonNames(task, personNamesById(persons));
+}
+
+std::optional<QString> taskPersonNames(const Task &task, const PersonNames &names)
+{
+    QStringList ids;
+    for (const QString &id : jStrList(task["person_ids"])) {
+        if (!id.isEmpty() && !ids.contains(id))
+            ids << id;
+    }
+    const QString single = jStr(task["person_id"]);
+    if (!single.isEmpty() && !ids.contains(single))
+        ids << single;
+    if (ids.isEmpty())
+        return std::nullopt;
+
+    QStringList found;
+    bool missing = false;
+    for (const QString &id : ids) {
+        const auto it = names.constFind(id);
+        if (it == names.constEnd()) {
+            missing = true;
+            continue;
+        }
+        if (!it.value().isEmpty())
+            found << it.value();
+    }
+    if (missing)
+        found << kDeletedPerson;
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.join(QStringLiteral("、"));
+}
+
+QList<Task> visibleTasks(const QList<Task> &tasks, const std::optional<QString> &statusFilter, const QString &query,
+                         const QList<Person> &persons, const QDateTime &now)
+{
+    TaskListIndex index;
+    index.update(tasks, personNamesById(persons), now.toLocalTime().date());
+    QList<Task> shown;
+    for (const TaskListIndex::Shown &s : index.visible(statusFilter, query))
+        shown.append(s.task);
+    return shown;
+}

@@ -1,0 +1,97 @@
+#include "screens/me/avatar_circle.h"
+
+#include "services/avatar_image_service.h"
+#include "utils/colors/palette.h"
+#include "utils/detached_task.h"
+#include "widgets/theme/theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+namespace pal = theme::palette;
+
+AvatarCircle::AvatarCircle(int radius, int letterPx, QWidget *parent, QFont::Weight letterWeight)
+    : QWidget(parent), _radius(radius), _letterPx(letterPx), _letterWeight(letterWeight)
+{
+    setFixedSize(radius * 2, radius * 2);
+}
+
+QSize AvatarCircle::sizeHint() const
+{
+    return {_radius * 2, _radius * 2};
+}
+
+QString AvatarCircle::letterFor(const QString &username)
+{
+    if (username.isEmpty())
+        return QStringLiteral("U");
+    // A character outside the BMP takes two UTF-16 units.
+    const qsizetype n = username.at(0).isHighSurrogate() && username.size() > 1 ? 2 : 1;
+    return username.left(n).toUpper();
+}
+
+void AvatarCircle::setLetter(const QString &letter)
+{
+    if (letter == _letter)
+        return;
+    _letter = letter;
+    update();
+}
+
+void AvatarCircle::setImageUrl(const std::optional<QUrl> &url)
+{
+    if (url == _url)
+        return;
+    _url = url;
+    const quint64 sequence = ++_sequence;
+    if (!url) {
+        _image = QImage();
+        update();
+        return;
+    }
+    load(*url, sequence);
+}
+
+void AvatarCircle::load(QUrl url, quint64 sequence)
+{
+    QPointer<AvatarCircle> self(this);
+    startDetached(
+        [self, url, sequence]() -> QCoro::Task<void> {
+            const std::optional<QByteArray> bytes = co_await AvatarImageService::fetch(url);
+            if (!self || sequence != self->_sequence)
+                co_return;
+            QImage image;
+            if (bytes)
+                image.loadFromData(*bytes);
+            self->_image = image;
+            self->update();
+            Q_EMIT self->imageLoaded(!image.isNull());
+        },
+        QStringLiteral("AvatarCircle image"));
+}
+
+void AvatarCircle::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF disc(0, 0, _radius * 2, _radius * 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(pal::primary.withOpacity(0.1));
+    p.drawEllipse(disc);
+    if (!_image.isNull()) {
+        QPainterPath clip;
+        clip.addEllipse(disc);
+        p.setClipPath(clip);
+        // Cover the disc, cropping the longer side.
+        const QSizeF scaled = QSizeF(_image.size()).scaled(disc.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(disc.center().x() - scaled.width() / 2, disc.center().y() - scaled.height() / 2,
+                            scaled.width(), scaled.height());
+        p.drawImage(target, _image);
+        return;
+    }
+    p.setPen(pal::primary.color());
+    p.setFont(theme::font(_letterPx, _letterWeight));
+    p.drawText(disc, Qt::AlignCenter, _letter);
+}

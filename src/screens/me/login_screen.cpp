@@ -1,0 +1,545 @@
+#include "screens/me/login_screen.h"
+
+#include "config/ui_config.h"
+#include "providers/auth_provider.h"
+#include "utils/colors/palette.h"
+#include "widgets/app_toast.h"
+#include "widgets/async_submit_button.h"
+#include "widgets/icon_view.h"
+#include "widgets/navigator.h"
+#include "widgets/progress_spinner.h"
+#include "widgets/snack_bar.h"
+#include "widgets/text_form_field.h"
+#include "widgets/text_label.h"
+#include "widgets/theme/account_styles.h"
+#include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
+#include "widgets/theme/theme.h"
+#include "widgets/toast_host.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDebug>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+namespace pal = theme::palette;
+
+QString trimmed(const TextFormField *field)
+{
+    return field->text().trimmed();
+}
+
+// Under both forms.
+QLabel *firstUseHint(const theme::LoginScreenStyle &st)
+{
+    QLabel *hint = textLabel(QStringLiteral("首次使用将自动注册"), theme::font(st.hint), st.hint.color);
+    hint->setAlignment(Qt::AlignCenter);
+    return hint;
+}
+
+}  // namespace
+
+LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QWidget *parent)
+    : QWidget(parent), _auth(auth), _startSync(std::move(startSync))
+{
+    setObjectName(QStringLiteral("LoginScreen"));
+    setAttribute(Qt::WA_StyledBackground, false);
+    const theme::LoginScreenStyle &st = st::loginScreen;
+    const qreal scale = UiConfig::fontScale(width() > 0 ? width() : st.cardScaleWidth);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    _centre = new QStackedWidget(this);
+    _spinnerPage = new QWidget(_centre);
+    auto *spinnerBox = new QVBoxLayout(_spinnerPage);
+    spinnerBox->addWidget(new ProgressSpinner(st.spinner, st.spinnerStroke, pal::onPrimary.color(), _spinnerPage), 0,
+                          Qt::AlignCenter);
+    _centre->addWidget(_spinnerPage);
+
+    _cardScroll = new QScrollArea(_centre);
+    _cardScroll->setFrameShape(QFrame::NoFrame);
+    _cardScroll->setWidgetResizable(true);
+    theme::setRole(_cardScroll, theme::Role::ClearScroll);
+    auto *scrollContent = new QWidget;
+    auto *scrollBox = new QVBoxLayout(scrollContent);
+    scrollBox->setContentsMargins(st.scrollPadding);
+    scrollBox->addStretch(1);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    QWidget *card = buildCard();
+    card->setMaximumWidth(st.cardMaxWidth);
+    row->addWidget(card, 100);
+    row->addStretch(1);
+    scrollBox->addLayout(row);
+    scrollBox->addStretch(1);
+    _cardScroll->setWidget(scrollContent);
+    _centre->addWidget(_cardScroll);
+    root->addWidget(_centre, 1);
+
+    QLabel *footer = textLabel(QStringLiteral("QuillMoss · 人脉、任务与账本，一处打理"), theme::font(st.footer, scale),
+                               st.footer.color.withOpacity(st.footerOpacity));
+    footer->setAlignment(Qt::AlignCenter);
+    footer->setContentsMargins(0, 0, 0, st.footerBottom);
+    root->addWidget(footer);
+
+    _ticker.setInterval(countdownTickMs);
+    connect(&_ticker, &AppTimer::timeout, this, &LoginScreen::tick);
+    connect(&_auth, &AuthProvider::changed, this, &LoginScreen::refreshCentre);
+    refreshCentre();
+
+    _debugCode.reset();
+    loadRememberedCredentials();
+}
+
+void LoginScreen::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+    gradient.setColorAt(0.0, pal::primary.color());
+    gradient.setColorAt(0.5, pal::primaryDark.color());
+    gradient.setColorAt(1.0, pal::primaryDeep.color());
+    p.fillRect(rect(), gradient);
+    p.setPen(Qt::NoPen);
+    for (const theme::LoginCircle &c : st::loginScreen.circles) {
+        const int x = c.left != INT_MIN ? c.left : width() - c.right - c.diameter;
+        p.setBrush(pal::onPrimary.withOpacity(c.opacity));
+        p.drawEllipse(QRect(x, c.top, c.diameter, c.diameter));
+    }
+}
+
+QWidget *LoginScreen::buildCard()
+{
+    const theme::LoginScreenStyle &st = st::loginScreen;
+    const qreal scale = UiConfig::fontScale(st.cardScaleWidth);
+    auto *card = new QWidget;
+    card->setObjectName(QStringLiteral("loginCard"));
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    theme::setRole(card, theme::Role::LoginCard);
+    auto *shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setBlurRadius(st.cardShadowBlur);
+    shadow->setOffset(st.cardShadowOffset);
+    shadow->setColor(pal::shadow.color());
+    card->setGraphicsEffect(shadow);
+
+    auto *box = new QVBoxLayout(card);
+    box->setContentsMargins(st.cardPadding);
+    box->setSpacing(0);
+
+    auto *disc = new QWidget(card);
+    disc->setObjectName(QStringLiteral("logoDisc"));
+    disc->setFixedSize(st.logoDisc, st.logoDisc);
+    disc->setAttribute(Qt::WA_StyledBackground, true);
+    theme::setRole(disc, theme::Role::LogoDisc);
+    auto *discBox = new QVBoxLayout(disc);
+    discBox->addWidget(new IconView(icons::glyph(icons::Icon::Pets), st.logoIcon, pal::primary.color(), disc), 0,
+                       Qt::AlignCenter);
+    box->addWidget(disc, 0, Qt::AlignHCenter);
+    box->addSpacing(st.logoGap);
+
+    QLabel *title = textLabel(QStringLiteral("QuillMoss"), theme::font(st.title, scale), st.title.color);
+    title->setAlignment(Qt::AlignCenter);
+    box->addWidget(title);
+    box->addSpacing(st.titleGap);
+    box->addWidget(buildTabBar());
+    box->addSpacing(st.tabsGap);
+
+    _forms = new QStackedWidget(card);
+    _forms->addWidget(buildAccountForm());
+    _forms->addWidget(buildPhoneForm());
+    box->addWidget(_forms);
+    return card;
+}
+
+QWidget *LoginScreen::buildTabBar()
+{
+    const theme::LoginScreenStyle &st = st::loginScreen;
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("loginTabs"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    theme::setRole(bar, theme::Role::LoginTabs);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(st.tabsPadding);
+    row->setSpacing(0);
+    const struct {
+        QString text;
+        icons::Icon icon;
+    } items[] = {{QStringLiteral("账号密码"), icons::Icon::Key}, {QStringLiteral("手机号验证"), icons::Icon::Phone}};
+    for (int i = 0; i < 2; ++i) {
+        auto *item = new QPushButton(items[i].text, bar);
+        item->setObjectName(i == 0 ? QStringLiteral("tabAccount") : QStringLiteral("tabPhone"));
+        item->setProperty("iconKind", static_cast<int>(items[i].icon));
+        item->setIconSize(QSize(st.tabIcon, st.tabIcon));
+        item->setCursor(Qt::PointingHandCursor);
+        item->setMinimumHeight(st.tabMinHeight);
+        theme::setRole(item, theme::Role::LoginTab);
+        connect(item, &QPushButton::clicked, this, [this, i] { selectTab(i); });
+        row->addWidget(item, 1);
+        _tabItems.append(item);
+    }
+    refreshTabBar();
+    return bar;
+}
+
+void LoginScreen::refreshTabBar()
+{
+    const theme::LoginScreenStyle &st = st::loginScreen;
+    for (int i = 0; i < _tabItems.size(); ++i) {
+        QPushButton *item = _tabItems[i];
+        const bool selected = i == _tab;
+        const auto iconKind = static_cast<icons::Icon>(item->property("iconKind").toInt());
+        item->setIcon(icons::icon(iconKind, selected ? pal::primary.color() : pal::iconMuted.color()));
+        item->setFont(theme::font(st.tabText, selected ? QFont::Bold : QFont::Medium));
+        theme::setStyleState(item, "selected", selected);
+        if (selected) {
+            auto *shadow = new QGraphicsDropShadowEffect(item);
+            shadow->setBlurRadius(st.tabShadowBlur);
+            shadow->setOffset(st.tabShadowOffset);
+            shadow->setColor(pal::primary.withOpacity(0.2));
+            item->setGraphicsEffect(shadow);
+        } else {
+            item->setGraphicsEffect(nullptr);
+        }
+    }
+}
+
+QWidget *LoginScreen::buildAccountForm()
+{
+    const theme::LoginScreenStyle &st = st::loginScreen;
+    auto *form = new QWidget;
+    auto *box = new QVBoxLayout(form);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+
+    _username = new TextFormField(QStringLiteral("用户名"), icons::Icon::Person, form);
+    _username->setObjectName(QStringLiteral("usernameField"));
+    _username->setValidator([](const QString &text) -> std::optional<QString> {
+        if (text.size() < 3)
+            return QStringLiteral("用户名至少 3 位");
+        return std::nullopt;
+    });
+    box->addWidget(_username);
+    box->addSpacing(st.fieldGap);
+
+    _makePasswordField(form);
+    box->addWidget(_password);
+    box->addSpacing(st.rememberGap);
+
+    box->addLayout(_makeRememberRow(form));
+    box->addSpacing(st.submitGap);
+
+    _accountSubmit = new AsyncSubmitButton(QStringLiteral("登录 / 注册"), form);
+    _accountSubmit->setObjectName(QStringLiteral("submitAccount"));
+    _accountSubmit->setMinimumHeight(st.submitHeight);
+    _accountSubmit->setOnPressed([this] { return submit(); });
+    connect(_username, &TextFormField::submitted, _accountSubmit, &QPushButton::click);
+    connect(_password, &TextFormField::submitted, _accountSubmit, &QPushButton::click);
+    box->addWidget(_accountSubmit);
+    box->addSpacing(st.hintGap);
+    box->addWidget(firstUseHint(st));
+    return form;
+}
+
+QWidget *LoginScreen::buildPhoneForm()
+{
+    const theme::LoginScreenStyle &st = st::loginScreen;
+    auto *form = new QWidget;
+    auto *box = new QVBoxLayout(form);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+
+    _phone = new TextFormField(QStringLiteral("手机号"), icons::Icon::Phone, form);
+    _phone->setObjectName(QStringLiteral("phoneField"));
+    _phone->setMaxLength(11);
+    _phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    _phone->setValidator([](const QString &text) -> std::optional<QString> {
+        if (text.size() != 11 || !text.startsWith(QLatin1Char('1')))
+            return QStringLiteral("请输入 11 位手机号");
+        return std::nullopt;
+    });
+    box->addWidget(_phone);
+    box->addSpacing(st.fieldGap);
+
+    box->addLayout(_makeCodeRow(form));
+
+    _makeNotice(form);
+    box->addSpacing(st.noticeGap);
+    box->addWidget(_notice);
+    _notice->hide();
+
+    box->addSpacing(st.submitGap);
+    _phoneSubmit = new AsyncSubmitButton(QStringLiteral("登录 / 注册"), form);
+    _phoneSubmit->setObjectName(QStringLiteral("submitPhone"));
+    _phoneSubmit->setMinimumHeight(st.submitHeight);
+    _phoneSubmit->setOnPressed([this] { return submit(); });
+    box->addWidget(_phoneSubmit);
+    box->addSpacing(st.hintGap);
+    box->addWidget(firstUseHint(st));
+    refreshCodeButton();
+    return form;
+}
+
+// The password, with the eye that shows or hides it.
+void LoginScreen::_makePasswordField(QWidget *form)
+{
+    _password = new TextFormField(QStringLiteral("密码"), icons::Icon::Lock, form);
+    _password->setObjectName(QStringLiteral("passwordField"));
+    _password->setPassword(true);
+    _password->setValidator([](const QString &text) -> std::optional<QString> {
+        if (text.isEmpty())
+            return QStringLiteral("请输入密码");
+        if (text.size() < 6)
+            return QStringLiteral("密码至少 6 位");
+        return std::nullopt;
+    });
+    QAction *eye = _password->edit()->addAction(icons::icon(icons::Icon::VisibilityOff, pal::textSecondary.color()),
+                                                QLineEdit::TrailingPosition);
+    eye->setObjectName(QStringLiteral("togglePassword"));
+    connect(eye, &QAction::triggered, this, [this, eye] {
+        const bool hidden = _password->edit()->echoMode() != QLineEdit::Password;
+        _password->setPassword(hidden);
+        eye->setIcon(
+            icons::icon(hidden ? icons::Icon::VisibilityOff : icons::Icon::Visibility, pal::textSecondary.color()));
+    });
+}
+
+// 记住密码 and 忘记密码？.
+QHBoxLayout *LoginScreen::_makeRememberRow(QWidget *form)
+{
+    const theme::LoginScreenStyle &st = st::loginScreen;
+    auto *row = new QHBoxLayout;
+    _remember = new QCheckBox(QStringLiteral("记住密码"), form);
+    _remember->setObjectName(QStringLiteral("rememberBox"));
+    _remember->setFont(theme::font(st.remember));
+    connect(_remember, &QCheckBox::clicked, this, &LoginScreen::toggleRememberMe);
+    row->addWidget(_remember);
+    row->addStretch(1);
+    auto *forgot = new QPushButton(QStringLiteral("忘记密码？"), form);
+    theme::setButtonVariant(forgot, theme::ButtonVariant::Text);
+    forgot->setFont(theme::font(st.remember));
+    row->addWidget(forgot);
+    return row;
+}
+
+// The code field and the button that sends a code.
+QHBoxLayout *LoginScreen::_makeCodeRow(QWidget *form)
+{
+    const theme::LoginScreenStyle &st = st::loginScreen;
+    auto *codeRow = new QHBoxLayout;
+    codeRow->setSpacing(st.codeGap);
+    _code = new TextFormField(QStringLiteral("验证码"), icons::Icon::Shield, form);
+    _code->setObjectName(QStringLiteral("codeField"));
+    _code->setMaxLength(6);
+    _code->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    _code->setValidator([](const QString &text) -> std::optional<QString> {
+        if (text.size() != 6)
+            return QStringLiteral("请输入 6 位验证码");
+        return std::nullopt;
+    });
+    codeRow->addWidget(_code, 1, Qt::AlignTop);
+
+    _codeButton = new QPushButton(form);
+    _codeButton->setObjectName(QStringLiteral("codeButton"));
+    _codeButton->setFixedSize(st.codeButton);
+    _codeButton->setFont(theme::font(st.codeButtonText));
+    theme::setRole(_codeButton, theme::Role::LoginCodeButton);
+    auto *spinnerBox = new QHBoxLayout(_codeButton);
+    _codeSpinner = new ProgressSpinner(st.codeSpinner, st.codeSpinnerStroke, pal::onPrimary.color(), _codeButton);
+    spinnerBox->addWidget(_codeSpinner, 0, Qt::AlignCenter);
+    connect(_codeButton, &QPushButton::clicked, this, [this] { sendCode(); });
+    codeRow->addWidget(_codeButton, 0, Qt::AlignTop);
+    return codeRow;
+}
+
+// The development server's code, shown while it sends one.
+void LoginScreen::_makeNotice(QWidget *form)
+{
+    const theme::LoginScreenStyle &st = st::loginScreen;
+    _notice = new QWidget(form);
+    _notice->setObjectName(QStringLiteral("debugNotice"));
+    _notice->setAttribute(Qt::WA_StyledBackground, true);
+    theme::setRole(_notice, theme::Role::Notice);
+    auto *noticeRow = new QHBoxLayout(_notice);
+    noticeRow->setContentsMargins(st.noticePadding);
+    noticeRow->setSpacing(st.noticeSpacing);
+    noticeRow->addWidget(
+        new IconView(icons::glyph(icons::Icon::BugReport), st.noticeIcon, st.notice.color.color(), _notice));
+    _noticeText = textLabel(QString(), theme::font(st.notice), st.notice.color);
+    _noticeText->setObjectName(QStringLiteral("debugCodeText"));
+    noticeRow->addWidget(_noticeText, 1);
+}
+
+void LoginScreen::refreshCentre()
+{
+    _centre->setCurrentWidget(_auth.isInitialized() ? static_cast<QWidget *>(_cardScroll) : _spinnerPage);
+}
+
+void LoginScreen::refreshCodeButton()
+{
+    _codeSpinner->setVisible(_sendingCode);
+    if (_sendingCode)
+        _codeButton->setText(QString());
+    else
+        _codeButton->setText(_countdown < 1 ? QStringLiteral("获取验证码") : QStringLiteral("%1 s").arg(_countdown));
+    _codeButton->setEnabled(!_sendingCode && _countdown <= 0);
+    _notice->setVisible(_debugCode.has_value());
+    _noticeText->setText(QStringLiteral("调试验证码：") + _debugCode.value_or(QString()));
+}
+
+void LoginScreen::selectTab(int index)
+{
+    if (index == _tab || index < 0 || index > 1)
+        return;
+    _tab = index;
+    _forms->setCurrentIndex(index);
+    refreshTabBar();
+}
+
+void LoginScreen::toggleRememberMe(bool ticked)
+{
+    _rememberMe = ticked;
+    _remember->setChecked(ticked);
+    if (ticked) {
+        const QString username = trimmed(_username);
+        if (!username.isEmpty())
+            _auth.saveRememberedCredentials(username, _password->text());
+    } else {
+        _auth.clearRememberedCredentials();
+    }
+}
+
+QCoro::Task<void> LoginScreen::loadRememberedCredentials()
+{
+    QPointer<LoginScreen> self(this);
+    const auto pair = co_await _auth.getRememberedCredentials();
+    if (!self || !pair)
+        co_return;
+    _rememberMe = true;
+    _remember->setChecked(true);
+    _username->setText(pair->second);
+    _password->setText(pair->first);
+}
+
+QCoro::Task<void> LoginScreen::sendCode()
+{
+    if (_sendingCode || _countdown > 0)
+        co_return;
+    const QString phone = trimmed(_phone);
+    if (phone.size() != 11) {
+        showError(QStringLiteral("请输入 11 位手机号"));
+        co_return;
+    }
+    _sendingCode = true;
+    refreshCodeButton();
+    QPointer<LoginScreen> self(this);
+    const std::optional<QString> code = co_await _auth.sendSmsCode(phone);
+    if (!self)
+        co_return;
+    if (_auth.error()) {
+        _sendingCode = false;
+        refreshCodeButton();
+        showError(*_auth.error());
+        co_return;
+    }
+    _debugCode = code;
+    _countdown = 60;
+    _sendingCode = false;
+    refreshCodeButton();
+    showAppToast(this, QStringLiteral("验证码已发送"), {.success = true});
+    _ticker.start();
+}
+
+void LoginScreen::tick()
+{
+    if (_countdown < 1) {
+        _ticker.stop();
+        return;
+    }
+    --_countdown;
+    refreshCodeButton();
+}
+
+QCoro::Task<void> LoginScreen::submit()
+{
+    bool valid = true;
+    if (_tab == 0) {
+        valid = _username->validate() & _password->validate();
+    } else {
+        valid = _phone->validate() & _code->validate();
+    }
+    if (!valid)
+        co_return;
+    _auth.setError();
+
+    QPointer<LoginScreen> self(this);
+    try {
+        if (_tab == 1)
+            co_await _auth.loginByPhone(trimmed(_phone), trimmed(_code));
+        else
+            co_await _auth.login(_username->text(), _password->text());
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Auth error:" << e.what();
+    }
+    if (!self)
+        co_return;
+    if (_auth.error()) {
+        shakeForm();
+        showError(*_auth.error());
+        co_return;
+    }
+    if (!_auth.isSignedIn())
+        co_return;
+    if (_rememberMe) {
+        co_await _auth.saveRememberedCredentials(trimmed(_username), _password->text());
+        if (!self)
+            co_return;
+    }
+    showSuccess(_auth.isNewUser() ? QStringLiteral("注册成功，已自动登录") : QStringLiteral("登录成功"));
+    if (_startSync)
+        _startSync();
+    AppTimer::singleShot(homeDelayMs, this, [self] {
+        if (!self)
+            return;
+        if (Navigator *nav = Navigator::of(self))
+            nav->pushReplacementNamed(QStringLiteral("/home"));
+    });
+}
+
+void LoginScreen::showSuccess(const QString &text)
+{
+    SnackBar bar;
+    bar.message = text;
+    bar.icon = icons::icon(icons::Icon::CheckCircle, pal::onPrimary.color());
+    bar.background = pal::success.color();
+    ToastHost::of(this)->show(bar);
+}
+
+void LoginScreen::showError(const QString &text)
+{
+    SnackBar bar;
+    bar.message = text;
+    bar.icon = icons::icon(icons::Icon::ErrorOutline, pal::onPrimary.color());
+    bar.background = pal::error.color();
+    ToastHost::of(this)->show(bar);
+}
+
+void LoginScreen::shakeForm()
+{
+    SnackBar pause;
+    pause.message = QStringLiteral(" ");
+    pause.durationMs = 400;
+    pause.invisible = true;
+    ToastHost::of(this)->show(pause);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "models/statement_rows.h"
+#include "widgets/theme/money_styles.h"
+
+#include <QAbstractScrollArea>
+#include <QList>
+
+// The rows of an account statement under the columns 日期, 项目, 摘要 (equal
+// shares of the width) and 收入, 支出, 余额 (fixed, right-aligned). Only the
+// rows in view are painted, so long statements scroll smoothly.
+class StatementTable : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit StatementTable(QWidget *parent = nullptr, const theme::StatementTableStyle &st = st::statementTable);
+
+    void setRows(QList<StatementRow> rows);
+    const QList<StatementRow> &rows() const { return _rows; }
+    int rowHeight() const { return _st.rowHeight; }
+
+    // Where the columns stand in a row of `width` (left edge and width each).
+    struct Column {
+        int x;
+        int width;
+    };
+    QList<Column> columns(int width) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void updateScrollBar();
+
+    const theme::StatementTableStyle &_st;
+    QList<StatementRow> _rows;
+    QFont _dateFont;
+    QFont _itemFont;
+    QFont _summaryFont;
+    QFont _amountFont;
+    QFont _balanceFont;
+};
+
+// The band above the table with the column names.
+class StatementHeader : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatementHeader(const StatementTable *table, QWidget *parent = nullptr,
+                             const theme::StatementTableStyle &st = st::statementTable);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const StatementTable *_table;
+    const theme::StatementTableStyle &_st;
+};

@@ -1,0 +1,53 @@
+#include "screens/money/transaction_form_page.h"
+
+#include "screens/money/transaction_form_sheet.h"
+#include "widgets/constrained_content.h"
+#include "widgets/navigator.h"
+#include "widgets/page_app_bar.h"
+#include "widgets/theme/theme.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+TransactionFormPage::TransactionFormPage(AppStores &stores, std::optional<Transaction> record, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("transactionFormPage"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, theme::palette::page.color());
+    setPalette(p);
+
+    const bool edit = record.has_value();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _bar = new PageAppBar(edit ? QStringLiteral("编辑记账") : QStringLiteral("记一笔"), this);
+    column->addWidget(_bar);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("transactionFormScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    _sheet = new TransactionFormSheet(stores, std::move(record));
+    scroll->setWidget(new ConstrainedContent(_sheet));
+    column->addWidget(scroll, 1);
+
+    connect(_bar, &PageAppBar::backRequested, this, &TransactionFormPage::leave);
+    connect(_sheet, &TransactionFormSheet::saved, this, &TransactionFormPage::leave);
+}
+
+QString TransactionFormPage::title() const
+{
+    return _bar->title();
+}
+
+void TransactionFormPage::leave()
+{
+    _sheet->markClosed();
+    Q_EMIT closed();
+    if (Navigator *nav = Navigator::of(this))
+        nav->pop();
+}

@@ -1,0 +1,617 @@
+#include "screens/people/person_detail_screen.h"
+
+#include "models/person_contacts.h"
+#include "models/record_text.h"
+#include "models/relation_types.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "providers/relation_type_store.h"
+#include "providers/task_provider.h"
+#include "providers/transaction_provider.h"
+#include "screens/people/contact_editor.h"
+#include "screens/people/person_relations_panel.h"
+#include "screens/people/phone_dialer.h"
+#include "screens/people/related_records_card.h"
+#include "screens/people/relation_type_field.h"
+#include "utils/app_error.h"
+#include "utils/detached_task.h"
+#include "utils/json/json_value.h"
+#include "utils/signal_or_destroyed.h"
+#include "widgets/app_toast.h"
+#include "widgets/async_submit_button.h"
+#include "widgets/constrained_content.h"
+#include "widgets/icon_view.h"
+#include "widgets/navigator.h"
+#include "widgets/page_app_bar.h"
+#include "widgets/tag_editor.h"
+#include "widgets/text_form_field.h"
+#include "widgets/theme/icons.h"
+#include "widgets/theme/people_styles.h"
+#include "widgets/theme/theme.h"
+#include "widgets/ui_context.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString kTitleNew = QStringLiteral("新增联系人");
+const QString kTitleEdit = QStringLiteral("联系人详情");
+const QString kUpdateFailed = QStringLiteral("保存失败，请稍后重试");
+constexpr int kAllPersonsPageSize = 500;
+
+const QStringList kContactKeys{QStringLiteral("contacts"), QStringLiteral("phone"), QStringLiteral("email"),
+                               QStringLiteral("wechat"), QStringLiteral("address")};
+
+// Notes: one line at first, one more for every line typed.
+class GrowingNotes : public QPlainTextEdit {
+public:
+    explicit GrowingNotes(QWidget *parent) : QPlainTextEdit(parent)
+    {
+        setTabChangesFocus(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(document(), &QTextDocument::contentsChanged, this, [this] { fit(); });
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit()
+    {
+        int lines = 0;
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+            lines += block.layout() && block.layout()->lineCount() > 0 ? block.layout()->lineCount() : 1;
+        const int height = std::max(1, lines) * fontMetrics().lineSpacing() + 2 * int(document()->documentMargin())
+            + contentsMargins().top() + contentsMargins().bottom() + st::personDetailScreen.notesSlack;
+        if (height != this->height())
+            setFixedHeight(height);
+    }
+};
+
+QString relationTypeOf(const QJsonObject &person)
+{
+    const QString type = jStr(person.value(QLatin1String("my_relation_type")));
+    return type.trimmed().isEmpty() ? RelationTypeStore::kNoRelation : type;
+}
+
+}  // namespace
+
+PersonDetailScreen::PersonDetailScreen(AppStores &stores, std::optional<Person> person, QWidget *parent)
+    : QWidget(parent), _stores(stores), _myRelationType(RelationTypeStore::kNoRelation)
+{
+    if (person)
+        _person = person->toJson();
+    setObjectName(QStringLiteral("personDetailScreen"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, theme::palette::page.color());
+    setPalette(pal);
+    buildForm();
+    _fillControllers(_person);
+}
+
+bool PersonDetailScreen::isNew() const
+{
+    return !recordId().has_value();
+}
+
+std::optional<QString> PersonDetailScreen::recordId() const
+{
+    if (!_person)
+        return std::nullopt;
+    return jStrOrNull(_person->value(QLatin1String("id")));
+}
+
+QString PersonDetailScreen::title() const
+{
+    return _bar->title();
+}
+
+void PersonDetailScreen::buildForm()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    _bar = new PageAppBar(_person ? kTitleEdit : kTitleNew, this);
+    connect(_bar, &PageAppBar::backRequested, this, &PersonDetailScreen::leave);
+    outer->addWidget(_bar);
+
+    auto *body = new QWidget;
+    QVBoxLayout *column = buildScroll(outer, body);
+    buildTextFields(body, column);
+    buildNotes(body, column);
+    buildLinks(body, column);
+    column->addStretch(1);
+    outer->addWidget(buildSaveBar());
+}
+
+QVBoxLayout *PersonDetailScreen::buildScroll(QVBoxLayout *outer, QWidget *body)
+{
+    using namespace theme;
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("personFormScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll, 1);
+
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(metrics::space16, metrics::space16, metrics::space16, metrics::space16);
+    column->setSpacing(metrics::space16);
+    scroll->setWidget(new ConstrainedContent(body));
+    return column;
+}
+
+// Name, company, job title, "my relation" and value score.
+void PersonDetailScreen::buildTextFields(QWidget *body, QVBoxLayout *column)
+{
+    // Checked only on save; a name of blanks passes and is sent as typed.
+    _name = new TextFormField(QStringLiteral("姓名"), icons::Icon::Person, body);
+    _name->setObjectName(QStringLiteral("nameField"));
+    _name->setValidator([](const QString &text) -> std::optional<QString> {
+        if (text.isEmpty())
+            return QStringLiteral("请输入姓名");
+        return std::nullopt;
+    });
+    column->addWidget(_name);
+
+    _company = new TextFormField(QStringLiteral("公司"), icons::Icon::Business, body);
+    _company->setObjectName(QStringLiteral("companyField"));
+    column->addWidget(_company);
+
+    _title = new TextFormField(QStringLiteral("职位"), icons::Icon::Work, body);
+    _title->setObjectName(QStringLiteral("titleField"));
+    column->addWidget(_title);
+
+    _relation = new RelationTypeField(_stores, body);
+    connect(_relation, &RelationTypeField::changed, this, [this](const QString &name) { _myRelationType = name; });
+    column->addWidget(_relation);
+
+    _valueScore = new TextFormField(QStringLiteral("价值评分 (0-100)"), icons::Icon::Star, body);
+    _valueScore->setObjectName(QStringLiteral("valueScoreField"));
+    _valueScore->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    column->addWidget(_valueScore);
+}
+
+void PersonDetailScreen::buildNotes(QWidget *body, QVBoxLayout *column)
+{
+    using namespace theme;
+    auto *notesRow = new QWidget(body);
+    auto *notesLine = new QHBoxLayout(notesRow);
+    notesLine->setContentsMargins(metrics::space12, 0, 0, 0);
+    notesLine->setSpacing(metrics::space12);
+    notesLine->addWidget(new IconView(icons::glyph(icons::Icon::Notes), st::personDetailScreen.notesIcon,
+                                      palette::textSecondary.color(), notesRow),
+                         0, Qt::AlignTop | Qt::AlignHCenter);
+    _notes = new GrowingNotes(notesRow);
+    _notes->setObjectName(QStringLiteral("notesEdit"));
+    _notes->setPlaceholderText(QStringLiteral("备注"));
+    _notes->setAccessibleName(QStringLiteral("备注"));
+    notesLine->addWidget(_notes, 1);
+    column->addWidget(notesRow);
+}
+
+// Contact methods, tags, relations and, for a saved person, linked records.
+void PersonDetailScreen::buildLinks(QWidget *body, QVBoxLayout *column)
+{
+    _contacts = new ContactEditor(body);
+    connect(_contacts, &ContactEditor::dialRequested, this,
+            [this](const QString &value) { PhoneDialer::dial(this, value); });
+    column->addWidget(_contacts);
+
+    _tags = new TagEditor(body);
+    column->addWidget(_tags);
+
+    _relationsPanel = new PersonRelationsPanel(_stores, *this, body);
+    connect(_relationsPanel, &PersonRelationsPanel::leaveRequested, this, &PersonDetailScreen::leave);
+    column->addWidget(_relationsPanel);
+
+    if (!isNew()) {
+        _related = new RelatedRecordsCard(body);
+        _related->setObjectName(QStringLiteral("relatedCard"));
+        column->addWidget(_related);
+    }
+}
+
+// Fixed under the list.
+QWidget *PersonDetailScreen::buildSaveBar()
+{
+    using namespace theme;
+    auto *bottom = new QWidget(this);
+    auto *bottomLine = new QVBoxLayout(bottom);
+    bottomLine->setContentsMargins(metrics::space16, metrics::space8, metrics::space16, metrics::space16);
+    _saveButton = new AsyncSubmitButton(QStringLiteral("保存"), bottom);
+    _saveButton->setObjectName(QStringLiteral("saveButton"));
+    _saveButton->setMinimumHeight(st::personDetailScreen.saveHeight);
+    _saveButton->setOnPressed([this] { return save(); });
+    bottomLine->addWidget(_saveButton);
+    return bottom;
+}
+
+void PersonDetailScreen::_fillControllers(const std::optional<QJsonObject> &person)
+{
+    const QJsonObject record = person.value_or(QJsonObject());
+    const QStringList keys = record.keys();
+    _knownKeys = QSet<QString>(keys.begin(), keys.end());
+    _name->setText(fieldAsString(record.value(QLatin1String("name")), QString()));
+    _company->setText(fieldAsString(record.value(QLatin1String("company")), QString()));
+    _title->setText(fieldAsString(record.value(QLatin1String("title")), QString()));
+    _notes->setPlainText(fieldAsString(record.value(QLatin1String("notes")), QString()));
+    _tags->setTags(parseTagText(fieldAsString(record.value(QLatin1String("tags")), QString())));
+    _valueScore->setText(fieldAsString(record.value(QLatin1String("value_score")), QStringLiteral("0")));
+    _contacts->setContacts(buildContacts(person));
+    _myRelationType = relationTypeOf(record);
+    _relation->setValue(_myRelationType);
+    _filled = formValues();
+}
+
+PersonDetailScreen::FormValues PersonDetailScreen::formValues() const
+{
+    return FormValues{
+        .name = _name->text(),
+        .company = _company->text(),
+        .title = _title->text(),
+        .notes = _notes->toPlainText(),
+        .valueScore = _valueScore->text(),
+        .relation = _myRelationType,
+        .tags = _tags->tags(),
+        .contacts = _contacts->contacts(),
+    };
+}
+
+void PersonDetailScreen::applyFresh(const QJsonObject &fresh)
+{
+    const FormValues before = _filled;
+    const FormValues now = formValues();
+    const QStringList keys = fresh.keys();
+    _knownKeys.unite(QSet<QString>(keys.begin(), keys.end()));
+    const auto text = [&](const char *key, const QString &fallback) {
+        return fieldAsString(fresh.value(QLatin1String(key)), fallback);
+    };
+    if (now.name == before.name)
+        _name->setText(text("name", QString()));
+    if (now.company == before.company)
+        _company->setText(text("company", QString()));
+    if (now.title == before.title)
+        _title->setText(text("title", QString()));
+    if (now.notes == before.notes)
+        _notes->setPlainText(text("notes", QString()));
+    if (now.tags == before.tags)
+        _tags->setTags(parseTagText(text("tags", QString())));
+    if (now.valueScore == before.valueScore)
+        _valueScore->setText(text("value_score", QStringLiteral("0")));
+    if (now.contacts == before.contacts)
+        _contacts->setContacts(buildContacts(fresh));
+    if (now.relation == before.relation) {
+        _myRelationType = relationTypeOf(fresh);
+        _relation->setValue(_myRelationType);
+    }
+    _filled = formValues();
+}
+
+void PersonDetailScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_started)
+        return;
+    _started = true;
+    // After the first frame.
+    QTimer::singleShot(0, this, &PersonDetailScreen::startLoads);
+}
+
+void PersonDetailScreen::startLoads()
+{
+    startDetached([this] { return loadAllPersons(); }, QStringLiteral("person editor: people"));
+    if (isNew())
+        return;
+    startDetached([this] { return loadFreshPerson(); }, QStringLiteral("person editor: person"));
+    startDetached([this] { return loadRelated(); }, QStringLiteral("person editor: related records"));
+    QPointer<PersonRelationsPanel> panel(_relationsPanel);
+    startDetached(
+        [panel]() -> QCoro::Task<void> {
+            if (panel)
+                co_await panel->loadRelations();
+        },
+        QStringLiteral("person editor: relations"));
+}
+
+QCoro::Task<void> PersonDetailScreen::loadAllPersons()
+{
+    QPointer<PersonDetailScreen> self(this);
+    if (!_stores.auth().isSignedIn())
+        co_return;
+    PersonProvider &store = _stores.persons();
+    try {
+        const QList<Person> people = co_await store.fetchPersons(kAllPersonsPageSize, _stores.auth().userId());
+        if (!self)
+            co_return;
+        _allPersons = people;
+        _relationsPanel->rebuild();
+        QList<QJsonObject> maps;
+        for (const Person &person : people)
+            maps.append(person.toJson());
+        store.setAll(maps);
+    } catch (const std::exception &) {
+        // The form works without the list.
+    }
+}
+
+QCoro::Task<void> PersonDetailScreen::loadFreshPerson()
+{
+    QPointer<PersonDetailScreen> self(this);
+    const std::optional<QString> id = recordId();
+    if (!id || !_stores.auth().isSignedIn())
+        co_return;
+    try {
+        const std::optional<Person> fresh = co_await _stores.persons().fetchPerson(*id);
+        if (!self || !fresh || _left)
+            co_return;
+        const QJsonObject copy = fresh->toJson();
+        applyFresh(copy);
+        _introducedBy = jStrOrNull(copy.value(QLatin1String("introduced_by")));
+        QPointer<PersonRelationsPanel> panel(_relationsPanel);
+        startDetached(
+            [panel]() -> QCoro::Task<void> {
+                if (panel)
+                    co_await panel->loadRelations();
+            },
+            QStringLiteral("person editor: relations after reload"));
+    } catch (const std::exception &) {
+        // The form keeps what the given record held.
+    }
+}
+
+QCoro::Task<void> PersonDetailScreen::loadRelated()
+{
+    QPointer<PersonDetailScreen> self(this);
+    const QString id = recordId().value_or(QString());
+    if (id.isEmpty() || !_stores.auth().isSignedIn())
+        co_return;
+    _loadingRelated = true;
+    _related->setLoading(true);
+    try {
+        const QList<Task> linkedTasks = co_await _stores.tasks().fetchTasksOf(id);
+        if (!self)
+            co_return;
+        TransactionQuery query;
+        query.personId = id;
+        const QList<Transaction> linkedMoney = co_await _stores.transactions().fetchTransactions(query);
+        if (!self)
+            co_return;
+        _relatedTasks = linkedTasks;
+        _relatedTransactions = linkedMoney;
+        _related->setRecords(_relatedTasks, _relatedTransactions);
+    } catch (const std::exception &) {
+        if (!self)
+            co_return;
+    }
+    _loadingRelated = false;
+    _related->setLoading(false);
+}
+
+std::optional<QString> PersonDetailScreen::personNameById(const std::optional<QString> &id) const
+{
+    if (!id || id->isEmpty())
+        return std::nullopt;
+    for (const Person &person : _allPersons)
+        if (person.id() == *id)
+            return person.name();
+    return std::nullopt;
+}
+
+void PersonDetailScreen::addPendingRelation(const QJsonObject &relation)
+{
+    _pendingRelations.append(relation);
+    _relationsPanel->rebuild();
+}
+
+void PersonDetailScreen::removePendingRelation(int index)
+{
+    if (index >= 0 && index < _pendingRelations.size())
+        _pendingRelations.removeAt(index);
+    _relationsPanel->rebuild();
+}
+
+QCoro::Task<QString> PersonDetailScreen::createPendingRelations(const QString &personId)
+{
+    // Copied: the loop outlives nothing of the page it reads.
+    const QList<QJsonObject> pending = _pendingRelations;
+    int failures = 0;
+    QString firstFailure;
+    PersonProvider &store = _stores.persons();
+    for (const QJsonObject &relation : pending) {
+        const QString related = jStr(relation.value(QLatin1String("related_person_id")));
+        if (related.isEmpty())
+            continue;
+        const QString label = jStr(relation.value(QLatin1String("relation_label")));
+        const QString type = jStr(relation.value(QLatin1String("relation_type")), QStringLiteral("friend"));
+        try {
+            co_await store.createRelation(personId, related, label, type);
+        } catch (const std::exception &e) {
+            if (failures == 0)
+                firstFailure = AppError::from(e);
+            ++failures;
+        }
+    }
+    if (failures == 0)
+        co_return QStringLiteral("联系人及人脉关系已添加");
+    co_return QStringLiteral("联系人已添加，但有 %1 条关系保存失败：%2").arg(failures).arg(firstFailure);
+}
+
+QCoro::Task<void> PersonDetailScreen::save()
+{
+    QPointer<PersonDetailScreen> self(this);
+    if (!_name->validate())
+        co_return;
+    AuthProvider &auth = _stores.auth();
+    if (!auth.hasToken()) {
+        showSnackBar(this, QStringLiteral("请先登录"));
+        co_return;
+    }
+    const std::optional<QString> userId = auth.userId();
+    const SaveInput input = saveInput();
+    std::optional<QString> message;
+    if (isNew())
+        message = co_await saveNew(input, userId);
+    else
+        message = co_await saveEdit(input);
+    if (!self || !message)
+        co_return;
+
+    showSnackBar(this, *message);
+    AppStores *stores = &_stores;
+    startDetached([stores, userId] { return stores->persons().loadPersons(userId, true); },
+                  QStringLiteral("person editor: reload people"));
+    Q_EMIT saved();
+    leave();
+}
+
+PersonDetailScreen::SaveInput PersonDetailScreen::saveInput() const
+{
+    SaveInput in;
+    in.name = _name->text();
+    in.company = _company->text();
+    in.jobTitle = _title->text();
+    in.notes = _notes->toPlainText();
+    in.rows = _contacts->contacts();
+    in.legacy = contactsToLegacy(in.rows);
+    in.contacts = savedContacts(in.rows);
+    in.tagList = _tags->tags();
+    in.tags = in.tagList.join(QLatin1Char(','));
+    in.relation = _myRelationType.trimmed().isEmpty() ? RelationTypeStore::kNoRelation : _myRelationType;
+    in.score = parseValueScore(_valueScore->text());
+    return in;
+}
+
+// The message to show once the person and its pending relations are added;
+// none when the add failed (its error is shown) or the page is gone.
+QCoro::Task<std::optional<QString>> PersonDetailScreen::saveNew(const SaveInput &in, std::optional<QString> userId)
+{
+    QPointer<PersonDetailScreen> self(this);
+    PersonProvider &store = _stores.persons();
+    NewPerson fields;
+    fields.name = in.name;
+    fields.phone = in.legacy.phone;
+    fields.email = in.legacy.email;
+    fields.company = in.company;
+    fields.title = in.jobTitle;
+    fields.wechat = in.legacy.wechat;
+    fields.address = in.legacy.address;
+    fields.contacts = in.contacts;
+    fields.tags = in.tags;
+    fields.notes = in.notes;
+    fields.myRelationType = in.relation;
+    fields.valueScore = in.score;
+    const std::optional<QJsonValue> created = co_await store.addPerson(std::move(fields), userId);
+    if (!self)
+        co_return std::nullopt;
+    if (!created) {
+        showAppToast(this, store.error().value_or(QStringLiteral("添加失败")), {.error = true});
+        co_return std::nullopt;
+    }
+    const std::optional<QString> newId =
+        created->isObject() ? jStrOrNull(created->toObject().value(QLatin1String("id"))) : std::nullopt;
+    if (_pendingRelations.isEmpty())
+        co_return QStringLiteral("添加成功");
+    if (!newId || newId->isEmpty())
+        co_return QStringLiteral("联系人已添加，但有 %1 条关系保存失败：未拿到新联系人 ID")
+            .arg(_pendingRelations.size());
+    const QString message = co_await createPendingRelations(*newId);
+    if (!self)
+        co_return std::nullopt;
+    co_return message;
+}
+
+// Every value of the form is sent, a cleared one as "" or []. A field that the
+// record never carried (a partial record from the graph whose reload failed)
+// is sent only once the form holds a value for it, so the server's copy is not
+// overwritten with blanks.
+PersonChanges PersonDetailScreen::personChanges(const SaveInput &in) const
+{
+    PersonChanges changes;
+    changes.name = in.name;
+    if (known(QStringLiteral("company")) || !in.company.isEmpty())
+        changes.company = in.company;
+    if (known(QStringLiteral("title")) || !in.jobTitle.isEmpty())
+        changes.title = in.jobTitle;
+    if (known(QStringLiteral("notes")) || !in.notes.isEmpty())
+        changes.notes = in.notes;
+    const bool contactsKnown =
+        std::any_of(kContactKeys.begin(), kContactKeys.end(), [this](const QString &k) { return known(k); });
+    if (contactsKnown || !in.rows.isEmpty()) {
+        changes.phone = in.legacy.phone;
+        changes.email = in.legacy.email;
+        changes.wechat = in.legacy.wechat;
+        changes.address = in.legacy.address;
+        changes.contacts = in.contacts;
+    }
+    if (known(QStringLiteral("tags")) || !in.tagList.isEmpty())
+        changes.tags = in.tags;
+    if (known(QStringLiteral("value_score")) || in.score != 0)
+        changes.valueScore = in.score;
+    return changes;
+}
+
+// The message to show once the edit is kept; none when it failed (its error
+// is shown) or the page is gone.
+QCoro::Task<std::optional<QString>> PersonDetailScreen::saveEdit(const SaveInput &in)
+{
+    QPointer<PersonDetailScreen> self(this);
+    PersonProvider &store = _stores.persons();
+    PersonChanges changes = personChanges(in);
+    // The relation type too: the form's default is no value of the record's.
+    const std::optional<QString> relationChange =
+        known(QStringLiteral("my_relation_type")) || in.relation != RelationTypeStore::kNoRelation
+        ? std::optional<QString>(in.relation)
+        : std::nullopt;
+    const bool kept = co_await store.updatePerson(*recordId(), relationChange, std::move(changes));
+    if (!self)
+        co_return std::nullopt;
+    if (!kept) {
+        showAppToast(this, store.error().value_or(kUpdateFailed), {.error = true});
+        co_return std::nullopt;
+    }
+    co_return QStringLiteral("保存成功");
+}
+
+void PersonDetailScreen::leave()
+{
+    if (_left)
+        return;
+    _left = true;
+    Q_EMIT closed();
+    if (Navigator *nav = Navigator::of(this))
+        nav->pop();
+}
+
+QCoro::Task<bool> PersonDetailScreen::open(QWidget *context, AppStores &stores, std::optional<Person> person)
+{
+    Navigator *nav = context ? Navigator::of(context) : nullptr;
+    if (!nav)
+        co_return false;
+    auto *page = new PersonDetailScreen(stores, std::move(person));
+    auto didSave = std::make_shared<bool>(false);
+    connect(page, &PersonDetailScreen::saved, page, [didSave] { *didSave = true; });
+    nav->push(page);
+    co_await SignalOrDestroyed(page, &PersonDetailScreen::closed);
+    co_return *didSave;
+}

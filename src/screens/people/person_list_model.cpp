@@ -1,0 +1,77 @@
+#include "screens/people/person_list_model.h"
+
+#include "models/person_visuals.h"
+#include "utils/json/json_value.h"
+
+#include <QStringList>
+
+#include <limits>
+
+namespace {
+
+// "relation_count" as a whole number, 0 when absent or unreadable.
+int relationCountOf(const Person &person)
+{
+    const double value = jDouble(person["relation_count"]);
+    if (!(value > 0))
+        return 0;
+    return value >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(value);
+}
+
+}  // namespace
+
+PersonListRow PersonListRow::section(const QString &label, QRgb color, int count)
+{
+    PersonListRow row;
+    row.kind = Kind::Section;
+    row.key = QStringLiteral("§") + label;
+    row.label = label;
+    row.color = color;
+    row.count = count;
+    return row;
+}
+
+PersonListRow PersonListRow::ofPerson(const Person &person, const QString &key)
+{
+    PersonListRow row;
+    row.kind = Kind::Person;
+    row.key = key;
+    row.person = person;
+    row.name = person.name();
+    QStringList parts;
+    for (const QString &part : {person.company(), person.title()}) {
+        if (!part.isEmpty())
+            parts << part;
+    }
+    row.subtitle = parts.join(QStringLiteral(" · "));
+    row.relationCount = relationCountOf(person);
+    row.initials = initialsOf(row.name);
+    row.avatarColor = avatarColorFor(row.name);
+    return row;
+}
+
+bool PersonListRow::operator==(const PersonListRow &other) const
+{
+    if (kind != other.kind || key != other.key)
+        return false;
+    if (kind == Kind::Section)
+        return label == other.label && color == other.color && count == other.count;
+    return name == other.name && subtitle == other.subtitle && relationCount == other.relationCount;
+}
+
+QVariant PersonListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const PersonListRow &row = rowAt(index.row());
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return row.kind == PersonListRow::Kind::Section ? row.label : row.name;
+    return {};
+}
+
+Qt::ItemFlags PersonListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || rowAt(index.row()).kind == PersonListRow::Kind::Section)
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled;
+}

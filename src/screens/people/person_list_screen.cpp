@@ -1,0 +1,626 @@
+#include "screens/people/person_list_screen.h"
+
+#include "models/relation_types.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "providers/relation_type_store.h"
+#include "screens/people/person_list_delegate.h"
+#include "screens/people/person_list_model.h"
+#include "utils/detached_task.h"
+#include "utils/json/json_value.h"
+#include "utils/onboarding_targets.h"
+#include "widgets/app_toast.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/constrained_content.h"
+#include "widgets/drag_to_move.h"
+#include "widgets/empty_state.h"
+#include "widgets/floating_action_button.h"
+#include "widgets/navigator.h"
+#include "widgets/notice_dialog.h"
+#include "widgets/offline_banner.h"
+#include "widgets/progress_spinner.h"
+#include "widgets/search_field.h"
+#include "widgets/swipe_list_view.h"
+#include "widgets/theme/icons.h"
+#include "widgets/theme/list_styles.h"
+#include "widgets/theme/style_roles.h"
+#include "widgets/theme/theme.h"
+#include "widgets/ui_context.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+namespace pal = theme::palette;
+
+const QString kEditAction = QStringLiteral("edit");
+const QString kDeleteAction = QStringLiteral("delete");
+
+// Position of a relation label that is not among the user's types: after all of them.
+constexpr int kUnlistedPosition = 999;
+const theme::PersonListStyle &kSt = st::personList;
+
+enum BodyPage { SpinnerPage, NoResultsPage, NoPeoplePage, ListPage };
+
+// Records the store copied from one another share their data: equal without a
+// walk through their values, which costs more than working the row out anew.
+bool sharesData(const QJsonObject &a, const QJsonObject &b)
+{
+    static_assert(sizeof(QJsonObject) == sizeof(void *), "a QJsonObject is one shared-data pointer");
+    return std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(QJsonObject)) == 0;
+}
+
+bool sameRecord(const QJsonObject &a, const QJsonObject &b)
+{
+    return sharesData(a, b) || a == b;
+}
+
+// The rows worked out before: a person whose record is unchanged keeps its
+// row. Rows mostly keep their order, so they are walked alongside the new
+// ones and searched by key only when the two part.
+struct PreviousRows {
+    const QList<PersonListRow> &rows;
+    qsizetype cursor = 0;
+    QHash<QString, qsizetype> at;
+
+    const PersonListRow *reusable(const QString &key, const Person &person)
+    {
+        const PersonListRow *found = nullptr;
+        if (cursor < rows.size() && rows[cursor].key == key) {
+            found = &rows[cursor++];
+        } else {
+            if (at.isEmpty()) {
+                at.reserve(rows.size());
+                for (qsizetype i = 0; i < rows.size(); ++i)
+                    at.insert(rows[i].key, i);
+            }
+            const auto it = at.constFind(key);
+            if (it != at.constEnd()) {
+                found = &rows[*it];
+                cursor = *it + 1;
+            }
+        }
+        if (found && found->kind == PersonListRow::Kind::Person && sameRecord(found->person.toJson(), person.toJson()))
+            return found;
+        return nullptr;
+    }
+};
+
+QAbstractButton *headerIconButton(icons::Icon icon, const QString &tooltip, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setIcon(icons::icon(icon, pal::textSecondary));
+    button->setIconSize(QSize(theme::metrics::iconSize, theme::metrics::iconSize));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    theme::setButtonVariant(button, theme::ButtonVariant::Icon);
+    button->setFixedSize(kSt.headerButton, kSt.headerButton);
+    return button;
+}
+
+}  // namespace
+
+PersonListScreen::PersonListScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
+{
+    setObjectName(QStringLiteral("PersonListScreen"));
+
+    _column = new QWidget(this);
+    auto *column = new QVBoxLayout(_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(_buildHeader());
+    column->addSpacing(kSt.listTop);
+
+    _offline = new OfflineBanner(QStringLiteral("离线模式 - 显示缓存数据"), _column);
+    _offline->setObjectName(QStringLiteral("offlineBanner"));
+    _offline->hide();
+    column->addWidget(_offline);
+
+    _body = new QStackedWidget(_column);
+    _body->setObjectName(QStringLiteral("personListBody"));
+    _body->addWidget(_makeSpinnerPage());
+    _addEmptyPages();
+    _body->addWidget(_makeList());
+    column->addWidget(_body, 1);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->addWidget(new ConstrainedContent(_column, this));
+
+    _buildDraggableFab();
+
+    _connectRefresh();
+
+    applyPadding();
+    rebuild();
+}
+
+PersonListScreen::~PersonListScreen() = default;
+
+QWidget *PersonListScreen::_makeSpinnerPage()
+{
+    auto *spinnerPage = new QWidget(_body);
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    spinnerLayout->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, pal::primary, spinnerPage), 0,
+                             Qt::AlignCenter);
+    return spinnerPage;
+}
+
+// No match for the search, and no people at all.
+void PersonListScreen::_addEmptyPages()
+{
+    _noResults = new EmptyState(icons::glyph(icons::Icon::SearchOff), QStringLiteral("未找到联系人"),
+                                QStringLiteral("换个关键词试试"), QString(), {}, _body);
+    _noResults->setObjectName(QStringLiteral("noResults"));
+    _body->addWidget(_noResults);
+    _noPeople = new EmptyState(
+        icons::glyph(icons::Icon::People), QStringLiteral("暂无联系人"),
+        QStringLiteral("点击右下角 + 添加，或从通讯录导入"), QStringLiteral("添加联系人"),
+        [this] { _openPersonDetail(); }, _body);
+    _noPeople->setObjectName(QStringLiteral("noPeople"));
+    _body->addWidget(_noPeople);
+}
+
+// The painted list, with its swipe actions and its paging footer.
+SwipeListView *PersonListScreen::_makeList()
+{
+    _list = new SwipeListView(_body);
+    _list->setObjectName(QStringLiteral("personList"));
+    _model = new PersonListModel(this);  // outlives the view and its delegate
+    _delegate = new PersonListDelegate(_list, *_model);
+    _list->setItemDelegate(_delegate);
+    _list->setModel(_model);
+    _list->setActions({{kEditAction, icons::Icon::Edit, QStringLiteral("修改"), pal::primary},
+                       {kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), pal::error}});
+    connect(_list, &SwipeListView::rowActivated, this, [this](const QModelIndex &index) { openPerson(index.row()); });
+    connect(_list, &SwipeListView::actionTriggered, this, [this](const QModelIndex &index, const QString &action) {
+        if (!index.isValid() || index.row() >= _model->rowCount())
+            return;
+        const Person person = _model->rowAt(index.row()).person;
+        if (action == kEditAction) {
+            _openPersonDetail(person);
+        } else if (action == kDeleteAction) {
+            startDetached(
+                [guard = QPointer<PersonListScreen>(this), person]() -> QCoro::Task<void> {
+                    if (guard)
+                        co_await guard->_deletePerson(person);
+                },
+                QStringLiteral("PersonListScreen.delete"));
+        }
+    });
+    const theme::SwipeListStyle &listStyle = st::personList.list;
+    _footer = new QWidget;
+    _footer->setObjectName(QStringLiteral("listFooter"));
+    auto *footerLayout = new QHBoxLayout(_footer);
+    footerLayout->setContentsMargins(0, 0, 0, 0);
+    _footerSpinner = new ProgressSpinner(listStyle.footerSpinner, listStyle.footerSpinnerLine, pal::primary, _footer);
+    _footerSpinner->setObjectName(QStringLiteral("footerSpinner"));
+    footerLayout->addWidget(_footerSpinner, 0, Qt::AlignCenter);
+    _list->setFooter(_footer);
+    return _list;
+}
+
+// The desktop stand-in for pulling the list, in every state of the page, and
+// the other ways to load again.
+void PersonListScreen::_connectRefresh()
+{
+    _refreshAction = new QAction(QStringLiteral("刷新"), this);
+    _refreshAction->setObjectName(QStringLiteral("personList.refresh"));
+    _refreshAction->setShortcuts({QKeySequence::Refresh, QKeySequence(Qt::CTRL | Qt::Key_R)});
+    _refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(_refreshAction);
+    connect(_refreshAction, &QAction::triggered, this, &PersonListScreen::_refreshFromPull);
+    connect(_list, &SwipeListView::refreshRequested, this, &PersonListScreen::_refreshFromPull);
+    connect(_offline, &OfflineBanner::refreshRequested, this, &PersonListScreen::_loadPersons);
+    connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &PersonListScreen::_onScroll);
+    connect(&_stores.persons(), &PersonProvider::changed, this, &PersonListScreen::rebuild);
+}
+
+QWidget *PersonListScreen::_buildHeader()
+{
+    auto *header = new QWidget(_column);
+    header->setObjectName(QStringLiteral("personListHeader"));
+    auto *column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kSt.headerGap);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(0);
+    auto *title = new QLabel(QStringLiteral("人脉"), header);
+    title->setTextFormat(Qt::PlainText);
+    title->setObjectName(QStringLiteral("personListTitle"));
+    setTextColor(title, pal::text);
+    titleRow->addWidget(title, 1);
+
+    _networkButton = headerIconButton(icons::Icon::Hub, QStringLiteral("我的人脉网络"), header);
+    _networkButton->setObjectName(QStringLiteral("networkButton"));
+    OnboardingTargets::tag(_networkButton, QStringLiteral("person.network"));
+    connect(_networkButton, &QAbstractButton::clicked, this, &PersonListScreen::_onNetworkPressed);
+    titleRow->addWidget(_networkButton);
+
+    _importButton = headerIconButton(icons::Icon::FileDownload, QStringLiteral("导入通讯录"), header);
+    _importButton->setObjectName(QStringLiteral("importButton"));
+    OnboardingTargets::tag(_importButton, QStringLiteral("person.import"));
+    connect(_importButton, &QAbstractButton::clicked, this, [guard = QPointer<PersonListScreen>(this)] {
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->_onImportPressed();
+            },
+            QStringLiteral("PersonListScreen.import"));
+    });
+    titleRow->addWidget(_importButton);
+    column->addLayout(titleRow);
+
+    _searchController =
+        new SearchField(QStringLiteral("搜索姓名、公司、电话..."), SearchField::Clear::WhileText, header);
+    _searchController->setObjectName(QStringLiteral("searchField"));
+    _searchController->setFont(theme::font(kSt.search));
+    theme::setRole(_searchController, theme::Role::ListSearch);
+    // Empty states depend on the text; the listener that searches starts after the first load.
+    connect(_searchController, &QLineEdit::textChanged, this, &PersonListScreen::rebuild);
+    column->addWidget(_searchController);
+    return header;
+}
+
+void PersonListScreen::_buildDraggableFab()
+{
+    _fab = new FloatingActionButton(icons::Icon::Add, this);
+    _fab->setObjectName(QStringLiteral("addPersonButton"));
+    _fab->setAccessibleName(QStringLiteral("添加联系人"));
+    OnboardingTargets::tag(_fab, QStringLiteral("person.add"));
+    _fab->setMargins(qRound(_fabRight), qRound(_fabBottom));
+    // No bounds: the button may be dragged past the page's edges.
+    new DragToMove(_fab, [this](QPoint delta) {
+        _fabRight -= delta.x();
+        _fabBottom -= delta.y();
+        _fab->setMargins(qRound(_fabRight), qRound(_fabBottom));
+    });
+    connect(_fab, &QAbstractButton::clicked, this, [this] { _openPersonDetail(); });
+}
+
+QString PersonListScreen::groupLabelOf(const Person &person)
+{
+    const QString label = jStr(person["my_relation_type"]).trimmed();
+    return label.isEmpty() ? RelationTypeStore::kNoRelation : label;
+}
+
+namespace {
+
+// Groups of the people in order, `labelAt(i)` naming the group of the i-th.
+template <typename LabelAt>
+QList<PersonListScreen::Group> groupedBy(const QList<Person> &persons, LabelAt labelAt)
+{
+    using Group = PersonListScreen::Group;
+    QList<Group> groups;
+    QHash<QString, qsizetype> indexOf;
+    for (qsizetype i = 0; i < persons.size(); ++i) {
+        const Person &person = persons[i];
+        const QString &label = labelAt(i);
+        auto it = indexOf.find(label);
+        if (it == indexOf.end()) {
+            it = indexOf.insert(label, groups.size());
+            groups.append({label, relationTypeColor(label, pal::primary.argb), {}});
+        }
+        groups[*it].people.append(person);
+    }
+    const QStringList types = RelationTypeStore::all();
+    auto position = [&types](const QString &label) {
+        const qsizetype at = types.indexOf(label);
+        return at < 0 ? kUnlistedPosition : int(at);
+    };
+    std::stable_sort(groups.begin(), groups.end(),
+                     [&](const Group &a, const Group &b) { return position(a.label) < position(b.label); });
+    return groups;
+}
+
+}  // namespace
+
+QList<PersonListScreen::Group> PersonListScreen::groupPersons(const QList<Person> &persons)
+{
+    QString label;
+    return groupedBy(persons, [&](qsizetype i) -> const QString & { return label = groupLabelOf(persons[i]); });
+}
+
+QModelIndex PersonListScreen::rowFor(const QString &personId) const
+{
+    const int row = _model->rowOf(personId);
+    return row < 0 ? QModelIndex() : _model->index(row);
+}
+
+void PersonListScreen::_loadPersons()
+{
+    const AuthProvider &auth = _stores.auth();
+    if (!auth.isSignedIn())
+        return;
+    QPointer<PersonProvider> persons(&_stores.persons());
+    startDetached(
+        [persons, userId = auth.userId()]() -> QCoro::Task<void> {
+            if (persons)
+                co_await persons->loadPersons(userId, true);
+        },
+        QStringLiteral("PersonListScreen.loadPersons"));
+}
+
+QCoro::Task<void> PersonListScreen::_filterPersons(QString query)
+{
+    const AuthProvider &auth = _stores.auth();
+    if (!auth.isSignedIn())
+        co_return;
+    // The store applies only the latest search's answer.
+    co_await _stores.persons().searchPersons(query);
+}
+
+void PersonListScreen::_resetSearch()
+{
+    _searchController->clear();
+    startDetached(
+        [guard = QPointer<PersonListScreen>(this)]() -> QCoro::Task<void> {
+            if (guard)
+                co_await guard->_filterPersons(QString());
+        },
+        QStringLiteral("PersonListScreen.resetSearch"));
+}
+
+void PersonListScreen::_refreshFromPull()
+{
+    const AuthProvider &auth = _stores.auth();
+    if (!auth.isSignedIn()) {
+        QPointer<PersonProvider> persons(&_stores.persons());
+        startDetached(
+            [persons, userId = auth.userId()]() -> QCoro::Task<void> {
+                if (persons)
+                    co_await persons->refreshFromCache(userId);
+            },
+            QStringLiteral("PersonListScreen.refreshFromCache"));
+    } else {
+        _loadPersons();
+    }
+    _resetSearch();
+}
+
+void PersonListScreen::_openPersonDetail(std::optional<Person> person)
+{
+    if (_openEditor)
+        Navigator::pushThen(this, _openEditor(std::move(person)), [this] { _loadPersons(); });
+}
+
+void PersonListScreen::openPerson(int row)
+{
+    if (row < 0 || row >= _model->rowCount() || !_openPerson)
+        return;
+    const PersonListRow &shown = _model->rowAt(row);
+    if (shown.kind != PersonListRow::Kind::Person)
+        return;
+    Navigator::pushThen(this, _openPerson(Person(JsonModel::asMap(shown.person))));
+}
+
+QCoro::Task<void> PersonListScreen::_deletePerson(Person person)
+{
+    QPointer<PersonListScreen> self(this);
+    if (!_stores.auth().isSignedIn())
+        co_return;
+    const bool confirmed = co_await showConfirm(this, QStringLiteral("删除联系人"),
+                                                QStringLiteral("确定删除「%1」吗？").arg(person.name()));
+    if (!confirmed || !self)
+        co_return;
+    const QString id = person.id();
+    if (!_stores.auth().isSignedIn() || id.isEmpty())
+        co_return;
+    QPointer<PersonProvider> persons(&_stores.persons());
+    // No message: the row goes when the store drops the person.
+    startDetached(
+        [persons, id]() -> QCoro::Task<void> {
+            if (persons)
+                co_await persons->deletePerson(id);
+        },
+        QStringLiteral("PersonListScreen.deletePerson"));
+}
+
+QCoro::Task<void> PersonListScreen::_onImportPressed()
+{
+    if (!_stores.auth().isSignedIn())
+        co_return;
+    co_await showNotice(
+        this, QStringLiteral("导入通讯录"),
+        QStringLiteral("请使用手机端 App 导入通讯录。\n\n在手机端导入后，登录同一账号即可自动同步到本设备。"));
+}
+
+void PersonListScreen::_onNetworkPressed()
+{
+    if (_stores.persons().persons().isEmpty()) {
+        showSnackBar(this, QStringLiteral("暂无联系人"));
+        return;
+    }
+    if (_openNetwork)
+        Navigator::pushThen(this, _openNetwork());
+}
+
+void PersonListScreen::_onScroll()
+{
+    // A list that is hidden or empty (laid out again when shown) asks for nothing.
+    const QScrollBar *bar = _list->verticalScrollBar();
+    if (!_list->isVisible() || _model->rowCount() == 0 || bar->value() < bar->maximum() - kSt.pagingMargin)
+        return;
+    const AuthProvider &auth = _stores.auth();
+    if (!auth.isSignedIn())
+        return;
+    PersonProvider &store = _stores.persons();
+    if (!store.hasMore() || store.isLoading())
+        return;
+    // The store ignores the call while a next page is on its way.
+    QPointer<PersonProvider> persons(&store);
+    startDetached(
+        [persons, userId = auth.userId()]() -> QCoro::Task<void> {
+            if (persons)
+                co_await persons->loadMore(userId);
+        },
+        QStringLiteral("PersonListScreen.loadMore"));
+}
+
+void PersonListScreen::_startSearchListener()
+{
+    _listening = true;
+    _seenText = _searchController->text();
+    _seenCursor = _searchController->cursorPosition();
+    _seenSelectionStart = _searchController->selectionStart();
+    _seenSelectionLength = _searchController->selectedText().size();
+    // Every change of the field's value searches: text, cursor and selection.
+    connect(_searchController, &QLineEdit::textChanged, this, &PersonListScreen::onSearchValue);
+    connect(_searchController, &QLineEdit::cursorPositionChanged, this, &PersonListScreen::onSearchValue);
+    connect(_searchController, &QLineEdit::selectionChanged, this, &PersonListScreen::onSearchValue);
+}
+
+void PersonListScreen::onSearchValue()
+{
+    // One edit reports its text and its cursor separately; it is one change.
+    const QString text = _searchController->text();
+    const int cursor = _searchController->cursorPosition();
+    const int selectionStart = _searchController->selectionStart();
+    const int selectionLength = int(_searchController->selectedText().size());
+    if (text == _seenText && cursor == _seenCursor && selectionStart == _seenSelectionStart
+        && selectionLength == _seenSelectionLength)
+        return;
+    _seenText = text;
+    _seenCursor = cursor;
+    _seenSelectionStart = selectionStart;
+    _seenSelectionLength = selectionLength;
+    startDetached(
+        [guard = QPointer<PersonListScreen>(this), text]() -> QCoro::Task<void> {
+            if (guard)
+                co_await guard->_filterPersons(text);
+        },
+        QStringLiteral("PersonListScreen.search"));
+}
+
+void PersonListScreen::rebuild()
+{
+    const PersonProvider &store = _stores.persons();
+    const QList<Person> &persons = store.persons();
+    _offline->setVisible(store.isOffline());
+    if (store.isLoading() && persons.isEmpty())
+        _body->setCurrentIndex(SpinnerPage);
+    else if (persons.isEmpty() && !_searchController->text().trimmed().isEmpty())
+        _body->setCurrentIndex(NoResultsPage);
+    else if (persons.isEmpty())
+        _body->setCurrentIndex(NoPeoplePage);
+    else
+        _body->setCurrentIndex(ListPage);
+    updateList();
+}
+
+QList<PersonListRow> PersonListScreen::rowsOf(const QList<Group> &groups, const QList<PersonListRow> &previous)
+{
+    qsizetype total = 0;
+    for (const Group &group : groups)
+        total += 1 + group.people.size();
+    QList<PersonListRow> rows;
+    rows.reserve(total);
+    QSet<QString> keys;
+    keys.reserve(total);
+    PreviousRows before{previous};
+    int unnamed = 0;
+    for (const Group &group : groups) {
+        rows.append(PersonListRow::section(group.label, group.color, int(group.people.size())));
+        if (before.cursor < previous.size() && previous[before.cursor].key == rows.last().key)
+            ++before.cursor;
+        for (const Person &person : group.people) {
+            // The same record in the same place: its row as it was.
+            if (before.cursor < previous.size()) {
+                const PersonListRow &same = previous[before.cursor];
+                if (same.kind == PersonListRow::Kind::Person && !same.key.startsWith(QLatin1Char('#'))
+                    && sharesData(same.person.toJson(), person.toJson()) && !keys.contains(same.key)) {
+                    keys.insert(same.key);
+                    rows.append(same);
+                    ++before.cursor;
+                    continue;
+                }
+            }
+            // By id; a record without one (or a repeated id) gets a key of its own.
+            QString key = person.id();
+            if (key.isEmpty() || keys.contains(key))
+                key = QStringLiteral("#%1").arg(unnamed++);
+            keys.insert(key);
+            if (const PersonListRow *kept = before.reusable(key, person))
+                rows.append(*kept);
+            else
+                rows.append(PersonListRow::ofPerson(person, key));
+        }
+    }
+    return rows;
+}
+
+void PersonListScreen::updateList()
+{
+    const PersonProvider &store = _stores.persons();
+    const QList<Person> &persons = store.persons();
+    _labels.resize(persons.size());
+    _groups = groupedBy(persons, [&](qsizetype i) -> const QString & {
+        auto &[record, label] = _labels[i];
+        if (label.isNull() || !sharesData(record, persons[i].toJson())) {
+            record = persons[i].toJson();
+            label = groupLabelOf(persons[i]);
+        }
+        return label;
+    });
+    // Only the rows that differ change; the open row stays open while it is shown.
+    _model->setRows(rowsOf(_groups, _model->rows()));
+
+    _footer->setVisible(store.hasMore());
+    _footer->layout()->setContentsMargins(QMargins() + (store.isLoadingMore() ? st::personList.list.footerPadding : 0));
+    _footerSpinner->setVisible(store.isLoadingMore());
+}
+
+void PersonListScreen::applyPadding()
+{
+    const int pad = ui::padding(this);
+    layout()->setContentsMargins(pad, pad, pad, pad);
+    auto *title = findChild<QLabel *>(QStringLiteral("personListTitle"));
+    QFont font = theme::font(kSt.title, ui::fontScale(this));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, kSt.titleLetterSpacing);
+    title->setFont(font);
+}
+
+void PersonListScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    applyPadding();
+    if (_started)
+        return;
+    _started = true;
+    // After the first frame: the first load, then the live search.
+    QTimer::singleShot(0, this, [this] {
+        _loadPersons();
+        _startSearchListener();
+    });
+}
+
+void PersonListScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyPadding();
+    // The rows' fonts follow the window width.
+    if (ui::fontScale(this) != _appliedScale) {
+        _appliedScale = ui::fontScale(this);
+        _list->relayout();
+    }
+}
+
+void PersonListScreen::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), pal::page.color());
+}

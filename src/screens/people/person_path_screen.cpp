@@ -1,0 +1,416 @@
+#include "screens/people/person_path_screen.h"
+
+#include "models/person_visuals.h"
+#include "models/relation_types.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "utils/app_error.h"
+#include "utils/detached_task.h"
+#include "utils/json/exceptions.h"
+#include "utils/json/json_value.h"
+#include "widgets/app_dialog.h"
+#include "widgets/empty_state.h"
+#include "widgets/icon_view.h"
+#include "widgets/page_app_bar.h"
+#include "widgets/search_field.h"
+#include "widgets/state_pages.h"
+#include "widgets/text_label.h"
+#include "widgets/theme/icons.h"
+#include "widgets/theme/people_styles.h"
+#include "widgets/theme/style_roles.h"
+#include "widgets/theme/theme.h"
+#include "widgets/tinted_box.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace theme;
+using icons::Icon;
+
+namespace {
+
+const theme::PersonPathScreenStyle &kSt = st::personPathScreen;
+
+class PathDialog : public AppDialog {
+public:
+    using AppDialog::addAction;
+    using AppDialog::AppDialog;
+    using AppDialog::body;
+};
+
+// One candidate of the chooser: avatar, name (bold when chosen), company, check.
+class CandidateRow : public QWidget {
+public:
+    CandidateRow(const Person &person, bool selected, std::function<void()> onTap, QWidget *parent)
+        : QWidget(parent), _onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("candidateRow"));
+        setProperty("personId", person.id());
+        setProperty("selected", selected);
+        setCursor(Qt::PointingHandCursor);
+        const QString name = person.name().isEmpty() ? QStringLiteral("?") : person.name();
+        auto *line = new QHBoxLayout(this);
+        line->setContentsMargins(metrics::space8, metrics::space8, metrics::space8, metrics::space8);
+        line->setSpacing(metrics::space12);
+        line->addWidget(new LetterDisc(initialsOf(name), kSt.choiceDisc, palette::primary.withOpacity(0.12),
+                                       kSt.choiceInitials.color, theme::font(kSt.choiceInitials), this));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        texts->addWidget(
+            textLabel(name, theme::font(kSt.choiceName, selected ? QFont::Bold : QFont::Normal), palette::text, this));
+        const QString company = jStr(person.toJson().value(QLatin1String("company")));
+        if (!company.isEmpty())
+            texts->addWidget(textLabel(company, kSt.choiceCompany, this));
+        line->addLayout(texts, 1);
+        if (selected)
+            line->addWidget(
+                new IconView(icons::glyph(Icon::CheckCircle), kSt.choiceTick, palette::primary.color(), this));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *) override
+    {
+        QTimer::singleShot(0, this, [tap = _onTap] { tap(); });
+    }
+
+private:
+    std::function<void()> _onTap;
+};
+
+// The target dialog's search field over its scrolling list of people.
+struct TargetChooser {
+    QLineEdit *search;
+    QWidget *list;
+    QVBoxLayout *rows;
+};
+
+TargetChooser targetChooser(PathDialog *dialog)
+{
+    auto *content = new QWidget(dialog->panel());
+    content->setFixedWidth(kSt.chooserWidth);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(metrics::space12);
+    auto *search = new SearchField(QStringLiteral("搜索姓名..."), SearchField::Clear::None, content);
+    search->setObjectName(QStringLiteral("targetSearch"));
+    column->addWidget(search);
+    auto *scroll = new QScrollArea(content);
+    scroll->setFixedHeight(kSt.chooserListHeight);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    scroll->setWidget(list);
+    column->addWidget(scroll);
+    dialog->body()->addWidget(content);
+    return {search, list, rows};
+}
+
+}  // namespace
+
+PersonPathScreen::PersonPathScreen(AppStores &stores, QString personId, QString personName, QWidget *parent)
+    : StatedPage(QStringLiteral("认识链路"), BodyWidth::Narrowed, parent),
+      _stores(stores),
+      _personId(std::move(personId)),
+      _personName(std::move(personName))
+{
+    setObjectName(QStringLiteral("personPathScreen"));
+    _targetButton = new QToolButton(appBar());
+    _targetButton->setObjectName(QStringLiteral("targetButton"));
+    _targetButton->setToolTip(QStringLiteral("选择目标联系人"));
+    _targetButton->setIcon(icons::icon(Icon::PersonAdd, palette::text));
+    _targetButton->setIconSize(QSize(kSt.targetIcon, kSt.targetIcon));
+    _targetButton->setCursor(Qt::PointingHandCursor);
+    setButtonVariant(_targetButton, ButtonVariant::Icon);
+    if (auto *row = qobject_cast<QHBoxLayout *>(appBar()->layout()))
+        row->addWidget(_targetButton);
+    connect(_targetButton, &QToolButton::clicked, this,
+            [this] { startDetached([this] { return showTargetSelector(); }, QStringLiteral("path: chooser")); });
+    showState();
+}
+
+void PersonPathScreen::startLoads()
+{
+    startDetached([this] { return loadPersons(); }, QStringLiteral("path: people"));
+}
+
+QCoro::Task<void> PersonPathScreen::loadPersons()
+{
+    QPointer<PersonPathScreen> self(this);
+    if (!_stores.auth().isSignedIn())
+        co_return;
+    try {
+        const QList<Person> people = co_await _stores.persons().fetchPersons(PersonProvider::kPageSize, _stores.auth().userId());
+        if (!self)
+            co_return;
+        _persons = people;
+        Q_EMIT personsLoaded();
+    } catch (const std::exception &) {
+        // The chooser lists whom it had.
+    }
+}
+
+QList<Person> PersonPathScreen::candidates() const
+{
+    QList<Person> out;
+    for (const Person &person : _persons) {
+        if (person.id() != _personId && person.isActive())
+            out.append(person);
+    }
+    return out;
+}
+
+QCoro::Task<void> PersonPathScreen::findPath(QString targetId)
+{
+    QPointer<PersonPathScreen> self(this);
+    if (!_stores.auth().isSignedIn())
+        co_return;
+    const quint64 generation = ++_searchGeneration;
+    _isLoading = true;
+    _error.reset();
+    _targetId = targetId;
+    showState();
+    try {
+        const std::optional<QJsonValue> reply = co_await _stores.persons().fetchPath(_personId, targetId);
+        if (!self || generation != _searchGeneration)
+            co_return;
+        // Every failure replaces the chain shown before, so the message shows.
+        if (!reply) {
+            _path.reset();
+            _error = QStringLiteral("加载失败");
+        } else if (!reply->isObject()) {
+            throw FormatError(QStringLiteral("the chain reply is not an object"));
+        } else {
+            const QJsonValue path = reply->toObject().value(QLatin1String("path"));
+            if (path.isNull() || path.isUndefined()) {
+                _path.reset();
+                _error = QStringLiteral("两人之间没有关系链路");
+            } else if (!path.isObject()) {
+                throw FormatError(QStringLiteral("the chain is not an object"));
+            } else {
+                _path = path.toObject();
+            }
+        }
+    } catch (const std::exception &e) {
+        if (!self || generation != _searchGeneration)
+            co_return;
+        _path.reset();
+        _error = AppError::from(e);
+    }
+    _isLoading = false;
+    showState();
+    Q_EMIT searched();
+}
+
+void PersonPathScreen::showState()
+{
+    QWidget *next = nullptr;
+    auto chooser = [this] { startDetached([this] { return showTargetSelector(); }, QStringLiteral("path: chooser")); };
+    if (_isLoading) {
+        next = StatePages::spinner(body());
+        next->setObjectName(QStringLiteral("pathLoading"));
+    } else if (_error && !_path) {
+        next = new EmptyState(icons::glyph(Icon::LinkOff), *_error, QString(), QStringLiteral("选择联系人"), chooser,
+                              body());
+        next->setObjectName(QStringLiteral("pathErrorView"));
+    } else if (_path) {
+        next = buildPathResult();
+    } else {
+        next = new EmptyState(icons::glyph(Icon::Hub), _personName,
+                              QStringLiteral("点击右上角选择目标联系人，查找认识链路"), QStringLiteral("选择联系人"),
+                              chooser, body());
+        next->setObjectName(QStringLiteral("pathStartView"));
+    }
+    showPage(next);
+}
+
+QWidget *PersonPathScreen::buildPathResult()
+{
+    const QJsonArray nodes = _path->value(QLatin1String("nodes")).toArray();
+    const QJsonArray edges = _path->value(QLatin1String("edges")).toArray();
+    auto *scroll = new QScrollArea(body());
+    scroll->setObjectName(QStringLiteral("pathResult"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(metrics::space16, metrics::space16, metrics::space16, metrics::space16);
+    column->setSpacing(0);
+
+    auto *header = new TintedBox(palette::primary.withOpacity(0.08), Qt::transparent, metrics::radiusMedium,
+                                 kSt.headerPadding, content);
+    header->setObjectName(QStringLiteral("pathHeader"));
+    header->row()->setSpacing(metrics::space8);
+    header->row()->addWidget(new IconView(icons::glyph(Icon::Link), kSt.headerIcon, palette::primary.color(), header));
+    auto *count = textLabel(QStringLiteral("发现 %1 层关系链路").arg(edges.size()), kSt.count, header);
+    count->setObjectName(QStringLiteral("pathCount"));
+    header->row()->addWidget(count, 1);
+    column->addWidget(header);
+    column->addSpacing(metrics::space16);
+
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        column->addWidget(buildPathNode(nodes[i].toObject(), int(i + 1), i == 0, i == nodes.size() - 1));
+        if (i < edges.size())
+            column->addWidget(buildEdgeConnector(edges[i].toObject()), 0, Qt::AlignLeft);
+    }
+    column->addStretch(1);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget *PersonPathScreen::buildPathNode(const QJsonObject &node, int index, bool isStart, bool isEnd)
+{
+    const QString name = jStr(node.value(QLatin1String("name")));
+    // The start wins when one person is both.
+    const bool end = isEnd && !isStart;
+    auto *row = new TintedBox(Qt::transparent, Qt::transparent, 0, QMargins(0, 0, 0, metrics::space8));
+    row->setObjectName(QStringLiteral("pathNode"));
+    row->setProperty("name", name);
+    QHBoxLayout *line = row->row();
+    line->setSpacing(0);
+    const QColor discFill = isStart ? palette::primary.color()
+        : end                       ? palette::success.color()
+                                    : palette::primary.withOpacity(0.3);
+    const QColor discText = isStart || end ? palette::onPrimary.color() : palette::primary.color();
+    auto *disc = new LetterDisc(name.isEmpty() ? QStringLiteral("?") : initialsOf(name), kSt.nodeDisc, discFill,
+                                discText, theme::font(kSt.nodeInitials), row);
+    disc->setObjectName(QStringLiteral("pathDisc"));
+    line->addWidget(disc);
+    line->addSpacing(metrics::space12);
+    line->addWidget(textLabel(name, kSt.nodeName, row));
+    line->addSpacing(metrics::space8);
+    const QColor tagColor = isStart ? palette::primary.color()
+        : end                       ? palette::success.color()
+                                    : palette::textSecondary.color();
+    const QColor tagFill = isStart ? palette::primary.withOpacity(0.12)
+        : end                      ? palette::success.withOpacity(0.12)
+                                   : palette::textHint.withOpacity(0.12);
+    auto *tag = new TintedBox(tagFill, Qt::transparent, kSt.tagRadius, kSt.tagPadding, row);
+    auto *tagText = textLabel(isStart   ? QStringLiteral("发起人")
+                                  : end ? QStringLiteral("目标人")
+                                        : QStringLiteral("#%1").arg(index),
+                              theme::font(kSt.tag), tagColor, tag);
+    tagText->setObjectName(QStringLiteral("pathTag"));
+    tag->row()->addWidget(tagText);
+    line->addWidget(tag);
+    line->addStretch(1);
+    line->addWidget(new IconView(icons::glyph(Icon::ChevronRight), kSt.chevron, palette::greySoft.color(), row));
+    row->setAction([this, node] {
+        if (openEditor)
+            startDetached([this, node] { return openEditor(this, node); }, QStringLiteral("path: open person"));
+    });
+    return row;
+}
+
+QWidget *PersonPathScreen::buildEdgeConnector(const QJsonObject &edge)
+{
+    const QJsonValue typeValue = edge.value(QLatin1String("type"));
+    const QString type = typeValue.isString() ? typeValue.toString() : QStringLiteral("other");
+    // A relation made in the app carries a kind's label ("朋友") as its type
+    // and reads as that kind, as in the graph.
+    const QString kind = namedRelationEdgeKind(type).value_or(type);
+    // An empty (or blank) label would leave an empty pill: it reads as no label.
+    const QJsonValue labelValue = edge.value(QLatin1String("label"));
+    const QString label = labelValue.isString() && !labelValue.toString().trimmed().isEmpty()
+        ? labelValue.toString()
+        : kRelationEdgeLabels.value(kind).value_or(QStringLiteral("关系"));
+    const QColor color = QColor::fromRgba(relationEdgeColor(kind));
+    auto *wrap = new QWidget;
+    auto *margin = new QVBoxLayout(wrap);
+    margin->setContentsMargins(0, metrics::space4, 0, metrics::space4);
+    auto *badge = new TintedBox(atAlpha(color, 0.1), atAlpha(color, 0.3), kSt.badgeRadius, kSt.badgePadding, wrap);
+    badge->setObjectName(QStringLiteral("edgeBadge"));
+    badge->row()->setSpacing(kSt.badgeGap);
+    badge->row()->addWidget(new IconView(icons::glyph(Icon::Link), kSt.badgeIcon, color, badge));
+    badge->row()->addWidget(textLabel(label, theme::font(kSt.badge), color, badge));
+    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    margin->addWidget(badge, 0, Qt::AlignLeft);
+    return wrap;
+}
+
+// The people matching `query` by name or company, the chosen one ticked; a
+// choice enables 查找链路 and fills the list again.
+void PersonPathScreen::_fillTargets(QWidget *list, QVBoxLayout *rows, const QString &query, QPushButton *find,
+                                    const QList<Person> &people, const std::function<void()> &refill)
+{
+    while (QLayoutItem *item = rows->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    bool first = true;
+    for (const Person &person : people) {
+        const QString company = jStr(person.toJson().value(QLatin1String("company")));
+        if (!query.isEmpty() && !person.name().contains(query, Qt::CaseInsensitive)
+            && !company.contains(query, Qt::CaseInsensitive))
+            continue;
+        if (!first) {
+            auto *divider = new QFrame(list);
+            divider->setFixedHeight(metrics::hairline);
+            theme::setRole(divider, theme::Role::Divider);
+            rows->addWidget(divider);
+        }
+        first = false;
+        const QString id = person.id();
+        rows->addWidget(new CandidateRow(
+            person, _targetId == id,
+            [this, id, find, &refill] {
+            _targetId = id;
+            find->setEnabled(true);
+            refill();
+            },
+            list));
+    }
+    rows->addStretch(1);
+}
+
+QCoro::Task<void> PersonPathScreen::showTargetSelector()
+{
+    QPointer<PersonPathScreen> self(this);
+    const QList<Person> people = candidates();
+    auto *dialog = new PathDialog(this, QStringLiteral("选择目标联系人"));
+    dialog->setObjectName(QStringLiteral("targetDialog"));
+    const TargetChooser chooser = targetChooser(dialog);
+    QLineEdit *search = chooser.search;
+    QWidget *list = chooser.list;
+    QVBoxLayout *rows = chooser.rows;
+
+    QPushButton *cancel = dialog->addAction(QStringLiteral("取消"));
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPushButton *find = dialog->addAction(QStringLiteral("查找链路"), ButtonVariant::Filled);
+    find->setObjectName(QStringLiteral("findPathButton"));
+    find->setEnabled(_targetId.has_value());
+    connect(find, &QPushButton::clicked, dialog, &QDialog::accept);
+
+    // Rebuilt on every choice and every keystroke: the field filters by name and company.
+    std::function<void()> fill;
+    fill = [this, list, rows, search, find, people, &fill] {
+        _fillTargets(list, rows, search->text().trimmed(), find, people, fill);
+    };
+    fill();
+    connect(search, &QLineEdit::textChanged, dialog, [&fill] { fill(); });
+
+    const int result = co_await AppDialog::run(dialog);
+    if (!self || result != QDialog::Accepted || !_targetId)
+        co_return;
+    const QString target = *_targetId;
+    const bool known = std::any_of(_persons.begin(), _persons.end(), [&](const Person &p) { return p.id() == target; });
+    if (!known)
+        co_return;
+    co_await findPath(target);
+}

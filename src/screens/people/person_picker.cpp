@@ -1,0 +1,58 @@
+#include "screens/people/person_picker.h"
+
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "screens/people/person_picker_sheet.h"
+#include "widgets/bottom_sheet.h"
+
+#include <QPointer>
+
+QCoro::Task<QList<Person>> PersonPicker::_ensureLoaded(AppStores &stores)
+{
+    PersonProvider &persons = stores.persons();
+    if (persons.loadedPersons().isEmpty() && stores.auth().isSignedIn())
+        co_await persons.loadPersons(stores.auth().userId(), false);
+    co_return persons.loadedPersons();
+}
+
+QCoro::Task<std::optional<QVariant>> PersonPicker::open(QWidget *context, AppStores &stores, QStringList selected,
+                                                        bool multi, QString title)
+{
+    QPointer<QWidget> caller(context);
+    const QList<Person> loaded = co_await _ensureLoaded(stores);
+    if (!caller)
+        co_return std::nullopt;
+    QList<QJsonObject> candidates;
+    for (const Person &person : loaded)
+        candidates.append(person.toJson());
+    PersonProvider *persons = &stores.persons();
+    auto *sheet =
+        new PersonPickerSheet(caller, *persons, std::move(candidates), selected, multi, title,
+                              stores.auth().hasToken(), !multi,
+                              [persons](const QList<QJsonObject> &people) { persons->upsertPersons(people); });
+    std::optional<QVariant> value = co_await BottomSheet::run(sheet);
+    co_return value;
+}
+
+QCoro::Task<std::optional<QStringList>> PersonPicker::pickMulti(QWidget *context, AppStores &stores,
+                                                                QStringList selectedIds, QString title)
+{
+    const std::optional<QVariant> value =
+        co_await open(context, stores, std::move(selectedIds), true, std::move(title));
+    if (!value)
+        co_return std::nullopt;
+    co_return value->toStringList();
+}
+
+QCoro::Task<std::optional<QString>> PersonPicker::pickSingle(QWidget *context, AppStores &stores, QString currentId)
+{
+    QStringList selected;
+    if (!currentId.isEmpty())
+        selected << currentId;
+    const std::optional<QVariant> value =
+        co_await open(context, stores, selected, false, QStringLiteral("关联联系人（可选）"));
+    if (!value)
+        co_return std::nullopt;
+    co_return value->toString();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "models/task.h"
+#include "models/task_list_index.h"
+#include "screens/tasks/task_card_painter.h"
+#include "widgets/keyed_list_model.h"
+
+#include <QColor>
+
+#include <optional>
+
+// One shown task: its key in the list, the record, and the facts the index
+// read of it. The facts are shared with the index, so a row costs three
+// references; the index reads them again only when the record, the day or the
+// people's names change, so rows with the same facts look the same.
+struct TaskListRow {
+    QString key;
+    Task task;
+    TaskListIndex::FactsPtr facts;
+    qsizetype place = 0;  // in the store's list
+
+    bool operator==(const TaskListRow &other) const { return key == other.key && facts == other.facts; }
+};
+
+// The shown tasks, in order, for a list view painted by TaskCardDelegate.
+class TaskListModel : public KeyedListModel<TaskListRow> {
+public:
+    enum Role { TaskIdRole = Qt::UserRole + 1 };
+
+    using KeyedListModel::KeyedListModel;
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // What the card of a row shows; worked out when asked, it costs a few references.
+    TaskCardData cardAt(int row) const;
+    // What its height depends on, cheaper than the card: a layout asks it of every row.
+    TaskCardShape shapeAt(int row) const;
+    static TaskCardData cardOf(const TaskListIndex::Facts &facts);
+    // Red when overdue, amber when due today, none otherwise.
+    static std::optional<QColor> dueColor(std::optional<int> daysUntilEnd);
+};

@@ -1,0 +1,254 @@
+#include "screens/today/pomodoro_task_picker.h"
+#include "widgets/divider.h"
+
+#include "utils/colors/palette.h"
+#include "widgets/shown_text.h"
+#include "widgets/text_label.h"
+#include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
+#include "widgets/theme/theme.h"
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace pal = theme::palette;
+
+namespace {
+
+constexpr int kRadius = 16;
+constexpr int kRowHeight = 40;
+constexpr int kSideInset = 16;
+
+// One compact row: the task's title on one line, cut with an ellipsis.
+class TaskRow : public QAbstractButton {
+public:
+    TaskRow(const QString &title, QWidget *parent) : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("pomodoroTaskRow"));
+        setText(title);
+        setFont(theme::font(theme::metrics::fontBody + 1));
+        setFixedHeight(kRowHeight);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+
+    QSize sizeHint() const override { return {200, kRowHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        if (isDown())
+            p.fillRect(rect(), pal::text.withOpacity(0.12));
+        else if (underMouse())
+            p.fillRect(rect(), pal::text.withOpacity(0.06));
+        p.setFont(font());
+        p.setPen(pal::text.color());
+        const QRect textRect = rect().adjusted(kSideInset, 0, -kSideInset, 0);
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, ui::elided(fontMetrics(), text(), textRect.width()));
+    }
+};
+
+}  // namespace
+
+const QList<std::pair<QString, QString>> &PomodoroTaskPicker::quadrantHeadings()
+{
+    static const QList<std::pair<QString, QString>> headings = {
+        {QStringLiteral("important_urgent"), QStringLiteral("🔴 重要且紧急")},
+        {QStringLiteral("important_not_urgent"), QStringLiteral("🟢 重要不紧急")},
+        {QStringLiteral("unimportant_urgent"), QStringLiteral("🟠 紧急不重要")},
+        {QStringLiteral("unimportant_not_urgent"), QStringLiteral("⚪ 不紧急不重要")},
+    };
+    return headings;
+}
+
+QList<Task> PomodoroTaskPicker::tasksOf(const std::optional<QJsonObject> &quadrants, const QString &key)
+{
+    if (!quadrants)
+        return {};
+    const QJsonValue entry = quadrants->value(key);
+    QJsonArray items;
+    if (entry.isObject()) {
+        const QJsonValue list = entry.toObject().value(QStringLiteral("tasks"));
+        items = list.isArray() ? list.toArray() : QJsonArray();
+    } else if (entry.isArray()) {
+        items = entry.toArray();
+    } else {
+        return {};
+    }
+    QList<Task> tasks;
+    tasks.reserve(items.size());
+    for (const QJsonValue &item : items)
+        tasks.append(Task(JsonModel::asMap(item)));
+    return tasks;
+}
+
+QList<PomodoroTaskGroup> PomodoroTaskPicker::groupsOf(const std::optional<QJsonObject> &quadrants)
+{
+    QList<PomodoroTaskGroup> groups;
+    for (const auto &[key, heading] : quadrantHeadings())
+        groups.append({key, heading, tasksOf(quadrants, key)});
+    return groups;
+}
+
+PomodoroTaskPicker::PomodoroTaskPicker(const QList<PomodoroTaskGroup> &groups, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PomodoroTaskPicker"));
+    for (const PomodoroTaskGroup &group : groups) {
+        PomodoroTaskGroup open{group.key, group.heading, {}};
+        for (const Task &task : group.tasks) {
+            if (task.status() != TaskStatus::completed)
+                open.tasks.append(task);
+        }
+        if (!open.tasks.isEmpty())
+            _groups.append(std::move(open));
+    }
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (_groups.isEmpty())
+        buildEmpty(column);
+    else
+        buildList(column);
+}
+
+void PomodoroTaskPicker::buildEmpty(QVBoxLayout *column)
+{
+    column->addSpacing(40);
+    auto *text = textLabel(QStringLiteral("当前没有未完成的任务"), theme::font(15, QFont::Normal), pal::textSecondary);
+    text->setObjectName(QStringLiteral("pomodoroPickerEmpty"));
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addSpacing(40);
+}
+
+void PomodoroTaskPicker::buildList(QVBoxLayout *column)
+{
+    _header = new QWidget(this);
+    _header->setObjectName(QStringLiteral("pomodoroPickerHeader"));
+    _header->setCursor(Qt::SizeVerCursor);
+    _header->installEventFilter(this);
+    auto *headerRow = new QHBoxLayout(_header);
+    headerRow->setContentsMargins(kSideInset, 12, 8, 8);
+    auto *title = textLabel(QStringLiteral("选择任务开始番茄钟"), theme::font(17, QFont::Bold), pal::text);
+    title->setObjectName(QStringLiteral("pomodoroPickerTitle"));
+    headerRow->addWidget(title, 1);
+    auto *close = new QPushButton(_header);
+    close->setObjectName(QStringLiteral("pomodoroPickerClose"));
+    close->setToolTip(QStringLiteral("关闭"));
+    close->setIcon(icons::icon(icons::Icon::Close, pal::textSecondary));
+    close->setIconSize(QSize(theme::metrics::iconSize, theme::metrics::iconSize));
+    close->setCursor(Qt::ArrowCursor);
+    theme::setButtonVariant(close, theme::ButtonVariant::Icon);
+    connect(close, &QPushButton::clicked, this, &PomodoroTaskPicker::closeRequested);
+    headerRow->addWidget(close);
+    column->addWidget(_header);
+    column->addWidget(new Divider);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    theme::setRole(scroll, theme::Role::ClearScroll);  // the rows stand on the sheet's white
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 8);
+    rows->setSpacing(0);
+    for (const PomodoroTaskGroup &group : _groups) {
+        auto *heading = textLabel(group.heading, theme::font(13, QFont::DemiBold), pal::textSecondary);
+        heading->setObjectName(QStringLiteral("pomodoroGroupHeading"));
+        heading->setContentsMargins(kSideInset, 12, kSideInset, 4);
+        rows->addWidget(heading);
+        for (const Task &task : group.tasks) {
+            const QString title = task.title();
+            auto *row = new TaskRow(title.isEmpty() ? QStringLiteral("未命名任务") : title, list);
+            connect(row, &QAbstractButton::clicked, this, [this, task] { Q_EMIT selected(task); });
+            rows->addWidget(row);
+        }
+        rows->addWidget(new Divider);
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+    applyHeight();
+}
+
+void PomodoroTaskPicker::setAvailableHeight(int height)
+{
+    _availableHeight = height;
+    applyHeight();
+}
+
+void PomodoroTaskPicker::setHeightFraction(double fraction)
+{
+    _fraction = std::clamp(fraction, minFraction, maxFraction);
+    applyHeight();
+}
+
+void PomodoroTaskPicker::applyHeight()
+{
+    // The empty notice keeps its own height; only the list is a draggable sheet.
+    if (_groups.isEmpty() || _availableHeight <= 0)
+        return;
+    setFixedHeight(qRound(_availableHeight * _fraction));
+}
+
+bool PomodoroTaskPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _header && _availableHeight > 0) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (e->button() == Qt::LeftButton) {
+                _dragStartY = qRound(e->globalPosition().y());
+                _dragStartFraction = _fraction;
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseMove:
+            if (_dragStartY) {
+                auto *e = static_cast<QMouseEvent *>(event);
+                const int dy = qRound(e->globalPosition().y()) - *_dragStartY;
+                setHeightFraction(_dragStartFraction - double(dy) / _availableHeight);
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (_dragStartY) {
+                _dragStartY.reset();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PomodoroTaskPicker::paintEvent(QPaintEvent *)
+{
+    // White, with rounded top corners only: the sheet rises from the bottom edge.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    QPainterPath shape;
+    shape.moveTo(r.left(), r.bottom() + 1);
+    shape.lineTo(r.left(), r.top() + kRadius);
+    shape.arcTo(QRectF(r.left(), r.top(), 2 * kRadius, 2 * kRadius), 180, -90);
+    shape.lineTo(r.right() + 1 - kRadius, r.top());
+    shape.arcTo(QRectF(r.right() + 1 - 2 * kRadius, r.top(), 2 * kRadius, 2 * kRadius), 90, -90);
+    shape.lineTo(r.right() + 1, r.bottom() + 1);
+    shape.closeSubpath();
+    p.fillPath(shape, pal::surface.color());
+}

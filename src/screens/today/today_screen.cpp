@@ -1,0 +1,673 @@
+#include "screens/today/today_screen.h"
+
+#include "screens/today/quadrant_card.h"
+
+#include "models/record_text.h"
+#include "platform/platform.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "providers/task_provider.h"
+#include "providers/transaction_provider.h"
+#include "utils/colors/palette.h"
+#include "utils/detached_task.h"
+#include "utils/json/json_value.h"
+#include "utils/onboarding_targets.h"
+#include "widgets/app_toast.h"
+#include "widgets/constrained_content.h"
+#include "widgets/drag_to_move.h"
+#include "widgets/elided_label.h"
+#include "widgets/navigator.h"
+#include "widgets/progress_spinner.h"
+#include "widgets/pull_refresh_area.h"
+#include "widgets/shown_text.h"
+#include "widgets/theme/emoji_icon.h"
+#include "widgets/theme/icons.h"
+#include "widgets/theme/screen_styles.h"
+#include "widgets/theme/style_roles.h"
+#include "widgets/theme/theme.h"
+#include "widgets/ui_context.h"
+
+#include <QAction>
+#include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace theme;
+
+namespace {
+
+// The entries of a quadrant map, both forms, with each record's array.
+QJsonArray recordsOf(const QJsonValue &entry)
+{
+    if (entry.isArray())
+        return entry.toArray();
+    if (entry.isObject()) {
+        const QJsonValue tasks = entry.toObject().value(QStringLiteral("tasks"));
+        if (tasks.isArray())
+            return tasks.toArray();
+    }
+    return {};
+}
+
+}  // namespace
+
+const QList<TodayScreen::Quadrant> &TodayScreen::quadrantTable()
+{
+    static const QList<Quadrant> table{
+        {QStringLiteral("important_urgent"), QStringLiteral("重要且紧急"), QStringLiteral("立刻做"),
+         palette::quadrantUrgentImportant, QStringLiteral("important"), QStringLiteral("high"),
+         QStringLiteral("urgent")},
+        {QStringLiteral("important_not_urgent"), QStringLiteral("重要不紧急"), QStringLiteral("计划做"),
+         palette::quadrantImportant, QStringLiteral("important"), QStringLiteral("medium"),
+         QStringLiteral("not_urgent")},
+        {QStringLiteral("unimportant_urgent"), QStringLiteral("紧急不重要"), QStringLiteral("委托做"),
+         palette::quadrantUrgent, QStringLiteral("unimportant"), QStringLiteral("medium"), QStringLiteral("urgent")},
+        {QStringLiteral("unimportant_not_urgent"), QStringLiteral("不紧急不重要"), QStringLiteral("后做/删除"),
+         palette::quadrantNeither, QStringLiteral("unimportant"), QStringLiteral("low"), QStringLiteral("not_urgent")},
+    };
+    return table;
+}
+
+TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
+{
+    setObjectName(QStringLiteral("TodayScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    theme::setRole(this, theme::Role::Page);
+    const double scale = ui::fontScale(this);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    column->addLayout(_makeDateHeader(scale));
+
+    _makePersonsLine(scale);
+    column->addWidget(_personsRow);
+    column->addSpacing(st::todayScreen.gridTop);
+
+    _gridHost = new QWidget(this);
+    _gridHost->setObjectName(QStringLiteral("today.gridHost"));
+    _gridHostLayout = new QVBoxLayout(_gridHost);
+    _gridHostLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_gridHost, 1);
+
+    PullRefreshArea *pull = _makePullArea(content);
+    _makeRefreshAction();
+    connect(pull, &PullRefreshArea::refreshRequested, _refreshAction, &QAction::trigger);
+    _makePomodoroButton();
+    _followStores();
+
+    _buildHeader();
+    _buildTodayPersons();
+    _buildCompactGrid();
+
+    // After the first frame: the store loads and the quadrant view.
+    QTimer::singleShot(0, this, [guard = QPointer<TodayScreen>(this)] {
+        if (!guard)
+            return;
+        guard->loadData();
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->loadQuadrants();
+            },
+            QStringLiteral("TodayScreen.loadQuadrants"));
+    });
+}
+
+TodayScreen::~TodayScreen() = default;
+
+// The page can always be pulled, even when nothing scrolls: the area's one
+// child is as high as the area.
+PullRefreshArea *TodayScreen::_makePullArea(QWidget *content)
+{
+    auto *pull = new PullRefreshArea(this);
+    pull->setObjectName(QStringLiteral("today.pullArea"));
+    pull->setFrameShape(QFrame::NoFrame);
+    pull->setWidgetResizable(true);
+    theme::setRole(pull, theme::Role::ClearScroll);
+    auto *inset = new QWidget;
+    auto *insetLayout = new QVBoxLayout(inset);
+    const int pad = ui::padding(this);
+    insetLayout->setContentsMargins(pad, pad, pad, pad);
+    insetLayout->addWidget(new ConstrainedContent(content, inset));
+    pull->setWidget(inset);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(pull);
+    return pull;
+}
+
+void TodayScreen::_followStores()
+{
+    connect(&_stores.tasks(), &TaskProvider::changed, this, [this] {
+        _buildHeader();
+        _buildTodayPersons();
+    });
+    connect(&_stores.transactions(), &TransactionProvider::changed, this, [this] { _buildTodayPersons(); });
+    connect(&_stores.persons(), &PersonProvider::changed, this, [this] { _buildTodayPersons(); });
+}
+
+// Three lines of date with the two page buttons at the right.
+QHBoxLayout *TodayScreen::_makeDateHeader(double scale)
+{
+    const theme::TodayScreenStyle &st = st::todayScreen;
+    auto *headerRow = new QHBoxLayout;
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(st.headerLineGap);
+    _greetingLabel = new QLabel(this);
+    _greetingLabel->setTextFormat(Qt::PlainText);
+    _greetingLabel->setObjectName(QStringLiteral("today.greeting"));
+    QFont small = theme::font(st.greeting, scale);
+    small.setLetterSpacing(QFont::AbsoluteSpacing, st.greetingLetterSpacing);
+    _greetingLabel->setFont(small);
+    theme::setTextColor(_greetingLabel, st.greeting.color);
+    _dateLabel = new QLabel(this);
+    _dateLabel->setTextFormat(Qt::PlainText);
+    _dateLabel->setObjectName(QStringLiteral("today.date"));
+    _dateLabel->setFont(theme::font(st.date, scale));
+    theme::setTextColor(_dateLabel, st.date.color);
+    _yearLabel = new QLabel(this);
+    _yearLabel->setTextFormat(Qt::PlainText);
+    _yearLabel->setObjectName(QStringLiteral("today.year"));
+    _yearLabel->setFont(theme::font(st.year, scale));
+    theme::setTextColor(_yearLabel, st.year.color);
+    lines->addWidget(_greetingLabel);
+    lines->addWidget(_dateLabel);
+    lines->addWidget(_yearLabel);
+    headerRow->addLayout(lines, 1);
+
+    auto makeHeaderButton = [&](icons::Icon glyph, const QString &tip, const QString &name) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setIcon(icons::icon(glyph, palette::text));
+        b->setIconSize(QSize(st.headerButtonIcon, st.headerButtonIcon));
+        b->setToolTip(tip);
+        b->setAccessibleName(tip);
+        b->setFixedSize(st.headerButton, st.headerButton);
+        b->setCursor(Qt::PointingHandCursor);
+        theme::setRole(b, theme::Role::TodayHeaderButton);
+        headerRow->addWidget(b, 0, Qt::AlignTop);
+        return b;
+    };
+    QToolButton *all =
+        makeHeaderButton(icons::Icon::Notes, QStringLiteral("全部任务"), QStringLiteral("today.allTasks"));
+    connect(all, &QToolButton::clicked, this, [this] {
+        if (_taskListFactory)
+            Navigator::pushThen(this, _taskListFactory());
+    });
+    QToolButton *ai =
+        makeHeaderButton(icons::Icon::Sparkle, QStringLiteral("AI 总结"), QStringLiteral("today.aiButton"));
+    OnboardingTargets::tag(ai, QStringLiteral("today.ai"));
+    connect(ai, &QToolButton::clicked, this, [this] {
+        if (_aiReviewFactory)
+            Navigator::pushThen(this, _aiReviewFactory());
+    });
+    return headerRow;
+}
+
+// The people the day's tasks and bookings name, hidden while there are none.
+void TodayScreen::_makePersonsLine(double scale)
+{
+    const theme::TodayScreenStyle &st = st::todayScreen;
+    _personsRow = new QWidget(this);
+    _personsRow->setObjectName(QStringLiteral("today.persons"));
+    auto *personsLayout = new QHBoxLayout(_personsRow);
+    personsLayout->setContentsMargins(0, st.personsTop, 0, 0);
+    personsLayout->setSpacing(st.personsGap);
+    auto *peopleIcon = new QLabel(_personsRow);
+    peopleIcon->setTextFormat(Qt::PlainText);
+    peopleIcon->setPixmap(icons::icon(icons::Icon::People, palette::primary).pixmap(st.personsIcon, st.personsIcon));
+    personsLayout->addWidget(peopleIcon);
+    _personsLabel = QuadrantCard::clickLabel(QString(), _personsRow);
+    _personsLabel->setFont(theme::font(st.persons, scale));
+    theme::setTextColor(_personsLabel, st.persons.color);
+    personsLayout->addWidget(_personsLabel, 1);
+    _personsRow->hide();
+}
+
+// The pull's keyboard twin.
+void TodayScreen::_makeRefreshAction()
+{
+    _refreshAction = new QAction(QStringLiteral("刷新"), this);
+    _refreshAction->setObjectName(QStringLiteral("today.refresh"));
+    _refreshAction->setShortcuts({QKeySequence::Refresh, QKeySequence(Qt::CTRL | Qt::Key_R)});
+    _refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(_refreshAction);
+    connect(_refreshAction, &QAction::triggered, this, [guard = QPointer<TodayScreen>(this)] {
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->refresh();
+            },
+            QStringLiteral("TodayScreen.refresh"));
+    });
+}
+
+// The tomato button floats over the grid and can be dragged aside.
+void TodayScreen::_makePomodoroButton()
+{
+    const theme::TodayScreenStyle &st = st::todayScreen;
+    _pomodoro = new QPushButton(this);
+    _pomodoro->setObjectName(QStringLiteral("today.pomodoroButton"));
+    _pomodoro->setAccessibleName(QStringLiteral("🍅"));
+    OnboardingTargets::tag(_pomodoro, QStringLiteral("today.pomodoro"));
+    _pomodoro->setFixedSize(st.pomodoro, st.pomodoro);
+    _pomodoro->setIcon(icons::emoji(QStringLiteral("🍅"), st.pomodoroIcon));
+    _pomodoro->setIconSize(QSize(st.pomodoroIcon, st.pomodoroIcon));
+    _pomodoro->setCursor(Qt::PointingHandCursor);
+    theme::setRole(_pomodoro, theme::Role::PomodoroButton);
+    auto *shadow = new QGraphicsDropShadowEffect(_pomodoro);
+    shadow->setColor(palette::primary.withOpacity(0.3));
+    shadow->setOffset(st.pomodoroShadowOffset);
+    shadow->setBlurRadius(st.pomodoroShadowBlur);
+    _pomodoro->setGraphicsEffect(shadow);
+    new DragToMove(_pomodoro, [this](QPoint delta) {
+        _pomodoroRight -= delta.x();
+        _pomodoroBottom -= delta.y();
+        placePomodoro();
+    });
+    connect(_pomodoro, &QPushButton::clicked, this, &TodayScreen::showPomodoroTaskPicker);
+    _pomodoro->raise();
+}
+
+QString TodayScreen::greetingFor(const QTime &time)
+{
+    const int hour = time.hour();
+    if (hour < 6)
+        return QStringLiteral("夜深了");
+    if (hour < 12)
+        return QStringLiteral("早上好");
+    if (hour < 18)
+        return QStringLiteral("下午好");
+    return QStringLiteral("晚上好");
+}
+
+QString TodayScreen::greeting() const
+{
+    return greetingFor(Platform::clock().now().time());
+}
+
+void TodayScreen::_buildHeader()
+{
+    const QDateTime now = Platform::clock().now();
+    const QDate today = now.date();
+    _greetingLabel->setText(greetingFor(now.time()));
+    _dateLabel->setText(QStringLiteral("%1月%2日").arg(today.month()).arg(today.day()));
+    const QStringList words = zhDateHeader(now).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    _yearLabel->setText(QStringLiteral("%1 · %2").arg(today.year()).arg(words.isEmpty() ? QString() : words.last()));
+}
+
+std::optional<QDate> TodayScreen::dayOf(RecordDay &seen, const QJsonObject &record,
+                                        std::initializer_list<const char *> keys)
+{
+    if (seen.record == record)
+        return seen.day;
+    seen.record = record;
+    seen.day.reset();
+    for (const char *key : keys) {
+        // The day as written, without conversion to local time.
+        if (const std::optional<QDateTime> date = jDate(record.value(QLatin1String(key)))) {
+            seen.day = date->date();
+            break;
+        }
+    }
+    return seen.day;
+}
+
+QString TodayScreen::todayPersonsText() const
+{
+    const QDate today = Platform::clock().now().date();
+    QStringList ids;
+    auto addId = [&](const QString &id) {
+        if (!id.isEmpty() && !ids.contains(id))
+            ids << id;
+    };
+    const QList<Task> &tasks = _stores.tasks().tasks();
+    _taskDays.resize(tasks.size());
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const QJsonObject r = tasks[i].toJson();
+        if (dayOf(_taskDays[i], r, {"end_date", "start_date"}) != today)
+            continue;
+        for (const QString &id : jStrList(r.value(QStringLiteral("person_ids"))))
+            addId(id);
+        addId(jStr(r.value(QStringLiteral("person_id"))));
+    }
+    const QList<Transaction> &transactions = _stores.transactions().transactions();
+    _transactionDays.resize(transactions.size());
+    for (qsizetype i = 0; i < transactions.size(); ++i) {
+        const QJsonObject r = transactions[i].toJson();
+        if (dayOf(_transactionDays[i], r, {"date"}) != today)
+            continue;
+        for (const QString &id : jStrList(r.value(QStringLiteral("person_ids"))))
+            addId(id);
+        addId(jStr(r.value(QStringLiteral("person_id"))));
+    }
+    if (ids.isEmpty())
+        return {};
+    QStringList names;
+    const PersonProvider &persons = _stores.persons();
+    const PersonNames &byId = persons.namesById();
+    for (const QString &id : ids) {
+        // "null" is also the text of a missing id: the first person with either.
+        if (id != QLatin1String("null")) {
+            const auto it = byId.constFind(id);
+            if (it != byId.cend())
+                names << *it;
+            continue;
+        }
+        for (const Person &p : persons.persons()) {
+            if (jsonTextForm(p.toJson().value(QStringLiteral("id"))) == id) {
+                names << p.name();
+                break;
+            }
+        }
+    }
+    if (names.isEmpty())
+        return {};
+    return QStringLiteral("今天和这 %1 个人有关：%2").arg(names.size()).arg(names.join(QStringLiteral("、")));
+}
+
+void TodayScreen::_buildTodayPersons()
+{
+    const QString text = todayPersonsText();
+    _personsLabel->setFullText(text);
+    _personsRow->setVisible(!text.isEmpty());
+}
+
+QList<Task> TodayScreen::tasksOf(const std::optional<QJsonObject> &quadrants, const QString &key)
+{
+    QList<Task> tasks;
+    if (!quadrants || !quadrants->contains(key))
+        return tasks;
+    for (const QJsonValue &element : recordsOf(quadrants->value(key)))
+        tasks << Task(element.isObject() ? element.toObject() : QJsonObject());
+    return tasks;
+}
+
+void TodayScreen::_buildCompactGrid()
+{
+    if (_grid)
+        _grid->deleteLater();
+    _grid = nullptr;
+    const double scale = ui::fontScale(this);
+
+    auto *grid = new QWidget(_gridHost);
+    if (!_quadrants && _loadFailed) {
+        _fillGridError(grid, scale);
+    } else if (!_quadrants && _loading) {
+        grid->setObjectName(QStringLiteral("today.spinner"));
+        auto *box = new QVBoxLayout(grid);
+        box->addWidget(
+            new ProgressSpinner(st::todayScreen.spinner, st::todayScreen.spinnerStroke, palette::primary, grid), 0,
+            Qt::AlignCenter);
+    } else if (_quadrants) {
+        _fillGridCards(grid, scale);
+    } else {
+        grid->setObjectName(QStringLiteral("today.blank"));
+    }
+    _gridHostLayout->addWidget(grid);
+    _grid = grid;
+    _pomodoro->raise();
+    Q_EMIT gridRebuilt();
+}
+
+// The quadrants could not be loaded: a cloud, the reason and a retry.
+void TodayScreen::_fillGridError(QWidget *grid, double scale)
+{
+    grid->setObjectName(QStringLiteral("today.error"));
+    auto *box = new QVBoxLayout(grid);
+    box->addStretch(1);
+    auto *cloud = new QLabel(grid);
+    cloud->setTextFormat(Qt::PlainText);
+    cloud->setPixmap(icons::icon(icons::Icon::CloudOff, palette::textHint)
+                         .pixmap(st::todayScreen.errorIcon, st::todayScreen.errorIcon));
+    cloud->setAlignment(Qt::AlignCenter);
+    box->addWidget(cloud);
+    auto *text = new QLabel(QStringLiteral("象限加载失败，请检查网络"), grid);
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignCenter);
+    text->setFont(theme::font(st::todayScreen.errorText, scale));
+    theme::setTextColor(text, st::todayScreen.errorText.color);
+    box->addWidget(text);
+    auto *retry =
+        new QPushButton(icons::icon(icons::Icon::Refresh, palette::primary), QStringLiteral("重试"), grid);
+    retry->setObjectName(QStringLiteral("today.retry"));
+    setButtonVariant(retry, ButtonVariant::Outlined);
+    connect(retry, &QPushButton::clicked, this, [guard = QPointer<TodayScreen>(this)] {
+        startDetached(
+            [guard]() -> QCoro::Task<void> {
+                if (guard)
+                    co_await guard->loadQuadrants();
+            },
+            QStringLiteral("TodayScreen.retry"));
+    });
+    box->addWidget(retry, 0, Qt::AlignHCenter);
+    box->addStretch(1);
+}
+
+// The four cards, two by two.
+void TodayScreen::_fillGridCards(QWidget *grid, double scale)
+{
+    grid->setObjectName(QStringLiteral("today.grid"));
+    auto *cells = new QGridLayout(grid);
+    cells->setContentsMargins(0, 0, 0, 0);
+    cells->setSpacing(st::todayScreen.cellGap);
+    const QList<Quadrant> &table = quadrantTable();
+    QPointer<TodayScreen> guard(this);
+    for (int i = 0; i < table.size(); ++i) {
+        auto *card = new QuadrantCard(
+            table[i], tasksOf(_quadrants, table[i].key), [this, i] { openCreateTask(i); },
+            [guard](QString id) {
+            startDetached(
+                [guard, id]() -> QCoro::Task<void> {
+                    if (guard)
+                        co_await guard->toggleQuadrantComplete(id);
+                },
+                QStringLiteral("TodayScreen.toggle"));
+            },
+            [this](Task task) { openEditTask(task); }, scale, grid);
+        if (i == 0)
+            OnboardingTargets::tag(card, QStringLiteral("task.add"));
+        cells->addWidget(card, i / 2, i % 2);
+    }
+    cells->setRowStretch(0, 1);
+    cells->setRowStretch(1, 1);
+    cells->setColumnStretch(0, 1);
+    cells->setColumnStretch(1, 1);
+}
+
+void TodayScreen::loadData()
+{
+    AuthProvider &auth = _stores.auth();
+    const std::optional<QString> userId = auth.userId();
+    if (!auth.isSignedIn() || !userId)
+        return;
+    QPointer<TaskProvider> tasks(&_stores.tasks());
+    QPointer<TransactionProvider> money(&_stores.transactions());
+    QPointer<PersonProvider> persons(&_stores.persons());
+    startDetached(
+        [tasks, userId]() -> QCoro::Task<void> {
+            if (tasks)
+                co_await tasks->loadTasks(userId);
+        },
+        QStringLiteral("TodayScreen.loadTasks"));
+    startDetached(
+        [money, userId]() -> QCoro::Task<void> {
+            if (money)
+                co_await money->loadTransactions(userId);
+        },
+        QStringLiteral("TodayScreen.loadTransactions"));
+    startDetached(
+        [persons, userId]() -> QCoro::Task<void> {
+            if (persons)
+                co_await persons->loadPersons(userId);
+        },
+        QStringLiteral("TodayScreen.loadPersons"));
+}
+
+QCoro::Task<void> TodayScreen::loadQuadrants()
+{
+    QPointer<TodayScreen> guard(this);
+    if (!_stores.auth().isSignedIn()) {
+        _loading = false;
+        _buildCompactGrid();
+        co_return;
+    }
+    if (!_quadrants) {
+        _loading = true;
+        _loadFailed = false;
+        _buildCompactGrid();
+    }
+    const quint64 sequence = ++_quadrantSequence;
+    std::optional<QJsonObject> loaded;
+    try {
+        const QJsonValue reply = co_await _stores.tasks().fetchQuadrants();
+        if (reply.isObject()) {
+            const QJsonValue raw = reply.toObject().value(QStringLiteral("quadrants"));
+            if (raw.isUndefined() || raw.isNull() || raw.isObject()) {
+                QJsonObject map;
+                const QJsonObject source = raw.toObject();
+                for (auto it = source.begin(); it != source.end(); ++it) {
+                    QJsonValue value = it.value();
+                    if (value.isArray()) {
+                        QJsonArray list;
+                        for (const QJsonValue &element : value.toArray())
+                            list.append(element.isObject() ? QJsonValue(normalizeEnumFields(element.toObject()))
+                                                           : element);
+                        value = list;
+                    }
+                    map.insert(it.key(), value);
+                }
+                loaded = map;
+            }
+        }
+    } catch (...) {
+        // A failed load leaves shown data as it is.
+    }
+    if (!guard)
+        co_return;
+    // Loads may overlap; only the latest decides.
+    if (sequence != _quadrantSequence)
+        co_return;
+    _loading = false;
+    if (loaded) {
+        _quadrants = std::move(loaded);
+        _loadFailed = false;
+    } else if (!_quadrants) {
+        _loadFailed = true;
+    }
+    _buildCompactGrid();
+}
+
+QCoro::Task<void> TodayScreen::refresh()
+{
+    QPointer<TodayScreen> guard(this);
+    loadData();
+    co_await loadQuadrants();
+    Q_UNUSED(guard);
+}
+
+QCoro::Task<void> TodayScreen::toggleQuadrantComplete(QString id)
+{
+    QPointer<TodayScreen> guard(this);
+    if (!_stores.auth().isSignedIn() || !_quadrants)
+        co_return;
+    bool completed = false;
+    for (auto it = _quadrants->begin(); it != _quadrants->end(); ++it) {
+        for (const QJsonValue &r : recordsOf(it.value())) {
+            if (r.isObject() && jsonTextForm(r.toObject().value(QStringLiteral("id"))) == id) {
+                completed = QuadrantCard::isCompleted(r.toObject().value(QStringLiteral("status")));
+                goto found;
+            }
+        }
+    }
+found:
+    const QString next = completed ? QStringLiteral("pending") : QStringLiteral("completed");
+    TaskProvider *tasks = &_stores.tasks();
+    const bool ok = co_await tasks->updateTask(id, next);
+    if (!guard || !_quadrants)
+        co_return;
+    if (!ok) {
+        // The change was not taken: the row keeps its state.
+        showAppToast(this, tasks->error().value_or(TaskProvider::updateFailedText), {.error = true});
+        co_return;
+    }
+    auto patch = [&](QJsonArray list) {
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            QJsonObject r = list[i].toObject();
+            if (list[i].isObject() && jsonTextForm(r.value(QStringLiteral("id"))) == id) {
+                r.insert(QStringLiteral("status"), next);
+                list[i] = r;
+            }
+        }
+        return list;
+    };
+    for (auto it = _quadrants->begin(); it != _quadrants->end(); ++it) {
+        const QJsonValue entry = it.value();
+        if (entry.isArray()) {
+            it.value() = patch(entry.toArray());
+        } else if (entry.isObject() && entry.toObject().value(QStringLiteral("tasks")).isArray()) {
+            QJsonObject object = entry.toObject();
+            object.insert(QStringLiteral("tasks"), patch(object.value(QStringLiteral("tasks")).toArray()));
+            it.value() = object;
+        }
+    }
+    _buildCompactGrid();
+}
+
+void TodayScreen::_reloadAfterEdit()
+{
+    loadData();
+    startDetached(
+        [guard = QPointer<TodayScreen>(this)]() -> QCoro::Task<void> {
+            if (guard)
+                co_await guard->loadQuadrants();
+        },
+        QStringLiteral("TodayScreen.reload"));
+}
+
+void TodayScreen::openCreateTask(int quadrant)
+{
+    if (_editorFactory)
+        Navigator::pushThen(this, _editorFactory(quadrant), [this] { _reloadAfterEdit(); });
+}
+
+void TodayScreen::openEditTask(const Task &task)
+{
+    if (_editTaskFactory)
+        Navigator::pushThen(this, _editTaskFactory(task), [this] { _reloadAfterEdit(); });
+}
+
+void TodayScreen::showPomodoroTaskPicker()
+{
+    if (!_pomodoroOpener)
+        return;
+    QList<Task> tasks;
+    for (const Quadrant &q : quadrantTable())
+        tasks << tasksOf(_quadrants, q.key);
+    _pomodoroOpener(this, tasks);
+}
+
+void TodayScreen::placePomodoro()
+{
+    const int margin = st::todayScreen.pomodoroMargin;
+    const int x = width() - margin - int(_pomodoroRight) - _pomodoro->width();
+    const int y = height() - margin - int(_pomodoroBottom) - _pomodoro->height();
+    _pomodoro->move(x, y);
+    _pomodoro->raise();
+}
+
+void TodayScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placePomodoro();
+}

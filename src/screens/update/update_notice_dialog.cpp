@@ -1,0 +1,75 @@
+#include "screens/update/update_notice_dialog.h"
+
+#include "config/app_version.h"
+#include "screens/update/download_dialog.h"
+#include "services/download_service.h"
+#include "utils/colors/palette.h"
+#include "widgets/text_label.h"
+#include "widgets/theme/style_roles.h"
+#include "widgets/theme/theme.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {}  // namespace
+
+UpdateNoticeDialog::UpdateNoticeDialog(QWidget *context, const UpdateInfo &info, bool forced)
+    : AppDialog(context, forced ? QStringLiteral("需要更新") : QStringLiteral("发现新版本")), _forced(forced)
+{
+    namespace pal = theme::palette;
+    setObjectName(QStringLiteral("UpdateNoticeDialog"));
+    body()->addWidget(wordWrapped(
+        textLabel(QStringLiteral("最新版本：v") + info.latest, theme::font(14, QFont::Normal), pal::text, panel())));
+    body()->addWidget(wordWrapped(textLabel(QStringLiteral("当前版本：v") + appVersion, theme::font(13, QFont::Normal),
+                                            pal::textSecondary, panel())));
+    const QString notes = info.notes.trimmed();
+    if (!notes.isEmpty()) {
+        body()->addSpacing(8);
+        body()->addWidget(
+            wordWrapped(textLabel(QStringLiteral("更新内容："), theme::font(13, QFont::DemiBold), pal::text, panel())));
+        body()->addWidget(wordWrapped(textLabel(notes, theme::font(13, QFont::Normal), pal::text, panel())));
+    }
+    // Without an address, or where no installer can run, nothing is downloaded: say why.
+    QString warning;
+    if (!info.urlFor())
+        warning = QStringLiteral("暂未配置下载地址，请联系管理员获取安装包。");
+    else if (!DownloadService::canHandOver())
+        warning = DownloadDialog::manualInstallText();
+    if (!warning.isEmpty()) {
+        body()->addSpacing(8);
+        QLabel *warningLine = wordWrapped(textLabel(warning, theme::font(13, QFont::Normal), pal::error, panel()));
+        warningLine->setObjectName(QStringLiteral("noticeWarning"));
+        body()->addWidget(warningLine);
+    }
+
+    if (!forced) {
+        auto *later = new QPushButton(QStringLiteral("稍后"), panel());
+        later->setObjectName(QStringLiteral("laterButton"));
+        theme::setButtonVariant(later, theme::ButtonVariant::Text);
+        connect(later, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+        actions()->addWidget(later);
+    }
+    auto *close = new QPushButton(forced ? QStringLiteral("关闭") : QStringLiteral("知道了"), panel());
+    close->setObjectName(QStringLiteral("closeButton"));
+    theme::setButtonVariant(close, theme::ButtonVariant::Filled);
+    connect(close, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    actions()->addWidget(close);
+}
+
+void UpdateNoticeDialog::reject()
+{
+    // Escape and the backdrop close only a notice that is not forced.
+    if (!_forced)
+        AppDialog::reject();
+}
+
+QCoro::Task<void> showUpdateDialog(QWidget *context, UpdateInfo info, bool forced)
+{
+    if (info.urlFor() && DownloadService::canHandOver()) {
+        co_await showDownloadDialog(context, std::move(info), forced);
+        co_return;
+    }
+    auto *dialog = new UpdateNoticeDialog(context, info, forced);
+    co_await AppDialog::run(dialog);
+}

@@ -1,0 +1,94 @@
+#include "models/task_list_index.h"
+
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+const QDate kToday(2026, 3, 10);
+
+Task task(const QString &id, const QString &title, QJsonObject fields = {})
+{
+    if (!id.isEmpty())
+        fields.insert("id", id);
+    fields.insert("title", title);
+    if (!fields.contains("status"))
+        fields.insert("status", "pending");
+    return Task(fields);
+}
+
+QStringList titles(const QList<TaskListIndex::Shown> &shown)
+{
+    QStringList out;
+    for (const TaskListIndex::Shown &s : shown)
+        out << s.facts->title;
+    return out;
+}
+
+const TaskListIndex::Facts *factsOf(const TaskListIndex &index, const QString &title)
+{
+    for (const TaskListIndex::Shown &s : index.visible(std::nullopt, QString()))
+        if (s.facts->title == title)
+            return s.facts.get();
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(TaskListIndex, ReadsAgainOnlyWhatChanged)
+{
+    QList<Task> tasks{task("a", "A", {{"priority", "high"}}), task("b", "B", {{"person_ids", QJsonArray{"p1"}}}),
+                      task("", "No id")};
+    const PersonNames names{{"p1", QStringLiteral("张三")}};
+    TaskListIndex index;
+    index.update(tasks, names, kToday);
+    const auto *a = factsOf(index, "A");
+    const auto *b = factsOf(index, "B");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->personNames, QStringLiteral("张三"));
+
+    // One task edited in place, one moved: the others keep their facts.
+    QList<Task> next = tasks;
+    next[1].set("title", "B2");
+    next.move(0, 2);
+    index.update(next, names, kToday);
+    EXPECT_EQ(factsOf(index, "A"), a);
+    EXPECT_EQ(factsOf(index, "B"), nullptr);
+    ASSERT_NE(factsOf(index, "B2"), nullptr);
+    EXPECT_EQ(titles(index.visible(std::nullopt, "b2")), QStringList{"B2"});
+    EXPECT_EQ(titles(index.visible(std::nullopt, " 张三 ")), QStringList{"B2"});
+
+    // Another day or other names: everything is read again.
+    index.update(next, names, kToday.addDays(1));
+    EXPECT_NE(factsOf(index, "A"), a);
+    const auto *aTomorrow = factsOf(index, "A");
+    index.update(next, PersonNames{{"p1", QStringLiteral("李四")}}, kToday.addDays(1));
+    EXPECT_NE(factsOf(index, "A"), aTomorrow);
+    EXPECT_EQ(titles(index.visible(std::nullopt, "李四")), QStringList{"B2"});
+}
+
+TEST(TaskListIndex, FiltersRanksAndCounts)
+{
+    const QList<Task> tasks{
+        task("low", "Low", {{"priority", "low"}}),
+        task("due", "Due today", {{"priority", "low"}, {"end_date", kToday.toString(Qt::ISODate)}}),
+        task("done", "Done", {{"status", "completed"}}),
+        task("", "Busy", {{"status", "in_progress"}, {"priority", "high"}}),
+        task("gone", "Cancelled", {{"status", "cancelled"}}),
+    };
+    TaskListIndex index;
+    index.update(tasks, {}, kToday);
+    EXPECT_EQ(titles(index.visible(std::nullopt, QString())),
+              (QStringList{"Due today", "Busy", "Low", "Done", "Cancelled"}));
+    EXPECT_EQ(titles(index.visible(QStringLiteral("in_progress"), QString())), QStringList{"Busy"});
+    EXPECT_EQ(titles(index.visible(std::nullopt, "DUE")), QStringList{"Due today"});
+    const TaskOverview overview = index.overview();
+    EXPECT_EQ(overview.pending, 2);
+    EXPECT_EQ(overview.inProgress, 1);
+    EXPECT_EQ(overview.completed, 1);
+}

@@ -1,0 +1,402 @@
+#include "screens/guide/onboarding_center_screen.h"
+#include "screens/me/avatar_circle.h"
+#include "screens/me/change_password_screen.h"
+#include "screens/me/delete_account_verify_dialog.h"
+#include "screens/me/edit_profile_screen.h"
+#include "screens/me/privacy_policy_screen.h"
+#include "screens/me/profile_menu_row.h"
+#include "screens/update/update_notice_dialog.h"
+#include "widgets/decision_dialog.h"
+#include "widgets/shown_text.h"
+
+#include "support/dialog_window.h"
+#include "support/me_page_fixture.h"
+
+#include <QCoro/QCoroSignal>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+class ProfileScreenTest : public MePageFixture {
+protected:
+    void TearDown() override
+    {
+        ProfileScreen::setEditProfileOpener({});
+        ProfileScreen::setChangePasswordOpener({});
+        MePageFixture::TearDown();
+    }
+
+    QString labelText(const char *name) const { return page->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
+    QString letter() const { return page->findChild<AvatarCircle *>()->letter(); }
+    void tapRow(const char *name) { page->row(QString::fromLatin1(name))->click(); }
+
+    DecisionDialog *waitForDecision()
+    {
+        DecisionDialog *dialog = nullptr;
+        test::spinUntil([&] { return (dialog = test::openDialog<DecisionDialog>(nav.get())) != nullptr; });
+        return dialog;
+    }
+};
+
+}  // namespace
+
+TEST_F(ProfileScreenTest, CardShowsTheReloadedUser)
+{
+    const struct {
+        QJsonObject user;
+        const char *letter;
+        const char *nickname;
+        const char *bio;
+    } cases[] = {
+        {QJsonObject{{"id", "u1"}, {"username", "alice"}, {"nickname", "爱丽丝"}, {"bio", "你好"}}, "A", "爱丽丝",
+         "你好"},
+        {QJsonObject{{"id", "u1"}, {"username", ""}, {"nickname", QJsonValue::Null}, {"bio", ""}}, "U", "未设置",
+         "未设置"},
+        {QJsonObject{{"id", "u1"}, {"nickname", "N"}, {"avatar", ""}}, "U", "N", "未设置"},
+        {QJsonObject{{"id", "u1"}, {"username", "Bob"}}, "B", "未设置", "未设置"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.letter);
+        stores.reset();
+        nav.reset();
+        signIn(c.user);
+        openPage();
+        ASSERT_TRUE(test::spinUntil([&] { return page->user() == c.user; }));
+        EXPECT_EQ(letter(), QString::fromUtf8(c.letter));
+        EXPECT_EQ(labelText("nicknameLabel"), QString::fromUtf8(c.nickname));
+        EXPECT_EQ(labelText("bioLabel"), QString::fromUtf8(c.bio));
+        EXPECT_EQ(ctx.server.requestsTo("GET", "/auth/me").first().header("Authorization"), QByteArray("Bearer tok"));
+    }
+}
+
+TEST_F(ProfileScreenTest, AHugeNicknameAndBioAreCutForTheCard)
+{
+    const QString nickname = QStringLiteral("长").repeated(25 * ui::maxShownChars);
+    const QString bio = QStringLiteral("签名").repeated(12 * ui::maxShownChars);
+    const QJsonObject user{{"id", "u1"}, {"username", "alice"}, {"nickname", nickname}, {"bio", bio}};
+    signIn(user);
+    openPage();
+    ASSERT_TRUE(test::spinUntil([&] { return page->user() == user; }));
+    EXPECT_EQ(labelText("nicknameLabel"), ui::shownText(nickname));
+    EXPECT_EQ(labelText("nicknameLabel").size(), ui::maxShownChars);
+    EXPECT_LT(labelText("bioLabel").size(), ui::maxShownChars);
+    EXPECT_TRUE(labelText("bioLabel").startsWith(QStringLiteral("签名")));
+    EXPECT_LE(page->findChild<QLabel *>(QStringLiteral("bioLabel"))->toolTip().size(), ui::maxShownChars);
+}
+
+TEST_F(ProfileScreenTest, TheTabsRowsOpenProfileEditingAndThePasswordPage)
+{
+    tabPage = true;
+    openPage();
+    const int userLoads = ctx.server.count("GET", "/auth/me");
+    page->row(QStringLiteral("editProfile"))->click();
+    ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<EditProfileScreen *>(nav->currentPage()) != nullptr; }));
+    nav->pop();
+    ASSERT_TRUE(test::spinUntil([&] { return nav->currentPage() == page; }));
+    // Closing the editor reloads the user; let that end before the stores go.
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/auth/me") > userLoads; }));
+    EXPECT_TRUE(test::settle());
+    page->row(QStringLiteral("changePassword"))->click();
+    ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<ChangePasswordScreen *>(nav->currentPage()) != nullptr; }));
+    // The password page refreshes the user as it opens.
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/auth/me") > userLoads + 1; }));
+    EXPECT_TRUE(test::settle());
+    nav->pop();
+    ASSERT_TRUE(test::spinUntil([&] { return nav->currentPage() == page; }));
+}
+
+TEST_F(ProfileScreenTest, BeforeTheReloadTheCardShowsPlaceholders)
+{
+    signIn();
+    RestReply slow = RestReply::json(200, toJsonBytes(defaultUser()));
+    slow.delayMs = 300;
+    ctx.server.on("GET", "/auth/me", slow);
+    ctx.server.onJson("GET", "/auth/devices", 200, QJsonArray());
+    auto *screen = new ProfileScreen(*stores);
+    nav = std::make_unique<Navigator>([](const QString &) { return new QWidget; });
+    nav->push(screen);
+    nav->show();
+    // The user's reload is asked for and its answer still to come.
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/auth/me") == 1; }));
+    test::runPostedEvents();
+    EXPECT_EQ(screen->findChild<QLabel *>("nicknameLabel")->text(), QStringLiteral("未设置"));
+    EXPECT_EQ(screen->findChild<AvatarCircle *>()->letter(), QStringLiteral("U"));
+    EXPECT_EQ(screen->row("devices")->subtitle(), QStringLiteral("暂无设备"));
+    ASSERT_TRUE(test::spinUntil([&] { return screen->user().has_value(); }));
+    EXPECT_EQ(screen->findChild<QLabel *>("nicknameLabel")->text(), QStringLiteral("小测"));
+}
+
+TEST_F(ProfileScreenTest, FailedReloadShowsWhatTheStoreStillHolds)
+{
+    const struct {
+        int status;
+        const char *nickname;
+    } cases[] = {
+        // A 401 drops the store's user: the card keeps its placeholders.
+        {401, "未设置"},
+        // Any other failure keeps the store's previous user, which the card then shows.
+        {500, "小测"},
+    };
+    for (const auto &c : cases) {
+        stores.reset();
+        nav.reset();
+        signIn();
+        ctx.server.onJson("GET", "/auth/me", c.status, QJsonObject{});
+        openPage(QJsonArray(), 800, false);
+        EXPECT_TRUE(test::settle());
+        EXPECT_EQ(page->user().has_value(), c.status != 401) << c.status;
+        EXPECT_EQ(labelText("nicknameLabel"), QString::fromUtf8(c.nickname)) << c.status;
+    }
+}
+
+TEST_F(ProfileScreenTest, MenuRowsInOrder)
+{
+    openPage(QJsonArray{QJsonObject{{"id", "d1"}}, QJsonObject{{"id", "d2"}}, QJsonObject{{"id", "d3"}}});
+    const struct {
+        const char *name;
+        const char *title;
+        const char *subtitle;
+    } rows[] = {
+        {"editProfile", "编辑资料", ""},
+        {"changePassword", "修改密码", ""},
+        {"onboarding", "操作引导", "主流程上手 · 分模块重看"},
+        {"feedback", "意见反馈", "功能建议 · Bug 上报"},
+        {"devices", "登录设备", "3 台设备"},
+        {"privacy", "隐私政策", ""},
+        {"version", "版本", "v0.6.8（点击检查更新）"},
+        {"deleteAccount", "注销账户", ""},
+    };
+    int lastY = -1;
+    for (const auto &r : rows) {
+        ProfileMenuRow *row = page->row(QString::fromLatin1(r.name));
+        ASSERT_NE(row, nullptr) << r.name;
+        EXPECT_EQ(row->title(), QString::fromUtf8(r.title));
+        EXPECT_EQ(row->subtitle(), QString::fromUtf8(r.subtitle)) << r.name;
+        const int y = row->mapTo(page, QPoint(0, 0)).y();
+        EXPECT_GT(y, lastY) << r.name;
+        lastY = y;
+    }
+    EXPECT_EQ(page->row("deleteAccount")->kind(), ProfileMenuRow::Kind::Destructive);
+    auto *signOut = page->findChild<QPushButton *>("signOutButton");
+    EXPECT_GT(signOut->mapTo(page, QPoint(0, 0)).y(), lastY);
+    EXPECT_GE(signOut->height(), 48);
+}
+
+TEST_F(ProfileScreenTest, DevicesRowCountsTheFetchedList)
+{
+    const struct {
+        QJsonValue reply;
+        int status;
+        const char *subtitle;
+    } cases[] = {
+        {QJsonArray(), 200, "暂无设备"},
+        {QJsonArray{QJsonObject{{"id", "d1"}}}, 200, "1 台设备"},
+        // Neither a refusal nor an object reply changes the list.
+        {QJsonArray{QJsonObject{{"id", "d1"}}}, 500, "暂无设备"},
+        {QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "d1"}}}}}, 200, "暂无设备"},
+    };
+    for (const auto &c : cases) {
+        stores.reset();
+        nav.reset();
+        signIn();
+        ctx.server.onJson("GET", "/auth/devices", c.status, c.reply);
+        nav = std::make_unique<Navigator>([this](const QString &) { return new ProfileScreen(*stores); });
+        nav->show();
+        nav->pushNamed("/home");
+        page = qobject_cast<ProfileScreen *>(nav->currentPage());
+        ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/auth/devices") == 1; }));
+        EXPECT_TRUE(test::spinUntil([&] { return page->row("devices")->subtitle() == QString::fromUtf8(c.subtitle); }))
+            << c.status << " " << page->row("devices")->subtitle().toStdString();
+        EXPECT_TRUE(test::settle());
+        const RestRequest request = ctx.server.requestsTo("GET", "/auth/devices").first();
+        EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer tok"));
+        bool isNumber = false;
+        EXPECT_GT(request.queryValue("_t").toLongLong(&isNumber), 0);
+        EXPECT_TRUE(isNumber);
+    }
+    // A 401 on the device list does not sign the user out.
+    EXPECT_TRUE(stores->auth().isSignedIn());
+}
+
+TEST_F(ProfileScreenTest, VersionCheckOutcomes)
+{
+    openPage();
+    const struct {
+        int status;
+        QJsonObject body;
+        const char *bar;  // "" when the update prompt opens instead
+        bool forced;
+    } cases[] = {
+        {503, QJsonObject{}, "检查更新失败，请稍后重试", false},
+        {200, QJsonObject{{"latest", "0.6.8"}, {"min", "0.1.0"}, {"force", false}}, "已是最新版本 v0.6.8", false},
+        {200, QJsonObject{{"latest", "0.7.0"}, {"min", "0.1.0"}}, "", false},
+        {200, QJsonObject{{"latest", "0.6.8"}, {"min", "0.6.9"}}, "", true},
+    };
+    for (const auto &c : cases) {
+        bars.clear();
+        ctx.server.onJson("GET", "/app/version", c.status, c.body);
+        tapRow("version");
+        if (*c.bar) {
+            ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); })) << c.bar;
+            EXPECT_EQ(bars.first(), QString::fromUtf8(c.bar));
+            EXPECT_EQ(test::openDialog<UpdateNoticeDialog>(nav.get()), nullptr);
+            continue;
+        }
+        UpdateNoticeDialog *dialog = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<UpdateNoticeDialog>(nav.get())); }));
+        // The forced prompt ignores a dismissal.
+        dialog->reject();
+        EXPECT_TRUE(test::settle());
+        EXPECT_EQ(test::openDialog<UpdateNoticeDialog>(nav.get()) != nullptr, c.forced);
+        if (c.forced)
+            dialog->done(QDialog::Accepted);
+        EXPECT_TRUE(test::settle());
+        EXPECT_TRUE(bars.isEmpty());
+    }
+}
+
+TEST_F(ProfileScreenTest, SignOutOnlyAfterConfirming)
+{
+    openPage();
+    // "取消" and a dismissal keep the user signed in.
+    for (int way = 0; way < 2; ++way) {
+        page->findChild<QPushButton *>("signOutButton")->click();
+        DecisionDialog *dialog = waitForDecision();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("退出登录"));
+        EXPECT_EQ(dialog->findChild<QLabel *>("dialogContent")->text(), QStringLiteral("确定要退出登录吗？"));
+        EXPECT_EQ(dialog->confirmButton()->text(), QStringLiteral("退出"));
+        if (way == 0)
+            dialog->cancelButton()->click();
+        else
+            dialog->reject();
+        EXPECT_TRUE(test::settle());
+        EXPECT_TRUE(stores->auth().isSignedIn());
+        EXPECT_EQ(nav->currentRouteName(), QStringLiteral("/home"));
+    }
+    page->findChild<QPushButton *>("signOutButton")->click();
+    waitForDecision()->confirmButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return nav->currentRouteName() == QStringLiteral("/login"); }));
+    EXPECT_FALSE(stores->auth().token());
+    EXPECT_FALSE(ctx.preferences->getString(AuthProvider::userKey));
+}
+
+TEST_F(ProfileScreenTest, EditProfileGetsACopyAndTheCardReloadsAfterwards)
+{
+    openPage();
+    QJsonObject received;
+    QTimer closeEditor;
+    closeEditor.setSingleShot(true);
+    ProfileScreen::setEditProfileOpener([&](QWidget *context, QJsonObject user) -> QCoro::Task<void> {
+        EXPECT_EQ(context, page.data());
+        received = user;
+        user.insert("nickname", "改在副本里");
+        co_await qCoro(&closeEditor, &QTimer::timeout);
+    });
+    ctx.server.onJson("GET", "/auth/me", 200,
+                      QJsonObject{{"id", "u1"}, {"username", "tester"}, {"nickname", "新昵称"}, {"bio", "新签名"}});
+    tapRow("editProfile");
+    ASSERT_TRUE(test::spinUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, defaultUser());
+    EXPECT_TRUE(test::settle());
+    // Nothing is reloaded while the editor is open, and the copy's change stays there.
+    EXPECT_EQ(ctx.server.count("GET", "/auth/me"), 1);
+    EXPECT_EQ(labelText("nicknameLabel"), QStringLiteral("小测"));
+    closeEditor.start(0);
+    ASSERT_TRUE(test::spinUntil([&] { return labelText("nicknameLabel") == QStringLiteral("新昵称"); }));
+    EXPECT_EQ(labelText("bioLabel"), QStringLiteral("新签名"));
+    EXPECT_EQ(ctx.server.count("GET", "/auth/me"), 2);
+}
+
+TEST_F(ProfileScreenTest, ChangePasswordAndOnboardingAndPrivacyOpenTheirPages)
+{
+    openPage();
+    QWidget *passwordContext = nullptr;
+    ProfileScreen::setChangePasswordOpener([&](QWidget *context) { passwordContext = context; });
+    tapRow("changePassword");
+    ASSERT_TRUE(test::spinUntil([&] { return passwordContext != nullptr; }));
+    EXPECT_EQ(passwordContext, page.data());
+
+    tapRow("onboarding");
+    ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<OnboardingCenterScreen *>(nav->currentPage()); }));
+    EXPECT_FALSE(qobject_cast<OnboardingCenterScreen *>(nav->currentPage())->showLater());
+    nav->pop();
+    ASSERT_TRUE(test::spinUntil([&] { return nav->currentPage() == page.data(); }));
+
+    tapRow("privacy");
+    ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<PrivacyPolicyScreen *>(nav->currentPage()); }));
+    nav->currentPage()->findChild<QAbstractButton *>("backButton")->click();
+    test::spinUntil([&] { return nav->currentPage() == page.data(); });
+    EXPECT_EQ(nav->currentPage(), page.data());
+    // None of these pages reloads the user.
+    EXPECT_EQ(ctx.server.count("GET", "/auth/me"), 1);
+}
+
+TEST_F(ProfileScreenTest, DeletionWithoutPhoneAsksOnceThenDeletes)
+{
+    openPage();
+    // Dismissed or cancelled: nothing is sent.
+    for (int way = 0; way < 2; ++way) {
+        tapRow("deleteAccount");
+        DecisionDialog *dialog = waitForDecision();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("注销账户"));
+        EXPECT_EQ(dialog->findChild<QLabel *>("dialogContent")->text(), DeleteAccountVerifyDialog::warningText);
+        EXPECT_EQ(dialog->confirmButton()->text(), QStringLiteral("确认注销"));
+        EXPECT_NE(dialog->findChild<QWidget *>("dialogIcon"), nullptr);
+        way == 0 ? dialog->cancelButton()->click() : dialog->reject();
+        EXPECT_TRUE(test::settle());
+    }
+    EXPECT_EQ(ctx.server.count("DELETE", "/auth/me"), 0);
+
+    // Refused: the server's text, the user stays.
+    ctx.server.onJson("DELETE", "/auth/me", 403, QJsonObject{{"detail", "暂不能注销"}});
+    tapRow("deleteAccount");
+    waitForDecision()->confirmButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars, QStringList{"暂不能注销"});
+    EXPECT_TRUE(stores->auth().isSignedIn());
+    EXPECT_EQ(nav->currentRouteName(), QStringLiteral("/home"));
+
+    bars.clear();
+    ctx.server.onJson("DELETE", "/auth/me", 200, QJsonObject{{"detail", "账户已注销"}});
+    tapRow("deleteAccount");
+    waitForDecision()->confirmButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return nav->currentRouteName() == QStringLiteral("/login"); }));
+    EXPECT_TRUE(ctx.server.requestsTo("DELETE", "/auth/me").last().header("X-Verification-Code").isEmpty());
+    ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars, QStringList{"账户已注销"});
+    EXPECT_TRUE(test::settle());
+    EXPECT_FALSE(stores->auth().token());
+    EXPECT_FALSE(ctx.preferences->getString(AuthProvider::userKey));
+}
+
+TEST_F(ProfileScreenTest, DeletionWithABoundPhoneGoesThroughTheCode)
+{
+    QJsonObject user = defaultUser();
+    user.insert("phone", "13812345678");
+    signIn(user);
+    openPage();
+    ASSERT_TRUE(test::spinUntil([&] { return page->user().has_value(); }));
+    tapRow("deleteAccount");
+    DeleteAccountVerifyDialog *dialog = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<DeleteAccountVerifyDialog>(nav.get())); }));
+    EXPECT_EQ(test::openDialog<DecisionDialog>(nav.get()), nullptr);
+    EXPECT_EQ(dialog->phoneLabel()->text(), QStringLiteral("已绑定手机号：138****5678"));
+
+    ctx.server.onJson("DELETE", "/auth/me", 200, QJsonObject{});
+    dialog->codeField()->setText("123456");
+    dialog->verifyButton()->click();
+    DecisionDialog *confirm = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (confirm = test::openDialog<DecisionDialog>(dialog)); }));
+    confirm->confirmButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return nav->currentRouteName() == QStringLiteral("/login"); }));
+    EXPECT_EQ(ctx.server.requestsTo("DELETE", "/auth/me").first().header("X-Verification-Code"), QByteArray("123456"));
+    // This path shows no bar.
+    EXPECT_TRUE(test::settle());
+    EXPECT_TRUE(bars.isEmpty());
+    EXPECT_FALSE(stores->auth().token());
+}

@@ -1,0 +1,484 @@
+#include "platform/platform.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "providers/transaction_provider.h"
+#include "screens/money/time_range_selector.h"
+#include "screens/money/transaction_form_page.h"
+#include "screens/money/transaction_list_model.h"
+#include "screens/money/transaction_row_delegate.h"
+#include "screens/money/transaction_screen.h"
+#include "services/local_database.h"
+#include "services/person_service.h"
+#include "services/preferences.h"
+#include "services/transaction_service.h"
+#include "utils/onboarding_targets.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/floating_action_button.h"
+#include "widgets/navigator.h"
+#include "widgets/offline_banner.h"
+#include "widgets/swipe_list_view.h"
+#include "widgets/toast_host.h"
+
+#include "support/async_test.h"
+#include "support/dialog_window.h"
+#include "support/fake_clock.h"
+#include "support/held_reply.h"
+#include "support/qt_printers.h"
+#include "support/server_records.h"
+#include "support/settle.h"
+#include "support/test_cache.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QJsonObject pageOf(const QJsonArray &items)
+{
+    return QJsonObject{{"items", items}, {"total", items.size()}, {"page", 1}, {"page_size", 500}};
+}
+
+class TransactionScreenTest : public testing::Test {
+protected:
+    TransactionScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
+    {
+        test::useCache(db);
+        clock = new FakeClock(QDateTime(QDate(2024, 3, 20), QTime(10, 0)));
+        Platform::setClock(std::unique_ptr<Clock>(clock));
+        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
+        nav = new Navigator([](const QString &) { return new QWidget; });
+        nav->push(new QWidget);
+        nav->resize(480, 900);
+        nav->show();
+        ToastHost::of(nav)->setTimeScale(0.01);
+        QObject::connect(ToastHost::of(nav), &ToastHost::barShown, [this](const QString &m) { bars << m; });
+        ctx.server.onJson("GET", "/transaction-categories/", 200,
+                          QJsonArray{QJsonObject{{"id", "food"}, {"name", "餐饮"}, {"direction", "expense"}}});
+        ctx.server.onJson("GET", "/accounts/", 200,
+                          QJsonArray{QJsonObject{{"id", "a1"}, {"name", "现金"}, {"account_type", "cash"}},
+                                     QJsonObject{{"id", "a2"}, {"name", "银行"}, {"account_type", "bank"}}});
+        ctx.server.onJson("GET", "/persons/", 200,
+                          pageOf({QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}},
+                                  QJsonObject{{"id", "p2"}, {"user_id", "u1"}, {"name", "李四"}}}));
+    }
+    ~TransactionScreenTest() override
+    {
+        delete nav;
+        EXPECT_TRUE(test::settle());
+        Platform::setClock(nullptr);
+        test::dropCache();
+    }
+
+    void serve(const QJsonArray &rows) { ctx.server.onJson("GET", "/transactions/", 200, rows); }
+
+    TransactionScreen *open()
+    {
+        screen = new TransactionScreen(*stores);
+        nav->push(screen);
+        EXPECT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/transactions/") > 0; }));
+        EXPECT_TRUE(test::spinUntil([&] { return !screen->isLoading() && !stores->transactions().isLoading(); }));
+        EXPECT_TRUE(test::settle());
+        return screen;
+    }
+
+    // The first transaction starts right under the period and the summary.
+    bool rowsStartUnderTheHeader() const
+    {
+        SwipeListView *list = screen->listView();
+        QWidget *header = list->indexWidget(list->model()->index(0, 0));
+        if (!header || list->model()->rowCount() < 2)
+            return false;
+        return list->rowRect(list->model()->index(1, 0)).top() == header->geometry().bottom() + 1
+            && header->height() == header->sizeHint().height();
+    }
+
+    QList<RestRequest> listReads(const QString &limit)
+    {
+        QList<RestRequest> out;
+        for (const RestRequest &r : ctx.server.requestsTo("GET", "/transactions/"))
+            if (r.queryValue("limit") == limit)
+                out.append(r);
+        return out;
+    }
+
+    QString rowText(const QString &id, const char *label)
+    {
+        const TransactionListRow *row = screen->rowFor(id);
+        if (!row)
+            return QStringLiteral("<none>");
+        const QString which = QString::fromLatin1(label);
+        if (which == "rowDate")
+            return row->date;
+        if (which == "rowTitle")
+            return row->title;
+        if (which == "rowSubtitle")
+            return row->subtitle;
+        if (which == "rowAmount")
+            return row->amount;
+        return row->directionLabel;
+    }
+
+    TestContext ctx;
+    LocalDatabase db;
+    FakeClock *clock = nullptr;
+    std::unique_ptr<AppStores> stores;
+    Navigator *nav = nullptr;
+    TransactionScreen *screen = nullptr;
+    QStringList bars;
+};
+
+}  // namespace
+
+TEST_F(TransactionScreenTest, LoadsTheMonthWithCategoriesAccountsAndTheEarliestDate)
+{
+    serve({test::transactionRecord("t1", "expense", 30, "2024-03-05"),
+           test::transactionRecord("t0", "income", 5, "2023-07-01")});
+    open();
+    const QList<RestRequest> month = listReads("100");
+    ASSERT_EQ(month.size(), 1);
+    EXPECT_EQ(month.first().queryValue("start_date"), "2024-03-01");
+    EXPECT_EQ(month.first().queryValue("end_date"), "2024-03-20");
+    const QList<RestRequest> all = listReads("1000");
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_FALSE(all.first().hasQueryKey("start_date"));
+    EXPECT_EQ(ctx.server.count("GET", "/transaction-categories/"), 1);
+    EXPECT_EQ(ctx.server.count("GET", "/accounts/"), 1);
+    EXPECT_EQ(screen->earliestDate(), QDate(2023, 7, 1).startOfDay());
+    EXPECT_EQ(screen->range().start, QDate(2024, 3, 1).startOfDay());
+    EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "本月");
+
+    // A pull reloads the transactions of the period only.
+    ctx.server.clearRequests();
+    screen->_refreshFromPull();
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/transactions/") == 1; }));
+    EXPECT_EQ(listReads("100").size(), 1);
+    EXPECT_EQ(ctx.server.count("GET", "/accounts/"), 0);
+    EXPECT_EQ(ctx.server.count("GET", "/transaction-categories/"), 0);
+
+    // A chosen period reloads with its days; the earliest date is known already.
+    ctx.server.clearRequests();
+    screen->onPeriodChanged({QDate(2024, 2, 1).startOfDay(), QDate(2024, 2, 29).startOfDay()});
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/accounts/") == 1 && !screen->isLoading(); }));
+    ASSERT_EQ(listReads("100").size(), 1);
+    EXPECT_EQ(listReads("100").first().queryValue("end_date"), "2024-02-29");
+    EXPECT_TRUE(listReads("1000").isEmpty());
+    EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "上月");
+}
+
+TEST_F(TransactionScreenTest, ThePeriodChooserReloadsWithTheChosenPreset)
+{
+    clock->setNow(QDateTime(QDate(2024, 3, 31), QTime(8, 0)));
+    serve({test::transactionRecord("t1", "expense", 30, "2024-03-05")});
+    open();
+    const auto choose = [&](const QString &preset) {
+        ctx.server.clearRequests();
+        screen->periodChooser()->choosePreset(preset);
+        EXPECT_TRUE(test::spinUntil([&] { return listReads("100").size() == 1 && !screen->isLoading(); }));
+        EXPECT_TRUE(test::settle());
+        return std::pair{listReads("100").first().queryValue("start_date"),
+                         listReads("100").first().queryValue("end_date")};
+    };
+    EXPECT_EQ(choose("上月"), (std::pair<QString, QString>{"2024-02-01", "2024-02-29"}));
+    EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "上月");
+    EXPECT_EQ(choose("本年"), (std::pair<QString, QString>{"2024-01-01", "2024-12-31"}));
+    EXPECT_EQ(choose("全部"), (std::pair<QString, QString>{"2024-03-05", "2024-03-31"}));  // from the earliest record
+    EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "全部");
+}
+
+TEST_F(TransactionScreenTest, AnEmptyFirstMonthOn31JanuaryWidensToTheYearOnce)
+{
+    clock->setNow(QDateTime(QDate(2026, 1, 31), QTime(23, 0)));
+    serve({});
+    open();
+    ASSERT_TRUE(test::spinUntil([&] { return listReads("100").size() == 2 && !screen->isLoading(); }));
+    ASSERT_TRUE(test::settle());  // settled: a third read would be counted
+    const QList<RestRequest> loads = listReads("100");
+    ASSERT_EQ(loads.size(), 2);
+    EXPECT_EQ(loads.at(0).queryValue("end_date"), "2026-01-31");
+    EXPECT_EQ(loads.at(1).queryValue("start_date"), "2026-01-01");
+    EXPECT_EQ(loads.at(1).queryValue("end_date"), "2026-12-31");
+    EXPECT_EQ(screen->range().end, QDate(2026, 12, 31).startOfDay());
+    EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "本年");
+    EXPECT_EQ(screen->emptyText(), "暂无交易记录，点击右下角 + 记账");
+    EXPECT_FALSE(screen->earliestDate());
+}
+
+TEST_F(TransactionScreenTest, SummaryAddsThePeriodInCentsAndCountsTransfersApart)
+{
+    serve({test::transactionRecord("i", "income", 100, "2024-03-02"),
+           test::transactionRecord("e", "expense", 29.7, "2024-03-03"),
+           test::transactionRecord("c1", "expense", 0.1, "2024-03-04"),
+           test::transactionRecord("c2", "expense", 0.2, "2024-03-04"),
+           test::transactionRecord("x1", "transfer", 50, "2024-03-05"),
+           test::transactionRecord("x2", "transfer", "50", "2024-03-06"),
+           test::transactionRecord("old", "expense", 1000, "2024-02-28"),
+           test::transactionRecord("nodate", "expense", 7, QJsonValue::Null)});
+    open();
+    EXPECT_EQ(screen->balanceText(), "70.00");
+    EXPECT_EQ(screen->incomeText(), "100.00");
+    EXPECT_EQ(screen->expenseText(), "30.00");
+    EXPECT_EQ(screen->transferText(), "转账 2 笔 · 100.00（不计入收支）");
+    EXPECT_EQ(screen->shownIds().size(), 8);  // the list is not filtered by the period
+    EXPECT_EQ(rowText("nodate", "rowDate"), "");
+    EXPECT_TRUE(test::spinUntil([&] { return rowsStartUnderTheHeader(); }));
+
+    serve({test::transactionRecord("e", "expense", 30, "2024-03-03")});
+    screen->_refreshFromPull();
+    ASSERT_TRUE(test::spinUntil([&] { return screen->shownIds() == QStringList{"e"}; }));
+    EXPECT_EQ(screen->balanceText(), "-30.00");
+    EXPECT_EQ(screen->transferText(), "");
+    // Without the transfer line the header is lower; the rows follow it up.
+    EXPECT_TRUE(test::spinUntil([&] { return rowsStartUnderTheHeader(); }));
+}
+
+TEST_F(TransactionScreenTest, RowsShowTitlesPeopleAndSignedAmounts)
+{
+    serve({test::transactionRecord(
+               "t1", "expense", 300, "2025-03-05T01:00:00+08:00",
+               {{"category_id", "food"}, {"person_ids", QJsonArray{"p1", "p2", "gone"}}, {"description", "聚餐"}}),
+           test::transactionRecord("t2", "expense", 5, "2024-03-02", {{"category_id", "unknown"}, {"person_id", "p2"}}),
+           test::transactionRecord("t3", "transfer", 50, "2024-03-03",
+                                   {{"account_id", "a1"}, {"target_account_id", "a2"}}),
+           test::transactionRecord("t4", "transfer", 50, "2024-03-03",
+                                   {{"account_id", "a1"}, {"target_account_id", "zz"}}),
+           test::transactionRecord("t5", "income", 1234567, "2024-03-04")});
+    open();
+    test::await(stores->persons().loadPersons(QStringLiteral("u1")));
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(rowText("t1", "rowDate"), "2025-03-05");
+    EXPECT_EQ(rowText("t1", "rowTitle"), "餐饮");
+    EXPECT_EQ(rowText("t1", "rowSubtitle"), "张三 等2人 · 聚餐");
+    EXPECT_EQ(rowText("t1", "rowAmount"), "-300.00");
+    EXPECT_EQ(rowText("t1", "rowDirection"), "支出");
+    EXPECT_EQ(rowText("t2", "rowTitle"), "daily");
+    EXPECT_EQ(rowText("t3", "rowTitle"), "现金 → 银行");
+    EXPECT_EQ(rowText("t4", "rowTitle"), "转账");
+    EXPECT_EQ(rowText("t3", "rowAmount"), "50.00");
+    EXPECT_EQ(rowText("t5", "rowDirection"), "收入");
+    EXPECT_EQ(
+        TransactionScreen::_personLabel(stores->transactions().transactions().first(), stores->persons().persons()),
+        "张三 等2人");
+    EXPECT_EQ(TransactionScreen::_personLabel(stores->transactions().transactions().at(1), stores->persons().persons()),
+              "李四");
+}
+
+TEST_F(TransactionScreenTest, DeletingAsksFirstAndReportsTheOutcome)
+{
+    serve({test::transactionRecord("t1", "expense", 3, "2024-03-05"),
+           test::transactionRecord("t2", "expense", 4, "2024-03-05", {{"description", "咖啡"}})});
+    ctx.server.onJson("DELETE", "/transactions/t1", 200, QJsonObject{{"id", "t1"}, {"status", "deleted"}});
+    ctx.server.onJson("DELETE", "/transactions/t2", 409, QJsonObject{{"detail", "已锁定"}});
+    open();
+    const auto remove = [&](const QString &id, const QString &question) {
+        SwipeListView *list = screen->listView();
+        const QModelIndex index = screen->indexFor(id);
+        list->openRow(index);
+        ASSERT_TRUE(test::spinUntil([&] { return list->offsetOf(index) == list->paneWidth(); }));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->actionRect(index, QStringLiteral("delete")).center());
+        ConfirmDialog *dialog = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<ConfirmDialog>(nav)) != nullptr; }));
+        // The question stands over a closed row, not the open pane.
+        EXPECT_EQ(list->offsetOf(index), 0);
+        EXPECT_FALSE(list->isOpen(index));
+        EXPECT_TRUE(dialog->findChildren<QLabel *>().size() > 0);
+        bool asked = false;
+        for (QLabel *l : dialog->findChildren<QLabel *>())
+            asked = asked || l->text() == question;
+        EXPECT_TRUE(asked) << question.toStdString();
+        dialog->confirmButton()->click();
+        ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
+    };
+    remove("t1", "确定删除这笔支出「daily」吗？");
+    EXPECT_EQ(bars.last(), "已删除");
+    EXPECT_EQ(screen->shownIds(), QStringList{"t2"});
+    bars.clear();
+    remove("t2", "确定删除这笔支出「咖啡」吗？");
+    EXPECT_EQ(bars.last(), "删除失败: 删除失败，请稍后重试");
+    EXPECT_EQ(screen->shownIds(), QStringList{"t2"});
+}
+
+TEST_F(TransactionScreenTest, TheGuideFindsTheRealButtonsAndThePagesAreWiredLater)
+{
+    serve({});
+    open();
+    EXPECT_EQ(OnboardingTargets::find(nav, QStringLiteral("transaction.add")), screen->addButton());
+    EXPECT_EQ(OnboardingTargets::find(nav, QStringLiteral("transaction.stats")), screen->statsButton());
+    EXPECT_EQ(OnboardingTargets::find(nav, QStringLiteral("transaction.accounts")), screen->accountsButton());
+    EXPECT_FALSE(screen->statsButton()->isEnabled());
+    EXPECT_FALSE(screen->accountsButton()->isEnabled());
+    std::optional<TransactionScreen::Range> asked;
+    screen->setStatsPageFactory([&asked](TransactionScreen::Range range) {
+        asked = range;
+        return new QWidget;
+    });
+    ASSERT_TRUE(screen->statsButton()->isEnabled());
+    screen->statsButton()->click();
+    EXPECT_EQ(asked->start, screen->range().start);
+
+    screen->addButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<TransactionFormPage *>(nav->currentPage()) != nullptr; }));
+    EXPECT_EQ(qobject_cast<TransactionFormPage *>(nav->currentPage())->title(), "记一笔");
+}
+
+TEST_F(TransactionScreenTest, RowsAndTotalsShowTheSameCents)
+{
+    // Each row is shown from the cents the sums add: 2.675 is -2.68 in its row
+    // and 2.68 in 支出. Summed as doubles these rows would give 3.81, not 3.83.
+    QJsonArray rows{test::transactionRecord("e1", "expense", 2.675, "2024-03-05"),
+                    test::transactionRecord("e2", "expense", 1.115, "2024-03-05")};
+    for (int i = 0; i < 3; ++i)
+        rows.append(test::transactionRecord(QStringLiteral("z%1").arg(i), "expense", 0.005, "2024-03-06"));
+    for (int i = 0; i < 10; ++i)
+        rows.append(test::transactionRecord(QStringLiteral("i%1").arg(i), "income", 0.1, "2024-03-07"));
+    serve(rows);
+    open();
+    EXPECT_EQ(rowText("e1", "rowAmount"), "-2.68");
+    EXPECT_EQ(rowText("e2", "rowAmount"), "-1.12");
+    EXPECT_EQ(rowText("z0", "rowAmount"), "-0.01");
+    EXPECT_EQ(rowText("i0", "rowAmount"), "0.10");
+    EXPECT_EQ(screen->expenseText(), "3.83");
+    EXPECT_EQ(screen->incomeText(), "1.00");
+    EXPECT_EQ(screen->balanceText(), "-2.83");
+}
+
+TEST_F(TransactionScreenTest, AmountsTooLargeToHoldShowNoFigureInTheirRowsAndSums)
+{
+    struct Case {
+        const char *name;
+        QJsonArray rows;
+        const char *row;
+        const char *income;
+        const char *expense;
+    };
+    const Case cases[] = {
+        // Each row fits in cents, their sum does not: no wrapped negative income.
+        {"sum beyond 64 bits",
+         {test::transactionRecord("r", "income", 5e16, "2024-03-05"),
+          test::transactionRecord("s", "income", 5e16, "2024-03-06")},
+         "50,000,000,000,000,000.00",
+         "--",
+         "0.00"},
+        // A row too large for cents: no figure in its row, nor in the sums it is part of.
+        {"amount beyond 64 bits",
+         {test::transactionRecord("r", "expense", 1e308, "2024-03-05"),
+          test::transactionRecord("s", "income", 3, "2024-03-06")},
+         "--",
+         "3.00",
+         "--"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        serve(c.rows);
+        open();
+        EXPECT_EQ(rowText("r", "rowAmount"), c.row);
+        EXPECT_EQ(screen->incomeText(), c.income);
+        EXPECT_EQ(screen->expenseText(), c.expense);
+        EXPECT_EQ(screen->balanceText(), "--");
+        // Not the red of a negative balance.
+        EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("balanceValue"))->palette().color(QPalette::WindowText),
+                  QColor(0xFF212121));
+    }
+}
+
+TEST_F(TransactionScreenTest, AllCountsEveryRowItListsWhateverTheTimes)
+{
+    // Three transactions of today, read at 10:00; two carry a time and a zone.
+    serve({test::transactionRecord("a", "expense", 1, "2024-03-20"),
+           test::transactionRecord("b", "expense", 2, "2024-03-20T23:30:00-05:00"),
+           test::transactionRecord("c", "income", 4, "2024-03-20T09:00:00+08:00")});
+    open();
+    ASSERT_EQ(screen->earliestDate(), QDate(2024, 3, 20).startOfDay());
+    const auto choose = [&](const QString &preset) {
+        screen->periodChooser()->choosePreset(preset);
+        EXPECT_TRUE(test::spinUntil([&] { return !screen->isLoading() && !stores->transactions().isLoading(); }));
+        EXPECT_TRUE(test::settle());
+    };
+    // 自定义 starts and ends at the moment of the choice; from the earliest day
+    // to today it reads as 全部, and counts the day's rows as 全部 does.
+    for (const QString preset : {QStringLiteral("自定义"), QStringLiteral("全部")}) {
+        SCOPED_TRACE(preset.toStdString());
+        choose(preset);
+        EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "全部");
+        EXPECT_EQ(screen->expenseText(), "3.00");
+        EXPECT_EQ(screen->incomeText(), "4.00");
+    }
+    // Past midnight, with the tab still open, 全部 takes in what was recorded since.
+    clock->setNow(QDateTime(QDate(2024, 3, 21), QTime(8, 0)));
+    serve({test::transactionRecord("a", "expense", 1, "2024-03-20"),
+           test::transactionRecord("b", "expense", 2, "2024-03-20T23:30:00-05:00"),
+           test::transactionRecord("c", "income", 4, "2024-03-20T09:00:00+08:00"),
+           test::transactionRecord("d", "expense", 5, "2024-03-21")});
+    ctx.server.clearRequests();
+    choose(QStringLiteral("全部"));
+    ASSERT_EQ(listReads("100").size(), 1);
+    EXPECT_EQ(listReads("100").first().queryValue("end_date"), "2024-03-21");
+    EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "全部");
+    EXPECT_EQ(screen->expenseText(), "8.00");
+}
+
+TEST_F(TransactionScreenTest, RowsFitTheListsWidthWhenTheWindowSizedItDuringTheFirstLoad)
+{
+    // The window takes its size while the first load runs: the spinner stands
+    // in the list's place, and the list learns its width only when shown again.
+    HeldReply held;
+    ctx.server.on("GET", "/transactions/", held.reply());
+    const QJsonArray rows{test::transactionRecord("t1", "expense", 30, "2024-03-05")};
+    const auto rowFonts = [&] {
+        return qobject_cast<TransactionRowDelegate *>(screen->listView()->itemDelegate())->narrow() ? "narrow" : "wide";
+    };
+    struct Case {
+        const char *name;
+        int from;
+        int to;
+        const char *fonts;
+    };
+    for (const Case &c : {Case{"widened", 300, 1280, "wide"}, Case{"narrowed", 1280, 300, "narrow"}}) {
+        SCOPED_TRACE(c.name);
+        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());  // an empty store: the spinner
+        nav->resize(c.from, 900);
+        screen = new TransactionScreen(*stores);
+        nav->push(screen);
+        ASSERT_TRUE(test::spinUntil([&] { return held.waiting() == 2 && screen->isLoading(); }));
+        test::runPostedEvents();
+        ASSERT_FALSE(screen->listView()->isVisible());
+        nav->resize(c.to, 900);
+        test::runPostedEvents();
+        held.release(200, rows);
+        ASSERT_TRUE(test::spinUntil([&] { return !screen->isLoading() && screen->listView()->isVisible(); }));
+        ASSERT_TRUE(test::settle());
+        EXPECT_EQ(std::string(rowFonts()), c.fonts);
+        nav->pop();
+        ASSERT_TRUE(test::settle());
+    }
+}
+
+TEST_F(TransactionScreenTest, RowsAreNamedWhenTheSignedInUserCarriesNoId)
+{
+    // After a restart the server's "/auth/me" answers without an "id": the user
+    // is signed in all the same, and the shell loads the tab's transactions.
+    ctx.secrets->put(AuthProvider::tokenKey, QStringLiteral("stored-token"));
+    ctx.preferences->setString(AuthProvider::userKey, QStringLiteral(R"({"id":"u1","username":"tester"})"));
+    ctx.server.onJson("GET", "/auth/me", 200, QJsonObject{{"username", "tester"}});
+    auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
+    test::await(auth->loadToken());
+    ASSERT_TRUE(auth->isSignedIn());
+    ASSERT_FALSE(auth->userId());
+    stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+    serve({test::transactionRecord("t1", "expense", 30, "2024-03-05", {{"category_id", "food"}}),
+           test::transactionRecord("t2", "transfer", 50, "2024-03-06",
+                                   {{"account_id", "a1"}, {"target_account_id", "a2"}})});
+    test::await(stores->transactions().loadTransactions(stores->auth().userId()));
+    ASSERT_EQ(stores->transactions().transactions().size(), 2);
+
+    open();
+    EXPECT_EQ(rowText("t1", "rowTitle"), "餐饮");
+    EXPECT_EQ(rowText("t2", "rowTitle"), "现金 → 银行");
+    EXPECT_EQ(ctx.server.count("GET", "/transaction-categories/"), 1);
+}

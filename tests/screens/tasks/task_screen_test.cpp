@@ -1,0 +1,689 @@
+#include "screens/tasks/task_screen.h"
+
+#include "platform/platform.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "providers/task_provider.h"
+#include "screens/tasks/task_card_painter.h"
+#include "screens/tasks/task_list_model.h"
+#include "services/local_database.h"
+#include "services/person_service.h"
+#include "services/task_service.h"
+#include "utils/colors/palette.h"
+#include "utils/detached_task.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/floating_action_button.h"
+#include "widgets/navigator.h"
+#include "widgets/offline_banner.h"
+#include "widgets/plain_tool_tip.h"
+#include "widgets/segmented_choice.h"
+#include "widgets/swipe_list_view.h"
+#include "widgets/toast_host.h"
+
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+#include "support/qt_printers.h"
+#include "support/server_records.h"
+#include "support/settle.h"
+#include "support/test_cache.h"
+#include "support/test_context.h"
+#include "support/test_session.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
+
+namespace {
+
+namespace pal = theme::palette;
+
+const QDateTime kNow(QDate(2026, 3, 10), QTime(10, 0));
+const QString kAllTasksQuery = QStringLiteral("status&priority&person_id&start_date&end_date&skip=0&limit=200");
+
+QString day(int offset)
+{
+    return kNow.date().addDays(offset).toString(Qt::ISODate);
+}
+
+QStringList titlesOf(const QList<Task> &tasks)
+{
+    QStringList titles;
+    for (const Task &t : tasks)
+        titles << t.title();
+    return titles;
+}
+
+class TaskScreenTest : public testing::Test {
+protected:
+    TaskScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
+    {
+        test::useCache(db);
+        Platform::setClock(std::make_unique<FakeClock>(kNow));
+        ctx.server.onJson(
+            "GET", "/persons/", 200,
+            QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}}}}});
+        // The task list answers by the asked status, as the server filters.
+        ctx.server.onHandler("GET", "/tasks/", [this](const RestRequest &request) {
+            const QString status = request.queryValue(QStringLiteral("status"));
+            QJsonArray list;
+            for (const QJsonValue &t : serverTasks)
+                if (status.isEmpty() || t.toObject().value("status").toString() == status)
+                    list.append(t);
+            return RestReply::json(200, toJsonBytes(list));
+        });
+    }
+    ~TaskScreenTest() override
+    {
+        delete nav;
+        // The stores outlive every screen in the app; here they go with the
+        // test, so nothing of theirs may still be waiting for a reply.
+        if (stores) {
+            test::spinUntil([&] { return !stores->tasks().isLoading() && !stores->persons().isLoading(); });
+            EXPECT_TRUE(test::settle());
+        }
+        test::dropCache();
+        test::session().setToken(std::nullopt);
+        test::dropCache();
+    }
+
+    void open(bool signedIn = true, int width = 1280)
+    {
+        std::unique_ptr<AuthProvider> auth;
+        if (signedIn) {
+            auth = ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok"));
+        } else {
+            auth = std::make_unique<AuthProvider>(*ctx.preferences);
+            test::await(auth->loadToken());
+        }
+        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+        nav = new Navigator([](const QString &) { return new QWidget; });
+        nav->push(new QLabel(QStringLiteral("today")));
+        screen = new TaskScreen(*stores);
+        nav->push(screen);
+        nav->resize(width, 800);
+        nav->show();
+        ToastHost::of(nav)->setTimeScale(0.01);
+        QObject::connect(ToastHost::of(nav), &ToastHost::barShown, [this](const QString &m) { bars << m; });
+        if (signedIn)
+            waitForLoads(1);
+    }
+
+    int taskLoads() const { return ctx.server.count("GET", "/tasks/"); }
+    // Waits until `n` task lists have been asked for and the store is idle.
+    void waitForLoads(int n)
+    {
+        ASSERT_TRUE(test::spinUntil([&] { return taskLoads() >= n && !stores->tasks().isLoading(); }))
+            << taskLoads() << " loads";
+        ASSERT_TRUE(test::settle());
+    }
+    QString lastTaskQuery() const
+    {
+        return ctx.server.requestsTo("GET", "/tasks/").last().query.toString(QUrl::FullyEncoded);
+    }
+    QAbstractButton *segment(int index)
+    {
+        return screen->findChild<SegmentedChoice *>(QStringLiteral("statusSegments"))->buttons().at(index);
+    }
+    ConfirmDialog *openConfirm()
+    {
+        for (ConfirmDialog *dialog : nav->findChildren<ConfirmDialog *>())
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+    SwipeListView *list() const { return screen->listView(); }
+    // Opens the row's pane and waits until it stands fully open.
+    void openRow(const QString &id)
+    {
+        const QModelIndex index = screen->indexFor(id);
+        ASSERT_TRUE(index.isValid()) << id.toStdString();
+        list()->openRow(index);
+        ASSERT_TRUE(test::spinUntil([&] { return list()->offsetOf(index) == list()->paneWidth(); }));
+    }
+    // A click on the pane's button of `key` of an open row.
+    void clickAction(const QString &id, const QString &key)
+    {
+        const QRect button = list()->actionRect(screen->indexFor(id), key);
+        ASSERT_FALSE(button.isEmpty()) << key.toStdString();
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, button.center());
+    }
+    void clickTick(const QString &id)
+    {
+        const QRect tick = screen->tickRectFor(id);
+        ASSERT_FALSE(tick.isEmpty()) << id.toStdString();
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, tick.center());
+    }
+    void clickRow(const QString &id)
+    {
+        const QRect row = list()->rowRect(screen->indexFor(id));
+        ASSERT_FALSE(row.isEmpty()) << id.toStdString();
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(row.center().x(), row.top() + 8));
+    }
+    QString emptyText() const
+    {
+        auto *label = screen->findChild<QLabel *>(QStringLiteral("emptyText"));
+        return label->isVisible() ? label->text() : QString();
+    }
+    OfflineBanner *banner() const { return screen->findChild<OfflineBanner *>(QStringLiteral("offlineBanner")); }
+    // A cache that cannot be opened, so every offline write fails.
+    void breakTheCache()
+    {
+        QFile blocker(ctx.path(QStringLiteral("blocked")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        broken = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("blocked/cache.db")));
+        test::useCache(*broken, test::CacheUsers::Tasks);
+    }
+
+    TestContext ctx;
+    LocalDatabase db;
+    std::unique_ptr<LocalDatabase> broken;
+    QJsonArray serverTasks;
+    std::unique_ptr<AppStores> stores;
+    Navigator *nav = nullptr;
+    TaskScreen *screen = nullptr;
+    QStringList bars;
+};
+
+}  // namespace
+
+TEST_F(TaskScreenTest, StatusSegmentsReloadTheStoreWithTheirStatus)
+{
+    serverTasks = {test::taskRecord("a", "Pending one"), test::taskRecord("b", "Busy", {{"status", "in_progress"}}),
+                   test::taskRecord("c", "Done", {{"status", "completed"}})};
+    open();
+    EXPECT_EQ(lastTaskQuery(), kAllTasksQuery);
+    EXPECT_EQ(ctx.server.count("GET", "/persons/"), 1);  // the people were not loaded yet
+    EXPECT_EQ(titlesOf(screen->shownTasks()), (QStringList{"Pending one", "Busy", "Done"}));
+
+    const struct {
+        int segment;
+        std::optional<QString> filter;
+        const char *query;
+        QStringList shown;
+    } cases[] = {
+        {3,
+         QStringLiteral("completed"),
+         "status=completed&priority&person_id&start_date&end_date&skip=0&limit=200",
+         {"Done"}},
+        {1,
+         QStringLiteral("pending"),
+         "status=pending&priority&person_id&start_date&end_date&skip=0&limit=200",
+         {"Pending one"}},
+        {2,
+         QStringLiteral("in_progress"),
+         "status=in_progress&priority&person_id&start_date&end_date&skip=0&limit=200",
+         {"Busy"}},
+        {0,
+         std::nullopt,
+         "status&priority&person_id&start_date&end_date&skip=0&limit=200",
+         {"Pending one", "Busy", "Done"}},
+    };
+    int loads = taskLoads();
+    for (const auto &c : cases) {
+        segment(c.segment)->click();
+        EXPECT_EQ(screen->statusFilter(), c.filter);
+        // From the full list, the shown tasks narrow at once, before the store has reloaded.
+        if (loads == 1) {
+            EXPECT_EQ(titlesOf(screen->shownTasks()), c.shown) << c.query;
+        }
+        waitForLoads(++loads);
+        EXPECT_EQ(lastTaskQuery(), QString::fromLatin1(c.query));
+        EXPECT_EQ(titlesOf(screen->shownTasks()), c.shown) << c.query;
+    }
+    // The store keeps the list of the last load: with a filter, the other counts read 0.
+    segment(3)->click();
+    waitForLoads(++loads);
+    EXPECT_EQ(stores->tasks().tasks().size(), 1);
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("rateText"))->text(), QStringLiteral("完成率 100%"));
+    EXPECT_EQ(ctx.server.count("GET", "/persons/"), 1);  // people already there
+}
+
+TEST_F(TaskScreenTest, RowsStandInOrderOfUrgency)
+{
+    // Given out of order; each title names its score.
+    serverTasks = {
+        test::taskRecord("s50", "50", {{"priority", "medium"}}),
+        test::taskRecord("s1024", "1024", {{"priority", "low"}, {"end_date", day(3)}}),
+        test::taskRecord("sdone", "-1000", {{"priority", "high"}, {"status", "completed"}, {"end_date", day(-1)}}),
+        test::taskRecord("s2099", "2099", {{"priority", "high"}, {"end_date", day(-1)}}),
+        test::taskRecord("s600", "600", {{"priority", "high"}, {"end_date", day(30)}}),
+        test::taskRecord("s1420", "1420", {{"priority", "low"}, {"end_date", day(-600)}}),
+        test::taskRecord("s1100", "1100", {{"priority", "high"}, {"end_date", day(7)}}),
+        test::taskRecord("s1550", "1550", {{"priority", "medium"}, {"end_date", day(0)}}),
+        test::taskRecord("scancel", "-1000", {{"priority", "low"}, {"status", "cancelled"}}),
+    };
+    open();
+    const QStringList expected{"2099", "1550", "1420", "1100", "1024", "600", "50", "-1000", "-1000"};
+    EXPECT_EQ(titlesOf(screen->shownTasks()), expected);
+
+    // The rows stand on screen in that order.
+    QList<QPair<int, QString>> byPosition;
+    for (const Task &task : screen->shownTasks()) {
+        const QModelIndex index = screen->indexFor(task.id());
+        ASSERT_TRUE(index.isValid());
+        byPosition.append({list()->rowRect(index).y(), screen->cardFor(task.id())->title});
+    }
+    std::sort(byPosition.begin(), byPosition.end());
+    QStringList onScreen;
+    for (const auto &p : byPosition)
+        onScreen << p.second;
+    EXPECT_EQ(onScreen, expected);
+}
+
+TEST_F(TaskScreenTest, DueLinesColoursAndOverduePills)
+{
+    serverTasks = {
+        test::taskRecord("over", "Overdue", {{"end_date", day(-3)}, {"is_all_day", true}}),
+        test::taskRecord("overDone", "Overdue done",
+                         {{"end_date", day(-3)}, {"status", "completed"}, {"is_all_day", true}}),
+        test::taskRecord("overCancelled", "Overdue cancelled",
+                         {{"end_date", day(-3)}, {"status", "cancelled"}, {"is_all_day", true}}),
+        test::taskRecord("today", "Today", {{"end_date", day(0)}, {"is_all_day", true}}),
+        test::taskRecord("lastEvening", "Yesterday evening",
+                         {{"end_date", day(-1) + "T18:00:00"}, {"is_all_day", true}}),
+        test::taskRecord("timed", "Timed", {{"end_date", day(2)}, {"is_all_day", false}, {"end_time", "18:30"}}),
+        test::taskRecord("start", "Start only", {{"start_date", day(5)}, {"is_all_day", true}}),
+        test::taskRecord("none", "No date", {{"is_all_day", true}}),
+    };
+    open();
+    const QColor grey = pal::textHint.color();
+    const struct {
+        const char *id;
+        QString due;
+        QColor colour;
+        QString pill;
+    } cases[] = {
+        {"over", day(-3), pal::error.color(), QStringLiteral("逾期 3 天")},
+        {"overDone", day(-3), pal::error.color(), QString()},
+        {"overCancelled", day(-3), pal::error.color(), QStringLiteral("逾期 3 天")},
+        {"today", day(0), pal::amber.color(), QString()},
+        {"lastEvening", day(-1), pal::amber.color(), QString()},
+        {"timed", day(2) + " 18:30", grey, QString()},
+        {"start", day(5), grey, QString()},
+        {"none", QString(), grey, QString()},
+    };
+    for (const auto &c : cases) {
+        const std::optional<TaskCardData> card = screen->cardFor(QString::fromLatin1(c.id));
+        ASSERT_TRUE(card.has_value()) << c.id;
+        const auto *model = static_cast<const TaskListModel *>(list()->model());
+        EXPECT_EQ(model->shapeAt(screen->indexFor(QString::fromLatin1(c.id)).row()), card->shape()) << c.id;
+        EXPECT_EQ(card->dueText, c.due) << c.id;
+        EXPECT_EQ(card->showsDueLine(), !c.due.isEmpty()) << c.id;
+        if (!c.due.isEmpty()) {
+            EXPECT_EQ(card->dueColor.value_or(grey), c.colour) << c.id;
+        }
+        EXPECT_EQ(card->showsOverduePill(), !c.pill.isEmpty()) << c.id;
+        if (!c.pill.isEmpty()) {
+            EXPECT_EQ(card->overdueLabel, c.pill) << c.id;
+        }
+    }
+    EXPECT_EQ(TaskListModel::dueColor(std::nullopt), std::nullopt);
+    EXPECT_EQ(TaskListModel::dueColor(1), std::nullopt);
+    EXPECT_EQ(TaskListModel::dueColor(0), pal::amber.color());
+    EXPECT_EQ(TaskListModel::dueColor(-1), pal::error.color());
+}
+
+TEST_F(TaskScreenTest, SearchFiltersLocallyAndAPullClearsIt)
+{
+    serverTasks = {
+        test::taskRecord("a", "Weekly report"),
+        test::taskRecord("b", "Call", {{"description", "Ask about the CONTRACT"}}),
+        test::taskRecord("c", "Dinner", {{"person_ids", QJsonArray{"p1"}}}),
+        test::taskRecord("d", "Gift", {{"person_ids", QJsonArray{"gone"}}}),
+    };
+    open();
+    const int requests = ctx.server.requests().size();
+    auto *field = screen->findChild<QLineEdit *>(QStringLiteral("searchField"));
+    auto *clear = field->findChild<QAction *>(QStringLiteral("clearSearch"));
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("搜索标题、描述、关联人脉..."));
+    EXPECT_FALSE(clear->isVisible());
+
+    const struct {
+        const char *query;
+        QStringList shown;
+    } cases[] = {
+        {" contract ", {"Call"}},
+        {"张三", {"Dinner"}},
+        {"已删除联系人", {"Gift"}},
+        {"WEEKLY", {"Weekly report"}},
+    };
+    for (const auto &c : cases) {
+        field->setText(QString::fromUtf8(c.query));
+        EXPECT_EQ(titlesOf(screen->shownTasks()), c.shown) << c.query;
+        EXPECT_TRUE(clear->isVisible());
+        clear->trigger();
+        EXPECT_EQ(screen->searchText(), QString());
+        EXPECT_EQ(screen->shownTasks().size(), 4);
+    }
+    screen->setSearchText(QStringLiteral("nothing like it"));
+    EXPECT_TRUE(screen->shownTasks().isEmpty());
+    EXPECT_EQ(emptyText(), QStringLiteral("没有匹配的任务"));
+    EXPECT_EQ(ctx.server.requests().size(), requests);  // nothing was sent
+
+    // A pull past the top of the list reloads and clears the search.
+    auto *list = screen->findChild<SwipeListView *>(QStringLiteral("taskList"));
+    ASSERT_EQ(list, screen->listView());
+    const int loads = taskLoads();
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent wheel(QPointF(50, 50), list->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list->viewport(), &wheel);
+    }
+    EXPECT_EQ(screen->searchText(), QString());
+    waitForLoads(loads + 1);
+    EXPECT_EQ(screen->shownTasks().size(), 4);
+    EXPECT_EQ(emptyText(), QString());
+}
+
+TEST_F(TaskScreenTest, EmptyStoreInvitesToCreate)
+{
+    open();
+    EXPECT_EQ(emptyText(), QStringLiteral("暂无任务，点击右下角 + 新建"));
+    EXPECT_FALSE(banner()->isVisible());
+}
+
+TEST_F(TaskScreenTest, SwipeDeleteAsksAndCancelChangesNothing)
+{
+    serverTasks = {test::taskRecord("t1", "周报"), test::taskRecord("t2", "Other")};
+    ctx.server.on("DELETE", "/tasks/*", RestReply::empty(204));
+    open();
+    ASSERT_TRUE(screen->indexFor(QStringLiteral("t1")).isValid());
+
+    // Cancel first, then confirm.
+    for (const bool confirm : {false, true}) {
+        openRow(QStringLiteral("t1"));
+        EXPECT_FALSE(list()->actionRect(screen->indexFor(QStringLiteral("t1")), QStringLiteral("edit")).isEmpty());
+        clickAction(QStringLiteral("t1"), QStringLiteral("delete"));
+        EXPECT_FALSE(list()->isOpen(screen->indexFor(QStringLiteral("t1"))));  // pressing a button closes the pane
+        ConfirmDialog *dialog = openConfirm();
+        ASSERT_NE(dialog, nullptr);
+        QStringList texts;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(QStringLiteral("删除任务")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("确定删除「周报」吗？")));
+        const int loads = taskLoads();
+        (confirm ? dialog->confirmButton() : dialog->cancelButton())->click();
+        if (!confirm) {
+            ASSERT_TRUE(test::settle());  // settled: a cancelled delete would have reached the server
+            EXPECT_EQ(ctx.server.count("DELETE", "/tasks/t1"), 0);
+            EXPECT_EQ(titlesOf(screen->shownTasks()), (QStringList{"周报", "Other"}));
+            continue;
+        }
+        serverTasks = {test::taskRecord("t2", "Other")};
+        waitForLoads(loads + 1);
+    }
+    EXPECT_EQ(ctx.server.count("DELETE", "/tasks/t1"), 1);
+    EXPECT_EQ(titlesOf(screen->shownTasks()), (QStringList{"Other"}));
+    EXPECT_EQ(bars, (QStringList{"删除成功"}));
+}
+
+TEST_F(TaskScreenTest, AFailedDeleteShowsTheStoreTextNotSuccess)
+{
+    serverTasks = {test::taskRecord("t1", "周报")};
+    ctx.server.onJson("DELETE", "/tasks/*", 500, QJsonObject{{"detail", "boom"}});
+    open();
+    breakTheCache();  // the offline delete cannot be written either
+
+    startDetached([this] { return screen->_deleteTask(stores->tasks().tasks().first()); }, QStringLiteral("test"));
+    ConfirmDialog *dialog = openConfirm();
+    ASSERT_NE(dialog, nullptr);
+    dialog->confirmButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars, (QStringList{TaskProvider::deleteFailedText}));
+
+    // The list reloads all the same; the task is still there.
+    waitForLoads(2);
+    EXPECT_EQ(titlesOf(screen->shownTasks()), (QStringList{"周报"}));
+}
+
+TEST_F(TaskScreenTest, OfflineBannerShowsWhileTheStoreIsOffline)
+{
+    serverTasks = {test::taskRecord("t1", "周报")};
+    ctx.server.onJson("PUT", "/tasks/*", 500, QJsonObject{});
+    open();
+    breakTheCache();
+    // A write that fails on the server and in the cache leaves the store offline.
+    EXPECT_FALSE(test::await(stores->tasks().updateTask(QStringLiteral("t1"), QStringLiteral("completed"))));
+    ASSERT_TRUE(stores->tasks().isOffline());
+    ASSERT_TRUE(test::spinUntil([&] { return banner()->isVisible(); }));
+    EXPECT_EQ(banner()->message(), QStringLiteral("离线模式 - 显示缓存数据"));
+    const QRect row = list()->rowRect(screen->indexFor(QStringLiteral("t1")));
+    EXPECT_LT(banner()->mapTo(screen, QPoint(0, 0)).y(), list()->viewport()->mapTo(screen, row.topLeft()).y());
+
+    const int loads = taskLoads();
+    banner()->refreshButton()->click();
+    waitForLoads(loads + 1);
+    EXPECT_FALSE(banner()->isVisible());
+}
+
+TEST_F(TaskScreenTest, TickingARecurringTaskAsksForItsNextOccurrence)
+{
+    serverTasks = {test::taskRecord("r1", "Water plants", {{"is_recurring", true}}), test::taskRecord("t2", "Report"),
+                   test::taskRecord("t3", "Done", {{"status", "completed"}})};
+    ctx.server.onHandler("PUT", "/tasks/*", [](const RestRequest &r) {
+        QJsonObject reply = FakeServer::jsonBody(r);
+        reply.insert("id", r.path.section('/', 2, 2));
+        return RestReply::json(200, toJsonBytes(reply));
+    });
+    ctx.server.onJson("POST", "/tasks/r1/repeat", 200, QJsonObject{{"id", "r2"}});
+    open();
+
+    int loads = taskLoads();
+    clickTick(QStringLiteral("r1"));
+    waitForLoads(++loads);
+    EXPECT_EQ(ctx.server.count("POST", "/tasks/r1/repeat"), 1);
+    EXPECT_EQ(ctx.server.requestsTo("POST", "/tasks/r1/repeat").first().header("Authorization"), "Bearer tok");
+    EXPECT_EQ(ctx.server.count("PUT", "/tasks/r1"), 0);
+
+    // When the repeat fails, the status flips like any other task's.
+    ctx.server.onJson("POST", "/tasks/r1/repeat", 500, QJsonObject{{"detail", "no"}});
+    clickTick(QStringLiteral("r1"));
+    waitForLoads(++loads);
+    ASSERT_EQ(ctx.server.count("PUT", "/tasks/r1"), 1);
+    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/tasks/r1").first()),
+              (QJsonObject{{"status", "completed"}}));
+
+    // A finished task goes back to pending; an ordinary one is completed.
+    clickTick(QStringLiteral("t3"));
+    waitForLoads(++loads);
+    clickTick(QStringLiteral("t2"));
+    waitForLoads(++loads);
+    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/tasks/t3").first()),
+              (QJsonObject{{"status", "pending"}}));
+    EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/tasks/t2").first()),
+              (QJsonObject{{"status", "completed"}}));
+    EXPECT_EQ(ctx.server.count("POST", "/tasks/t2/repeat"), 0);
+    EXPECT_TRUE(bars.isEmpty());  // no message for a completion
+}
+
+TEST_F(TaskScreenTest, AFailedCompletionShowsTheStoreText)
+{
+    serverTasks = {test::taskRecord("t1", "Report")};
+    ctx.server.onJson("PUT", "/tasks/*", 500, QJsonObject{});
+    open();
+    breakTheCache();
+    clickTick(QStringLiteral("t1"));
+    ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars, (QStringList{TaskProvider::updateFailedText}));
+    waitForLoads(2);  // the list reloads all the same
+}
+
+TEST_F(TaskScreenTest, TheEditorOpensThroughTheFactoryAndANewTaskReloadsOnClose)
+{
+    serverTasks = {test::taskRecord("t1", "Report")};
+    open();
+    auto *fab = screen->findChild<FloatingActionButton *>(QStringLiteral("addTaskButton"));
+    ASSERT_NE(fab, nullptr);
+
+    // Without an editor the button does nothing.
+    fab->click();
+    EXPECT_EQ(nav->depth(), 2);
+
+    QList<std::optional<Task>> asked;
+    screen->setEditorFactory([&](std::optional<Task> task) {
+        asked << task;
+        return new QLabel(QStringLiteral("editor"));
+    });
+    int loads = taskLoads();
+    fab->click();
+    ASSERT_EQ(nav->depth(), 3);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(asked[0].has_value());
+    nav->pop();
+    waitForLoads(++loads);
+
+    // Editing a task: a click on its row; closing reloads nothing.
+    clickRow(QStringLiteral("t1"));
+    ASSERT_EQ(nav->depth(), 3);
+    ASSERT_EQ(asked.size(), 2);
+    ASSERT_TRUE(asked[1].has_value());
+    EXPECT_EQ(asked[1]->id(), QStringLiteral("t1"));
+    nav->pop();
+    ASSERT_TRUE(test::settle());  // settled: closing the editor reloads nothing
+    EXPECT_EQ(taskLoads(), loads);
+
+    // The pane's 修改 opens it too.
+    openRow(QStringLiteral("t1"));
+    clickAction(QStringLiteral("t1"), QStringLiteral("edit"));
+    EXPECT_EQ(asked.size(), 3);
+}
+
+TEST_F(TaskScreenTest, SignedOutNothingLoadsAndTheActionsDoNothing)
+{
+    open(false);
+    ASSERT_TRUE(test::settle());  // settled: a load would have reached the server
+    EXPECT_EQ(taskLoads(), 0);
+    EXPECT_EQ(ctx.server.count("GET", "/persons/"), 0);
+
+    const Task task(test::taskRecord("t1", "Report"));
+    test::await(screen->_completeTask(task));
+    test::await(screen->_deleteTask(task));
+    EXPECT_EQ(openConfirm(), nullptr);
+    EXPECT_EQ(ctx.server.requests().size(), 0);
+}
+
+TEST_F(TaskScreenTest, AStoreChangeUpdatesOnlyTheRowsThatChanged)
+{
+    serverTasks = {test::taskRecord("t1", "One", {{"priority", "high"}}),
+                   test::taskRecord("t2", "Two", {{"priority", "medium"}}),
+                   test::taskRecord("t3", "Three", {{"priority", "low"}})};
+    open();
+    QAbstractItemModel *model = list()->model();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+
+    // Two renamed, three gone, four new.
+    serverTasks = {test::taskRecord("t1", "One", {{"priority", "high"}}),
+                   test::taskRecord("t2", "Two again", {{"priority", "medium"}}),
+                   test::taskRecord("t4", "Four", {{"priority", "low"}})};
+    const int loads = taskLoads();
+    screen->_loadTasks();
+    waitForLoads(loads + 1);
+    EXPECT_EQ(titlesOf(screen->shownTasks()), (QStringList{"One", "Two again", "Four"}));
+    EXPECT_EQ(resets.size(), 0);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed.first().at(1).toInt(), 2);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted.first().at(1).toInt(), 2);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(changed.first().at(1).toModelIndex().row(), 1);
+    EXPECT_EQ(screen->cardFor(QStringLiteral("t2"))->title, QStringLiteral("Two again"));
+}
+
+TEST_F(TaskScreenTest, AChangeToOneTaskTouchesItsRowOnly)
+{
+    const QList<QJsonObject> five = {test::taskRecord("t1", "One", {{"priority", "high"}}),
+                                     test::taskRecord("t2", "Two"), test::taskRecord("t3", "Three"),
+                                     test::taskRecord("t4", "Four"), test::taskRecord("t5", "Five")};
+    const struct {
+        const char *name;
+        QJsonObject changed;  // replaces the task of its id
+        QStringList shown;
+        QStringList expected;  // the model's signals
+    } cases[] = {
+        {"renamed in place",
+         test::taskRecord("t3", "Three again"),
+         {"One", "Two", "Three again", "Four", "Five"},
+         {"changed 2-2"}},
+        {"ticked to the end",
+         test::taskRecord("t1", "One", {{"priority", "high"}, {"status", "completed"}}),
+         {"Two", "Three", "Four", "Five", "One"},
+         {"remove 0-0", "insert 4-4"}},
+    };
+    serverTasks = {};
+    for (const QJsonObject &t : five)
+        serverTasks.append(t);
+    open();
+    QAbstractItemModel *model = list()->model();
+    for (const auto &c : cases) {
+        serverTasks = {};
+        for (const QJsonObject &t : five)
+            serverTasks.append(t["id"] == c.changed["id"] ? c.changed : t);
+        QStringList seen;
+        QList<QMetaObject::Connection> spies;
+        spies << QObject::connect(model, &QAbstractItemModel::modelReset, [&] { seen << QStringLiteral("reset"); })
+              << QObject::connect(
+                     model, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex &, int a, int b) { seen << QStringLiteral("remove %1-%2").arg(a).arg(b); })
+              << QObject::connect(
+                     model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex &, int a, int b) { seen << QStringLiteral("insert %1-%2").arg(a).arg(b); })
+              << QObject::connect(model, &QAbstractItemModel::dataChanged,
+                                  [&](const QModelIndex &a, const QModelIndex &b) {
+            seen << QStringLiteral("changed %1-%2").arg(a.row()).arg(b.row());
+                 });
+        const int loads = taskLoads();
+        screen->_loadTasks();
+        waitForLoads(loads + 1);
+        for (const QMetaObject::Connection &spy : std::as_const(spies))
+            QObject::disconnect(spy);
+        EXPECT_EQ(titlesOf(screen->shownTasks()), c.shown) << c.name;
+        EXPECT_EQ(seen, c.expected) << c.name;
+        // Back as it was for the next case.
+        serverTasks = {};
+        for (const QJsonObject &t : five)
+            serverTasks.append(t);
+        const int again = taskLoads();
+        screen->_loadTasks();
+        waitForLoads(again + 1);
+    }
+}
+
+TEST_F(TaskScreenTest, ACardsToolTipsGiveTheFullTitleAndPeopleAsPlainText)
+{
+    const QString title = QStringLiteral("<b>加急</b> <a href=\"x\">季度报告</a> & 一个很长很长很长很长很长很长的标题");
+    serverTasks = {test::taskRecord("m", title, {{"person_ids", QJsonArray{"p1"}}})};
+    open();
+    const QRect row = list()->rowRect(screen->indexFor(QStringLiteral("m")));
+    ASSERT_FALSE(row.isEmpty());
+    // Every tip shown anywhere over the card.
+    QSet<QString> tips;
+    for (int y = row.top(); y <= row.bottom(); y += 4) {
+        for (int x = row.left(); x <= row.right(); x += 8) {
+            const QPoint at(x, y);
+            QHelpEvent help(QEvent::ToolTip, at, list()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list()->viewport(), &help);
+            if (help.isAccepted())
+                tips.insert(QToolTip::text());
+        }
+    }
+    QToolTip::hideText();
+    ASSERT_NE(plainToolTip(title), title);
+    EXPECT_EQ(tips, (QSet<QString>{plainToolTip(title), QStringLiteral("张三")}));
+}

@@ -1,0 +1,460 @@
+#include "screens/today/today_screen.h"
+
+#include "platform/platform.h"
+#include "providers/app_stores.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "providers/task_provider.h"
+#include "services/local_database.h"
+#include "services/person_service.h"
+#include "services/task_service.h"
+#include "services/transaction_service.h"
+#include "utils/onboarding_targets.h"
+#include "widgets/pull_gesture.h"
+#include "widgets/swipe_list_view.h"
+#include "widgets/theme/screen_styles.h"
+
+#include "support/app_look.h"
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+#include "support/settle.h"
+#include "support/test_cache.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <qtestspontaneevent.h>
+
+namespace {
+
+QJsonObject task(const QString &id, const QString &status, const QString &title = QStringLiteral("任务"))
+{
+    return {{"id", id}, {"title", title}, {"status", status}, {"user_id", "u1"}};
+}
+
+class TodayScreenTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
+        test::useCache(*db);
+        auto clock = std::make_unique<FakeClock>(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+        fakeClock = clock.get();
+        Platform::setClock(std::move(clock));
+        ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, QJsonArray());
+        ctx.server.onJson("GET", QStringLiteral("/transactions/*"), 200, QJsonArray());
+        ctx.server.onJson("GET", QStringLiteral("/persons/"), 200, QJsonObject{{"items", QJsonArray()}});
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        stores.reset();
+        test::dropCache();
+        Platform::setClock(nullptr);
+    }
+    void open(bool signedIn = true)
+    {
+        auto auth = signedIn ? ctx.signedIn() : std::make_unique<AuthProvider>(*ctx.preferences);
+        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+        screen = std::make_unique<TodayScreen>(*stores);
+        screen->resize(1000, 700);
+        screen->show();
+    }
+    void waitLoaded()
+    {
+        ASSERT_TRUE(test::spinUntil([&] { return !screen->isLoading(); }));
+        ASSERT_TRUE(test::settle());
+    }
+    QWidget *gridState()
+    {
+        return screen->findChild<QWidget *>(QStringLiteral("today.gridHost"))
+            ->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)
+            .last();
+    }
+    QWidget *card(const QString &key) { return screen->findChild<QWidget *>(QStringLiteral("todayCard_") + key); }
+    QString countOf(const QString &key)
+    {
+        return card(key)->findChild<QLabel *>(QStringLiteral("today.count"))->text();
+    }
+
+    TestContext ctx;
+    std::unique_ptr<LocalDatabase> db;
+    FakeClock *fakeClock = nullptr;
+    std::unique_ptr<AppStores> stores;
+    std::unique_ptr<TodayScreen> screen;
+};
+
+}  // namespace
+
+TEST_F(TodayScreenTest, GreetingByHour)
+{
+    const struct {
+        int h, m;
+        const char *text;
+    } cases[] = {
+        {5, 59, "夜深了"}, {6, 0, "早上好"},   {11, 59, "早上好"},
+        {12, 0, "下午好"}, {17, 59, "下午好"}, {18, 0, "晚上好"},
+    };
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
+    open();
+    for (const auto &c : cases) {
+        fakeClock->setNow(QDateTime(QDate(2024, 5, 3), QTime(c.h, c.m)));
+        EXPECT_EQ(screen->greeting(), QString::fromUtf8(c.text)) << c.h << ":" << c.m;
+    }
+}
+
+TEST_F(TodayScreenTest, ReplyWithoutQuadrantsShowsFourEmptyCards)
+{
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
+    open();
+    waitLoaded();
+    ASSERT_TRUE(screen->quadrants().has_value());
+    for (const auto &q : TodayScreen::quadrantTable()) {
+        ASSERT_NE(card(q.key), nullptr) << q.key.toStdString();
+        EXPECT_EQ(countOf(q.key), QStringLiteral("0"));
+        EXPECT_NE(card(q.key)->findChild<QLabel *>(QStringLiteral("today.empty")), nullptr);
+    }
+    EXPECT_EQ(OnboardingTargets::find(screen.get(), QStringLiteral("task.add")),
+              card(QStringLiteral("important_urgent")));
+    EXPECT_NE(OnboardingTargets::find(screen.get(), QStringLiteral("today.ai")), nullptr);
+    EXPECT_EQ(OnboardingTargets::find(screen.get(), QStringLiteral("today.pomodoro")), screen->pomodoroButton());
+}
+
+TEST_F(TodayScreenTest, FailedFirstLoadShowsErrorAndRetryLoads)
+{
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 500, QJsonObject());
+    open();
+    waitLoaded();
+    EXPECT_TRUE(screen->loadFailed());
+    auto *retry = screen->findChild<QPushButton *>(QStringLiteral("today.retry"));
+    ASSERT_NE(retry, nullptr);
+
+    ctx.server.onJson(
+        "GET", QStringLiteral("/tasks/quadrants"), 200,
+        QJsonObject{{"quadrants",
+                     QJsonObject{{"important_urgent",
+                                  QJsonArray{task("a", "PENDING"), task("b", "completed"), task("c", "pending")}}}}});
+    retry->click();
+    EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("today.spinner")), nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return screen->quadrants().has_value(); }));
+    ASSERT_TRUE(test::settle());
+    EXPECT_FALSE(screen->loadFailed());
+    EXPECT_EQ(countOf(QStringLiteral("important_urgent")), QStringLiteral("3"));
+    // Enum fields of list entries are normalised.
+    EXPECT_EQ(TodayScreen::tasksOf(screen->quadrants(), QStringLiteral("important_urgent"))[0].toJson()["status"],
+              "pending");
+
+    // A failed refresh leaves the grid as it was.
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 500, QJsonObject());
+    test::await(screen->refresh());
+    EXPECT_FALSE(screen->loadFailed());
+    ASSERT_NE(card(QStringLiteral("important_urgent")), nullptr);
+    EXPECT_EQ(countOf(QStringLiteral("important_urgent")), QStringLiteral("3"));
+}
+
+TEST_F(TodayScreenTest, PullingThePageRefreshesIt)
+{
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200,
+                      QJsonObject{{"quadrants", QJsonObject{{"important_urgent", QJsonArray{task("a", "pending")}}}}});
+    open();
+    waitLoaded();
+    QLabel *date = screen->findChild<QLabel *>(QStringLiteral("today.date"));
+    ASSERT_NE(date, nullptr);
+    // Each load builds the grid anew.
+    const auto list = [&] {
+        return card(QStringLiteral("important_urgent"))->findChild<SwipeListView *>(QStringLiteral("today.list"));
+    };
+    ASSERT_NE(list(), nullptr);
+    // As the window system delivers them: to the widget under the pointer,
+    // then up to its parents while nobody takes them.
+    const auto wheelAt = [](QWidget *target) {
+        const QPointF at(10, 5);
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, PullGesture::wheelThreshold), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(target, &wheel);
+    };
+    const auto dragDown = [](QWidget *target) {
+        const QPoint from(10, 5);
+        const QPoint to = from + QPoint(0, PullGesture::dragThreshold + 1);
+        QTest::mousePress(target, Qt::LeftButton, {}, from);
+        QTest::mouseMove(target, to);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, to);
+    };
+    const struct {
+        const char *name;
+        std::function<void()> pull;
+    } pulls[] = {
+        {"the wheel over the header", [&] { wheelAt(date); }},
+        {"the wheel over a quadrant's list at its top", [&] { wheelAt(list()->viewport()); }},
+        {"a drag down from the header", [&] { dragDown(date); }},
+    };
+    for (const auto &p : pulls) {
+        SCOPED_TRACE(p.name);
+        const int quadrants = ctx.server.count("GET", QStringLiteral("/tasks/quadrants"));
+        const int tasks = ctx.server.count("GET", QStringLiteral("/tasks/"));
+        const int people = ctx.server.count("GET", QStringLiteral("/persons/"));
+        p.pull();
+        EXPECT_TRUE(test::spinUntil([&] {
+            return ctx.server.count("GET", QStringLiteral("/tasks/quadrants")) == quadrants + 1
+                && ctx.server.count("GET", QStringLiteral("/tasks/")) == tasks + 1
+                && ctx.server.count("GET", QStringLiteral("/persons/")) == people + 1;
+        }));
+        ASSERT_TRUE(test::spinUntil([&] { return !screen->isLoading(); }));
+        ASSERT_TRUE(test::settle());
+        EXPECT_EQ(countOf(QStringLiteral("important_urgent")), QStringLiteral("1"));
+    }
+}
+
+TEST_F(TodayScreenTest, NotSignedInSendsNothing)
+{
+    open(false);
+    // The first load would start from a zero timer after the show.
+    ASSERT_TRUE(test::settle());
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_FALSE(screen->loadFailed());
+    EXPECT_EQ(ctx.server.count("GET", QStringLiteral("/tasks/quadrants")), 0);
+}
+
+TEST_F(TodayScreenTest, TickSendsOnePutAndPatchesInPlace)
+{
+    const QJsonObject reply{{"quadrants",
+                             QJsonObject{
+                                 {"important_urgent", QJsonArray{task("a", "pending"), task("b", "completed")}},
+                                 {"important_not_urgent", QJsonObject{{"tasks", QJsonArray{task("c", "in_progress")}}}},
+                             }}};
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, reply);
+    ctx.server.onHandler("PUT", QStringLiteral("/tasks/*"), [](const RestRequest &request) {
+        QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        body.insert("id", request.path.section('/', 2, 2));
+        return RestReply::json(200, QJsonDocument(body).toJson());
+    });
+    open();
+    waitLoaded();
+    const int quadrantGets = ctx.server.count("GET", QStringLiteral("/tasks/quadrants"));
+
+    const struct {
+        const char *id;
+        const char *sent;
+    } cases[] = {{"a", "completed"}, {"b", "pending"}, {"c", "completed"}};
+    for (const auto &c : cases) {
+        const int before = ctx.server.count("PUT", QStringLiteral("/tasks/") + QString::fromLatin1(c.id));
+        test::await(screen->toggleQuadrantComplete(QString::fromLatin1(c.id)));
+        const auto puts = ctx.server.requestsTo("PUT", QStringLiteral("/tasks/") + QString::fromLatin1(c.id));
+        ASSERT_EQ(puts.size(), before + 1) << c.id;
+        EXPECT_EQ(QJsonDocument::fromJson(puts.last().body).object(), (QJsonObject{{"status", c.sent}})) << c.id;
+        QList<Task> all = TodayScreen::tasksOf(screen->quadrants(), "important_urgent")
+            + TodayScreen::tasksOf(screen->quadrants(), "important_not_urgent");
+        for (const Task &t : all) {
+            if (t.toJson()["id"] == c.id) {
+                EXPECT_EQ(t.toJson()["status"], c.sent) << c.id;
+            }
+        }
+    }
+    EXPECT_EQ(ctx.server.count("GET", QStringLiteral("/tasks/quadrants")), quadrantGets);
+}
+
+TEST_F(TodayScreenTest, FailedTickLeavesTheRowAsItWas)
+{
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200,
+                      QJsonObject{{"quadrants", QJsonObject{{"important_urgent", QJsonArray{task("zz", "pending")}}}}});
+    // The server refuses and the task is in neither the store nor the cache.
+    ctx.server.onJson("PUT", QStringLiteral("/tasks/*"), 500, QJsonObject());
+    open();
+    waitLoaded();
+    test::await(screen->toggleQuadrantComplete(QStringLiteral("zz")));
+    EXPECT_EQ(TodayScreen::tasksOf(screen->quadrants(), "important_urgent")[0].toJson()["status"], "pending");
+    EXPECT_TRUE(stores->tasks().error().has_value());
+}
+
+TEST_F(TodayScreenTest, PeopleLineNamesPeopleOfTodayOnce)
+{
+    fakeClock->setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
+    ctx.server.onJson(
+        "GET", QStringLiteral("/tasks/"), 200,
+        QJsonArray{
+            QJsonObject{{"id", "t1"},
+                        {"title", "x"},
+                        {"end_date", "2024-03-05T10:00:00"},
+                        {"person_ids", QJsonArray{"p2", "p1", "ghost"}}},
+            QJsonObject{{"id", "t2"},
+                        {"title", "y"},
+                        {"start_date", "2024-03-05T08:00:00"},
+                        {"end_date", "2024-03-06T08:00:00"},
+                        {"person_id", "p3"}},
+            QJsonObject{{"id", "t3"}, {"title", "z"}, {"start_date", "2024-03-05T23:30:00Z"}, {"person_id", "p4"}},
+        });
+    ctx.server.onJson(
+        "GET", QStringLiteral("/transactions/*"), 200,
+        QJsonArray{
+            QJsonObject{{"id", "m1"}, {"date", "2024-03-05T12:00:00"}, {"person_id", "p1"}, {"amount", 1}},
+        });
+    ctx.server.onJson("GET", QStringLiteral("/persons/"), 200,
+                      QJsonObject{{"items",
+                                   QJsonArray{
+                                       QJsonObject{{"id", "p1"}, {"name", "张三"}},
+                                       QJsonObject{{"id", "p2"}, {"name", "李四"}},
+                                       QJsonObject{{"id", "p3"}, {"name", "王五"}},
+                                       QJsonObject{{"id", "p4"}, {"name", "赵六"}},
+                                   }}});
+    open();
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return stores->persons().persons().size() == 4 && stores->tasks().tasks().size() == 3; }));
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 3 个人有关：李四、张三、赵六"));
+}
+
+TEST_F(TodayScreenTest, PeopleLineFollowsTasksThatChangeTheirDay)
+{
+    fakeClock->setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
+    auto tasksOn = [](const QString &firstDay) {
+        return QJsonArray{
+            QJsonObject{{"id", "t1"}, {"title", "x"}, {"end_date", firstDay}, {"person_id", "p1"}},
+            QJsonObject{{"id", "t2"}, {"title", "y"}, {"end_date", "2024-03-05"}, {"person_ids", QJsonArray{"null"}}},
+        };
+    };
+    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("2024-03-04")));
+    ctx.server.onJson(
+        "GET", QStringLiteral("/persons/"), 200,
+        QJsonObject{
+            {"items", QJsonArray{QJsonObject{{"id", "p1"}, {"name", "张三"}}, QJsonObject{{"name", "没有编号的人"}}}}});
+    open();
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return stores->persons().persons().size() == 2 && stores->tasks().tasks().size() == 2; }));
+    ASSERT_TRUE(test::settle());
+    // The text of a missing id is "null", as the list names it.
+    EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 1 个人有关：没有编号的人"));
+
+    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("2024-03-05T18:00:00+09:00")));
+    test::await(stores->tasks().loadTasks(stores->auth().token(), stores->auth().userId()));
+    EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 2 个人有关：张三、没有编号的人"));
+
+    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("not a day")));
+    test::await(stores->tasks().loadTasks(stores->auth().token(), stores->auth().userId()));
+    EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 1 个人有关：没有编号的人"));
+}
+
+TEST_F(TodayScreenTest, ServerTextIsShownAsPlainText)
+{
+    const QString markup = QStringLiteral("<b>X</b><img src=\"file:///etc/x.png\">");
+    fakeClock->setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+    const QJsonObject quadrants{
+        {"quadrants",
+         QJsonObject{
+             {"important_urgent", QJsonObject{{"tasks", QJsonArray{task("q1", "pending", markup)}}, {"count", 1}}}}}};
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, quadrants);
+    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200,
+                      QJsonArray{
+                          QJsonObject{{"id", "t1"},
+                                      {"title", markup},
+                                      {"user_id", "u1"},
+                                      {"end_date", "2024-03-05T10:00:00"},
+                                      {"person_id", "p1"}},
+                      });
+    ctx.server.onJson("GET", QStringLiteral("/persons/"), 200,
+                      QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "p1"}, {"name", markup}}}}});
+    open();
+    ASSERT_TRUE(test::spinUntil([&] { return stores->persons().persons().size() == 1 && !screen->isLoading(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return screen->todayPersonsText().contains(markup); }));
+    ASSERT_TRUE(test::settle());
+
+    int shown = 0;
+    for (QLabel *label : screen->findChildren<QLabel *>()) {
+        if (!label->text().contains(QStringLiteral("<b>")))
+            continue;
+        ++shown;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+    EXPECT_GE(shown, 1) << "the people line";
+    // The quadrant's row is painted from the title as it came.
+    auto *list = card(QStringLiteral("important_urgent"))->findChild<QAbstractItemView *>(QStringLiteral("today.list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), markup);
+}
+
+TEST_F(TodayScreenTest, ARowsTickTogglesItsTitleOpensAndTheRoomBelowAdds)
+{
+    ctx.server.onJson(
+        "GET", QStringLiteral("/tasks/quadrants"), 200,
+        QJsonObject{{"quadrants",
+                     QJsonObject{{"important_urgent",
+                                  QJsonArray{task("a", "pending", "第一"), task("b", "completed", "第二")}}}}});
+    ctx.server.onHandler("PUT", QStringLiteral("/tasks/*"), [](const RestRequest &request) {
+        QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        body.insert("id", request.path.section('/', 2, 2));
+        return RestReply::json(200, QJsonDocument(body).toJson());
+    });
+    open();
+    QList<int> added;
+    QStringList opened;
+    screen->setEditorFactory([&](int quadrant) -> QWidget * {
+        added << quadrant;
+        return nullptr;
+    });
+    screen->setEditTaskFactory([&](const Task &t) -> QWidget * {
+        opened << t.toJson()["id"].toString();
+        return nullptr;
+    });
+    waitLoaded();
+    auto listOf = [&] {
+        return card(QStringLiteral("important_urgent"))->findChild<SwipeListView *>(QStringLiteral("today.list"));
+    };
+    ASSERT_NE(listOf(), nullptr);
+    const QRect second = listOf()->rowRect(listOf()->model()->index(1, 0));
+    ASSERT_FALSE(second.isEmpty());
+
+    // The title opens the task.
+    QTest::mouseClick(listOf()->viewport(), Qt::LeftButton, {}, QPoint(second.center().x(), second.center().y()));
+    EXPECT_EQ(opened, QStringList{"b"});
+    // Under the last row: a new task in this quadrant.
+    QTest::mouseClick(listOf()->viewport(), Qt::LeftButton, {}, QPoint(second.center().x(), second.bottom() + 30));
+    EXPECT_EQ(added, QList<int>{0});
+    // The tick box sends the other status.
+    const QPoint tick(second.left() + st::todayScreen.tick / 2, second.center().y());
+    QTest::mouseClick(listOf()->viewport(), Qt::LeftButton, {}, tick);
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("PUT", QStringLiteral("/tasks/b")) == 1; }));
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(QJsonDocument::fromJson(ctx.server.requestsTo("PUT", QStringLiteral("/tasks/b")).last().body).object(),
+              (QJsonObject{{"status", "pending"}}));
+    EXPECT_EQ(opened, QStringList{"b"});
+    EXPECT_EQ(added, QList<int>{0});
+}
+
+// A picture of the grid in the app's theme: ticked and open rows, a long
+// title, a quadrant that scrolls, an empty one. Skipped unless
+// QUILLMOSS_SHOTS_DIR names a folder to write it to.
+TEST_F(TodayScreenTest, Shots)
+{
+    const QString dir = qEnvironmentVariable("QUILLMOSS_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
+    QDir().mkpath(dir);
+    const test::AppLook look;
+    QJsonArray many;
+    for (int i = 0; i < 14; ++i)
+        many.append(task(QStringLiteral("m%1").arg(i), i % 3 == 0 ? "completed" : "pending",
+                         QStringLiteral("第 %1 件要做的事").arg(i + 1)));
+    ctx.server.onJson(
+        "GET", QStringLiteral("/tasks/quadrants"), 200,
+        QJsonObject{{"quadrants",
+                     QJsonObject{{"important_urgent",
+                                  QJsonArray{task("a", "pending", "给客户回电话"), task("b", "completed", "交周报"),
+                                             task("c", "pending",
+                                                  "一个非常非常长的任务标题，长到一行放不下，应该在末尾显示省略号")}},
+                                 {"important_not_urgent", many},
+                                 {"urgent_not_important", QJsonArray{task("d", "pending", "<b>取快递</b>")}}}}});
+    open();
+    waitLoaded();
+    screen->grab().save(dir + QStringLiteral("/today.png"));
+}

@@ -1,0 +1,61 @@
+#include "utils/json/exceptions.h"
+#include "utils/json/json_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+namespace {
+
+// The string value of `json` (one JSON string), as the reader hands it out.
+QByteArray stringOf(const QByteArray &json)
+{
+    JsonReader reader(json);
+    const JsonReader::String string = reader.readString();
+    reader.finish();
+    return string.raw.toByteArray();
+}
+
+bool refused(const QByteArray &json)
+{
+    try {
+        stringOf(json);
+    } catch (const FormatError &) {
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(JsonReaderTest, LongRunsOfChineseKeepEveryByte)
+{
+    const QByteArray run = QStringLiteral("整理季度报告并发给团队，顺便问问最近的工作情况").toUtf8().repeated(5);
+    for (const QByteArray &text :
+         {run, "ab" + run + "cd", run + QByteArray("\xf0\x9f\x98\x80"), QByteArray("\xe0\xa0\x80") + run,
+          run + QByteArray("\xed\x9f\xbf"), run + QByteArray("\xef\xbf\xbd\xee\x80\x80")}) {
+        EXPECT_EQ(stringOf("\"" + text + "\""), text);
+    }
+}
+
+TEST(JsonReaderTest, BrokenUtf8AfterAChineseRunIsRefused)
+{
+    const QByteArray run = QStringLiteral("联系人联系人联系人").toUtf8();
+    const struct {
+        const char *name;
+        QByteArray tail;
+    } cases[] = {
+        {"cut short", "\xe4\xb8"},
+        {"cut short before the quote", "\xe4"},
+        {"a continuation missing", "\xe4\x41\x80"},
+        {"the last continuation missing", "\xe4\xb8\x41"},
+        {"an encoded surrogate", "\xed\xa0\x80"},
+        {"an overlong form", "\xe0\x80\x80"},
+        {"a lone continuation", "\x80"},
+        {"above U+10FFFF", "\xf4\x90\x80\x80"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_TRUE(refused("\"" + run + c.tail + "\"")) << c.name;
+        EXPECT_TRUE(refused("\"" + run + c.tail + run + "\"")) << c.name << ", then more";
+    }
+}
