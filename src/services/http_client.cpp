@@ -4,6 +4,7 @@
 #include "utils/json/exceptions.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -106,10 +107,14 @@ QByteArray HttpResponse::header(const QByteArray &name) const
 QNetworkAccessManager &HttpClient::network()
 {
     static QNetworkAccessManager *manager = [] {
-        auto *m = new QNetworkAccessManager(QCoreApplication::instance());
+        auto *m = new QNetworkAccessManager;
         m->setAutoDeleteReplies(false);
         // A request that sets no policy of its own follows no redirect.
         m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        // Gone while the application still stands: as a child of the
+        // application it went after the application had ended, and its
+        // network thread could still deliver an event into the ended one.
+        qAddPostRoutine([] { delete manager; manager = nullptr; });
         return m;
     }();
     return *manager;
