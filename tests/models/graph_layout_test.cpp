@@ -101,6 +101,30 @@ QJsonObject edge(const QString &from, const QString &to, const QJsonValue &type 
     return QJsonObject{{"from", from}, {"to", to}, {"type", type}};
 }
 
+// A chain of n nodes (me, the centre, then others) and its start positions,
+// drawn from a script of angles and radii that mul and add vary.
+struct ChainStart {
+    GraphLayoutInput in;
+    QVector<QPointF> start;
+};
+
+ChainStart chainStart(int n, int mul, int add)
+{
+    ChainStart c;
+    using R = GraphLayoutInput::Role;
+    c.in.roles = {R::Me, R::Center};
+    for (int i = 2; i < n; ++i) {
+        c.in.roles.append(R::Other);
+        c.in.edges.append({i, (i * 7) % (i - 1)});
+    }
+    std::deque<int> draws;
+    for (int i = 0; i < 2 * n; ++i)
+        draws.push_back((i * mul + add) % (i % 2 == 0 ? 360 : 100));
+    ScriptedRandom random(draws);
+    c.start = GraphLayout::startPositions(c.in, 1280, 520, random);
+    return c;
+}
+
 }  // namespace
 
 TEST(GraphLayoutTest, StartPositionsPutMeBelowTheCentrePersonAboveAndOthersOnTheRing)
@@ -233,18 +257,7 @@ TEST(GraphLayoutTest, GivesThePlainPairLoopsFiguresExactly)
 {
     // Sizes around multiples of four, so whole blocks and every remainder occur.
     for (int n : {4, 5, 6, 7, 8, 41}) {
-        GraphLayoutInput in;
-        using R = GraphLayoutInput::Role;
-        in.roles = {R::Me, R::Center};
-        for (int i = 2; i < n; ++i) {
-            in.roles.append(R::Other);
-            in.edges.append({i, (i * 7) % (i - 1)});
-        }
-        std::deque<int> draws;
-        for (int i = 0; i < 2 * n; ++i)
-            draws.push_back((i * 97 + 13) % (i % 2 == 0 ? 360 : 100));
-        ScriptedRandom random(draws);
-        const QVector<QPointF> start = GraphLayout::startPositions(in, 1280, 520, random);
+        const auto [in, start] = chainStart(n, 97, 13);
         const QVector<QPointF> laid = GraphLayout::relax(start, in.edges, 1280, 520);
         const QVector<QPointF> plain = plainRelax(start, in.edges, 1280, 520);
         ASSERT_EQ(laid.size(), plain.size());
@@ -309,18 +322,7 @@ TEST(GraphLayoutTest, GivesTheSameFiguresOnAnyNumberOfThreads)
 {
     // Band edges fall on and off the blocks of eight; more threads than nodes is allowed.
     for (int n : {3, 41, 437}) {
-        GraphLayoutInput in;
-        using R = GraphLayoutInput::Role;
-        in.roles = {R::Me, R::Center};
-        for (int i = 2; i < n; ++i) {
-            in.roles.append(R::Other);
-            in.edges.append({i, (i * 7) % (i - 1)});
-        }
-        std::deque<int> draws;
-        for (int i = 0; i < 2 * n; ++i)
-            draws.push_back((i * 89 + 5) % (i % 2 == 0 ? 360 : 100));
-        ScriptedRandom random(draws);
-        const QVector<QPointF> start = GraphLayout::startPositions(in, 1280, 520, random);
+        const auto [in, start] = chainStart(n, 89, 5);
         const QVector<QPointF> serial = GraphLayout::relax(start, in.edges, 1280, 520, 1);
         for (int workers : {2, 3, 8}) {
             const QVector<QPointF> spread = GraphLayout::relax(start, in.edges, 1280, 520, workers);

@@ -53,3 +53,10 @@ std::unique_ptr<AuthProvider> TestContext::signedIn(const QString &userId, const
     server.clearRequests();
     return auth;
 }
+
+std::unique_ptr<AuthProvider> TestContext::restored()
+{
+    auto auth = std::make_unique<AuthProvider>(*preferences);
+    test::await(auth->loadToken());
+    return auth;
+}

@@ -26,6 +26,9 @@ public:
     // An AuthProvider signed in as `userId` with `token` through a scripted sign-in.
     std::unique_ptr<AuthProvider> signedIn(const QString &userId = QStringLiteral("u1"),
                                            const QString &token = QStringLiteral("tok"));
+    // An AuthProvider that restored what the secret store and the preferences
+    // hold, as at a start: signed out when they hold nothing.
+    std::unique_ptr<AuthProvider> restored();
 
     QTemporaryDir dir;
     FakeServer server;

@@ -88,6 +88,17 @@ QWidget *labeledField(const QString &title, QWidget *field)
     return row;
 }
 
+// A card's column: its title, then `gap` before what the card adds.
+QVBoxLayout *titledColumn(QWidget *content, const QString &title, int gap)
+{
+    auto *box = new QVBoxLayout(content);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addWidget(textLabel(title, theme::font(kSt.cardTitle), kSt.cardTitle.color));
+    box->addSpacing(gap);
+    return box;
+}
+
 }  // namespace
 
 EditProfileScreen::EditProfileScreen(AppStores &stores, QJsonObject user, QWidget *parent)
@@ -203,11 +214,7 @@ QWidget *EditProfileScreen::buildAvatarCard()
 QWidget *EditProfileScreen::buildFieldCard()
 {
     auto *content = new QWidget;
-    auto *box = new QVBoxLayout(content);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(0);
-    box->addWidget(textLabel(QStringLiteral("基本信息"), theme::font(kSt.cardTitle), kSt.cardTitle.color));
-    box->addSpacing(kSt.cardTitleGap);
+    auto *box = titledColumn(content, QStringLiteral("基本信息"), kSt.cardTitleGap);
 
     _nickname = lineField(QStringLiteral("给自己起个名字"), kNicknameMax, "nicknameField");
     _nickname->setText(textOf(_user, "nickname"));
@@ -337,11 +344,7 @@ QWidget *EditProfileScreen::_makeCodeRow()
 QWidget *EditProfileScreen::buildPhoneCard()
 {
     auto *content = new QWidget;
-    auto *box = new QVBoxLayout(content);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(0);
-    box->addWidget(textLabel(QStringLiteral("账号安全"), theme::font(kSt.cardTitle), kSt.cardTitle.color));
-    box->addSpacing(kSt.phoneTitleGap);
+    auto *box = titledColumn(content, QStringLiteral("账号安全"), kSt.phoneTitleGap);
 
     box->addLayout(_makePhoneRow());
 

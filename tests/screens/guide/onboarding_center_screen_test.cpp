@@ -38,13 +38,7 @@ protected:
 
     void makeStores(bool signedIn = true)
     {
-        std::unique_ptr<AuthProvider> auth;
-        if (signedIn) {
-            auth = ctx.signedIn(QStringLiteral("u1"));
-        } else {
-            auth = std::make_unique<AuthProvider>(*ctx.preferences);
-            test::await(auth->loadToken());
-        }
+        std::unique_ptr<AuthProvider> auth = signedIn ? ctx.signedIn(QStringLiteral("u1")) : ctx.restored();
         stores = std::make_unique<AppStores>(prefs ? *prefs : *ctx.preferences, std::move(auth));
     }
 

@@ -29,8 +29,7 @@ protected:
         // The shell's real pages start loads that would outlive this test's stores.
         MainScreen::setPageFactory([](int) { return new QWidget; });
         timers = &FakeTimerSource::install();
-        auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
-        test::await(auth->loadToken());
+        auto auth = ctx.restored();
         stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
         app = std::make_unique<QuillMossApp>(*stores);
         app->setSyncStarter([this] { ++syncs; });

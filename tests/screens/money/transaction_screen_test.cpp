@@ -466,8 +466,7 @@ TEST_F(TransactionScreenTest, RowsAreNamedWhenTheSignedInUserCarriesNoId)
     ctx.secrets->put(AuthProvider::tokenKey, QStringLiteral("stored-token"));
     ctx.preferences->setString(AuthProvider::userKey, QStringLiteral(R"({"id":"u1","username":"tester"})"));
     ctx.server.onJson("GET", "/auth/me", 200, QJsonObject{{"username", "tester"}});
-    auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
-    test::await(auth->loadToken());
+    auto auth = ctx.restored();
     ASSERT_TRUE(auth->isSignedIn());
     ASSERT_FALSE(auth->userId());
     stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));

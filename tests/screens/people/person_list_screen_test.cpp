@@ -106,13 +106,7 @@ protected:
 
     void open(bool signedIn = true, int width = 1000, int height = 700)
     {
-        std::unique_ptr<AuthProvider> auth;
-        if (signedIn) {
-            auth = ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok"));
-        } else {
-            auth = std::make_unique<AuthProvider>(*ctx.preferences);
-            test::await(auth->loadToken());
-        }
+        std::unique_ptr<AuthProvider> auth = signedIn ? ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")) : ctx.restored();
         stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
         nav = new Navigator([](const QString &) { return new QWidget; });
         screen = new PersonListScreen(*stores);

@@ -94,18 +94,11 @@ protected:
         }
         test::dropCache();
         test::session().setToken(std::nullopt);
-        test::dropCache();
     }
 
     void open(bool signedIn = true, int width = 1280)
     {
-        std::unique_ptr<AuthProvider> auth;
-        if (signedIn) {
-            auth = ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok"));
-        } else {
-            auth = std::make_unique<AuthProvider>(*ctx.preferences);
-            test::await(auth->loadToken());
-        }
+        std::unique_ptr<AuthProvider> auth = signedIn ? ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")) : ctx.restored();
         stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
         nav = new Navigator([](const QString &) { return new QWidget; });
         nav->push(new QLabel(QStringLiteral("today")));
