@@ -4,8 +4,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libqt6opengl6-dev libxkbcommon-dev qt6-httpserver-dev qt6-svg-dev
-  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+  qt6-base-dev libqt6opengl6-dev libxkbcommon-dev qt6-httpserver-dev
+  qt6-translations-l10n
   qcoro-qt6-dev qtkeychain-qt6-dev
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
