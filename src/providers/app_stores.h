@@ -6,6 +6,7 @@
 
 class AiSummaryProvider;
 class AuthProvider;
+class AvatarProvider;
 class BudgetProvider;
 class OnboardingProvider;
 class PersonProvider;
@@ -13,6 +14,7 @@ class Preferences;
 class ReminderProvider;
 class TaskProvider;
 class TransactionProvider;
+class UpdateProvider;
 
 // The shared stores every screen reads, one each for the process. The signed-in
 // state is made by start-up; the others on their first lookup.
@@ -31,6 +33,8 @@ public:
     OnboardingProvider &onboarding();
     ReminderProvider &reminders() const { return *_reminders; }
     AiSummaryProvider &summaries();
+    UpdateProvider &updates();
+    AvatarProvider &avatars();
 
 Q_SIGNALS:
     // A store was made (start-up wires the task store to the reminder services).
@@ -46,4 +50,6 @@ private:
     std::unique_ptr<OnboardingProvider> _onboarding;
     std::unique_ptr<ReminderProvider> _reminders;
     std::unique_ptr<AiSummaryProvider> _summaries;
+    std::unique_ptr<UpdateProvider> _updates;
+    std::unique_ptr<AvatarProvider> _avatars;
 };
