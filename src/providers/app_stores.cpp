@@ -7,6 +7,7 @@
 #include "providers/onboarding_provider.h"
 #include "providers/person_provider.h"
 #include "providers/reminder_provider.h"
+#include "providers/reminder_settings.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
 #include "providers/update_provider.h"
@@ -63,6 +64,13 @@ AiSummaryProvider &AppStores::summaries()
     if (!_summaries)
         _summaries = std::make_unique<AiSummaryProvider>();
     return *_summaries;
+}
+
+ReminderSettings &AppStores::reminderSettings()
+{
+    if (!_reminderSettings)
+        _reminderSettings = std::make_unique<ReminderSettings>(_preferences);
+    return *_reminderSettings;
 }
 
 UpdateProvider &AppStores::updates()

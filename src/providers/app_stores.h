@@ -12,6 +12,7 @@ class OnboardingProvider;
 class PersonProvider;
 class Preferences;
 class ReminderProvider;
+class ReminderSettings;
 class TaskProvider;
 class TransactionProvider;
 class UpdateProvider;
@@ -33,6 +34,7 @@ public:
     OnboardingProvider &onboarding();
     ReminderProvider &reminders() const { return *_reminders; }
     AiSummaryProvider &summaries();
+    ReminderSettings &reminderSettings();
     UpdateProvider &updates();
     AvatarProvider &avatars();
 
@@ -50,6 +52,7 @@ private:
     std::unique_ptr<OnboardingProvider> _onboarding;
     std::unique_ptr<ReminderProvider> _reminders;
     std::unique_ptr<AiSummaryProvider> _summaries;
+    std::unique_ptr<ReminderSettings> _reminderSettings;
     std::unique_ptr<UpdateProvider> _updates;
     std::unique_ptr<AvatarProvider> _avatars;
 };
