@@ -3,13 +3,13 @@
 #include "app/auth_guard.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "providers/update_provider.h"
 #include "screens/guide/onboarding_host.h"
 #include "screens/me/login_screen.h"
 #include "screens/shell/main_screen.h"
 #include "screens/update/update_notice_dialog.h"
 #include "screens/update/update_progress_banner.h"
 #include "services/local_database.h"
-#include "services/update_service.h"
 #include "utils/detached_task.h"
 #include "widgets/keyboard_done_bar.h"
 #include "widgets/layer_stack.h"
@@ -99,7 +99,7 @@ QWidget *QuillMossApp::frame(QWidget *page)
 {
     auto *stack = new LayerStack;
     stack->addLayer(page ? page : new QWidget);
-    stack->addTopBar(new UpdateProgressBanner);
+    stack->addTopBar(new UpdateProgressBanner(_stores.updates()));
     return new KeyboardDoneBar(stack);
 }
 
@@ -137,16 +137,17 @@ void QuillMossApp::tellCacheReplaced(const QString &text)
 void QuillMossApp::checkForUpdate()
 {
     QPointer<QuillMossApp> self(this);
+    UpdateProvider *updates = &_stores.updates();
     startDetached(
-        [self]() -> QCoro::Task<void> {
+        [self, updates]() -> QCoro::Task<void> {
             try {
-                const std::optional<UpdateInfo> info = co_await UpdateService::check();
+                const std::optional<UpdateInfo> info = co_await updates->check();
                 if (!self || !info || !(info->hasUpdate() || info->isForced()))
                     co_return;
                 QWidget *context = self->_navigator->currentWidget();
                 if (!context)
                     co_return;
-                co_await showUpdateDialog(context, *info, info->isForced());
+                co_await showUpdateDialog(context, *updates, *info, info->isForced());
             } catch (...) {
                 // The update check never troubles the user.
             }

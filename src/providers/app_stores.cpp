@@ -2,12 +2,15 @@
 
 #include "providers/ai_summary_provider.h"
 #include "providers/auth_provider.h"
+#include "providers/avatar_provider.h"
 #include "providers/budget_provider.h"
 #include "providers/onboarding_provider.h"
 #include "providers/person_provider.h"
 #include "providers/reminder_provider.h"
+#include "providers/reminder_settings.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
+#include "providers/update_provider.h"
 #include "services/reminder_service.h"
 
 AppStores::AppStores(Preferences &preferences, std::unique_ptr<AuthProvider> auth, QObject *parent)
@@ -61,4 +64,25 @@ AiSummaryProvider &AppStores::summaries()
     if (!_summaries)
         _summaries = std::make_unique<AiSummaryProvider>();
     return *_summaries;
+}
+
+ReminderSettings &AppStores::reminderSettings()
+{
+    if (!_reminderSettings)
+        _reminderSettings = std::make_unique<ReminderSettings>(_preferences);
+    return *_reminderSettings;
+}
+
+UpdateProvider &AppStores::updates()
+{
+    if (!_updates)
+        _updates = std::make_unique<UpdateProvider>();
+    return *_updates;
+}
+
+AvatarProvider &AppStores::avatars()
+{
+    if (!_avatars)
+        _avatars = std::make_unique<AvatarProvider>();
+    return *_avatars;
 }

@@ -6,13 +6,16 @@
 
 class AiSummaryProvider;
 class AuthProvider;
+class AvatarProvider;
 class BudgetProvider;
 class OnboardingProvider;
 class PersonProvider;
 class Preferences;
 class ReminderProvider;
+class ReminderSettings;
 class TaskProvider;
 class TransactionProvider;
+class UpdateProvider;
 
 // The shared stores every screen reads, one each for the process. The signed-in
 // state is made by start-up; the others on their first lookup.
@@ -31,6 +34,9 @@ public:
     OnboardingProvider &onboarding();
     ReminderProvider &reminders() const { return *_reminders; }
     AiSummaryProvider &summaries();
+    ReminderSettings &reminderSettings();
+    UpdateProvider &updates();
+    AvatarProvider &avatars();
 
 Q_SIGNALS:
     // A store was made (start-up wires the task store to the reminder services).
@@ -46,4 +52,7 @@ private:
     std::unique_ptr<OnboardingProvider> _onboarding;
     std::unique_ptr<ReminderProvider> _reminders;
     std::unique_ptr<AiSummaryProvider> _summaries;
+    std::unique_ptr<ReminderSettings> _reminderSettings;
+    std::unique_ptr<UpdateProvider> _updates;
+    std::unique_ptr<AvatarProvider> _avatars;
 };

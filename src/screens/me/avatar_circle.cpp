@@ -1,6 +1,6 @@
 #include "screens/me/avatar_circle.h"
 
-#include "services/avatar_image_service.h"
+#include "providers/avatar_provider.h"
 #include "utils/colors/palette.h"
 #include "utils/detached_task.h"
 #include "widgets/theme/theme.h"
@@ -11,8 +11,9 @@
 
 namespace pal = theme::palette;
 
-AvatarCircle::AvatarCircle(int radius, int letterPx, QWidget *parent, QFont::Weight letterWeight)
-    : QWidget(parent), _radius(radius), _letterPx(letterPx), _letterWeight(letterWeight)
+AvatarCircle::AvatarCircle(AvatarProvider &avatars, int radius, int letterPx, QWidget *parent,
+                           QFont::Weight letterWeight)
+    : QWidget(parent), _avatars(avatars), _radius(radius), _letterPx(letterPx), _letterWeight(letterWeight)
 {
     setFixedSize(radius * 2, radius * 2);
 }
@@ -56,9 +57,10 @@ void AvatarCircle::setImageUrl(const std::optional<QUrl> &url)
 void AvatarCircle::load(QUrl url, quint64 sequence)
 {
     QPointer<AvatarCircle> self(this);
+    AvatarProvider *avatars = &_avatars;
     startDetached(
-        [self, url, sequence]() -> QCoro::Task<void> {
-            const std::optional<QByteArray> bytes = co_await AvatarImageService::fetch(url);
+        [self, avatars, url, sequence]() -> QCoro::Task<void> {
+            const std::optional<QByteArray> bytes = co_await avatars->fetch(url);
             if (!self || sequence != self->_sequence)
                 co_return;
             QImage image;

@@ -7,13 +7,16 @@
 
 #include <optional>
 
+class AvatarProvider;
+
 // A round avatar: the image at a URL, or a letter on a pale accent disc while
 // there is none (and when loading it fails). A newer URL wins over a load still
 // under way.
 class AvatarCircle : public QWidget {
     Q_OBJECT
 public:
-    AvatarCircle(int radius, int letterPx, QWidget *parent = nullptr, QFont::Weight letterWeight = QFont::Bold);
+    AvatarCircle(AvatarProvider &avatars, int radius, int letterPx, QWidget *parent = nullptr,
+                 QFont::Weight letterWeight = QFont::Bold);
 
     // The letter shown without an image.
     void setLetter(const QString &letter);
@@ -38,6 +41,7 @@ protected:
 private:
     void load(QUrl url, quint64 sequence);
 
+    AvatarProvider &_avatars;
     int _radius;
     int _letterPx;
     QFont::Weight _letterWeight;

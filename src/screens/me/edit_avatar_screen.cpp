@@ -2,9 +2,9 @@
 
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "providers/avatar_provider.h"
 #include "screens/me/avatar_circle.h"
 #include "screens/me/avatar_picker_native.h"
-#include "services/avatar_image_service.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/json/exceptions.h"
@@ -107,7 +107,7 @@ QWidget *EditAvatarScreen::_makeAvatar()
     const theme::EditAvatarScreenStyle &st = st::editAvatarScreen;
     auto *holder = new QWidget;
     holder->setFixedSize(st.avatarRadius * 2, st.avatarRadius * 2);
-    _avatar = new AvatarCircle(st.avatarRadius, st.avatarLetter, holder);
+    _avatar = new AvatarCircle(_stores.avatars(), st.avatarRadius, st.avatarLetter, holder);
     _avatar->setObjectName(QStringLiteral("avatarCircle"));
     const QRect badgeRect(st.avatarRadius * 2 - st.badge, st.avatarRadius * 2 - st.badge, st.badge, st.badge);
     _badge = new QToolButton(holder);
@@ -138,7 +138,7 @@ void EditAvatarScreen::rebuild()
     const QString avatar = user ? jStr(user->value(QLatin1String("avatar"))) : QString();
     // Filled from the user only while unset: after an upload the uploaded one stays.
     if (!_avatarUrl && !avatar.isEmpty())
-        _avatarUrl = AvatarImageService::urlFor(avatar);
+        _avatarUrl = _stores.avatars().urlFor(avatar);
     _avatar->setLetter(AvatarCircle::letterFor(user ? jStr(user->value(QLatin1String("username"))) : QString()));
     _avatar->setImageUrl(_avatarUrl);
 }
@@ -203,7 +203,7 @@ QCoro::Task<void> EditAvatarScreen::pickAndUpload()
         Q_EMIT uploadFinished();
         co_return;
     }
-    _avatarUrl = AvatarImageService::urlFor(*path);
+    _avatarUrl = _stores.avatars().urlFor(*path);
     _avatar->setImageUrl(_avatarUrl);
     showSnackBar(this, QStringLiteral("头像上传成功"));
     co_await auth.fetchUser();

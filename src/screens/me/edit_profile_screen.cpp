@@ -2,9 +2,9 @@
 
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "providers/avatar_provider.h"
 #include "screens/me/avatar_circle.h"
 #include "screens/me/edit_avatar_screen.h"
-#include "services/avatar_image_service.h"
 #include "utils/detached_task.h"
 #include "utils/json/json_value.h"
 #include "utils/phone_mask.h"
@@ -181,7 +181,7 @@ QWidget *EditProfileScreen::buildAvatarCard()
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kSt.avatarGap);
-    _avatar = new AvatarCircle(kSt.avatarRadius, kSt.avatarLetter, content);
+    _avatar = new AvatarCircle(_stores.avatars(), kSt.avatarRadius, kSt.avatarLetter, content);
     _avatar->setObjectName(QStringLiteral("avatarCircle"));
     row->addWidget(_avatar);
 
@@ -367,7 +367,7 @@ bool EditProfileScreen::hasPhoneChange() const
 void EditProfileScreen::refreshAvatar()
 {
     _avatar->setLetter(AvatarCircle::letterFor(textOf(_user, "username")));
-    _avatar->setImageUrl(AvatarImageService::urlFor(textOf(_user, "avatar")));
+    _avatar->setImageUrl(_stores.avatars().urlFor(textOf(_user, "avatar")));
 }
 
 void EditProfileScreen::refreshPhone()

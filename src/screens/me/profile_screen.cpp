@@ -3,6 +3,8 @@
 #include "config/app_version.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "providers/avatar_provider.h"
+#include "providers/update_provider.h"
 #include "screens/guide/onboarding_center_screen.h"
 #include "screens/me/avatar_circle.h"
 #include "screens/me/delete_account_verify_dialog.h"
@@ -11,8 +13,6 @@
 #include "screens/me/privacy_policy_screen.h"
 #include "screens/me/profile_menu_row.h"
 #include "screens/update/update_notice_dialog.h"
-#include "services/avatar_image_service.h"
-#include "services/update_service.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/device_text.h"
@@ -183,7 +183,7 @@ QHBoxLayout *ProfileScreen::_buildUserHeader(QWidget *cardBody)
     auto *header = new QHBoxLayout;
     header->setContentsMargins(st.headerPadding, st.headerPadding, st.headerPadding, st.headerPadding);
     header->setSpacing(theme::metrics::space16);
-    _avatar = new AvatarCircle(st.avatarRadius, st.avatarLetter, cardBody, QFont::DemiBold);
+    _avatar = new AvatarCircle(_stores.avatars(), st.avatarRadius, st.avatarLetter, cardBody, QFont::DemiBold);
     _avatar->setObjectName(QStringLiteral("profileAvatar"));
     header->addWidget(_avatar, 0, Qt::AlignVCenter);
     auto *names = new QVBoxLayout;
@@ -307,7 +307,7 @@ void ProfileScreen::showUser()
     const QString avatar = userText(_user, QStringLiteral("avatar")).value_or(QString());
     if (avatar != _avatarShown) {
         _avatarShown = avatar;
-        _avatar->setImageUrl(AvatarImageService::urlFor(avatar));
+        _avatar->setImageUrl(_stores.avatars().urlFor(avatar));
     }
     applyScale();
 }
@@ -429,7 +429,7 @@ QCoro::Task<void> ProfileScreen::_checkForUpdate()
 {
     const QPointer<ProfileScreen> self(this);
     try {
-        const std::optional<UpdateInfo> info = co_await UpdateService::check();
+        const std::optional<UpdateInfo> info = co_await _stores.updates().check();
         if (!self)
             co_return;
         if (!info) {
@@ -440,7 +440,7 @@ QCoro::Task<void> ProfileScreen::_checkForUpdate()
             showAppToast(this, QStringLiteral("已是最新版本 v") + appVersion, {.success = true});
             co_return;
         }
-        co_await showUpdateDialog(this, *info, info->isForced());
+        co_await showUpdateDialog(this, _stores.updates(), *info, info->isForced());
     } catch (const std::exception &e) {
         if (self)
             showAppToast(self, QStringLiteral("检查更新失败：") + AppError::from(e), {.error = true});

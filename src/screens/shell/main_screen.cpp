@@ -8,6 +8,7 @@
 #include "providers/onboarding_provider.h"
 #include "providers/person_provider.h"
 #include "providers/reminder_provider.h"
+#include "providers/reminder_settings.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
 #include "screens/me/me_page.h"
@@ -17,8 +18,6 @@
 #include "screens/shell/navigation_bar.h"
 #include "screens/shell/navigation_rail.h"
 #include "services/onboarding_scenarios.h"
-#include "services/preference_type_error.h"
-#include "services/preferences.h"
 #include "utils/detached_task.h"
 #include "utils/json/json_value.h"
 #include "widgets/theme/screen_styles.h"
@@ -45,16 +44,6 @@ QList<NavigationDestination> destinations()
             {QStringLiteral("人脉"), icons::Icon::People},
             {QStringLiteral("记账"), icons::Icon::Wallet},
             {QStringLiteral("我"), icons::Icon::Person}};
-}
-
-// A flag that is absent, or not a boolean, reads as on.
-bool flagOn(const Preferences &preferences, const QString &key)
-{
-    try {
-        return preferences.getBool(key).value_or(true);
-    } catch (const PreferenceTypeError &) {
-        return true;
-    }
 }
 
 }  // namespace
@@ -334,9 +323,9 @@ QString MainScreen::reminderText(const QJsonObject &reminder)
 
 void MainScreen::_showReminderDialog(const QList<QJsonObject> &reminders)
 {
-    const Preferences &preferences = _stores.preferences();
-    const bool notifyTask = flagOn(preferences, QStringLiteral("notify_task"));
-    const bool notifyAnniversary = flagOn(preferences, QStringLiteral("notify_anniversary"));
+    const ReminderSettings &settings = _stores.reminderSettings();
+    const bool notifyTask = settings.showsTaskReminders();
+    const bool notifyAnniversary = settings.showsAnniversaryReminders();
     ToastHost *host = ToastHost::of(this);
     for (const QJsonObject &reminder : reminders) {
         if (!(isAnniversary(reminder) ? notifyAnniversary : notifyTask))

@@ -1,7 +1,7 @@
 #include "screens/update/download_dialog.h"
 
 #include "config/app_version.h"
-#include "services/download_service.h"
+#include "providers/update_provider.h"
 #include "utils/detached_task.h"
 #include "widgets/app_toast.h"
 #include "widgets/icon_view.h"
@@ -38,10 +38,11 @@ bool supersedes(const std::optional<DownloadProgress> &shown, const DownloadProg
 
 }  // namespace
 
-DownloadDialog::DownloadDialog(QWidget *context, const UpdateInfo &info, bool forced,
+DownloadDialog::DownloadDialog(QWidget *context, UpdateProvider &updates, const UpdateInfo &info, bool forced,
                                const theme::DownloadDialogStyle &st)
     : AppDialog(context, QStringLiteral("正在更新")),
       _st(st),
+      _updates(updates),
       _url(info.urlFor().value_or(QString())),
       _latest(info.latest),
       _size(info.sizeFor()),
@@ -59,7 +60,7 @@ DownloadDialog::DownloadDialog(QWidget *context, const UpdateInfo &info, bool fo
     _buildActions(forced);
     refresh();
 
-    DownloadService::state().setDialogVisible(true);
+    _updates.setDialogVisible(true);
     QPointer<DownloadDialog> self(this);
     startDetached(
         [self]() -> QCoro::Task<void> {
@@ -154,7 +155,7 @@ DownloadDialog::~DownloadDialog()
     // Destroyed with its window without closing: the same clean-up.
     if (!_closed) {
         QObject::disconnect(_subscription);
-        DownloadService::state().setDialogVisible(false);
+        _updates.setDialogVisible(false);
     }
 }
 
@@ -176,7 +177,7 @@ QCoro::Task<void> DownloadDialog::init()
 {
     QPointer<DownloadDialog> self(this);
     const QString version = _latest;
-    const std::optional<PendingUpdate> pending = co_await DownloadService::checkPendingUpdateForVersion(version);
+    const std::optional<PendingUpdate> pending = co_await _updates.pendingUpdateFor(version);
     if (!self || self->_closed)
         co_return;
     if (pending) {
@@ -192,12 +193,11 @@ QCoro::Task<void> DownloadDialog::startDownload()
 {
     QPointer<DownloadDialog> self(this);
     const QString url = _url;
-    const QString fileName = DownloadService::fileNameFor(url);
     const QString version = _latest;
     const std::optional<qint64> size = _size;
     QString id;
     try {
-        id = co_await DownloadService::startDownload(url, fileName, version, size);
+        id = co_await _updates.startDownload(url, version, size);
     } catch (const std::exception &e) {
         qWarning().noquote() << "DownloadDialog: download did not start:" << QString::fromUtf8(e.what());
     }
@@ -214,19 +214,19 @@ QCoro::Task<void> DownloadDialog::startDownload()
 void DownloadDialog::follow(const QString &id)
 {
     QObject::disconnect(_subscription);
-    _subscription = connect(&DownloadService::state(), &DownloadState::progressPublished, this,
-                            [this, id](const DownloadProgress &progress) {
-        if (progress.id == id && !_closed)
-            showProgress(progress);
-    });
-    if (const std::optional<DownloadProgress> stored = DownloadService::getProgress(id))
+    _subscription =
+        connect(&_updates, &UpdateProvider::progressPublished, this, [this, id](const DownloadProgress &progress) {
+            if (progress.id == id && !_closed)
+                showProgress(progress);
+        });
+    if (const std::optional<DownloadProgress> stored = _updates.progress(id))
         showProgress(*stored);
 }
 
 void DownloadDialog::retry()
 {
     QObject::disconnect(_subscription);
-    DownloadService::clearCache();
+    _updates.forgetProgress();
     _progress.reset();
     refresh();
     QPointer<DownloadDialog> self(this);
@@ -248,7 +248,7 @@ QCoro::Task<void> DownloadDialog::installAndRestart()
     QString error;
     bool started = false;
     try {
-        started = co_await DownloadService::installPendingUpdateAndRestart();
+        started = co_await _updates.installAndRestart();
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
         if (error.isEmpty())
@@ -295,10 +295,10 @@ void DownloadDialog::done(int result)
     if (!_closed) {
         _closed = true;
         QObject::disconnect(_subscription);
-        DownloadService::state().setDialogVisible(false);
+        _updates.setDialogVisible(false);
         // No banner follows a download that has ended.
         if (_progress && _progress->status != DownloadStatus::downloading)
-            DownloadService::clearActive();
+            _updates.clearActive();
     }
     AppDialog::done(result);
 }
@@ -382,8 +382,8 @@ void DownloadDialog::_refreshButtons(bool completed, bool failed, bool downloadi
         _close->setEnabled(!_installing);
 }
 
-QCoro::Task<void> showDownloadDialog(QWidget *context, UpdateInfo info, bool forced)
+QCoro::Task<void> showDownloadDialog(QWidget *context, UpdateProvider &updates, UpdateInfo info, bool forced)
 {
-    auto *dialog = new DownloadDialog(context, info, forced);
+    auto *dialog = new DownloadDialog(context, updates, info, forced);
     co_await AppDialog::run(dialog);
 }

@@ -15,6 +15,7 @@ class ProgressSpinner;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class UpdateProvider;
 
 // The update prompt with a download address: it downloads the installer (or
 // reuses the one already on disk for this version), shows the progress and
@@ -24,7 +25,7 @@ class QPushButton;
 class DownloadDialog : public AppDialog {
     Q_OBJECT
 public:
-    DownloadDialog(QWidget *context, const UpdateInfo &info, bool forced,
+    DownloadDialog(QWidget *context, UpdateProvider &updates, const UpdateInfo &info, bool forced,
                    const theme::DownloadDialogStyle &st = st::downloadDialog);
     ~DownloadDialog() override;
 
@@ -62,6 +63,7 @@ private:
     bool canClose() const { return (!_forced || _handOverFailed) && !_installing; }
 
     const theme::DownloadDialogStyle &_st;
+    UpdateProvider &_updates;
     QString _url;
     QString _latest;
     std::optional<qint64> _size;
@@ -87,4 +89,4 @@ private:
 
 // Opens the download dialog for `info` (which has a download address) and
 // completes when it is closed.
-QCoro::Task<void> showDownloadDialog(QWidget *context, UpdateInfo info, bool forced);
+QCoro::Task<void> showDownloadDialog(QWidget *context, UpdateProvider &updates, UpdateInfo info, bool forced);

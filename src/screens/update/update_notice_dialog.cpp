@@ -1,8 +1,8 @@
 #include "screens/update/update_notice_dialog.h"
 
 #include "config/app_version.h"
+#include "providers/update_provider.h"
 #include "screens/update/download_dialog.h"
-#include "services/download_service.h"
 #include "utils/colors/palette.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/style_roles.h"
@@ -14,7 +14,8 @@
 
 namespace {}  // namespace
 
-UpdateNoticeDialog::UpdateNoticeDialog(QWidget *context, const UpdateInfo &info, bool forced)
+UpdateNoticeDialog::UpdateNoticeDialog(QWidget *context, const UpdateProvider &updates, const UpdateInfo &info,
+                                       bool forced)
     : AppDialog(context, forced ? QStringLiteral("需要更新") : QStringLiteral("发现新版本")), _forced(forced)
 {
     namespace pal = theme::palette;
@@ -34,7 +35,7 @@ UpdateNoticeDialog::UpdateNoticeDialog(QWidget *context, const UpdateInfo &info,
     QString warning;
     if (!info.urlFor())
         warning = QStringLiteral("暂未配置下载地址，请联系管理员获取安装包。");
-    else if (!DownloadService::canHandOver())
+    else if (!updates.canHandOver())
         warning = DownloadDialog::manualInstallText();
     if (!warning.isEmpty()) {
         body()->addSpacing(8);
@@ -64,12 +65,12 @@ void UpdateNoticeDialog::reject()
         AppDialog::reject();
 }
 
-QCoro::Task<void> showUpdateDialog(QWidget *context, UpdateInfo info, bool forced)
+QCoro::Task<void> showUpdateDialog(QWidget *context, UpdateProvider &updates, UpdateInfo info, bool forced)
 {
-    if (info.urlFor() && DownloadService::canHandOver()) {
-        co_await showDownloadDialog(context, std::move(info), forced);
+    if (info.urlFor() && updates.canHandOver()) {
+        co_await showDownloadDialog(context, updates, std::move(info), forced);
         co_return;
     }
-    auto *dialog = new UpdateNoticeDialog(context, info, forced);
+    auto *dialog = new UpdateNoticeDialog(context, updates, info, forced);
     co_await AppDialog::run(dialog);
 }

@@ -1,6 +1,6 @@
 #include "screens/update/update_progress_banner.h"
 
-#include "services/download_service.h"
+#include "providers/update_provider.h"
 #include "utils/detached_task.h"
 #include "widgets/app_toast.h"
 #include "widgets/icon_view.h"
@@ -19,8 +19,8 @@
 
 #include <algorithm>
 
-UpdateProgressBanner::UpdateProgressBanner(QWidget *parent, const theme::UpdateBannerStyle &st)
-    : QWidget(parent), _st(st)
+UpdateProgressBanner::UpdateProgressBanner(UpdateProvider &updates, QWidget *parent, const theme::UpdateBannerStyle &st)
+    : QWidget(parent), _st(st), _updates(updates)
 {
     setObjectName(QStringLiteral("UpdateProgressBanner"));
     _card = new QWidget(this);
@@ -34,11 +34,10 @@ UpdateProgressBanner::UpdateProgressBanner(QWidget *parent, const theme::UpdateB
 
     // Explicitly hidden, so that it does not appear with its parent.
     hide();
-    connect(_close, &QPushButton::clicked, this, [] { DownloadService::clearActive(); });
+    connect(_close, &QPushButton::clicked, this, [this] { _updates.clearActive(); });
     connect(_install, &QPushButton::clicked, this, &UpdateProgressBanner::install);
-    DownloadState &state = DownloadService::state();
-    connect(&state, &DownloadState::activeProgressChanged, this, &UpdateProgressBanner::refresh);
-    connect(&state, &DownloadState::dialogVisibleChanged, this, &UpdateProgressBanner::refresh);
+    connect(&_updates, &UpdateProvider::activeProgressChanged, this, &UpdateProgressBanner::refresh);
+    connect(&_updates, &UpdateProvider::dialogVisibleChanged, this, &UpdateProgressBanner::refresh);
     refresh();
 }
 
@@ -79,15 +78,15 @@ QString UpdateProgressBanner::message() const
 
 void UpdateProgressBanner::refresh()
 {
-    const DownloadState &state = DownloadService::state();
-    const std::optional<DownloadProgress> &progress = state.activeProgress();
-    const bool shown = progress && !state.dialogVisible();
+    const std::optional<DownloadProgress> &progress = _updates.activeProgress();
+    const bool shown = progress && !_updates.dialogVisible();
     if (!shown) {
         if (!isHidden())
             hide();
         return;
     }
-    const QString version = state.activeVersion() ? QStringLiteral(" v") + *state.activeVersion() : QString();
+    const std::optional<QString> &active = _updates.activeVersion();
+    const QString version = active ? QStringLiteral(" v") + *active : QString();
     switch (progress->status) {
     case DownloadStatus::downloading:
         _icon->setIcon(icons::glyph(icons::Icon::Refresh));
@@ -124,11 +123,12 @@ void UpdateProgressBanner::install()
         return;
     _installing = true;
     QPointer<UpdateProgressBanner> self(this);
+    UpdateProvider *updates = &_updates;
     startDetached(
-        [self]() -> QCoro::Task<void> {
+        [self, updates]() -> QCoro::Task<void> {
             bool started = false;
             try {
-                started = co_await DownloadService::installPendingUpdateAndRestart();
+                started = co_await updates->installAndRestart();
             } catch (...) {
                 if (self)
                     self->_installing = false;

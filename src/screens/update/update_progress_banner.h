@@ -9,6 +9,7 @@ class LinearProgress;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class UpdateProvider;
 
 // The floating card at the top of every page that follows the installer
 // download while the download dialog is closed: progress, "安装" when the
@@ -16,7 +17,8 @@ class QPushButton;
 class UpdateProgressBanner : public QWidget {
     Q_OBJECT
 public:
-    explicit UpdateProgressBanner(QWidget *parent = nullptr, const theme::UpdateBannerStyle &st = st::updateBanner);
+    explicit UpdateProgressBanner(UpdateProvider &updates, QWidget *parent = nullptr,
+                                  const theme::UpdateBannerStyle &st = st::updateBanner);
 
     QString message() const;
     QSize sizeHint() const override;
@@ -32,6 +34,7 @@ private:
     QRect cardRect() const;
 
     const theme::UpdateBannerStyle &_st;
+    UpdateProvider &_updates;
     QWidget *_card;
     IconView *_icon;
     QLabel *_message;

@@ -106,6 +106,9 @@ protected:
     std::unique_ptr<MainScreen> shell;
 };
 
+// The sign-in page as a start without a stored sign-in shows it: restored, signed out.
+class LoginShots : public ShotsFixture {};
+
 }  // namespace
 
 TEST_F(MainTabsShots, NoValgrindEachTab)
@@ -130,11 +133,6 @@ TEST_F(MainTabsShots, NoValgrindAccountPages)
         page.grab().save(dir + QStringLiteral("/%1.png").arg(QLatin1String(name)));
     };
     {
-        AuthProvider signedOut(*ctx.preferences);
-        LoginScreen login(signedOut, [] {});
-        save(login, "login");
-    }
-    {
         EditProfileScreen edit(*stores, stores->auth().user().value_or(QJsonObject{}));
         save(edit, "edit_profile");
     }
@@ -145,6 +143,18 @@ TEST_F(MainTabsShots, NoValgrindAccountPages)
     profile.show();
     test::spinUntil([&] { return !profile.isLoading(); });
     save(profile, "person_profile");
+}
+
+TEST_F(LoginShots, NoValgrindSignedOut)
+{
+    const std::unique_ptr<AuthProvider> signedOut = ctx.restored();
+    ASSERT_TRUE(signedOut->isInitialized());
+    ASSERT_FALSE(signedOut->isSignedIn());
+    LoginScreen login(*signedOut, [] {});
+    login.resize(1280, 800);
+    login.show();
+    ASSERT_TRUE(test::settleForShot());
+    save(login, QStringLiteral("login"));
 }
 
 TEST_F(MainTabsShots, NoValgrindMorePages)

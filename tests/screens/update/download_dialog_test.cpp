@@ -1,6 +1,7 @@
 #include "models/pending_update.h"
 #include "platform/linux_code_signature_verifier.h"
 #include "platform/platform.h"
+#include "providers/update_provider.h"
 #include "screens/update/download_dialog.h"
 #include "screens/update/update_notice_dialog.h"
 #include "screens/update/update_progress_banner.h"
@@ -74,7 +75,7 @@ protected:
     // Opens the prompt through its one entry and waits for the download dialog.
     DownloadDialog *open(bool forced, const QString &address = QString())
     {
-        running.emplace_back(showUpdateDialog(&window, info(address), forced));
+        running.emplace_back(showUpdateDialog(&window, updates, info(address), forced));
         test::spinUntil([&] { return (dialog = findDialog()) != nullptr; });
         return dialog;
     }
@@ -127,6 +128,7 @@ protected:
     }
 
     DevServer server;
+    UpdateProvider updates;
     QWidget window;
     QPointer<DownloadDialog> dialog;
     std::vector<QCoro::Task<void>> running;
@@ -312,7 +314,7 @@ TEST_F(DownloadDialogTest, WhereNoInstallerCanRunAForcedUpdateOnlySaysSoAndLetsT
         SCOPED_TRACE(c.what);
         c.set();
         EXPECT_FALSE(DownloadService::canHandOver());
-        running.emplace_back(showUpdateDialog(&window, info(), true));
+        running.emplace_back(showUpdateDialog(&window, updates, info(), true));
         UpdateNoticeDialog *notice = nullptr;
         ASSERT_TRUE(test::spinUntil([&] { return (notice = findNotice()) != nullptr; }));
         EXPECT_EQ(findDialog(), nullptr);
@@ -374,7 +376,7 @@ TEST_F(DownloadDialogTest, AForcedDialogCanBeClosedOnceItsHandOverFailed)
 
 TEST_F(DownloadDialogTest, BackgroundHandsOverToTheBannerAndASecondDialogFollows)
 {
-    UpdateProgressBanner banner(&window);
+    UpdateProgressBanner banner(updates, &window);
     ASSERT_TRUE(open(false));
     ASSERT_TRUE(test::spinUntil([&] { return server.app().openDownloads() == 1 && dialog->progress(); }));
     EXPECT_TRUE(banner.isHidden());
@@ -408,10 +410,11 @@ TEST_F(DownloadDialogTest, BackgroundHandsOverToTheBannerAndASecondDialogFollows
 
 TEST(UpdateProgressBannerTest, TextsOfEachState)
 {
+    UpdateProvider updates;
     QWidget window;
     window.resize(800, 600);
     window.show();
-    UpdateProgressBanner banner(&window);
+    UpdateProgressBanner banner(updates, &window);
     DownloadState &state = DownloadService::state();
     EXPECT_TRUE(banner.isHidden());
     EXPECT_EQ(banner.sizeHint().height(), 0);
@@ -468,10 +471,11 @@ TEST(UpdateProgressBannerTest, TextsOfEachState)
 
 TEST(UpdateProgressBannerTest, FloatsAtTheTopOfItsPage)
 {
+    UpdateProvider updates;
     LayerStack stack;
     auto *page = new QWidget;
     stack.addLayer(page);
-    auto *banner = new UpdateProgressBanner;
+    auto *banner = new UpdateProgressBanner(updates);
     stack.addTopBar(banner);
     stack.resize(800, 600);
     stack.show();
