@@ -1,3 +1,5 @@
+#include "widgets/theme/account_rules.h"
+
 #include "widgets/theme/account_styles.h"
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/screen_styles.h"

@@ -1,3 +1,5 @@
+#include "widgets/theme/guide_rules.h"
+
 #include "widgets/theme/style_rules.h"
 #include "widgets/theme/styles.h"
 

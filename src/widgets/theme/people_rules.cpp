@@ -1,3 +1,5 @@
+#include "widgets/theme/people_rules.h"
+
 #include "widgets/theme/list_styles.h"
 #include "widgets/theme/people_styles.h"
 #include "widgets/theme/style_rules.h"

@@ -1,3 +1,5 @@
+#include "widgets/theme/task_rules.h"
+
 #include "widgets/theme/style_rules.h"
 #include "widgets/theme/task_list_styles.h"
 

@@ -1,3 +1,5 @@
+#include "widgets/theme/today_rules.h"
+
 #include "widgets/theme/metrics.h"
 #include "widgets/theme/pomodoro_styles.h"
 #include "widgets/theme/screen_styles.h"
