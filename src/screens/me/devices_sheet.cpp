@@ -7,8 +7,8 @@
 #include "widgets/divider.h"
 #include "widgets/icon_view.h"
 #include "widgets/text_label.h"
+#include "widgets/theme/account_styles.h"
 #include "widgets/theme/icons.h"
-#include "widgets/theme/screen_styles.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/ui_context.h"
 

@@ -25,7 +25,7 @@
 #include "widgets/navigator.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/shown_text.h"
-#include "widgets/theme/screen_styles.h"
+#include "widgets/theme/account_styles.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/toast_host.h"

@@ -21,6 +21,7 @@
 #include "widgets/offline_banner.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/search_field.h"
+#include "widgets/swipe_list_style.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/list_styles.h"

@@ -2,7 +2,6 @@
 
 #include "widgets/theme/account_styles.h"
 #include "widgets/theme/metrics.h"
-#include "widgets/theme/screen_styles.h"
 #include "widgets/theme/style_rules.h"
 
 #include <utility>

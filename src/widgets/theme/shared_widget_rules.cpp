@@ -1,5 +1,9 @@
+#include "widgets/date_picker_style.h"
+#include "widgets/offline_banner_style.h"
+#include "widgets/text_form_field_style.h"
 #include "widgets/theme/style_rules.h"
-#include "widgets/theme/styles.h"
+#include "widgets/time_picker_style.h"
+#include "widgets/type_field_style.h"
 
 namespace theme::rules {
 
