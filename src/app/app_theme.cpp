@@ -1,12 +1,12 @@
 #include "app/app_theme.h"
 
-#include "widgets/theme/account_rules.h"
-#include "widgets/theme/guide_rules.h"
-#include "widgets/theme/money_rules.h"
-#include "widgets/theme/people_rules.h"
-#include "widgets/theme/task_rules.h"
+#include "screens/guide/guide_rules.h"
+#include "screens/me/account_rules.h"
+#include "screens/money/money_rules.h"
+#include "screens/people/people_rules.h"
+#include "screens/tasks/task_rules.h"
+#include "screens/today/today_rules.h"
 #include "widgets/theme/theme.h"
-#include "widgets/theme/today_rules.h"
 
 #include <QApplication>
 #include <QString>

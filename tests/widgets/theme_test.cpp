@@ -1,6 +1,6 @@
 #include "app/app_theme.h"
+#include "screens/money/money_entry_styles.h"
 #include "widgets/theme/icons.h"
-#include "widgets/theme/money_entry_styles.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 

@@ -2,6 +2,7 @@
 
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "screens/me/account_styles.h"
 #include "screens/me/avatar_circle.h"
 #include "screens/me/avatar_picker_native.h"
 #include "services/avatar_image_service.h"
@@ -14,7 +15,6 @@
 #include "widgets/navigator.h"
 #include "widgets/page_frame.h"
 #include "widgets/progress_spinner.h"
-#include "widgets/theme/account_styles.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"

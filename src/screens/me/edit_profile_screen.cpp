@@ -2,6 +2,7 @@
 
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "screens/me/account_styles.h"
 #include "screens/me/avatar_circle.h"
 #include "screens/me/edit_avatar_screen.h"
 #include "services/avatar_image_service.h"
@@ -18,7 +19,6 @@
 #include "widgets/page_frame.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/text_label.h"
-#include "widgets/theme/account_styles.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"

@@ -1,8 +1,8 @@
 #include "app/app_theme.h"
+#include "screens/me/account_styles.h"
 #include "screens/me/avatar_circle.h"
 #include "screens/me/edit_avatar_screen.h"
 #include "screens/me/edit_profile_screen.h"
-#include "widgets/theme/account_styles.h"
 #include "widgets/theme/theme.h"
 
 #include "support/account_screen_fixture.h"

@@ -1,8 +1,8 @@
-#include "widgets/theme/money_rules.h"
+#include "screens/money/money_rules.h"
 
+#include "screens/money/money_entry_styles.h"
+#include "screens/money/money_styles.h"
 #include "widgets/theme/metrics.h"
-#include "widgets/theme/money_entry_styles.h"
-#include "widgets/theme/money_styles.h"
 #include "widgets/theme/style_rules.h"
 
 #include <utility>

@@ -1,4 +1,4 @@
-#include "widgets/theme/guide_rules.h"
+#include "screens/guide/guide_rules.h"
 
 #include "screens/guide/guide_styles.h"
 #include "widgets/theme/style_rules.h"
