@@ -91,6 +91,17 @@ TEST(Theme, RoleNamesFollowTheEnum)
     EXPECT_EQ(named, names);  // and every role has a rule
 }
 
+// The theme names no area: an area's role rules come from the app, and the
+// look the widget tests install is the app's sheet itself.
+TEST(Theme, TheAreasRulesComeFromTheApp)
+{
+    const QString loginTab = QStringLiteral("[role=\"%1\"]").arg(theme::roleName(theme::Role::LoginTab));
+    EXPECT_FALSE(theme::applicationStyleSheet(QString()).contains(loginTab));
+    EXPECT_TRUE(appStyleSheet().contains(loginTab));
+    const test::AppLook look;
+    EXPECT_EQ(qApp->styleSheet(), appStyleSheet());
+}
+
 // A state change after the widget is shown re-polishes it: the sheet's rule
 // for the new state takes over.
 TEST(Theme, StyleStateSwitchesTheRule)
