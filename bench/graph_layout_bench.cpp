@@ -5,10 +5,10 @@
 // Pinned to two cores: taskset -c 0,1 graph_layout_bench
 #include "shell_window.h"
 
+#include "app/app_theme.h"
 #include "models/graph_layout.h"
 #include "models/person_graph.h"
 #include "screens/people/relation_graph_view.h"
-#include "widgets/theme/theme.h"
 
 #include <benchmark/benchmark.h>
 
@@ -242,7 +242,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    theme::apply(app);
+    applyAppTheme(app);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     bench::printSummary();

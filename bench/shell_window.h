@@ -10,6 +10,7 @@
 // under xvfb-run with QT_QPA_PLATFORM=xcb the frames go to the X server.
 #include "bench_support.h"
 
+#include "app/app_theme.h"
 #include "app/quillmoss_app.h"
 #include "config/server_config.h"
 #include "providers/app_stores.h"
@@ -22,7 +23,6 @@
 #include "services/preferences.h"
 #include "services/task_service.h"
 #include "widgets/navigator.h"
-#include "widgets/theme/theme.h"
 
 #include <benchmark/benchmark.h>
 
@@ -316,7 +316,7 @@ struct Process {
         qputenv("XDG_CONFIG_HOME", home.path().toUtf8() + "/config");
         app = std::make_unique<QApplication>(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("QuillMoss"));
-        theme::apply(*app);
+        applyAppTheme(*app);
     }
 };
 

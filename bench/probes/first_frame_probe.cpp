@@ -1,12 +1,12 @@
 // Starts like the app (or as a bare Qt window) and exits at the first painted frame.
 //   first_frame_probe bare|login|shell
 // The per-user folders come from the environment (XDG_*), set by the benchmark.
+#include "app/app_theme.h"
 #include "app/start_up.h"
 #include "platform/memory_secret_store.h"
 #include "platform/platform.h"
 #include "providers/auth_provider.h"
 #include "services/preferences.h"
-#include "widgets/theme/theme.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -48,7 +48,7 @@ int main(int argc, char **argv)
         return app.exec();
     }
 
-    theme::apply(app);
+    applyAppTheme(app);
     auto secrets = std::make_unique<MemorySecretStore>();
     if (mode == QLatin1String("shell"))
         secrets->write(AuthProvider::tokenKey, QStringLiteral("probe-token"));

@@ -1,9 +1,9 @@
+#include "app/app_theme.h"
 #include "app/quillmoss_app.h"
 #include "app/start_up.h"
 #include "config/server_config.h"
 #include "platform/single_instance.h"
 #include "services/preferences.h"
-#include "widgets/theme/theme.h"
 
 #include "app/quillmoss_application.h"
 
@@ -30,7 +30,7 @@ int main(int argc, char **argv)
     if (!instance.claim())
         return 0;
 
-    theme::apply(app);
+    applyAppTheme(app);
     ServerConfig::load();
 
     StartUp startUp(Preferences::instance());

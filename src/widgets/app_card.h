@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/app_card_style.h"
 
 #include <QWidget>
 

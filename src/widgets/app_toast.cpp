@@ -1,7 +1,7 @@
 #include "widgets/app_toast.h"
 
+#include "widgets/snack_bar_style.h"
 #include "widgets/theme/icons.h"
-#include "widgets/theme/styles.h"
 #include "widgets/toast_host.h"
 
 void showAppToast(QWidget *context, const QString &message, AppToastOptions options)

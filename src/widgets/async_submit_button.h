@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/async_submit_button_style.h"
 
 #include <QCoro/QCoroTask>
 #include <QPushButton>

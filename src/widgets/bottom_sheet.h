@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/bottom_sheet_style.h"
 #include "widgets/theme/theme.h"
 
 #include <QCoro/QCoroTask>

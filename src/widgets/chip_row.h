@@ -1,7 +1,7 @@
 #pragma once
 
+#include "widgets/chip_style.h"
 #include "widgets/input_chip.h"
-#include "widgets/theme/styles.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/app_dialog.h"
+#include "widgets/date_picker_style.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/empty_state_style.h"
 
 #include <QIcon>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "widgets/floating_action_button_style.h"
 #include "widgets/theme/icons.h"
-#include "widgets/theme/styles.h"
 
 #include <QAbstractButton>
 

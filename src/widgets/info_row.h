@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/info_row_style.h"
 
 #include <QIcon>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/chip_style.h"
 
 #include <QAbstractButton>
 #include <QIcon>

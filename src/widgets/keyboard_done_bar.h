@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/keyboard_done_bar_style.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/linear_progress_style.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/offline_banner_style.h"
 
 #include <QWidget>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/bottom_sheet.h"
+#include "widgets/option_sheet_style.h"
 #include "widgets/type_option.h"
 
 #include <QAbstractButton>

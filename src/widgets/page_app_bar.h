@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/page_app_bar_style.h"
 
 #include <QWidget>
 

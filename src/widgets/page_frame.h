@@ -1,6 +1,7 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/page_frame_style.h"
+#include "widgets/theme/text_style.h"
 
 #include <QList>
 #include <QPointer>

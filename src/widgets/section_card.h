@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/app_card.h"
+#include "widgets/section_card_style.h"
 
 #include <QIcon>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/segmented_style.h"
 
 #include <QList>
 #include <QString>

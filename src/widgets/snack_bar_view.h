@@ -1,7 +1,7 @@
 #pragma once
 
 #include "widgets/snack_bar.h"
-#include "widgets/theme/styles.h"
+#include "widgets/snack_bar_style.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/stat_box_style.h"
 
 #include <QColor>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "widgets/swipe_row_style.h"
 #include "widgets/theme/icons.h"
-#include "widgets/theme/styles.h"
 
 #include <QColor>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "widgets/swipe_list_delegate.h"
 
 #include "widgets/swipe_list_view.h"
+#include "widgets/swipe_row_style.h"
 #include "widgets/theme/theme.h"
 
 #include <QPainter>

@@ -2,7 +2,8 @@
 
 #include "widgets/pull_gesture.h"
 #include "widgets/swipe_action.h"
-#include "widgets/theme/list_styles.h"
+#include "widgets/swipe_list_style.h"
+#include "widgets/swipe_row_style.h"
 
 #include <QHash>
 #include <QListView>

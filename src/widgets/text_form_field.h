@@ -1,7 +1,7 @@
 #pragma once
 
+#include "widgets/text_form_field_style.h"
 #include "widgets/theme/icons.h"
-#include "widgets/theme/styles.h"
 
 #include <QWidget>
 

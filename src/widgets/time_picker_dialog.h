@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/app_dialog.h"
+#include "widgets/time_picker_style.h"
 
 #include <QCoro/QCoroTask>
 #include <QSpinBox>

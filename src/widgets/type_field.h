@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/type_field_style.h"
 #include "widgets/type_option.h"
 
 #include <QIcon>

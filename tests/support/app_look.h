@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/theme.h"
+#include "app/app_theme.h"
 
 #include <QApplication>
 #include <QFont>
@@ -16,7 +16,7 @@ class AppLook {
 public:
     AppLook() : _palette(QApplication::palette()), _font(QApplication::font()), _sheet(qApp->styleSheet())
     {
-        theme::apply(*qApp);
+        applyAppTheme(*qApp);
     }
     ~AppLook()
     {

@@ -1,4 +1,5 @@
 #include "screens/guide/onboarding_overlay.h"
+#include "screens/money/money_styles.h"
 #include "screens/money/time_range_selector.h"
 #include "widgets/app_card.h"
 #include "widgets/async_submit_button.h"
@@ -8,7 +9,6 @@
 #include "widgets/offline_banner.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/text_form_field.h"
-#include "widgets/theme/money_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/time_picker_dialog.h"
 #include "widgets/type_field.h"

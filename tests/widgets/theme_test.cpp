@@ -1,5 +1,6 @@
+#include "app/app_theme.h"
+#include "screens/money/money_entry_styles.h"
 #include "widgets/theme/icons.h"
-#include "widgets/theme/money_entry_styles.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 TEST(Theme, StyleSheetHasEveryTokenResolved)
 {
-    const QString css = theme::applicationStyleSheet();
+    const QString css = appStyleSheet();
     EXPECT_FALSE(css.contains(QLatin1Char('@'))) << css.toStdString();
     EXPECT_TRUE(css.contains(theme::palette::primary.css()));
     EXPECT_TRUE(css.contains(theme::palette::inputFill.css()));
@@ -29,7 +30,7 @@ TEST(Theme, StyleSheetHasEveryTokenResolved)
 
 TEST(Theme, EveryScreenRoleHasARule)
 {
-    const QString css = theme::applicationStyleSheet();
+    const QString css = appStyleSheet();
     QWidget widget;
     for (int i = 0; i <= static_cast<int>(theme::Role::DirectionButton); ++i) {
         theme::setRole(&widget, static_cast<theme::Role>(i));
@@ -41,7 +42,7 @@ TEST(Theme, EveryScreenRoleHasARule)
 
 TEST(Theme, EveryPickerAndFieldRoleHasARule)
 {
-    const QString css = theme::applicationStyleSheet();
+    const QString css = appStyleSheet();
     QWidget widget;
     for (int i = static_cast<int>(theme::Role::DatePickerMonth); i <= static_cast<int>(theme::Role::FlatCombo); ++i) {
         theme::setRole(&widget, static_cast<theme::Role>(i));
@@ -79,7 +80,7 @@ TEST(Theme, RoleNamesFollowTheEnum)
     EXPECT_EQ(theme::roleName(theme::Role::LoginTab), QStringLiteral("loginTab"));
     EXPECT_EQ(theme::roleName(theme::Role::FlatCombo), QStringLiteral("flatCombo"));
 
-    const QString css = theme::applicationStyleSheet();
+    const QString css = appStyleSheet();
     const QRegularExpression selector(QStringLiteral("\\[role=\"([^\"]*)\"\\]"));
     QSet<QString> named;
     for (auto it = selector.globalMatch(css); it.hasNext();) {
@@ -88,6 +89,17 @@ TEST(Theme, RoleNamesFollowTheEnum)
         named.insert(name);
     }
     EXPECT_EQ(named, names);  // and every role has a rule
+}
+
+// The theme names no area: an area's role rules come from the app, and the
+// look the widget tests install is the app's sheet itself.
+TEST(Theme, TheAreasRulesComeFromTheApp)
+{
+    const QString loginTab = QStringLiteral("[role=\"%1\"]").arg(theme::roleName(theme::Role::LoginTab));
+    EXPECT_FALSE(theme::applicationStyleSheet(QString()).contains(loginTab));
+    EXPECT_TRUE(appStyleSheet().contains(loginTab));
+    const test::AppLook look;
+    EXPECT_EQ(qApp->styleSheet(), appStyleSheet());
 }
 
 // A state change after the widget is shown re-polishes it: the sheet's rule

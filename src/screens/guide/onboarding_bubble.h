@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/guide/guide_styles.h"
 #include "screens/guide/onboarding_geometry.h"
 
 #include <QString>

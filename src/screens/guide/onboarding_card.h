@@ -1,7 +1,7 @@
 #pragma once
 
+#include "screens/guide/guide_styles.h"
 #include "widgets/theme/icons.h"
-#include "widgets/theme/styles.h"
 
 #include <QAbstractButton>
 

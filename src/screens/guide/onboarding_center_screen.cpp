@@ -3,6 +3,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/onboarding_provider.h"
+#include "screens/guide/guide_styles.h"
 #include "screens/guide/onboarding_card.h"
 #include "screens/guide/onboarding_identity.h"
 #include "screens/guide/onboarding_module_screen.h"
@@ -11,7 +12,7 @@
 #include "utils/signal_or_destroyed.h"
 #include "widgets/navigator.h"
 #include "widgets/page_frame.h"
-#include "widgets/theme/screen_styles.h"
+#include "widgets/page_frame_style.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 

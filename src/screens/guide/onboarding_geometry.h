@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "screens/guide/guide_styles.h"
 
 #include <QList>
 #include <QPainterPath>

@@ -1,11 +1,12 @@
 #include "screens/guide/onboarding_module_screen.h"
 
+#include "screens/guide/guide_styles.h"
 #include "screens/guide/onboarding_card.h"
 #include "screens/guide/onboarding_module.h"
 #include "utils/signal_or_destroyed.h"
 #include "widgets/navigator.h"
 #include "widgets/page_frame.h"
-#include "widgets/theme/screen_styles.h"
+#include "widgets/page_frame_style.h"
 
 #include <QLabel>
 #include <QPointer>

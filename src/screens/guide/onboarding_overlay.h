@@ -2,6 +2,7 @@
 
 #include "models/onboarding_step.h"
 #include "platform/app_timer.h"
+#include "screens/guide/guide_styles.h"
 #include "screens/guide/onboarding_geometry.h"
 
 #include <QPointer>

@@ -2,6 +2,7 @@
 
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "screens/me/account_styles.h"
 #include "utils/detached_task.h"
 #include "utils/json/json_value.h"
 #include "utils/password_strength.h"
@@ -14,7 +15,6 @@
 #include "widgets/progress_spinner.h"
 #include "widgets/text_form_field.h"
 #include "widgets/text_label.h"
-#include "widgets/theme/account_styles.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"

@@ -1,5 +1,6 @@
 #include "screens/me/devices_sheet.h"
 
+#include "screens/me/account_styles.h"
 #include "utils/detached_task.h"
 #include "utils/device_text.h"
 #include "widgets/app_toast.h"
@@ -8,7 +9,6 @@
 #include "widgets/icon_view.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
-#include "widgets/theme/screen_styles.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/ui_context.h"
 

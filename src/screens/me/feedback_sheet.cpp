@@ -1,13 +1,13 @@
 #include "screens/me/feedback_sheet.h"
 
 #include "providers/auth_provider.h"
+#include "screens/me/account_styles.h"
 #include "utils/app_error.h"
 #include "utils/json/json_value.h"
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"
 #include "widgets/chip_row.h"
 #include "widgets/text_label.h"
-#include "widgets/theme/account_styles.h"
 #include "widgets/toast_host.h"
 #include "widgets/ui_context.h"
 

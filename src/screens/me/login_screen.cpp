@@ -2,6 +2,7 @@
 
 #include "config/ui_config.h"
 #include "providers/auth_provider.h"
+#include "screens/me/account_styles.h"
 #include "utils/colors/palette.h"
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"
@@ -11,7 +12,6 @@
 #include "widgets/snack_bar.h"
 #include "widgets/text_form_field.h"
 #include "widgets/text_label.h"
-#include "widgets/theme/account_styles.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"

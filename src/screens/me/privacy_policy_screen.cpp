@@ -1,8 +1,8 @@
 #include "screens/me/privacy_policy_screen.h"
 
+#include "screens/me/account_styles.h"
 #include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/theme/account_styles.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"

@@ -1,7 +1,7 @@
 #include "screens/money/money_page_parts.h"
 
+#include "screens/money/money_styles.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/theme/money_styles.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/statement_rows.h"
-#include "widgets/theme/money_styles.h"
+#include "screens/money/money_styles.h"
 
 #include <QAbstractScrollArea>
 #include <QList>

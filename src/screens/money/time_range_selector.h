@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/date_range.h"
-#include "widgets/theme/money_styles.h"
+#include "screens/money/money_styles.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "screens/money/transaction_row_delegate.h"
 
+#include "screens/money/money_entry_styles.h"
 #include "screens/money/transaction_list_model.h"
 #include "widgets/shown_text.h"
 #include "widgets/swipe_list_view.h"
-#include "widgets/theme/money_entry_styles.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/money_styles.h"
+#include "screens/money/money_styles.h"
 
 #include <QList>
 #include <QRectF>

@@ -7,6 +7,7 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/relation_type_store.h"
+#include "screens/people/people_styles.h"
 #include "screens/people/phone_dialer.h"
 #include "screens/people/relation_type_glyph.h"
 #include "utils/app_error.h"
@@ -17,7 +18,6 @@
 #include "widgets/state_pages.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
-#include "widgets/theme/people_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/tinted_box.h"
 

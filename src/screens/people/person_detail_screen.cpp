@@ -10,6 +10,7 @@
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
 #include "screens/people/contact_editor.h"
+#include "screens/people/people_styles.h"
 #include "screens/people/person_relations_panel.h"
 #include "screens/people/phone_dialer.h"
 #include "screens/people/related_records_card.h"
@@ -27,7 +28,6 @@
 #include "widgets/tag_editor.h"
 #include "widgets/text_form_field.h"
 #include "widgets/theme/icons.h"
-#include "widgets/theme/people_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "screens/people/person_list_styles.h"
 #include "widgets/swipe_list_delegate.h"
-#include "widgets/theme/list_styles.h"
 
 #include <QFont>
 #include <QHash>

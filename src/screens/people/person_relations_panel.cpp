@@ -7,6 +7,7 @@
 #include "providers/person_provider.h"
 #include "providers/relation_type_store.h"
 #include "screens/people/people_routes.h"
+#include "screens/people/people_styles.h"
 #include "screens/people/person_detail_screen.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
@@ -19,7 +20,6 @@
 #include "widgets/text_form_field.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
-#include "widgets/theme/people_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/tinted_box.h"
 

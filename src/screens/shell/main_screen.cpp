@@ -1,6 +1,7 @@
 #include "screens/shell/main_screen.h"
 
 #include "screens/guide/onboarding_center_screen.h"
+#include "screens/shell/shell_styles.h"
 #include "screens/today/today_page.h"
 
 #include "providers/app_stores.h"
@@ -20,7 +21,6 @@
 #include "services/onboarding_scenarios.h"
 #include "utils/detached_task.h"
 #include "utils/json/json_value.h"
-#include "widgets/theme/screen_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/toast_host.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "screens/shell/navigation_destination.h"
-#include "widgets/theme/styles.h"
+#include "screens/shell/shell_styles.h"
 
 #include <QAbstractButton>
 

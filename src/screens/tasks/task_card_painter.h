@@ -1,7 +1,7 @@
 #pragma once
 
+#include "screens/tasks/task_list_styles.h"
 #include "widgets/theme/icons.h"
-#include "widgets/theme/task_list_styles.h"
 
 #include <QColor>
 #include <QFont>

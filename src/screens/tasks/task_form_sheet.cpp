@@ -15,6 +15,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"
 #include "widgets/chip_row.h"
+#include "widgets/chip_style.h"
 #include "widgets/constrained_content.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/option_sheet.h"

@@ -11,6 +11,7 @@
 #include "providers/task_provider.h"
 #include "screens/tasks/task_card_delegate.h"
 #include "screens/tasks/task_list_model.h"
+#include "screens/tasks/task_list_styles.h"
 #include "utils/detached_task.h"
 #include "widgets/app_toast.h"
 #include "widgets/confirm_dialog.h"
@@ -25,7 +26,6 @@
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/style_roles.h"
-#include "widgets/theme/task_list_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 

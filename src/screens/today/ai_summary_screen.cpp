@@ -4,6 +4,7 @@
 #include "providers/ai_summary_provider.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "screens/today/summary_styles.h"
 #include "utils/app_error.h"
 #include "utils/colors/palette.h"
 #include "utils/json/exceptions.h"
@@ -16,7 +17,6 @@
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/style_roles.h"
-#include "widgets/theme/summary_styles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 

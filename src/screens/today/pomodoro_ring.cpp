@@ -1,7 +1,7 @@
 #include "screens/today/pomodoro_ring.h"
 
+#include "screens/today/pomodoro_styles.h"
 #include "utils/colors/palette.h"
-#include "widgets/theme/pomodoro_styles.h"
 #include "widgets/theme/theme.h"
 
 #include <QPainter>

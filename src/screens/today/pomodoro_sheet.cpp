@@ -1,12 +1,12 @@
 #include "screens/today/pomodoro_sheet.h"
 
 #include "screens/today/pomodoro_ring.h"
+#include "screens/today/pomodoro_styles.h"
 #include "utils/colors/palette.h"
 #include "widgets/icon_view.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
-#include "widgets/theme/pomodoro_styles.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/toast_host.h"

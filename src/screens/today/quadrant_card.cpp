@@ -1,6 +1,7 @@
 #include "screens/today/quadrant_card.h"
 
 #include "models/task_status.h"
+#include "screens/today/today_styles.h"
 #include "utils/colors/palette.h"
 #include "utils/json/json_value.h"
 #include "widgets/elided_label.h"
@@ -9,7 +10,6 @@
 #include "widgets/swipe_list_delegate.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/theme/icons.h"
-#include "widgets/theme/screen_styles.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"

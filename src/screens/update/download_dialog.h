@@ -2,6 +2,7 @@
 
 #include "models/download_progress.h"
 #include "models/update_info.h"
+#include "screens/update/update_styles.h"
 #include "widgets/app_dialog.h"
 
 #include <QCoro/QCoroTask>

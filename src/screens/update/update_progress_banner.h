@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "screens/update/update_styles.h"
 
 #include <QWidget>
 

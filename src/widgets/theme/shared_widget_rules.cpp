@@ -1,6 +1,9 @@
-#include "widgets/theme/money_styles.h"
+#include "widgets/date_picker_style.h"
+#include "widgets/offline_banner_style.h"
+#include "widgets/text_form_field_style.h"
 #include "widgets/theme/style_rules.h"
-#include "widgets/theme/styles.h"
+#include "widgets/time_picker_style.h"
+#include "widgets/type_field_style.h"
 
 namespace theme::rules {
 
@@ -25,25 +28,6 @@ void addPickerRules(RuleList &css)
     css.add(sel("QSpinBox", Role::TimeDigit, "[focused=\"true\"]"),
             QStringLiteral("background: %1; color: %2; border-color: %3; selection-color: %2;")
                 .arg(time.focusFill.css(), time.focusText.css(), time.focusBorder.css()));
-}
-
-void addPeriodRules(RuleList &css)
-{
-    const theme::TimeRangeSelectorStyle &period = st::timeRangeSelector;
-    css.add(sel("QFrame", Role::PeriodBox),
-            QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4;")
-                .arg(period.background.css(), px(period.borderWidth), period.border.css(), px(period.radius)));
-    // A chip keeps its fill when hovered or pressed.
-    css.add(sel("QPushButton", Role::PeriodChip),
-            QStringLiteral("border: none; border-radius: %1; padding: %2 %3; background: %4; color: %5;")
-                .arg(px(period.chipRadius), px(period.chipPaddingY), px(period.chipPaddingX), period.chipFill.css(),
-                     period.chip.color.css()));
-    css.add(sel("QPushButton", Role::PeriodChip, ":disabled"),
-            QStringLiteral("background: transparent; color: %1;").arg(period.chipInactiveText.css()));
-    // The box is the field: the list sits in it without a frame of its own.
-    css.add(sel("QComboBox", Role::PeriodPresets),
-            QStringLiteral("border: none; background: transparent; min-height: 0; padding: 0 %1;")
-                .arg(px(period.presetPaddingX)));
 }
 
 void addFieldRules(RuleList &css)
@@ -75,7 +59,6 @@ QString sharedWidgetRules()
     css.add(sel("QPushButton", Role::BannerButton),
             QStringLiteral("min-height: %1; padding: 0 %2;").arg(px(banner.buttonHeight), px(banner.buttonPaddingX)));
     addPickerRules(css);
-    addPeriodRules(css);
     addFieldRules(css);
     return css.text();
 }

@@ -6,9 +6,9 @@
 #include <QString>
 
 // The application style sheet's parts. `applicationStyleSheet()` puts the
-// generic controls' rules first and then each area's role rules; a role's rules
-// live in the rule function of the area whose screens and widgets name it,
-// built from that area's style records.
+// generic controls' rules first, then the shared roles, the areas' role rules
+// it is given and the shared widgets' rules; a role's rules live in the rule
+// function of the area whose screens and widgets name it.
 namespace theme::rules {
 
 QString px(int pixels);
@@ -33,18 +33,16 @@ private:
 // Buttons and their variants, fields, lists, menus and scroll bars.
 QString controlRules();
 
-// The areas' roles. A role's selector is as specific as the generic rules'
-// pseudo-states and wins by coming later; where a widget also has a button
-// variant, its states are named as well. A widget has one role, so the areas'
-// rules never compete and their order among themselves does not matter.
-QString pageRules();  // page, card and scroll roles shared across areas
-QString peopleRules();
-QString taskRules();
-QString moneyRules();
-QString signInRules();
-QString accountRules();
-QString todayRules();
-QString guideRules();
-QString sharedWidgetRules();  // the shared widgets' pickers, fields and banner
+// Page, card and scroll roles shared across areas.
+QString pageRules();
+// The shared widgets' pickers, fields and banner.
+QString sharedWidgetRules();
+
+// Each feature area's roles are in the area (`screens/people/people_rules.h`),
+// built from that area's records; the app gathers them (`app/app_theme.h`). A
+// role's selector is as specific as the generic rules' pseudo-states and wins
+// by coming later; where a widget also has a button variant, its states are
+// named as well. A widget has one role, so the areas' rules never compete and
+// their order among themselves does not matter.
 
 }  // namespace theme::rules

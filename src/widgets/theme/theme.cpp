@@ -98,21 +98,20 @@ QString roleName(Role role)
     return names.at(static_cast<int>(role));
 }
 
-QString applicationStyleSheet()
+QString applicationStyleSheet(const QString &areaRules)
 {
     // The generic controls first: a role's rules win over them by coming later.
     using namespace rules;
-    return controlRules() + pageRules() + peopleRules() + taskRules() + moneyRules() + signInRules() + accountRules()
-        + todayRules() + guideRules() + sharedWidgetRules();
+    return controlRules() + pageRules() + areaRules + sharedWidgetRules();
 }
 
-void apply(QApplication &app)
+void apply(QApplication &app, const QString &areaRules)
 {
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
     QApplication::setFont(font(m::fontBody));
     QApplication::setPalette(applicationPalette());
-    app.setStyleSheet(applicationStyleSheet());
+    app.setStyleSheet(applicationStyleSheet(areaRules));
 }
 
 void setButtonVariant(QAbstractButton *button, ButtonVariant variant)

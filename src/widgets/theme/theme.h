@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/theme/text_style.h"
 
 #include <QFont>
 #include <QPalette>
@@ -27,10 +27,12 @@ QFont font(const TextStyle &style, qreal scale = 1.0);
 QString spacedText(const QString &plainText, int fontPixels, qreal factor);
 
 QPalette applicationPalette();
-QString applicationStyleSheet();
+// The sheet with the feature areas' role rules, which the app gathers
+// (`app/app_theme.h`): the theme knows no area.
+QString applicationStyleSheet(const QString &areaRules);
 
 // Installs the look on the application: style, font, palette and style sheet.
-void apply(QApplication &app);
+void apply(QApplication &app, const QString &areaRules);
 
 // Button looks of the style sheet (Material 3 button kinds).
 enum class ButtonVariant {

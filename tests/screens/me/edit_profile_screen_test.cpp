@@ -1,7 +1,8 @@
+#include "app/app_theme.h"
+#include "screens/me/account_styles.h"
 #include "screens/me/avatar_circle.h"
 #include "screens/me/edit_avatar_screen.h"
 #include "screens/me/edit_profile_screen.h"
-#include "widgets/theme/account_styles.h"
 #include "widgets/theme/theme.h"
 
 #include "support/account_screen_fixture.h"
@@ -310,7 +311,7 @@ TEST_F(EditProfileScreenTest, FieldsKeepTheirHeightUnderTheAppTheme)
     // The app's sheet, put back afterwards: its own field minimum must not add
     // to this page's padding.
     struct AppTheme {
-        AppTheme() { theme::apply(*qApp); }
+        AppTheme() { applyAppTheme(*qApp); }
         ~AppTheme()
         {
             qApp->setStyleSheet(sheet);

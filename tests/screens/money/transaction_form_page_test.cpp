@@ -3,6 +3,7 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/transaction_provider.h"
+#include "screens/money/money_entry_styles.h"
 #include "screens/money/transaction_form_page.h"
 #include "screens/money/transaction_form_sheet.h"
 #include "services/local_database.h"
@@ -15,7 +16,6 @@
 #include "widgets/select_field.h"
 #include "widgets/tag_editor.h"
 #include "widgets/text_form_field.h"
-#include "widgets/theme/money_entry_styles.h"
 #include "widgets/toast_host.h"
 
 #include "support/app_look.h"

@@ -1,5 +1,6 @@
 #include "screens/today/ai_summary_screen.h"
 
+#include "app/app_theme.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -34,7 +35,7 @@ protected:
     void SetUp() override
     {
         if (!qEnvironmentVariableIsEmpty("QUILLMOSS_GRAB_DIR"))
-            theme::apply(*qApp);
+            applyAppTheme(*qApp);
         Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 7), QTime(21, 15))));
         stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
         auth = &stores->auth();

@@ -1,3 +1,4 @@
+#include "app/app_theme.h"
 #include "platform/platform.h"
 #include "screens/today/pomodoro_dialog.h"
 #include "screens/today/pomodoro_sheet.h"
@@ -69,7 +70,7 @@ protected:
     void SetUp() override
     {
         if (!qEnvironmentVariableIsEmpty("QUILLMOSS_GRAB_DIR"))
-            theme::apply(*qApp);
+            applyAppTheme(*qApp);
         timers = &FakeTimerSource::install();
         window = new QWidget;
         window->resize(800, 640);

@@ -5,6 +5,7 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
+#include "screens/today/today_styles.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/task_service.h"
@@ -12,7 +13,6 @@
 #include "utils/onboarding_targets.h"
 #include "widgets/pull_gesture.h"
 #include "widgets/swipe_list_view.h"
-#include "widgets/theme/screen_styles.h"
 
 #include "support/app_look.h"
 #include "support/async_test.h"

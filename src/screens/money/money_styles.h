@@ -1,6 +1,9 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/theme/text_style.h"
+
+#include <QMargins>
+#include <QSize>
 
 // Style records of the money screens and their shared widgets.
 namespace theme {

@@ -1,5 +1,8 @@
+#include "screens/money/money_rules.h"
+
+#include "screens/money/money_entry_styles.h"
+#include "screens/money/money_styles.h"
 #include "widgets/theme/metrics.h"
-#include "widgets/theme/money_entry_styles.h"
 #include "widgets/theme/style_rules.h"
 
 #include <utility>
@@ -44,6 +47,26 @@ void addEntryRules(RuleList &css)
     }
 }
 
+// The time range selector: its box, the chips and the preset list.
+void addPeriodRules(RuleList &css)
+{
+    const theme::TimeRangeSelectorStyle &period = st::timeRangeSelector;
+    css.add(sel("QFrame", Role::PeriodBox),
+            QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4;")
+                .arg(period.background.css(), px(period.borderWidth), period.border.css(), px(period.radius)));
+    // A chip keeps its fill when hovered or pressed.
+    css.add(sel("QPushButton", Role::PeriodChip),
+            QStringLiteral("border: none; border-radius: %1; padding: %2 %3; background: %4; color: %5;")
+                .arg(px(period.chipRadius), px(period.chipPaddingY), px(period.chipPaddingX), period.chipFill.css(),
+                     period.chip.color.css()));
+    css.add(sel("QPushButton", Role::PeriodChip, ":disabled"),
+            QStringLiteral("background: transparent; color: %1;").arg(period.chipInactiveText.css()));
+    // The box is the field: the list sits in it without a frame of its own.
+    css.add(sel("QComboBox", Role::PeriodPresets),
+            QStringLiteral("border: none; background: transparent; min-height: 0; padding: 0 %1;")
+                .arg(px(period.presetPaddingX)));
+}
+
 }  // namespace
 
 QString moneyRules()
@@ -51,6 +74,7 @@ QString moneyRules()
     RuleList css;
     addStatementRules(css);
     addEntryRules(css);
+    addPeriodRules(css);
     return css.text();
 }
 

@@ -1,6 +1,7 @@
-#include "widgets/theme/account_styles.h"
+#include "screens/me/account_rules.h"
+
+#include "screens/me/account_styles.h"
 #include "widgets/theme/metrics.h"
-#include "widgets/theme/screen_styles.h"
 #include "widgets/theme/style_rules.h"
 
 #include <utility>

@@ -1,5 +1,7 @@
-#include "widgets/theme/list_styles.h"
-#include "widgets/theme/people_styles.h"
+#include "screens/people/people_rules.h"
+
+#include "screens/people/people_styles.h"
+#include "screens/people/person_list_styles.h"
 #include "widgets/theme/style_rules.h"
 
 #include <QColor>

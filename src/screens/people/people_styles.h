@@ -1,8 +1,10 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/theme/text_style.h"
 
+#include <QMargins>
 #include <QPoint>
+#include <QSize>
 
 // Style records of the people screens. Text sizes are multiplied by the
 // window's font scale where the screen scales.

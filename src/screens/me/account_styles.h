@@ -1,13 +1,18 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/app_card_style.h"
+#include "widgets/bottom_sheet_style.h"
+#include "widgets/theme/text_style.h"
 
+#include <QMargins>
 #include <QPoint>
+#include <QSize>
 
 #include <array>
 #include <climits>
 
-// Style records of the account screens: signing in, the profile and the password.
+// Style records of the account screens: signing in, the 我 tab, the profile,
+// the avatar, the password and the devices.
 // Text sizes are multiplied by the window's font scale where the screen scales.
 namespace theme {
 
@@ -174,6 +179,51 @@ struct FeedbackSheetStyle {
     int submitHeight = 48;
 };
 
+// The "我" tab: the user's card with the menu, and signing out.
+struct ProfileScreenStyle {
+    CardStyle card{.radius = metrics::radiusCard, .padding = 0};
+    int headerPadding = 20;
+    int avatarRadius = 30;
+    int avatarLetter = metrics::fontHeadline;
+    TextStyle nickname{22, QFont::Bold, palette::text};
+    TextStyle bio{13, QFont::Normal, palette::textSecondary};
+    int bioMinWidth = 40;  // the bio is elided to its width, never below this
+    int signOutMinHeight = 48;
+    int signOutRadius = 12;
+};
+
+// 修改头像: the large avatar with its camera badge, the button and the hint.
+struct EditAvatarScreenStyle {
+    int top = 32;
+    int avatarRadius = 64;
+    int avatarLetter = 48;
+    int badge = 36;  // round, radius half of it
+    int badgeIcon = 20;
+    int badgeBorder = 2;
+    int busySpinner = 18;
+    int busySpinnerStroke = 2;
+    int avatarGap = 24;
+    int chooseIcon = 18;
+    TextStyle choose{14, QFont::Medium, palette::primary};
+    int chooseGap = 8;
+    TextStyle hint{12, QFont::Normal, palette::textSecondary};
+};
+
+// 登录设备: one tile per signed-in device.
+struct DevicesSheetStyle {
+    BottomSheetStyle sheet{.titleGap = 0};  // the heading row stands under the title
+    int badge = 40;
+    int badgeIcon = 24;
+    int chipRadius = 6;
+    QMargins chipPadding{6, 1, 6, 1};
+    TextStyle heading{18, QFont::Bold, palette::text};
+    TextStyle empty{14, QFont::Normal, palette::textSecondary};
+    TextStyle title{14, QFont::DemiBold, palette::text};
+    TextStyle time{12, QFont::Normal, palette::textSecondary};
+    int headingIcon = 24;
+    int emptyIcon = 48;
+};
+
 }  // namespace theme
 
 namespace st {
@@ -183,4 +233,7 @@ inline const theme::ChangePasswordScreenStyle changePasswordScreen{};
 inline const theme::DeleteAccountVerifyDialogStyle deleteAccountVerifyDialog{};
 inline const theme::PrivacyPolicyScreenStyle privacyPolicyScreen{};
 inline const theme::FeedbackSheetStyle feedbackSheet{};
+inline const theme::ProfileScreenStyle profileScreen{};
+inline const theme::EditAvatarScreenStyle editAvatarScreen{};
+inline const theme::DevicesSheetStyle devicesSheet{};
 }  // namespace st

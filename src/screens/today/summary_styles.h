@@ -1,6 +1,8 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/theme/text_style.h"
+
+#include <QMargins>
 
 // Style records of the AI summary page. Text sizes are multiplied by the
 // window's font scale.

@@ -1,19 +1,13 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/swipe_list_style.h"
+#include "widgets/theme/text_style.h"
 
-// Style records of the painted lists (SwipeListView and its delegates).
+#include <QMargins>
+#include <QSize>
+
+// Style records of the people list: its group headers, its tiles and the tab.
 namespace theme {
-
-// The list itself; its swipe panes follow SwipeRowStyle.
-struct SwipeListStyle {
-    ColorToken background = palette::page;
-    ColorToken hover = palette::text;  // at hoverOpacity over a row
-    qreal hoverOpacity = 0.04;
-    int footerSpinner = 24;  // the paging footer's spinner
-    int footerSpinnerLine = 2;
-    int footerPadding = 16;  // around the spinner while a page loads
-};
 
 // One group header of the people list: a coloured bar, the label, the group's
 // size and a hairline to the end of the row.
@@ -74,6 +68,5 @@ struct PersonListStyle {
 }  // namespace theme
 
 namespace st {
-inline const theme::SwipeListStyle swipeList{};
 inline const theme::PersonListStyle personList{};
 }  // namespace st

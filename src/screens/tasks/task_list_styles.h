@@ -1,6 +1,8 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
+#include "widgets/theme/text_style.h"
+
+#include <QMargins>
 
 // Style records of the task screen and the painted task and money lists.
 namespace theme {

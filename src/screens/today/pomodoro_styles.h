@@ -1,7 +1,5 @@
 #pragma once
 
-#include "widgets/theme/styles.h"
-
 namespace theme {
 
 // The focus timer's sheet: the phase ring and the round controls below it.

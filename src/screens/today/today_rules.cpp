@@ -1,8 +1,10 @@
+#include "screens/today/today_rules.h"
+
+#include "screens/today/pomodoro_styles.h"
+#include "screens/today/summary_styles.h"
+#include "screens/today/today_styles.h"
 #include "widgets/theme/metrics.h"
-#include "widgets/theme/pomodoro_styles.h"
-#include "widgets/theme/screen_styles.h"
 #include "widgets/theme/style_rules.h"
-#include "widgets/theme/summary_styles.h"
 
 #include <QColor>
 

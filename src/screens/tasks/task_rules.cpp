@@ -1,5 +1,7 @@
+#include "screens/tasks/task_rules.h"
+
+#include "screens/tasks/task_list_styles.h"
 #include "widgets/theme/style_rules.h"
-#include "widgets/theme/task_list_styles.h"
 
 namespace theme::rules {
 

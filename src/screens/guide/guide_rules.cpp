@@ -1,5 +1,7 @@
+#include "screens/guide/guide_rules.h"
+
+#include "screens/guide/guide_styles.h"
 #include "widgets/theme/style_rules.h"
-#include "widgets/theme/styles.h"
 
 namespace theme::rules {
 
