@@ -33,9 +33,17 @@ void JsonRecordBinder::bind(SqliteStatement &statement, JsonReader &reader)
     if (reader.enterObject()) {
         qsizetype position = 0;
         do {
-            const JsonReader::String key = reader.readKey();
             bool lowerCaseKey = false;
-            const int c = columnOf(key, position++, lowerCaseKey);
+            int c = -1;
+            // The last row's key at this place is compared where it lies.
+            if (position < qsizetype(_shape.size()) && _shape[position].plain
+                && reader.readKeyIf(_shape[position].name)) {
+                c = _shape[position].column;
+                lowerCaseKey = _shape[position].lowerCase;
+                ++position;
+            } else {
+                c = columnOf(reader.readKey(), position++, lowerCaseKey);
+            }
             if (c < 0) {
                 if (lowerCaseKey)
                     noteCase(reader);
@@ -81,7 +89,7 @@ int JsonRecordBinder::columnOf(JsonReader::String key, qsizetype position, bool 
     });
     if (position >= qsizetype(_shape.size()))
         _shape.resize(position + 1);
-    _shape[position] = {QByteArray(name.data(), name.size()), column, lowerCaseKey};
+    _shape[position] = {QByteArray(name.data(), name.size()), column, lowerCaseKey, key.plain};
     return column;
 }
 

@@ -56,6 +56,7 @@ private:
         QByteArray name;
         int column = -1;
         bool lowerCase = false;
+        bool plain = false;  // written without escapes: it can be matched in the text
     };
     std::vector<Member> _shape;
     std::string _key;
