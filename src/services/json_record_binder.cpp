@@ -207,8 +207,10 @@ void JsonRecordBinder::bindLowerCase(SqliteStatement &statement, int c, JsonRead
         }
     }
     if (!ascii) {
-        _mixedCase = true;
         const QByteArray lower = QString::fromUtf8(buffer.data(), qsizetype(buffer.size())).toLower().toUtf8();
+        // Chinese choices have no case: only a change counts.
+        if (QByteArrayView(lower) != QByteArrayView(buffer.data(), qsizetype(buffer.size())))
+            _mixedCase = true;
         buffer.assign(lower.constData(), size_t(lower.size()));
     }
     statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
