@@ -9,6 +9,7 @@
 #include "models/record_text.h"
 #include "services/cache_schema.h"
 #include "services/local_database.h"
+#include "services/person_service.h"
 #include "utils/json/json_reader.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -322,8 +324,18 @@ void BM_DecodeAndCachePage(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeAndCachePage)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// The people service's whole share of a page of new people: the records the
-// screen shows parsed and normalised, and the cache written from the text.
+// Out of line, so that a profiler can take this part alone.
+[[gnu::noinline]] void servicePageShare(LocalDatabase &db, const QByteArray &text)
+{
+    std::optional<QList<Person>> page = PersonService::takeListReply(db, text);
+    if (!page || page->size() != kPageRows)
+        std::abort();
+    benchmark::DoNotOptimize(page);
+}
+
+// The people service's whole share of a page of new people, as it takes a
+// reply: the records the screen shows parsed and normalised, and the cache
+// written from the text.
 // `state.range(0)`: 1 with random ids like the server's, 0 with ids in order.
 void BM_ServicePage(benchmark::State &state)
 {
@@ -332,13 +344,7 @@ void BM_ServicePage(benchmark::State &state)
     int first = 0;
     QByteArray text = pageText(first, random);
     for (auto _ : state) {
-        const QJsonArray records = QJsonDocument::fromJson(text).object().value("items").toArray();
-        QList<QJsonObject> page;
-        page.reserve(records.size());
-        for (const QJsonValue &record : records)
-            page.append(normalizeEnumFields(record.toObject()));
-        cache.db.cacheJsonRecords(QStringLiteral("persons"), {text, "items", enumFieldKeys()});
-        benchmark::DoNotOptimize(page);
+        servicePageShare(cache.db, text);
         state.PauseTiming();
         cache.dropPage(first, random);
         first += kPageRows;

@@ -9,6 +9,7 @@ using CacheSchema::Table;
 JsonRecordBinder::JsonRecordBinder(const Table &table, std::span<const QLatin1StringView> lowerCaseKeys)
     : _rules(CacheSchema::writeRulesFor(table)),
       _id(table.indexOf(u"id")),
+      _lowerCaseKeys(lowerCaseKeys),
       _lower(table.columns.size(), false),
       _present(table.columns.size(), false),
       _buffers(table.columns.size())
@@ -28,13 +29,26 @@ void JsonRecordBinder::bind(SqliteStatement &statement, JsonReader &reader)
     if (reader.peek() != JsonReader::Kind::Object)
         reader.fail("has a record that is not an object");
     std::fill(_present.begin(), _present.end(), false);
+    _mixedCase = false;
     if (reader.enterObject()) {
         qsizetype position = 0;
         do {
-            const JsonReader::String key = reader.readKey();
-            const int c = columnOf(key, position++);
+            bool lowerCaseKey = false;
+            int c = -1;
+            // The last row's key at this place is compared where it lies.
+            if (position < qsizetype(_shape.size()) && _shape[position].plain
+                && reader.readKeyIf(_shape[position].name)) {
+                c = _shape[position].column;
+                lowerCaseKey = _shape[position].lowerCase;
+                ++position;
+            } else {
+                c = columnOf(reader.readKey(), position++, lowerCaseKey);
+            }
             if (c < 0) {
-                reader.skipValue();
+                if (lowerCaseKey)
+                    noteCase(reader);
+                else
+                    reader.skipValue();
                 continue;
             }
             _present[c] = true;
@@ -51,7 +65,7 @@ void JsonRecordBinder::bind(SqliteStatement &statement, JsonReader &reader)
 
 // Rows of a batch mostly share their key order: the key at each position
 // is checked against the last row's first.
-int JsonRecordBinder::columnOf(JsonReader::String key, qsizetype position)
+int JsonRecordBinder::columnOf(JsonReader::String key, qsizetype position, bool &lowerCaseKey)
 {
     QByteArrayView name = key.raw;
     if (!key.plain) {
@@ -59,8 +73,10 @@ int JsonRecordBinder::columnOf(JsonReader::String key, qsizetype position)
         JsonReader::appendText(_key, key);
         name = QByteArrayView(_key.data(), qsizetype(_key.size()));
     }
-    if (position < qsizetype(_shape.size()) && _shape[position].first == name)
-        return _shape[position].second;
+    if (position < qsizetype(_shape.size()) && _shape[position].name == name) {
+        lowerCaseKey = _shape[position].lowerCase;
+        return _shape[position].column;
+    }
     int column = -1;
     for (int c = 0; c < int(_keys.size()); ++c) {
         if (_keys[c] == name) {
@@ -68,10 +84,31 @@ int JsonRecordBinder::columnOf(JsonReader::String key, qsizetype position)
             break;
         }
     }
+    lowerCaseKey = std::any_of(_lowerCaseKeys.begin(), _lowerCaseKeys.end(), [&](QLatin1StringView lower) {
+        return QByteArrayView(lower.data(), lower.size()) == name;
+    });
     if (position >= qsizetype(_shape.size()))
         _shape.resize(position + 1);
-    _shape[position] = {QByteArray(name.data(), name.size()), column};
+    _shape[position] = {QByteArray(name.data(), name.size()), column, lowerCaseKey, key.plain};
     return column;
+}
+
+// A lower-case key without a column: only its case is looked at.
+void JsonRecordBinder::noteCase(JsonReader &reader)
+{
+    if (reader.peek() != JsonReader::Kind::String)
+        return reader.skipValue();
+    const JsonReader::String text = reader.readString();
+    if (!text.plain) {
+        _mixedCase = true;
+        return;
+    }
+    for (const char ch : text.raw) {
+        if ((ch >= 'A' && ch <= 'Z') || uchar(ch) >= 0x80) {
+            _mixedCase = true;
+            return;
+        }
+    }
 }
 
 void JsonRecordBinder::bindMissing(SqliteStatement &statement, int c)
@@ -164,11 +201,16 @@ void JsonRecordBinder::bindLowerCase(SqliteStatement &statement, int c, JsonRead
             ascii = false;
             break;
         }
-        if (ch >= 'A' && ch <= 'Z')
+        if (ch >= 'A' && ch <= 'Z') {
             ch = char(ch - 'A' + 'a');
+            _mixedCase = true;
+        }
     }
     if (!ascii) {
         const QByteArray lower = QString::fromUtf8(buffer.data(), qsizetype(buffer.size())).toLower().toUtf8();
+        // Chinese choices have no case: only a change counts.
+        if (QByteArrayView(lower) != QByteArrayView(buffer.data(), qsizetype(buffer.size())))
+            _mixedCase = true;
         buffer.assign(lower.constData(), size_t(lower.size()));
     }
     statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));

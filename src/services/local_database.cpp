@@ -168,7 +168,8 @@ struct BindingRelease {
 // elements at `skipped` (ascending positions). `written` counts the records
 // written, for the error texts; `where` names the batch in them.
 void writeRecordArray(JsonReader &reader, JsonRecordBinder &binder, SqliteStatement &statement,
-                      std::span<const qsizetype> skipped, qsizetype &written, const QString &where)
+                      std::span<const qsizetype> skipped, qsizetype &written, const QString &where,
+                      std::vector<qsizetype> *mixedCase = nullptr)
 {
     if (reader.peek() != JsonReader::Kind::Array)
         reader.fail("has no array of records");
@@ -182,6 +183,8 @@ void writeRecordArray(JsonReader &reader, JsonRecordBinder &binder, SqliteStatem
             reader.skipValue();
         } else {
             binder.bind(statement, reader);
+            if (mixedCase && binder.hadMixedCase())
+                mixedCase->push_back(position);
             try {
                 statement.execute();
             } catch (const DatabaseError &error) {
@@ -607,12 +610,14 @@ void LocalDatabase::cacheJsonRecords(const QString &table, const JsonRecords &re
     JsonRecordBinder binder(target, records.lowerCaseKeys);
     JsonReader reader(records.text);
     qsizetype r = 0;
+    if (records.mixedCase)
+        records.mixedCase->clear();
 
     SqliteConnection::Transaction transaction(db);
     // The statement points into the text and the binder's buffers: it lets go on every path.
     const BindingRelease release{statement};
     const QString where = target.tableName();
-    auto writeArray = [&] { writeRecordArray(reader, binder, statement, {}, r, where); };
+    auto writeArray = [&] { writeRecordArray(reader, binder, statement, {}, r, where, records.mixedCase); };
     try {
         if (records.arrayKey.isEmpty()) {
             writeArray();

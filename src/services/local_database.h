@@ -65,6 +65,11 @@ public:
         QByteArrayView arrayKey;  // empty: the text is the array
         // Keys whose non-empty text values are stored lower-cased.
         std::span<const QLatin1StringView> lowerCaseKeys;
+        // When given, gets the positions in the array of the records that may
+        // hold a text under those keys (a column or not) that is not in lower
+        // case; the others read the same lower-cased. Complete only when the
+        // write succeeds.
+        std::vector<qsizetype> *mixedCase = nullptr;
     };
     // Writes the records into `table` (one of the seven data tables) exactly as
     // the calls above write the same records parsed, reading the values where

@@ -14,20 +14,28 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 const QString kPersons = QStringLiteral("persons");
 
 // Every element must be an object: anything else means the reply is not what we asked for.
-QList<Person> toPersons(const QJsonArray &items)
+// Given `mixedCase` (ascending positions), only those entries are normalised: the others
+// are known to read the same.
+QList<Person> toPersons(const QJsonArray &items, const std::vector<qsizetype> *mixedCase = nullptr)
 {
     QList<Person> people;
     people.reserve(items.size());
-    for (const QJsonValue &item : items) {
+    auto next = mixedCase ? mixedCase->begin() : std::vector<qsizetype>::const_iterator();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QJsonValue item = items.at(i);
         if (!item.isObject())
             throw FormatError(QStringLiteral("a person entry is not an object"));
-        people.append(Person(normalizeEnumFields(item.toObject())));
+        const bool normalise = !mixedCase || (next != mixedCase->end() && *next == i);
+        if (normalise && mixedCase)
+            ++next;
+        people.append(Person(normalise ? normalizeEnumFields(item.toObject()) : item.toObject()));
     }
     return people;
 }
@@ -151,22 +159,32 @@ QCoro::Task<PersonPage> PersonService::fetchPersons(int page, int pageSize, std:
         // A rejection says nothing about the people: the cache stands in, as offline.
         if (!ApiClient::isSuccess(response.status))
             throw ApiFailure(response.status, AppError::httpStatus(response.status));
-        const QJsonValue body = ApiClient::parseJson(response.body);
-        const QJsonValue items = body.toObject().value(QLatin1String("items"));
-        if (body.isObject() && items.isArray()) {
-            QList<Person> people = toPersons(items.toArray());
-            try {
-                // Written from the reply's own text, normalised as the people above.
-                database().cacheJsonRecords(kPersons, {response.body, "items", enumFieldKeys()});
-            } catch (const std::exception &e) {
-                qWarning().noquote() << "PersonService.getPersons cache write error:" << e.what();
-            }
-            co_return PersonPage{std::move(people), false};
-        }
+        std::optional<QList<Person>> people = takeListReply(database(), response.body);
+        if (people)
+            co_return PersonPage{std::move(*people), false};
     } catch (const std::exception &e) {
         qWarning().noquote() << "PersonService.getPersons network error:" << e.what();
     }
     co_return PersonPage{cachedPersons(userId), true};
+}
+
+std::optional<QList<Person>> PersonService::takeListReply(LocalDatabase &cache, const QByteArray &body)
+{
+    const QJsonValue page = ApiClient::parseJson(body);
+    const QJsonValue items = page.toObject().value(QLatin1String("items"));
+    if (!page.isObject() || !items.isArray())
+        return std::nullopt;
+    // Written from the reply's own text, normalised as the people are. The write
+    // tells which people need normalising; without it, all of them are.
+    std::vector<qsizetype> mixedCase;
+    bool written = false;
+    try {
+        cache.cacheJsonRecords(kPersons, {body, "items", enumFieldKeys(), &mixedCase});
+        written = true;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "PersonService.getPersons cache write error:" << e.what();
+    }
+    return toPersons(items.toArray(), written ? &mixedCase : nullptr);
 }
 
 QCoro::Task<std::optional<Person>> PersonService::getPerson(QString id)

@@ -74,6 +74,13 @@ public:
     // The chain between two people on status 200, else none.
     QCoro::Task<std::optional<QJsonValue>> getPersonPath(QString fromId, QString toId);
 
+    // The people of a list reply's body, an object holding them under "items",
+    // normalised, and the cache written from the same text; none for a body
+    // that is no such page. A failed cache write is logged and leaves the people
+    // as they are. Text that is not JSON or an entry that is not an object throws
+    // FormatError.
+    static std::optional<QList<Person>> takeListReply(LocalDatabase &cache, const QByteArray &body);
+
     // "a, ,b" -> ["a", "b"].
     static QStringList parseTags(const QString &text);
     // One relation per unordered pair of people and relation type.

@@ -1,4 +1,5 @@
 #include "providers/auth_provider.h"
+#include "models/record_text.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/preferences.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringEncoder>
 #include <QUuid>
 
 namespace {
@@ -133,6 +135,75 @@ TEST_F(PersonServiceTest, PageTheCacheRefusesStillGivesThePeople)
     EXPECT_EQ(people.size(), 2);
     EXPECT_TRUE(rawRow("p1").isEmpty());
     EXPECT_FALSE(rawRow("c1").isEmpty());
+}
+
+// A page's people are exactly what parsing the reply and normalising every
+// entry gives, whichever entries the cache write found needing it; the
+// stored rows are lower-cased the same way.
+TEST_F(PersonServiceTest, PagePeopleAreTheParsedAndNormalisedEntries)
+{
+    const QByteArray plain = R"({"id":"a1","user_id":"u1","name":"甲","category":"friend","status":null})";
+    const QByteArray longText = QByteArray(5000, 'x');
+    const struct {
+        const char *name;
+        QByteArray entry;  // placed second of three plain entries
+        bool written;
+    } cases[] = {
+        {"capital in a column", R"({"id":"m1","user_id":"u1","name":"乙","category":"FRIEND"})", true},
+        {"capital without a column", R"({"id":"m1","user_id":"u1","name":"乙","status":"Open","type":"VIP"})", true},
+        {"escaped capital in a column", R"({"id":"m1","user_id":"u1","name":"乙","category":"\u0046riend"})", true},
+        {"escaped capital without a column", R"({"id":"m1","user_id":"u1","name":"乙","priority":"\u0048igh"})", true},
+        {"non-ASCII capital", R"({"id":"m1","user_id":"u1","name":"乙","category":"ÄRZTE","direction":"ΩMEGA"})", true},
+        {"non-ASCII capital after lower case", R"({"id":"m1","user_id":"u1","name":"乙","category":"朋友Ä"})", true},
+        {"capital escaped after non-ASCII", R"({"id":"m1","user_id":"u1","name":"乙","category":"朋友A"})", true},
+        {"non-ASCII without case", R"({"id":"m1","user_id":"u1","name":"乙","category":"朋友","status":"完成"})", true},
+        {"lone surrogates", R"({"id":"m1","user_id":"u1","name":"乙","category":"\ud800X","period":"Y\udc00"})", true},
+        {"escaped key", R"({"id":"m1","user_id":"u1","name":"乙","c\u0061tegory":"Work"})", true},
+        {"repeated key", R"({"id":"m1","user_id":"u1","name":"乙","category":"work","category":"HOME"})", true},
+        {"already lower case", R"({"id":"m1","user_id":"u1","name":"乙","category":"work","importance":"high"})", true},
+        {"empty, null and not texts",
+         R"({"id":"m1","user_id":"u1","name":"乙","category":"","status":null,"type":["A"],"period":{"K":"V"},"priority":1e3})",
+         true},
+        {"numbers and escapes",
+         R"({"id":"m1","user_id":"u1","name":"a\"b\\c\n\u00e9\ud83d\ude00","value_score":2.675,"relation_count":1e3,"x":-0,"category":"Mixed"})",
+         true},
+        {"missing fields", R"({"id":"m1","user_id":"u1","name":"乙"})", true},
+        {"long text", R"({"id":"m1","user_id":"u1","name":")" + longText + R"(","notes":")" + longText + R"(","category":"LONG"})",
+         true},
+        {"no id: nothing written", R"({"user_id":"u1","name":"乙","category":"FRIEND"})", false},
+        {"refused by the cache", R"({"id":"m1","name":"乙","category":"FRIEND"})", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::dropCache();
+        db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("db/%1.db").arg(QUuid::createUuid().toString())));
+        test::useCache(*db);
+        QByteArray second = plain, third = plain;
+        second.replace("a1", "a2");
+        third.replace("a1", "a3");
+        const QByteArray body = R"({"total":4,"items":[)" + plain + "," + c.entry + "," + second + "," + third + "]}";
+
+        const std::optional<QList<Person>> people = PersonService::takeListReply(*db, body);
+
+        const QJsonArray parsed = QJsonDocument::fromJson(body).object().value("items").toArray();
+        ASSERT_EQ(parsed.size(), 4);
+        ASSERT_TRUE(people);
+        ASSERT_EQ(people->size(), 4);
+        for (qsizetype i = 0; i < parsed.size(); ++i) {
+            const QJsonObject expected = normalizeEnumFields(parsed[i].toObject());
+            EXPECT_EQ(people->at(i).toJson(), expected) << i;
+            EXPECT_EQ(QJsonDocument(people->at(i).toJson()).toJson(), QJsonDocument(expected).toJson()) << i;
+        }
+        // Stored as UTF-8, where an unpaired surrogate becomes U+FFFD.
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        const QJsonValue category = people->at(1).toJson().value("category");
+        const QJsonValue stored = category.isString() ? QJsonValue(QString::fromUtf8(QByteArray(utf8(category.toString()))))
+                                  : category.isUndefined() ? QJsonValue(QJsonValue::Null)
+                                                           : category;
+        EXPECT_EQ(rawRow("a1").isEmpty(), !c.written);
+        if (c.written)
+            EXPECT_EQ(rawRow("m1").value("category"), stored);
+    }
 }
 
 TEST_F(PersonServiceTest, PageReadFallsBackToTheCacheWithoutAPage)

@@ -231,6 +231,18 @@ bool JsonReader::enterObject()
     return true;
 }
 
+bool JsonReader::readKeyIf(QByteArrayView name)
+{
+    skipSpace();
+    const qsizetype close = _pos + 1 + name.size();
+    if (close >= _text.size() || _text[_pos] != '"' || _text[close] != '"'
+        || std::memcmp(_text.data() + _pos + 1, name.data(), size_t(name.size())) != 0)
+        return false;
+    _pos = close + 1;
+    expect(':');
+    return true;
+}
+
 void JsonReader::readNull()
 {
     skipSpace();
@@ -619,10 +631,50 @@ void JsonReader::appendCompactValue(std::string &out)
     }
 }
 
+// Most objects come with plain keys in order, each once, and scalar values:
+// those are written as they are read. False, with `out` and the position
+// left to the caller to restore, at the first member that is not so; a
+// nested list or map is never read here, so no text is read more than twice.
+bool JsonReader::appendCompactInOrder(std::string &out)
+{
+    out.push_back('{');
+    if (enterObject()) {
+        QByteArrayView last;
+        bool first = true;
+        do {
+            const String key = readKey();
+            if (!key.plain || (!first && !bytesBefore(last, key.raw)))
+                return false;
+            const Kind kind = peek();
+            if (kind == Kind::Array || kind == Kind::Object)
+                return false;
+            if (!first)
+                out.push_back(',');
+            first = false;
+            out.push_back('"');
+            out.append(key.raw.data(), size_t(key.raw.size()));
+            out.append("\":", 2);
+            appendCompactValue(out);
+            last = key.raw;
+        } while (nextInObject());
+    }
+    out.push_back('}');
+    return true;
+}
+
 // Members are written in the order of their keys' code points, the order
 // QJsonObject keeps; of a repeated key the last value counts.
 void JsonReader::appendCompactObject(std::string &out)
 {
+    const qsizetype start = _pos;
+    const int startDepth = _depth;
+    const std::size_t written = out.size();
+    if (appendCompactInOrder(out))
+        return;
+    out.resize(written);
+    _pos = start;
+    _depth = startDepth;
+
     QVarLengthArray<Member, 16> members;
     std::string keys;  // the decoded keys that had escapes
     if (enterObject()) {

@@ -89,6 +89,11 @@ public:
         return key;
     }
 
+    // Reads the next member's key and its colon when the key is written as
+    // `name` exactly, between quotes; else reads nothing. `name` holds no
+    // quote, backslash or control character.
+    bool readKeyIf(QByteArrayView name);
+
     void readNull();
     bool readBool();
     String readString();
@@ -146,6 +151,7 @@ private:
     static void appendQuoted(std::string &out, QByteArrayView wtf8);
     void appendCompactValue(std::string &out);
     void appendCompactObject(std::string &out);
+    bool appendCompactInOrder(std::string &out);
 
     QByteArrayView _text;
     qsizetype _pos = 0;
