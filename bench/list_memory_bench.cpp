@@ -8,9 +8,8 @@
 #include "providers/task_provider.h"
 #include "screens/people/person_list_screen.h"
 #include "screens/tasks/task_screen.h"
-#include "services/local_database.h"
+#include "services/app_services.h"
 #include "services/preferences.h"
-#include "services/task_service.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,15 +68,14 @@ void BM_TwoListsOnScreen(benchmark::State &state)
     for (auto _ : state) {
         const double start = residentMegabytes();
         Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
-        LocalDatabase db(dir.filePath(QStringLiteral("quillmoss.db")));
+        AppServices services(dir.filePath(QStringLiteral("quillmoss.db")));
         {
             QList<QJsonObject> tasks;
             for (int i = 0; i < kRecords; ++i)
                 tasks << task(i);
-            db.cacheTasks(tasks);
+            services.database().cacheTasks(tasks);
         }
-        TaskService::instance().setDatabase(&db);
-        AppStores stores(preferences, std::make_unique<AuthProvider>(preferences));
+        AppStores stores(services, preferences, std::make_unique<AuthProvider>(preferences));
         QList<QJsonObject> people;
         for (int i = 0; i < kRecords; ++i)
             people << person(i);
@@ -108,7 +106,6 @@ void BM_TwoListsOnScreen(benchmark::State &state)
         state.counters["rss_shown_mb"] = shown;
         state.counters["growth_mb"] = shown - start;
         state.counters["screens_mb"] = shown - filled;
-        TaskService::instance().setDatabase(nullptr);
     }
 }
 BENCHMARK(BM_TwoListsOnScreen)->Unit(benchmark::kMillisecond)->Iterations(1);

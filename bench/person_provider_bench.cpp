@@ -37,6 +37,7 @@ struct Fixture {
     // The signed-in user the services read, as the app's sign-in sets it.
     Session session;
     std::unique_ptr<LocalDatabase> db;
+    std::unique_ptr<PersonService> persons;
 
     Fixture()
     {
@@ -58,7 +59,7 @@ struct Fixture {
                                          {"value_score", i % 10}});
         }
         db = std::make_unique<LocalDatabase>(dir.filePath(QStringLiteral("quillmoss.db")));
-        PersonService::instance().setDatabase(db.get());
+        persons = std::make_unique<PersonService>(*db);
     }
 };
 
@@ -77,7 +78,7 @@ Fixture &fixture()
 void BM_PersonPage(benchmark::State &state)
 {
     Fixture &f = fixture();
-    PersonProvider store;
+    PersonProvider store(*f.persons);
     run(store.loadPersons(f.userId, true));
     if (store.loadedPersons().isEmpty()) {
         state.SkipWithError("the first page loaded no one");
@@ -106,7 +107,7 @@ void BM_PersonPageScripted(benchmark::State &state)
         items.append(all.at(i));
     f.server.script("GET", QStringLiteral("/persons/"),
                     RestReply::json(200, QJsonDocument(QJsonObject{{"items", items}}).toJson(QJsonDocument::Compact)));
-    PersonProvider store;
+    PersonProvider store(*f.persons);
     for (auto _ : state)
         run(store.loadPersons(f.userId, true));
     f.server.clearScripts();
@@ -120,7 +121,7 @@ void BM_PersonAllPages(benchmark::State &state)
     Fixture &f = fixture();
     int pages = 0;
     for (auto _ : state) {
-        PersonProvider store;
+        PersonProvider store(*f.persons);
         run(store.loadPersons(f.userId, true));
         pages = 1;
         while (store.hasMore()) {
@@ -140,7 +141,7 @@ BENCHMARK(BM_PersonAllPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_PersonSearch(benchmark::State &state)
 {
     Fixture &f = fixture();
-    PersonProvider store;
+    PersonProvider store(*f.persons);
     const QString query = state.range(0) == 0 ? QStringLiteral("联系人1") : QStringLiteral("联系人9999");
     for (auto _ : state)
         run(store.searchPersons(query));
@@ -159,7 +160,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PersonService::instance().setDatabase(nullptr);
     g_fixture.reset();
     return 0;
 }

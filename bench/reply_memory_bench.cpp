@@ -117,9 +117,12 @@ QCoro::Task<QString> readList()
     }
 }
 
+// The service BM_TaskServiceRead reads through.
+TaskService *g_tasks = nullptr;
+
 QCoro::Task<QString> readTasks()
 {
-    const TaskList list = co_await TaskService::instance().fetchTasks(QStringLiteral("u1"));
+    const TaskList list = co_await g_tasks->fetchTasks(QStringLiteral("u1"));
     co_return QStringLiteral("%1 tasks shown").arg(list.tasks.size());
 }
 
@@ -158,10 +161,11 @@ void BM_TaskServiceRead(benchmark::State &state)
     QTemporaryDir dir;
     LocalDatabase db(dir.filePath(QStringLiteral("quillmoss.db")));
     db.cacheTasks({QJsonObject{{"id", "cached"}, {"user_id", "u1"}, {"title", "缓存的任务"}, {"is_active", 1}}});
-    TaskService::instance().setDatabase(&db);
+    TaskService tasks(db);
+    g_tasks = &tasks;
     Session session(QStringLiteral("tok"), QStringLiteral("u1"));
     measure(state, &readTasks);
-    TaskService::instance().setDatabase(nullptr);
+    g_tasks = nullptr;
 }
 
 // Arguments: body bytes, length declared (1) or not (0).

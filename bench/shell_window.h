@@ -18,10 +18,8 @@
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "screens/shell/main_screen.h"
-#include "services/local_database.h"
-#include "services/person_service.h"
+#include "services/app_services.h"
 #include "services/preferences.h"
-#include "services/task_service.h"
 #include "widgets/navigator.h"
 
 #include <benchmark/benchmark.h>
@@ -236,7 +234,7 @@ inline void printSummary()
 struct Shell {
     QTemporaryDir dir;
     std::unique_ptr<Preferences> preferences;
-    std::unique_ptr<LocalDatabase> db;
+    std::unique_ptr<AppServices> services;
     std::unique_ptr<AppStores> stores;
     std::unique_ptr<QuillMossApp> window;
     MainScreen *shell = nullptr;
@@ -250,14 +248,12 @@ struct Shell {
         // A loopback port nobody listens on: the update check fails at once.
         ServerConfig::setBaseUrl(QStringLiteral("http://127.0.0.1:9"));
         preferences = std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.json")));
-        db = std::make_unique<LocalDatabase>(dir.filePath(QStringLiteral("quillmoss.db")));
+        services = std::make_unique<AppServices>(dir.filePath(QStringLiteral("quillmoss.db")));
         QList<QJsonObject> tasks;
         for (int i = 0; i < kShellRecords; ++i)
             tasks << shellTask(i);
-        db->cacheTasks(tasks);
-        TaskService::instance().setDatabase(db.get());
-        PersonService::instance().setDatabase(db.get());
-        stores = std::make_unique<AppStores>(*preferences, std::make_unique<AuthProvider>(*preferences));
+        services->database().cacheTasks(tasks);
+        stores = std::make_unique<AppStores>(*services, *preferences, std::make_unique<AuthProvider>(*preferences));
         QList<QJsonObject> people;
         for (int i = 0; i < kShellRecords; ++i)
             people << shellPerson(i);
@@ -283,8 +279,7 @@ struct Shell {
         window.reset();
         settle();
         stores.reset();
-        TaskService::instance().setDatabase(nullptr);
-        PersonService::instance().setDatabase(nullptr);
+        services.reset();
     }
 
     Navigator &navigator() const { return *window->navigator(); }

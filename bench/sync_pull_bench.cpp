@@ -9,6 +9,7 @@
 #include "models/record_text.h"
 #include "rest_server.h"
 #include "services/api_client.h"
+#include "services/auth_service.h"
 #include "services/local_database.h"
 #include "services/session.h"
 #include "services/sync_manager.h"
@@ -245,7 +246,8 @@ void BM_EndlessPull(benchmark::State &state)
     QTemporaryDir dir;
     LocalDatabase db(dir.filePath(QStringLiteral("cache.db")));
     db.getLocallyUpdatedIds("tasks");  // opens the file
-    SyncManager::instance().setDatabase(&db);
+    AuthService auth;
+    SyncManager manager(db, auth);
     Session session(QStringLiteral("tok"), QStringLiteral("u1"));
     SyncPullResult result;
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
@@ -253,10 +255,9 @@ void BM_EndlessPull(benchmark::State &state)
         clearRefs.write("5");  // resets the peak to what is resident now
     clearRefs.close();
     const double before = bench::residentMegabytes();
-    const auto pull = [&]() -> QCoro::Task<void> { result = co_await SyncManager::instance().pullFromCloud(); };
+    const auto pull = [&]() -> QCoro::Task<void> { result = co_await manager.pullFromCloud(); };
     for (auto _ : state)
         bench::run(pull());
-    SyncManager::instance().setDatabase(nullptr);
     if (result.success || result.cutShort != SyncTables::tables())
         state.SkipWithError("the pull did not end at its limits");
     state.counters["pages"] = double(served / SyncManager::pageLimit);

@@ -6,6 +6,7 @@
 #include "platform/memory_secret_store.h"
 #include "platform/platform.h"
 #include "providers/auth_provider.h"
+#include "services/local_database.h"
 #include "services/preferences.h"
 
 #include <QApplication>
@@ -53,7 +54,7 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("shell"))
         secrets->write(AuthProvider::tokenKey, QStringLiteral("probe-token"));
     Platform::setSecretStore(std::move(secrets));
-    StartUp startUp(Preferences::instance());
+    StartUp startUp(Preferences::instance(), LocalDatabase::defaultPath());
     auto running = startUp.run();
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "app/start_up.h"
 #include "config/server_config.h"
 #include "platform/single_instance.h"
+#include "services/local_database.h"
 #include "services/preferences.h"
 
 #include "app/quillmoss_application.h"
@@ -33,7 +34,7 @@ int main(int argc, char **argv)
     applyAppTheme(app);
     ServerConfig::load();
 
-    StartUp startUp(Preferences::instance());
+    StartUp startUp(Preferences::instance(), LocalDatabase::defaultPath());
     QObject::connect(&instance, &SingleInstance::raiseRequested, &app,
                      [&startUp] { QuillMossApplication::raise(startUp.window()); });
     auto running = startUp.run();

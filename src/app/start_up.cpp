@@ -5,11 +5,9 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/task_provider.h"
+#include "services/app_services.h"
 #include "services/download_service.h"
-#include "services/local_notification_service.h"
 #include "services/pending_update_cleanup.h"
-#include "services/reminder_service.h"
-#include "services/sync_manager.h"
 #include "utils/detached_task.h"
 #include "utils/error_log.h"
 
@@ -20,18 +18,17 @@ namespace {
 
 // Every unfiltered server list of the task store rebuilds the reminder timer and
 // the desktop notifications.
-void feedRemindersFrom(TaskProvider *tasks)
+void feedReminders(AppServices &services, TaskProvider *tasks)
 {
-    QObject::connect(tasks, &TaskProvider::remindersSourceChanged, tasks, [](const QList<Task> &list) {
-        ReminderService::instance().scheduleFromTasks(list);
-        startDetached([list]() { return LocalNotificationService::instance().syncFromTasks(list); },
-                      QStringLiteral("LocalNotificationService.syncFromTasks"));
-    });
+    QObject::connect(tasks, &TaskProvider::remindersSourceChanged, tasks,
+                     [target = &services](const QList<Task> &list) { target->scheduleReminders(list); });
 }
 
 }  // namespace
 
-StartUp::StartUp(Preferences &preferences) : _preferences(preferences) {}
+StartUp::StartUp(Preferences &preferences, QString databasePath)
+    : _preferences(preferences), _databasePath(std::move(databasePath))
+{}
 
 StartUp::~StartUp() = default;
 
@@ -39,8 +36,10 @@ QCoro::Task<void> StartUp::run()
 {
     startDetached([]() { return DownloadService::init(); }, QStringLiteral("DownloadService init error"));
 
-    co_await LocalNotificationService::instance().init();
-    LocalNotificationService::instance().requestPermissions();
+    // The cache opens on its first use.
+    _services = std::make_unique<AppServices>(_databasePath);
+    AppServices *const services = _services.get();
+    co_await services->startNotifications();
 
     ErrorLog::hook();
 
@@ -53,27 +52,17 @@ QCoro::Task<void> StartUp::run()
     co_await Platform::ensureWorkingSecretStore();
 
     auto auth = std::make_unique<AuthProvider>(_preferences);
-    auth->addSignOutHook([]() -> QCoro::Task<void> {
-        ReminderService::instance().stop();
-        co_return;
-    });
-    auth->addSignOutHook([]() { return LocalNotificationService::instance().cancelAll(); });
+    auth->addSignOutHook([services]() { return services->stopReminders(); });
     AuthProvider *authPtr = auth.get();
 
-    SyncManager::instance().init(_preferences);
-    const auto startSync = [] {
-        startDetached(
-            []() -> QCoro::Task<void> {
-                const SyncResult result = co_await SyncManager::instance().sync();
-                Q_UNUSED(result)
-            },
-            QStringLiteral("sync"));
-    };
+    services->startAutoSync(_preferences);
+    const auto startSync = [services] { services->startSync(); };
 
     // The window comes up before the restore: its guard shows a spinner until the
     // signed-in state is known, so a stalled server never withholds the window.
-    _stores = std::make_unique<AppStores>(_preferences, std::move(auth));
-    QObject::connect(_stores.get(), &AppStores::taskStoreCreated, _stores.get(), &feedRemindersFrom);
+    _stores = std::make_unique<AppStores>(*services, _preferences, std::move(auth));
+    QObject::connect(_stores.get(), &AppStores::taskStoreCreated, _stores.get(),
+                     [services](TaskProvider *tasks) { feedReminders(*services, tasks); });
     _window = std::make_unique<QuillMossApp>(*_stores);
     _window->setSyncStarter(startSync);
     if (showWindow) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QString>
 
 #include <functional>
 #include <memory>
 
+class AppServices;
 class AppStores;
 class Preferences;
 class QuillMossApp;
@@ -14,11 +16,13 @@ class QuillMossApp;
 // No step can stop it: failures are logged and the window always appears.
 class StartUp {
 public:
-    explicit StartUp(Preferences &preferences);
+    // The cache lives at `databasePath` (tests keep it in their own folder).
+    StartUp(Preferences &preferences, QString databasePath);
     ~StartUp();
 
     QCoro::Task<void> run();
 
+    AppServices *services() const { return _services.get(); }
     AppStores *stores() const { return _stores.get(); }
     QuillMossApp *window() const { return _window.get(); }
 
@@ -27,6 +31,9 @@ public:
 
 private:
     Preferences &_preferences;
+    QString _databasePath;
+    // The window goes first, then the stores, then the services and their cache.
+    std::unique_ptr<AppServices> _services;
     std::unique_ptr<AppStores> _stores;
     std::unique_ptr<QuillMossApp> _window;
 };

@@ -11,13 +11,15 @@
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
 #include "providers/update_provider.h"
-#include "services/reminder_service.h"
+#include "services/app_services.h"
 
-AppStores::AppStores(Preferences &preferences, std::unique_ptr<AuthProvider> auth, QObject *parent)
+AppStores::AppStores(AppServices &services, Preferences &preferences, std::unique_ptr<AuthProvider> auth,
+                     QObject *parent)
     : QObject(parent),
+      _services(services),
       _preferences(preferences),
       _auth(std::move(auth)),
-      _reminders(std::make_unique<ReminderProvider>(ReminderService::instance()))
+      _reminders(std::make_unique<ReminderProvider>(services.reminders()))
 {}
 
 AppStores::~AppStores() = default;
@@ -25,14 +27,14 @@ AppStores::~AppStores() = default;
 PersonProvider &AppStores::persons()
 {
     if (!_persons)
-        _persons = std::make_unique<PersonProvider>();
+        _persons = std::make_unique<PersonProvider>(_services.persons());
     return *_persons;
 }
 
 TaskProvider &AppStores::tasks()
 {
     if (!_tasks) {
-        _tasks = std::make_unique<TaskProvider>();
+        _tasks = std::make_unique<TaskProvider>(_services.tasks());
         Q_EMIT taskStoreCreated(_tasks.get());
     }
     return *_tasks;
@@ -41,7 +43,7 @@ TaskProvider &AppStores::tasks()
 TransactionProvider &AppStores::transactions()
 {
     if (!_transactions)
-        _transactions = std::make_unique<TransactionProvider>();
+        _transactions = std::make_unique<TransactionProvider>(_services.transactions());
     return *_transactions;
 }
 

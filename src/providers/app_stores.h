@@ -5,6 +5,7 @@
 #include <memory>
 
 class AiSummaryProvider;
+class AppServices;
 class AuthProvider;
 class AvatarProvider;
 class BudgetProvider;
@@ -17,12 +18,15 @@ class TaskProvider;
 class TransactionProvider;
 class UpdateProvider;
 
-// The shared stores every screen reads, one each for the process. The signed-in
-// state is made by start-up; the others on their first lookup.
+// The shared stores every screen reads, one each for the process, over the
+// services they are handed. The signed-in state is made by start-up; the others
+// on their first lookup.
 class AppStores : public QObject {
     Q_OBJECT
 public:
-    AppStores(Preferences &preferences, std::unique_ptr<AuthProvider> auth, QObject *parent = nullptr);
+    // `services` outlive the stores.
+    AppStores(AppServices &services, Preferences &preferences, std::unique_ptr<AuthProvider> auth,
+              QObject *parent = nullptr);
     ~AppStores() override;
 
     Preferences &preferences() const { return _preferences; }
@@ -43,6 +47,7 @@ Q_SIGNALS:
     void taskStoreCreated(TaskProvider *tasks);
 
 private:
+    AppServices &_services;
     Preferences &_preferences;
     std::unique_ptr<AuthProvider> _auth;
     std::unique_ptr<PersonProvider> _persons;

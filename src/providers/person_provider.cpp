@@ -38,7 +38,7 @@ qsizetype indexOfId(const QList<Person> &people, const QString &id)
 
 }  // namespace
 
-PersonProvider::PersonProvider(QObject *parent) : QObject(parent), _service(PersonService::instance()) {}
+PersonProvider::PersonProvider(PersonService &service, QObject *parent) : QObject(parent), _service(service) {}
 
 QSet<QString> &PersonProvider::loadedIds()
 {

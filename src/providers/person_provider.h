@@ -26,7 +26,7 @@ class PersonService;
 class PersonProvider : public QObject {
     Q_OBJECT
 public:
-    explicit PersonProvider(QObject *parent = nullptr);
+    explicit PersonProvider(PersonService &service, QObject *parent = nullptr);
 
     // The search results while a search is active, else the loaded people.
     const QList<Person> &persons() const { return _isSearching ? _searchResults : _loadedPersons; }

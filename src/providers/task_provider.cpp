@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QtDebug>
 
-TaskProvider::TaskProvider(QObject *parent) : QObject(parent), _service(TaskService::instance()) {}
+TaskProvider::TaskProvider(TaskService &service, QObject *parent) : QObject(parent), _service(service) {}
 
 void TaskProvider::begin()
 {

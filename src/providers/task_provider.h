@@ -26,7 +26,7 @@ class TaskService;
 class TaskProvider : public QObject {
     Q_OBJECT
 public:
-    explicit TaskProvider(QObject *parent = nullptr);
+    explicit TaskProvider(TaskService &service, QObject *parent = nullptr);
 
     const QList<Task> &tasks() const { return _tasks; }
     bool isLoading() const { return _isLoading; }

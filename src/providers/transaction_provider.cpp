@@ -18,7 +18,9 @@ bool isRecord(const QJsonValue &value)
 
 }  // namespace
 
-TransactionProvider::TransactionProvider(QObject *parent) : QObject(parent), _service(TransactionService::instance()) {}
+TransactionProvider::TransactionProvider(TransactionService &service, QObject *parent)
+    : QObject(parent), _service(service)
+{}
 
 void TransactionProvider::setLoading(bool loading)
 {
@@ -228,8 +230,7 @@ QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, 
     const QPointer<TransactionProvider> self(this);
     QJsonValue result;
     try {
-        auto reply = co_await _service.createAccount(name, accountType, initialBalance, personId,
-                                                                           initialDate);
+        auto reply = co_await _service.createAccount(name, accountType, initialBalance, personId, initialDate);
         result = std::move(reply);
     } catch (const std::exception &e) {
         qWarning().noquote() << "TransactionProvider: create account error:" << e.what();

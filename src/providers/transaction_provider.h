@@ -26,7 +26,7 @@ class TransactionService;
 class TransactionProvider : public QObject {
     Q_OBJECT
 public:
-    explicit TransactionProvider(QObject *parent = nullptr);
+    explicit TransactionProvider(TransactionService &service, QObject *parent = nullptr);
 
     const QList<Transaction> &transactions() const { return _transactions; }
     const QList<TransactionCategory> &categories() const { return _categories; }

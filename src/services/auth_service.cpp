@@ -7,12 +7,6 @@
 #include "utils/app_error.h"
 #include "utils/json/exceptions.h"
 
-AuthService &AuthService::instance()
-{
-    static AuthService service;
-    return service;
-}
-
 QCoro::Task<std::optional<QJsonObject>> AuthService::registerDevice(QString deviceId, QString deviceName, int timeoutMs)
 {
     const QJsonObject body{{"device_id", deviceId}, {"device_type", "windows"}, {"device_name", deviceName}};

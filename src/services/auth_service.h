@@ -16,8 +16,6 @@
 // Holds no state: whoever sends these requests keeps one.
 class AuthService {
 public:
-    static AuthService &instance();
-
     // The 200 reply as an object, none for any other status. Transport failures, a
     // time-out (timeoutMs > 0) and a 200 reply that is not an object throw.
     QCoro::Task<std::optional<QJsonObject>> registerDevice(QString deviceId, QString deviceName, int timeoutMs = 0);

@@ -478,12 +478,6 @@ void carryFlaggedRows(SqliteConnection &db, const QString &path, LocalDatabase::
 
 LocalDatabase::LocalDatabase(QString path) : _path(std::move(path)) {}
 
-LocalDatabase &LocalDatabase::instance()
-{
-    static LocalDatabase database;
-    return database;
-}
-
 QString LocalDatabase::defaultPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)

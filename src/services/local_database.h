@@ -30,12 +30,10 @@ struct Table;
 // its place with the flagged rows that could still be read from it.
 class LocalDatabase {
 public:
-    explicit LocalDatabase(QString path = defaultPath());
+    explicit LocalDatabase(QString path);
     LocalDatabase(const LocalDatabase &) = delete;
     LocalDatabase &operator=(const LocalDatabase &) = delete;
 
-    // The process-wide cache at defaultPath().
-    static LocalDatabase &instance();
     // <per-user app data>/databases/quillmoss.db
     static QString defaultPath();
 

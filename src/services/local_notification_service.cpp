@@ -20,12 +20,6 @@ std::optional<QDateTime> reminderInstant(const QString &text)
 
 }  // namespace
 
-LocalNotificationService &LocalNotificationService::instance()
-{
-    static LocalNotificationService service;
-    return service;
-}
-
 LocalNotificationService::LocalNotificationService(QObject *parent) : QObject(parent)
 {
     _timer.setSingleShot(true);

@@ -29,12 +29,9 @@ struct ScheduledNotification {
 class LocalNotificationService : public QObject {
     Q_OBJECT
 public:
-    // The process's instance.
-    static LocalNotificationService &instance();
-    // Tests make their own.
     explicit LocalNotificationService(QObject *parent = nullptr);
 
-    // Once per process; later calls do nothing, even after a failed first one.
+    // Once; later calls do nothing, even after a failed first one.
     QCoro::Task<void> init();
     // Nothing to ask for on this platform.
     void requestPermissions() {}

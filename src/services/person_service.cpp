@@ -110,17 +110,6 @@ std::optional<QJsonObject> wholeRow(const std::optional<QJsonObject> &current, c
 
 }  // namespace
 
-PersonService &PersonService::instance()
-{
-    static PersonService service;
-    return service;
-}
-
-LocalDatabase &PersonService::database()
-{
-    return _database ? *_database : LocalDatabase::instance();
-}
-
 QList<Person> PersonService::cachedPersons(const std::optional<QString> &userId)
 {
     try {

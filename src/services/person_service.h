@@ -21,12 +21,12 @@ class LocalDatabase;
 // cache kept in step with them. Requests carry the signed-in session's token.
 class PersonService {
 public:
-    static PersonService &instance();
+    explicit PersonService(LocalDatabase &database) : _database(database) {}
+    PersonService(const PersonService &) = delete;
+    PersonService &operator=(const PersonService &) = delete;
 
-    // Tests point the service at a cache of their own; null restores the singleton's.
-    void setDatabase(LocalDatabase *database) { _database = database; }
     // The cache the service keeps in step with the server.
-    LocalDatabase &database();
+    LocalDatabase &database() const { return _database; }
 
     // One page of people. The user's cached people (all of them) when the server
     // cannot be reached, rejects the request or answers something that is not a
@@ -89,8 +89,7 @@ public:
 private:
     // The signed-in session's token.
     static const std::optional<QString> &token() { return Session::current().token(); }
-    PersonService() = default;
     QList<Person> cachedPersons(const std::optional<QString> &userId);
 
-    LocalDatabase *_database = nullptr;
+    LocalDatabase &_database;
 };

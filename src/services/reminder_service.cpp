@@ -14,12 +14,6 @@
 #include <algorithm>
 #include <limits>
 
-ReminderService &ReminderService::instance()
-{
-    static ReminderService service;
-    return service;
-}
-
 ReminderService::ReminderService(QObject *parent) : QObject(parent)
 {
     _timer.setSingleShot(true);

@@ -24,9 +24,6 @@ class ReminderService : public QObject {
 public:
     using RemindersCallback = std::function<void(const QList<QJsonObject> &reminders)>;
 
-    // The process's instance.
-    static ReminderService &instance();
-    // Tests make their own.
     explicit ReminderService(QObject *parent = nullptr);
 
     // Receives each batch of new reminders (the server's maps, unchanged). Without

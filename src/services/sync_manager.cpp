@@ -61,15 +61,11 @@ std::optional<int> countField(const QJsonObject &reply, const QString &key)
 
 }  // namespace
 
-SyncManager &SyncManager::instance()
-{
-    static SyncManager manager;
-    return manager;
-}
+SyncManager::SyncManager(LocalDatabase &database, AuthService &auth) : _database(database), _auth(auth) {}
 
-LocalDatabase &SyncManager::database()
+SyncManager::~SyncManager()
 {
-    return _database ? *_database : LocalDatabase::instance();
+    QObject::disconnect(_connectivityConnection);
 }
 
 void SyncManager::init(Preferences &preferences)
@@ -78,9 +74,9 @@ void SyncManager::init(Preferences &preferences)
     QObject::disconnect(_connectivityConnection);
     Connectivity &connectivity = Platform::connectivity();
     _connectivityConnection =
-        QObject::connect(&connectivity, &Connectivity::onlineChanged, &connectivity, [](bool online) {
+        QObject::connect(&connectivity, &Connectivity::onlineChanged, &connectivity, [this](bool online) {
             if (online)
-                SyncManager::instance()._triggerAutoSync();
+                _triggerAutoSync();
         });
 }
 
@@ -89,7 +85,6 @@ void SyncManager::resetForTesting()
     QObject::disconnect(_connectivityConnection);
     _connectivityConnection = {};
     _preferences = nullptr;
-    _database = nullptr;
     _status = SyncStatus::idle;
     pullLimits = defaultPullLimits;
 }
@@ -97,8 +92,8 @@ void SyncManager::resetForTesting()
 void SyncManager::_triggerAutoSync()
 {
     startDetached(
-        []() -> QCoro::Task<void> {
-            const SyncResult result = co_await SyncManager::instance().sync();
+        [this]() -> QCoro::Task<void> {
+            const SyncResult result = co_await sync();
             Q_UNUSED(result)
         },
         QStringLiteral("SyncManager auto sync"));
@@ -141,7 +136,7 @@ QCoro::Task<void> SyncManager::_registerDevice(Preferences &preferences)
         QString deviceName = getDeviceDisplayName();
         if (deviceName.isEmpty())
             deviceName = QStringLiteral("Web Browser");
-        const auto reply = co_await AuthService::instance().registerDevice(deviceId, deviceName, requestTimeoutMs);
+        const auto reply = co_await _auth.registerDevice(deviceId, deviceName, requestTimeoutMs);
         Q_UNUSED(reply)
     } catch (const std::exception &e) {
         qWarning().noquote() << "Device registration failed:" << e.what();

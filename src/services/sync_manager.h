@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QString>
 
+class AuthService;
 class LocalDatabase;
 class Preferences;
 
@@ -21,8 +22,9 @@ class Preferences;
 // one runs at a time.
 class SyncManager {
 public:
-    static SyncManager &instance();
-
+    // Device registration goes through `auth`.
+    SyncManager(LocalDatabase &database, AuthService &auth);
+    ~SyncManager();
     SyncManager(const SyncManager &) = delete;
     SyncManager &operator=(const SyncManager &) = delete;
 
@@ -40,9 +42,7 @@ public:
 
     SyncStatus status() const { return _status; }
 
-    // The cache to sync; nullptr means LocalDatabase::instance(). For tests.
-    void setDatabase(LocalDatabase *database) { _database = database; }
-    // Forgets the preferences, the injected cache, the subscription and changed limits (tests).
+    // Forgets the preferences, the subscription and changed limits (tests).
     void resetForTesting();
 
     static constexpr int pageLimit = 500;
@@ -64,9 +64,7 @@ public:
     static inline int requestTimeoutMs = 30000;
 
 private:
-    SyncManager() = default;
-
-    LocalDatabase &database();
+    LocalDatabase &database() const { return _database; }
     void _triggerAutoSync();
     QCoro::Task<void> _registerDevice(Preferences &preferences);
     // Replies read by one pull, over all its tables.
@@ -80,7 +78,8 @@ private:
     void _collectPending(const QString &userId, QJsonArray &records, QHash<QString, QList<QJsonObject>> &sent);
     void _clearSent(const QString &userId, const QHash<QString, QList<QJsonObject>> &sent);
 
-    LocalDatabase *_database = nullptr;
+    LocalDatabase &_database;
+    AuthService &_auth;
     SyncStatus _status = SyncStatus::idle;
     Preferences *_preferences = nullptr;
     QMetaObject::Connection _connectivityConnection;

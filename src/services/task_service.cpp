@@ -124,17 +124,6 @@ QJsonObject TaskChanges::toFields() const
     return fields;
 }
 
-TaskService &TaskService::instance()
-{
-    static TaskService service;
-    return service;
-}
-
-LocalDatabase &TaskService::database() const
-{
-    return _database ? *_database : LocalDatabase::instance();
-}
-
 HttpHeaders TaskService::headers() const
 {
     return ApiClient::headersFor(hasToken() ? token() : std::nullopt);

@@ -22,11 +22,11 @@ class LocalDatabase;
 // the next push. Requests carry the signed-in session's token.
 class TaskService {
 public:
-    static TaskService &instance();
+    explicit TaskService(LocalDatabase &database) : _database(database) {}
+    TaskService(const TaskService &) = delete;
+    TaskService &operator=(const TaskService &) = delete;
 
-    // Tests point the service at a cache of their own; nullptr restores the shared one.
-    void setDatabase(LocalDatabase *database) { _database = database; }
-    LocalDatabase &database() const;
+    LocalDatabase &database() const { return _database; }
 
     // The user's tasks; never fails. A reply that cannot be had or a rejection
     // falls back to the user's cached tasks (no filter applied); 401 gives [].
@@ -78,7 +78,6 @@ public:
 private:
     // The signed-in session's token.
     static const std::optional<QString> &token() { return Session::current().token(); }
-    TaskService() = default;
 
     // Writes the fields into the cached row and flags it. A task missing from
     // the cache gets a whole row from `base` overlaid with the fields. Throws
@@ -86,5 +85,5 @@ private:
     void writeLocally(const QString &id, const QJsonObject &fields, const std::optional<QJsonObject> &base);
     static bool hasToken() { return Session::current().hasToken(); }
 
-    LocalDatabase *_database = nullptr;
+    LocalDatabase &_database;
 };

@@ -143,17 +143,6 @@ QJsonObject TransactionChanges::toJson() const
     return body;
 }
 
-TransactionService &TransactionService::instance()
-{
-    static TransactionService service;
-    return service;
-}
-
-LocalDatabase &TransactionService::database()
-{
-    return _database ? *_database : LocalDatabase::instance();
-}
-
 QString TransactionService::fmtDate(const QDate &date)
 {
     return QStringLiteral("%1-%2-%3")

@@ -26,13 +26,9 @@ class LocalDatabase;
 // the signed-in session's token before its first wait.
 class TransactionService {
 public:
-    static TransactionService &instance();
-
+    explicit TransactionService(LocalDatabase &database) : _database(database) {}
     TransactionService(const TransactionService &) = delete;
     TransactionService &operator=(const TransactionService &) = delete;
-
-    // The cache to use; nullptr means LocalDatabase::instance(). For tests.
-    void setDatabase(LocalDatabase *database) { _database = database; }
 
     // List reads never throw. Without a token, or when the server cannot be
     // reached or sends no JSON, they answer from the cache; a rejected request
@@ -85,12 +81,10 @@ public:
 private:
     // The signed-in session's token.
     static const std::optional<QString> &token() { return Session::current().token(); }
-    TransactionService() = default;
-
-    LocalDatabase &database();
+    LocalDatabase &database() const { return _database; }
     QJsonObject localRecord(const TransactionFields &fields, const std::optional<QString> &userId) const;
     QJsonValue updateLocally(const QString &id, const QJsonObject &fields);
     QJsonValue deleteLocally(const QString &id);
 
-    LocalDatabase *_database = nullptr;
+    LocalDatabase &_database;
 };

@@ -5,11 +5,9 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/shell/main_screen.h"
+#include "services/app_services.h"
 #include "services/download_service.h"
-#include "services/local_database.h"
 #include "services/preferences.h"
-#include "services/reminder_service.h"
-#include "services/sync_manager.h"
 #include "widgets/navigator.h"
 #include "widgets/progress_spinner.h"
 
@@ -17,7 +15,6 @@
 #include "support/fake_timer_source.h"
 #include "support/held_reply.h"
 #include "support/settle.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +24,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 class StartUpTest : public testing::Test {
@@ -35,25 +35,30 @@ protected:
     {
         // Held replies are released by the test, never by a request's own time-out.
         AuthProvider::restoreTimeoutMs = 10 * 60 * 1000;
-        test::useCache(db);
         // The shell's real pages start loads that would outlive this test's stores.
         MainScreen::setPageFactory([](int) { return new QWidget; });
     }
     void TearDown() override
     {
-        // A sync the start-up began must end before this test's cache goes.
-        EXPECT_TRUE(test::spinUntil([] { return SyncManager::instance().status() != SyncStatus::syncing; }, 60000));
-        // The shell started the process's reminder poll.
-        ReminderService::instance().stop();
-        ReminderService::instance().onReminders = nullptr;
+        // A sync the start-up began must end before its services go.
+        for (const auto &startUp : _startUps) {
+            if (AppServices *services = startUp->services())
+                EXPECT_TRUE(test::spinUntil([&] { return services->sync().status() != SyncStatus::syncing; }, 60000));
+        }
+        _startUps.clear();
         MainScreen::setPageFactory({});
-        SyncManager::instance().resetForTesting();
         AuthProvider::restoreTimeoutMs = _restoreTimeoutMs;
+    }
+
+    // A start-up over this test's cache; it lasts until the test has ended.
+    StartUp &newStartUp()
+    {
+        return *_startUps.emplace_back(std::make_unique<StartUp>(*ctx.preferences, ctx.cachePath));
     }
 
     const int _restoreTimeoutMs = AuthProvider::restoreTimeoutMs;
     TestContext ctx;
-    LocalDatabase db{ctx.path(QStringLiteral("cache.db"))};
+    std::vector<std::unique_ptr<StartUp>> _startUps;
 };
 
 QStringList paths(const QList<RestRequest> &requests)
@@ -75,7 +80,7 @@ TEST_F(StartUpTest, RestoresTheSignInThenSyncsAndOpensTheShell)
     ctx.server.onJson("POST", "/auth/refresh", 200, QJsonObject{{"token", "tok"}});
     ctx.server.onJson("POST", "/sync/pull", 200, QJsonObject{{"records", QJsonArray{}}, {"has_more", false}});
 
-    StartUp startUp(*ctx.preferences);
+    StartUp &startUp = newStartUp();
     startUp.showWindow = false;
     test::await(startUp.run());
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("POST", "/sync/pull") == 7; }));
@@ -116,7 +121,7 @@ TEST_F(StartUpTest, TheWindowComesUpWhileTheServerHoldsTheRestore)
     ctx.server.on("POST", "/auth/devices/register", registration.reply());
     ctx.server.onJson("POST", "/sync/pull", 200, QJsonObject{{"records", QJsonArray{}}, {"has_more", false}});
 
-    StartUp startUp(*ctx.preferences);
+    StartUp &startUp = newStartUp();
     auto running = startUp.run();
     ASSERT_TRUE(test::spinUntil([&] { return me.waiting() == 1; }));
     ASSERT_TRUE(startUp.window());
@@ -154,7 +159,7 @@ TEST_F(StartUpTest, AStalledRestoreEndsWithinItsBoundOnTheStoredSignIn)
     ctx.server.onJson("POST", "/auth/devices/register", 200, QJsonObject{{"id", "d1"}, {"is_active", true}});
     ctx.server.onJson("POST", "/sync/pull", 200, QJsonObject{{"records", QJsonArray{}}, {"has_more", false}});
 
-    StartUp startUp(*ctx.preferences);
+    StartUp &startUp = newStartUp();
     startUp.showWindow = false;
     auto running = startUp.run();
     ASSERT_TRUE(test::spinUntil([&] { return me.waiting() == 1; }));
@@ -179,7 +184,7 @@ TEST_F(StartUpTest, AStalledRestoreEndsWithinItsBoundOnTheStoredSignIn)
 
 TEST_F(StartUpTest, WithoutASignInOpensTheSignInPageAndSendsNothing)
 {
-    StartUp startUp(*ctx.preferences);
+    StartUp &startUp = newStartUp();
     startUp.showWindow = false;
     test::await(startUp.run());
     EXPECT_TRUE(test::settle());
@@ -189,7 +194,7 @@ TEST_F(StartUpTest, WithoutASignInOpensTheSignInPageAndSendsNothing)
 
 TEST_F(StartUpTest, GuardSendsASignedOutUserToTheSignInPage)
 {
-    StartUp startUp(*ctx.preferences);
+    StartUp &startUp = newStartUp();
     startUp.showWindow = false;
     test::await(startUp.run());
     // The route the profile pages use after a sign-out.
@@ -228,7 +233,7 @@ TEST_F(StartUpTest, StalePendingUpdateIsClearedAndANewerOneStays)
         const QString folder = ctx.path(QStringLiteral("updates-") + QString::fromLatin1(c.version));
         DownloadService::setUpdateFolderForTests(folder);
         writePendingUpdate(folder, QString::fromLatin1(c.version));
-        StartUp startUp(*ctx.preferences);
+        StartUp &startUp = newStartUp();
         startUp.showWindow = false;
         test::await(startUp.run());
         EXPECT_EQ(QFile::exists(folder + "/pending-update.json"), c.kept) << c.version;

@@ -1,12 +1,12 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -56,23 +56,17 @@ class PersonProviderTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("db/quillmoss.db")));
-        test::useCache(*db);
         // Signed in unless a test signs out.
         test::session().setToken(kToken);
         QObject::connect(&store, &PersonProvider::changed, [this] { ++notifications; });
     }
-    void TearDown() override
-    {
-        test::dropCache();
-        test::session().setToken(std::nullopt);
-    }
+    void TearDown() override { test::session().setToken(std::nullopt); }
 
     void load(bool reset = true) { test::await(store.loadPersons(kUser, reset)); }
 
     TestContext ctx;
-    std::unique_ptr<LocalDatabase> db;
-    PersonProvider store;
+    LocalDatabase &db = ctx.database();
+    PersonProvider store{ctx.services().persons()};
     int notifications = 0;
 };
 
@@ -178,7 +172,7 @@ TEST_F(PersonProviderTest, ResetLoadOfflineShowsTheCachedPeopleAsOffline)
     QList<QJsonObject> cached;
     for (const QJsonValue &p : people(60, QStringLiteral("c")))
         cached.append(p.toObject());
-    db->cachePersons(cached);
+    db.cachePersons(cached);
     for (const RestReply &reply : {RestReply{.drop = true}, RestReply::json(500, R"({"detail":"boom"})")}) {
         ctx.server.on("GET", "/persons/", reply);
 
@@ -301,7 +295,8 @@ TEST_F(PersonProviderTest, AddWhoseCacheWriteFailsReportsIt)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     LocalDatabase broken(ctx.path(QStringLiteral("blocker/db/quillmoss.db")));
-    test::useCache(broken, test::CacheUsers::Persons);
+    PersonService brokenService(broken);
+    PersonProvider store(brokenService);  // this test's, over the cache that fails
     NewPerson fields;
     fields.name = QStringLiteral("新人");
 
@@ -350,7 +345,7 @@ TEST_F(PersonProviderTest, OfflineUpdateOfAnUncachedShownPersonStoresTheWholeRec
 
     // Neither list changes for a person only among the search results.
     EXPECT_FALSE(store.searchResults().first().contains(QStringLiteral("phone")));
-    const QList<QJsonObject> cached = db->getCachedPersons(kUser);
+    const QList<QJsonObject> cached = db.getCachedPersons(kUser);
     ASSERT_EQ(cached.size(), 1);
     EXPECT_EQ(cached[0]["name"], QJsonValue("人s1"));
     EXPECT_EQ(cached[0]["phone"], QJsonValue("139"));
@@ -364,7 +359,7 @@ TEST_F(PersonProviderTest, UpdateThatCannotBeKeptIsAFailure)
     EXPECT_FALSE(test::await(store.updatePerson(QStringLiteral("ghost"), std::nullopt, phone)));
 
     EXPECT_EQ(store.error(), QStringLiteral("更新失败，请稍后重试"));
-    EXPECT_TRUE(db->getPendingSync(kUser, QStringLiteral("persons")).isEmpty());
+    EXPECT_TRUE(db.getPendingSync(kUser, QStringLiteral("persons")).isEmpty());
 }
 
 TEST_F(PersonProviderTest, DeleteRemovesFromBothListsAlsoWhenOnlyCached)
@@ -380,7 +375,7 @@ TEST_F(PersonProviderTest, DeleteRemovesFromBothListsAlsoWhenOnlyCached)
     EXPECT_EQ(test::idsOf(store.loadedPersons()), QStringList{"p2"});
     EXPECT_TRUE(store.searchResults().isEmpty());
     EXPECT_FALSE(store.isOffline());
-    EXPECT_EQ(db->getPendingSync(kUser, QStringLiteral("persons")).size(), 1);
+    EXPECT_EQ(db.getPendingSync(kUser, QStringLiteral("persons")).size(), 1);
 }
 
 TEST_F(PersonProviderTest, DeleteFailuresKeepThePerson)
@@ -439,7 +434,7 @@ TEST_F(PersonProviderTest, UpsertMergesPickedPeopleInFront)
     EXPECT_EQ(store.loadedPersons()[0].name(), QStringLiteral("人A"));
     EXPECT_EQ(store.loadedPersons()[2].name(), QStringLiteral("人B"));
     EXPECT_EQ(store.dataVersion(), 0);
-    EXPECT_TRUE(db->getPendingSync(kUser, QStringLiteral("persons")).isEmpty());
+    EXPECT_TRUE(db.getPendingSync(kUser, QStringLiteral("persons")).isEmpty());
 }
 
 TEST_F(PersonProviderTest, NamesByIdFollowTheShownPeople)
@@ -478,7 +473,7 @@ TEST_F(PersonProviderTest, UpsertDuringASearchLeavesTheShownResults)
 
 TEST_F(PersonProviderTest, RefreshFromCacheMarksTheListOffline)
 {
-    db->cachePersons({person("c1"), person("c2")});
+    db.cachePersons({person("c1"), person("c2")});
 
     test::await(store.refreshFromCache(kUser));
 

@@ -3,13 +3,12 @@
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
-#include "services/local_database.h"
+#include "services/app_services.h"
 #include "services/person_service.h"
 #include "services/task_service.h"
 #include "services/transaction_service.h"
 
 #include "support/async_test.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -25,15 +24,10 @@ constexpr int kHeldForever = 24 * 60 * 60 * 1000;
 
 class StoreLifetimeTest : public testing::Test {
 protected:
-    StoreLifetimeTest() : db(ctx.path(QStringLiteral("cache.db")))
+    StoreLifetimeTest()
     {
-        test::useCache(db);
         test::session().setToken(QStringLiteral("tok"));
         test::session().setUserId(QStringLiteral("u1"));
-    }
-    ~StoreLifetimeTest() override
-    {
-        test::dropCache();
     }
 
     // Starts `call` on the store against a server that holds every reply, destroys
@@ -69,50 +63,55 @@ protected:
     }
 
     TestContext ctx;
-    LocalDatabase db;
 };
 
 }  // namespace
 
 TEST_F(StoreLifetimeTest, APeopleStoreGoesWhileItsPageLoads)
 {
-    destroyWhileInFlight<PersonProvider>(std::make_unique<PersonProvider>(), [](PersonProvider &store) {
+    PersonService &people = ctx.services().persons();
+    destroyWhileInFlight<PersonProvider>(std::make_unique<PersonProvider>(people), [](PersonProvider &store) {
         return store.loadPersons(QStringLiteral("u1"), true);
     });
-    destroyWhileInFlight<PersonProvider>(std::make_unique<PersonProvider>(), [](PersonProvider &store) {
+    destroyWhileInFlight<PersonProvider>(std::make_unique<PersonProvider>(people), [](PersonProvider &store) {
         return store.searchPersons(QStringLiteral("张"));
     });
-    destroyWhileInFlight<PersonProvider>(
-        std::make_unique<PersonProvider>(), [](PersonProvider &store) -> QCoro::Task<void> {
-            NewPerson fields;
-            fields.name = QStringLiteral("张三");
-            const auto added = co_await store.addPerson(fields, QStringLiteral("u1"));
-            Q_UNUSED(added)
-        });
+    destroyWhileInFlight<PersonProvider>(std::make_unique<PersonProvider>(people),
+                                         [](PersonProvider &store) -> QCoro::Task<void> {
+                                             NewPerson fields;
+                                             fields.name = QStringLiteral("张三");
+                                             const auto added = co_await store.addPerson(fields, QStringLiteral("u1"));
+                                             Q_UNUSED(added)
+                                         });
 }
 
 TEST_F(StoreLifetimeTest, ATaskStoreGoesWhileItsRequestRuns)
 {
-    destroyWhileInFlight<TaskProvider>(std::make_unique<TaskProvider>(),
+    TaskService &tasks = ctx.services().tasks();
+    destroyWhileInFlight<TaskProvider>(std::make_unique<TaskProvider>(tasks),
                                        [](TaskProvider &store) { return store.loadTasks(QStringLiteral("u1")); });
-    destroyWhileInFlight<TaskProvider>(std::make_unique<TaskProvider>(), [](TaskProvider &store) -> QCoro::Task<void> {
-        NewTask task;
-        task.title = QStringLiteral("买菜");
-        const bool added = co_await store.addTask(QStringLiteral("u1"), task);
-        Q_UNUSED(added)
-    });
+    destroyWhileInFlight<TaskProvider>(std::make_unique<TaskProvider>(tasks),
+                                       [](TaskProvider &store) -> QCoro::Task<void> {
+                                           NewTask task;
+                                           task.title = QStringLiteral("买菜");
+                                           const bool added = co_await store.addTask(QStringLiteral("u1"), task);
+                                           Q_UNUSED(added)
+                                       });
 }
 
 TEST_F(StoreLifetimeTest, AMoneyStoreGoesWhileItsRequestRuns)
 {
-    destroyWhileInFlight<TransactionProvider>(std::make_unique<TransactionProvider>(), [](TransactionProvider &store) {
+    TransactionService &money = ctx.services().transactions();
+    destroyWhileInFlight<TransactionProvider>(std::make_unique<TransactionProvider>(money),
+                                              [](TransactionProvider &store) {
         return store.loadTransactions(QStringLiteral("u1"));
     });
-    destroyWhileInFlight<TransactionProvider>(std::make_unique<TransactionProvider>(), [](TransactionProvider &store) {
+    destroyWhileInFlight<TransactionProvider>(std::make_unique<TransactionProvider>(money),
+                                              [](TransactionProvider &store) {
         return store.loadAccounts(QStringLiteral("u1"));
     });
     destroyWhileInFlight<TransactionProvider>(
-        std::make_unique<TransactionProvider>(), [](TransactionProvider &store) -> QCoro::Task<void> {
+        std::make_unique<TransactionProvider>(money), [](TransactionProvider &store) -> QCoro::Task<void> {
             const QJsonValue created =
                 co_await store.createAccount(QStringLiteral("cash"), QStringLiteral("现金"), std::nullopt);
             Q_UNUSED(created)

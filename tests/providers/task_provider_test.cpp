@@ -1,6 +1,7 @@
 #include "providers/task_provider.h"
 
 #include "models/task_meta.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/retry_while_locked.h"
 #include "services/sqlite_connection.h"
@@ -10,7 +11,6 @@
 #include "support/fake_timer_source.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -41,27 +41,23 @@ NewTask newTask(const QString &title)
 
 class TaskProviderTest : public testing::Test {
 protected:
-    TaskProviderTest() : db(ctx.path(QStringLiteral("cache.db")))
+    TaskProviderTest()
     {
-        test::useCache(db);
         // Signed in unless a test signs out.
         test::session().setToken(QStringLiteral("tok"));
     }
-    ~TaskProviderTest() override
-    {
-        test::dropCache();
-        test::session().setToken(std::nullopt);
-    }
+    ~TaskProviderTest() override { test::session().setToken(std::nullopt); }
     void serveList(const QJsonArray &tasks) { ctx.server.onJson("GET", "/tasks/", 200, tasks); }
-    void loadFromServer()
+    void loadFromServer() { loadFromServer(store); }
+    void loadFromServer(TaskProvider &into)
     {
         serveList({serverTask("t1", "First"), serverTask("t2", "Second")});
-        test::await(store.loadTasks(QStringLiteral("u1")));
+        test::await(into.loadTasks(QStringLiteral("u1")));
     }
 
     TestContext ctx;
-    LocalDatabase db;
-    TaskProvider store;
+    LocalDatabase &db = ctx.database();
+    TaskProvider store{ctx.services().tasks()};
 };
 
 }  // namespace
@@ -173,13 +169,14 @@ TEST_F(TaskProviderTest, AddWithEmptyReplyAddsNothing)
 
 TEST_F(TaskProviderTest, FailedWritesReportFailureWithTheirTexts)
 {
-    loadFromServer();
     // A cache that cannot be opened: its folder is a file.
     QFile blocker(ctx.path(QStringLiteral("blocked")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     LocalDatabase broken(ctx.path(QStringLiteral("blocked/cache.db")));
-    test::useCache(broken, test::CacheUsers::Tasks);
+    TaskService brokenService(broken);
+    TaskProvider store(brokenService);  // this test's, over the cache that fails
+    loadFromServer(store);
 
     EXPECT_FALSE(test::await(store.addTask(QStringLiteral("u1"), newTask("x"))));
     EXPECT_EQ(store.error(), TaskProvider::addFailedText);
@@ -214,18 +211,20 @@ TEST_F(TaskProviderTest, OfflineUpdateOfATaskMissingFromTheCacheStoresItWhole)
 {
     loadFromServer();
     // The list came from the server but the cache has lost the task.
-    LocalDatabase fresh(ctx.path(QStringLiteral("fresh.db")));
-    test::useCache(fresh, test::CacheUsers::Tasks);
+    SqliteConnection raw;
+    raw.open(db.path());
+    raw.exec(QStringLiteral("DELETE FROM tasks"));
+    raw.close();
 
     TaskChanges changes;
     changes.description = QJsonValue(QJsonValue::Null);
     EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("t2"), QStringLiteral("in_progress"), changes)));
 
-    const auto pending = fresh.getPendingSync(QStringLiteral("u1"), QStringLiteral("tasks"));
+    const auto pending = db.getPendingSync(QStringLiteral("u1"), QStringLiteral("tasks"));
     ASSERT_EQ(pending.size(), 1);
     EXPECT_EQ(pending[0].value("title"), QJsonValue("Second"));
     EXPECT_EQ(pending[0].value("status"), QJsonValue("in_progress"));
-    EXPECT_EQ(fresh.getCachedTasks(QStringLiteral("u1")).size(), 1) << "active, so it shows offline";
+    EXPECT_EQ(db.getCachedTasks(QStringLiteral("u1")).size(), 1) << "active, so it shows offline";
 }
 
 TEST_F(TaskProviderTest, UpdateSendsClearedFieldsAndUnknownIdChangesNothing)

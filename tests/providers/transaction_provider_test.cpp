@@ -1,6 +1,7 @@
 #include "providers/transaction_provider.h"
 
 #include "services/api_client.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/transaction_service.h"
 #include "utils/json/exceptions.h"
@@ -8,7 +9,6 @@
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -18,11 +18,6 @@
 #include <QJsonArray>
 
 namespace {
-
-TransactionService &service()
-{
-    return TransactionService::instance();
-}
 
 QJsonObject tx(const QString &id, const QString &date = QStringLiteral("2024-03-05"), double amount = 10)
 {
@@ -51,9 +46,8 @@ struct Snapshot {
 
 class TransactionProviderTest : public testing::Test {
 protected:
-    TransactionProviderTest() : db(ctx.path("cache.db"))
+    TransactionProviderTest()
     {
-        test::useCache(db);
         // Signed in unless a test signs out.
         test::session().setToken(QStringLiteral("tok"));
         QObject::connect(&store, &TransactionProvider::changed, [this] {
@@ -62,23 +56,23 @@ protected:
     }
     ~TransactionProviderTest() override
     {
-        test::dropCache();
         test::session().setToken(std::nullopt);
         ApiClient::onUnauthorized = nullptr;
     }
 
     // Loads the given rows into the store from the server.
-    void showRows(const QJsonArray &rows)
+    void showRows(const QJsonArray &rows) { showRows(rows, store); }
+    void showRows(const QJsonArray &rows, TransactionProvider &into)
     {
         ctx.server.enqueueJson("GET", "/transactions/", 200, rows);
-        test::await(store.loadTransactions(QStringLiteral("u1")));
+        test::await(into.loadTransactions(QStringLiteral("u1")));
         snapshots.clear();
         ctx.server.clearRequests();
     }
 
     TestContext ctx;
-    LocalDatabase db;
-    TransactionProvider store;
+    LocalDatabase &db = ctx.database();
+    TransactionProvider store{ctx.services().transactions()};
     QList<Snapshot> snapshots;
 };
 
@@ -312,12 +306,13 @@ TEST_F(TransactionProviderTest, DeleteRemovesTheRecordOnlineAndOffline)
 
 TEST_F(TransactionProviderTest, WritesThatTheCacheCannotKeepFailWithTheirTexts)
 {
-    showRows({tx("t1")});
     QFile blocker(ctx.path("blocker"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     LocalDatabase broken(ctx.path("blocker/cache.db"));
-    test::useCache(broken, test::CacheUsers::Transactions);
+    TransactionService brokenService(broken);
+    TransactionProvider store(brokenService);
+    showRows({tx("t1")}, store);
     test::session().setToken(std::nullopt);
 
     EXPECT_FALSE(test::await(store.deleteTransaction(QStringLiteral("t1"))));

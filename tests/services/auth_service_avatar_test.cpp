@@ -22,9 +22,10 @@ protected:
     void SetUp() override { test::session().setToken(QStringLiteral("tok")); }
     void TearDown() override { test::session().setToken(std::nullopt); }
 
-    QString upload(const QByteArray &bytes) { return test::await(AuthService::instance().uploadAvatar(bytes)); }
+    QString upload(const QByteArray &bytes) { return test::await(service.uploadAvatar(bytes)); }
 
     TestContext ctx;
+    AuthService service;
 };
 
 }  // namespace

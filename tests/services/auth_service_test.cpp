@@ -18,7 +18,8 @@ namespace {
 std::optional<QJsonArray> listDevices()
 {
     test::session().setToken(QStringLiteral("tok"));
-    return test::await(AuthService::instance().listDevices());
+    AuthService service;
+    return test::await(service.listDevices());
 }
 
 }  // namespace

@@ -333,15 +333,13 @@ TEST_F(LocalDatabaseTest, DefaultFileLivesInUserDataFolder)
     const QString path = LocalDatabase::defaultPath();
     EXPECT_TRUE(path.startsWith(dataHome + QLatin1Char('/'))) << path.toStdString();
     EXPECT_TRUE(path.endsWith(QStringLiteral("/databases/quillmoss.db"))) << path.toStdString();
-    EXPECT_EQ(&LocalDatabase::instance(), &LocalDatabase::instance());
-    EXPECT_EQ(LocalDatabase::instance().path(), path);
 
     // The data folder an older build left open to everyone is narrowed too.
     const QString dataFolder = QFileInfo(QFileInfo(path).absolutePath()).absolutePath();
     ASSERT_TRUE(QDir().mkpath(dataFolder));
     ASSERT_EQ(::chmod(QFile::encodeName(dataFolder).constData(), 0755), 0);
 
-    LocalDatabase db;
+    LocalDatabase db(path);
     db.getCachedTasks(QStringLiteral("u1"));
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(modeOf(dataFolder), 0700);

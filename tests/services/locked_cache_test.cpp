@@ -1,3 +1,4 @@
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/retry_while_locked.h"
@@ -9,7 +10,6 @@
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"
 #include "support/table_dump.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +22,8 @@ namespace {
 // and a transaction of user u1.
 class LockedCacheTest : public testing::Test {
 protected:
-    LockedCacheTest() : db(ctx.path(QStringLiteral("cache.db")))
+    LockedCacheTest()
     {
-        test::useCache(db);
         db.cacheTasks({{{"id", "t1"}, {"user_id", "u1"}, {"title", "买菜"}, {"is_active", 1}}});
         db.cachePersons({{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}, {"is_active", 1}}});
         db.cacheTransactions({{{"id", "x1"},
@@ -33,10 +32,6 @@ protected:
                                {"type", "daily"},
                                {"amount", 12.5},
                                {"is_active", 1}}});
-    }
-    ~LockedCacheTest() override
-    {
-        test::dropCache();
     }
 
     // Holds the cache file's write lock, as another process writing to it would.
@@ -47,7 +42,7 @@ protected:
     }
 
     TestContext ctx;
-    LocalDatabase db;
+    LocalDatabase &db = ctx.database();
     SqliteConnection other;
 };
 
@@ -95,55 +90,56 @@ TEST_F(LockedCacheTest, EverySaveWaitsOutTheLockOnTheTimers)
         ids.sort();
         return ids;
     };
+    AppServices &services = ctx.services();
     const struct {
         const char *name;
         std::function<QCoro::Task<void>()> save;
         std::function<bool()> kept;
     } cases[] = {
         {"a new task",
-         []() -> QCoro::Task<void> {
+         [&services]() -> QCoro::Task<void> {
              NewTask task;
              task.title = QStringLiteral("新任务");
              task.userId = QStringLiteral("u1");
-             const QJsonValue created = co_await TaskService::instance().createTask(task);
+             const QJsonValue created = co_await services.tasks().createTask(task);
              Q_UNUSED(created)
          },
          [&] { return pending("tasks").size() == 1; }},
         {"a task's change",
-         []() -> QCoro::Task<void> {
+         [&services]() -> QCoro::Task<void> {
              TaskChanges changes;
              changes.title = QJsonValue(QStringLiteral("改"));
-             const QJsonValue updated = co_await TaskService::instance().updateTask(QStringLiteral("t1"), changes);
+             const QJsonValue updated = co_await services.tasks().updateTask(QStringLiteral("t1"), changes);
              Q_UNUSED(updated)
          },
          [&] { return pending("tasks").contains("t1"); }},
         {"a person's change",
-         []() -> QCoro::Task<void> {
+         [&services]() -> QCoro::Task<void> {
              PersonChanges changes;
              changes.name = QStringLiteral("李四");
              const PersonWrite written =
-                 co_await PersonService::instance().updatePerson(QStringLiteral("p1"), std::nullopt, changes);
+                 co_await services.persons().updatePerson(QStringLiteral("p1"), std::nullopt, changes);
              Q_UNUSED(written)
          },
          [&] { return pending("persons") == QStringList{"p1"}; }},
         {"a person deleted",
-         []() -> QCoro::Task<void> {
-             const auto deleted = co_await PersonService::instance().deletePerson(QStringLiteral("p1"));
+         [&services]() -> QCoro::Task<void> {
+             const auto deleted = co_await services.persons().deletePerson(QStringLiteral("p1"));
              Q_UNUSED(deleted)
          },
          [&] { return db.getCachedPersons(QStringLiteral("u1")).isEmpty(); }},
         {"a transaction's change",
-         []() -> QCoro::Task<void> {
+         [&services]() -> QCoro::Task<void> {
              TransactionChanges changes;
              changes.amount = 20.0;
              const QJsonValue updated =
-                 co_await TransactionService::instance().updateTransaction(QStringLiteral("x1"), changes);
+                 co_await services.transactions().updateTransaction(QStringLiteral("x1"), changes);
              Q_UNUSED(updated)
          },
          [&] { return pending("transactions") == QStringList{"x1"}; }},
         {"a transaction deleted",
-         []() -> QCoro::Task<void> {
-             const QJsonValue deleted = co_await TransactionService::instance().deleteTransaction(QStringLiteral("x1"));
+         [&services]() -> QCoro::Task<void> {
+             const QJsonValue deleted = co_await services.transactions().deleteTransaction(QStringLiteral("x1"));
              Q_UNUSED(deleted)
          },
          [&] { return db.getCachedTransactions(QStringLiteral("u1")).isEmpty(); }},

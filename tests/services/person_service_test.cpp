@@ -1,5 +1,6 @@
-#include "providers/auth_provider.h"
 #include "models/record_text.h"
+#include "providers/auth_provider.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/preferences.h"
@@ -8,7 +9,6 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -47,27 +47,19 @@ RestReply text(int status, const QByteArray &body)
 
 class PersonServiceTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("db/quillmoss.db")));
-        test::useCache(*db);
-        test::session().setToken(QStringLiteral("tok"));
-    }
-    void TearDown() override
-    {
-        test::dropCache();
-        test::session().setToken(std::nullopt);
-    }
+    void SetUp() override { test::session().setToken(QStringLiteral("tok")); }
+    void TearDown() override { test::session().setToken(std::nullopt); }
 
-    static PersonService &service() { return PersonService::instance(); }
+    PersonService &service() { return ctx.services().persons(); }
 
     // The stored row, whatever its flags (empty when missing).
-    QJsonObject rawRow(const QString &id)
+    QJsonObject rawRow(const QString &id) { return rawRow(id, db.path()); }
+    QJsonObject rawRow(const QString &id, const QString &path)
     {
-        if (!QFile::exists(db->path()))
+        if (!QFile::exists(path))
             return {};
         SqliteConnection raw;
-        raw.open(db->path());
+        raw.open(path);
         SqliteStatement statement = raw.prepare(QStringLiteral("SELECT * FROM persons WHERE id = ?"));
         statement.bind(1, id);
         QJsonObject row;
@@ -87,10 +79,10 @@ protected:
     }
 
     // Two cached people of u1 and one of another user.
-    void seedCache() { db->cachePersons({person("c1"), person("c2"), person("x1", "u2")}); }
+    void seedCache() { db.cachePersons({person("c1"), person("c2"), person("x1", "u2")}); }
 
     TestContext ctx;
-    std::unique_ptr<LocalDatabase> db;
+    LocalDatabase &db = ctx.database();
 };
 
 }  // namespace
@@ -113,7 +105,7 @@ TEST_F(PersonServiceTest, PageRequestNormalisesAndCachesTheItems)
     EXPECT_EQ(people[0]["relation_count"], QJsonValue(3));
     EXPECT_EQ(idsOf([&] {
                   QList<Person> cached;
-                  for (const QJsonObject &row : db->getCachedPersons(QStringLiteral("u1")))
+                  for (const QJsonObject &row : db.getCachedPersons(QStringLiteral("u1")))
                       cached.append(Person(row));
                   return cached;
               }()),
@@ -175,15 +167,13 @@ TEST_F(PersonServiceTest, PagePeopleAreTheParsedAndNormalisedEntries)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        test::dropCache();
-        db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("db/%1.db").arg(QUuid::createUuid().toString())));
-        test::useCache(*db);
+        LocalDatabase fresh(ctx.path(QStringLiteral("db/%1.db").arg(QUuid::createUuid().toString())));
         QByteArray second = plain, third = plain;
         second.replace("a1", "a2");
         third.replace("a1", "a3");
         const QByteArray body = R"({"total":4,"items":[)" + plain + "," + c.entry + "," + second + "," + third + "]}";
 
-        const std::optional<QList<Person>> people = PersonService::takeListReply(*db, body);
+        const std::optional<QList<Person>> people = PersonService::takeListReply(fresh, body);
 
         const QJsonArray parsed = QJsonDocument::fromJson(body).object().value("items").toArray();
         ASSERT_EQ(parsed.size(), 4);
@@ -200,9 +190,9 @@ TEST_F(PersonServiceTest, PagePeopleAreTheParsedAndNormalisedEntries)
         const QJsonValue stored = category.isString() ? QJsonValue(QString::fromUtf8(QByteArray(utf8(category.toString()))))
                                   : category.isUndefined() ? QJsonValue(QJsonValue::Null)
                                                            : category;
-        EXPECT_EQ(rawRow("a1").isEmpty(), !c.written);
+        EXPECT_EQ(rawRow("a1", fresh.path()).isEmpty(), !c.written);
         if (c.written)
-            EXPECT_EQ(rawRow("m1").value("category"), stored);
+            EXPECT_EQ(rawRow("m1", fresh.path()).value("category"), stored);
     }
 }
 
@@ -421,11 +411,11 @@ TEST_F(PersonServiceTest, CreateReportsAFailedCacheWrite)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     LocalDatabase broken(ctx.path(QStringLiteral("blocker/db/quillmoss.db")));
-    test::useCache(broken, test::CacheUsers::Persons);
+    PersonService brokenService(broken);
     test::session().setToken(std::nullopt);
     NewPerson fields;
     fields.name = QStringLiteral("赵六");
-    EXPECT_THROW(test::await(service().createPerson(fields, QStringLiteral("u1"))), DatabaseError);
+    EXPECT_THROW(test::await(brokenService.createPerson(fields, QStringLiteral("u1"))), DatabaseError);
 }
 
 TEST_F(PersonServiceTest, UpdateSendsGivenAndClearedFieldsOnly)
@@ -472,7 +462,7 @@ TEST_F(PersonServiceTest, UpdateSendsGivenAndClearedFieldsOnly)
           {"value_score", QJsonValue::Null}}},
         {"emptied note", std::nullopt, changesWith([](PersonChanges &c) { c.notes = QString(""); }), {{"notes", ""}}},
     };
-    db->cachePersons({person("p1")});
+    db.cachePersons({person("p1")});
     ctx.server.onJson("PUT", "/persons/p1", 200, person("p1"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -485,7 +475,7 @@ TEST_F(PersonServiceTest, UpdateSendsGivenAndClearedFieldsOnly)
 
 TEST_F(PersonServiceTest, OnlineUpdateWritesTheSentFieldsIntoTheFlaggedRow)
 {
-    db->cachePersons({person("p1")});
+    db.cachePersons({person("p1")});
     QJsonObject reply = person("p1", "u1", QStringLiteral("新名"));
     reply.insert("relation_count", 2);
     ctx.server.onJson("PUT", "/persons/p1", 200, reply);
@@ -527,7 +517,7 @@ TEST_F(PersonServiceTest, OnlineUpdateWhoseCacheWriteFailsStillGivesTheServersRe
 
 TEST_F(PersonServiceTest, OfflineUpdateReturnsTheSentFieldsAndFlagsTheRow)
 {
-    db->cachePersons({person("p1")});
+    db.cachePersons({person("p1")});
     ctx.server.onJson("PUT", "/persons/p1", 503, QJsonObject{{"detail", "down"}});
     PersonChanges changes;
     changes.phone = QStringLiteral("139");
@@ -556,12 +546,12 @@ TEST_F(PersonServiceTest, OfflineUpdateOfAnUncachedPersonNeedsTheWholeRecord)
     const PersonWrite written =
         test::await(service().updatePerson(QStringLiteral("p9"), QStringLiteral("朋友"), changes, person("p9")));
     EXPECT_TRUE(written.local);
-    const QList<QJsonObject> cached = db->getCachedPersons(QStringLiteral("u1"));
+    const QList<QJsonObject> cached = db.getCachedPersons(QStringLiteral("u1"));
     ASSERT_EQ(cached.size(), 1);
     EXPECT_EQ(cached[0]["name"], QJsonValue("人p9"));
     EXPECT_EQ(cached[0]["phone"], QJsonValue("139"));
     EXPECT_EQ(cached[0]["my_relation_type"], QJsonValue("朋友"));
-    EXPECT_EQ(db->getPendingSync(QStringLiteral("u1"), QStringLiteral("persons")).size(), 1);
+    EXPECT_EQ(db.getPendingSync(QStringLiteral("u1"), QStringLiteral("persons")).size(), 1);
 }
 
 TEST_F(PersonServiceTest, DeleteOutcomes)
@@ -587,8 +577,8 @@ TEST_F(PersonServiceTest, DeleteOutcomes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        db->clearRecordUpdated("persons", "p1");
-        db->cachePersons({person("p1")});
+        db.clearRecordUpdated("persons", "p1");
+        db.cachePersons({person("p1")});
         ASSERT_EQ(rawRow("p1")["is_active"], QJsonValue(1));
         ctx.server.clearRequests();
         ctx.server.on("DELETE", "/persons/p1", c.reply);
@@ -611,7 +601,7 @@ TEST_F(PersonServiceTest, DeleteOutcomes)
 TEST_F(PersonServiceTest, UnauthorizedDeleteLeavesTheCache)
 {
     auto auth = ctx.signedIn();
-    db->cachePersons({person("p1")});
+    db.cachePersons({person("p1")});
     ctx.server.onJson("DELETE", "/persons/p1", 401, QJsonObject{{"detail", "expired"}});
 
     EXPECT_FALSE(test::await(service().deletePerson(QStringLiteral("p1"))));

@@ -1,11 +1,10 @@
 #include "services/session.h"
 
 #include "providers/auth_provider.h"
-#include "services/local_database.h"
+#include "services/app_services.h"
 #include "services/person_service.h"
 
 #include "support/async_test.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -38,14 +37,13 @@ TEST(SessionTest, TheNewestLiveSessionIsCurrent)
 TEST(SessionTest, SigningOutLeavesNoTokenForTheNextRequest)
 {
     TestContext ctx;
-    LocalDatabase db(ctx.path(QStringLiteral("cache.db")));
-    test::useCache(db);
+    PersonService &persons = ctx.services().persons();
     ctx.server.onJson("GET", "/persons/", 200, QJsonArray{});
 
     auto auth = ctx.signedIn(QStringLiteral("u7"), QStringLiteral("tok-7"));
     EXPECT_EQ(Session::current().token(), QStringLiteral("tok-7"));
     EXPECT_EQ(Session::current().userId(), QStringLiteral("u7"));
-    test::await(PersonService::instance().getPersons(1, 50, QStringLiteral("u7")));
+    test::await(persons.getPersons(1, 50, QStringLiteral("u7")));
     ASSERT_EQ(ctx.server.requests().size(), 1);
     EXPECT_EQ(ctx.server.requests().first().header("Authorization"), QByteArray("Bearer tok-7"));
 
@@ -53,9 +51,8 @@ TEST(SessionTest, SigningOutLeavesNoTokenForTheNextRequest)
     EXPECT_FALSE(Session::current().token());
     EXPECT_FALSE(Session::current().userId());
     ctx.server.clearRequests();
-    test::await(PersonService::instance().getPersons(1, 50, QStringLiteral("u7")));
+    test::await(persons.getPersons(1, 50, QStringLiteral("u7")));
     // Signed out the list comes from the cache: nothing goes out with the old token.
     for (const RestRequest &r : ctx.server.requests())
         EXPECT_TRUE(r.header("Authorization").isEmpty());
-    test::dropCache();
 }

@@ -2,13 +2,13 @@
 
 #include "config/server_config.h"
 #include "providers/auth_provider.h"
+#include "services/auth_service.h"
 #include "services/local_database.h"
 #include "services/preferences.h"
 #include "services/stable_device_id.h"
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include "dev_server.h"
@@ -24,11 +24,9 @@ class SyncEndToEndTest : public testing::Test {
 protected:
     SyncEndToEndTest() : dev(DevServer::Options{.testMode = true})
     {
-        SyncManager::instance().resetForTesting();
         if (dev.start() == 0 || !ServerConfig::setBaseUrl(dev.baseUrl()))
             throw std::runtime_error("dev server did not start");
     }
-    ~SyncEndToEndTest() override { SyncManager::instance().resetForTesting(); }
 
     QList<RestRequest> syncRequests() const
     {
@@ -41,6 +39,7 @@ protected:
 
     TestContext ctx;
     DevServer dev;
+    AuthService auth;
 };
 
 }  // namespace
@@ -55,7 +54,7 @@ TEST_F(SyncEndToEndTest, AnOfflineTaskReachesTheServerAndASecondDevice)
     const QString userId = *first.userId();
 
     LocalDatabase firstCache(ctx.path("first.db"));
-    test::useCache(firstCache, test::CacheUsers::Sync);
+    SyncManager firstSync(firstCache, auth);
 
     // Created while offline: only the cache knows it, and a sync sends nothing.
     ctx.connectivity->setOnline(false);
@@ -70,11 +69,11 @@ TEST_F(SyncEndToEndTest, AnOfflineTaskReachesTheServerAndASecondDevice)
                                     {"reminder", QJsonObject{{"minutes_before", 30}}},
                                     {"is_active", 1},
                                     {"created_at", now}});
-    test::await(SyncManager::instance().sync(&first.preferences()));
+    test::await(firstSync.sync(&first.preferences()));
     EXPECT_TRUE(syncRequests().isEmpty());
 
     ctx.connectivity->setOnline(true);
-    test::await(SyncManager::instance().sync(&first.preferences()));
+    test::await(firstSync.sync(&first.preferences()));
 
     const QJsonArray onServer = dev.records(userId, "tasks");
     ASSERT_EQ(onServer.size(), 1);
@@ -94,9 +93,9 @@ TEST_F(SyncEndToEndTest, AnOfflineTaskReachesTheServerAndASecondDevice)
     EXPECT_EQ(second.userId(), userId);
 
     LocalDatabase secondCache(ctx.path("second.db"));
-    test::useCache(secondCache, test::CacheUsers::Sync);
+    SyncManager secondSync(secondCache, auth);
     dev.clearRequests();
-    test::await(SyncManager::instance().sync(&second.preferences()));
+    test::await(secondSync.sync(&second.preferences()));
 
     const QList<QJsonObject> pulled = secondCache.getCachedTasks(userId);
     ASSERT_EQ(pulled.size(), 1);

@@ -3,6 +3,7 @@
 #include "models/record_text.h"
 #include "platform/platform.h"
 #include "providers/auth_provider.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/preferences.h"
 #include "services/sqlite_connection.h"
@@ -16,7 +17,6 @@
 #include "support/record_ids.h"
 #include "support/settle.h"
 #include "support/table_dump.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -84,10 +84,9 @@ RestReply page(const QList<QJsonObject> &records, const QJsonValue &hasMore = fa
 
 class SyncManagerTest : public testing::Test {
 protected:
-    SyncManagerTest() : db(ctx.path("cache.db"))
+    SyncManagerTest()
     {
         manager().resetForTesting();
-        test::useCache(db);
         ctx.server.onJson("POST", "/auth/devices/register", 200, QJsonObject{{"id", "reg-1"}, {"is_active", true}});
         ctx.server.onHandler("POST", "/sync/pull", [this](const RestRequest &request) {
             const QString table = FakeServer::jsonBody(request).value("table_name").toString();
@@ -98,7 +97,7 @@ protected:
     }
     ~SyncManagerTest() override { manager().resetForTesting(); }
 
-    static SyncManager &manager() { return SyncManager::instance(); }
+    SyncManager &manager() { return ctx.services().sync(); }
 
     QList<QJsonObject> pullBodies(const QString &table) const
     {
@@ -131,7 +130,7 @@ protected:
     }
 
     TestContext ctx;
-    LocalDatabase db;
+    LocalDatabase &db = ctx.database();
     QHash<QString, QList<RestReply>> pages;
 };
 
@@ -189,12 +188,12 @@ TEST_F(SyncManagerTest, PullStopRules)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LocalDatabase cache(ctx.path(QStringLiteral("stop%1.db").arg(++n)));
-        test::useCache(cache);
+        SyncManager syncing(cache, ctx.services().auth());
         pages.clear();
         pages["persons"] = c.replies;
         auto auth = ctx.signedIn();
 
-        test::await(manager().pullFromCloud());
+        test::await(syncing.pullFromCloud());
 
         EXPECT_EQ(pullBodies("persons").size(), c.requests);
         EXPECT_EQ(test::idsOf(cache.getCachedPersons("u1")), c.cached);
@@ -353,13 +352,13 @@ TEST_F(SyncManagerTest, PushRepliesDecideWhichFlagsAreCleared)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LocalDatabase cache(ctx.path(QStringLiteral("push%1.db").arg(++n)));
-        test::useCache(cache);
+        SyncManager syncing(cache, ctx.services().auth());
         cache.updateRecordLocally("tasks", "a", {{"user_id", "u1"}, {"title", "甲"}});
         cache.updateRecordLocally("persons", "b", {{"user_id", "u1"}, {"name", "乙"}});
         ctx.server.on("POST", "/sync/push", c.reply);
         auto auth = ctx.signedIn();
 
-        const SyncPushResult result = test::await(manager().pushToCloud());
+        const SyncPushResult result = test::await(syncing.pushToCloud());
 
         EXPECT_EQ(result.success, c.success);
         EXPECT_EQ(result.pushed, c.pushed);
@@ -743,7 +742,7 @@ TEST_F(SyncManagerTest, ABadLaterPageLeavesItsTableAsItWas)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         LocalDatabase cache(ctx.path(QStringLiteral("bad%1.db").arg(++n)));
-        test::useCache(cache);
+        SyncManager syncing(cache, ctx.services().auth());
         cache.cachePersons({person("a", "1", "旧")});
         const QStringList before = test::dumpTable(cache.path(), "persons");
         pages.clear();
@@ -751,7 +750,7 @@ TEST_F(SyncManagerTest, ABadLaterPageLeavesItsTableAsItWas)
         pages["tasks"] = {page({task("t1", "2024-01-01")})};
         auto auth = ctx.signedIn();
 
-        const SyncPullResult result = test::await(manager().pullFromCloud());
+        const SyncPullResult result = test::await(syncing.pullFromCloud());
 
         EXPECT_TRUE(result.success);
         EXPECT_EQ(result.pulled, 1);
@@ -817,7 +816,7 @@ TEST_F(SyncManagerTest, PagingEndsAtItsLimitsAndThePullSaysSo)
         SCOPED_TRACE(c.name);
         LogCapture log;
         LocalDatabase cache(ctx.path(QStringLiteral("endless%1.db").arg(++n)));
-        test::useCache(cache);
+        SyncManager syncing(cache, ctx.services().auth());
         SyncManager::pullLimits = c.limits;
         const QStringList endless = c.endless.split(',');
         QHash<QString, int> served;
@@ -828,7 +827,7 @@ TEST_F(SyncManagerTest, PagingEndsAtItsLimitsAndThePullSaysSo)
         });
         auto auth = ctx.signedIn();
 
-        const SyncPullResult result = test::await(manager().pullFromCloud());
+        const SyncPullResult result = test::await(syncing.pullFromCloud());
 
         EXPECT_FALSE(result.success);
         EXPECT_EQ(result.cutShort, c.cutShort);

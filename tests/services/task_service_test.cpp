@@ -2,12 +2,12 @@
 
 #include "models/record_text.h"
 #include "services/api_client.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "utils/json/exceptions.h"
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -38,17 +38,9 @@ QStringList idsOf(const QList<Task> &tasks)
 
 class TaskServiceTest : public testing::Test {
 protected:
-    TaskServiceTest() : db(ctx.path(QStringLiteral("cache.db")))
-    {
-        test::useCache(db);
-        test::session().setToken(QStringLiteral("tok"));
-    }
-    ~TaskServiceTest() override
-    {
-        test::dropCache();
-        test::session().setToken(std::nullopt);
-    }
-    static TaskService &service() { return TaskService::instance(); }
+    TaskServiceTest() { test::session().setToken(QStringLiteral("tok")); }
+    ~TaskServiceTest() override { test::session().setToken(std::nullopt); }
+    TaskService &service() { return ctx.services().tasks(); }
 
     // Two cached tasks of u1 (a completed one due first) and one of another user.
     void seedCache()
@@ -74,7 +66,7 @@ protected:
     }
 
     TestContext ctx;
-    LocalDatabase db;
+    LocalDatabase &db = ctx.database();
 };
 
 }  // namespace
@@ -141,10 +133,10 @@ TEST_F(TaskServiceTest, ServerListIsNormalisedAndCachedAsItsRecords)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         LocalDatabase fresh(ctx.path(QStringLiteral("%1.db").arg(QString::fromLatin1(c.name))));
-        test::useCache(fresh, test::CacheUsers::Tasks);
+        TaskService tasks(fresh);
         ctx.server.on("GET", "/tasks/", RestReply::json(200, c.body));
 
-        const TaskList list = test::await(service().fetchTasks(QStringLiteral("u1")));
+        const TaskList list = test::await(tasks.fetchTasks(QStringLiteral("u1")));
 
         EXPECT_EQ(list.source, TaskListSource::Server);
         ASSERT_EQ(idsOf(list.tasks), (QStringList{"t1", "t2"}));
@@ -158,8 +150,7 @@ TEST_F(TaskServiceTest, ServerListIsNormalisedAndCachedAsItsRecords)
         EXPECT_EQ(cached[0].value("status"), QJsonValue("completed"));
         EXPECT_EQ(cached[0].value("person_ids"), QJsonValue(QJsonArray{"p1", "p2"}));
         // Read back, the cache gives the list the server gave.
-        EXPECT_EQ(idsOf(service().cachedTasks(QStringLiteral("u1"))), idsOf(list.tasks));
-        test::useCache(db);
+        EXPECT_EQ(idsOf(tasks.cachedTasks(QStringLiteral("u1"))), idsOf(list.tasks));
     }
 }
 

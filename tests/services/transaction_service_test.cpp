@@ -1,13 +1,13 @@
 #include "services/transaction_service.h"
 
 #include "services/api_client.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "utils/json/exceptions.h"
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -20,11 +20,6 @@
 #include <functional>
 
 namespace {
-
-TransactionService &service()
-{
-    return TransactionService::instance();
-}
 
 RestReply notJson()
 {
@@ -53,23 +48,22 @@ TransactionFields lunch()
 
 class TransactionServiceTest : public testing::Test {
 protected:
-    TransactionServiceTest() : db(ctx.path("cache.db"))
+    TransactionServiceTest()
     {
-        test::useCache(db);
         test::session().setToken(QStringLiteral("tok"));
         ApiClient::onUnauthorized = [this] { ++unauthorized; };
     }
     ~TransactionServiceTest() override
     {
-        test::dropCache();
         test::session().setToken(std::nullopt);
         ApiClient::onUnauthorized = nullptr;
     }
 
     QSet<QString> flagged() { return db.getLocallyUpdatedIds("transactions"); }
+    TransactionService &service() { return ctx.services().transactions(); }
 
     TestContext ctx;
-    LocalDatabase db;
+    LocalDatabase &db = ctx.database();
     int unauthorized = 0;
 };
 
@@ -595,12 +589,12 @@ TEST_F(TransactionServiceTest, LocalWriteFailsWhenTheCacheFails)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     LocalDatabase broken(ctx.path("blocker/cache.db"));
-    test::useCache(broken, test::CacheUsers::Transactions);
+    TransactionService brokenService(broken);
     test::session().setToken(std::nullopt);
-    EXPECT_THROW(test::await(service().createTransaction(lunch(), QStringLiteral("u1"))), DatabaseError);
-    EXPECT_THROW(test::await(service().deleteTransaction(QStringLiteral("t1"))), DatabaseError);
+    EXPECT_THROW(test::await(brokenService.createTransaction(lunch(), QStringLiteral("u1"))), DatabaseError);
+    EXPECT_THROW(test::await(brokenService.deleteTransaction(QStringLiteral("t1"))), DatabaseError);
     // A list read never fails.
-    EXPECT_TRUE(test::await(service().getTransactions({.userId = QStringLiteral("u1")})).isEmpty());
+    EXPECT_TRUE(test::await(brokenService.getTransactions({.userId = QStringLiteral("u1")})).isEmpty());
 }
 
 // --- Accounts, categories and the reads without a local path -----------------------

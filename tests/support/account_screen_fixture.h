@@ -2,6 +2,7 @@
 
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "services/app_services.h"
 #include "widgets/navigator.h"
 #include "widgets/toast_host.h"
 
@@ -35,7 +36,7 @@ protected:
     void start(const QJsonObject &me)
     {
         ctx.server.onJson("GET", "/auth/me", 200, me);
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1")));
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn(QStringLiteral("u1")));
         nav = new Navigator([](const QString &name) {
             auto *page = new QLabel(name);
             page->setObjectName(QStringLiteral("route:") + name);

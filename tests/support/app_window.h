@@ -3,6 +3,7 @@
 #include "app/quillmoss_app.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "services/app_services.h"
 
 #include "support/test_context.h"
 
@@ -15,7 +16,7 @@ struct AppWindow {
     explicit AppWindow(TestContext &ctx)
     {
         auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
-        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
         app = std::make_unique<QuillMossApp>(*stores);
         app->resize(800, 600);
     }

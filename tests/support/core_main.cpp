@@ -1,4 +1,3 @@
-#include "support/test_cache.h"
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,5 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("QuillMossTests"));
     startTestWatchdog(qEnvironmentVariableIsSet("QUILLMOSS_SLOW_TIMERS") ? 300 : 60);
-    test::dropCacheAfterEachTest();
     return RUN_ALL_TESTS();
 }

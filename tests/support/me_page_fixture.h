@@ -4,6 +4,7 @@
 #include "providers/auth_provider.h"
 #include "screens/me/profile_screen.h"
 #include "screens/shell/main_screen.h"
+#include "services/app_services.h"
 #include "services/preferences.h"
 #include "widgets/navigator.h"
 #include "widgets/toast_host.h"
@@ -41,7 +42,7 @@ protected:
         ctx.server.enqueueJson("POST", "/auth/login", 200, reply);
         auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
         test::await(auth->login(QStringLiteral("tester"), QStringLiteral("secret1")));
-        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
         ctx.server.onJson("GET", "/auth/me", 200, user);
         ctx.server.clearRequests();
     }

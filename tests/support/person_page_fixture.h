@@ -4,6 +4,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/relation_type_store.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/task_service.h"
@@ -12,7 +13,6 @@
 
 #include "support/fake_clock.h"
 #include "support/settle.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -28,15 +28,14 @@
 // types are set before the stores are made, which read them.
 class PersonPageFixture : public testing::Test {
 protected:
-    PersonPageFixture() : db(ctx.path(QStringLiteral("cache.db")))
+    PersonPageFixture()
     {
-        test::useCache(db);
         RelationTypeStore::resetForTesting();
         auto owned = std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
         clock = owned.get();
         Platform::setClock(std::move(owned));
-        stores =
-            std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences,
+                                             ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
         nav = new Navigator([](const QString &) { return new QWidget; });
         nav->push(new QWidget);
         nav->resize(480, 900);
@@ -47,12 +46,11 @@ protected:
         delete nav;
         EXPECT_TRUE(test::settle());
         Platform::setClock(nullptr);
-        test::dropCache();
         RelationTypeStore::resetForTesting();
     }
 
     TestContext ctx;
-    LocalDatabase db;
+    LocalDatabase &db = ctx.database();
     FakeClock *clock = nullptr;
     std::unique_ptr<AppStores> stores;
     Navigator *nav = nullptr;

@@ -9,9 +9,8 @@
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
 #include "services/api_client.h"
-#include "services/local_database.h"
+#include "services/app_services.h"
 #include "services/person_service.h"
-#include "services/reminder_service.h"
 #include "services/task_service.h"
 #include "services/transaction_service.h"
 #include "widgets/navigator.h"
@@ -20,7 +19,6 @@
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/settle.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include "dev_server.h"
@@ -50,8 +48,6 @@ protected:
         QDir().mkpath(dir);
         look.emplace();
         RelationTypeStore::resetForTesting();
-        db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
-        test::useCache(*db);
     }
     // Lets the stores' loads end before the pages and the stores go.
     void TearDown() override
@@ -62,11 +58,8 @@ protected:
             EXPECT_TRUE(test::settle());
         }
         stores.reset();
-        ReminderService::instance().stop();
-        ReminderService::instance().onReminders = nullptr;
         ApiClient::onUnauthorized = nullptr;
         Platform::setClock(nullptr);
-        test::dropCache();
         RelationTypeStore::resetForTesting();
         look.reset();
     }
@@ -101,7 +94,7 @@ protected:
     // The stores of `auth`'s user, the person store on the cache.
     void makeStores(std::unique_ptr<AuthProvider> auth)
     {
-        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
     }
 
     // `page` pushed over a placeholder on a shown navigator `width` wide.
@@ -128,7 +121,6 @@ protected:
     std::optional<test::AppLook> look;
     TestContext ctx;
     DevServer dev;
-    std::unique_ptr<LocalDatabase> db;
     std::unique_ptr<AppStores> stores;
     std::unique_ptr<Navigator> nav;
     QString dir;

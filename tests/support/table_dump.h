@@ -25,4 +25,13 @@ inline QStringList dumpTable(const QString &path, const QString &table)
     return out;
 }
 
+// Drops a cache table through its own connection: from then on every read and
+// write of it fails, as in a cache that cannot be opened.
+inline void dropTable(const QString &path, const QString &table)
+{
+    SqliteConnection connection;
+    connection.open(path);
+    connection.exec(QStringLiteral("DROP TABLE %1").arg(table));
+}
+
 }  // namespace test

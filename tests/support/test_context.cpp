@@ -1,18 +1,45 @@
 #include "support/test_context.h"
 
 #include "support/async_test.h"
+#include "support/settle.h"
 #include "support/test_session.h"
 
 #include "config/server_config.h"
 #include "platform/platform.h"
 #include "providers/auth_provider.h"
+#include "services/app_services.h"
+#include "services/http_client.h"
 #include "services/preferences.h"
 #include "utils/device_identity.h"
 
 #include <QFile>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <stdexcept>
+
+namespace {
+
+// Ends every request still running, so the coroutine waiting on it resumes now,
+// while the services it belongs to still stand.
+void endRequests()
+{
+    for (int round = 0; round < 10; ++round) {
+        bool running = false;
+        for (QNetworkReply *reply : HttpClient::network().findChildren<QNetworkReply *>()) {
+            if (reply->isRunning()) {
+                reply->abort();
+                running = true;
+            }
+        }
+        test::runPostedEvents();
+        if (!running)
+            return;
+    }
+}
+
+}  // namespace
 
 TestContext::TestContext()
 {
@@ -34,8 +61,24 @@ TestContext::TestContext()
 
 TestContext::~TestContext()
 {
+    // The services go while the fakes they were made with still stand.
+    if (_services)
+        endRequests();
+    _services.reset();
     test::session().clear();
     Platform::reset();
+}
+
+AppServices &TestContext::services()
+{
+    if (!_services)
+        _services = std::make_unique<AppServices>(cachePath);
+    return *_services;
+}
+
+LocalDatabase &TestContext::database()
+{
+    return services().database();
 }
 
 QByteArray TestContext::preferenceFileText() const

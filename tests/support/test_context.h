@@ -9,11 +9,14 @@
 
 #include <memory>
 
+class AppServices;
 class AuthProvider;
+class LocalDatabase;
 class Preferences;
 
 // What most service and store tests need: a scripted server the app points at,
-// preferences in a temporary folder, and fake platform services installed.
+// preferences in a temporary folder, fake platform services installed, and the
+// app's services over a cache of this test's own.
 class TestContext {
 public:
     TestContext();
@@ -30,10 +33,21 @@ public:
     // hold, as at a start: signed out when they hold nothing.
     std::unique_ptr<AuthProvider> restored();
 
+    // The services and their cache (at cachePath), made on first use, so they
+    // take the fakes the test has put in place by then. One set per test: no
+    // test's cache reaches the next.
+    AppServices &services();
+    LocalDatabase &database();
+
     QTemporaryDir dir;
+    // Where services() keeps the cache; a test may point it elsewhere before.
+    QString cachePath = dir.filePath(QStringLiteral("cache.db"));
     FakeServer server;
     std::unique_ptr<Preferences> preferences;
     FakeSecretStore *secrets = nullptr;
     FakeDeviceInfo *device = nullptr;
     FakeConnectivity *connectivity = nullptr;
+
+private:
+    std::unique_ptr<AppServices> _services;
 };

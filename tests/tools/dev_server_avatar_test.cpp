@@ -49,7 +49,7 @@ protected:
     int rejected(const QByteArray &bytes)
     {
         try {
-            test::await(AuthService::instance().uploadAvatar(bytes));
+            test::await(service.uploadAvatar(bytes));
         } catch (const ApiFailure &e) {
             return e.status();
         }
@@ -57,6 +57,7 @@ protected:
     }
 
     DevServer server{DevServer::Options{.testMode = true}};
+    AuthService service;
     QString previousBase;
     QString token;
 };
@@ -65,7 +66,7 @@ protected:
 
 TEST_F(DevServerAvatarTest, AnUploadedImageBecomesTheUsersAvatarAndIsServed)
 {
-    const QString path = test::await(AuthService::instance().uploadAvatar(kPng));
+    const QString path = test::await(service.uploadAvatar(kPng));
     EXPECT_TRUE(path.startsWith("/avatars/")) << path.toStdString();
     EXPECT_EQ(me().value("avatar").toString(), path);
 
@@ -75,7 +76,7 @@ TEST_F(DevServerAvatarTest, AnUploadedImageBecomesTheUsersAvatarAndIsServed)
 
     // A second upload replaces the first, which is no longer served.
     const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(16, 'j');
-    const QString second = test::await(AuthService::instance().uploadAvatar(jpeg));
+    const QString second = test::await(service.uploadAvatar(jpeg));
     EXPECT_NE(second, path);
     EXPECT_EQ(me().value("avatar").toString(), second);
     EXPECT_FALSE(test::await(AvatarImageService::fetch(*url)));

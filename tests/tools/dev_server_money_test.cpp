@@ -1,5 +1,6 @@
 #include "config/server_config.h"
 #include "services/api_client.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/transaction_service.h"
 #include "utils/json/exceptions.h"
@@ -7,7 +8,6 @@
 #include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -20,27 +20,22 @@
 
 namespace {
 
-TransactionService &service()
-{
-    return TransactionService::instance();
-}
-
 class DevServerMoneyTest : public testing::Test {
 protected:
-    DevServerMoneyTest() : db(ctx.path("cache.db"))
+    DevServerMoneyTest()
     {
         if (dev.start() == 0 || !ServerConfig::setBaseUrl(dev.baseUrl()))
             throw std::runtime_error("dev server did not start");
         userId = dev.addUser("moss_user", "secret123");
-        test::useCache(db);
         test::session().setToken(dev.tokenFor(userId));
     }
     ~DevServerMoneyTest() override
     {
-        test::dropCache();
         test::session().setToken(std::nullopt);
         ApiClient::onUnauthorized = nullptr;
     }
+
+    TransactionService &service() { return ctx.services().transactions(); }
 
     QString account(const QString &name, std::optional<double> initialBalance)
     {
@@ -72,7 +67,7 @@ protected:
 
     TestContext ctx;
     DevServer dev;
-    LocalDatabase db;
+    LocalDatabase &db = ctx.database();
     QString userId;
 };
 

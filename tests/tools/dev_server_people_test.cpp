@@ -1,11 +1,11 @@
 #include "config/server_config.h"
 #include "providers/person_provider.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
-#include "support/test_cache.h"
 #include "support/test_session.h"
 
 #include "dev_server.h"
@@ -28,17 +28,11 @@ protected:
         ASSERT_TRUE(ServerConfig::setBaseUrl(server.baseUrl()));
         userId = server.addUser(QStringLiteral("alice"), QStringLiteral("secret123"));
         token = server.tokenFor(userId);
-        db = std::make_unique<LocalDatabase>(dir.filePath(QStringLiteral("quillmoss.db")));
-        test::useCache(*db);
         test::session().setToken(token);
     }
-    void TearDown() override
-    {
-        test::dropCache();
-        test::session().setToken(std::nullopt);
-    }
+    void TearDown() override { test::session().setToken(std::nullopt); }
 
-    static PersonService &service() { return PersonService::instance(); }
+    PersonService &service() { return services.persons(); }
 
     QString addPerson(const QString &name, const QString &owner = {})
     {
@@ -64,8 +58,8 @@ protected:
     QTemporaryDir dir;
     QString userId;
     QString token;
-    std::unique_ptr<LocalDatabase> db;
-    PersonProvider store;
+    AppServices services{dir.filePath(QStringLiteral("quillmoss.db"))};
+    PersonProvider store{services.persons()};
 };
 
 }  // namespace
@@ -86,7 +80,7 @@ TEST_F(DevServerPeopleTest, StorePagesSearchesAndWritesAgainstTheServer)
     for (const Person &p : store.loadedPersons())
         ids.insert(p.id());
     EXPECT_EQ(ids.size(), 120);
-    EXPECT_EQ(db->getCachedPersons(userId).size(), 120);
+    EXPECT_EQ(services.database().getCachedPersons(userId).size(), 120);
 
     test::await(store.searchPersons(QStringLiteral(" 联系人07 ")));
     EXPECT_EQ(store.persons().size(), 10);  // 070 .. 079, none of bob's
@@ -115,12 +109,12 @@ TEST_F(DevServerPeopleTest, StorePagesSearchesAndWritesAgainstTheServer)
     EXPECT_FALSE(serverRecord(gone)["is_active"].toBool());
     // Accepted by the server: gone from the cache too, and nothing left to push.
     QSet<QString> cached;
-    for (const QJsonObject &row : db->getCachedPersons(userId))
+    for (const QJsonObject &row : services.database().getCachedPersons(userId))
         cached.insert(row["id"].toString());
     EXPECT_FALSE(cached.contains(gone));
     EXPECT_TRUE(cached.contains(id));  // the online update cached the server's record
     EXPECT_EQ(cached.size(), 120);
-    EXPECT_FALSE(db->getLocallyUpdatedIds("persons").contains(gone));
+    EXPECT_FALSE(services.database().getLocallyUpdatedIds("persons").contains(gone));
 }
 
 TEST_F(DevServerPeopleTest, NetworkPathAndRelations)

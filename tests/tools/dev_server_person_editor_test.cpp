@@ -1,4 +1,5 @@
 #include "config/server_config.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/task_service.h"
@@ -6,7 +7,6 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
-#include "support/test_cache.h"
 #include "support/test_session.h"
 
 #include "dev_server.h"
@@ -30,32 +30,22 @@ protected:
         ASSERT_TRUE(ServerConfig::setBaseUrl(server.baseUrl()));
         userId = server.addUser(QStringLiteral("alice"), QStringLiteral("secret123"));
         token = server.tokenFor(userId);
-        db = std::make_unique<LocalDatabase>(dir.filePath(QStringLiteral("quillmoss.db")));
-        test::useCache(*db);
-        test::session().setToken(token);
-        test::session().setToken(token);
         test::session().setToken(token);
     }
-    void TearDown() override
-    {
-        test::dropCache();
-        test::session().setToken(std::nullopt);
-        test::session().setToken(std::nullopt);
-        test::session().setToken(std::nullopt);
-    }
+    void TearDown() override { test::session().setToken(std::nullopt); }
 
     DevServer server;
     QTemporaryDir dir;
     QString userId;
     QString token;
-    std::unique_ptr<LocalDatabase> db;
+    AppServices services{dir.filePath(QStringLiteral("quillmoss.db"))};
 };
 
 }  // namespace
 
 TEST_F(DevServerPersonEditorTest, CreateReadClearAndLinkedRecords)
 {
-    PersonService &people = PersonService::instance();
+    PersonService &people = services.persons();
     NewPerson fields;
     fields.name = QStringLiteral(" 甲 ");
     fields.phone = QStringLiteral("138");
@@ -104,11 +94,11 @@ TEST_F(DevServerPersonEditorTest, CreateReadClearAndLinkedRecords)
     server.addRecord(userId, "tasks", QJsonObject{{"title", "别人的"}, {"person_id", other}});
     server.addRecord(userId, "transactions", QJsonObject{{"description", "礼物"}, {"person_id", id}, {"amount", 12.5}});
     server.addRecord(userId, "transactions", QJsonObject{{"description", "别人的"}, {"person_id", other}});
-    const QList<Task> tasks = test::await(TaskService::instance().getTasks(std::nullopt, std::nullopt, id));
+    const QList<Task> tasks = test::await(services.tasks().getTasks(std::nullopt, std::nullopt, id));
     EXPECT_EQ(tasks.size(), 2);
     TransactionQuery query;
     query.personId = id;
-    const QList<Transaction> money = test::await(TransactionService::instance().getTransactions(query));
+    const QList<Transaction> money = test::await(services.transactions().getTransactions(query));
     ASSERT_EQ(money.size(), 1);
     EXPECT_EQ(money.first().description(), QStringLiteral("礼物"));
 

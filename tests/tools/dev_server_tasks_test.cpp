@@ -1,5 +1,6 @@
 #include "config/server_config.h"
 #include "services/api_client.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/task_service.h"
 #include "utils/json/exceptions.h"
@@ -7,7 +8,6 @@
 
 #include "support/async_test.h"
 #include "support/qt_printers.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -32,21 +32,16 @@ QString day(const QDate &date)
 
 class DevServerTasksTest : public testing::Test {
 protected:
-    DevServerTasksTest() : db(ctx.path(QStringLiteral("cache.db")))
+    DevServerTasksTest()
     {
         dev.start();
         ServerConfig::setBaseUrl(dev.baseUrl());
         userId = dev.addUser(QStringLiteral("alice"), QStringLiteral("secret123"));
         token = dev.tokenFor(userId);
-        test::useCache(db);
         test::session().setToken(token);
     }
-    ~DevServerTasksTest() override
-    {
-        test::dropCache();
-        test::session().setToken(std::nullopt);
-    }
-    static TaskService &service() { return TaskService::instance(); }
+    ~DevServerTasksTest() override { test::session().setToken(std::nullopt); }
+    TaskService &service() { return ctx.services().tasks(); }
 
     QJsonValue get(const QString &path)
     {
@@ -64,7 +59,7 @@ protected:
 
     TestContext ctx;
     DevServer dev;
-    LocalDatabase db;
+    LocalDatabase &db = ctx.database();
     QString userId;
     QString token;
 };

@@ -4,6 +4,7 @@
 #include "screens/guide/onboarding_card.h"
 #include "screens/guide/onboarding_center_screen.h"
 #include "screens/guide/onboarding_module_screen.h"
+#include "services/app_services.h"
 #include "services/onboarding_scenarios.h"
 #include "services/onboarding_service.h"
 #include "services/preferences.h"
@@ -39,7 +40,7 @@ protected:
     void makeStores(bool signedIn = true)
     {
         std::unique_ptr<AuthProvider> auth = signedIn ? ctx.signedIn(QStringLiteral("u1")) : ctx.restored();
-        stores = std::make_unique<AppStores>(prefs ? *prefs : *ctx.preferences, std::move(auth));
+        stores = std::make_unique<AppStores>(ctx.services(), prefs ? *prefs : *ctx.preferences, std::move(auth));
     }
 
     // Opens the start page over a home page, as the shell and the Me page do.

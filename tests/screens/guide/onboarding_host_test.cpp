@@ -6,7 +6,7 @@
 #include "providers/onboarding_provider.h"
 #include "providers/person_provider.h"
 #include "screens/guide/onboarding_overlay.h"
-#include "services/local_database.h"
+#include "services/app_services.h"
 #include "services/onboarding_scenarios.h"
 #include "services/onboarding_service.h"
 #include "services/person_service.h"
@@ -20,7 +20,6 @@
 #include "support/qt_printers.h"
 #include "support/settle.h"
 #include "support/shown_text.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -37,23 +36,17 @@ namespace {
 
 class OnboardingHostTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        database = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
-        test::useCache(*database);
-    }
-
     void TearDown() override
     {
         window.reset();
         stores.reset();
-        test::dropCache();
     }
 
     void open(bool signedIn = true)
     {
-        stores = std::make_unique<AppStores>(
-            *ctx.preferences, signedIn ? ctx.signedIn() : std::make_unique<AuthProvider>(*ctx.preferences));
+        stores =
+            std::make_unique<AppStores>(ctx.services(), *ctx.preferences,
+                                        signedIn ? ctx.signedIn() : std::make_unique<AuthProvider>(*ctx.preferences));
         window = std::make_unique<LayerStack>();
         window->resize(800, 600);
         navigator = new Navigator([](const QString &) { return new QWidget; });
@@ -110,7 +103,6 @@ protected:
     TestContext ctx;
     // The guide's checks and polls run when a test moves time on.
     FakeTimerSource *timers = &FakeTimerSource::install();
-    std::unique_ptr<LocalDatabase> database;
     std::unique_ptr<AppStores> stores;
     std::unique_ptr<LayerStack> window;
     Navigator *navigator = nullptr;
@@ -283,7 +275,7 @@ TEST(OnboardingHostWindow, OneHostAboveEveryPage)
 {
     TestContext ctx;
     ctx.server.onJson("GET", "/app/version", 200, QJsonObject{{"latest", "0.6.8"}});
-    AppStores stores(*ctx.preferences, std::make_unique<AuthProvider>(*ctx.preferences));
+    AppStores stores(ctx.services(), *ctx.preferences, std::make_unique<AuthProvider>(*ctx.preferences));
     QuillMossApp app(stores);
     app.resize(800, 600);
     app.show();

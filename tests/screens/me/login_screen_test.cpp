@@ -4,6 +4,7 @@
 #include "screens/guide/onboarding_center_screen.h"
 #include "screens/me/login_screen.h"
 #include "screens/shell/main_screen.h"
+#include "services/app_services.h"
 #include "services/preferences.h"
 #include "widgets/async_submit_button.h"
 #include "widgets/navigator.h"
@@ -30,7 +31,7 @@ protected:
         MainScreen::setPageFactory([](int) { return new QWidget; });
         timers = &FakeTimerSource::install();
         auto auth = ctx.restored();
-        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
         app = std::make_unique<QuillMossApp>(*stores);
         app->setSyncStarter([this] { ++syncs; });
         app->resize(1280, 800);

@@ -8,6 +8,7 @@
 #include "screens/money/account_statement_screen.h"
 #include "screens/money/account_type_field.h"
 #include "screens/people/person_select_field.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/transaction_service.h"
@@ -25,7 +26,6 @@
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -58,12 +58,11 @@ const QJsonArray kAccounts{
 
 class AccountOverviewPageTest : public testing::Test {
 protected:
-    AccountOverviewPageTest() : db(ctx.path(QStringLiteral("cache.db")))
+    AccountOverviewPageTest()
     {
-        test::useCache(db);
         Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 14), QTime(15, 0))));
-        stores =
-            std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences,
+                                             ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
         nav = new Navigator([](const QString &) { return new QWidget; });
         nav->push(new QWidget);
         nav->resize(600, 900);
@@ -79,7 +78,6 @@ protected:
         delete nav;
         test::spinUntil([&] { return !stores->persons().isLoading(); });
         Platform::setClock(nullptr);
-        test::dropCache();
     }
 
     AccountOverviewPage *open()
@@ -125,7 +123,7 @@ protected:
     }
 
     TestContext ctx;
-    LocalDatabase db;
+    LocalDatabase &db = ctx.database();
     std::unique_ptr<AppStores> stores;
     Navigator *nav = nullptr;
     AccountOverviewPage *page = nullptr;

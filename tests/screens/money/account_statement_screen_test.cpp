@@ -5,6 +5,7 @@
 #include "screens/money/account_statement_screen.h"
 #include "screens/money/statement_table.h"
 #include "screens/money/time_range_selector.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/transaction_service.h"
 #include "widgets/page_app_bar.h"
@@ -12,7 +13,6 @@
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -61,18 +61,16 @@ const QJsonObject kStatement{
 
 class AccountStatementScreenTest : public testing::Test {
 protected:
-    AccountStatementScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
+    AccountStatementScreenTest()
     {
-        test::useCache(db);
         Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 14), QTime(15, 0))));
-        stores =
-            std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences,
+                                             ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
     }
     ~AccountStatementScreenTest() override
     {
         screen.reset();
         Platform::setClock(nullptr);
-        test::dropCache();
     }
 
     void open(std::optional<QString> icon = QStringLiteral("💰"))
@@ -94,7 +92,7 @@ protected:
     }
 
     TestContext ctx;
-    LocalDatabase db;
+    LocalDatabase &db = ctx.database();
     std::unique_ptr<AppStores> stores;
     std::unique_ptr<AccountStatementScreen> screen;
 };

@@ -16,6 +16,7 @@
 #include "screens/money/transaction_form_page.h"
 #include "screens/money/transaction_form_sheet.h"
 #include "screens/money/transaction_stats_page.h"
+#include "services/app_services.h"
 #include "services/person_service.h"
 #include "services/transaction_service.h"
 #include "widgets/swipe_row.h"
@@ -51,10 +52,10 @@ protected:
 
     void seed()
     {
-        TransactionService &money = TransactionService::instance();
+        TransactionService &money = ctx.services().transactions();
         NewPerson zhang;
         zhang.name = QStringLiteral("张三");
-        const QString person = test::await(PersonService::instance().createPerson(zhang, userId)).person().id();
+        const QString person = test::await(ctx.services().persons().createPerson(zhang, userId)).person().id();
         auto account = [&](const QString &name, const QString &type, double initial, std::optional<QString> p = {}) {
             return test::await(money.createAccount(name, type, initial, p)).toObject().value("id").toString();
         };

@@ -6,6 +6,7 @@
 #include "screens/money/category_picker_sheet.h"
 #include "screens/money/new_account_dialog.h"
 #include "screens/people/person_select_field.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/transaction_service.h"
 #include "widgets/text_form_field.h"
@@ -18,7 +19,6 @@
 #include "support/painted.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -48,10 +48,9 @@ Account account(const QString &id, const QString &name, const QString &type, con
 
 class MoneyPickersTest : public testing::Test {
 protected:
-    MoneyPickersTest() : db(ctx.path(QStringLiteral("cache.db")))
+    MoneyPickersTest()
     {
-        test::useCache(db);
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
         window.resize(480, 900);
         window.show();
         ToastHost::of(&window)->setTimeScale(0.01);
@@ -59,7 +58,7 @@ protected:
         ctx.server.onJson("GET", "/transaction-categories/", 200, QJsonArray{});
         ctx.server.onJson("GET", "/accounts/", 200, QJsonArray{});
     }
-    ~MoneyPickersTest() override { test::dropCache(); }
+    ~MoneyPickersTest() override = default;
 
     const QList<TransactionCategory> all{
         cat("food", "餐饮"), cat("lunch", "午餐", "expense", "food"), cat("dinner", "晚餐", "expense", "food"),
@@ -67,7 +66,7 @@ protected:
     const QList<TransactionCategory> top{all.at(0), all.at(3), all.at(5)};
 
     TestContext ctx;
-    LocalDatabase db;
+    LocalDatabase &db = ctx.database();
     std::unique_ptr<AppStores> stores;
     QWidget window;
     QStringList bars;

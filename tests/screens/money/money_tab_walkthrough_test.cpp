@@ -13,7 +13,7 @@
 #include "screens/money/transaction_form_sheet.h"
 #include "screens/money/transaction_screen.h"
 #include "screens/people/person_profile_screen.h"
-#include "services/local_database.h"
+#include "services/app_services.h"
 #include "services/person_service.h"
 #include "services/task_service.h"
 #include "services/transaction_service.h"
@@ -29,7 +29,6 @@
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/settle_for_shot.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -51,17 +50,15 @@ protected:
         QDir().mkpath(dir);
         ASSERT_NE(dev.start(), 0);
         ASSERT_TRUE(ServerConfig::setBaseUrl(dev.baseUrl()));
-        db = std::make_unique<LocalDatabase>(ctx.path("cache.db"));
-        test::useCache(*db);
         userId = dev.addUser("moss_user", "secret123");
         zhang = dev.addRecord(userId, "persons", {{"name", "张三"}, {"company", "Moss"}});
         auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
         test::await(auth->login("moss_user", "secret123"));
         ASSERT_TRUE(auth->token());
-        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
-        test::await(TransactionService::instance().createAccount("现金", "cash", 1000.0));
-        test::await(TransactionService::instance().createAccount("招商银行", "bank", 5000.0));
-        test::await(TransactionService::instance().createAccount("张三往来", "iou", 0.0, zhang.value("id").toString()));
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
+        test::await(ctx.services().transactions().createAccount("现金", "cash", 1000.0));
+        test::await(ctx.services().transactions().createAccount("招商银行", "bank", 5000.0));
+        test::await(ctx.services().transactions().createAccount("张三往来", "iou", 0.0, zhang.value("id").toString()));
         test::await(stores->persons().loadPersons(stores->auth().userId()));
 
         nav = new Navigator([](const QString &) { return new QWidget; });
@@ -75,7 +72,6 @@ protected:
     {
         delete nav;
         EXPECT_TRUE(test::settle());
-        test::dropCache();
     }
 
     void settle()
@@ -118,7 +114,6 @@ protected:
 
     TestContext ctx;
     DevServer dev;
-    std::unique_ptr<LocalDatabase> db;
     std::unique_ptr<AppStores> stores;
     QString dir;
     QString userId;

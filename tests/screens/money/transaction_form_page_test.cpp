@@ -6,6 +6,7 @@
 #include "screens/money/money_entry_styles.h"
 #include "screens/money/transaction_form_page.h"
 #include "screens/money/transaction_form_sheet.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/transaction_service.h"
@@ -24,7 +25,6 @@
 #include "support/painted.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -65,11 +65,10 @@ QJsonObject pageOf(const QJsonArray &items)
 
 class TransactionFormPageTest : public testing::Test {
 protected:
-    TransactionFormPageTest() : db(ctx.path(QStringLiteral("cache.db")))
+    TransactionFormPageTest()
     {
-        test::useCache(db);
         Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2024, 3, 1), QTime(9, 30))));
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
         window.resize(480, 900);
         window.show();
         ToastHost::of(&window)->setTimeScale(0.01);
@@ -87,7 +86,6 @@ protected:
         delete page;
         EXPECT_TRUE(test::settle());
         Platform::setClock(nullptr);
-        test::dropCache();
     }
 
     TransactionFormSheet *open(std::optional<Transaction> record = std::nullopt)
@@ -128,7 +126,7 @@ protected:
     }
 
     TestContext ctx;
-    LocalDatabase db;
+    LocalDatabase &db = ctx.database();
     std::unique_ptr<AppStores> stores;
     QWidget window;
     QPointer<TransactionFormPage> page;

@@ -8,6 +8,7 @@
 #include "screens/money/transaction_list_model.h"
 #include "screens/money/transaction_row_delegate.h"
 #include "screens/money/transaction_screen.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/preferences.h"
@@ -27,7 +28,6 @@
 #include "support/qt_printers.h"
 #include "support/server_records.h"
 #include "support/settle.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -46,12 +46,11 @@ QJsonObject pageOf(const QJsonArray &items)
 
 class TransactionScreenTest : public testing::Test {
 protected:
-    TransactionScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
+    TransactionScreenTest()
     {
-        test::useCache(db);
         clock = new FakeClock(QDateTime(QDate(2024, 3, 20), QTime(10, 0)));
         Platform::setClock(std::unique_ptr<Clock>(clock));
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
         nav = new Navigator([](const QString &) { return new QWidget; });
         nav->push(new QWidget);
         nav->resize(480, 900);
@@ -72,7 +71,6 @@ protected:
         delete nav;
         EXPECT_TRUE(test::settle());
         Platform::setClock(nullptr);
-        test::dropCache();
     }
 
     void serve(const QJsonArray &rows) { ctx.server.onJson("GET", "/transactions/", 200, rows); }
@@ -125,7 +123,7 @@ protected:
     }
 
     TestContext ctx;
-    LocalDatabase db;
+    LocalDatabase &db = ctx.database();
     FakeClock *clock = nullptr;
     std::unique_ptr<AppStores> stores;
     Navigator *nav = nullptr;
@@ -441,7 +439,8 @@ TEST_F(TransactionScreenTest, RowsFitTheListsWidthWhenTheWindowSizedItDuringTheF
     };
     for (const Case &c : {Case{"widened", 300, 1280, "wide"}, Case{"narrowed", 1280, 300, "narrow"}}) {
         SCOPED_TRACE(c.name);
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());  // an empty store: the spinner
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences,
+                                             ctx.signedIn());  // an empty store: the spinner
         nav->resize(c.from, 900);
         screen = new TransactionScreen(*stores);
         nav->push(screen);
@@ -469,7 +468,7 @@ TEST_F(TransactionScreenTest, RowsAreNamedWhenTheSignedInUserCarriesNoId)
     auto auth = ctx.restored();
     ASSERT_TRUE(auth->isSignedIn());
     ASSERT_FALSE(auth->userId());
-    stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+    stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
     serve({test::transactionRecord("t1", "expense", 30, "2024-03-05", {{"category_id", "food"}}),
            test::transactionRecord("t2", "transfer", 50, "2024-03-06",
                                    {{"account_id", "a1"}, {"target_account_id", "a2"}})});

@@ -6,6 +6,7 @@
 #include "screens/money/transaction_stats_page.h"
 #include "screens/money/trend_chart.h"
 #include "services/api_client.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/transaction_service.h"
 #include "widgets/segmented_choice.h"
@@ -13,7 +14,6 @@
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +36,11 @@ const QDateTime kNow = at(2026, 3, 14, 15);
 
 class TransactionStatsPageTest : public testing::Test {
 protected:
-    TransactionStatsPageTest() : db(ctx.path(QStringLiteral("cache.db")))
+    TransactionStatsPageTest()
     {
-        test::useCache(db);
         Platform::setClock(std::make_unique<FakeClock>(kNow));
-        stores =
-            std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences,
+                                             ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
         ctx.server.onHandler("GET", "/transactions/", [this](const RestRequest &r) {
             QJsonArray out;
             for (const QJsonObject &t : std::as_const(rows))
@@ -80,7 +79,6 @@ protected:
             test::spinUntil([&] { return !page->isLoading(); });
         page.reset();
         Platform::setClock(nullptr);
-        test::dropCache();
     }
 
     static bool inRange(const QJsonObject &t, const RestRequest &r)
@@ -121,7 +119,7 @@ protected:
     }
 
     TestContext ctx;
-    LocalDatabase db;
+    LocalDatabase &db = ctx.database();
     std::unique_ptr<AppStores> stores;
     std::unique_ptr<TransactionStatsPage> page;
     QList<QJsonObject> rows;

@@ -2,6 +2,7 @@
 #include "providers/auth_provider.h"
 #include "screens/people/my_network_mind_map_screen.h"
 #include "screens/people/phone_dialer.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "widgets/empty_state.h"
@@ -130,7 +131,8 @@ TEST_F(MyNetworkMindMapScreenTest, AnEmptyFirstPageShowsNoData)
 
 TEST_F(MyNetworkMindMapScreenTest, WithoutASignInTheErrorViewOffersRetry)
 {
-    stores = std::make_unique<AppStores>(*ctx.preferences, std::make_unique<AuthProvider>(*ctx.preferences));
+    stores =
+        std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::make_unique<AuthProvider>(*ctx.preferences));
     open();
     ASSERT_TRUE(screen->error());
     EXPECT_EQ(*screen->error(), "未登录");

@@ -7,13 +7,12 @@
 #include "screens/people/person_graph_screen.h"
 #include "screens/people/person_path_screen.h"
 #include "screens/people/relation_graph_view.h"
-#include "services/local_database.h"
+#include "services/app_services.h"
 #include "services/person_service.h"
 #include "widgets/navigator.h"
 
 #include "support/async_test.h"
 #include "support/settle.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include "dev_server.h"
@@ -45,12 +44,10 @@ protected:
         ASSERT_NE(server.start(), 0);
         ASSERT_TRUE(ServerConfig::setBaseUrl(server.baseUrl()));
         userId = server.addUser(QStringLiteral("alice"), QStringLiteral("secret123"));
-        db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("quillmoss.db")));
-        test::useCache(*db);
         auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
         test::await(auth->login(QStringLiteral("alice"), QStringLiteral("secret123")));
         ASSERT_TRUE(auth->token());
-        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
 
         // The centre, twelve direct relations, eighteen more one step further.
         const auto add = [&](const QString &name, const QString &label, const QString &company) {
@@ -84,7 +81,6 @@ protected:
     {
         delete nav;
         EXPECT_TRUE(test::settle());
-        test::dropCache();
     }
 
     void relate(const QString &a, const QString &b, const QString &type, bool directed)
@@ -101,7 +97,6 @@ protected:
     TestContext ctx;
     DevServer server;
     QString userId;
-    std::unique_ptr<LocalDatabase> db;
     std::unique_ptr<AppStores> stores;
     Navigator *nav = nullptr;
     QString centre;

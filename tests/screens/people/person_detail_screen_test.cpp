@@ -8,6 +8,7 @@
 #include "screens/people/phone_dialer.h"
 #include "screens/people/related_records_card.h"
 #include "screens/people/relation_type_field.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/task_service.h"
@@ -25,7 +26,7 @@
 #include "support/qt_printers.h"
 #include "support/settle.h"
 #include "support/shown_text.h"
-#include "support/test_cache.h"
+#include "support/table_dump.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -64,11 +65,10 @@ const QJsonObject kSaved{
 
 class PersonFormPageTest : public testing::Test {
 protected:
-    PersonFormPageTest() : db(ctx.path(QStringLiteral("cache.db")))
+    PersonFormPageTest()
     {
-        test::useCache(db);
         RelationTypeStore::resetForTesting();
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
         window.resize(480, 900);
         window.show();
         ToastHost::of(&window)->setTimeScale(0.01);
@@ -94,7 +94,6 @@ protected:
         test::spinUntil([&] { return !stores->persons().isLoading(); });
         EXPECT_TRUE(test::settle());
         PhoneDialer::setLauncher({});
-        test::dropCache();
         RelationTypeStore::resetForTesting();
     }
 
@@ -142,19 +141,10 @@ protected:
         EXPECT_TRUE(test::settle());
     }
 
-    // Points the services at a cache that cannot be written.
-    void breakCache()
-    {
-        QFile blocker(ctx.path(QStringLiteral("blocker")));
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        broken = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("blocker/db/quillmoss.db")));
-        test::useCache(*broken, test::CacheUsers::Persons);
-    }
+    // A cache whose people table is gone, so every write of a person fails.
+    void breakCache() { test::dropTable(ctx.database().path(), QStringLiteral("persons")); }
 
     TestContext ctx;
-    LocalDatabase db;
-    std::unique_ptr<LocalDatabase> broken;
     std::unique_ptr<AppStores> stores;
     QWidget window;
     PersonDetailScreen *page = nullptr;

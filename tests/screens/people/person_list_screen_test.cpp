@@ -9,6 +9,7 @@
 #include "providers/person_provider.h"
 #include "screens/people/person_list_model.h"
 #include "screens/shell/main_screen.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "utils/onboarding_targets.h"
@@ -24,7 +25,6 @@
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/settle.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -75,12 +75,9 @@ QStringList labelsOf(const QList<PersonListScreen::Group> &groups)
 
 class PersonListScreenTest : public testing::Test {
 protected:
-    PersonListScreenTest() : db(ctx.path(QStringLiteral("cache.db"))) {}
-
     void SetUp() override
     {
         RelationTypeStore::resetForTesting();
-        test::useCache(db);
         // Pages of the scripted people, as the server cuts them.
         ctx.server.onHandler("GET", "/persons/", [this](const RestRequest &request) {
             const int page = request.queryValue("page").toInt();
@@ -99,15 +96,15 @@ protected:
             EXPECT_TRUE(test::settle());
         }
         stores.reset();
-        test::dropCache();
         test::session().setToken(std::nullopt);
         RelationTypeStore::resetForTesting();
     }
 
     void open(bool signedIn = true, int width = 1000, int height = 700)
     {
-        std::unique_ptr<AuthProvider> auth = signedIn ? ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")) : ctx.restored();
-        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+        std::unique_ptr<AuthProvider> auth =
+            signedIn ? ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")) : ctx.restored();
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
         nav = new Navigator([](const QString &) { return new QWidget; });
         screen = new PersonListScreen(*stores);
         nav->push(screen);
@@ -188,7 +185,7 @@ protected:
     }
 
     TestContext ctx;
-    LocalDatabase db;
+    LocalDatabase &db = ctx.database();
     QJsonArray serverPeople;
     int nextPageDelayMs = 0;
     std::unique_ptr<AppStores> stores;

@@ -6,6 +6,7 @@
 #include "providers/app_stores.h"
 #include "providers/person_provider.h"
 #include "screens/people/person_picker.h"
+#include "services/app_services.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/navigator.h"
 #include "widgets/swipe_list_view.h"
@@ -80,7 +81,8 @@ TEST_F(PersonListShots, PickerSheets)
     QList<QJsonObject> people;
     for (int i = 0; i < 30; ++i)
         people.append(person(i));
-    stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+    stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences,
+                                         ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
     stores->persons().setAll(people);
     QWidget window;
     window.resize(420, 760);

@@ -3,6 +3,7 @@
 #include "providers/person_provider.h"
 #include "screens/people/person_picker.h"
 #include "screens/people/person_select_field.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "widgets/bottom_sheet.h"
@@ -11,7 +12,6 @@
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"
 #include "support/settle.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +26,9 @@ namespace {
 
 class PersonPickerTest : public testing::Test {
 protected:
-    PersonPickerTest() : db(ctx.path(QStringLiteral("cache.db")))
+    PersonPickerTest()
     {
-        test::useCache(db);
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
         stores->persons().setAll({
             QJsonObject{{"id", "a"}, {"name", "Alice"}, {"company", "Acme"}, {"title", "CEO"}},
             QJsonObject{{"id", "b"}, {"name", "Bob"}, {"phone", "138 0000"}},
@@ -38,7 +37,7 @@ protected:
         window.resize(480, 800);
         window.show();
     }
-    ~PersonPickerTest() override { test::dropCache(); }
+    ~PersonPickerTest() override = default;
 
     BottomSheet *sheet()
     {
@@ -95,7 +94,7 @@ protected:
     TestContext ctx;
     // The search pause runs only when a test moves time on.
     FakeTimerSource *timers = &FakeTimerSource::install();
-    LocalDatabase db;
+    LocalDatabase &db = ctx.database();
     std::unique_ptr<AppStores> stores;
     QWidget window;
 };
@@ -205,7 +204,7 @@ TEST_F(PersonPickerTest, AnOvertakenOrClearedSearchIsDropped)
 
 TEST_F(PersonPickerTest, WithoutATokenOnlyLocalFilteringRuns)
 {
-    AppStores signedOut(*ctx.preferences, std::make_unique<AuthProvider>(*ctx.preferences));
+    AppStores signedOut(ctx.services(), *ctx.preferences, std::make_unique<AuthProvider>(*ctx.preferences));
     signedOut.persons().setAll({QJsonObject{{"id", "a"}, {"name", "Alice"}}});
     auto task = PersonPicker::pickMulti(&window, signedOut, {}, QStringLiteral("t"));
     BottomSheet *s = sheet();

@@ -13,7 +13,6 @@
 #include "support/person_page_fixture.h"
 #include "support/qt_printers.h"
 #include "support/shown_text.h"
-#include "support/test_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +56,6 @@ class PersonProfileScreenTest : public PersonPageFixture {
 protected:
     PersonProfileScreenTest()
     {
-        test::useCache(db);
         ctx.server.onJson("GET", "/persons/", 200,
                           pageOf({kPerson, QJsonObject{{"id", "p2"}, {"user_id", "u1"}, {"name", "李四"}},
                                   QJsonObject{{"id", "p3"}, {"user_id", "u1"}, {"name", "王五"}}}));

@@ -11,7 +11,6 @@
 #include "support/dialog_window.h"
 #include "support/person_page_fixture.h"
 #include "support/qt_printers.h"
-#include "support/test_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +51,6 @@ class PersonRelationsPanelTest : public PersonPageFixture {
 protected:
     PersonRelationsPanelTest()
     {
-        test::useCache(db);
         ToastHost::of(nav->window())->setTimeScale(0.01);
         barsSeen = QObject::connect(ToastHost::of(nav->window()), &ToastHost::barShown,
                                     [this](const QString &m) { bars << m; });

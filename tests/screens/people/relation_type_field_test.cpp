@@ -5,6 +5,7 @@
 #include "providers/relation_type_store.h"
 #include "screens/people/relation_type_field.h"
 #include "screens/people/relation_types_editor.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/preferences.h"
@@ -15,7 +16,6 @@
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/qt_printers.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -32,11 +32,10 @@ namespace {
 
 class RelationTypeFieldTest : public testing::Test {
 protected:
-    RelationTypeFieldTest() : db(ctx.path(QStringLiteral("cache.db")))
+    RelationTypeFieldTest()
     {
         RelationTypeStore::resetForTesting();
-        test::useCache(db);
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
         window.resize(600, 800);
         window.show();
         ctx.server.onHandler("PUT", "/persons/*", [](const RestRequest &r) {
@@ -51,7 +50,6 @@ protected:
     {
         field.reset();
         test::spinUntil([&] { return !stores->persons().isLoading(); });
-        test::dropCache();
         RelationTypeStore::resetForTesting();
     }
 
@@ -96,7 +94,7 @@ protected:
     }
 
     TestContext ctx;
-    LocalDatabase db;
+    LocalDatabase &db = ctx.database();
     std::unique_ptr<AppStores> stores;
     QWidget window;
     std::unique_ptr<RelationTypeField> field;

@@ -10,7 +10,7 @@
 #include "screens/shell/navigation_bar.h"
 #include "screens/shell/navigation_item.h"
 #include "screens/shell/navigation_rail.h"
-#include "services/local_database.h"
+#include "services/app_services.h"
 #include "services/onboarding_scenarios.h"
 #include "services/onboarding_service.h"
 #include "services/person_service.h"
@@ -23,7 +23,6 @@
 
 #include "support/async_test.h"
 #include "support/settle.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +37,12 @@ class MainScreenTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        database = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
-        test::useCache(*database);
         ctx.server.onJson("GET", "/tasks/reminders", 200, QJsonArray());
         ctx.server.onJson("POST", "/tasks/reminders/ack", 200, QJsonObject{{"ok", true}});
         ctx.server.onJson("GET", "/tasks/", 200, QJsonArray());
         ctx.server.onJson("GET", "/persons/", 200, QJsonArray());
         ctx.server.onJson("GET", "/transactions/", 200, QJsonArray());
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
         // A finished guide keeps its start page out of the tests about other things.
         ctx.preferences->setBool(OnboardingService::doneKey("u1"), true);
     }
@@ -60,9 +57,8 @@ protected:
         });
         shell.reset();
         MainScreen::setPageFactory({});
-        ReminderService::instance().stop();
-        ReminderService::instance().onReminders = nullptr;
-        test::dropCache();
+        ctx.services().reminders().stop();
+        ctx.services().reminders().onReminders = nullptr;
     }
 
     void open(int width = 1280)
@@ -80,7 +76,6 @@ protected:
     void tap(int tab) { shell->rail()->item(tab)->click(); }
 
     TestContext ctx;
-    std::unique_ptr<LocalDatabase> database;
     std::unique_ptr<AppStores> stores;
     std::unique_ptr<MainScreen> shell;
     QStringList bars;
@@ -285,7 +280,7 @@ TEST_F(MainScreenTest, PolledReminderIsShownOnceAndAcknowledged)
     EXPECT_EQ(bars, QStringList{QStringLiteral("⏰ 任务提醒：周报（09:30）")});
 
     // A later poll with the same reminder shows nothing new.
-    test::await(ReminderService::instance().refresh());
+    test::await(ctx.services().reminders().refresh());
     ASSERT_TRUE(test::settle());
     EXPECT_EQ(ToastHost::of(shell.get())->queuedCount(), 0);
     EXPECT_EQ(bars.size(), 1);

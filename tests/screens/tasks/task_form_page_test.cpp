@@ -7,6 +7,7 @@
 #include "screens/tasks/task_memorial_date_inputs.h"
 #include "screens/tasks/task_reminder_settings.h"
 #include "screens/tasks/task_repeat_settings.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/task_service.h"
@@ -22,7 +23,6 @@
 
 #include "support/async_test.h"
 #include "support/settle.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -46,10 +46,9 @@ const QString kToday = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"
 
 class TaskFormPageTest : public testing::Test {
 protected:
-    TaskFormPageTest() : db(ctx.path(QStringLiteral("cache.db")))
+    TaskFormPageTest()
     {
-        test::useCache(db);
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn());
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
         window.resize(480, 900);
         window.show();
         ToastHost::of(&window)->setTimeScale(0.01);
@@ -58,11 +57,7 @@ protected:
         ctx.server.onJson("PUT", "/tasks/*", 200, QJsonObject{{"id", "t1"}, {"user_id", "u1"}, {"title", "x"}});
         ctx.server.onJson("GET", "/tasks/lunar-to-solar*", 200, QJsonObject{{"solar_date", "2026-02-17"}});
     }
-    ~TaskFormPageTest() override
-    {
-        delete page;
-        test::dropCache();
-    }
+    ~TaskFormPageTest() override { delete page; }
 
     TaskFormSheet *open(std::optional<Task> task = std::nullopt, std::optional<QString> importance = std::nullopt,
                         std::optional<QString> priority = std::nullopt, std::optional<QString> urgency = std::nullopt)
@@ -138,7 +133,7 @@ protected:
     }
 
     TestContext ctx;
-    LocalDatabase db;
+    LocalDatabase &db = ctx.database();
     std::unique_ptr<AppStores> stores;
     QWidget window;
     TaskFormPage *page = nullptr;

@@ -2,6 +2,7 @@
 #include "screens/tasks/task_reminder_settings.h"
 #include "screens/tasks/task_repeat_settings.h"
 #include "screens/tasks/task_repeat_state.h"
+#include "services/app_services.h"
 #include "widgets/option_sheet.h"
 #include "widgets/select_field.h"
 #include "widgets/time_picker_dialog.h"
@@ -169,7 +170,7 @@ TEST_F(ReminderSettingsTest, AnAnniversaryOffersThirtyOneDaysAhead)
 TEST_F(ReminderSettingsTest, TheRepeatSectionShowsTheIntervalForDaysAndMonths)
 {
     TestContext ctx;
-    TaskProvider tasks;
+    TaskProvider tasks(ctx.services().tasks());
     TaskRepeatState state;
     auto *section = new TaskRepeatSettings(state, tasks, &window);
     section->show();

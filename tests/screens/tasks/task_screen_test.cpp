@@ -7,6 +7,7 @@
 #include "providers/task_provider.h"
 #include "screens/tasks/task_card_painter.h"
 #include "screens/tasks/task_list_model.h"
+#include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/task_service.h"
@@ -26,7 +27,7 @@
 #include "support/qt_printers.h"
 #include "support/server_records.h"
 #include "support/settle.h"
-#include "support/test_cache.h"
+#include "support/table_dump.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -66,9 +67,8 @@ QStringList titlesOf(const QList<Task> &tasks)
 
 class TaskScreenTest : public testing::Test {
 protected:
-    TaskScreenTest() : db(ctx.path(QStringLiteral("cache.db")))
+    TaskScreenTest()
     {
-        test::useCache(db);
         Platform::setClock(std::make_unique<FakeClock>(kNow));
         ctx.server.onJson(
             "GET", "/persons/", 200,
@@ -92,14 +92,14 @@ protected:
             test::spinUntil([&] { return !stores->tasks().isLoading() && !stores->persons().isLoading(); });
             EXPECT_TRUE(test::settle());
         }
-        test::dropCache();
         test::session().setToken(std::nullopt);
     }
 
     void open(bool signedIn = true, int width = 1280)
     {
-        std::unique_ptr<AuthProvider> auth = signedIn ? ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")) : ctx.restored();
-        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+        std::unique_ptr<AuthProvider> auth =
+            signedIn ? ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")) : ctx.restored();
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
         nav = new Navigator([](const QString &) { return new QWidget; });
         nav->push(new QLabel(QStringLiteral("today")));
         screen = new TaskScreen(*stores);
@@ -169,19 +169,10 @@ protected:
         return label->isVisible() ? label->text() : QString();
     }
     OfflineBanner *banner() const { return screen->findChild<OfflineBanner *>(QStringLiteral("offlineBanner")); }
-    // A cache that cannot be opened, so every offline write fails.
-    void breakTheCache()
-    {
-        QFile blocker(ctx.path(QStringLiteral("blocked")));
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        broken = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("blocked/cache.db")));
-        test::useCache(*broken, test::CacheUsers::Tasks);
-    }
+    // A cache whose task table is gone, so every offline write fails.
+    void breakTheCache() { test::dropTable(ctx.database().path(), QStringLiteral("tasks")); }
 
     TestContext ctx;
-    LocalDatabase db;
-    std::unique_ptr<LocalDatabase> broken;
     QJsonArray serverTasks;
     std::unique_ptr<AppStores> stores;
     Navigator *nav = nullptr;

@@ -5,6 +5,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "services/ai_summary_service.h"
+#include "services/app_services.h"
 #include "services/preferences.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/theme/theme.h"
@@ -37,7 +38,8 @@ protected:
         if (!qEnvironmentVariableIsEmpty("QUILLMOSS_GRAB_DIR"))
             applyAppTheme(*qApp);
         Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 7), QTime(21, 15))));
-        stores = std::make_unique<AppStores>(*ctx.preferences, ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences,
+                                             ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
         auth = &stores->auth();
         open();
     }

@@ -6,7 +6,7 @@
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "screens/today/today_styles.h"
-#include "services/local_database.h"
+#include "services/app_services.h"
 #include "services/person_service.h"
 #include "services/task_service.h"
 #include "services/transaction_service.h"
@@ -18,7 +18,6 @@
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/settle.h"
-#include "support/test_cache.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +44,6 @@ class TodayScreenTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        db = std::make_unique<LocalDatabase>(ctx.path(QStringLiteral("cache.db")));
-        test::useCache(*db);
         auto clock = std::make_unique<FakeClock>(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
         fakeClock = clock.get();
         Platform::setClock(std::move(clock));
@@ -58,13 +55,12 @@ protected:
     {
         screen.reset();
         stores.reset();
-        test::dropCache();
         Platform::setClock(nullptr);
     }
     void open(bool signedIn = true)
     {
         auto auth = signedIn ? ctx.signedIn() : std::make_unique<AuthProvider>(*ctx.preferences);
-        stores = std::make_unique<AppStores>(*ctx.preferences, std::move(auth));
+        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
         screen = std::make_unique<TodayScreen>(*stores);
         screen->resize(1000, 700);
         screen->show();
@@ -87,7 +83,6 @@ protected:
     }
 
     TestContext ctx;
-    std::unique_ptr<LocalDatabase> db;
     FakeClock *fakeClock = nullptr;
     std::unique_ptr<AppStores> stores;
     std::unique_ptr<TodayScreen> screen;
