@@ -182,6 +182,21 @@ struct Member {
     qsizetype valueOffset = 0;
 };
 
+// A stable insertion sort: objects in records are small.
+template <typename Members>
+void sortByKey(Members &members)
+{
+    for (qsizetype i = 1; i < members.size(); ++i) {
+        const Member m = members[i];
+        qsizetype j = i;
+        while (j > 0 && bytesBefore(m.key, members[j - 1].key)) {
+            members[j] = members[j - 1];
+            --j;
+        }
+        members[j] = m;
+    }
+}
+
 }  // namespace
 
 void JsonReader::fail(const char *what) const
@@ -697,16 +712,7 @@ void JsonReader::appendCompactObject(std::string &out)
         if (member.keySize >= 0)
             member.key = QByteArrayView(keys.data() + member.keyStart, member.keySize);
     }
-    // A stable insertion sort: objects in records are small.
-    for (qsizetype i = 1; i < members.size(); ++i) {
-        const Member m = members[i];
-        qsizetype j = i;
-        while (j > 0 && bytesBefore(m.key, members[j - 1].key)) {
-            members[j] = members[j - 1];
-            --j;
-        }
-        members[j] = m;
-    }
+    sortByKey(members);
     const qsizetype resume = _pos;
     const int resumeDepth = _depth;
     out.push_back('{');
