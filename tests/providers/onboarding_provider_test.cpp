@@ -1,5 +1,5 @@
+#include "models/onboarding_scenarios.h"
 #include "providers/onboarding_provider.h"
-#include "services/onboarding_scenarios.h"
 #include "services/preferences.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "screens/guide/onboarding_center_screen.h"
 
+#include "models/onboarding_scenarios.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/onboarding_provider.h"
@@ -7,7 +8,6 @@
 #include "screens/guide/onboarding_card.h"
 #include "screens/guide/onboarding_identity.h"
 #include "screens/guide/onboarding_module_screen.h"
-#include "services/onboarding_scenarios.h"
 #include "utils/detached_task.h"
 #include "utils/signal_or_destroyed.h"
 #include "widgets/navigator.h"

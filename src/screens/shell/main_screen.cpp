@@ -4,6 +4,7 @@
 #include "screens/shell/shell_styles.h"
 #include "screens/today/today_page.h"
 
+#include "models/onboarding_scenarios.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/onboarding_provider.h"
@@ -18,7 +19,6 @@
 #include "screens/people/people_page.h"
 #include "screens/shell/navigation_bar.h"
 #include "screens/shell/navigation_rail.h"
-#include "services/onboarding_scenarios.h"
 #include "utils/detached_task.h"
 #include "utils/json/json_value.h"
 #include "widgets/theme/theme.h"

@@ -1,3 +1,4 @@
+#include "models/onboarding_scenarios.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/onboarding_provider.h"
@@ -5,7 +6,6 @@
 #include "screens/guide/onboarding_center_screen.h"
 #include "screens/guide/onboarding_module_screen.h"
 #include "services/app_services.h"
-#include "services/onboarding_scenarios.h"
 #include "services/onboarding_service.h"
 #include "services/preferences.h"
 #include "widgets/navigator.h"

@@ -1,3 +1,4 @@
+#include "models/onboarding_scenarios.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/onboarding_provider.h"
@@ -11,7 +12,6 @@
 #include "screens/shell/navigation_item.h"
 #include "screens/shell/navigation_rail.h"
 #include "services/app_services.h"
-#include "services/onboarding_scenarios.h"
 #include "services/onboarding_service.h"
 #include "services/person_service.h"
 #include "services/preferences.h"

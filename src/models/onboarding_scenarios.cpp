@@ -1,4 +1,4 @@
-#include "services/onboarding_scenarios.h"
+#include "models/onboarding_scenarios.h"
 
 #include <QSet>
 
