@@ -13,6 +13,21 @@
 #include "providers/update_provider.h"
 #include "services/app_services.h"
 
+#include <utility>
+
+namespace {
+
+// A store is made on its first lookup and kept.
+template <typename Store, typename... Args>
+Store &madeOnce(std::unique_ptr<Store> &slot, Args &&...args)
+{
+    if (!slot)
+        slot = std::make_unique<Store>(std::forward<Args>(args)...);
+    return *slot;
+}
+
+}  // namespace
+
 AppStores::AppStores(AppServices &services, Preferences &preferences, std::unique_ptr<AuthProvider> auth,
                      QObject *parent)
     : QObject(parent),
@@ -26,9 +41,7 @@ AppStores::~AppStores() = default;
 
 PersonProvider &AppStores::persons()
 {
-    if (!_persons)
-        _persons = std::make_unique<PersonProvider>(_services.persons());
-    return *_persons;
+    return madeOnce(_persons, _services.persons());
 }
 
 TaskProvider &AppStores::tasks()
@@ -42,49 +55,35 @@ TaskProvider &AppStores::tasks()
 
 TransactionProvider &AppStores::transactions()
 {
-    if (!_transactions)
-        _transactions = std::make_unique<TransactionProvider>(_services.transactions());
-    return *_transactions;
+    return madeOnce(_transactions, _services.transactions());
 }
 
 BudgetProvider &AppStores::budgets()
 {
-    if (!_budgets)
-        _budgets = std::make_unique<BudgetProvider>();
-    return *_budgets;
+    return madeOnce(_budgets);
 }
 
 OnboardingProvider &AppStores::onboarding()
 {
-    if (!_onboarding)
-        _onboarding = std::make_unique<OnboardingProvider>(_preferences);
-    return *_onboarding;
+    return madeOnce(_onboarding, _preferences);
 }
 
 AiSummaryProvider &AppStores::summaries()
 {
-    if (!_summaries)
-        _summaries = std::make_unique<AiSummaryProvider>();
-    return *_summaries;
+    return madeOnce(_summaries);
 }
 
 ReminderSettings &AppStores::reminderSettings()
 {
-    if (!_reminderSettings)
-        _reminderSettings = std::make_unique<ReminderSettings>(_preferences);
-    return *_reminderSettings;
+    return madeOnce(_reminderSettings, _preferences);
 }
 
 UpdateProvider &AppStores::updates()
 {
-    if (!_updates)
-        _updates = std::make_unique<UpdateProvider>();
-    return *_updates;
+    return madeOnce(_updates);
 }
 
 AvatarProvider &AppStores::avatars()
 {
-    if (!_avatars)
-        _avatars = std::make_unique<AvatarProvider>();
-    return *_avatars;
+    return madeOnce(_avatars);
 }
