@@ -6,6 +6,7 @@
 #include "utils/colors/palette.h"
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"
+#include "widgets/check_box.h"
 #include "widgets/icon_view.h"
 #include "widgets/navigator.h"
 #include "widgets/progress_spinner.h"
@@ -18,7 +19,6 @@
 #include "widgets/toast_host.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QDebug>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -320,9 +320,8 @@ QHBoxLayout *LoginScreen::_makeRememberRow(QWidget *form)
 {
     const theme::LoginScreenStyle &st = st::loginScreen;
     auto *row = new QHBoxLayout;
-    _remember = new QCheckBox(QStringLiteral("记住密码"), form);
+    _remember = new CheckBox(QStringLiteral("记住密码"), st.remember, form);
     _remember->setObjectName(QStringLiteral("rememberBox"));
-    _remember->setFont(theme::font(st.remember));
     connect(_remember, &QCheckBox::clicked, this, &LoginScreen::toggleRememberMe);
     row->addWidget(_remember);
     row->addStretch(1);

@@ -11,8 +11,8 @@
 
 class AsyncSubmitButton;
 class AuthProvider;
+class CheckBox;
 class ProgressSpinner;
-class QCheckBox;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -84,7 +84,7 @@ private:
     TextFormField *_password = nullptr;
     TextFormField *_phone = nullptr;
     TextFormField *_code = nullptr;
-    QCheckBox *_remember = nullptr;
+    CheckBox *_remember = nullptr;
     AsyncSubmitButton *_accountSubmit = nullptr;
     AsyncSubmitButton *_phoneSubmit = nullptr;
     QPushButton *_codeButton = nullptr;

@@ -1,6 +1,7 @@
 #include "screens/people/person_picker_delegate.h"
 
 #include "screens/people/person_picker_model.h"
+#include "widgets/check_box.h"
 #include "widgets/shown_text.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/theme/icons.h"
@@ -17,17 +18,7 @@ int paintLeading(QPainter *p, const PersonPickerRow &row, int x, int cy, qreal s
     using namespace theme;
     switch (row.kind) {
     case PersonPickerRow::Kind::Check: {
-        const QRectF box(x + 3, cy - 9, 18, 18);
-        if (row.selected) {
-            p->setPen(Qt::NoPen);
-            p->setBrush(palette::primary.color());
-            p->drawRoundedRect(box, 2, 2);
-            icons::icon(icons::Icon::Check, palette::onPrimary).paint(p, box.toRect().adjusted(1, 1, -1, -1));
-        } else {
-            p->setPen(QPen(palette::textSecondary.color(), 2));
-            p->setBrush(Qt::NoBrush);
-            p->drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
-        }
+        paintCheckMark(*p, QRectF(x + 3, cy - 9, st::checkBox.box, st::checkBox.box), row.selected);
         return x + 24 + 16;
     }
     case PersonPickerRow::Kind::Avatar: {
