@@ -8,12 +8,28 @@
 #include <QPointer>
 
 #include <exception>
+#include <type_traits>
 
 namespace {
 
 bool isRecord(const QJsonValue &value)
 {
     return value.isObject() && value.toObject().contains(QStringLiteral("id"));
+}
+
+// Awaits a write, logging its failure before the caller gets it.
+template <typename T>
+QCoro::Task<T> logged(QCoro::Task<T> write, const char *what)
+{
+    try {
+        if constexpr (std::is_void_v<T>)
+            co_await std::move(write);
+        else
+            co_return co_await std::move(write);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "TransactionProvider:" << what << "error:" << e.what();
+        throw;
+    }
 }
 
 }  // namespace
@@ -205,14 +221,7 @@ QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> userI
 QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString direction, QString name)
 {
     const QPointer<TransactionProvider> self(this);
-    QJsonValue result;
-    try {
-        auto reply = co_await _service.createTransactionCategory(name, direction);
-        result = std::move(reply);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "TransactionProvider: create category error:" << e.what();
-        throw;
-    }
+    const QJsonValue result = co_await logged(_service.createTransactionCategory(name, direction), "create category");
     if (!self)
         co_return result;
     if (isRecord(result)) {
@@ -228,14 +237,7 @@ QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, 
                                                            std::optional<QString> initialDate)
 {
     const QPointer<TransactionProvider> self(this);
-    QJsonValue result;
-    try {
-        auto reply = co_await _service.createAccount(name, accountType, initialBalance, personId, initialDate);
-        result = std::move(reply);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "TransactionProvider: create account error:" << e.what();
-        throw;
-    }
+    const QJsonValue result = co_await logged(_service.createAccount(name, accountType, initialBalance, personId, initialDate), "create account");
     if (!self)
         co_return result;
     if (isRecord(result)) {
@@ -248,14 +250,7 @@ QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, 
 QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, AccountChanges changes)
 {
     const QPointer<TransactionProvider> self(this);
-    QJsonValue result;
-    try {
-        auto reply = co_await _service.updateAccount(accountId, changes);
-        result = std::move(reply);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "TransactionProvider: update account error:" << e.what();
-        throw;
-    }
+    const QJsonValue result = co_await logged(_service.updateAccount(accountId, changes), "update account");
     if (!self)
         co_return result;
     if (isRecord(result)) {
@@ -273,12 +268,7 @@ QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, Ac
 QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId)
 {
     const QPointer<TransactionProvider> self(this);
-    try {
-        co_await _service.deleteAccount(accountId);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "TransactionProvider: delete account error:" << e.what();
-        throw;
-    }
+    co_await logged(_service.deleteAccount(accountId), "delete account");
     if (!self)
         co_return;
     _accounts.removeIf([&](const Account &a) { return a.id() == accountId; });
