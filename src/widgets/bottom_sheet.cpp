@@ -2,6 +2,7 @@
 
 #include "widgets/dialog_backdrop.h"
 #include "widgets/dialog_outcome.h"
+#include "widgets/scroll_column.h"
 #include "widgets/shown_text.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/style_roles.h"
@@ -17,7 +18,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -76,9 +76,9 @@ private:
 
 // A scroll area that asks for the height of its content, so a short sheet
 // stays short and a long one scrolls.
-class SheetScroll : public QScrollArea {
+class SheetScroll : public ScrollColumn {
 public:
-    using QScrollArea::QScrollArea;
+    using ScrollColumn::ScrollColumn;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override
@@ -88,7 +88,7 @@ public:
             return 0;
         return inner->hasHeightForWidth() ? inner->heightForWidth(w) : inner->sizeHint().height();
     }
-    QSize sizeHint() const override { return QSize(QScrollArea::sizeHint().width(), heightForWidth(width())); }
+    QSize sizeHint() const override { return QSize(ScrollColumn::sizeHint().width(), heightForWidth(width())); }
     QSize minimumSizeHint() const override { return QSize(0, 0); }
 };
 
@@ -152,18 +152,11 @@ void BottomSheet::_makeTitleRow(const QString &title, QWidget *context)
 // The content scrolls in the panel's own white.
 void BottomSheet::_makeScroll()
 {
-    _scroll = new SheetScroll(_panel);
-    // The sheet's own white shows through; the page colour would not match it. Set
-    // before the content is polished, which settles its rules.
-    theme::setRole(_scroll, theme::Role::ClearScroll);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _contentWidget = new QWidget;
-    _content = new QVBoxLayout(_contentWidget);
-    _content->setContentsMargins(0, 0, 0, 0);
-    _content->setSpacing(0);
-    _scroll->setWidget(_contentWidget);
+    // The sheet's own white shows through; the page colour would not match it.
+    auto *scroll = new SheetScroll(ScrollColumn::NoHorizontalBar | ScrollColumn::ClearContent, _panel);
+    _scroll = scroll;
+    _contentWidget = scroll->content();
+    _content = scroll->column();
 }
 
 // The row of buttons under the content, hidden until a button is added.

@@ -1,6 +1,7 @@
 #include "widgets/date_picker_dialog.h"
 
 #include "widgets/divider.h"
+#include "widgets/scroll_column.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
@@ -298,12 +299,8 @@ void DatePickerDialog::buildPages()
 
 QScrollArea *DatePickerDialog::buildYearList()
 {
-    _yearScroll = new QScrollArea(_pages);
-    // The dialog's white shows through. Set before the list is polished, which settles its rules.
-    theme::setRole(_yearScroll, theme::Role::ClearScroll);
-    _yearScroll->setFrameShape(QFrame::NoFrame);
-    _yearScroll->setWidgetResizable(true);
-    _yearScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The dialog's white shows through.
+    _yearScroll = new ScrollColumn(nullptr, ScrollColumn::NoHorizontalBar | ScrollColumn::ClearContent, _pages);
     auto *yearBox = new QWidget;
     auto *years = new QGridLayout(yearBox);
     years->setContentsMargins(0, 0, 0, 0);

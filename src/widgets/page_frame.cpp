@@ -2,12 +2,12 @@
 
 #include "widgets/constrained_content.h"
 #include "widgets/page_app_bar.h"
+#include "widgets/scroll_column.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 PageFrame::PageFrame(const QString &title, QWidget *parent, const theme::PageFrameStyle &st) : QWidget(parent), _st(st)
@@ -24,25 +24,16 @@ PageFrame::PageFrame(const QString &title, QWidget *parent, const theme::PageFra
     connect(_appBar, &PageAppBar::backRequested, this, &PageFrame::backRequested);
     root->addWidget(_appBar);
 
-    _scroll = new QScrollArea(this);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
-
+    auto *scroll = new ScrollColumn(ScrollColumn::NoHorizontalBar | ScrollColumn::ClearViewport, this);
+    _scroll = scroll;
     auto *content = new QWidget;
     _column = new QVBoxLayout(content);
     _column->setSpacing(0);
     auto *constrained = new ConstrainedContent(content);
     constrained->setAutoFillBackground(false);
     // The column keeps its natural height at the top of the scrolled area.
-    auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
-    auto *holderColumn = new QVBoxLayout(holder);
-    holderColumn->setContentsMargins(0, 0, 0, 0);
-    holderColumn->addWidget(constrained);
-    holderColumn->addStretch(1);
-    _scroll->setWidget(holder);
+    scroll->column()->addWidget(constrained);
+    scroll->column()->addStretch(1);
     root->addWidget(_scroll, 1);
 
     applyMetrics();

@@ -4,7 +4,9 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-PullRefreshArea::PullRefreshArea(QWidget *parent) : QScrollArea(parent) {}
+PullRefreshArea::PullRefreshArea(Options options, QWidget *parent, const theme::ScrollColumnStyle &st)
+    : ScrollColumn(options, parent, st)
+{}
 
 bool PullRefreshArea::atTop() const
 {
@@ -20,13 +22,13 @@ void PullRefreshArea::wheelEvent(QWheelEvent *event)
             Q_EMIT refreshRequested();
         return;
     }
-    QScrollArea::wheelEvent(event);
+    ScrollColumn::wheelEvent(event);
 }
 
 void PullRefreshArea::mousePressEvent(QMouseEvent *event)
 {
     _pull.press(event->button() == Qt::LeftButton && atTop(), qRound(event->position().y()));
-    QScrollArea::mousePressEvent(event);
+    ScrollColumn::mousePressEvent(event);
 }
 
 void PullRefreshArea::mouseMoveEvent(QMouseEvent *event)
@@ -36,11 +38,11 @@ void PullRefreshArea::mouseMoveEvent(QMouseEvent *event)
         Q_EMIT refreshRequested();
         return;
     }
-    QScrollArea::mouseMoveEvent(event);
+    ScrollColumn::mouseMoveEvent(event);
 }
 
 void PullRefreshArea::mouseReleaseEvent(QMouseEvent *event)
 {
     _pull.release();
-    QScrollArea::mouseReleaseEvent(event);
+    ScrollColumn::mouseReleaseEvent(event);
 }

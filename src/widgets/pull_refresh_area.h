@@ -1,16 +1,16 @@
 #pragma once
 
 #include "widgets/pull_gesture.h"
+#include "widgets/scroll_column.h"
 
-#include <QScrollArea>
-
-// A scroll area that asks for a refresh when it is pulled down past its top:
+// A scroll column that asks for a refresh when it is pulled down past its top:
 // by the wheel (or touchpad) while already at the top, or by dragging the
 // list's background downwards from the top. It only reports; the owner loads.
-class PullRefreshArea : public QScrollArea {
+class PullRefreshArea : public ScrollColumn {
     Q_OBJECT
 public:
-    explicit PullRefreshArea(QWidget *parent = nullptr);
+    explicit PullRefreshArea(Options options = {}, QWidget *parent = nullptr,
+                             const theme::ScrollColumnStyle &st = st::scrollColumn);
 
 Q_SIGNALS:
     void refreshRequested();

@@ -1,11 +1,11 @@
 #include "widgets/ui_error_view.h"
 
 #include "utils/colors/palette.h"
+#include "widgets/scroll_column.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 UiErrorView::UiErrorView(const QString &description, const QString &stack, QWidget *parent)
@@ -20,9 +20,6 @@ UiErrorView::UiErrorView(const QString &description, const QString &stack, QWidg
     setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     auto *label = new QLabel(_text);
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("uiErrorText"));
@@ -32,6 +29,5 @@ UiErrorView::UiErrorView(const QString &description, const QString &stack, QWidg
     label->setContentsMargins(12, 12, 12, 12);
     label->setFont(theme::font(12));
     theme::setTextColor(label, palette::error);
-    scroll->setWidget(label);
-    layout->addWidget(scroll);
+    layout->addWidget(new ScrollColumn(label, {}, this));
 }

@@ -2,6 +2,7 @@
 
 #include "widgets/app_card_style.h"
 #include "widgets/bottom_sheet_style.h"
+#include "widgets/scroll_column_style.h"
 #include "widgets/theme/text_style.h"
 
 #include <QMargins>
@@ -35,7 +36,7 @@ struct LoginScreenStyle {
     }};
     int spinner = 36;
     int spinnerStroke = 3;
-    QMargins scrollPadding{24, 20, 24, 20};
+    ScrollColumnStyle scroll{.padding = {24, 20, 24, 20}};
     TextStyle footer{10, QFont::Normal, palette::onPrimary};
     qreal footerOpacity = 0.6;
     int footerBottom = 12;

@@ -10,6 +10,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/navigator.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/scroll_column.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_form_field.h"
 #include "widgets/text_label.h"
@@ -26,7 +27,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -68,13 +68,8 @@ LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QW
                           Qt::AlignCenter);
     _centre->addWidget(_spinnerPage);
 
-    _cardScroll = new QScrollArea(_centre);
-    _cardScroll->setFrameShape(QFrame::NoFrame);
-    _cardScroll->setWidgetResizable(true);
-    theme::setRole(_cardScroll, theme::Role::ClearScroll);
-    auto *scrollContent = new QWidget;
-    auto *scrollBox = new QVBoxLayout(scrollContent);
-    scrollBox->setContentsMargins(st.scrollPadding);
+    _cardScroll = new ScrollColumn(ScrollColumn::ClearContent, _centre, st.scroll);
+    QVBoxLayout *scrollBox = _cardScroll->column();
     scrollBox->addStretch(1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
@@ -84,7 +79,6 @@ LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QW
     row->addStretch(1);
     scrollBox->addLayout(row);
     scrollBox->addStretch(1);
-    _cardScroll->setWidget(scrollContent);
     _centre->addWidget(_cardScroll);
     root->addWidget(_centre, 1);
 

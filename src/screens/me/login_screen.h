@@ -16,8 +16,8 @@ class ProgressSpinner;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
+class ScrollColumn;
 class TextFormField;
 
 // The sign-in page: user name and password (unknown names are registered on the
@@ -77,7 +77,7 @@ private:
 
     QStackedWidget *_centre = nullptr;
     QWidget *_spinnerPage = nullptr;
-    QScrollArea *_cardScroll = nullptr;
+    ScrollColumn *_cardScroll = nullptr;
     QStackedWidget *_forms = nullptr;
     QList<QPushButton *> _tabItems;
     TextFormField *_username = nullptr;

@@ -3,12 +3,12 @@
 #include "screens/me/account_styles.h"
 #include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
+#include "widgets/scroll_column.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/ui_context.h"
 
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace pal = theme::palette;
@@ -77,17 +77,11 @@ PrivacyPolicyScreen::PrivacyPolicyScreen(QWidget *parent) : QWidget(parent)
     });
     root->addWidget(bar);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new ScrollColumn(ScrollColumn::NoHorizontalBar, this);
     scroll->setObjectName(QStringLiteral("privacyScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *body = new QWidget;
-    body->setAutoFillBackground(true);
-    body->setPalette(bg);
-    _column = new QVBoxLayout(body);
-    _column->setSpacing(0);
-    scroll->setWidget(body);
+    scroll->content()->setAutoFillBackground(true);
+    scroll->content()->setPalette(bg);
+    _column = scroll->column();
     root->addWidget(scroll, 1);
 
     addLabel(updatedLine(), kSt.date, false)->setObjectName(QStringLiteral("updatedLine"));

@@ -20,11 +20,11 @@
 #include "utils/json/json_value.h"
 #include "widgets/app_card.h"
 #include "widgets/app_toast.h"
-#include "widgets/constrained_content.h"
 #include "widgets/decision_dialog.h"
 #include "widgets/divider.h"
 #include "widgets/navigator.h"
 #include "widgets/plain_tool_tip.h"
+#include "widgets/scroll_column.h"
 #include "widgets/shown_text.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
@@ -36,7 +36,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -107,19 +106,15 @@ ProfileScreen::ProfileScreen(AppStores &stores, QWidget *parent) : QWidget(paren
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new ScrollColumn(ScrollColumn::NoHorizontalBar | ScrollColumn::Narrowed, this);
     scroll->setObjectName(QStringLiteral("profileScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
 
-    auto *column = new QWidget;
+    QWidget *column = scroll->content();
     column->setObjectName(QStringLiteral("profileColumn"));
-    auto *content = new QVBoxLayout(column);
+    QVBoxLayout *content = scroll->column();
     const int margin = ui::cardMargin(this);
     content->setContentsMargins(0, theme::metrics::space16, 0, theme::metrics::space24);
-    content->setSpacing(0);
 
     const QPointer<ProfileScreen> guard(this);
     content->addLayout(_buildCard(margin));
@@ -127,11 +122,9 @@ ProfileScreen::ProfileScreen(AppStores &stores, QWidget *parent) : QWidget(paren
     content->addLayout(_buildSignOut(column, guard));
     content->addStretch(1);
 
-    auto *constrained = new ConstrainedContent(column);
+    QWidget *constrained = scroll->widget();
     constrained->setObjectName(QStringLiteral("profileContent"));
-    constrained->setAutoFillBackground(true);
     constrained->setPalette(bg);
-    scroll->setWidget(constrained);
 
     showUser();
     showDeviceCount();

@@ -16,13 +16,13 @@
 #include "utils/json/json_value.h"
 #include "widgets/app_toast.h"
 #include "widgets/confirm_dialog.h"
-#include "widgets/constrained_content.h"
 #include "widgets/icon_view.h"
 #include "widgets/navigator.h"
 #include "widgets/offline_banner.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/pull_refresh_area.h"
+#include "widgets/scroll_column.h"
 #include "widgets/swipe_group.h"
 #include "widgets/swipe_row.h"
 #include "widgets/text_label.h"
@@ -98,17 +98,13 @@ AccountOverviewPage::AccountOverviewPage(AppStores &stores, QWidget *parent) : Q
     connect(_refresh, &QToolButton::clicked, this, &AccountOverviewPage::startLoad);
     outer->addWidget(_bar);
 
-    _scroll = new PullRefreshArea(this);
+    _scroll = new PullRefreshArea(ScrollColumn::Narrowed, this);
     _scroll->setObjectName(QStringLiteral("accountOverviewScroll"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
     connect(_scroll, &PullRefreshArea::refreshRequested, this, &AccountOverviewPage::startLoad);
     outer->addWidget(_scroll, 1);
-    _body = new QWidget;
+    _body = _scroll->content();
     _body->setObjectName(QStringLiteral("accountOverviewBody"));
-    _bodyLayout = new QVBoxLayout(_body);
-    _bodyLayout->setSpacing(0);
-    _scroll->setWidget(new ConstrainedContent(_body));
+    _bodyLayout = _scroll->column();
     _swipeGroup = new SwipeGroup(this);
     _swipeGroup->closeOnScroll(_scroll);
 

@@ -1,12 +1,11 @@
 #include "screens/money/transaction_form_page.h"
 
 #include "screens/money/transaction_form_sheet.h"
-#include "widgets/constrained_content.h"
 #include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
+#include "widgets/scroll_column.h"
 #include "widgets/theme/theme.h"
 
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 TransactionFormPage::TransactionFormPage(AppStores &stores, std::optional<Transaction> record, QWidget *parent)
@@ -25,14 +24,10 @@ TransactionFormPage::TransactionFormPage(AppStores &stores, std::optional<Transa
     _bar = new PageAppBar(edit ? QStringLiteral("编辑记账") : QStringLiteral("记一笔"), this);
     column->addWidget(_bar);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("transactionFormScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     _sheet = new TransactionFormSheet(stores, std::move(record));
-    scroll->setWidget(new ConstrainedContent(_sheet));
+    auto *scroll = new ScrollColumn(
+        _sheet, ScrollColumn::NoHorizontalBar | ScrollColumn::Narrowed | ScrollColumn::ClearViewport, this);
+    scroll->setObjectName(QStringLiteral("transactionFormScroll"));
     column->addWidget(scroll, 1);
 
     connect(_bar, &PageAppBar::backRequested, this, &TransactionFormPage::leave);

@@ -12,13 +12,13 @@
 #include "screens/money/time_range_selector.h"
 #include "utils/detached_task.h"
 #include "utils/json/json_value.h"
-#include "widgets/constrained_content.h"
 #include "widgets/divider.h"
 #include "widgets/empty_state.h"
 #include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/pull_refresh_area.h"
+#include "widgets/scroll_column.h"
 #include "widgets/segmented_choice.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/style_roles.h"
@@ -139,17 +139,13 @@ TransactionStatsPage::TransactionStatsPage(AppStores &stores, DateRange initialR
     bandLayout->addWidget(_selector);
     outer->addWidget(band);
 
-    _scroll = new PullRefreshArea(this);
+    _scroll = new PullRefreshArea(ScrollColumn::Narrowed, this);
     _scroll->setObjectName(QStringLiteral("statsScroll"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
     connect(_scroll, &PullRefreshArea::refreshRequested, this, &TransactionStatsPage::startLoad);
     outer->addWidget(_scroll, 1);
-    _body = new QWidget;
+    _body = _scroll->content();
     _body->setObjectName(QStringLiteral("statsBody"));
-    _bodyLayout = new QVBoxLayout(_body);
-    _bodyLayout->setSpacing(0);
-    _scroll->setWidget(new ConstrainedContent(_body));
+    _bodyLayout = _scroll->column();
 
     rebuild();
     startLoad();

@@ -15,6 +15,7 @@
 #include "utils/json/json_value.h"
 #include "widgets/empty_state.h"
 #include "widgets/icon_view.h"
+#include "widgets/scroll_column.h"
 #include "widgets/state_pages.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
@@ -27,7 +28,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -176,14 +176,10 @@ void MyNetworkMindMapScreen::showState()
 
 QWidget *MyNetworkMindMapScreen::buildMindMap()
 {
-    auto *scroll = new QScrollArea(body());
+    auto *scroll = new ScrollColumn({}, body(), st::paddedScrollColumn);
     scroll->setObjectName(QStringLiteral("overviewMap"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(metrics::space16, metrics::space16, metrics::space16, metrics::space16);
-    column->setSpacing(0);
+    QWidget *content = scroll->content();
+    QVBoxLayout *column = scroll->column();
     column->addWidget(new MeDisc(content), 0, Qt::AlignHCenter);
     column->addSpacing(metrics::space24);
     const QColor grey = palette::textHint.color();
@@ -195,7 +191,6 @@ QWidget *MyNetworkMindMapScreen::buildMindMap()
         column->addSpacing(metrics::space16);
     }
     column->addStretch(1);
-    scroll->setWidget(content);
     return scroll;
 }
 

@@ -21,10 +21,10 @@
 #include "utils/signal_or_destroyed.h"
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"
-#include "widgets/constrained_content.h"
 #include "widgets/icon_view.h"
 #include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
+#include "widgets/scroll_column.h"
 #include "widgets/tag_editor.h"
 #include "widgets/text_form_field.h"
 #include "widgets/theme/icons.h"
@@ -36,7 +36,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
@@ -136,8 +135,9 @@ void PersonDetailScreen::buildForm()
     connect(_bar, &PageAppBar::backRequested, this, &PersonDetailScreen::leave);
     outer->addWidget(_bar);
 
-    auto *body = new QWidget;
-    QVBoxLayout *column = buildScroll(outer, body);
+    ScrollColumn *scroll = buildScroll(outer);
+    QWidget *body = scroll->content();
+    QVBoxLayout *column = scroll->column();
     buildTextFields(body, column);
     buildNotes(body, column);
     buildLinks(body, column);
@@ -145,20 +145,12 @@ void PersonDetailScreen::buildForm()
     outer->addWidget(buildSaveBar());
 }
 
-QVBoxLayout *PersonDetailScreen::buildScroll(QVBoxLayout *outer, QWidget *body)
+ScrollColumn *PersonDetailScreen::buildScroll(QVBoxLayout *outer)
 {
-    using namespace theme;
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new ScrollColumn(ScrollColumn::Narrowed, this, st::formScrollColumn);
     scroll->setObjectName(QStringLiteral("personFormScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll, 1);
-
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(metrics::space16, metrics::space16, metrics::space16, metrics::space16);
-    column->setSpacing(metrics::space16);
-    scroll->setWidget(new ConstrainedContent(body));
-    return column;
+    return scroll;
 }
 
 // Name, company, job title, "my relation" and value score.

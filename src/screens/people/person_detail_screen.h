@@ -24,6 +24,7 @@ class QPlainTextEdit;
 class QVBoxLayout;
 class RelatedRecordsCard;
 class RelationTypeField;
+class ScrollColumn;
 class TagEditor;
 class TextFormField;
 struct PersonChanges;
@@ -95,7 +96,7 @@ protected:
 
 private:
     void buildForm();
-    QVBoxLayout *buildScroll(QVBoxLayout *outer, QWidget *body);
+    ScrollColumn *buildScroll(QVBoxLayout *outer);
     void buildTextFields(QWidget *body, QVBoxLayout *column);
     void buildNotes(QWidget *body, QVBoxLayout *column);
     void buildLinks(QWidget *body, QVBoxLayout *column);

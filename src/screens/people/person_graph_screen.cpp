@@ -19,6 +19,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
+#include "widgets/scroll_column.h"
 #include "widgets/state_pages.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
@@ -31,7 +32,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -450,10 +450,7 @@ QCoro::Task<void> PersonGraphScreen::showNodeInfo(int index)
     }
     column->addWidget(infoRow(Icon::DeviceHub, QStringLiteral("关系度"),
                               PersonGraphs::degreeText(node.data.value(QLatin1String("distance"))), rows));
-    auto *scroll = new QScrollArea(dialog->panel());
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(rows);
+    auto *scroll = new ScrollColumn(rows, {}, dialog->panel());
     scroll->setMinimumHeight(std::min(rows->sizeHint().height(), kSt.infoMaxHeight));
     dialog->body()->addWidget(scroll);
 

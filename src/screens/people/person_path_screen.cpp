@@ -14,6 +14,7 @@
 #include "widgets/empty_state.h"
 #include "widgets/icon_view.h"
 #include "widgets/page_app_bar.h"
+#include "widgets/scroll_column.h"
 #include "widgets/search_field.h"
 #include "widgets/state_pages.h"
 #include "widgets/text_label.h"
@@ -29,7 +30,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -107,18 +107,11 @@ TargetChooser targetChooser(PathDialog *dialog)
     auto *search = new SearchField(QStringLiteral("搜索姓名..."), SearchField::Clear::None, content);
     search->setObjectName(QStringLiteral("targetSearch"));
     column->addWidget(search);
-    auto *scroll = new QScrollArea(content);
+    auto *scroll = new ScrollColumn({}, content);
     scroll->setFixedHeight(kSt.chooserListHeight);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *list = new QWidget;
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    scroll->setWidget(list);
     column->addWidget(scroll);
     dialog->body()->addWidget(content);
-    return {search, list, rows};
+    return {search, scroll->content(), scroll->column()};
 }
 
 }  // namespace
@@ -243,14 +236,10 @@ QWidget *PersonPathScreen::buildPathResult()
 {
     const QJsonArray nodes = _path->value(QLatin1String("nodes")).toArray();
     const QJsonArray edges = _path->value(QLatin1String("edges")).toArray();
-    auto *scroll = new QScrollArea(body());
+    auto *scroll = new ScrollColumn({}, body(), st::paddedScrollColumn);
     scroll->setObjectName(QStringLiteral("pathResult"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(metrics::space16, metrics::space16, metrics::space16, metrics::space16);
-    column->setSpacing(0);
+    QWidget *content = scroll->content();
+    QVBoxLayout *column = scroll->column();
 
     auto *header = new TintedBox(palette::primary.withOpacity(0.08), Qt::transparent, metrics::radiusMedium,
                                  kSt.headerPadding, content);
@@ -269,7 +258,6 @@ QWidget *PersonPathScreen::buildPathResult()
             column->addWidget(buildEdgeConnector(edges[i].toObject()), 0, Qt::AlignLeft);
     }
     column->addStretch(1);
-    scroll->setWidget(content);
     return scroll;
 }
 

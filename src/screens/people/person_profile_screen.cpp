@@ -18,7 +18,6 @@
 #include "utils/detached_task.h"
 #include "utils/json/json_value.h"
 #include "utils/onboarding_targets.h"
-#include "widgets/constrained_content.h"
 #include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_view.h"
@@ -28,6 +27,7 @@
 #include "widgets/plain_tool_tip.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/pull_refresh_area.h"
+#include "widgets/scroll_column.h"
 #include "widgets/section_card.h"
 #include "widgets/stat_box.h"
 #include "widgets/text_label.h"
@@ -220,19 +220,14 @@ PersonProfileScreen::PersonProfileScreen(AppStores &stores, QJsonObject person, 
             [this] { startDetached([this] { return edit(); }, QStringLiteral("person dossier: edit")); });
     outer->addWidget(_bar);
 
-    _scroll = new PullRefreshArea(this);
+    _scroll = new PullRefreshArea(ScrollColumn::Narrowed, this);
     _scroll->setObjectName(QStringLiteral("personProfileScroll"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
     connect(_scroll, &PullRefreshArea::refreshRequested, this, &PersonProfileScreen::startLoad);
     outer->addWidget(_scroll, 1);
 
-    _cards = new QWidget;
+    _cards = _scroll->content();
     _cards->setObjectName(QStringLiteral("personProfileBody"));
-    _cardsLayout = new QVBoxLayout(_cards);
-    _cardsLayout->setContentsMargins(0, 0, 0, 0);
-    _cardsLayout->setSpacing(0);
-    _scroll->setWidget(new ConstrainedContent(_cards));
+    _cardsLayout = _scroll->column();
 
     rebuild();
 }

@@ -9,6 +9,7 @@
 #include "utils/detached_task.h"
 #include "utils/json/json_value.h"
 #include "widgets/icon_view.h"
+#include "widgets/scroll_column.h"
 #include "widgets/text_prompt_dialog.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/style_roles.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,11 +47,6 @@ RelationTypesEditor::RelationTypesEditor(QWidget *context, AppStores &stores)
     : AppDialog(context, QStringLiteral("关系类型")), _stores(stores), _types(RelationTypeStore::all())
 {
     using namespace theme;
-    auto *scroll = new QScrollArea(panel());
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setFixedWidth(kContentWidth);
-    scroll->setMinimumHeight(320);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -84,7 +79,9 @@ RelationTypesEditor::RelationTypesEditor(QWidget *context, AppStores &stores)
     addRow->addWidget(_addButton);
     column->addLayout(addRow);
     column->addStretch(1);
-    scroll->setWidget(content);
+    auto *scroll = new ScrollColumn(content, {}, panel());
+    scroll->setFixedWidth(kContentWidth);
+    scroll->setMinimumHeight(320);
     body()->addWidget(scroll);
 
     _reset = addAction(QStringLiteral("恢复预设"));

@@ -16,9 +16,9 @@
 #include "widgets/async_submit_button.h"
 #include "widgets/chip_row.h"
 #include "widgets/chip_style.h"
-#include "widgets/constrained_content.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/option_sheet.h"
+#include "widgets/scroll_column.h"
 #include "widgets/select_field.h"
 #include "widgets/text_form_field.h"
 #include "widgets/theme/style_roles.h"
@@ -35,7 +35,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -157,8 +156,9 @@ void TaskFormSheet::initState(const std::optional<QString> &importance, const st
 
 void TaskFormSheet::buildForm()
 {
-    auto *body = new QWidget;
-    QVBoxLayout *column = buildScroll(body);
+    ScrollColumn *scroll = buildScroll();
+    QWidget *body = scroll->content();
+    QVBoxLayout *column = scroll->column();
     buildTitleFields(body, column);
     buildQuadrantField(body, column);
     buildStatusField(body, column);
@@ -171,23 +171,14 @@ void TaskFormSheet::buildForm()
     refreshSections();
 }
 
-QVBoxLayout *TaskFormSheet::buildScroll(QWidget *body)
+ScrollColumn *TaskFormSheet::buildScroll()
 {
-    using namespace theme;
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new ScrollColumn(ScrollColumn::Narrowed, this, st::formScrollColumn);
     scroll->setObjectName(QStringLiteral("taskFormScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
-
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(metrics::space16, metrics::space16, metrics::space16, metrics::space16);
-    column->setSpacing(metrics::space16);
-    auto *constrained = new ConstrainedContent(body);
-    scroll->setWidget(constrained);
-    return column;
+    return scroll;
 }
 
 QLabel *TaskFormSheet::heading(const QString &text, QWidget *body)

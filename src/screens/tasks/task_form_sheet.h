@@ -17,6 +17,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
+class ScrollColumn;
 class SelectField;
 class TaskReminderSettings;
 class TaskRepeatSettings;
@@ -78,7 +79,7 @@ private:
     void initState(const std::optional<QString> &importance, const std::optional<QString> &priority,
                    const std::optional<QString> &urgency);
     void buildForm();
-    QVBoxLayout *buildScroll(QWidget *body);
+    ScrollColumn *buildScroll();
     QLabel *heading(const QString &text, QWidget *body);
     void buildTitleFields(QWidget *body, QVBoxLayout *column);
     void buildQuadrantField(QWidget *body, QVBoxLayout *column);

@@ -14,6 +14,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/navigator.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/scroll_column.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/style_roles.h"
@@ -26,7 +27,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -100,11 +100,9 @@ AISummaryScreen::AISummaryScreen(AppStores &stores, QWidget *parent) : QWidget(p
     _spinner->setObjectName(QStringLiteral("aiSpinner"));
     spinnerLayout->addWidget(_spinner, 0, Qt::AlignCenter);
     _stack->addWidget(spinnerPage);
-    _scroll = new QScrollArea;
+    // Its page is built by rebuildBody.
+    _scroll = new ScrollColumn(nullptr, ScrollColumn::NoHorizontalBar);
     _scroll->setObjectName(QStringLiteral("aiBody"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _stack->addWidget(_scroll);
     root->addWidget(_stack, 1);
 

@@ -10,9 +10,9 @@ class AppStores;
 class ProgressSpinner;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
+class ScrollColumn;
 
 // The page "AI 总结": reviews that the server writes from the user's own data,
 // one tab each for the day (日省), the month (月省) and the year (年省). Each
@@ -64,5 +64,5 @@ private:
     QList<QPushButton *> _tabButtons;
     QStackedWidget *_stack = nullptr;
     ProgressSpinner *_spinner = nullptr;
-    QScrollArea *_scroll = nullptr;
+    ScrollColumn *_scroll = nullptr;
 };

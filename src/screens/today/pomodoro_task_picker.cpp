@@ -2,6 +2,7 @@
 #include "widgets/divider.h"
 
 #include "utils/colors/palette.h"
+#include "widgets/scroll_column.h"
 #include "widgets/shown_text.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
@@ -17,7 +18,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace pal = theme::palette;
@@ -154,15 +154,11 @@ void PomodoroTaskPicker::buildList(QVBoxLayout *column)
     column->addWidget(_header);
     column->addWidget(new Divider);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    theme::setRole(scroll, theme::Role::ClearScroll);  // the rows stand on the sheet's white
-    auto *list = new QWidget;
-    auto *rows = new QVBoxLayout(list);
+    // The rows stand on the sheet's white.
+    auto *scroll = new ScrollColumn(ScrollColumn::NoHorizontalBar | ScrollColumn::ClearContent, this);
+    QWidget *list = scroll->content();
+    QVBoxLayout *rows = scroll->column();
     rows->setContentsMargins(0, 0, 0, 8);
-    rows->setSpacing(0);
     for (const PomodoroTaskGroup &group : _groups) {
         auto *heading = textLabel(group.heading, theme::font(13, QFont::DemiBold), pal::textSecondary);
         heading->setObjectName(QStringLiteral("pomodoroGroupHeading"));
@@ -177,7 +173,6 @@ void PomodoroTaskPicker::buildList(QVBoxLayout *column)
         rows->addWidget(new Divider);
     }
     rows->addStretch(1);
-    scroll->setWidget(list);
     column->addWidget(scroll, 1);
     applyHeight();
 }

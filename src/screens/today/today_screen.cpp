@@ -21,6 +21,7 @@
 #include "widgets/navigator.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/pull_refresh_area.h"
+#include "widgets/scroll_column.h"
 #include "widgets/shown_text.h"
 #include "widgets/theme/emoji_icon.h"
 #include "widgets/theme/icons.h"
@@ -129,17 +130,12 @@ TodayScreen::~TodayScreen() = default;
 // child is as high as the area.
 PullRefreshArea *TodayScreen::_makePullArea(QWidget *content)
 {
-    auto *pull = new PullRefreshArea(this);
+    auto *pull = new PullRefreshArea(ScrollColumn::ClearContent, this);
     pull->setObjectName(QStringLiteral("today.pullArea"));
-    pull->setFrameShape(QFrame::NoFrame);
-    pull->setWidgetResizable(true);
-    theme::setRole(pull, theme::Role::ClearScroll);
-    auto *inset = new QWidget;
-    auto *insetLayout = new QVBoxLayout(inset);
+    QVBoxLayout *inset = pull->column();
     const int pad = ui::padding(this);
-    insetLayout->setContentsMargins(pad, pad, pad, pad);
-    insetLayout->addWidget(new ConstrainedContent(content, inset));
-    pull->setWidget(inset);
+    inset->setContentsMargins(pad, pad, pad, pad);
+    inset->addWidget(new ConstrainedContent(content, pull->content()));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(pull);
