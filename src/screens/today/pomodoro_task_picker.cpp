@@ -1,7 +1,8 @@
 #include "screens/today/pomodoro_task_picker.h"
-#include "widgets/divider.h"
 
+#include "screens/today/pomodoro_styles.h"
 #include "utils/colors/palette.h"
+#include "widgets/divider.h"
 #include "widgets/scroll_column.h"
 #include "widgets/shown_text.h"
 #include "widgets/text_label.h"
@@ -24,9 +25,7 @@ namespace pal = theme::palette;
 
 namespace {
 
-constexpr int kRadius = 16;
-constexpr int kRowHeight = 40;
-constexpr int kSideInset = 16;
+const theme::PomodoroTaskPickerStyle &kSt = st::pomodoroTaskPicker;
 
 // One compact row: the task's title on one line, cut with an ellipsis.
 class TaskRow : public QAbstractButton {
@@ -35,25 +34,25 @@ public:
     {
         setObjectName(QStringLiteral("pomodoroTaskRow"));
         setText(title);
-        setFont(theme::font(theme::metrics::fontBody + 1));
-        setFixedHeight(kRowHeight);
+        setFont(theme::font(kSt.row));
+        setFixedHeight(kSt.rowHeight);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
     }
 
-    QSize sizeHint() const override { return {200, kRowHeight}; }
+    QSize sizeHint() const override { return {kSt.rowWidthHint, kSt.rowHeight}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         if (isDown())
-            p.fillRect(rect(), pal::text.withOpacity(0.12));
+            p.fillRect(rect(), kSt.row.color.withOpacity(kSt.pressedOpacity));
         else if (underMouse())
-            p.fillRect(rect(), pal::text.withOpacity(0.06));
+            p.fillRect(rect(), kSt.row.color.withOpacity(kSt.hoverOpacity));
         p.setFont(font());
-        p.setPen(pal::text.color());
-        const QRect textRect = rect().adjusted(kSideInset, 0, -kSideInset, 0);
+        p.setPen(kSt.row.color.color());
+        const QRect textRect = rect().adjusted(kSt.sideInset, 0, -kSt.sideInset, 0);
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, ui::elided(fontMetrics(), text(), textRect.width()));
     }
 };
@@ -124,11 +123,11 @@ PomodoroTaskPicker::PomodoroTaskPicker(const QList<PomodoroTaskGroup> &groups, Q
 
 void PomodoroTaskPicker::buildEmpty(QVBoxLayout *column)
 {
-    column->addSpacing(40);
-    auto *text = textLabel(QStringLiteral("当前没有未完成的任务"), theme::font(15, QFont::Normal), pal::textSecondary);
+    column->addSpacing(kSt.emptyGap);
+    auto *text = textLabel(QStringLiteral("当前没有未完成的任务"), kSt.empty);
     text->setObjectName(QStringLiteral("pomodoroPickerEmpty"));
     column->addWidget(text, 0, Qt::AlignHCenter);
-    column->addSpacing(40);
+    column->addSpacing(kSt.emptyGap);
 }
 
 void PomodoroTaskPicker::buildList(QVBoxLayout *column)
@@ -138,8 +137,8 @@ void PomodoroTaskPicker::buildList(QVBoxLayout *column)
     _header->setCursor(Qt::SizeVerCursor);
     _header->installEventFilter(this);
     auto *headerRow = new QHBoxLayout(_header);
-    headerRow->setContentsMargins(kSideInset, 12, 8, 8);
-    auto *title = textLabel(QStringLiteral("选择任务开始番茄钟"), theme::font(17, QFont::Bold), pal::text);
+    headerRow->setContentsMargins(kSt.header);
+    auto *title = textLabel(QStringLiteral("选择任务开始番茄钟"), kSt.title);
     title->setObjectName(QStringLiteral("pomodoroPickerTitle"));
     headerRow->addWidget(title, 1);
     auto *close = new QPushButton(_header);
@@ -158,11 +157,11 @@ void PomodoroTaskPicker::buildList(QVBoxLayout *column)
     auto *scroll = new ScrollColumn(ScrollColumn::NoHorizontalBar | ScrollColumn::ClearContent, this);
     QWidget *list = scroll->content();
     QVBoxLayout *rows = scroll->column();
-    rows->setContentsMargins(0, 0, 0, 8);
+    rows->setContentsMargins(0, 0, 0, kSt.listBottom);
     for (const PomodoroTaskGroup &group : _groups) {
-        auto *heading = textLabel(group.heading, theme::font(13, QFont::DemiBold), pal::textSecondary);
+        auto *heading = textLabel(group.heading, kSt.headingText);
         heading->setObjectName(QStringLiteral("pomodoroGroupHeading"));
-        heading->setContentsMargins(kSideInset, 12, kSideInset, 4);
+        heading->setContentsMargins(kSt.heading);
         rows->addWidget(heading);
         for (const Task &task : group.tasks) {
             const QString title = task.title();
@@ -239,10 +238,10 @@ void PomodoroTaskPicker::paintEvent(QPaintEvent *)
     const QRectF r = rect();
     QPainterPath shape;
     shape.moveTo(r.left(), r.bottom() + 1);
-    shape.lineTo(r.left(), r.top() + kRadius);
-    shape.arcTo(QRectF(r.left(), r.top(), 2 * kRadius, 2 * kRadius), 180, -90);
-    shape.lineTo(r.right() + 1 - kRadius, r.top());
-    shape.arcTo(QRectF(r.right() + 1 - 2 * kRadius, r.top(), 2 * kRadius, 2 * kRadius), 90, -90);
+    shape.lineTo(r.left(), r.top() + kSt.radius);
+    shape.arcTo(QRectF(r.left(), r.top(), 2 * kSt.radius, 2 * kSt.radius), 180, -90);
+    shape.lineTo(r.right() + 1 - kSt.radius, r.top());
+    shape.arcTo(QRectF(r.right() + 1 - 2 * kSt.radius, r.top(), 2 * kSt.radius, 2 * kSt.radius), 90, -90);
     shape.lineTo(r.right() + 1, r.bottom() + 1);
     shape.closeSubpath();
     p.fillPath(shape, pal::surface.color());
