@@ -208,6 +208,13 @@ struct PersonSelectFieldStyle {
     QMargins helperPadding{metrics::space12, 0, metrics::space12, 0};
 };
 
+// The person picker's sheet: the search row's spinner and the empty state's.
+struct PersonPickerSheetStyle {
+    int searchSpinner = 16;
+    int emptySpinner = 20;
+    int spinnerStroke = 2;
+};
+
 // One row of the person picker: a tick box, an avatar or the "none" mark, and
 // the name with company and title below it. Texts are times the font scale.
 struct PersonPickerRowStyle {
@@ -279,6 +286,7 @@ inline const theme::MyNetworkMindMapScreenStyle myNetworkMindMapScreen{};
 inline const theme::PersonDetailScreenStyle personDetailScreen{};
 inline const theme::RelatedRecordsCardStyle relatedRecordsCard{};
 inline const theme::PersonSelectFieldStyle personSelectField{};
+inline const theme::PersonPickerSheetStyle personPickerSheet{};
 inline const theme::PersonPickerRowStyle personPickerRow{};
 inline const theme::RelationTypesEditorStyle relationTypesEditor{};
 inline const theme::RelationGraphViewStyle relationGraphView{};
