@@ -5,14 +5,21 @@
 #include <QMargins>
 #include <QSize>
 
-// Style records of the task form: the sheet, the memorial date inputs and the
-// reminder settings.
+// Style records of the task form: the sheet, the repeat settings, the memorial
+// date inputs and the reminder settings.
 namespace theme {
 
 struct TaskFormSheetStyle {
     TextStyle heading{15, QFont::Bold, palette::text};  // times the font scale
     int descriptionFrame = 26;  // added to the description's three lines: its frame and padding
     TextStyle hint{metrics::fontSmall, QFont::Normal, palette::textSecondary};
+};
+
+// The repeat choices: the interval's field and the grey notes under the choices.
+struct TaskRepeatSettingsStyle {
+    TextStyle note{metrics::fontSmall, QFont::Normal, palette::textSecondary};
+    TextStyle heading{metrics::fontBody, QFont::Bold, palette::text};
+    int intervalWidth = 120;  // at most
 };
 
 // The bordered tile of a solar memorial date, and the lunar date's preview.
@@ -44,6 +51,7 @@ struct TaskReminderSettingsStyle {
 
 namespace st {
 inline const theme::TaskFormSheetStyle taskFormSheet{};
+inline const theme::TaskRepeatSettingsStyle taskRepeatSettings{};
 inline const theme::TaskMemorialDateInputsStyle taskMemorialDateInputs{};
 inline const theme::TaskReminderSettingsStyle taskReminderSettings{};
 }  // namespace st
