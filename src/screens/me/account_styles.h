@@ -193,6 +193,26 @@ struct ProfileScreenStyle {
     int signOutRadius = 12;
 };
 
+// One row of the 我 tab's menu: an icon on a tinted square, the title with a
+// subtitle below it, and a chevron. The destructive row has its icon bare and
+// its own red tint.
+struct ProfileMenuRowStyle {
+    QMargins padding{metrics::space12, metrics::space12, metrics::space12, metrics::space12};
+    QMargins destructivePadding{metrics::space16, 10, metrics::space12, 10};
+    int badge = 36;
+    int badgeRadius = 10;
+    qreal badgeOpacity = 0.1;  // of the primary colour
+    int icon = 20;
+    TextStyle title{15, QFont::Medium, palette::text};  // times the font scale; red when destructive
+    TextStyle subtitle{12, QFont::Normal, palette::textSecondary};  // times the font scale
+    int chevron = 20;
+    qreal destructiveChevronOpacity = 0.5;  // of the red
+    int destructiveRadius = metrics::radiusMedium;
+    qreal destructiveFillOpacity = 0.05;
+    qreal pressedOpacity = 0.1;  // the text colour over the row
+    qreal hoverOpacity = 0.05;  // the same when hovered or focused
+};
+
 // 修改头像: the large avatar with its camera badge, the button and the hint.
 struct EditAvatarScreenStyle {
     int top = 32;
@@ -235,6 +255,7 @@ inline const theme::DeleteAccountVerifyDialogStyle deleteAccountVerifyDialog{};
 inline const theme::PrivacyPolicyScreenStyle privacyPolicyScreen{};
 inline const theme::FeedbackSheetStyle feedbackSheet{};
 inline const theme::ProfileScreenStyle profileScreen{};
+inline const theme::ProfileMenuRowStyle profileMenuRow{};
 inline const theme::EditAvatarScreenStyle editAvatarScreen{};
 inline const theme::DevicesSheetStyle devicesSheet{};
 }  // namespace st

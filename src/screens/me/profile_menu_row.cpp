@@ -1,5 +1,6 @@
 #include "screens/me/profile_menu_row.h"
 
+#include "screens/me/account_styles.h"
 #include "widgets/icon_view.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/theme.h"
@@ -13,20 +14,14 @@ namespace pal = theme::palette;
 
 namespace {
 
-constexpr int kBadge = 36;
-constexpr int kBadgeRadius = 10;
-constexpr int kIcon = 20;
-constexpr int kChevron = 20;
-constexpr int kTitleSize = 15;
-constexpr int kSubtitleSize = 12;
-constexpr int kDestructiveRadius = theme::metrics::radiusMedium;
+const theme::ProfileMenuRowStyle &kSt = st::profileMenuRow;
 
 // The rounded square behind a row's icon.
 class Badge : public QWidget {
 public:
     Badge(QColor fill, QWidget *parent) : QWidget(parent), _fill(std::move(fill))
     {
-        setFixedSize(kBadge, kBadge);
+        setFixedSize(kSt.badge, kSt.badge);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -37,7 +32,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(_fill);
-        p.drawRoundedRect(rect(), kBadgeRadius, kBadgeRadius);
+        p.drawRoundedRect(rect(), kSt.badgeRadius, kSt.badgeRadius);
     }
 
 private:
@@ -57,26 +52,26 @@ ProfileMenuRow::ProfileMenuRow(icons::Icon icon, const QString &title, const QSt
     const QColor accent = destructive ? pal::error.color() : pal::primary.color();
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(destructive ? 16 : 12, destructive ? 10 : 12, 12, destructive ? 10 : 12);
+    row->setContentsMargins(destructive ? kSt.destructivePadding : kSt.padding);
     row->setSpacing(theme::metrics::space12);
 
     if (destructive) {
-        _badge = new IconView(icons::glyph(icon), kIcon, accent, this);
+        _badge = new IconView(icons::glyph(icon), kSt.icon, accent, this);
     } else {
-        _badge = new Badge(pal::primary.withOpacity(0.1), this);
+        _badge = new Badge(pal::primary.withOpacity(kSt.badgeOpacity), this);
         auto *inner = new QHBoxLayout(_badge);
         inner->setContentsMargins(0, 0, 0, 0);
-        inner->addWidget(new IconView(icons::glyph(icon), kIcon, accent, _badge), 0, Qt::AlignCenter);
+        inner->addWidget(new IconView(icons::glyph(icon), kSt.icon, accent, _badge), 0, Qt::AlignCenter);
     }
     row->addWidget(_badge, 0, Qt::AlignVCenter);
 
     auto *lines = new QVBoxLayout;
     lines->setSpacing(theme::metrics::space2);
-    _title = textLabel(title, font(), destructive ? pal::error.color() : pal::text.color(), this);
+    _title = textLabel(title, font(), destructive ? pal::error.color() : kSt.title.color.color(), this);
     // Presses go to the row.
     _title->setAttribute(Qt::WA_TransparentForMouseEvents);
     _title->setObjectName(QStringLiteral("rowTitle"));
-    _subtitle = textLabel(subtitle, font(), pal::textSecondary, this);
+    _subtitle = textLabel(subtitle, font(), kSt.subtitle.color, this);
     _subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     _subtitle->setObjectName(QStringLiteral("rowSubtitle"));
     _subtitle->setVisible(!subtitle.isEmpty());
@@ -84,8 +79,10 @@ ProfileMenuRow::ProfileMenuRow(icons::Icon icon, const QString &title, const QSt
     lines->addWidget(_subtitle);
     row->addLayout(lines, 1);
 
-    const QColor chevron = destructive ? pal::error.withOpacity(0.5) : pal::chevronGrey.color();
-    row->addWidget(new IconView(icons::glyph(icons::Icon::ChevronRight), kChevron, chevron, this), 0, Qt::AlignVCenter);
+    const QColor chevron =
+        destructive ? pal::error.withOpacity(kSt.destructiveChevronOpacity) : pal::chevronGrey.color();
+    row->addWidget(new IconView(icons::glyph(icons::Icon::ChevronRight), kSt.chevron, chevron, this), 0,
+                   Qt::AlignVCenter);
     setFontScale(1.0);
 }
 
@@ -107,8 +104,8 @@ void ProfileMenuRow::setSubtitle(const QString &subtitle)
 
 void ProfileMenuRow::setFontScale(qreal scale)
 {
-    _title->setFont(theme::font(kTitleSize, QFont::Medium, scale));
-    _subtitle->setFont(theme::font(kSubtitleSize, QFont::Normal, scale));
+    _title->setFont(theme::font(kSt.title, scale));
+    _subtitle->setFont(theme::font(kSt.subtitle, scale));
 }
 
 void ProfileMenuRow::enterEvent(QEnterEvent *event)
@@ -133,12 +130,15 @@ void ProfileMenuRow::paintEvent(QPaintEvent *)
     const bool destructive = _kind == Kind::Destructive;
     const theme::ColorToken ink = destructive ? pal::error : pal::text;
     if (destructive) {
-        p.setBrush(pal::error.withOpacity(0.05));
-        p.drawRoundedRect(rect(), kDestructiveRadius, kDestructiveRadius);
+        p.setBrush(pal::error.withOpacity(kSt.destructiveFillOpacity));
+        p.drawRoundedRect(rect(), kSt.destructiveRadius, kSt.destructiveRadius);
     }
-    const qreal overlay = isDown() ? 0.1 : (_hovered || theme::hasKeyboardFocus(this)) ? 0.05 : 0.0;
+    const qreal overlay = isDown()                    ? kSt.pressedOpacity
+        : (_hovered || theme::hasKeyboardFocus(this)) ? kSt.hoverOpacity
+                                                      : 0.0;
     if (overlay > 0) {
         p.setBrush(ink.withOpacity(overlay));
-        p.drawRoundedRect(rect(), destructive ? kDestructiveRadius : 0, destructive ? kDestructiveRadius : 0);
+        const int radius = destructive ? kSt.destructiveRadius : 0;
+        p.drawRoundedRect(rect(), radius, radius);
     }
 }

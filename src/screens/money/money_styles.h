@@ -34,7 +34,9 @@ struct StatementTableStyle {
     int amountColumn = 80;
     int cellPadding = 6;
     int sidePadding = 12;
+    int widthHint = 320;
     ColorToken rule = palette::divider;
+    int ruleWidth = metrics::hairline;
     ColorToken headerBand = palette::statementBand;
     TextStyle header{11, QFont::DemiBold, palette::textSecondary};
     TextStyle date{12, QFont::Normal, palette::textSecondary};
@@ -48,6 +50,7 @@ struct StatementTableStyle {
 
 struct TrendChartStyle {
     int height = 160;
+    int widthHint = 320;
     qreal fullBar = 56;  // the largest value's bar
     qreal minBar = 2;
     qreal barGap = 2;  // between the income and the expense bar

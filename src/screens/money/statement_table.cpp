@@ -86,7 +86,7 @@ void StatementTable::paintEvent(QPaintEvent *)
         cell(y, 3, row.income, _amountFont, _st.income, Qt::AlignRight);
         cell(y, 4, row.expense, _amountFont, _st.expense, Qt::AlignRight);
         cell(y, 5, row.balance, _balanceFont, _st.balance.color, Qt::AlignRight);
-        p.setPen(QPen(_st.rule.color(), 1));
+        p.setPen(QPen(_st.rule.color(), _st.ruleWidth));
         p.drawLine(0, y + h - 1, viewport()->width(), y + h - 1);
     }
 }
@@ -100,7 +100,7 @@ StatementHeader::StatementHeader(const StatementTable *table, QWidget *parent, c
 
 QSize StatementHeader::sizeHint() const
 {
-    return QSize(320, _st.headerHeight);
+    return QSize(_st.widthHint, _st.headerHeight);
 }
 
 void StatementHeader::paintEvent(QPaintEvent *)

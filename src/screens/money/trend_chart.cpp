@@ -23,7 +23,7 @@ void TrendChart::setBuckets(QList<TrendBucket> buckets)
 
 QSize TrendChart::sizeHint() const
 {
-    return QSize(320, _st.height);
+    return QSize(_st.widthHint, _st.height);
 }
 QSize TrendChart::minimumSizeHint() const
 {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "widgets/app_card_style.h"
 #include "widgets/theme/text_style.h"
 
 #include <QMargins>
 #include <QPoint>
+#include <QPointF>
 #include <QSize>
 
 // Style records of the people screens. Text sizes are multiplied by the
@@ -63,14 +65,20 @@ struct PersonProfileScreenStyle {
     int pillMaxRadius = 20;  // a pill is round up to this height
 };
 
-// The 人脉图谱 panel of the person editor and its two dialogs.
-struct PersonRelationsPanelStyle {
-    QSize headerHint{200, 48};
-    int headerIcon = 20;
+// The header of a folding card of the person editor: icon, bold title,
+// spinner and chevron.
+struct PersonFoldHeaderStyle {
+    QSize hint{200, 48};
+    int icon = 20;
     TextStyle title{metrics::fontTitle, QFont::Bold, palette::text};
     int spinner = 16;
     int spinnerStroke = 2;
-    int expandIcon = 24;
+    int chevron = 24;
+};
+
+// The 人脉图谱 panel of the person editor and its two dialogs.
+struct PersonRelationsPanelStyle {
+    PersonFoldHeaderStyle header;
     TextStyle heading{13, QFont::Bold, palette::textDarkGrey};
     QMargins headingMargins{0, metrics::space8, 0, metrics::space4};
     TextStyle fieldLabel{13, QFont::Medium, palette::textSecondary};
@@ -168,6 +176,105 @@ struct PersonDetailScreenStyle {
     int notesSlack = 4;  // below the notes' last line, so no scroll bar shows
 };
 
+// 关联数据 of the person editor: a folding header, two count boxes and a tile per record.
+struct RelatedRecordsCardStyle {
+    CardStyle frame{.padding = 0};
+    PersonFoldHeaderStyle header;
+    CardStyle countBox{.padding = metrics::space12};
+    int countIcon = 20;  // in the box's colour
+    TextStyle count{16, QFont::Bold, palette::text};
+    TextStyle countLine{11, QFont::Normal, palette::textHint};
+    TextStyle section{13, QFont::Bold, palette::textDarkGrey};
+    CardStyle tile{.border = palette::trackGrey, .radius = metrics::radiusSmall, .padding = 0};
+    QMargins tilePadding{metrics::space12, 10, metrics::space12, 10};
+    TextStyle tileTitle{14, QFont::Normal, palette::text};
+    TextStyle tileTrailing{13, QFont::Bold, palette::text};  // in the status's or the amount's colour
+    int tileGap = 6;
+    TextStyle empty{metrics::fontSmall, QFont::Normal, palette::textSecondary};
+};
+
+// The field that opens the person picker: an outlined frame with the chosen name.
+struct PersonSelectFieldStyle {
+    qreal border = 1;
+    qreal focusBorder = 2;
+    qreal pressedOpacity = 0.04;  // the text colour over the pressed frame
+    QMargins padding{metrics::space12, metrics::space4, metrics::space8, metrics::space4};
+    int icon = 20;
+    TextStyle label{metrics::fontSmall, QFont::Normal, palette::textSecondary};
+    TextStyle name{metrics::fontBody, QFont::Normal, palette::text};  // times the font scale
+    ColorToken noName = palette::textHint;
+    int nameMinWidth = 80;  // the name is cut to at least this
+    TextStyle helper{metrics::fontSmall, QFont::Normal, palette::textSecondary};
+    QMargins helperPadding{metrics::space12, 0, metrics::space12, 0};
+};
+
+// The person picker's sheet: the search row's spinner and the empty state's.
+struct PersonPickerSheetStyle {
+    int searchSpinner = 16;
+    int emptySpinner = 20;
+    int spinnerStroke = 2;
+};
+
+// One row of the person picker: a tick box, an avatar or the "none" mark, and
+// the name with company and title below it. Texts are times the font scale.
+struct PersonPickerRowStyle {
+    int widthHint = 240;
+    int height = 48;
+    int twoLineHeight = 56;  // with a subtitle
+    int left = metrics::space8;
+    qreal hoverOpacity = 0.04;  // the text colour over a hovered row
+    int checkLeft = 3;  // the tick box within its slot
+    int checkRise = 9;  // the tick box's top above the row's middle
+    int checkSlot = 24;
+    int avatar = 36;
+    TextStyle initial{14, QFont::Medium, palette::primary};
+    int noneIcon = 20;  // centred where an avatar would be
+    int textGap = 16;  // after the leading mark
+    TextStyle name{metrics::fontBody, QFont::Normal, palette::text};
+    TextStyle subtitle{metrics::fontSmall, QFont::Normal, palette::textSecondary};
+    int lineGap = 1;  // each of the two lines from the row's middle
+    int trailing = 40;  // room kept for the chosen tick
+    int trailingCheck = 8;  // the same in a row with a tick box
+    int tick = 20;
+    int tickRight = 32;  // the tick's left edge from the row's end
+};
+
+// The relation types dialog: its list of types and the add row.
+struct RelationTypesEditorStyle {
+    int contentWidth = 400;
+    int minHeight = 320;
+    TextStyle message{13, QFont::Normal, palette::error};
+    TextStyle name{metrics::fontBody, QFont::Normal, palette::text};
+    TextStyle usage{metrics::fontSmall, QFont::Normal, palette::textSecondary};
+    int button = 32;
+    int buttonIcon = 18;
+};
+
+// The painted graph of people: discs with a ring, lines with arrowheads, and
+// their labels, in graph units (the view zooms).
+struct RelationGraphViewStyle {
+    qreal bigRadius = 38;  // me and the centre person
+    qreal smallRadius = 26;
+    qreal discMargin = 4;  // around a disc in its stamp, for the shadow
+    QPointF shadowOffset{1, 2};
+    qreal shadowOpacity = 0.1;
+    qreal otherFillOpacity = 0.5;  // of the relation's colour
+    qreal ring = 2.5;
+    TextStyle initial{20, QFont::Bold, palette::onPrimary};  // on the big discs
+    int initialRise = 2;  // its bottom above the disc's middle
+    TextStyle disc{11, QFont::Bold, palette::onPrimary};
+    TextStyle name{9, QFont::Medium, palette::onPrimary};  // below the middle of a big disc
+    qreal nameOpacity = 0.9;
+    int nameTop = 4;
+    qreal lineWidth = 1.5;
+    qreal lineOpacity = 0.5;
+    qreal arrow = 8;
+    qreal arrowOpacity = 0.6;
+    TextStyle label{9, QFont::Normal, palette::text};  // in the edge's colour
+    int labelRise = 8;  // its top above the line's middle
+    qreal paintSlop = 2;  // around what is painted, for a line's width
+};
+
 }  // namespace theme
 
 namespace st {
@@ -177,4 +284,10 @@ inline const theme::PersonPathScreenStyle personPathScreen{};
 inline const theme::PersonGraphScreenStyle personGraphScreen{};
 inline const theme::MyNetworkMindMapScreenStyle myNetworkMindMapScreen{};
 inline const theme::PersonDetailScreenStyle personDetailScreen{};
+inline const theme::RelatedRecordsCardStyle relatedRecordsCard{};
+inline const theme::PersonSelectFieldStyle personSelectField{};
+inline const theme::PersonPickerSheetStyle personPickerSheet{};
+inline const theme::PersonPickerRowStyle personPickerRow{};
+inline const theme::RelationTypesEditorStyle relationTypesEditor{};
+inline const theme::RelationGraphViewStyle relationGraphView{};
 }  // namespace st

@@ -1,6 +1,7 @@
 #include "screens/people/person_picker_sheet.h"
 
 #include "providers/person_provider.h"
+#include "screens/people/people_styles.h"
 #include "screens/people/person_picker.h"
 #include "screens/people/person_picker_delegate.h"
 #include "utils/detached_task.h"
@@ -23,6 +24,8 @@
 #include <QtDebug>
 
 namespace {
+
+const theme::PersonPickerSheetStyle &kSt = st::personPickerSheet;
 
 QString textOf(const QJsonObject &person, const char *key)
 {
@@ -99,7 +102,7 @@ QWidget *PersonPickerSheet::_buildSearchRow()
     searchLayout->setContentsMargins(0, 0, 0, 0);
     searchLayout->setSpacing(metrics::space8);
     searchLayout->addWidget(_query, 1);
-    _spinner = new ProgressSpinner(16, 2, palette::primary, searchRow);
+    _spinner = new ProgressSpinner(kSt.searchSpinner, kSt.spinnerStroke, palette::primary, searchRow);
     _spinner->setObjectName(QStringLiteral("searchSpinner"));
     _spinner->hide();
     searchLayout->addWidget(_spinner);
@@ -136,7 +139,7 @@ void PersonPickerSheet::_buildEmpty()
     _empty->setObjectName(QStringLiteral("emptyEntry"));
     auto *emptyLayout = new QVBoxLayout(_empty);
     emptyLayout->setContentsMargins(0, metrics::space32, 0, metrics::space32);
-    _emptySpinner = new ProgressSpinner(20, 2, palette::primary, _empty);
+    _emptySpinner = new ProgressSpinner(kSt.emptySpinner, kSt.spinnerStroke, palette::primary, _empty);
     emptyLayout->addWidget(_emptySpinner, 0, Qt::AlignCenter);
     _emptyLabel = new QLabel(QStringLiteral("无匹配联系人"), _empty);
     _emptyLabel->setTextFormat(Qt::PlainText);

@@ -63,7 +63,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QStringLiteral("人脉图谱"));
     }
-    QSize sizeHint() const override { return kSt.headerHint; }
+    QSize sizeHint() const override { return kSt.header.hint; }
 
 protected:
     void paintEvent(QPaintEvent *) override {}
@@ -200,13 +200,13 @@ PersonRelationsPanel::PersonRelationsPanel(AppStores &stores, PersonDetailScreen
     auto *row = new QHBoxLayout(_header);
     row->setContentsMargins(metrics::space16, 0, metrics::space16, 0);
     row->setSpacing(metrics::space8);
-    row->addWidget(new IconView(icons::glyph(Icon::Hub), kSt.headerIcon, palette::primary.color(), _header));
-    row->addWidget(textLabel(QStringLiteral("人脉图谱"), kSt.title, _header), 1);
-    _spinner = new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, palette::primary.color(), _header);
+    row->addWidget(new IconView(icons::glyph(Icon::Hub), kSt.header.icon, palette::primary.color(), _header));
+    row->addWidget(textLabel(QStringLiteral("人脉图谱"), kSt.header.title, _header), 1);
+    _spinner = new ProgressSpinner(kSt.header.spinner, kSt.header.spinnerStroke, palette::primary.color(), _header);
     _spinner->hide();
     row->addWidget(_spinner);
     row->addWidget(
-        new IconView(icons::glyph(Icon::ArrowDropDown), kSt.expandIcon, palette::textSecondary.color(), _header));
+        new IconView(icons::glyph(Icon::ArrowDropDown), kSt.header.chevron, palette::textSecondary.color(), _header));
     column->addWidget(_header);
     _content = new QWidget(box);
     _contentLayout = new QVBoxLayout(_content);

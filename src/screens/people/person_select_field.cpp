@@ -2,6 +2,7 @@
 
 #include "providers/app_stores.h"
 #include "providers/person_provider.h"
+#include "screens/people/people_styles.h"
 #include "screens/people/person_picker.h"
 #include "utils/detached_task.h"
 #include "utils/json/json_value.h"
@@ -21,6 +22,8 @@
 
 namespace {
 
+const theme::PersonSelectFieldStyle &kSt = st::personSelectField;
+
 // The outlined input frame that takes the taps.
 class FieldFrame : public QAbstractButton {
 public:
@@ -37,9 +40,9 @@ protected:
         using namespace theme;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const qreal w = hasFocus() ? 2.0 : 1.0;
+        const qreal w = hasFocus() ? kSt.focusBorder : kSt.border;
         p.setPen(QPen(hasFocus() ? palette::primary.color() : palette::inputBorder.color(), w));
-        p.setBrush(isDown() ? palette::text.withOpacity(0.04) : palette::surface.color());
+        p.setBrush(isDown() ? palette::text.withOpacity(kSt.pressedOpacity) : palette::surface.color());
         p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), metrics::radiusMedium,
                           metrics::radiusMedium);
     }
@@ -57,15 +60,15 @@ PersonSelectField::PersonSelectField(AppStores &stores, QWidget *parent) : QWidg
     _button = new FieldFrame(this);
     _button->setObjectName(QStringLiteral("personSelectButton"));
     auto *row = new QHBoxLayout(_button);
-    row->setContentsMargins(12, 4, 8, 4);
+    row->setContentsMargins(kSt.padding);
     row->setSpacing(metrics::space12);
-    row->addWidget(new IconView(icons::glyph(icons::Icon::People), 20, palette::textSecondary, _button));
+    row->addWidget(new IconView(icons::glyph(icons::Icon::People), kSt.icon, palette::textSecondary, _button));
     auto *text = new QVBoxLayout;
     text->setSpacing(0);
     _label = new QLabel(QStringLiteral("关联联系人（可选）"), _button);
     _label->setTextFormat(Qt::PlainText);
-    _label->setFont(theme::font(metrics::fontSmall));
-    theme::setTextColor(_label, palette::textSecondary);
+    _label->setFont(theme::font(kSt.label));
+    theme::setTextColor(_label, kSt.label.color);
     _name = new QLabel(_button);
     _name->setTextFormat(Qt::PlainText);
     _name->setObjectName(QStringLiteral("personName"));
@@ -75,7 +78,7 @@ PersonSelectField::PersonSelectField(AppStores &stores, QWidget *parent) : QWidg
     text->addWidget(_name);
     text->addStretch(1);
     row->addLayout(text, 1);
-    row->addWidget(new IconView(icons::glyph(icons::Icon::ArrowDropDown), 20, palette::textSecondary, _button));
+    row->addWidget(new IconView(icons::glyph(icons::Icon::ArrowDropDown), kSt.icon, palette::textSecondary, _button));
     for (QWidget *w : _button->findChildren<QWidget *>())
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(_button);
@@ -83,9 +86,9 @@ PersonSelectField::PersonSelectField(AppStores &stores, QWidget *parent) : QWidg
     _helper = new QLabel(this);
     _helper->setTextFormat(Qt::PlainText);
     _helper->setWordWrap(true);
-    _helper->setFont(theme::font(metrics::fontSmall));
-    _helper->setContentsMargins(12, 0, 12, 0);
-    theme::setTextColor(_helper, palette::textSecondary);
+    _helper->setFont(theme::font(kSt.helper));
+    _helper->setContentsMargins(kSt.helperPadding);
+    theme::setTextColor(_helper, kSt.helper.color);
     _helper->hide();
     column->addWidget(_helper);
 
@@ -139,9 +142,9 @@ void PersonSelectField::refresh()
     const std::optional<QString> name = chosenName();
     const QString shown = name.value_or(QStringLiteral("不关联"));
     const bool none = !name;
-    _name->setFont(theme::font(metrics::fontBody, QFont::Normal, ui::fontScale(this)));
-    theme::setTextColor(_name, none ? palette::textHint : palette::text);
-    _name->setText(ui::elided(_name->fontMetrics(), shown, qMax(80, _name->width())));
+    _name->setFont(theme::font(kSt.name, ui::fontScale(this)));
+    theme::setTextColor(_name, none ? kSt.noName : kSt.name.color);
+    _name->setText(ui::elided(_name->fontMetrics(), shown, qMax(kSt.nameMinWidth, _name->width())));
 }
 
 QCoro::Task<void> PersonSelectField::pick()

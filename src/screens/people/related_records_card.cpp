@@ -6,6 +6,7 @@
 #include "models/task_status.h"
 #include "models/transaction_direction.h"
 #include "models/transaction_type.h"
+#include "screens/people/people_styles.h"
 #include "utils/json/json_value.h"
 #include "widgets/icon_view.h"
 #include "widgets/plain_tool_tip.h"
@@ -25,9 +26,7 @@ namespace {
 
 using namespace theme;
 
-const CardStyle kCountBox{.padding = metrics::space12};
-const CardStyle kTile{.border = palette::trackGrey, .radius = metrics::radiusSmall, .padding = 0};
-const CardStyle kFrame{.padding = 0};
+const RelatedRecordsCardStyle &kSt = st::relatedRecordsCard;
 
 // The header row of the card: icon, bold title, spinner, chevron; a press folds.
 class Header : public QAbstractButton {
@@ -37,7 +36,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QStringLiteral("关联数据"));
     }
-    QSize sizeHint() const override { return QSize(200, 48); }
+    QSize sizeHint() const override { return kSt.header.hint; }
 
 protected:
     void paintEvent(QPaintEvent *) override {}
@@ -45,7 +44,7 @@ protected:
 
 }  // namespace
 
-RelatedRecordsCard::RelatedRecordsCard(QWidget *parent) : AppCard(nullptr, parent, kFrame)
+RelatedRecordsCard::RelatedRecordsCard(QWidget *parent) : AppCard(nullptr, parent, kSt.frame)
 {
     auto *box = new QWidget(this);
     auto *column = new QVBoxLayout(box);
@@ -57,13 +56,12 @@ RelatedRecordsCard::RelatedRecordsCard(QWidget *parent) : AppCard(nullptr, paren
     auto *row = new QHBoxLayout(_header);
     row->setContentsMargins(metrics::space16, 0, metrics::space16, 0);
     row->setSpacing(metrics::space8);
-    row->addWidget(new IconView(icons::glyph(icons::Icon::Link), 20, palette::primary.color(), _header));
-    row->addWidget(textLabel(QStringLiteral("关联数据"), theme::font(metrics::fontTitle, QFont::Bold),
-                             palette::text.color(), _header),
-                   1);
-    _spinner = new ProgressSpinner(16, 2, palette::primary.color(), _header);
+    row->addWidget(new IconView(icons::glyph(icons::Icon::Link), kSt.header.icon, palette::primary.color(), _header));
+    row->addWidget(textLabel(QStringLiteral("关联数据"), kSt.header.title, _header), 1);
+    _spinner = new ProgressSpinner(kSt.header.spinner, kSt.header.spinnerStroke, palette::primary.color(), _header);
     row->addWidget(_spinner);
-    auto *chevron = new IconView(icons::glyph(icons::Icon::ArrowDropDown), 24, palette::textSecondary.color(), _header);
+    auto *chevron = new IconView(icons::glyph(icons::Icon::ArrowDropDown), kSt.header.chevron,
+                                 palette::textSecondary.color(), _header);
     row->addWidget(chevron);
     column->addWidget(_header);
 
@@ -140,9 +138,7 @@ void RelatedRecordsCard::rebuild()
     }
     if (!_loading && _tasks.isEmpty() && _transactions.isEmpty()) {
         _contentLayout->addSpacing(metrics::space8);
-        auto *empty =
-            textLabel(QStringLiteral("暂无关联数据，可在任务或记账时关联此人"),
-                      theme::font(metrics::fontSmall, QFont::Normal), palette::textSecondary.color(), _content);
+        auto *empty = textLabel(QStringLiteral("暂无关联数据，可在任务或记账时关联此人"), kSt.empty, _content);
         empty->setWordWrap(true);
         _contentLayout->addWidget(empty);
         _lines << empty->text();
@@ -176,12 +172,12 @@ void RelatedRecordsCard::_addCountBox(QHBoxLayout *boxes, icons::Icon icon, cons
     auto *col = new QVBoxLayout(inner);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    col->addWidget(new IconView(icons::glyph(icon), 20, color, inner), 0, Qt::AlignLeft);
+    col->addWidget(new IconView(icons::glyph(icon), kSt.countIcon, color, inner), 0, Qt::AlignLeft);
     col->addSpacing(metrics::space8);
-    col->addWidget(textLabel(count, theme::font(16, QFont::Bold), palette::text.color(), inner));
+    col->addWidget(textLabel(count, kSt.count, inner));
     const QString line = QStringLiteral("%1 · %2%3").arg(title, caption).arg(number);
-    col->addWidget(textLabel(line, theme::font(11, QFont::Normal), palette::textHint.color(), inner));
-    auto *card = new AppCard(inner, _content, kCountBox);
+    col->addWidget(textLabel(line, kSt.countLine, inner));
+    auto *card = new AppCard(inner, _content, kSt.countBox);
     boxes->addWidget(card, 1);
     _lines << title << count << line;
 }
@@ -189,7 +185,7 @@ void RelatedRecordsCard::_addCountBox(QHBoxLayout *boxes, icons::Icon icon, cons
 void RelatedRecordsCard::_addSectionLabel(const QString &text)
 {
     _contentLayout->addSpacing(metrics::space8);
-    _contentLayout->addWidget(textLabel(text, theme::font(13, QFont::Bold), palette::textDarkGrey.color(), _content));
+    _contentLayout->addWidget(textLabel(text, kSt.section, _content));
     _contentLayout->addSpacing(metrics::space4);
     _lines << text;
 }
@@ -199,9 +195,9 @@ void RelatedRecordsCard::_addTile(const QString &title, const QString &trailing,
 {
     auto *inner = new QWidget;
     auto *line = new QHBoxLayout(inner);
-    line->setContentsMargins(metrics::space12, 10, metrics::space12, 10);
+    line->setContentsMargins(kSt.tilePadding);
     line->setSpacing(metrics::space8);
-    QLabel *titleLabel = textLabel(QString(), theme::font(14, QFont::Normal), palette::text.color(), inner);
+    QLabel *titleLabel = textLabel(QString(), kSt.tileTitle, inner);
     titleLabel->setObjectName(QStringLiteral("relatedTitle"));
     titleLabel->setMinimumWidth(1);
     titleLabel->setToolTip(plainToolTip(title));
@@ -209,8 +205,8 @@ void RelatedRecordsCard::_addTile(const QString &title, const QString &trailing,
     titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(titleLabel, 1);
     if (!trailing.isEmpty())
-        line->addWidget(textLabel(trailing, theme::font(13, QFont::Bold), color, inner));
-    _contentLayout->addWidget(new AppCard(inner, _content, kTile));
-    _contentLayout->addSpacing(6);
+        line->addWidget(textLabel(trailing, theme::font(kSt.tileTrailing), color, inner));
+    _contentLayout->addWidget(new AppCard(inner, _content, kSt.tile));
+    _contentLayout->addSpacing(kSt.tileGap);
     _lines << (trailing.isEmpty() ? title : title + QLatin1Char('|') + trailing);
 }

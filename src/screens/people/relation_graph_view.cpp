@@ -2,6 +2,7 @@
 
 #include "models/person_visuals.h"
 #include "models/relation_types.h"
+#include "screens/people/people_styles.h"
 #include "widgets/line_raster.h"
 #include "widgets/theme/theme.h"
 
@@ -17,11 +18,7 @@
 
 namespace {
 
-constexpr qreal kBigRadius = 38;
-constexpr qreal kSmallRadius = 26;
-constexpr qreal kRing = 2.5;
-constexpr qreal kArrow = 8;
-constexpr qreal kLineWidth = 1.5;
+const theme::RelationGraphViewStyle &kSt = st::relationGraphView;
 // Stamps of labels and nodes kept per zoom, in bytes of pixels.
 constexpr qint64 kStampBudget = 24 * 1024 * 1024;
 constexpr int kTapSlop = 6;
@@ -35,7 +32,7 @@ int kindOf(const GraphNode &node)
 
 qreal radiusOf(int kind)
 {
-    return kind == OtherDisc ? kSmallRadius : kBigRadius;
+    return kind == OtherDisc ? kSt.smallRadius : kSt.bigRadius;
 }
 
 QColor otherColor()
@@ -61,19 +58,25 @@ QStaticText staticText(const QString &text, const QFont &font)
 
 QFont labelFont()
 {
-    return theme::font(9);
+    return theme::font(kSt.label);
 }
 QFont initialFont()
 {
-    return theme::font(20, QFont::Bold);
+    return theme::font(kSt.initial);
 }
 QFont nameFont()
 {
-    return theme::font(9, QFont::Medium);
+    return theme::font(kSt.name);
 }
 QFont discFont()
 {
-    return theme::font(11, QFont::Bold);
+    return theme::font(kSt.disc);
+}
+
+// The side of a disc's square: the disc and room for its shadow.
+qreal discSide(qreal radius)
+{
+    return 2 * (radius + kSt.discMargin);
 }
 
 // A prepared text drawn into a stamp. Static texts keep the resolution of the
@@ -165,7 +168,7 @@ const QPixmap &RelationGraphView::disc(int kind, qreal deviceScale)
     if (!pm.isNull())
         return pm;
     const qreal r = radiusOf(kind);
-    const qreal side = 2 * r + 8;
+    const qreal side = discSide(r);
     pm = QPixmap(QSize(int(std::ceil(side * deviceScale)), int(std::ceil(side * deviceScale))));
     pm.setDevicePixelRatio(deviceScale);
     pm.fill(Qt::transparent);
@@ -173,15 +176,15 @@ const QPixmap &RelationGraphView::disc(int kind, qreal deviceScale)
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c(side / 2, side / 2);
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(theme::palette::black.color(), 0.1));
-    p.drawEllipse(c + QPointF(1, 2), r, r);
+    p.setBrush(withAlpha(theme::palette::black.color(), kSt.shadowOpacity));
+    p.drawEllipse(c + kSt.shadowOffset, r, r);
     const QColor fill = kind == MeDisc ? theme::palette::primary.color()
         : kind == CenterDisc           ? theme::palette::graphCenter.color()
-                                       : withAlpha(otherColor(), 0.5);
+                                       : withAlpha(otherColor(), kSt.otherFillOpacity);
     p.setBrush(fill);
     p.drawEllipse(c, r, r);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(theme::palette::onPrimary.color(), kRing));
+    p.setPen(QPen(theme::palette::onPrimary.color(), kSt.ring));
     p.drawEllipse(c, r, r);
     return pm;
 }
@@ -215,7 +218,9 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
     p.translate(_offset);
     p.scale(_scale, _scale);
     // What needs painting, in graph coordinates, with room for a line's width.
-    const QRectF exposed = p.worldTransform().inverted().mapRect(QRectF(event->rect())).adjusted(-2, -2, 2, 2);
+    const qreal slop = kSt.paintSlop;
+    const QRectF exposed =
+        p.worldTransform().inverted().mapRect(QRectF(event->rect())).adjusted(-slop, -slop, slop, slop);
     placeSlots();
     // Edges: lines, then labels in the second half, then arrowheads on the rim.
     paintLines(p, event->rect(), exposed);
@@ -258,7 +263,7 @@ void RelationGraphView::paintLines(QPainter &p, const QRect &dirty, const QRectF
     _strokes.resize(_colors.size());
     for (qsizetype g = 0; g < _colors.size(); ++g) {
         LineRaster::Stroke &stroke = _strokes[g];
-        stroke.color = withAlpha(_colors[g], 0.5);
+        stroke.color = withAlpha(_colors[g], kSt.lineOpacity);
         stroke.lines.clear();
         for (int e : _edgesByColor[g]) {
             const auto [from, to] = _graph->edgeSlots[e];
@@ -268,7 +273,7 @@ void RelationGraphView::paintLines(QPainter &p, const QRect &dirty, const QRectF
         }
         anyLine = anyLine || !stroke.lines.isEmpty();
     }
-    LineRaster::stroke(_lineLayer, layerClip, _strokes, kLineWidth * _scale * dpr);
+    LineRaster::stroke(_lineLayer, layerClip, _strokes, kSt.lineWidth * _scale * dpr);
     if (!anyLine)
         return;
     p.save();
@@ -308,7 +313,7 @@ void RelationGraphView::paintEdgeLabels(QPainter &p, const QRectF &exposed)
                 continue;
             const QPointF mid = (_at[from] + _at[to]) / 2;
             const QStaticText &text = _edgeTexts[e];
-            const QPointF topLeft(mid.x() - text.size().width() / 2, mid.y() - 8);
+            const QPointF topLeft(mid.x() - text.size().width() / 2, mid.y() - kSt.labelRise);
             if (!exposed.intersects(QRectF(topLeft, text.size())))
                 continue;
             if (_edgeStamps[e] == kStampUnknown) {
@@ -335,7 +340,7 @@ void RelationGraphView::paintEdgeLabels(QPainter &p, const QRectF &exposed)
 void RelationGraphView::paintArrowheads(QPainter &p, const QRectF &exposed)
 {
     p.setPen(Qt::NoPen);
-    const QRectF reach = exposed.adjusted(-kArrow, -kArrow, kArrow, kArrow);
+    const QRectF reach = exposed.adjusted(-kSt.arrow, -kSt.arrow, kSt.arrow, kSt.arrow);
     for (qsizetype g = 0; g < _colors.size(); ++g) {
         QPainterPath heads;
         heads.setFillRule(Qt::WindingFill);
@@ -349,18 +354,18 @@ void RelationGraphView::paintArrowheads(QPainter &p, const QRectF &exposed)
             const QPointF b = _at[to];
             const qreal theta = std::atan2(b.y() - a.y(), b.x() - a.x());
             // The tip on the end node's rim, so the disc does not hide it.
-            const qreal rim = _slotRadius[to] + kRing / 2;
+            const qreal rim = _slotRadius[to] + kSt.ring / 2;
             const QPointF tip = b - rim * QPointF(std::cos(theta), std::sin(theta));
             if (!reach.contains(tip))
                 continue;
             constexpr qreal wing = std::numbers::pi / 6;
-            heads.moveTo(tip - kArrow * QPointF(std::cos(theta - wing), std::sin(theta - wing)));
+            heads.moveTo(tip - kSt.arrow * QPointF(std::cos(theta - wing), std::sin(theta - wing)));
             heads.lineTo(tip);
-            heads.lineTo(tip - kArrow * QPointF(std::cos(theta + wing), std::sin(theta + wing)));
+            heads.lineTo(tip - kSt.arrow * QPointF(std::cos(theta + wing), std::sin(theta + wing)));
             heads.closeSubpath();
         }
         if (!heads.isEmpty())
-            p.fillPath(heads, withAlpha(_colors[g], 0.6));
+            p.fillPath(heads, withAlpha(_colors[g], kSt.arrowOpacity));
     }
 }
 
@@ -369,23 +374,24 @@ void RelationGraphView::paintNodes(QPainter &p, const QRectF &exposed)
 {
     const QTransform world = p.worldTransform();
     const QColor white = theme::palette::onPrimary.color();
-    const QColor nameWhite = withAlpha(white, 0.9);
+    const QColor nameWhite = withAlpha(white, kSt.nameOpacity);
     for (qsizetype i = 0; i < _graph->nodes.size(); ++i) {
         const int kind = kindOf(_graph->nodes[i]);
         const qreal r = radiusOf(kind);
         const QPointF pos = _at[_graph->nodeSlot[i]];
-        const qreal side = 2 * r + 8;
+        const qreal side = discSide(r);
         const QRectF box(pos.x() - side / 2, pos.y() - side / 2, side, side);
         const NodeText &text = _nodeTexts[i];
         // The full name of "me" and the centre person may reach past the disc.
         const QSizeF name = text.name.size();
-        const QRectF nameBox(pos.x() - name.width() / 2, pos.y() + 4, name.width(), name.height());
+        const QRectF nameBox(pos.x() - name.width() / 2, pos.y() + kSt.nameTop, name.width(), name.height());
         if (!exposed.intersects(box) && (kind == OtherDisc || !exposed.intersects(nameBox)))
             continue;
         // The initial sits in the middle of an ordinary disc, just above it on the big ones.
         const QSizeF main = text.main.size();
         const QPointF mainAt(side / 2 - main.width() / 2,
-                             kind == OtherDisc ? side / 2 - main.height() / 2 : side / 2 - main.height() - 2);
+                             kind == OtherDisc ? side / 2 - main.height() / 2
+                                               : side / 2 - main.height() - kSt.initialRise);
         const QPixmap &plain = disc(kind, _stampScale);
         if (_nodeStamps[i] == kStampUnknown) {
             _nodeStamps[i] =

@@ -5,6 +5,7 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/relation_type_store.h"
+#include "screens/people/people_styles.h"
 #include "screens/people/relation_type_glyph.h"
 #include "utils/detached_task.h"
 #include "utils/json/json_value.h"
@@ -26,18 +27,18 @@
 
 namespace {
 
-constexpr int kContentWidth = 400;
+const theme::RelationTypesEditorStyle &kSt = st::relationTypesEditor;
 const QString kSaveFailed = QStringLiteral("保存失败，请稍后重试");
 
 QToolButton *smallButton(icons::Icon icon, const QString &tooltip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setIcon(icons::icon(icon, theme::palette::textSecondary));
-    button->setIconSize(QSize(18, 18));
+    button->setIconSize(QSize(kSt.buttonIcon, kSt.buttonIcon));
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
     button->setProperty("variant", QStringLiteral("icon"));
-    button->setFixedSize(32, 32);
+    button->setFixedSize(kSt.button, kSt.button);
     return button;
 }
 
@@ -56,8 +57,8 @@ RelationTypesEditor::RelationTypesEditor(QWidget *context, AppStores &stores)
     _messageLabel->setTextFormat(Qt::PlainText);
     _messageLabel->setObjectName(QStringLiteral("relationTypesMessage"));
     _messageLabel->setWordWrap(true);
-    _messageLabel->setFont(theme::font(13));
-    theme::setTextColor(_messageLabel, palette::error.color());
+    _messageLabel->setFont(theme::font(kSt.message));
+    theme::setTextColor(_messageLabel, kSt.message.color);
     column->addWidget(_messageLabel);
     column->addSpacing(metrics::space8);
 
@@ -80,8 +81,8 @@ RelationTypesEditor::RelationTypesEditor(QWidget *context, AppStores &stores)
     column->addLayout(addRow);
     column->addStretch(1);
     auto *scroll = new ScrollColumn(content, {}, panel());
-    scroll->setFixedWidth(kContentWidth);
-    scroll->setMinimumHeight(320);
+    scroll->setFixedWidth(kSt.contentWidth);
+    scroll->setMinimumHeight(kSt.minHeight);
     body()->addWidget(scroll);
 
     _reset = addAction(QStringLiteral("恢复预设"));
@@ -266,13 +267,13 @@ void RelationTypesEditor::refresh()
         texts->setSpacing(0);
         auto *label = new QLabel(name, row);
         label->setTextFormat(Qt::PlainText);
-        label->setFont(theme::font(metrics::fontBody));
+        label->setFont(theme::font(kSt.name));
         texts->addWidget(label);
         if (const int n = usage.value(name); n >= 1) {
             auto *count = new QLabel(QStringLiteral("%1 个联系人").arg(n), row);
             count->setTextFormat(Qt::PlainText);
-            count->setFont(theme::font(metrics::fontSmall));
-            theme::setTextColor(count, palette::textSecondary.color());
+            count->setFont(theme::font(kSt.usage));
+            theme::setTextColor(count, kSt.usage.color);
             texts->addWidget(count);
         }
         line->addLayout(texts, 1);

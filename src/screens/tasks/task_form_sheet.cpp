@@ -7,6 +7,7 @@
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "screens/people/person_picker.h"
+#include "screens/tasks/task_form_styles.h"
 #include "screens/tasks/task_reminder_settings.h"
 #include "screens/tasks/task_repeat_settings.h"
 #include "services/task_values.h"
@@ -41,6 +42,7 @@
 
 namespace {
 
+const theme::TaskFormSheetStyle &kSt = st::taskFormSheet;
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 struct Quadrant {
@@ -185,7 +187,7 @@ QLabel *TaskFormSheet::heading(const QString &text, QWidget *body)
 {
     auto *label = new QLabel(text, body);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(theme::font(15, QFont::Bold));
+    label->setFont(theme::font(kSt.heading));
     _headings << label;
     return label;
 }
@@ -212,7 +214,7 @@ void TaskFormSheet::buildTitleFields(QWidget *body, QVBoxLayout *column)
     _description->setTabChangesFocus(true);
     {
         const int line = _description->fontMetrics().lineSpacing();
-        _description->setFixedHeight(line * 3 + 26);
+        _description->setFixedHeight(line * 3 + kSt.descriptionFrame);
     }
     column->addWidget(_description);
 }
@@ -334,8 +336,8 @@ void TaskFormSheet::_buildExtrasSection(QWidget *parent)
     _noContactsHint = new QLabel(QStringLiteral("暂无联系人，请先在人脉中添加"), block);
     _noContactsHint->setTextFormat(Qt::PlainText);
     _noContactsHint->setObjectName(QStringLiteral("noContactsHint"));
-    _noContactsHint->setFont(theme::font(metrics::fontSmall));
-    theme::setTextColor(_noContactsHint, palette::textSecondary);
+    _noContactsHint->setFont(theme::font(kSt.hint));
+    theme::setTextColor(_noContactsHint, kSt.hint.color);
     column->addWidget(_noContactsHint);
 
     _buildPersonChips();
@@ -390,7 +392,7 @@ void TaskFormSheet::applyScale()
 {
     const double scale = ui::fontScale(this);
     for (QLabel *label : _headings)
-        label->setFont(theme::font(15, QFont::Bold, scale));
+        label->setFont(theme::font(kSt.heading, scale));
     _save->setMinimumHeight(ui::buttonHeight(this));
 }
 

@@ -1,5 +1,6 @@
 #include "screens/tasks/task_memorial_date_inputs.h"
 
+#include "screens/tasks/task_form_styles.h"
 #include "screens/tasks/task_repeat_state.h"
 #include "utils/detached_task.h"
 #include "widgets/date_picker_dialog.h"
@@ -21,6 +22,7 @@
 
 namespace {
 
+const theme::TaskMemorialDateInputsStyle &kSt = st::taskMemorialDateInputs;
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 // A bordered tile: calendar icon, the date in bold over "每年此日", and an arrow.
@@ -30,24 +32,25 @@ public:
     {
         using namespace theme;
         setCursor(Qt::PointingHandCursor);
-        setMinimumHeight(56);
+        setMinimumHeight(kSt.tileHeight);
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 8, 12, 8);
+        row->setContentsMargins(kSt.tilePadding);
         row->setSpacing(metrics::space12);
-        row->addWidget(new IconView(icons::glyph(icons::Icon::Today), 22, palette::primary, this));
+        row->addWidget(new IconView(icons::glyph(icons::Icon::Today), kSt.tileIcon, palette::primary, this));
         auto *column = new QVBoxLayout;
         column->setSpacing(metrics::space2);
         _date = new QLabel(this);
         _date->setTextFormat(Qt::PlainText);
-        _date->setFont(theme::font(15, QFont::Bold));
+        _date->setFont(theme::font(kSt.tileDate));
         auto *sub = new QLabel(QStringLiteral("每年此日"), this);
         sub->setTextFormat(Qt::PlainText);
-        sub->setFont(theme::font(metrics::fontSmall));
-        theme::setTextColor(sub, palette::textSecondary);
+        sub->setFont(theme::font(kSt.tileNote));
+        theme::setTextColor(sub, kSt.tileNote.color);
         column->addWidget(_date);
         column->addWidget(sub);
         row->addLayout(column, 1);
-        row->addWidget(new IconView(icons::glyph(icons::Icon::ArrowDropDown), 20, palette::textSecondary, this));
+        row->addWidget(
+            new IconView(icons::glyph(icons::Icon::ArrowDropDown), kSt.tileArrow, palette::textSecondary, this));
         for (QWidget *w : findChildren<QWidget *>())
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -64,9 +67,11 @@ protected:
         using namespace theme;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(palette::inputBorder.color(), 1));
-        p.setBrush(isDown() ? palette::text.withOpacity(0.04) : palette::surface.color());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), metrics::radiusMedium, metrics::radiusMedium);
+        p.setPen(QPen(palette::inputBorder.color(), kSt.tileBorder));
+        p.setBrush(isDown() ? palette::text.withOpacity(kSt.tilePressedOpacity) : palette::surface.color());
+        const qreal half = kSt.tileBorder / 2;
+        p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), metrics::radiusMedium,
+                          metrics::radiusMedium);
     }
 
 private:
@@ -133,7 +138,7 @@ void TaskMemorialDateInputs::_makeLunarInputs()
     _preview->setTextFormat(Qt::PlainText);
     _preview->setObjectName(QStringLiteral("lunarPreview"));
     _preview->setWordWrap(true);
-    _preview->setFont(theme::font(metrics::fontSmall, QFont::Normal, ui::fontScale(this)));
+    _preview->setFont(theme::font(kSt.preview, ui::fontScale(this)));
     lunarColumn->addWidget(_preview);
 }
 
@@ -177,10 +182,10 @@ void TaskMemorialDateInputs::refresh()
     if (!_state.lunarSolarPreview.isEmpty()) {
         _preview->setText(QStringLiteral("对应公历：") + _state.lunarSolarPreview
                           + QStringLiteral("（每年农历此日提醒）"));
-        theme::setTextColor(_preview, palette::primary);
+        theme::setTextColor(_preview, kSt.previewDate);
     } else {
         _preview->setText(QStringLiteral("选择农历月日后自动换算公历"));
-        theme::setTextColor(_preview, palette::textSecondary);
+        theme::setTextColor(_preview, kSt.preview.color);
     }
 }
 

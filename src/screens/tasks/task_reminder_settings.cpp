@@ -1,5 +1,6 @@
 #include "screens/tasks/task_reminder_settings.h"
 
+#include "screens/tasks/task_form_styles.h"
 #include "screens/tasks/task_repeat_state.h"
 #include "utils/detached_task.h"
 #include "widgets/option_sheet.h"
@@ -17,6 +18,8 @@
 
 namespace {
 
+const theme::TaskReminderSettingsStyle &kSt = st::taskReminderSettings;
+
 // A Material switch: a rounded track with a thumb at its end.
 class ToggleSwitch : public QAbstractButton {
 public:
@@ -24,7 +27,7 @@ public:
     {
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setFixedSize(52, 32);
+        setFixedSize(kSt.switchSize);
     }
 
 protected:
@@ -33,17 +36,17 @@ protected:
         using namespace theme;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const QRectF track = QRectF(rect()).adjusted(kSt.trackInset, kSt.trackInset, -kSt.trackInset, -kSt.trackInset);
         const qreal r = track.height() / 2;
         if (isChecked()) {
             p.setPen(Qt::NoPen);
             p.setBrush(palette::primary.color());
         } else {
-            p.setPen(QPen(palette::textSecondary.color(), 2));
+            p.setPen(QPen(palette::textSecondary.color(), kSt.trackBorder));
             p.setBrush(palette::inputFill.color());
         }
         p.drawRoundedRect(track, r, r);
-        const qreal thumb = isChecked() ? 24 : 16;
+        const qreal thumb = isChecked() ? kSt.thumbOn : kSt.thumbOff;
         const qreal cx = isChecked() ? track.right() - r : track.left() + r;
         p.setPen(Qt::NoPen);
         p.setBrush(isChecked() ? palette::onPrimary.color() : palette::textSecondary.color());
@@ -90,8 +93,8 @@ TaskReminderSettings::TaskReminderSettings(TaskRepeatState &state, QWidget *pare
     auto *hint = new QLabel(QStringLiteral("如提前3天、早上9点：纪念日前3天 09:00 提醒"), _memorial);
     hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
-    hint->setFont(theme::font(metrics::fontSmall));
-    theme::setTextColor(hint, palette::textSecondary);
+    hint->setFont(theme::font(kSt.hint));
+    theme::setTextColor(hint, kSt.hint.color);
     memorialColumn->addWidget(hint);
     column->addWidget(_memorial);
 

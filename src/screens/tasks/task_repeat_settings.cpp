@@ -1,6 +1,7 @@
 #include "screens/tasks/task_repeat_settings.h"
 
 #include "providers/task_provider.h"
+#include "screens/tasks/task_form_styles.h"
 #include "screens/tasks/task_memorial_date_inputs.h"
 #include "screens/tasks/task_repeat_state.h"
 #include "utils/detached_task.h"
@@ -22,8 +23,7 @@
 
 namespace {
 
-// The small grey notes under the choices.
-const theme::TextStyle kNote{theme::metrics::fontSmall, QFont::Normal, theme::palette::textSecondary};
+const theme::TaskRepeatSettingsStyle &kSt = st::taskRepeatSettings;
 
 }  // namespace
 
@@ -43,20 +43,20 @@ TaskRepeatSettings::TaskRepeatSettings(TaskRepeatState &state, TaskProvider &tas
     auto *intervalColumn = new QVBoxLayout(_intervalRow);
     intervalColumn->setContentsMargins(0, 0, 0, 0);
     intervalColumn->setSpacing(metrics::space4);
-    _intervalCaption = wordWrapped(textLabel(QString(), kNote, _intervalRow));
+    _intervalCaption = wordWrapped(textLabel(QString(), kSt.note, _intervalRow));
     intervalColumn->addWidget(_intervalCaption);
     auto *intervalLine = new QHBoxLayout;
     intervalLine->setSpacing(metrics::space8);
     _interval = new QLineEdit(_intervalRow);
     _interval->setObjectName(QStringLiteral("intervalEdit"));
     _interval->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    _interval->setMaximumWidth(120);
+    _interval->setMaximumWidth(kSt.intervalWidth);
     intervalLine->addWidget(_interval);
-    _intervalUnit = wordWrapped(textLabel(QString(), kNote, _intervalRow));
+    _intervalUnit = wordWrapped(textLabel(QString(), kSt.note, _intervalRow));
     intervalLine->addWidget(_intervalUnit, 1);
     intervalColumn->addLayout(intervalLine);
-    intervalColumn->addWidget(
-        wordWrapped(textLabel(QStringLiteral("任务在起止日期范围内重复，完成后自动生成下一次"), kNote, _intervalRow)));
+    intervalColumn->addWidget(wordWrapped(
+        textLabel(QStringLiteral("任务在起止日期范围内重复，完成后自动生成下一次"), kSt.note, _intervalRow)));
     column->addWidget(_intervalRow);
 
     _memorialBox = new QWidget(this);
@@ -65,12 +65,12 @@ TaskRepeatSettings::TaskRepeatSettings(TaskRepeatState &state, TaskProvider &tas
     memorialColumn->setSpacing(metrics::space8);
     auto *heading = new QLabel(QStringLiteral("纪念日日期"), _memorialBox);
     heading->setTextFormat(Qt::PlainText);
-    heading->setFont(theme::font(metrics::fontBody, QFont::Bold));
+    heading->setFont(theme::font(kSt.heading));
     memorialColumn->addWidget(heading);
     _memorial = new TaskMemorialDateInputs(_state, _memorialBox);
     memorialColumn->addWidget(_memorial);
     memorialColumn->addWidget(
-        wordWrapped(textLabel(QStringLiteral("纪念日无截止日期，每年自动提醒"), kNote, _memorialBox)));
+        wordWrapped(textLabel(QStringLiteral("纪念日无截止日期，每年自动提醒"), kSt.note, _memorialBox)));
     column->addWidget(_memorialBox);
 
     connect(_repeat, &QAbstractButton::clicked, this,

@@ -44,8 +44,8 @@ void PomodoroRing::paintEvent(QPaintEvent *)
         p.drawArc(arcRect, 90 * 16, -qRound(_progress * 360 * 16));
     }
 
-    const QFont timeFont = theme::font(44, QFont::Bold);
-    const QFont captionFont = theme::font(13, QFont::Normal);
+    const QFont timeFont = theme::font(kSt.ringTime);
+    const QFont captionFont = theme::font(kSt.ringCaption);
     const QFontMetricsF tm(timeFont);
     const QFontMetricsF cm(captionFont);
     qreal cell = 0;
@@ -54,12 +54,12 @@ void PomodoroRing::paintEvent(QPaintEvent *)
     qreal width = 0;
     for (QChar c : _time)
         width += c.isDigit() ? cell : tm.horizontalAdvance(c);
-    const qreal gap = 2;
+    const qreal gap = kSt.ringTextGap;
     const qreal blockHeight = tm.height() + gap + cm.height();
     qreal y = (height() - blockHeight) / 2;
 
     p.setFont(timeFont);
-    p.setPen(pal::text.color());
+    p.setPen(kSt.ringTime.color.color());
     qreal x = (this->width() - width) / 2;
     for (QChar c : _time) {
         const qreal w = c.isDigit() ? cell : tm.horizontalAdvance(c);
@@ -68,6 +68,6 @@ void PomodoroRing::paintEvent(QPaintEvent *)
     }
     y += tm.height() + gap;
     p.setFont(captionFont);
-    p.setPen(pal::textSecondary.color());
+    p.setPen(kSt.ringCaption.color.color());
     p.drawText(QRectF(0, y, this->width(), cm.height()), Qt::AlignHCenter | Qt::AlignTop, _caption);
 }

@@ -49,13 +49,13 @@ PomodoroSheet::PomodoroSheet(QString taskTitle, QWidget *parent) : QWidget(paren
     connect(&_timer, &AppTimer::timeout, this, &PomodoroSheet::tick);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 16, 24, 24);
+    column->setContentsMargins(kSt.padding);
     column->setSpacing(0);
 
     column->addLayout(_makeHeader());
 
     column->addSpacing(theme::metrics::space4);
-    _task = textLabel(QStringLiteral("当前任务：") + _taskTitle, theme::font(12, QFont::Normal), pal::textSecondary);
+    _task = textLabel(QStringLiteral("当前任务：") + _taskTitle, kSt.task);
     _task->setObjectName(QStringLiteral("pomodoroTask"));
     _task->setWordWrap(true);
     column->addWidget(_task);
@@ -65,7 +65,7 @@ PomodoroSheet::PomodoroSheet(QString taskTitle, QWidget *parent) : QWidget(paren
     column->addWidget(_ring, 0, Qt::AlignHCenter);
 
     column->addSpacing(theme::metrics::space16);
-    _count = textLabel(QString(), theme::font(12, QFont::Normal), pal::textSecondary);
+    _count = textLabel(QString(), kSt.count);
     _count->setObjectName(QStringLiteral("pomodoroCount"));
     column->addWidget(_count, 0, Qt::AlignHCenter);
 
@@ -86,7 +86,7 @@ QHBoxLayout *PomodoroSheet::_makeHeader()
     header->setSpacing(theme::metrics::space8);
     _headerIcon = new IconView(icons::glyph(icons::Icon::Timer), theme::metrics::iconSize, pal::primary, this);
     header->addWidget(_headerIcon);
-    _title = textLabel(QString(), theme::font(17, QFont::Bold), pal::text);
+    _title = textLabel(QString(), kSt.title);
     _title->setObjectName(QStringLiteral("pomodoroTitle"));
     header->addWidget(_title, 1);
     _close = new QPushButton(this);
@@ -112,7 +112,7 @@ QHBoxLayout *PomodoroSheet::_makeControls()
     _main->setFixedSize(kSt.mainWidth, kSt.mainHeight);
     _main->setCursor(Qt::PointingHandCursor);
     theme::setRole(_main, theme::Role::PomodoroMainButton);
-    _main->setFont(theme::font(18, QFont::Bold));
+    _main->setFont(theme::font(kSt.mainLabel));
     controls->addWidget(_main);
     _finish = tonalIconButton(icons::Icon::Flag, QStringLiteral("结束本轮"), "pomodoroFinish");
     controls->addWidget(_finish);

@@ -9,10 +9,18 @@ namespace theme {
 // The focus timer's sheet: the phase ring and the round controls below it.
 struct PomodoroSheetStyle {
     int radius = 16;  // top corners of the sheet
+    QMargins padding{metrics::space24, metrics::space16, metrics::space24, metrics::space24};
+    TextStyle title{17, QFont::Bold, palette::text};
+    TextStyle task{12, QFont::Normal, palette::textSecondary};
+    TextStyle count{12, QFont::Normal, palette::textSecondary};
     int ringSize = 180;
     int ringStroke = 8;
+    TextStyle ringTime{44, QFont::Bold, palette::text};
+    TextStyle ringCaption{13, QFont::Normal, palette::textSecondary};
+    int ringTextGap = 2;  // between the time and the caption
     int mainWidth = 160;
     int mainHeight = 56;
+    TextStyle mainLabel{18, QFont::Bold};  // its colour is the button rule's
     int sideButton = 48;
 };
 

@@ -97,12 +97,12 @@ QHBoxLayout *DownloadDialog::_makeTitleRow(bool forced)
 // The versions, the release notes, the progress bar and the status line.
 void DownloadDialog::_buildInfo(const QString &notes)
 {
-    body()->addWidget(wordWrapped(textLabel(QStringLiteral("最新版本：v") + _latest, _st.latest, panel())));
-    body()->addWidget(wordWrapped(textLabel(QStringLiteral("当前版本：v") + appVersion, _st.current, panel())));
+    body()->addWidget(wordWrapped(textLabel(QStringLiteral("最新版本：v") + _latest, _st.version.latest, panel())));
+    body()->addWidget(wordWrapped(textLabel(QStringLiteral("当前版本：v") + appVersion, _st.version.current, panel())));
     if (!notes.isEmpty()) {
         body()->addSpacing(_st.notesGap);
-        body()->addWidget(wordWrapped(textLabel(QStringLiteral("更新内容："), _st.notesHeading, panel())));
-        body()->addWidget(wordWrapped(textLabel(notes, _st.notes, panel())));
+        body()->addWidget(wordWrapped(textLabel(QStringLiteral("更新内容："), _st.version.notesHeading, panel())));
+        body()->addWidget(wordWrapped(textLabel(notes, _st.version.notes, panel())));
     }
     body()->addSpacing(_st.progressGap);
     _bar = new LinearProgress(panel(), _st.progress);

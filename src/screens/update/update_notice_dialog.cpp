@@ -3,7 +3,7 @@
 #include "config/app_version.h"
 #include "providers/update_provider.h"
 #include "screens/update/download_dialog.h"
-#include "utils/colors/palette.h"
+#include "screens/update/update_styles.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
@@ -12,24 +12,24 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {}  // namespace
+namespace {
+
+const theme::UpdateNoticeDialogStyle &kSt = st::updateNoticeDialog;
+
+}  // namespace
 
 UpdateNoticeDialog::UpdateNoticeDialog(QWidget *context, const UpdateProvider &updates, const UpdateInfo &info,
                                        bool forced)
     : AppDialog(context, forced ? QStringLiteral("需要更新") : QStringLiteral("发现新版本")), _forced(forced)
 {
-    namespace pal = theme::palette;
     setObjectName(QStringLiteral("UpdateNoticeDialog"));
-    body()->addWidget(wordWrapped(
-        textLabel(QStringLiteral("最新版本：v") + info.latest, theme::font(14, QFont::Normal), pal::text, panel())));
-    body()->addWidget(wordWrapped(textLabel(QStringLiteral("当前版本：v") + appVersion, theme::font(13, QFont::Normal),
-                                            pal::textSecondary, panel())));
+    body()->addWidget(wordWrapped(textLabel(QStringLiteral("最新版本：v") + info.latest, kSt.version.latest, panel())));
+    body()->addWidget(wordWrapped(textLabel(QStringLiteral("当前版本：v") + appVersion, kSt.version.current, panel())));
     const QString notes = info.notes.trimmed();
     if (!notes.isEmpty()) {
-        body()->addSpacing(8);
-        body()->addWidget(
-            wordWrapped(textLabel(QStringLiteral("更新内容："), theme::font(13, QFont::DemiBold), pal::text, panel())));
-        body()->addWidget(wordWrapped(textLabel(notes, theme::font(13, QFont::Normal), pal::text, panel())));
+        body()->addSpacing(kSt.notesGap);
+        body()->addWidget(wordWrapped(textLabel(QStringLiteral("更新内容："), kSt.version.notesHeading, panel())));
+        body()->addWidget(wordWrapped(textLabel(notes, kSt.version.notes, panel())));
     }
     // Without an address, or where no installer can run, nothing is downloaded: say why.
     QString warning;
@@ -38,8 +38,8 @@ UpdateNoticeDialog::UpdateNoticeDialog(QWidget *context, const UpdateProvider &u
     else if (!updates.canHandOver())
         warning = DownloadDialog::manualInstallText();
     if (!warning.isEmpty()) {
-        body()->addSpacing(8);
-        QLabel *warningLine = wordWrapped(textLabel(warning, theme::font(13, QFont::Normal), pal::error, panel()));
+        body()->addSpacing(kSt.warningGap);
+        QLabel *warningLine = wordWrapped(textLabel(warning, kSt.warning, panel()));
         warningLine->setObjectName(QStringLiteral("noticeWarning"));
         body()->addWidget(warningLine);
     }

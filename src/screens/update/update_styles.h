@@ -4,8 +4,16 @@
 #include "widgets/linear_progress_style.h"
 #include "widgets/theme/text_style.h"
 
-// Style records of the update area: the download dialog and the progress banner.
+// Style records of the update area: the download dialog, the notice and the progress banner.
 namespace theme {
+
+// The version lines and the release notes both update dialogs show.
+struct UpdateVersionStyle {
+    TextStyle latest{14, QFont::Normal, palette::text};
+    TextStyle current{13, QFont::Normal, palette::textSecondary};
+    TextStyle notesHeading{13, QFont::DemiBold, palette::text};
+    TextStyle notes{13, QFont::Normal, palette::text};
+};
 
 struct DownloadDialogStyle {
     int iconSize = 24;
@@ -16,11 +24,8 @@ struct DownloadDialogStyle {
     ColorToken accent = palette::primary;
     ColorToken done = palette::success;
     ColorToken failed = palette::error;
-    TextStyle latest{14, QFont::Normal, palette::text};
-    TextStyle current{13, QFont::Normal, palette::textSecondary};
+    UpdateVersionStyle version;
     int notesGap = metrics::space12;
-    TextStyle notesHeading{13, QFont::DemiBold, palette::text};
-    TextStyle notes{13, QFont::Normal, palette::text};
     int progressGap = metrics::space16;
     LinearProgressStyle progress{};
     int statusGap = metrics::space8;
@@ -29,6 +34,14 @@ struct DownloadDialogStyle {
     int spinnerSize = 16;
     int spinnerStroke = 2;
     ColorToken spinnerColor = palette::onPrimary;
+};
+
+// The notice of a new version that offers no download here.
+struct UpdateNoticeDialogStyle {
+    UpdateVersionStyle version;
+    int notesGap = metrics::space8;
+    int warningGap = metrics::space8;
+    TextStyle warning{13, QFont::Normal, palette::error};
 };
 
 struct UpdateBannerStyle {
@@ -55,5 +68,6 @@ struct UpdateBannerStyle {
 
 namespace st {
 inline const theme::DownloadDialogStyle downloadDialog{};
+inline const theme::UpdateNoticeDialogStyle updateNoticeDialog{};
 inline const theme::UpdateBannerStyle updateBanner{};
 }  // namespace st
