@@ -400,7 +400,7 @@ TEST_F(TransactionScreenTest, AllCountsEveryRowItListsWhateverTheTimes)
     };
     // 自定义 starts and ends at the moment of the choice; from the earliest day
     // to today it reads as 全部, and counts the day's rows as 全部 does.
-    for (const QString preset : {QStringLiteral("自定义"), QStringLiteral("全部")}) {
+    for (const QString &preset : {QStringLiteral("自定义"), QStringLiteral("全部")}) {
         SCOPED_TRACE(preset.toStdString());
         choose(preset);
         EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "全部");
