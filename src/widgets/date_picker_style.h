@@ -30,6 +30,8 @@ struct DatePickerStyle {
     ColorToken selectedFill = palette::primary;
     ColorToken selectedText = palette::onPrimary;
     ColorToken today = palette::primary;
+    int focusRing = 2;  // its width, and how far outside the disc it runs
+    qreal focusRingOpacity = 0.5;  // of the today colour
     ColorToken hover = palette::text;
     qreal hoverOpacity = 0.08;
     qreal disabledOpacity = 0.38;
