@@ -1,21 +1,17 @@
 #include "app/auth_guard.h"
 
 #include "providers/auth_provider.h"
-#include "utils/colors/palette.h"
 #include "widgets/navigator.h"
-#include "widgets/progress_spinner.h"
+#include "widgets/state_pages.h"
 
 #include <QPointer>
 #include <QStackedLayout>
 #include <QTimer>
-#include <QVBoxLayout>
 
 AuthGuard::AuthGuard(AuthProvider &auth, PageFactory page, QWidget *parent)
     : QWidget(parent), _auth(auth), _factory(std::move(page)), _layout(new QStackedLayout(this))
 {
-    _spinnerPage = new QWidget(this);
-    auto *box = new QVBoxLayout(_spinnerPage);
-    box->addWidget(new ProgressSpinner(36, 3, theme::palette::primary.color(), _spinnerPage), 0, Qt::AlignCenter);
+    _spinnerPage = StatePages::spinner(this);
     _layout->addWidget(_spinnerPage);
     connect(&_auth, &AuthProvider::changed, this, &AuthGuard::rebuild);
     rebuild();

@@ -2,6 +2,7 @@
 
 #include "widgets/dialog_backdrop.h"
 #include "widgets/dialog_outcome.h"
+#include "widgets/icon_view.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/theme.h"
 
@@ -62,9 +63,9 @@ AppDialog::AppDialog(QWidget *context, const QString &title, const theme::Dialog
     auto *column = new QVBoxLayout(_panel);
     column->setContentsMargins(st.padding, st.padding, st.padding, st.padding);
     column->setSpacing(0);
-    QLabel *heading = wordWrapped(textLabel(title, st.title, _panel));
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    column->addWidget(heading);
+    _heading = wordWrapped(textLabel(title, st.title, _panel));
+    _heading->setObjectName(QStringLiteral("dialogTitle"));
+    column->addWidget(_heading);
     column->addSpacing(st.titleGap);
     _body = new QVBoxLayout;
     _body->setSpacing(0);
@@ -74,6 +75,16 @@ AppDialog::AppDialog(QWidget *context, const QString &title, const theme::Dialog
     _actions->setSpacing(st.actionSpacing);
     _actions->addStretch(1);
     column->addLayout(_actions);
+}
+
+void AppDialog::setHeadingIcon(const QIcon &icon, const QColor &color)
+{
+    auto *column = static_cast<QVBoxLayout *>(_panel->layout());
+    auto *view = new IconView(icon, _st.iconSize, color, _panel);
+    view->setObjectName(QStringLiteral("dialogIcon"));
+    column->insertWidget(0, view, 0, Qt::AlignHCenter);
+    column->insertSpacing(1, _st.iconGap);
+    _heading->setAlignment(Qt::AlignHCenter);
 }
 
 QCoro::Task<int> AppDialog::run(AppDialog *dialog)

@@ -3,8 +3,10 @@
 #include "widgets/app_dialog_style.h"
 #include "widgets/theme/theme.h"
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QDialog>
+#include <QIcon>
 
 class DialogBackdrop;
 class QHBoxLayout;
@@ -34,6 +36,8 @@ protected:
     // Enter belongs to the dialog's fields.
     QPushButton *addAction(const QString &label, theme::ButtonVariant variant = theme::ButtonVariant::Text);
     const theme::DialogStyle &style() const { return _st; }
+    // A large icon above the title, both centred, as alert dialogs with an icon stand.
+    void setHeadingIcon(const QIcon &icon, const QColor &color);
 
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -45,6 +49,7 @@ private:
     const theme::DialogStyle &_st;
     DialogBackdrop *_backdrop = nullptr;
     QWidget *_panel = nullptr;
+    QLabel *_heading = nullptr;
     QVBoxLayout *_body = nullptr;
     QHBoxLayout *_actions = nullptr;
 };

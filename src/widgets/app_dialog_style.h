@@ -17,6 +17,8 @@ struct DialogStyle {
     int actionsGap = metrics::space24;
     int actionSpacing = metrics::space8;
     ColorToken danger = palette::error;
+    int iconSize = 48;  // a large icon above the title
+    int iconGap = metrics::space16;  // below that icon
 };
 
 }  // namespace theme

@@ -79,12 +79,12 @@ QSize AsyncSubmitButton::sizeHint() const
 {
     const QFontMetrics fm(font());
     const int content = qMax(fm.height(), _st.spinnerSize);
-    return {fm.horizontalAdvance(text()) + 48, content + 2 * _st.verticalPadding};
+    return {fm.horizontalAdvance(text()) + 2 * _st.horizontalPadding, content + 2 * _st.verticalPadding};
 }
 
 QSize AsyncSubmitButton::minimumSizeHint() const
 {
-    return {64, sizeHint().height()};
+    return {_st.minWidth, sizeHint().height()};
 }
 
 void AsyncSubmitButton::paintEvent(QPaintEvent *)
@@ -102,14 +102,15 @@ void AsyncSubmitButton::paintEvent(QPaintEvent *)
     p.setBrush(fill);
     p.drawRoundedRect(rect(), _st.radius, _st.radius);
     if (hasFocus() && isEnabled()) {
-        p.setPen(QPen(_st.foreground.withOpacity(0.6), 2));
+        const int ring = _st.focusRing;
+        p.setPen(QPen(_st.foreground.withOpacity(_st.focusRingOpacity), ring));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), _st.radius - 2, _st.radius - 2);
+        p.drawRoundedRect(QRectF(rect()).adjusted(ring, ring, -ring, -ring), _st.radius - ring, _st.radius - ring);
     }
     _spinner->move((width() - _spinner->width()) / 2, (height() - _spinner->height()) / 2);
     if (isLoading())
         return;
     p.setPen(_st.foreground.color());
     p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter, ui::elided(fontMetrics(), text(), width() - 24));
+    p.drawText(rect(), Qt::AlignCenter, ui::elided(fontMetrics(), text(), width() - 2 * _st.labelMargin));
 }

@@ -256,7 +256,7 @@ void BottomSheet::dismiss()
 void BottomSheet::cover()
 {
     if (!_backdrop->capture())
-        resize(qMax(360, _panel->sizeHint().width()), qMax(240, panelHeight()));
+        resize(qMax(_st.bareSize.width(), _panel->sizeHint().width()), qMax(_st.bareSize.height(), panelHeight()));
     placePanel();
     update();
 }

@@ -3,6 +3,7 @@
 #include "widgets/theme/text_style.h"
 
 #include <QMargins>
+#include <QSize>
 
 namespace theme {
 
@@ -26,6 +27,7 @@ struct BottomSheetStyle {
     int actionSpacing = metrics::space8;
     int slideMs = 220;
     qreal dismissDragFraction = 0.3;  // of the sheet's height
+    QSize bareSize{360, 240};  // the least size with no window to cover
 };
 
 }  // namespace theme

@@ -11,6 +11,7 @@ struct ChipStyle {
     int iconSize = 18;
     int iconGap = metrics::space8;
     int deleteSize = 18;
+    int outline = metrics::hairline;
     ColorToken border = palette::inputBorder;
     ColorToken background = palette::surface;
     ColorToken text = palette::text;
@@ -22,6 +23,7 @@ struct ChipStyle {
     qreal selectedOpacity = 0.15;
     ColorToken selectedText = palette::primary;
     TextStyle label{13, QFont::Medium, palette::text};
+    int labelOverhang = 2;  // how far a label may run into the end padding
 };
 
 struct ChipRowStyle {

@@ -142,9 +142,9 @@ void CalendarGrid::paintEvent(QPaintEvent *)
     if (theme::hasKeyboardFocus(this) && _selected.isValid()) {
         const QRect cell = dayRect(_selected);
         if (!cell.isEmpty()) {
-            p.setPen(QPen(_st.today.withOpacity(0.5), 2));
+            p.setPen(QPen(_st.today.withOpacity(_st.focusRingOpacity), _st.focusRing));
             p.setBrush(Qt::NoBrush);
-            const qreal inset = (_st.cell - _st.disc) / 2.0 - 2;
+            const qreal inset = (_st.cell - _st.disc) / 2.0 - _st.focusRing;
             p.drawEllipse(QRectF(cell).adjusted(inset, inset, -inset, -inset));
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/app_dialog_style.h"
+#include "widgets/divider_style.h"
 #include "widgets/theme/text_style.h"
 
 #include <QMargins>
@@ -17,7 +18,7 @@ struct DatePickerStyle {
                        TextStyle{metrics::fontBody, QFont::Medium, palette::textSecondary}};
     TextStyle headline{28, QFont::Normal, palette::text};
     int headlineGap = metrics::space12;
-    ColorToken divider = palette::divider;
+    DividerStyle divider{};
     TextStyle monthLabel{metrics::fontBody, QFont::Medium, palette::text};
     int monthIconSize = 20;
     QMargins monthPadding{4, 8, 4, 8};
@@ -29,6 +30,8 @@ struct DatePickerStyle {
     ColorToken selectedFill = palette::primary;
     ColorToken selectedText = palette::onPrimary;
     ColorToken today = palette::primary;
+    int focusRing = 2;  // its width, and how far outside the disc it runs
+    qreal focusRingOpacity = 0.5;  // of the today colour
     ColorToken hover = palette::text;
     qreal hoverOpacity = 0.08;
     qreal disabledOpacity = 0.38;

@@ -1,6 +1,5 @@
 #include "widgets/decision_dialog.h"
 
-#include "widgets/icon_view.h"
 #include "widgets/shown_text.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
@@ -11,17 +10,8 @@
 
 DecisionDialog::DecisionDialog(QWidget *context, const Options &options) : AppDialog(context, options.title)
 {
-    if (options.icon) {
-        // Above the heading, both centred, as alert dialogs with an icon stand.
-        if (auto *column = qobject_cast<QVBoxLayout *>(panel()->layout())) {
-            auto *icon = new IconView(icons::glyph(*options.icon), iconSize, options.iconColor, panel());
-            icon->setObjectName(QStringLiteral("dialogIcon"));
-            column->insertWidget(0, icon, 0, Qt::AlignHCenter);
-            column->insertSpacing(1, theme::metrics::space16);
-        }
-        if (auto *heading = panel()->findChild<QLabel *>(QStringLiteral("dialogTitle")))
-            heading->setAlignment(Qt::AlignHCenter);
-    }
+    if (options.icon)
+        setHeadingIcon(icons::glyph(*options.icon), options.iconColor);
 
     auto *text = new QLabel(ui::shownText(options.content), panel());
     text->setObjectName(QStringLiteral("dialogContent"));

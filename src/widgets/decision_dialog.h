@@ -29,9 +29,6 @@ public:
     QPushButton *cancelButton() const { return _cancel; }
     QPushButton *confirmButton() const { return _confirm; }
 
-    // The large icon shown above the title, 48 px.
-    static constexpr int iconSize = 48;
-
 private:
     QPushButton *_cancel;
     QPushButton *_confirm;

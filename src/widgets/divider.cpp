@@ -2,14 +2,14 @@
 
 #include <QPainter>
 
-Divider::Divider(QWidget *parent, theme::ColorToken color) : QFrame(parent), _color(color)
+Divider::Divider(QWidget *parent, const theme::DividerStyle &st) : QFrame(parent), _st(st)
 {
     setFrameShape(QFrame::HLine);
-    setFixedHeight(1);
+    setFixedHeight(st.thickness);
 }
 
 void Divider::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), _color.color());
+    p.fillRect(rect(), _st.color.color());
 }

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "utils/colors/palette.h"
+#include "widgets/divider_style.h"
 
 #include <QFrame>
 
-// A 1 px horizontal rule in the divider colour.
+// A horizontal rule, a hairline in the divider colour unless the style says otherwise.
 class Divider : public QFrame {
     Q_OBJECT
 public:
-    explicit Divider(QWidget *parent = nullptr, theme::ColorToken color = theme::palette::divider);
+    explicit Divider(QWidget *parent = nullptr, const theme::DividerStyle &st = st::divider);
 
 protected:
     // Painted, not styled: the rule looks the same with or without the application sheet.
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    theme::ColorToken _color;
+    const theme::DividerStyle &_st;
 };

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "widgets/theme/metrics.h"
+
 #include <QLayout>
 #include <QList>
 
 // Lays its items out left to right and wraps onto new lines, like words.
 class FlowLayout : public QLayout {
 public:
-    explicit FlowLayout(QWidget *parent = nullptr, int spacing = 8, int lineSpacing = 4);
+    explicit FlowLayout(QWidget *parent = nullptr, int spacing = theme::metrics::space8,
+                        int lineSpacing = theme::metrics::space4);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem *item) override;

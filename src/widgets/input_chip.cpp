@@ -68,7 +68,7 @@ void InputChip::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const bool selected = _kind == Kind::Filter && isChecked();
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(selected ? QPen(Qt::NoPen) : QPen(_st.border.color(), 1));
+    p.setPen(selected ? QPen(Qt::NoPen) : QPen(_st.border.color(), _st.outline));
     p.setBrush(selected ? _st.selectedFill.withOpacity(_st.selectedOpacity) : _st.background.color());
     p.drawRoundedRect(box, _st.radius, _st.radius);
     if (underMouse() || isDown() || theme::hasKeyboardFocus(this)) {
@@ -93,8 +93,8 @@ void InputChip::paintEvent(QPaintEvent *)
     const int right = _deletable ? deleteRect().left() : width() - _st.horizontalPadding;
     p.setFont(font());
     p.setPen(ink);
-    p.drawText(QRect(x, 0, qMax(0, right - x + 2), height()), Qt::AlignLeft | Qt::AlignVCenter,
-               ui::elided(fontMetrics(), text(), qMax(0, right - x + 2)));
+    const int room = qMax(0, right - x + _st.labelOverhang);
+    p.drawText(QRect(x, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter, ui::elided(fontMetrics(), text(), room));
     if (_deletable) {
         const QRect d = deleteRect();
         const int y = (height() - _st.deleteSize) / 2;

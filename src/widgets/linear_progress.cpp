@@ -26,7 +26,7 @@ void LinearProgress::setValue(std::optional<double> value)
 
 QSize LinearProgress::sizeHint() const
 {
-    return {100, _st.height};
+    return {_st.width, _st.height};
 }
 
 void LinearProgress::showEvent(QShowEvent *event)

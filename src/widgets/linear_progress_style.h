@@ -6,6 +6,7 @@ namespace theme {
 
 struct LinearProgressStyle {
     int height = 6;
+    int width = 100;  // preferred
     ColorToken bar = palette::primary;
     ColorToken track = palette::trackGrey;
     int sweepMs = 1500;  // one pass of the indeterminate segment

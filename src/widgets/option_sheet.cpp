@@ -27,7 +27,7 @@ QSize OptionRow::sizeHint() const
     const int icon = _option.icon.isNull() ? 0 : _st.iconSize + _st.iconGap;
     const int w = _st.rowPadding.left() + icon + fontMetrics().horizontalAdvance(_option.label) + _st.iconGap
         + _st.checkSize + _st.rowPadding.right();
-    return QSize(w, qMax(_st.rowHeight, fontMetrics().height() + 8));
+    return QSize(w, qMax(_st.rowHeight, fontMetrics().height() + _st.rowTextRoom));
 }
 
 void OptionRow::paintEvent(QPaintEvent *)

@@ -9,6 +9,7 @@ namespace theme {
 struct OptionSheetStyle {
     int rowHeight = 48;
     QMargins rowPadding{8, 0, 8, 0};
+    int rowTextRoom = metrics::space8;  // above and below the label together, when that is taller
     int rowRadius = metrics::radiusSmall;
     int iconSize = 20;
     ColorToken iconColor = palette::textSecondary;

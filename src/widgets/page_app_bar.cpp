@@ -52,5 +52,5 @@ void PageAppBar::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), _st.background.color());
     if (qAlpha(_st.divider.argb) != 0)
-        p.fillRect(QRect(0, height() - 1, width(), 1), _st.divider.color());
+        p.fillRect(QRect(0, height() - _st.dividerWidth, width(), _st.dividerWidth), _st.divider.color());
 }

@@ -16,6 +16,7 @@ struct PageAppBarStyle {
     int iconSize = metrics::iconSize;
     int gap = metrics::space4;
     TextStyle title{20, QFont::Medium, palette::text};
+    int dividerWidth = metrics::hairline;
 };
 
 }  // namespace theme

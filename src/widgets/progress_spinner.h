@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/progress_spinner_style.h"
+
 #include <QColor>
 #include <QTimer>
 #include <QWidget>
@@ -10,6 +12,7 @@ class ProgressSpinner : public QWidget {
     Q_OBJECT
 public:
     ProgressSpinner(int size, int strokeWidth, const QColor &color, QWidget *parent = nullptr);
+    explicit ProgressSpinner(QWidget *parent = nullptr, const theme::ProgressSpinnerStyle &st = st::progressSpinner);
 
     void setColor(const QColor &color);
 

@@ -17,7 +17,7 @@ SegmentButton::SegmentButton(const QString &label, const theme::SegmentedStyle &
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(st.height - 2);
+    setFixedHeight(st.height - 2 * st.outline);
 }
 
 void SegmentButton::setEnds(bool first, bool last)

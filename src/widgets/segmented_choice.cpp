@@ -13,9 +13,9 @@ SegmentedChoice::SegmentedChoice(QWidget *parent, const theme::SegmentedStyle &s
     : QWidget(parent), _st(st), _group(new QButtonGroup(this))
 {
     auto *row = new QHBoxLayout(this);
-    // The outline and the lines between segments are drawn in the 1 px gaps.
-    row->setContentsMargins(1, 1, 1, 1);
-    row->setSpacing(1);
+    // The outline and the lines between segments are drawn in the gaps.
+    row->setContentsMargins(st.outline, st.outline, st.outline, st.outline);
+    row->setSpacing(st.outline);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _group->setExclusive(true);
     connect(_group, &QButtonGroup::idClicked, this, [this](int id) {
@@ -113,7 +113,7 @@ void SegmentedChoice::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(_st.border.color(), 1));
+    p.setPen(QPen(_st.border.color(), _st.outline));
     p.setBrush(Qt::NoBrush);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);

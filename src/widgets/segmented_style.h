@@ -7,6 +7,7 @@ namespace theme {
 struct SegmentedStyle {
     int height = metrics::buttonHeight;
     ColorToken border = palette::inputBorder;
+    int outline = metrics::hairline;  // also the gap between segments
     ColorToken selectedFill = palette::primaryTint;
     ColorToken selectedText = palette::primary;
     ColorToken text = palette::text;

@@ -11,38 +11,31 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int kHeight = 48;  // a dense field
-constexpr int kIconSize = 20;
-
-}  // namespace
-
-SelectField::SelectField(const QString &label, QWidget *parent)
+SelectField::SelectField(const QString &label, QWidget *parent, const theme::SelectFieldStyle &st)
     : QAbstractButton(parent),
-      _icon(new IconView(QIcon(), kIconSize, theme::palette::textSecondary, this)),
+      _st(st),
+      _icon(new IconView(QIcon(), st.iconSize, st.iconColor, this)),
       _label(new QLabel(this)),
       _valueLabel(new QLabel(this)),
-      _arrow(new IconView(icons::glyph(icons::Icon::ArrowDropDown), kIconSize, theme::palette::textSecondary, this))
+      _arrow(new IconView(icons::glyph(icons::Icon::ArrowDropDown), st.iconSize, st.iconColor, this))
 {
-    using namespace theme;
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     _row = new QHBoxLayout(this);
-    _row->setContentsMargins(12, 4, 8, 4);
-    _row->setSpacing(metrics::space12);
+    _row->setContentsMargins(st.padding);
+    _row->setSpacing(st.spacing);
     _icon->hide();
     _row->addWidget(_icon, 0, Qt::AlignVCenter);
 
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _label->setFont(theme::font(metrics::fontSmall));
+    _label->setFont(theme::font(st.label));
     _label->setTextFormat(Qt::PlainText);
-    theme::setTextColor(_label, palette::textSecondary);
-    _valueLabel->setFont(theme::font(15));
+    theme::setTextColor(_label, st.label.color);
+    _valueLabel->setFont(theme::font(st.value));
     _valueLabel->setTextFormat(Qt::PlainText);
     _valueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addStretch(1);
@@ -110,37 +103,35 @@ void SelectField::setTrailing(QWidget *trailing)
 void SelectField::refreshValue()
 {
     const bool blank = _value.trimmed().isEmpty();
-    theme::setTextColor(_valueLabel, blank ? theme::palette::textHint : theme::palette::text);
+    theme::setTextColor(_valueLabel, blank ? _st.blank : _st.value.color);
     _valueLabel->setToolTip(blank ? QString() : plainToolTip(_value));
     resizeEvent(nullptr);
 }
 
 QSize SelectField::sizeHint() const
 {
-    return {160, kHeight};
+    return {_st.width, _st.height};
 }
 
 QSize SelectField::minimumSizeHint() const
 {
-    return {72, kHeight};
+    return {_st.minWidth, _st.height};
 }
 
 void SelectField::resizeEvent(QResizeEvent *)
 {
     // One line, cut with an ellipsis.
     const int width = qMax(0, _valueLabel->width());
-    _valueLabel->setText(ui::elided(_valueLabel->fontMetrics(), shownText(), width > 0 ? width : 400));
+    _valueLabel->setText(ui::elided(_valueLabel->fontMetrics(), shownText(), width > 0 ? width : _st.unlaidWidth));
 }
 
 void SelectField::paintEvent(QPaintEvent *)
 {
-    using namespace theme;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool focused = hasFocus();
-    const qreal w = focused ? 2.0 : 1.0;
-    p.setPen(QPen(focused ? palette::primary.color() : palette::inputBorder.color(), w));
-    p.setBrush(isDown() ? palette::text.withOpacity(0.04) : palette::surface.color());
-    p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), metrics::radiusMedium,
-                      metrics::radiusMedium);
+    const qreal w = focused ? _st.focusOutline : _st.outline;
+    p.setPen(QPen(focused ? _st.focusBorder.color() : _st.border.color(), w));
+    p.setBrush(isDown() ? _st.pressed.withOpacity(_st.pressedOpacity) : _st.fill.color());
+    p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), _st.radius, _st.radius);
 }

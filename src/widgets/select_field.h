@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/select_field_style.h"
 #include "widgets/theme/icons.h"
 
 #include <QAbstractButton>
@@ -17,7 +18,8 @@ class QLabel;
 class SelectField : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit SelectField(const QString &label, QWidget *parent = nullptr);
+    explicit SelectField(const QString &label, QWidget *parent = nullptr,
+                         const theme::SelectFieldStyle &st = st::selectField);
 
     void setLabel(const QString &label);
     QString label() const;
@@ -42,6 +44,7 @@ protected:
 private:
     void refreshValue();
 
+    const theme::SelectFieldStyle &_st;
     QString _value;
     QString _blank = QStringLiteral("请选择");
     IconView *_icon;

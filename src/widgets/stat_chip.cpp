@@ -5,18 +5,10 @@
 
 #include <QPainter>
 
-namespace {
-
-constexpr int kDot = 8;
-constexpr int kGap = 6;
-constexpr int kTextSize = 13;
-
-}  // namespace
-
-StatChip::StatChip(const QString &label, const QColor &color, QWidget *parent)
-    : QWidget(parent), _label(label), _color(color)
+StatChip::StatChip(const QString &label, const QColor &color, QWidget *parent, const theme::StatChipStyle &st)
+    : QWidget(parent), _st(st), _label(label), _color(color)
 {
-    setFont(theme::font(kTextSize, QFont::Normal, ui::fontScale(this)));
+    setFont(theme::font(st.text, ui::fontScale(this)));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -37,13 +29,13 @@ QString StatChip::text() const
 QSize StatChip::sizeHint() const
 {
     const QFontMetrics fm = fontMetrics();
-    return QSize(kDot + kGap + fm.horizontalAdvance(text()), qMax(kDot, fm.height()));
+    return QSize(_st.dot + _st.gap + fm.horizontalAdvance(text()), qMax(_st.dot, fm.height()));
 }
 
 void StatChip::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const QFont scaled = theme::font(kTextSize, QFont::Normal, ui::fontScale(this));
+    const QFont scaled = theme::font(_st.text, ui::fontScale(this));
     if (scaled != font()) {
         setFont(scaled);
         updateGeometry();
@@ -56,8 +48,9 @@ void StatChip::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(_color);
-    p.drawEllipse(QRectF(0, (height() - kDot) / 2.0, kDot, kDot));
-    p.setPen(theme::palette::text.color());
+    p.drawEllipse(QRectF(0, (height() - _st.dot) / 2.0, _st.dot, _st.dot));
+    p.setPen(_st.text.color.color());
     p.setFont(font());
-    p.drawText(QRect(kDot + kGap, 0, width() - kDot - kGap, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    const int x = _st.dot + _st.gap;
+    p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/stat_chip_style.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -8,7 +10,8 @@
 class StatChip : public QWidget {
     Q_OBJECT
 public:
-    StatChip(const QString &label, const QColor &color, QWidget *parent = nullptr);
+    StatChip(const QString &label, const QColor &color, QWidget *parent = nullptr,
+             const theme::StatChipStyle &st = st::statChip);
 
     void setCount(int count);
     QString label() const { return _label; }
@@ -25,6 +28,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    const theme::StatChipStyle &_st;
     QString _label;
     QColor _color;
     int _count = 0;

@@ -1,7 +1,6 @@
 #include "widgets/state_pages.h"
 
 #include "widgets/progress_spinner.h"
-#include "widgets/theme/theme.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -10,7 +9,7 @@ QWidget *StatePages::spinner(QWidget *parent)
 {
     auto *page = new QWidget(parent);
     auto *line = new QVBoxLayout(page);
-    line->addWidget(new ProgressSpinner(36, 3, theme::palette::primary.color(), page), 0, Qt::AlignCenter);
+    line->addWidget(new ProgressSpinner(page), 0, Qt::AlignCenter);
     return page;
 }
 

@@ -13,6 +13,7 @@ struct SwipeListStyle {
     int footerSpinner = 24;  // the paging footer's spinner
     int footerSpinnerLine = 2;
     int footerPadding = 16;  // around the spinner while a page loads
+    int scrollStep = 20;  // one wheel or arrow step
 };
 
 }  // namespace theme

@@ -29,7 +29,7 @@ SwipeListView::SwipeListView(QWidget *parent, const theme::SwipeRowStyle &swipe,
     // The page shows through between and behind the rows, as it did behind widget rows:
     // without a frame and a filled viewport the view paints nothing of its own.
     viewport()->setAutoFillBackground(false);
-    verticalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setSingleStep(_st.scrollStep);
 
     _slide = new QVariantAnimation(this);
     _slide->setDuration(swipe.slideMs);

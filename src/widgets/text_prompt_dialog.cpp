@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 
 TextPromptDialog::TextPromptDialog(QWidget *context, const QString &title, const QString &hint,
-                                   const QString &confirmLabel, const QString &initial)
+                                   const QString &confirmLabel, const QString &initial, const theme::TextPromptStyle &st)
     : AppDialog(context, title)
 {
     _field = new QLineEdit(initial, panel());
     _field->setPlaceholderText(hint);
-    _field->setMinimumWidth(280);
+    _field->setMinimumWidth(st.fieldMinWidth);
     body()->addWidget(_field);
 
     _cancel = addAction(QStringLiteral("取消"));

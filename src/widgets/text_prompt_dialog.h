@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/app_dialog.h"
+#include "widgets/text_prompt_dialog_style.h"
 
 #include <QCoro/QCoroTask>
 
@@ -15,7 +16,7 @@ class TextPromptDialog : public AppDialog {
     Q_OBJECT
 public:
     TextPromptDialog(QWidget *context, const QString &title, const QString &hint, const QString &confirmLabel,
-                     const QString &initial);
+                     const QString &initial, const theme::TextPromptStyle &st = st::textPrompt);
 
     std::optional<QString> result() const { return _result; }
     QLineEdit *field() const { return _field; }

@@ -1,5 +1,7 @@
 #include "widgets/tinted_box.h"
 
+#include "widgets/theme/metrics.h"
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -43,7 +45,7 @@ void TintedBox::paintEvent(QPaintEvent *)
         p.fillRect(QRectF(0, 0, width(), _ruleWidth), _ruleColor);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal r = std::min<qreal>(_radius, box.height() / 2.0);
-    p.setPen(_border.alpha() > 0 ? QPen(_border, 1) : QPen(Qt::NoPen));
+    p.setPen(_border.alpha() > 0 ? QPen(_border, theme::metrics::hairline) : QPen(Qt::NoPen));
     p.setBrush(_fill);
     if (!_topOnly) {
         p.drawRoundedRect(box, r, r);

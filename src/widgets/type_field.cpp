@@ -32,7 +32,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const qreal w = _focused ? 2.0 : 1.0;
+        const qreal w = _focused ? _st.focusOutline : _st.outline;
         p.setPen(QPen(_focused ? _st.focusBorder.color() : _st.border.color(), w));
         p.setBrush(_st.fill.color());
         p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), _st.radius, _st.radius);
@@ -61,8 +61,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const int arrow = 20;
-        QRect area = rect().adjusted(0, 0, -arrow - 4, 0);
+        const int arrow = _st.arrowSize;
+        QRect area = rect().adjusted(0, 0, -arrow - _st.arrowGap, 0);
         const bool none = currentIndex() < 0;
         if (!none && !itemIcon(currentIndex()).isNull()) {
             const int y = (height() - _st.optionIconSize) / 2;
@@ -71,10 +71,10 @@ protected:
         }
         const QString text = none ? placeholderText() : currentText();
         p.setFont(font());
-        p.setPen(none ? theme::palette::textHint.color() : theme::palette::text.color());
+        p.setPen(none ? _st.hint.color() : _st.value.color.color());
         p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, ui::elided(fontMetrics(), text, area.width()));
         const QRect arrowRect(width() - arrow, (height() - arrow) / 2, arrow, arrow);
-        icons::icon(icons::Icon::ArrowDropDown, theme::palette::textSecondary).paint(&p, arrowRect);
+        icons::icon(icons::Icon::ArrowDropDown, _st.arrowColor).paint(&p, arrowRect);
     }
 
 private:
@@ -87,15 +87,15 @@ TypeField::TypeField(QWidget *parent) : QWidget(parent), _st(st::typeField)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(theme::metrics::space4);
+    row->setSpacing(_st.actionGap);
 
     auto *frame = new FieldFrame(_st, this);
     _frame = frame;
     frame->setFixedHeight(_st.height);
     frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *inner = new QHBoxLayout(frame);
-    inner->setContentsMargins(12, 4, 12, 4);
-    inner->setSpacing(12);
+    inner->setContentsMargins(_st.padding);
+    inner->setSpacing(_st.spacing);
     _prefix = new IconView(QIcon(), _st.prefixIconSize, _st.prefixIconColor, frame);
     _prefix->hide();
     inner->addWidget(_prefix, 0, Qt::AlignVCenter);
@@ -110,7 +110,7 @@ TypeField::TypeField(QWidget *parent) : QWidget(parent), _st(st::typeField)
     column->addStretch(1);
     column->addWidget(_label);
     _combo = new FlatComboBox(_st, frame);
-    _combo->setFont(theme::font(theme::metrics::fontBody));
+    _combo->setFont(theme::font(_st.value));
     column->addWidget(_combo);
     column->addStretch(1);
     inner->addLayout(column, 1);
@@ -123,7 +123,7 @@ TypeField::TypeField(QWidget *parent) : QWidget(parent), _st(st::typeField)
     _action->hide();
     row->addWidget(_action, 0, Qt::AlignTop);
     // The button stands level with the middle of the frame.
-    _action->setFixedSize(theme::metrics::iconButton, _st.height);
+    _action->setFixedSize(_st.actionWidth, _st.height);
 
     _combo->installEventFilter(this);
     connect(_combo, &QComboBox::activated, this, [this](int index) {

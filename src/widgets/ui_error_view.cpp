@@ -1,6 +1,5 @@
 #include "widgets/ui_error_view.h"
 
-#include "utils/colors/palette.h"
 #include "widgets/scroll_column.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
@@ -8,14 +7,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-UiErrorView::UiErrorView(const QString &description, const QString &stack, QWidget *parent)
+UiErrorView::UiErrorView(const QString &description, const QString &stack, QWidget *parent,
+                         const theme::UiErrorViewStyle &st)
     : QWidget(parent), _text(QStringLiteral("UI Error:\n") + description + QStringLiteral("\n\n") + stack)
 {
-    using namespace theme;
-    // The scroll area and the text take the surface from this palette.
+    // The scroll area and the text take the background from this palette.
     QPalette pal = this->palette();
-    pal.setColor(QPalette::All, QPalette::Window, palette::surface);
-    pal.setColor(QPalette::All, QPalette::Base, palette::surface);
+    pal.setColor(QPalette::All, QPalette::Window, st.background);
+    pal.setColor(QPalette::All, QPalette::Base, st.background);
     setPalette(pal);
     setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
@@ -26,8 +25,8 @@ UiErrorView::UiErrorView(const QString &description, const QString &stack, QWidg
     label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setContentsMargins(12, 12, 12, 12);
-    label->setFont(theme::font(12));
-    theme::setTextColor(label, palette::error);
+    label->setContentsMargins(st.padding, st.padding, st.padding, st.padding);
+    label->setFont(theme::font(st.text));
+    theme::setTextColor(label, st.text.color);
     layout->addWidget(new ScrollColumn(label, {}, this));
 }

@@ -4,10 +4,14 @@
 #include "widgets/app_card.h"
 #include "widgets/async_submit_button.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/divider.h"
 #include "widgets/floating_action_button.h"
 #include "widgets/linear_progress.h"
 #include "widgets/offline_banner.h"
 #include "widgets/page_app_bar.h"
+#include "widgets/progress_spinner.h"
+#include "widgets/segmented_choice.h"
+#include "widgets/select_field.h"
 #include "widgets/text_form_field.h"
 #include "widgets/theme/theme.h"
 #include "widgets/time_picker_dialog.h"
@@ -77,6 +81,14 @@ QWidget *marchWithADay(const theme::DatePickerStyle &st)
     return grid;
 }
 
+QWidget *twoSegmentsOneChosen(const theme::SegmentedStyle &st)
+{
+    auto *choice = new SegmentedChoice(nullptr, st);
+    choice->setSegments({{QStringLiteral("a"), QStringLiteral("支出")}, {QStringLiteral("b"), QStringLiteral("收入")}});
+    choice->setValue(QStringLiteral("a"));
+    return choice;
+}
+
 // A widget that takes a style record draws what the record says, under the
 // application sheet too: a record with another fill shows that fill.
 TEST(StyleRecords, AVariantRecordChangesTheLook)
@@ -103,6 +115,15 @@ TEST(StyleRecords, AVariantRecordChangesTheLook)
          varying(st::fab, &FabStyle::background,
                  [](const FabStyle &st) { return new FloatingActionButton(icons::Icon::Add, nullptr, st); })},
         {"CalendarGrid", varying(st::datePicker, &DatePickerStyle::selectedFill, marchWithADay)},
+        {"SelectField",
+         varying(st::selectField, &SelectFieldStyle::fill,
+                 [](const SelectFieldStyle &st) { return new SelectField(QStringLiteral("账户"), nullptr, st); })},
+        {"SegmentedChoice", varying(st::segmented, &SegmentedStyle::selectedFill, twoSegmentsOneChosen)},
+        {"Divider",
+         varying(st::divider, &DividerStyle::color, [](const DividerStyle &st) { return new Divider(nullptr, st); })},
+        {"ProgressSpinner",
+         varying(st::progressSpinner, &ProgressSpinnerStyle::color,
+                 [](const ProgressSpinnerStyle &st) { return new ProgressSpinner(nullptr, st); })},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,7 +6,6 @@
 #include "utils/phone_mask.h"
 #include "widgets/app_toast.h"
 #include "widgets/decision_dialog.h"
-#include "widgets/icon_view.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/theme/icons.h"
 #include "widgets/toast_host.h"
@@ -45,14 +44,7 @@ DeleteAccountVerifyDialog::DeleteAccountVerifyDialog(QWidget *context, AuthProvi
     setObjectName(QStringLiteral("deleteVerifyDialog"));
     // Its messages show over it while it stays open.
     ToastHost::keepBarsIn(this);
-    if (auto *column = qobject_cast<QVBoxLayout *>(panel()->layout())) {
-        auto *icon = new IconView(icons::glyph(icons::Icon::Sms), DecisionDialog::iconSize, pal::amber, panel());
-        icon->setObjectName(QStringLiteral("dialogIcon"));
-        column->insertWidget(0, icon, 0, Qt::AlignHCenter);
-        column->insertSpacing(1, theme::metrics::space16);
-    }
-    if (auto *heading = panel()->findChild<QLabel *>(QStringLiteral("dialogTitle")))
-        heading->setAlignment(Qt::AlignHCenter);
+    setHeadingIcon(icons::glyph(icons::Icon::Sms), pal::amber);
 
     _phoneLabel = new QLabel(QStringLiteral("已绑定手机号：") + maskPhone(_phone), panel());
     _phoneLabel->setObjectName(QStringLiteral("boundPhone"));

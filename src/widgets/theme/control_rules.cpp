@@ -1,5 +1,5 @@
 #include "utils/colors/palette.h"
-#include "widgets/theme/metrics.h"
+#include "widgets/theme/control_style.h"
 #include "widgets/theme/style_rules.h"
 
 #include <QList>
@@ -11,17 +11,16 @@ namespace theme::rules {
 namespace {
 
 namespace p = palette;
-namespace m = metrics;
 
 // Tool tips, plain buttons and each button variant (`setButtonVariant`).
 QString buttonRules()
 {
     return QStringLiteral(R"(
-QToolTip { background: @snack; color: @onPrimary; border: none; padding: 4px 8px; border-radius: 4px; }
+QToolTip { background: @snack; color: @onPrimary; border: none; padding: @tipPadY @tipPadX; border-radius: @tipRadius; }
 
 QPushButton {
-    background: @surface; color: @primary; border: 1px solid @inputBorder;
-    border-radius: @btnRadius; min-height: @btnHeight; padding: 0 24px;
+    background: @surface; color: @primary; border: @outline solid @inputBorder;
+    border-radius: @btnRadius; min-height: @btnHeight; padding: 0 @btnPadX;
 }
 QPushButton:hover { background: @primary08; }
 QPushButton:pressed { background: @primary12; }
@@ -36,10 +35,10 @@ QPushButton[variant="tonal"] { background: @primaryTint; color: @primary; border
 QPushButton[variant="tonal"]:hover { background: @primary16; }
 QPushButton[variant="tonal"]:disabled { background: @text12; color: @text38; }
 
-QPushButton[variant="outlined"] { background: transparent; color: @primary; border: 1px solid @inputBorder; }
+QPushButton[variant="outlined"] { background: transparent; color: @primary; border: @outline solid @inputBorder; }
 QPushButton[variant="outlined"]:hover { background: @primary08; }
 
-QPushButton[variant="text"] { background: transparent; color: @primary; border: none; padding: 0 12px; }
+QPushButton[variant="text"] { background: transparent; color: @primary; border: none; padding: 0 @flatBtnPadX; }
 QPushButton[variant="text"]:hover { background: @primary08; }
 QPushButton[variant="text"]:pressed { background: @primary12; }
 QPushButton[variant="text"]:disabled { background: transparent; color: @text38; }
@@ -48,7 +47,7 @@ QPushButton[variant="danger"] { background: @error; color: @onPrimary; border: n
 QPushButton[variant="danger"]:hover { background: @error88; }
 QPushButton[variant="danger"]:disabled { background: @text12; color: @text38; }
 
-QPushButton[variant="dangerText"] { background: transparent; color: @error; border: none; padding: 0 12px; }
+QPushButton[variant="dangerText"] { background: transparent; color: @error; border: none; padding: 0 @flatBtnPadX; }
 QPushButton[variant="dangerText"]:hover { background: @error08; }
 
 QToolButton[variant="icon"], QPushButton[variant="icon"] {
@@ -65,22 +64,22 @@ QString fieldRules()
 {
     return QStringLiteral(R"(
 QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit, QDateTimeEdit {
-    background: @inputFill; color: @text; border: 1px solid @inputBorder; border-radius: @inputRadius;
-    padding: 0 12px; selection-background-color: @primary; selection-color: @onPrimary;
+    background: @inputFill; color: @text; border: @outline solid @inputBorder; border-radius: @inputRadius;
+    padding: 0 @fieldPadX; selection-background-color: @primary; selection-color: @onPrimary;
 }
 QLineEdit, QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit, QDateTimeEdit { min-height: @inputInner; }
-QPlainTextEdit, QTextEdit { padding: 8px 12px; }
+QPlainTextEdit, QTextEdit { padding: @areaPadY @fieldPadX; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus,
 QDateEdit:focus, QTimeEdit:focus, QDateTimeEdit:focus { border-color: @primary; }
 QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: @text38; }
 
 QComboBox {
-    background: @inputFill; color: @text; border: 1px solid @inputBorder; border-radius: @inputRadius;
-    padding: 0 12px; min-height: @inputInner;
+    background: @inputFill; color: @text; border: @outline solid @inputBorder; border-radius: @inputRadius;
+    padding: 0 @fieldPadX; min-height: @inputInner;
 }
 QComboBox:focus, QComboBox:on { border-color: @primary; }
 QComboBox QAbstractItemView {
-    background: @surface; color: @text; border: 1px solid @divider; outline: 0;
+    background: @surface; color: @text; border: @outline solid @divider; outline: 0;
     selection-background-color: @primaryTint; selection-color: @text;
 }
 )");
@@ -90,15 +89,15 @@ QComboBox QAbstractItemView {
 QString containerRules()
 {
     return QStringLiteral(R"(
-QMenu { background: @surface; color: @text; border: 1px solid @divider; padding: 4px 0; }
-QMenu::item { padding: 8px 24px; }
+QMenu { background: @surface; color: @text; border: @outline solid @divider; padding: @menuPadY 0; }
+QMenu::item { padding: @itemPadY @itemPadX; }
 QMenu::item:selected { background: @primaryTint; }
-QMenu::separator { height: 1px; background: @divider; margin: 4px 0; }
+QMenu::separator { height: @outline; background: @divider; margin: @sepMargin 0; }
 
 QScrollArea { background: transparent; border: none; }
-QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }
-QScrollBar:horizontal { background: transparent; height: 8px; margin: 0; }
-QScrollBar::handle:vertical, QScrollBar::handle:horizontal { background: @text24; border-radius: 4px; min-height: 32px; min-width: 32px; }
+QScrollBar:vertical { background: transparent; width: @barWidth; margin: 0; }
+QScrollBar:horizontal { background: transparent; height: @barWidth; margin: 0; }
+QScrollBar::handle:vertical, QScrollBar::handle:horizontal { background: @text24; border-radius: @handleRadius; min-height: @handleMin; min-width: @handleMin; }
 QScrollBar::handle:vertical:hover, QScrollBar::handle:horizontal:hover { background: @text38; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
@@ -107,9 +106,10 @@ QFrame[frameShape="4"], QFrame[frameShape="5"] { color: @divider; }
 )");
 }
 
-// The rules above name palette colours and metrics as "@name".
+// The rules above name palette colours and the controls' sizes as "@name".
 QString resolveTokens(QString css)
 {
+    const theme::ControlStyle &c = st::controls;
     const QList<std::pair<QString, QString>> tokens = {
         // longer names first: "@primary08" must not be read as "@primary" + "08"
         {QStringLiteral("@primaryTint"), p::primaryTint.css()},
@@ -133,12 +133,27 @@ QString resolveTokens(QString css)
         {QStringLiteral("@divider"), p::divider.css()},
         {QStringLiteral("@inputFill"), p::inputFill.css()},
         {QStringLiteral("@inputBorder"), p::inputBorder.css()},
-        {QStringLiteral("@inputRadius"), QStringLiteral("%1px").arg(m::radiusMedium)},
-        {QStringLiteral("@inputInner"), QStringLiteral("%1px").arg(m::inputHeight - 2)},
-        {QStringLiteral("@btnRadius"), QStringLiteral("%1px").arg(m::buttonHeight / 2)},
-        {QStringLiteral("@btnHeight"), QStringLiteral("%1px").arg(m::buttonHeight)},
-        {QStringLiteral("@iconBtnRadius"), QStringLiteral("%1px").arg(m::iconButton / 2)},
-        {QStringLiteral("@iconBtn"), QStringLiteral("%1px").arg(m::iconButton)},
+        {QStringLiteral("@inputRadius"), px(c.fieldRadius)},
+        {QStringLiteral("@inputInner"), px(c.fieldHeight - 2 * c.outline)},
+        {QStringLiteral("@btnRadius"), px(c.buttonHeight / 2)},
+        {QStringLiteral("@btnHeight"), px(c.buttonHeight)},
+        {QStringLiteral("@btnPadX"), px(c.buttonPaddingX)},
+        {QStringLiteral("@flatBtnPadX"), px(c.flatButtonPaddingX)},
+        {QStringLiteral("@iconBtnRadius"), px(c.iconButton / 2)},
+        {QStringLiteral("@iconBtn"), px(c.iconButton)},
+        {QStringLiteral("@outline"), px(c.outline)},
+        {QStringLiteral("@fieldPadX"), px(c.fieldPaddingX)},
+        {QStringLiteral("@areaPadY"), px(c.textAreaPaddingY)},
+        {QStringLiteral("@menuPadY"), px(c.menuPaddingY)},
+        {QStringLiteral("@itemPadX"), px(c.menuItemPaddingX)},
+        {QStringLiteral("@itemPadY"), px(c.menuItemPaddingY)},
+        {QStringLiteral("@sepMargin"), px(c.menuSeparatorMargin)},
+        {QStringLiteral("@barWidth"), px(c.scrollBarWidth)},
+        {QStringLiteral("@handleRadius"), px(c.scrollHandleRadius)},
+        {QStringLiteral("@handleMin"), px(c.scrollHandleMinLength)},
+        {QStringLiteral("@tipPadX"), px(c.toolTipPaddingX)},
+        {QStringLiteral("@tipPadY"), px(c.toolTipPaddingY)},
+        {QStringLiteral("@tipRadius"), px(c.toolTipRadius)},
     };
     for (const auto &[name, value] : tokens)
         css.replace(name, value);
