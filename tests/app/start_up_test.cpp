@@ -42,8 +42,9 @@ protected:
     {
         // A sync the start-up began must end before its services go.
         for (const auto &startUp : _startUps) {
-            if (AppServices *services = startUp->services())
+            if (AppServices *services = startUp->services()) {
                 EXPECT_TRUE(test::spinUntil([&] { return services->sync().status() != SyncStatus::syncing; }, 60000));
+            }
         }
         _startUps.clear();
         MainScreen::setPageFactory({});
