@@ -237,7 +237,8 @@ QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, 
                                                            std::optional<QString> initialDate)
 {
     const QPointer<TransactionProvider> self(this);
-    const QJsonValue result = co_await logged(_service.createAccount(name, accountType, initialBalance, personId, initialDate), "create account");
+    const QJsonValue result = co_await logged(
+        _service.createAccount(name, accountType, initialBalance, personId, initialDate), "create account");
     if (!self)
         co_return result;
     if (isRecord(result)) {

@@ -27,8 +27,7 @@ void paintCheckMark(QPainter &p, const QRectF &box, bool checked, const theme::C
     p.restore();
 }
 
-CheckBox::CheckBox(const QString &text, const theme::TextStyle &label, QWidget *parent,
-                   const theme::CheckBoxStyle &st)
+CheckBox::CheckBox(const QString &text, const theme::TextStyle &label, QWidget *parent, const theme::CheckBoxStyle &st)
     : QCheckBox(text, parent), _st(st), _textColor(label.color)
 {
     setFont(theme::font(label));

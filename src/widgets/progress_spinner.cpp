@@ -16,8 +16,7 @@ ProgressSpinner::ProgressSpinner(int size, int strokeWidth, const QColor &color,
 
 ProgressSpinner::ProgressSpinner(QWidget *parent, const theme::ProgressSpinnerStyle &st)
     : ProgressSpinner(st.size, st.stroke, st.color, parent)
-{
-}
+{}
 
 void ProgressSpinner::setColor(const QColor &color)
 {

@@ -8,7 +8,8 @@
 #include <QVBoxLayout>
 
 TextPromptDialog::TextPromptDialog(QWidget *context, const QString &title, const QString &hint,
-                                   const QString &confirmLabel, const QString &initial, const theme::TextPromptStyle &st)
+                                   const QString &confirmLabel, const QString &initial,
+                                   const theme::TextPromptStyle &st)
     : AppDialog(context, title)
 {
     _field = new QLineEdit(initial, panel());

@@ -160,7 +160,8 @@ TEST_F(PersonServiceTest, PagePeopleAreTheParsedAndNormalisedEntries)
          R"({"id":"m1","user_id":"u1","name":"a\"b\\c\n\u00e9\ud83d\ude00","value_score":2.675,"relation_count":1e3,"x":-0,"category":"Mixed"})",
          true},
         {"missing fields", R"({"id":"m1","user_id":"u1","name":"乙"})", true},
-        {"long text", R"({"id":"m1","user_id":"u1","name":")" + longText + R"(","notes":")" + longText + R"(","category":"LONG"})",
+        {"long text",
+         R"({"id":"m1","user_id":"u1","name":")" + longText + R"(","notes":")" + longText + R"(","category":"LONG"})",
          true},
         {"no id: nothing written", R"({"user_id":"u1","name":"乙","category":"FRIEND"})", false},
         {"refused by the cache", R"({"id":"m1","name":"乙","category":"FRIEND"})", false},
@@ -187,12 +188,14 @@ TEST_F(PersonServiceTest, PagePeopleAreTheParsedAndNormalisedEntries)
         // Stored as UTF-8, where an unpaired surrogate becomes U+FFFD.
         QStringEncoder utf8(QStringEncoder::Utf8);
         const QJsonValue category = people->at(1).toJson().value("category");
-        const QJsonValue stored = category.isString() ? QJsonValue(QString::fromUtf8(QByteArray(utf8(category.toString()))))
-                                  : category.isUndefined() ? QJsonValue(QJsonValue::Null)
-                                                           : category;
+        const QJsonValue stored = category.isString()
+            ? QJsonValue(QString::fromUtf8(QByteArray(utf8(category.toString()))))
+            : category.isUndefined() ? QJsonValue(QJsonValue::Null)
+                                     : category;
         EXPECT_EQ(rawRow("a1", fresh.path()).isEmpty(), !c.written);
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(rawRow("m1", fresh.path()).value("category"), stored);
+        }
     }
 }
 

@@ -376,6 +376,5 @@ void MainScreen::onApplicationStateChanged(Qt::ApplicationState state)
     if (state != Qt::ApplicationActive || !_stores.auth().isSignedIn())
         return;
     ReminderProvider *reminders = &_stores.reminders();
-    startDetached([reminders]() { return reminders->refresh(); },
-                  QStringLiteral("MainScreen reminder refresh"));
+    startDetached([reminders]() { return reminders->refresh(); }, QStringLiteral("MainScreen reminder refresh"));
 }

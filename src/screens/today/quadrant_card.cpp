@@ -145,7 +145,8 @@ bool QuadrantCard::isCompleted(const QJsonValue &status)
 }
 
 QuadrantCard::QuadrantCard(const TodayScreen::Quadrant &q, const QList<Task> &tasks, std::function<void()> onAdd,
-             std::function<void(QString)> onToggle, std::function<void(Task)> onOpen, double scale, QWidget *parent)
+                           std::function<void(QString)> onToggle, std::function<void(Task)> onOpen, double scale,
+                           QWidget *parent)
     : QFrame(parent), _onAdd(std::move(onAdd)), _onToggle(std::move(onToggle)), _onOpen(std::move(onOpen))
 {
     auto *box = buildFrame(q);

@@ -434,8 +434,7 @@ void TodayScreen::_fillGridError(QWidget *grid, double scale)
     text->setFont(theme::font(st::todayScreen.errorText, scale));
     theme::setTextColor(text, st::todayScreen.errorText.color);
     box->addWidget(text);
-    auto *retry =
-        new QPushButton(icons::icon(icons::Icon::Refresh, palette::primary), QStringLiteral("重试"), grid);
+    auto *retry = new QPushButton(icons::icon(icons::Icon::Refresh, palette::primary), QStringLiteral("重试"), grid);
     retry->setObjectName(QStringLiteral("today.retry"));
     setButtonVariant(retry, ButtonVariant::Outlined);
     connect(retry, &QPushButton::clicked, this, [guard = QPointer<TodayScreen>(this)] {
