@@ -434,9 +434,33 @@ std::optional<LocalDatabase::SetAside> openOrSetAside(SqliteConnection &db, cons
     return setAside;
 }
 
-// The journal mode, the temporary store and the schema of this version.
+// A fresh file takes the page size as it is made. An older cache is rebuilt
+// with it once, outside the log (a log keeps the size it was made with); one
+// of a later version, or one another connection holds, is left as it is.
+void usePageSize(SqliteConnection &db)
+{
+    if (db.pageSize() == LocalDatabase::pageBytes)
+        return;
+    if (db.pageCount() == 0) {
+        db.setPageSize(LocalDatabase::pageBytes);
+        return;
+    }
+    if (db.userVersion() > CacheSchema::version)
+        return;
+    try {
+        if (db.journalMode().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0 && !db.leaveWriteAheadLog())
+            return;
+        db.setPageSize(LocalDatabase::pageBytes);
+        db.exec(QStringLiteral("VACUUM"));
+    } catch (const DatabaseError &e) {
+        qInfo().noquote() << "LocalDatabase: keeping the cache's page size:" << e.message();
+    }
+}
+
+// The page size, the journal mode, the temporary store and the schema of this version.
 void migrate(SqliteConnection &db)
 {
+    usePageSize(db);
     // A file another connection is reading keeps its journal mode; a later open switches it.
     try {
         if (!db.useWriteAheadLog())

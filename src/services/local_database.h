@@ -44,6 +44,10 @@ public:
     // the wait is short; a save that meets a lock waits on timers instead and
     // tries again (retryWhileLocked).
     static constexpr int busyTimeoutMs = 50;
+    // The server's ids are random, so a page of new people lands all over the
+    // id index: with 16 KiB pages its commit writes a quarter of the log frames
+    // it would write with SQLite's 4 KiB, in a quarter of the write calls.
+    static constexpr int pageBytes = 16384;
 
     // Each call writes its records in one transaction: all of them or, when one
     // fails, none. Keys that are not columns of the table are dropped. A row

@@ -85,16 +85,50 @@ QString SqliteConnection::journalMode()
     return statement.step() ? statement.columnText(0) : QString();
 }
 
+namespace {
+
+// The pragma answers with the mode now in force; it keeps the old one when it cannot switch.
+bool switchJournalMode(SqliteConnection &db, QLatin1StringView mode)
+{
+    SqliteStatement statement = db.prepare(QStringLiteral("PRAGMA journal_mode = %1").arg(mode));
+    return statement.step() && statement.columnText(0).compare(mode, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
 bool SqliteConnection::useWriteAheadLog()
 {
-    // The pragma answers with the mode now in force; it keeps the old one when it cannot switch.
-    SqliteStatement statement = prepare(QStringLiteral("PRAGMA journal_mode = WAL"));
-    if (!statement.step() || statement.columnText(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+    if (!switchJournalMode(*this, QLatin1StringView("wal")))
         return false;
-    statement = SqliteStatement();
     // Safe only with the log: in a rollback journal NORMAL can corrupt the file on power loss.
     exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     return true;
+}
+
+bool SqliteConnection::leaveWriteAheadLog()
+{
+    if (!switchJournalMode(*this, QLatin1StringView("delete")))
+        return false;
+    exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    return true;
+}
+
+int SqliteConnection::pageSize()
+{
+    SqliteStatement statement = prepare(QStringLiteral("PRAGMA page_size"));
+    return statement.step() ? int(statement.columnInt(0)) : 0;
+}
+
+void SqliteConnection::setPageSize(int bytes)
+{
+    // PRAGMA takes no bound parameters; the value is an int, never outside text.
+    exec(QStringLiteral("PRAGMA page_size = %1").arg(bytes));
+}
+
+qint64 SqliteConnection::pageCount()
+{
+    SqliteStatement statement = prepare(QStringLiteral("PRAGMA page_count"));
+    return statement.step() ? statement.columnInt(0) : 0;
 }
 
 int SqliteConnection::userVersion()

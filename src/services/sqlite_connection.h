@@ -32,7 +32,14 @@ public:
     // commits, never the file. False when the file cannot use it; it then
     // keeps its journal mode and its full sync.
     bool useWriteAheadLog();
+    // Back to a rollback journal with full sync; false while another connection keeps the log open.
+    bool leaveWriteAheadLog();
     QString journalMode();
+
+    int pageSize();
+    // Taken by a file that holds nothing yet, or at its next VACUUM outside the log.
+    void setPageSize(int bytes);
+    qint64 pageCount();
 
     int userVersion();
     void setUserVersion(int version);

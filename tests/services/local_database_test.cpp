@@ -397,6 +397,52 @@ TEST_F(LocalDatabaseTest, RunsWithAWriteAheadLog)
               "u1");
 }
 
+TEST_F(LocalDatabaseTest, CachesUseLargePagesAndAnOlderOneIsRebuiltWithThem)
+{
+    LocalDatabase(dbPath()).getCachedPersons(QStringLiteral("u1"));
+    EXPECT_EQ(raw().pageSize(), LocalDatabase::pageBytes);
+
+    struct Case {
+        const char *name;
+        int version;
+        bool heldByAReader;
+        int pageSize;
+    };
+    for (const Case &c : {Case{"an older cache", CacheSchema::version, false, LocalDatabase::pageBytes},
+                          Case{"a later version", CacheSchema::version + 1, false, 4096},
+                          Case{"a file another connection reads", CacheSchema::version, true, 4096}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir other;
+        const QString path = other.filePath(QStringLiteral("old.db"));
+        SqliteConnection old;
+        old.open(path);
+        old.exec(QStringLiteral("PRAGMA page_size = 4096; PRAGMA journal_mode = WAL"));
+        for (const auto &table : CacheSchema::dataTables())
+            old.exec(table.createStatement());
+        old.exec(CacheSchema::syncLogTable().createStatement());
+        old.exec(QStringLiteral("INSERT INTO persons (id, user_id, name, is_active, locally_updated) VALUES "
+                                "('p1', 'u1', '张三', 1, 0), ('p2', 'u1', '李四', 1, 1)"));
+        old.setUserVersion(c.version);
+        if (c.heldByAReader) {
+            old.exec(QStringLiteral("BEGIN"));
+            ASSERT_TRUE(old.prepare(QStringLiteral("SELECT count(*) FROM persons")).step());
+        } else {
+            old.close();
+        }
+
+        LocalDatabase db(path);
+        EXPECT_EQ(ids(db.getCachedPersons(QStringLiteral("u1"))), (QStringList{"p1", "p2"}));
+        EXPECT_EQ(ids(db.getPendingSync(QStringLiteral("u1"), QStringLiteral("persons"))), QStringList{"p2"});
+        if (c.heldByAReader)
+            old.exec(QStringLiteral("COMMIT"));
+        SqliteConnection look;
+        look.open(path);
+        EXPECT_EQ(look.pageSize(), c.pageSize);
+        EXPECT_EQ(look.journalMode(), QStringLiteral("wal"));
+        EXPECT_EQ(look.userVersion(), c.version);
+    }
+}
+
 TEST_F(LocalDatabaseTest, AFileThatCannotSwitchToTheLogKeepsItsMode)
 {
     LocalDatabase(dbPath()).getCachedPersons(QStringLiteral("u1"));
