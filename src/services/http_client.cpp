@@ -1,6 +1,7 @@
 #include "services/http_client.h"
 
 #include "config/server_config.h"
+#include "platform/app_timer.h"
 #include "utils/json/exceptions.h"
 
 #include <QBuffer>
@@ -49,16 +50,65 @@ QNetworkReply *start(const QByteArray &method, const QUrl &url, const HttpHeader
     return HttpClient::network().sendCustomRequest(request, method, body);
 }
 
-// When `ms` have passed, `timedOut` is set and the reply under way aborted.
-void startTimeLimit(QTimer &timer, int ms, bool &timedOut, QPointer<QNetworkReply> &current)
+// The request's time limit: one for the whole exchange, redirects included,
+// or, without one, one for the server's silence, started again whenever the
+// hop under way moves. When it runs out, the hop is aborted.
+class TimeLimit {
+public:
+    TimeLimit(int wholeMs, int idleMs) : _wholeMs(wholeMs), _idleMs(wholeMs > 0 ? 0 : idleMs)
+    {
+        _whole.setSingleShot(true);
+        _idle.setSingleShot(true);
+        QObject::connect(&_whole, &QTimer::timeout, [this] { _expire(); });
+        QObject::connect(&_idle, &AppTimer::timeout, [this] { _expire(); });
+        if (_wholeMs > 0)
+            _whole.start(_wholeMs);
+    }
+
+    // The hop under way; its connections end with `scope`.
+    void watch(QNetworkReply *reply, const QObject *scope)
+    {
+        _current = reply;
+        if (_idleMs <= 0)
+            return;
+        const auto moved = [this] { _idle.start(_idleMs); };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, scope, moved);
+        QObject::connect(reply, &QNetworkReply::readyRead, scope, moved);
+        QObject::connect(reply, &QNetworkReply::uploadProgress, scope, moved);
+        moved();
+    }
+
+    void throwIfPassed() const
+    {
+        if (!_passed)
+            return;
+        if (_wholeMs > 0)
+            throw TimeoutError(QStringLiteral("no reply within %1 ms").arg(_wholeMs));
+        throw TimeoutError(QStringLiteral("the server sent nothing for %1 ms").arg(_idleMs));
+    }
+
+private:
+    void _expire()
+    {
+        _passed = true;
+        if (_current)
+            _current->abort();
+    }
+
+    const int _wholeMs;
+    const int _idleMs;
+    QTimer _whole;
+    AppTimer _idle;
+    QPointer<QNetworkReply> _current;
+    bool _passed = false;
+};
+
+// A reply that broke off on the way (the connection lost, a broken transfer)
+// is no answer, even when its status line came through.
+bool brokeOff(QNetworkReply::NetworkError error)
 {
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [&timedOut, &current] {
-        timedOut = true;
-        if (current)
-            current->abort();
-    });
-    timer.start(ms);
+    return (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        || error == QNetworkReply::ProtocolFailure;
 }
 
 // Where a redirect goes next, or none when the reply is the answer. The
@@ -139,26 +189,22 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     if (!ServerConfig::isAllowed(request.url))
         throw NetworkError(QStringLiteral("refused an insecure or invalid URL"));
 
-    // One time limit for the whole exchange, redirects included.
-    bool timedOut = false;
-    QPointer<QNetworkReply> current;
-    QTimer timer;
-    if (request.timeoutMs > 0)
-        startTimeLimit(timer, request.timeoutMs, timedOut, current);
+    TimeLimit limit(request.timeoutMs, idleTimeoutMs);
 
     QUrl url = request.url;
     QByteArray method = request.method;
     QByteArray body = request.body;
     for (int redirects = 0;; ++redirects) {
         ReplyPtr reply(start(method, url, request.headers, body));
-        current = reply.get();
         QObject scope;  // the connections below end with this hop
+        limit.watch(reply.get(), &scope);
         bool oversized = false;
         QNetworkReply *const raw = reply.get();
-        const qint64 limit = request.maxBodyBytes;
-        const auto checkSize = [&oversized, raw, limit] {
+        const qint64 maxBytes = request.maxBodyBytes;
+        const auto checkSize = [&oversized, raw, maxBytes] {
             const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-            if (oversized || (raw->bytesAvailable() <= limit && (!length.isValid() || length.toLongLong() <= limit)))
+            if (oversized
+                || (raw->bytesAvailable() <= maxBytes && (!length.isValid() || length.toLongLong() <= maxBytes)))
                 return;
             oversized = true;
             // Not from inside Qt's own signal.
@@ -170,13 +216,12 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         if (!reply->isFinished())
             co_await qCoro(raw).waitForFinished();
 
-        if (timedOut)
-            throw TimeoutError(QStringLiteral("no reply within %1 ms").arg(request.timeoutMs));
+        limit.throwIfPassed();
         checkSize();
         if (oversized)
-            throw FormatError(QStringLiteral("the reply body is over %1 bytes").arg(limit));
+            throw FormatError(QStringLiteral("the reply body is over %1 bytes").arg(maxBytes));
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
+        if (!status.isValid() || brokeOff(reply->error()))
             throw NetworkError(reply->errorString());
 
         if (const std::optional<QUrl> next =

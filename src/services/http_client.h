@@ -28,7 +28,7 @@ struct HttpRequest {
     QUrl url;
     HttpHeaders headers;
     QByteArray body;
-    int timeoutMs = 0;  // whole exchange; 0 = none
+    int timeoutMs = 0;  // whole exchange; 0 = none, and then the server's silence is limited instead
     qint64 maxBodyBytes = ReplyLimit::record;
 };
 
@@ -46,12 +46,18 @@ struct HttpResponse {
 // A redirect is followed only to the configured server's own origin (scheme,
 // host and port), each hop checked as the first URL is, at most maxRedirects
 // times; any other redirect is a NetworkError and nothing is sent there.
-// A body over the request's limit is a FormatError.
+// A body over the request's limit is a FormatError. A reply that breaks off
+// is a NetworkError, whatever status it began with.
 class HttpClient {
 public:
     HttpClient() = delete;
 
     static constexpr int maxRedirects = 5;
+    // A request without a whole-exchange limit ends with TimeoutError when the
+    // server sends nothing (no headers, no data) and takes nothing for this
+    // long: a server that takes a request and never answers cannot hold a
+    // page's load, and the cache behind it, for good.
+    static inline int idleTimeoutMs = 30000;
 
     static QCoro::Task<HttpResponse> send(HttpRequest request);
     static QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body = {},

@@ -2,6 +2,7 @@
 
 #include "models/task_meta.h"
 #include "services/app_services.h"
+#include "services/http_client.h"
 #include "services/local_database.h"
 #include "services/retry_while_locked.h"
 #include "services/sqlite_connection.h"
@@ -18,7 +19,10 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
+
+#include <utility>
 
 namespace {
 
@@ -292,6 +296,9 @@ TEST_F(TaskProviderTest, ASaveThatMeetsAnotherProcesssLockWaitsOnTheTimersNotOnT
     loadFromServer();
     ctx.server.on("PUT", "/tasks/t1", RestReply{.drop = true});
     FakeTimerSource &timers = FakeTimerSource::install();
+    // The save's request has no limit on the server's silence here: the test counts the retry's timer alone.
+    const auto restoreLimit =
+        qScopeGuard([limit = std::exchange(HttpClient::idleTimeoutMs, 0)] { HttpClient::idleTimeoutMs = limit; });
     // Another process writes to the cache file and keeps its lock.
     SqliteConnection other;
     other.open(db.path());

@@ -3,12 +3,17 @@
 #include "services/http_client.h"
 #include "utils/json/exceptions.h"
 
+#include "platform/platform.h"
+#include "platform/timer_source.h"
+
 #include "support/async_test.h"
 #include "support/fake_server.h"
+#include "support/fake_timer_source.h"
 #include "support/loopback_tls.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -167,4 +172,56 @@ TEST_F(HttpClientTest, ReadingStopsOnceTheLimitIsPassed)
     // The time-out only bounds a client that would wait for the end.
     EXPECT_THROW(test::await(HttpClient::send("GET", ApiClient::url("/endless"), kSignedIn, {}, 10000)), FormatError);
     ASSERT_EQ(held.size(), 1);
+}
+
+TEST_F(HttpClientTest, AServerThatSaysNothingForTooLongEndsInATimeOut)
+{
+    FakeTimerSource &timers = FakeTimerSource::install();
+    QList<QTcpSocket *> held;
+    RestReply silent;
+    silent.raw = [&held](QTcpSocket *socket) { held.append(socket); };
+    // Headers, then nothing more of the body they announce.
+    RestReply stalled;
+    stalled.raw = [&held](QTcpSocket *socket) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n[");
+        held.append(socket);
+    };
+    server.on("GET", "/silent", silent);
+    server.on("GET", "/stalled", stalled);
+
+    for (const char *path : {"/silent", "/stalled"}) {
+        SCOPED_TRACE(path);
+        held.clear();
+        bool done = false;
+        std::exception_ptr failure;
+        const auto sending = [&]() -> QCoro::Task<void> {
+            try {
+                co_await HttpClient::send("GET", ApiClient::url(QLatin1String(path)), kSignedIn);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done = true;
+        };
+        QCoro::Task<void> running = sending();
+        ASSERT_TRUE(test::spinUntil([&] { return held.size() == 1; }));
+        QCoreApplication::processEvents();
+        timers.advance(HttpClient::idleTimeoutMs - 1);
+        EXPECT_FALSE(done) << "ended before its limit";
+        timers.advance(1);
+        ASSERT_TRUE(test::spinUntil([&] { return done; }));
+        EXPECT_THROW(std::rethrow_exception(failure), TimeoutError);
+    }
+    Platform::setTimerSource(nullptr);
+}
+
+TEST_F(HttpClientTest, AReplyThatBreaksOffIsAFailureWhateverItsStatus)
+{
+    // A whole JSON body, but less than its length announced: the connection was lost.
+    RestReply cut;
+    cut.raw = [](QTcpSocket *socket) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n[]");
+        socket->disconnectFromHost();
+    };
+    server.on("GET", "/cut", cut);
+    EXPECT_THROW(send("GET", "/cut"), NetworkError);
 }

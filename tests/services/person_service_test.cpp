@@ -1,6 +1,7 @@
 #include "models/record_text.h"
 #include "providers/auth_provider.h"
 #include "services/app_services.h"
+#include "services/http_client.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/preferences.h"
@@ -8,6 +9,7 @@
 #include "utils/json/exceptions.h"
 
 #include "support/async_test.h"
+#include "support/fake_timer_source.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
@@ -18,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringEncoder>
+#include <QTcpSocket>
 #include <QUuid>
 
 namespace {
@@ -42,6 +45,18 @@ RestReply text(int status, const QByteArray &body)
     reply.status = status;
     reply.body = body;
     reply.contentType = "text/plain";
+    return reply;
+}
+
+// The whole body, and then the connection lost before the length it announced.
+RestReply brokenOff(const QByteArray &body)
+{
+    RestReply reply;
+    reply.raw = [body](QTcpSocket *socket) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                      + QByteArray::number(body.size() + 50) + "\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    };
     return reply;
 }
 
@@ -210,6 +225,7 @@ TEST_F(PersonServiceTest, PageReadFallsBackToTheCacheWithoutAPage)
         {"not JSON", text(200, "<html>"), true},
         {"item not an object", RestReply::json(200, toJsonBytes(page({person("s1"), 5}))), true},
         {"no connection", RestReply{.drop = true}, true},
+        {"broken off", brokenOff(toJsonBytes(page({person("s1")}))), true},
         {"server error", RestReply::json(500, R"({"detail":"boom"})"), true},
         {"not found", RestReply::json(404, R"({"detail":"no"})"), true},
         {"forbidden", RestReply::json(403, R"({"detail":"no"})"), true},
@@ -230,6 +246,28 @@ TEST_F(PersonServiceTest, PageReadFallsBackToTheCacheWithoutAPage)
     EXPECT_EQ(idsOf(test::await(service().getPersons(7, 50, QStringLiteral("u1")))), (QStringList{"c1", "c2"}));
     EXPECT_TRUE(test::await(service().getPersons(1, 50, std::nullopt)).isEmpty());
     EXPECT_TRUE(ctx.server.requests().isEmpty());
+}
+
+TEST_F(PersonServiceTest, APageReadOfAServerThatNeverAnswersEndsInTheCache)
+{
+    FakeTimerSource &timers = FakeTimerSource::install();
+    seedCache();
+    QList<QTcpSocket *> held;
+    RestReply silent;
+    silent.raw = [&held](QTcpSocket *socket) { held.append(socket); };
+    ctx.server.on("GET", "/persons/", silent);
+
+    std::optional<PersonPage> read;
+    const auto reading = [&]() -> QCoro::Task<void> {
+        PersonPage page = co_await service().fetchPersons(1, 50, QStringLiteral("u1"));
+        read = std::move(page);
+    };
+    QCoro::Task<void> running = reading();
+    ASSERT_TRUE(test::spinUntil([&] { return held.size() == 1; }));
+    ASSERT_FALSE(read);
+    ASSERT_TRUE(timers.advanceUntil([&] { return read.has_value(); }, 1000, HttpClient::idleTimeoutMs));
+    EXPECT_TRUE(read->fromCache);
+    EXPECT_EQ(idsOf(read->people), (QStringList{"c1", "c2"}));
 }
 
 TEST_F(PersonServiceTest, UnauthorizedPageReadDropsTheSignInAndReadsNoCache)
