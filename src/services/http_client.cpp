@@ -104,7 +104,8 @@ private:
 };
 
 // A reply that broke off on the way (the connection lost, a broken transfer)
-// is no answer, even when its status line came through.
+// is no answer, even when its status line came through. Qt numbers its
+// network and proxy errors below the content errors that HTTP statuses give.
 bool brokeOff(QNetworkReply::NetworkError error)
 {
     return (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)

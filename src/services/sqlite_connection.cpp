@@ -94,6 +94,13 @@ bool switchJournalMode(SqliteConnection &db, QLatin1StringView mode)
     return statement.step() && statement.columnText(0).compare(mode, Qt::CaseInsensitive) == 0;
 }
 
+// A pragma that answers with one whole number; 0 when it gives none.
+qint64 integerPragma(SqliteConnection &db, QLatin1StringView name)
+{
+    SqliteStatement statement = db.prepare(QStringLiteral("PRAGMA %1").arg(name));
+    return statement.step() ? statement.columnInt(0) : 0;
+}
+
 }  // namespace
 
 bool SqliteConnection::useWriteAheadLog()
@@ -115,8 +122,7 @@ bool SqliteConnection::leaveWriteAheadLog()
 
 int SqliteConnection::pageSize()
 {
-    SqliteStatement statement = prepare(QStringLiteral("PRAGMA page_size"));
-    return statement.step() ? int(statement.columnInt(0)) : 0;
+    return int(integerPragma(*this, QLatin1StringView("page_size")));
 }
 
 void SqliteConnection::setPageSize(int bytes)
@@ -127,14 +133,12 @@ void SqliteConnection::setPageSize(int bytes)
 
 qint64 SqliteConnection::pageCount()
 {
-    SqliteStatement statement = prepare(QStringLiteral("PRAGMA page_count"));
-    return statement.step() ? statement.columnInt(0) : 0;
+    return integerPragma(*this, QLatin1StringView("page_count"));
 }
 
 int SqliteConnection::userVersion()
 {
-    SqliteStatement statement = prepare(QStringLiteral("PRAGMA user_version"));
-    return statement.step() ? int(statement.columnInt(0)) : 0;
+    return int(integerPragma(*this, QLatin1StringView("user_version")));
 }
 
 void SqliteConnection::setUserVersion(int version)
