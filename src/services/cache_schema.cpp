@@ -9,12 +9,14 @@ constexpr ColumnType T = ColumnType::Text;
 constexpr ColumnType I = ColumnType::Integer;
 constexpr ColumnType R = ColumnType::Real;
 
-constexpr Column id{.name = "id", .type = T, .primaryKey = true};
-constexpr Column userId{.name = "user_id", .type = T, .notNull = true};
-constexpr Column isActive{.name = "is_active", .type = I};
-constexpr Column createdAt{.name = "created_at", .type = T};
-constexpr Column updatedAt{.name = "updated_at", .type = T};
-constexpr Column locallyUpdated{.name = "locally_updated", .type = I, .defaultValue = "0"};
+// The columns every data table has. A push sends the id, the operation and
+// updated_at itself; the server owns the rest.
+constexpr Column id{.name = "id", .type = T, .primaryKey = true, .pushed = false};
+constexpr Column userId{.name = "user_id", .type = T, .notNull = true, .pushed = false};
+constexpr Column isActive{.name = "is_active", .type = I, .pushed = false};
+constexpr Column createdAt{.name = "created_at", .type = T, .pushed = false};
+constexpr Column updatedAt{.name = "updated_at", .type = T, .pushed = false};
+constexpr Column locallyUpdated{.name = "locally_updated", .type = I, .defaultValue = "0", .pushed = false};
 
 constexpr Column text(const char *name)
 {
@@ -119,7 +121,8 @@ constexpr std::array tasks{
     text("end_time"),
     integer("is_all_day"),
     jsonText("reminder"),
-    text("reminder_notified_at"),
+    // When this device last showed the task's reminder; no other device's business.
+    Column{.name = "reminder_notified_at", .type = T, .pushed = false},
     integer("is_recurring"),
     text("recurrence_pattern"),
     integer("recurrence_interval"),
@@ -227,6 +230,16 @@ QStringList Table::columnNames() const
     names.reserve(qsizetype(columns.size()));
     for (const Column &c : columns)
         names.append(QString::fromLatin1(c.name));
+    return names;
+}
+
+QStringList pushedColumns(const Table &table)
+{
+    QStringList names;
+    for (const Column &c : table.columns) {
+        if (c.pushed)
+            names.append(QString::fromLatin1(c.name));
+    }
     return names;
 }
 

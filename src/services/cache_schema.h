@@ -22,6 +22,9 @@ struct Column {
     bool primaryKey = false;
     bool autoIncrement = false;  // INTEGER PRIMARY KEY AUTOINCREMENT
     const char *defaultValue = nullptr;
+    // A field of the record that a push sends. Off for the cache's own
+    // bookkeeping and for what one device keeps for itself.
+    bool pushed = true;
 };
 
 struct Table {
@@ -46,6 +49,9 @@ struct Table {
     // upsertStatement() for every set-aside row, in the order they were set aside.
     QString upsertFromStagingStatement() const;
 };
+
+// The columns a push sends for the table, in table order.
+QStringList pushedColumns(const Table &table);
 
 QString typeName(ColumnType type);
 // "name TYPE" plus its constraints, as CREATE TABLE and ADD COLUMN take it.

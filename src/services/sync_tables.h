@@ -12,7 +12,8 @@ public:
     // tasks, budgets: the order of every pull and push (referenced rows first).
     static const QStringList &tables();
 
-    // The fields a push sends for the table, in send order; empty for any other name.
-    // Never user_id, is_active, created_at, locally_updated or reminder_notified_at.
+    // The fields a push sends for the table: its cache columns in table order,
+    // less those marked as not pushed (user_id, is_active, created_at,
+    // locally_updated, reminder_notified_at); empty for any other name.
     static QStringList fieldsFor(const QString &table);
 };

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "providers/auth_provider.h"
 #include "services/app_services.h"
+#include "services/cache_schema.h"
 #include "services/local_database.h"
 #include "services/preferences.h"
 #include "services/sqlite_connection.h"
@@ -315,14 +316,16 @@ TEST_F(SyncManagerTest, PushRecordsCarryTheTablesFieldsAndDecodedLists)
             EXPECT_FALSE(v.toObject().contains(owned)) << owned;
 }
 
-TEST_F(SyncManagerTest, EveryTablesPushedFieldsLeaveOutWhatTheServerOwns)
+TEST_F(SyncManagerTest, EveryTablesPushedFieldsAreItsCacheColumnsLessWhatTheServerOrTheDeviceOwns)
 {
+    const QStringList owned{"id",         "user_id",         "is_active",           "created_at",
+                            "updated_at", "locally_updated", "reminder_notified_at"};
     for (const QString &table : SyncTables::tables()) {
-        const QStringList fields = SyncTables::fieldsFor(table);
-        EXPECT_FALSE(fields.isEmpty()) << table.toStdString();
-        for (const char *owned :
-             {"id", "user_id", "is_active", "created_at", "updated_at", "locally_updated", "reminder_notified_at"})
-            EXPECT_FALSE(fields.contains(owned)) << table.toStdString() << " " << owned;
+        const CacheSchema::Table *schema = CacheSchema::findTable(table);
+        ASSERT_NE(schema, nullptr) << table.toStdString();
+        QStringList expected = schema->columnNames();
+        expected.removeIf([&](const QString &c) { return owned.contains(c); });
+        EXPECT_EQ(SyncTables::fieldsFor(table), expected) << table.toStdString();
     }
     EXPECT_TRUE(SyncTables::fieldsFor("sync_log").isEmpty());
     EXPECT_EQ(SyncTables::fieldsFor("budgets"),
