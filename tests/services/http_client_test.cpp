@@ -11,6 +11,8 @@
 #include "support/fake_timer_source.h"
 #include "support/loopback_tls.h"
 
+#include "flood_server.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -34,6 +36,40 @@ protected:
     }
 
     FakeServer server;
+};
+
+// A request left running while the test drives the server or the clock.
+class RunningRequest {
+public:
+    explicit RunningRequest(const QString &path) : _task(_send(path)) {}
+    RunningRequest(const RunningRequest &) = delete;
+    RunningRequest &operator=(const RunningRequest &) = delete;
+
+    bool done() const { return _done; }
+    // What it gave; rethrows what it failed with.
+    HttpResponse result() const
+    {
+        if (_failure)
+            std::rethrow_exception(_failure);
+        return _response;
+    }
+
+private:
+    QCoro::Task<void> _send(QString path)
+    {
+        try {
+            HttpResponse response = co_await HttpClient::send("GET", ApiClient::url(path), kSignedIn);
+            _response = std::move(response);
+        } catch (...) {
+            _failure = std::current_exception();
+        }
+        _done = true;
+    }
+
+    bool _done = false;
+    std::exception_ptr _failure;
+    HttpResponse _response;
+    QCoro::Task<void> _task;
 };
 
 }  // namespace
@@ -174,6 +210,35 @@ TEST_F(HttpClientTest, ReadingStopsOnceTheLimitIsPassed)
     ASSERT_EQ(held.size(), 1);
 }
 
+TEST_F(HttpClientTest, ReadingStopsNearTheLimitWhileAServerFloodsItsReply)
+{
+    // The server streams from a thread of its own as fast as loopback takes
+    // it while the window is busy (held here until the flow stops), so only
+    // Qt's network thread reads: it must stop near the limit by itself.
+    constexpr qint64 kBody = qint64(256) << 20;
+    // The kernel's buffers on both sides of the connection take some more.
+    constexpr qint64 kSlack = qint64(16) << 20;
+    const struct {
+        const char *name;
+        FloodServer::Framing framing;
+    } cases[] = {
+        {"chunked", FloodServer::Framing::Chunked},
+        {"no length, ended by the close", FloodServer::Framing::UntilClose},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FloodServer flood({.framing = c.framing, .bodyBytes = kBody, .heldAfterMs = test::scaledWait(300)});
+        ASSERT_TRUE(ServerConfig::setBaseUrl(flood.baseUrl()));
+        const RunningRequest running(QStringLiteral("/tasks/"));
+        ASSERT_TRUE(test::spinUntil([&] { return flood.hasRequest(); }));
+        flood.release();
+        flood.waitWhileFlowing();
+        ASSERT_TRUE(test::spinUntil([&] { return running.done(); }));
+        EXPECT_THROW(running.result(), FormatError);
+        EXPECT_LT(flood.bytesSent(), ReplyLimit::record + kSlack);
+    }
+}
+
 TEST_F(HttpClientTest, AServerThatSaysNothingForTooLongEndsInATimeOut)
 {
     FakeTimerSource &timers = FakeTimerSource::install();
@@ -192,24 +257,14 @@ TEST_F(HttpClientTest, AServerThatSaysNothingForTooLongEndsInATimeOut)
     for (const char *path : {"/silent", "/stalled"}) {
         SCOPED_TRACE(path);
         held.clear();
-        bool done = false;
-        std::exception_ptr failure;
-        const auto sending = [&]() -> QCoro::Task<void> {
-            try {
-                co_await HttpClient::send("GET", ApiClient::url(QLatin1String(path)), kSignedIn);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            done = true;
-        };
-        QCoro::Task<void> running = sending();
+        const RunningRequest running{QLatin1String(path)};
         ASSERT_TRUE(test::spinUntil([&] { return held.size() == 1; }));
         QCoreApplication::processEvents();
         timers.advance(HttpClient::idleTimeoutMs - 1);
-        EXPECT_FALSE(done) << "ended before its limit";
+        EXPECT_FALSE(running.done()) << "ended before its limit";
         timers.advance(1);
-        ASSERT_TRUE(test::spinUntil([&] { return done; }));
-        EXPECT_THROW(std::rethrow_exception(failure), TimeoutError);
+        ASSERT_TRUE(test::spinUntil([&] { return running.done(); }));
+        EXPECT_THROW(running.result(), TimeoutError);
     }
     Platform::setTimerSource(nullptr);
 }
