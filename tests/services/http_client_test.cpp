@@ -147,6 +147,22 @@ TEST_F(HttpClientTest, ARedirectFromHttpsToHttpFailsAndSendsNothingThere)
     HttpClient::network().clearConnectionCache();
 }
 
+TEST_F(HttpClientTest, ASignInAnswered301To303GoesOnAsAGetWithoutItsBody)
+{
+    server.onJson("GET", "/auth/me", 200, QJsonObject{{"ok", true}});
+    for (const int status : {301, 302, 303}) {
+        SCOPED_TRACE(status);
+        server.clearRequests();
+        server.on("POST", "/auth/login", redirectReply(status, "/auth/me"));
+        EXPECT_EQ(send("POST", "/auth/login", kPassword).status, 200);
+        ASSERT_EQ(server.requests().size(), 2);
+        const RestRequest &moved = server.requests().last();
+        EXPECT_EQ(moved.method, QByteArray("GET"));
+        EXPECT_EQ(moved.path, QStringLiteral("/auth/me"));
+        EXPECT_TRUE(moved.body.isEmpty());
+    }
+}
+
 TEST_F(HttpClientTest, ARedirectLoopEndsAsAFailure)
 {
     server.on("GET", "/loop", redirectReply(302, "/loop"));
