@@ -29,6 +29,8 @@ const QByteArray kPassword = R"({"username":"alice","password":"secret-password"
 class HttpClientTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(ServerConfig::setBaseUrl(server.baseUrl())); }
+    // A test that installed fake timers leaves the system's behind, however it ended.
+    void TearDown() override { Platform::setTimerSource(nullptr); }
 
     HttpResponse send(const QByteArray &method, const QString &path, const QByteArray &body = {})
     {
@@ -282,7 +284,26 @@ TEST_F(HttpClientTest, AServerThatSaysNothingForTooLongEndsInATimeOut)
         ASSERT_TRUE(test::spinUntil([&] { return running.done(); }));
         EXPECT_THROW(running.result(), TimeoutError);
     }
-    Platform::setTimerSource(nullptr);
+}
+
+TEST_F(HttpClientTest, ADeclaredLengthOverTheLimitFailsAtOnce)
+{
+    // Only the length tells: no body comes and the connection is held, and
+    // with the clock standing still no time limit can end the request.
+    FakeTimerSource::install();
+    QList<QTcpSocket *> held;
+    RestReply declared;
+    declared.raw = [&held](QTcpSocket *socket) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                      + QByteArray::number(ReplyLimit::record + 1) + "\r\n\r\n");
+        held.append(socket);
+    };
+    server.on("GET", "/declared", declared);
+
+    const RunningRequest running{QStringLiteral("/declared")};
+    ASSERT_TRUE(test::spinUntil([&] { return running.done(); }));
+    EXPECT_THROW(running.result(), FormatError);
+    EXPECT_EQ(held.size(), 1);
 }
 
 TEST_F(HttpClientTest, AReplyThatBreaksOffIsAFailureWhateverItsStatus)
