@@ -19,6 +19,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QTcpSocket>
 
 namespace {
@@ -39,6 +41,16 @@ protected:
 
     FakeServer server;
 };
+
+// The reply of the request under way to `path` (Qt makes replies children of their manager).
+QNetworkReply *replyUnderWay(const QString &path)
+{
+    for (QNetworkReply *reply : HttpClient::network().findChildren<QNetworkReply *>()) {
+        if (reply->url().path() == path && !reply->isFinished())
+            return reply;
+    }
+    return nullptr;
+}
 
 // A request left running while the test drives the server or the clock.
 class RunningRequest {
@@ -284,6 +296,42 @@ TEST_F(HttpClientTest, AServerThatSaysNothingForTooLongEndsInATimeOut)
         ASSERT_TRUE(test::spinUntil([&] { return running.done(); }));
         EXPECT_THROW(running.result(), TimeoutError);
     }
+}
+
+TEST_F(HttpClientTest, DataRestartsTheSilenceClock)
+{
+    // Each piece of the body comes just inside the silence limit; all of them
+    // take longer than it, and the body arrives whole.
+    FakeTimerSource &timers = FakeTimerSource::install();
+    const QByteArray piece(100, 'x');
+    constexpr int kPieces = 3;
+    QPointer<QTcpSocket> held;
+    RestReply slow;
+    slow.raw = [&held, &piece](QTcpSocket *socket) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                      + QByteArray::number(piece.size() * kPieces) + "\r\n\r\n");
+        held = socket;
+    };
+    server.on("GET", "/slow", slow);
+
+    const RunningRequest running{QStringLiteral("/slow")};
+    QNetworkReply *reply = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] {
+        reply = replyUnderWay(QStringLiteral("/slow"));
+        return held && reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    }));
+    int reads = 0;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&reads] { ++reads; });
+    for (int i = 0; i < kPieces; ++i) {
+        timers.advance(HttpClient::idleTimeoutMs - 1);
+        ASSERT_FALSE(running.done()) << "ended after " << i << " pieces";
+        const int before = reads;
+        held->write(piece);
+        // The client has the piece before the clock moves on.
+        ASSERT_TRUE(test::spinUntil([&] { return reads > before || running.done(); }));
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return running.done(); }));
+    EXPECT_EQ(running.result().body, piece.repeated(kPieces));
 }
 
 TEST_F(HttpClientTest, ADeclaredLengthOverTheLimitFailsAtOnce)
