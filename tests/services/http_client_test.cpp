@@ -10,6 +10,7 @@
 #include "support/fake_server.h"
 #include "support/fake_timer_source.h"
 #include "support/loopback_tls.h"
+#include "support/scheme_downgrade_port.h"
 
 #include "flood_server.h"
 
@@ -175,6 +176,20 @@ TEST_F(HttpClientTest, ASignInAnswered301To303GoesOnAsAGetWithoutItsBody)
         EXPECT_EQ(moved.path, QStringLiteral("/auth/me"));
         EXPECT_TRUE(moved.body.isEmpty());
     }
+}
+
+TEST_F(HttpClientTest, ARedirectFromHttpsToHttpOnTheSamePortFailsAndSendsNothingInClear)
+{
+    // Only the scheme changes: the host and the port are the server's own.
+    const test::TrustLoopbackCertificate trust;
+    SchemeDowngradePort port;
+    ASSERT_TRUE(ServerConfig::setBaseUrl(port.url(QStringLiteral("https"))));
+
+    EXPECT_THROW(send("GET", "/me"), NetworkError);
+    EXPECT_EQ(port.tlsRequests(), QList<QByteArray>{"GET /me HTTP/1.1"});
+    EXPECT_TRUE(port.plainRequests().isEmpty());
+    // No kept-alive TLS connection outlives the trust it was made under.
+    HttpClient::network().clearConnectionCache();
 }
 
 TEST_F(HttpClientTest, ARedirectLoopEndsAsAFailure)
