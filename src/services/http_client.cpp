@@ -116,7 +116,10 @@ public:
         // bound, a server that floods its reply outruns this thread: Qt holds
         // back readyRead while more data are queued, and reads on meanwhile.
         reply.setReadBufferSize(maxBytes + 1);
-        QObject::connect(&reply, &QNetworkReply::metaDataChanged, scope, [this] { _check(); });
+        QObject::connect(&reply, &QNetworkReply::metaDataChanged, scope, [this] {
+            _check();
+            _reserve();
+        });
         QObject::connect(&reply, &QNetworkReply::readyRead, scope, [this] { _read(); });
     }
 
@@ -135,6 +138,15 @@ private:
             return;
         _body += _reply.read(_maxBytes + 1 - _body.size());
         _check();
+    }
+
+    // A declared length is taken at its word for the room, so the body is not
+    // grown (and copied) piece by piece.
+    void _reserve()
+    {
+        const QVariant length = _reply.header(QNetworkRequest::ContentLengthHeader);
+        if (!_oversized && length.isValid())
+            _body.reserve(length.toLongLong());
     }
 
     void _check()
