@@ -4,6 +4,9 @@
 // that is taken, read and parsed. The peak is the kernel's high-water mark of
 // the process, reset before each case; the server writes from one buffer made
 // before the reset, a little at a time, so the growth is the client's.
+// Then a server that floods its reply from a thread of its own, as fast as
+// loopback takes it, while the window is busy: how much the client let in
+// before it stopped.
 #include "bench_support.h"
 #include "config/server_config.h"
 #include "services/api_client.h"
@@ -12,6 +15,7 @@
 #include "services/session.h"
 #include "services/task_service.h"
 
+#include "flood_server.h"
 #include "rest_server.h"
 
 #include <benchmark/benchmark.h>
@@ -168,6 +172,39 @@ void BM_TaskServiceRead(benchmark::State &state)
     g_tasks = nullptr;
 }
 
+// A record read against a flooding server: what the server got to send, and the peak.
+void BM_FloodedRecordRead(benchmark::State &state)
+{
+    const auto framing = state.range(1) ? FloodServer::Framing::Chunked : FloodServer::Framing::UntilClose;
+    FloodServer server({.framing = framing, .bodyBytes = state.range(0)});
+    ServerConfig::setBaseUrl(server.baseUrl());
+    for (auto _ : state) {
+        resetPeak();
+        const double start = statusMegabytes("VmRSS:");
+        QString outcome;
+        bool done = false;
+        auto once = [&]() -> QCoro::Task<void> {
+            outcome = co_await readRecord();
+            done = true;
+        };
+        QCoro::Task<void> reading = once();
+        while (!server.hasRequest())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The window is busy while the body comes (a long paint, a cache write).
+        server.release();
+        server.waitWhileFlowing();
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double peak = statusMegabytes("VmHWM:");
+        state.counters["rss_start_mb"] = start;
+        state.counters["rss_peak_mb"] = peak;
+        state.counters["growth_mb"] = peak - start;
+        state.counters["sent_mb"] = double(server.bytesSent()) / (1 << 20);
+        state.counters["limit_mb"] = double(ReplyLimit::record) / (1 << 20);
+        state.SetLabel(outcome.toStdString());
+    }
+}
+
 // Arguments: body bytes, length declared (1) or not (0).
 BENCHMARK(BM_RecordRead)->Args({kHuge, 1})->Args({kHuge, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ListRead)
@@ -177,6 +214,12 @@ BENCHMARK(BM_ListRead)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_TaskServiceRead)->Args({kHuge, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+// Arguments: body bytes, chunked (1) or ended by the close (0).
+BENCHMARK(BM_FloodedRecordRead)
+    ->Args({qint64(1) << 30, 1})
+    ->Args({qint64(256) << 20, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

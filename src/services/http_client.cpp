@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -103,6 +104,68 @@ private:
     bool _passed = false;
 };
 
+// A reply's body, taken from the reply as it comes so that Qt's network
+// thread, which reads no further ahead than the reply's buffer, goes on; once
+// the body runs over its limit, or its declared length does, nothing more is
+// taken and the reply is aborted.
+class BoundedBody {
+public:
+    BoundedBody(QNetworkReply &reply, qint64 maxBytes, const QObject *scope) : _reply(reply), _maxBytes(maxBytes)
+    {
+        // One byte over the limit tells that the body is too long. Without a
+        // bound, a server that floods its reply outruns this thread: Qt holds
+        // back readyRead while more data are queued, and reads on meanwhile.
+        reply.setReadBufferSize(maxBytes + 1);
+        QObject::connect(&reply, &QNetworkReply::metaDataChanged, scope, [this] {
+            _check();
+            _reserve();
+        });
+        QObject::connect(&reply, &QNetworkReply::readyRead, scope, [this] { _read(); });
+    }
+
+    // Takes the rest of a finished reply; false when the body is over the limit.
+    bool finish()
+    {
+        _read();
+        return !_oversized;
+    }
+    QByteArray take() { return std::exchange(_body, {}); }
+
+private:
+    void _read()
+    {
+        if (_oversized)
+            return;
+        _body += _reply.read(_maxBytes + 1 - _body.size());
+        _check();
+    }
+
+    // A declared length is taken at its word for the room, so the body is not
+    // grown (and copied) piece by piece.
+    void _reserve()
+    {
+        const QVariant length = _reply.header(QNetworkRequest::ContentLengthHeader);
+        if (!_oversized && length.isValid())
+            _body.reserve(length.toLongLong());
+    }
+
+    void _check()
+    {
+        const QVariant length = _reply.header(QNetworkRequest::ContentLengthHeader);
+        if (_oversized || (_body.size() <= _maxBytes && (!length.isValid() || length.toLongLong() <= _maxBytes)))
+            return;
+        _oversized = true;
+        _body.clear();
+        // Not from inside Qt's own signal.
+        QMetaObject::invokeMethod(&_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+
+    QNetworkReply &_reply;
+    const qint64 _maxBytes;
+    QByteArray _body;
+    bool _oversized = false;
+};
+
 // A reply that broke off on the way (the connection lost, a broken transfer)
 // is no answer, even when its status line came through. Qt numbers its
 // network and proxy errors below the content errors that HTTP statuses give.
@@ -135,11 +198,11 @@ std::optional<QUrl> nextHop(int code, const QUrl &url, const QByteArray &locatio
     return next;
 }
 
-HttpResponse responseOf(QNetworkReply &reply, int status)
+HttpResponse responseOf(const QNetworkReply &reply, int status, QByteArray body)
 {
     HttpResponse response;
     response.status = status;
-    response.body = reply.readAll();
+    response.body = std::move(body);
     response.headers = reply.rawHeaderPairs();
     return response;
 }
@@ -165,7 +228,10 @@ QNetworkAccessManager &HttpClient::network()
         // Gone while the application still stands: as a child of the
         // application it went after the application had ended, and its
         // network thread could still deliver an event into the ended one.
-        qAddPostRoutine([] { delete manager; manager = nullptr; });
+        qAddPostRoutine([] {
+            delete manager;
+            manager = nullptr;
+        });
         return m;
     }();
     return *manager;
@@ -199,28 +265,14 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         ReplyPtr reply(start(method, url, request.headers, body));
         QObject scope;  // the connections below end with this hop
         limit.watch(reply.get(), &scope);
-        bool oversized = false;
-        QNetworkReply *const raw = reply.get();
-        const qint64 maxBytes = request.maxBodyBytes;
-        const auto checkSize = [&oversized, raw, maxBytes] {
-            const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-            if (oversized
-                || (raw->bytesAvailable() <= maxBytes && (!length.isValid() || length.toLongLong() <= maxBytes)))
-                return;
-            oversized = true;
-            // Not from inside Qt's own signal.
-            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
-        };
-        QObject::connect(raw, &QNetworkReply::metaDataChanged, &scope, checkSize);
-        QObject::connect(raw, &QNetworkReply::readyRead, &scope, checkSize);
+        BoundedBody received(*reply, request.maxBodyBytes, &scope);
 
         if (!reply->isFinished())
-            co_await qCoro(raw).waitForFinished();
+            co_await qCoro(reply.get()).waitForFinished();
 
         limit.throwIfPassed();
-        checkSize();
-        if (oversized)
-            throw FormatError(QStringLiteral("the reply body is over %1 bytes").arg(maxBytes));
+        if (!received.finish())
+            throw FormatError(QStringLiteral("the reply body is over %1 bytes").arg(request.maxBodyBytes));
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid() || brokeOff(reply->error()))
             throw NetworkError(reply->errorString());
@@ -231,7 +283,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
             continue;
         }
 
-        HttpResponse response = responseOf(*reply, status.toInt());
+        HttpResponse response = responseOf(*reply, status.toInt(), received.take());
         co_return response;
     }
 }

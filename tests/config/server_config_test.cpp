@@ -46,23 +46,28 @@ TEST(ServerConfig, ReadsTheSettingsFileAndDropsTrailingSlash)
 
 TEST(ServerConfig, TheServersOriginIsItsSchemeHostAndPort)
 {
-    ASSERT_TRUE(ServerConfig::setBaseUrl(QStringLiteral("https://api.example.com")));
     const struct {
+        const char *base;
         const char *url;
         bool same;
     } cases[] = {
-        {"https://api.example.com/auth/me", true},
-        {"https://API.example.com:443/x", true},
-        {"http://api.example.com/x", false},
-        {"https://api.example.com:8443/x", false},
-        {"https://example.com/x", false},
-        {"https://api.example.com.evil.test/x", false},
-        {"/auth/me", false},
+        {"https://api.example.com", "https://api.example.com/auth/me", true},
+        {"https://api.example.com", "https://API.example.com:443/x", true},
+        {"https://api.example.com", "http://api.example.com/x", false},
+        {"https://api.example.com", "https://api.example.com:8443/x", false},
+        {"https://api.example.com", "https://example.com/x", false},
+        {"https://api.example.com", "https://api.example.com.evil.test/x", false},
+        {"https://api.example.com", "/auth/me", false},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/x", true},
+        {"http://127.0.0.1:8080", "http://127.0.0.1/x", false},
+        {"http://127.0.0.1:8080", "http://127.0.0.2:8080/x", false},
+        // Only the scheme differs; the port is the same, given or by default.
+        {"https://api.example.com:8443", "http://api.example.com:8443/x", false},
+        {"https://api.example.com:80", "http://api.example.com/x", false},
+        {"http://127.0.0.1:8080", "https://127.0.0.1:8080/x", false},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(ServerConfig::isServerOrigin(QUrl(QString::fromUtf8(c.url))), c.same) << c.url;
-    ASSERT_TRUE(ServerConfig::setBaseUrl(QStringLiteral("http://127.0.0.1:8080")));
-    EXPECT_TRUE(ServerConfig::isServerOrigin(QUrl(QStringLiteral("http://127.0.0.1:8080/x"))));
-    EXPECT_FALSE(ServerConfig::isServerOrigin(QUrl(QStringLiteral("http://127.0.0.1/x"))));
-    EXPECT_FALSE(ServerConfig::isServerOrigin(QUrl(QStringLiteral("http://127.0.0.2:8080/x"))));
+    for (const auto &c : cases) {
+        ASSERT_TRUE(ServerConfig::setBaseUrl(QString::fromUtf8(c.base))) << c.base;
+        EXPECT_EQ(ServerConfig::isServerOrigin(QUrl(QString::fromUtf8(c.url))), c.same) << c.base << " " << c.url;
+    }
 }

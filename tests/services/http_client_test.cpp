@@ -10,6 +10,9 @@
 #include "support/fake_server.h"
 #include "support/fake_timer_source.h"
 #include "support/loopback_tls.h"
+#include "support/scheme_downgrade_port.h"
+
+#include "flood_server.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QTcpSocket>
 
 namespace {
@@ -27,6 +32,8 @@ const QByteArray kPassword = R"({"username":"alice","password":"secret-password"
 class HttpClientTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(ServerConfig::setBaseUrl(server.baseUrl())); }
+    // A test that installed fake timers leaves the system's behind, however it ended.
+    void TearDown() override { Platform::setTimerSource(nullptr); }
 
     HttpResponse send(const QByteArray &method, const QString &path, const QByteArray &body = {})
     {
@@ -34,6 +41,50 @@ protected:
     }
 
     FakeServer server;
+};
+
+// The reply of the request under way to `path` (Qt makes replies children of their manager).
+QNetworkReply *replyUnderWay(const QString &path)
+{
+    for (QNetworkReply *reply : HttpClient::network().findChildren<QNetworkReply *>()) {
+        if (reply->url().path() == path && !reply->isFinished())
+            return reply;
+    }
+    return nullptr;
+}
+
+// A request left running while the test drives the server or the clock.
+class RunningRequest {
+public:
+    explicit RunningRequest(const QString &path) : _task(_send(path)) {}
+    RunningRequest(const RunningRequest &) = delete;
+    RunningRequest &operator=(const RunningRequest &) = delete;
+
+    bool done() const { return _done; }
+    // What it gave; rethrows what it failed with.
+    HttpResponse result() const
+    {
+        if (_failure)
+            std::rethrow_exception(_failure);
+        return _response;
+    }
+
+private:
+    QCoro::Task<void> _send(QString path)
+    {
+        try {
+            HttpResponse response = co_await HttpClient::send("GET", ApiClient::url(path), kSignedIn);
+            _response = std::move(response);
+        } catch (...) {
+            _failure = std::current_exception();
+        }
+        _done = true;
+    }
+
+    bool _done = false;
+    std::exception_ptr _failure;
+    HttpResponse _response;
+    QCoro::Task<void> _task;
 };
 
 }  // namespace
@@ -111,6 +162,36 @@ TEST_F(HttpClientTest, ARedirectFromHttpsToHttpFailsAndSendsNothingThere)
     HttpClient::network().clearConnectionCache();
 }
 
+TEST_F(HttpClientTest, ASignInAnswered301To303GoesOnAsAGetWithoutItsBody)
+{
+    server.onJson("GET", "/auth/me", 200, QJsonObject{{"ok", true}});
+    for (const int status : {301, 302, 303}) {
+        SCOPED_TRACE(status);
+        server.clearRequests();
+        server.on("POST", "/auth/login", redirectReply(status, "/auth/me"));
+        EXPECT_EQ(send("POST", "/auth/login", kPassword).status, 200);
+        ASSERT_EQ(server.requests().size(), 2);
+        const RestRequest &moved = server.requests().last();
+        EXPECT_EQ(moved.method, QByteArray("GET"));
+        EXPECT_EQ(moved.path, QStringLiteral("/auth/me"));
+        EXPECT_TRUE(moved.body.isEmpty());
+    }
+}
+
+TEST_F(HttpClientTest, ARedirectFromHttpsToHttpOnTheSamePortFailsAndSendsNothingInClear)
+{
+    // Only the scheme changes: the host and the port are the server's own.
+    const test::TrustLoopbackCertificate trust;
+    SchemeDowngradePort port;
+    ASSERT_TRUE(ServerConfig::setBaseUrl(port.url(QStringLiteral("https"))));
+
+    EXPECT_THROW(send("GET", "/me"), NetworkError);
+    EXPECT_EQ(port.tlsRequests(), QList<QByteArray>{"GET /me HTTP/1.1"});
+    EXPECT_TRUE(port.plainRequests().isEmpty());
+    // No kept-alive TLS connection outlives the trust it was made under.
+    HttpClient::network().clearConnectionCache();
+}
+
 TEST_F(HttpClientTest, ARedirectLoopEndsAsAFailure)
 {
     server.on("GET", "/loop", redirectReply(302, "/loop"));
@@ -174,6 +255,35 @@ TEST_F(HttpClientTest, ReadingStopsOnceTheLimitIsPassed)
     ASSERT_EQ(held.size(), 1);
 }
 
+TEST_F(HttpClientTest, ReadingStopsNearTheLimitWhileAServerFloodsItsReply)
+{
+    // The server streams from a thread of its own as fast as loopback takes
+    // it while the window is busy (held here until the flow stops), so only
+    // Qt's network thread reads: it must stop near the limit by itself.
+    constexpr qint64 kBody = qint64(256) << 20;
+    // The kernel's buffers on both sides of the connection take some more.
+    constexpr qint64 kSlack = qint64(16) << 20;
+    const struct {
+        const char *name;
+        FloodServer::Framing framing;
+    } cases[] = {
+        {"chunked", FloodServer::Framing::Chunked},
+        {"no length, ended by the close", FloodServer::Framing::UntilClose},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FloodServer flood({.framing = c.framing, .bodyBytes = kBody, .heldAfterMs = test::scaledWait(300)});
+        ASSERT_TRUE(ServerConfig::setBaseUrl(flood.baseUrl()));
+        const RunningRequest running(QStringLiteral("/tasks/"));
+        ASSERT_TRUE(test::spinUntil([&] { return flood.hasRequest(); }));
+        flood.release();
+        flood.waitWhileFlowing();
+        ASSERT_TRUE(test::spinUntil([&] { return running.done(); }));
+        EXPECT_THROW(running.result(), FormatError);
+        EXPECT_LT(flood.bytesSent(), ReplyLimit::record + kSlack);
+    }
+}
+
 TEST_F(HttpClientTest, AServerThatSaysNothingForTooLongEndsInATimeOut)
 {
     FakeTimerSource &timers = FakeTimerSource::install();
@@ -192,26 +302,71 @@ TEST_F(HttpClientTest, AServerThatSaysNothingForTooLongEndsInATimeOut)
     for (const char *path : {"/silent", "/stalled"}) {
         SCOPED_TRACE(path);
         held.clear();
-        bool done = false;
-        std::exception_ptr failure;
-        const auto sending = [&]() -> QCoro::Task<void> {
-            try {
-                co_await HttpClient::send("GET", ApiClient::url(QLatin1String(path)), kSignedIn);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            done = true;
-        };
-        QCoro::Task<void> running = sending();
+        const RunningRequest running{QLatin1String(path)};
         ASSERT_TRUE(test::spinUntil([&] { return held.size() == 1; }));
         QCoreApplication::processEvents();
         timers.advance(HttpClient::idleTimeoutMs - 1);
-        EXPECT_FALSE(done) << "ended before its limit";
+        EXPECT_FALSE(running.done()) << "ended before its limit";
         timers.advance(1);
-        ASSERT_TRUE(test::spinUntil([&] { return done; }));
-        EXPECT_THROW(std::rethrow_exception(failure), TimeoutError);
+        ASSERT_TRUE(test::spinUntil([&] { return running.done(); }));
+        EXPECT_THROW(running.result(), TimeoutError);
     }
-    Platform::setTimerSource(nullptr);
+}
+
+TEST_F(HttpClientTest, DataRestartsTheSilenceClock)
+{
+    // Each piece of the body comes just inside the silence limit; all of them
+    // take longer than it, and the body arrives whole.
+    FakeTimerSource &timers = FakeTimerSource::install();
+    const QByteArray piece(100, 'x');
+    constexpr int kPieces = 3;
+    QPointer<QTcpSocket> held;
+    RestReply slow;
+    slow.raw = [&held, &piece](QTcpSocket *socket) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                      + QByteArray::number(piece.size() * kPieces) + "\r\n\r\n");
+        held = socket;
+    };
+    server.on("GET", "/slow", slow);
+
+    const RunningRequest running{QStringLiteral("/slow")};
+    QNetworkReply *reply = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] {
+        reply = replyUnderWay(QStringLiteral("/slow"));
+        return held && reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    }));
+    int reads = 0;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&reads] { ++reads; });
+    for (int i = 0; i < kPieces; ++i) {
+        timers.advance(HttpClient::idleTimeoutMs - 1);
+        ASSERT_FALSE(running.done()) << "ended after " << i << " pieces";
+        const int before = reads;
+        held->write(piece);
+        // The client has the piece before the clock moves on.
+        ASSERT_TRUE(test::spinUntil([&] { return reads > before || running.done(); }));
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return running.done(); }));
+    EXPECT_EQ(running.result().body, piece.repeated(kPieces));
+}
+
+TEST_F(HttpClientTest, ADeclaredLengthOverTheLimitFailsAtOnce)
+{
+    // Only the length tells: no body comes and the connection is held, and
+    // with the clock standing still no time limit can end the request.
+    FakeTimerSource::install();
+    QList<QTcpSocket *> held;
+    RestReply declared;
+    declared.raw = [&held](QTcpSocket *socket) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                      + QByteArray::number(ReplyLimit::record + 1) + "\r\n\r\n");
+        held.append(socket);
+    };
+    server.on("GET", "/declared", declared);
+
+    const RunningRequest running{QStringLiteral("/declared")};
+    ASSERT_TRUE(test::spinUntil([&] { return running.done(); }));
+    EXPECT_THROW(running.result(), FormatError);
+    EXPECT_EQ(held.size(), 1);
 }
 
 TEST_F(HttpClientTest, AReplyThatBreaksOffIsAFailureWhateverItsStatus)
