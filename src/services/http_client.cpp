@@ -131,6 +131,17 @@ public:
     }
     QByteArray take() { return std::exchange(_body, {}); }
 
+    // Less body than the server declared: the connection ended early, however
+    // Qt reported the close. A coded body's length is that of the coded bytes,
+    // and a 204 or 304 declares a length it does not send.
+    bool cutShort(int status) const
+    {
+        const QVariant length = _reply.header(QNetworkRequest::ContentLengthHeader);
+        const QByteArray coding = _reply.rawHeader("Content-Encoding").trimmed().toLower();
+        return length.isValid() && (coding.isEmpty() || coding == "identity") && status != 204 && status != 304
+            && _body.size() < length.toLongLong();
+    }
+
 private:
     void _read()
     {
@@ -276,6 +287,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid() || brokeOff(reply->error()))
             throw NetworkError(reply->errorString());
+        if (received.cutShort(status.toInt()))
+            throw NetworkError(QStringLiteral("the reply ended before its declared length"));
 
         if (const std::optional<QUrl> next =
                 nextHop(status.toInt(), url, reply->rawHeader("Location"), redirects, method, body)) {
