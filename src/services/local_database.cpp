@@ -935,3 +935,9 @@ void LocalDatabase::keepPullCursor(const QString &userId, const QString &table, 
     }
     transaction.commit();
 }
+
+void LocalDatabase::limitPagesForTesting(qint64 pages)
+{
+    // PRAGMA takes no bound parameters; the value is a number, never outside text.
+    database().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+}

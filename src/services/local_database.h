@@ -136,6 +136,9 @@ public:
     // Local time stamp as written into updated_at: ISO 8601 without zone, with milliseconds.
     static QString localTimestamp();
 
+    // Lets the file grow to so many pages only, as a full disk would (tests).
+    void limitPagesForTesting(qint64 pages);
+
     // A broken cache file that an open set aside.
     struct SetAside {
         QString brokenPath;  // where the old file lies now
