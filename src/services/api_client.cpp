@@ -28,6 +28,11 @@ QJsonValue ApiClient::parseJson(const QByteArray &text)
     JsonReader reader(text);
     const JsonReader::Kind kind = reader.peek();
     if (kind == JsonReader::Kind::Object || kind == JsonReader::Kind::Array) {
+        // Qt's parser also takes raw control characters and unknown escapes in
+        // strings and numbers such as "1." or ".5"; the cache's reader refuses
+        // them. Read strictly first, so a reply shown is one the cache takes.
+        reader.skipValue();
+        reader.finish();
         // Parsed where it lies: a body is never copied to be parsed.
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(text, &error);

@@ -43,7 +43,7 @@ public:
     static QByteArrayView listKeyOf(const QByteArray &body);
 
     // Parses any JSON text, scalars included, where it lies (never a copy of
-    // it); throws FormatError.
+    // it); throws FormatError for any text the cache's strict reader refuses.
     static QJsonValue parseJson(const QByteArray &text);
 
     // One path segment with everything but unreserved characters percent-encoded.

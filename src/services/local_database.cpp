@@ -899,3 +899,45 @@ QSet<QString> LocalDatabase::getLocallyUpdatedIds(const QString &table)
     }
     return ids;
 }
+
+std::optional<QString> LocalDatabase::pullCursor(const QString &userId, const QString &table)
+{
+    const Table &target = tableNamed(table);
+    SqliteStatement select = database().prepare(
+        QStringLiteral("SELECT cloud_timestamp FROM sync_log WHERE operation = 'pull' AND status = 'cut' "
+                       "AND sync_id = ? AND table_name = ? ORDER BY id DESC LIMIT 1"));
+    select.bind(1, userId);
+    select.bind(2, target.tableName());
+    if (!select.step() || select.columnIsNull(0))
+        return std::nullopt;
+    return select.columnText(0);
+}
+
+void LocalDatabase::keepPullCursor(const QString &userId, const QString &table, const std::optional<QString> &cursor)
+{
+    const Table &target = tableNamed(table);
+    SqliteConnection &db = database();
+    SqliteConnection::Transaction transaction(db);
+    SqliteStatement forget = db.prepare(QStringLiteral(
+        "DELETE FROM sync_log WHERE operation = 'pull' AND status = 'cut' AND sync_id = ? AND table_name = ?"));
+    forget.bind(1, userId);
+    forget.bind(2, target.tableName());
+    forget.execute();
+    if (cursor) {
+        SqliteStatement keep = db.prepare(
+            QStringLiteral("INSERT INTO sync_log (sync_id, table_name, record_id, operation, cloud_timestamp, status, "
+                           "created_at) VALUES (?, ?, '', 'pull', ?, 'cut', ?)"));
+        keep.bind(1, userId);
+        keep.bind(2, target.tableName());
+        keep.bind(3, *cursor);
+        keep.bind(4, localTimestamp());
+        keep.execute();
+    }
+    transaction.commit();
+}
+
+void LocalDatabase::limitPagesForTesting(qint64 pages)
+{
+    // PRAGMA takes no bound parameters; the value is a number, never outside text.
+    database().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+}

@@ -124,8 +124,20 @@ public:
     // Flagged ids of every user.
     QSet<QString> getLocallyUpdatedIds(const QString &table);
 
+    // Where a table's pull stopped at a paging limit, per user: the "since" of
+    // the page it did not ask for. The next pull of the table goes on from it.
+    // Kept in sync_log as a row of operation "pull" and status "cut", with the
+    // user's id as sync_id and the cursor as cloud_timestamp.
+    std::optional<QString> pullCursor(const QString &userId, const QString &table);
+    // Keeps the cursor in place of any earlier one; nullopt forgets it (the
+    // table arrived whole).
+    void keepPullCursor(const QString &userId, const QString &table, const std::optional<QString> &cursor);
+
     // Local time stamp as written into updated_at: ISO 8601 without zone, with milliseconds.
     static QString localTimestamp();
+
+    // Lets the file grow to so many pages only, as a full disk would (tests).
+    void limitPagesForTesting(qint64 pages);
 
     // A broken cache file that an open set aside.
     struct SetAside {

@@ -17,8 +17,13 @@ inline constexpr int lockedTries = 20;
 // Resumes after `ms` on the platform's timer source.
 QCoro::Task<void> pauseOnTimers(int ms);
 
+// Logs a failure that no try again mends and that the user should know the
+// cause of (a full disk); the caller still gets it.
+void logFailedSave(const DatabaseError &error);
+
 // Runs `write` (a call into the cache) until it does not fail on a lock, at
-// most lockedTries times. Other failures, and the last lock failure, are thrown.
+// most lockedTries times. Other failures, and the last lock failure, are thrown
+// at once, before any timer is started.
 template <typename Write>
 QCoro::Task<std::invoke_result_t<Write &>> retryWhileLocked(Write &write)
 {
@@ -31,8 +36,10 @@ QCoro::Task<std::invoke_result_t<Write &>> retryWhileLocked(Write &write)
                 co_return write();
             }
         } catch (const DatabaseError &error) {
-            if (!error.isLocked() || attempt >= lockedTries)
+            if (!error.isLocked() || attempt >= lockedTries) {
+                logFailedSave(error);
                 throw;
+            }
         }
         co_await pauseOnTimers(lockedRetryDelayMs);
     }

@@ -19,6 +19,8 @@ DatabaseError sqliteError(int rc, const QString &message)
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return DatabaseError(message, DatabaseError::Kind::broken);
+    case SQLITE_FULL:
+        return DatabaseError(message, DatabaseError::Kind::full);
     default:
         return DatabaseError(message);
     }

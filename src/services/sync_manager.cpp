@@ -150,6 +150,7 @@ QCoro::Task<SyncPullResult> SyncManager::pullFromCloud()
         co_return SyncPullResult{true, 0};
     // The whole pull goes out under the session it started with.
     const QString token = *session.token();
+    const std::optional<QString> userId = session.userId();
     SyncPullResult result;
     PullTotals totals;
     for (const QString &table : SyncTables::tables()) {
@@ -160,26 +161,8 @@ QCoro::Task<SyncPullResult> SyncManager::pullFromCloud()
             continue;
         }
         try {
-            // Each page is set aside as it comes; the table takes them only at its end.
-            SyncPullBatch batch(database(), table);
-            const FetchEnd end = co_await _fetchAllFromCloud(token, batch, table, totals);
-            if (end != FetchEnd::lastPage) {
-                const QString limit =
-                    end == FetchEnd::tableLimit ? QStringLiteral("a table's") : QStringLiteral("the pull's");
-                qWarning().noquote() << QStringLiteral(
-                                            "Sync pull %1 stopped at %2 paging limit (pages: %3, bytes: %4); "
-                                            "the rest waits for the next sync")
-                                            .arg(table, limit)
-                                            .arg(batch.pages())
-                                            .arg(batch.bytes());
-                result.cutShort.append(table);
-            }
-            if (batch.isEmpty())
-                continue;
-            // Written only now, with nothing awaited before it: a row flagged while the
-            // pages came in is kept too, as the cache write keeps every flagged row.
-            batch.write();
-            result.pulled += batch.size();
+            const int pulled = co_await _pullTable(token, userId, table, totals, result.cutShort);
+            result.pulled += pulled;
         } catch (const TimeoutError &) {
             throw;  // the server stalls: the other tables would wait just as long
         } catch (const std::exception &e) {
@@ -190,10 +173,70 @@ QCoro::Task<SyncPullResult> SyncManager::pullFromCloud()
     co_return result;
 }
 
-QCoro::Task<SyncManager::FetchEnd> SyncManager::_fetchAllFromCloud(QString token, SyncPullBatch &batch, QString table,
-                                                                   PullTotals &totals)
+// One table's pull, from where the last one stopped at a limit; the records written.
+QCoro::Task<int> SyncManager::_pullTable(QString token, std::optional<QString> userId, QString table,
+                                         PullTotals &totals, QStringList &cutShort)
 {
-    std::optional<QString> cursor;
+    // Each page is set aside as it comes; the table takes them only at its end.
+    SyncPullBatch batch(database(), table);
+    std::optional<QString> cursor = _keptCursor(userId, table);
+    const bool resumed = cursor.has_value();
+    const FetchEnd end = co_await _fetchAllFromCloud(token, batch, table, totals, cursor);
+    const bool cut = end == FetchEnd::tableLimit || end == FetchEnd::pullLimit;
+    if (cut)
+        cutShort.append(table);
+    // Written only now, with nothing awaited before it: a row flagged while the
+    // pages came in is kept too, as the cache write keeps every flagged row.
+    batch.write();
+    // Only after the records are in: a cursor kept without them would pass them over.
+    bool kept = false;
+    if (cut)
+        kept = _keepCursor(userId, table, cursor);
+    else if (end == FetchEnd::lastPage && resumed)
+        _keepCursor(userId, table, std::nullopt);
+    if (cut) {
+        const QString limit = end == FetchEnd::tableLimit ? QStringLiteral("a table's") : QStringLiteral("the pull's");
+        const QString rest = kept ? QStringLiteral("the next sync goes on from \"%1\"").arg(*cursor)
+                                  : QStringLiteral("the next sync starts again from its first page");
+        qWarning().noquote() << QStringLiteral("Sync pull %1 stopped at %2 paging limit (pages: %3, bytes: %4); %5")
+                                    .arg(table, limit)
+                                    .arg(batch.pages())
+                                    .arg(batch.bytes())
+                                    .arg(rest);
+    }
+    co_return batch.size();
+}
+
+std::optional<QString> SyncManager::_keptCursor(const std::optional<QString> &userId, const QString &table)
+{
+    if (!userId)
+        return std::nullopt;
+    try {
+        return database().pullCursor(*userId, table);
+    } catch (const DatabaseError &e) {
+        qWarning().noquote() << QStringLiteral("Sync pull %1 starts from its first page:").arg(table) << e.what();
+        return std::nullopt;
+    }
+}
+
+// True when the cursor (or its absence) is kept.
+bool SyncManager::_keepCursor(const std::optional<QString> &userId, const QString &table,
+                              const std::optional<QString> &cursor)
+{
+    if (!userId || (cursor && cursor->isEmpty()))
+        return false;
+    try {
+        database().keepPullCursor(*userId, table, cursor);
+        return true;
+    } catch (const DatabaseError &e) {
+        qWarning().noquote() << QStringLiteral("Sync pull %1 cursor not kept:").arg(table) << e.what();
+        return false;
+    }
+}
+
+QCoro::Task<SyncManager::FetchEnd> SyncManager::_fetchAllFromCloud(QString token, SyncPullBatch &batch, QString table,
+                                                                   PullTotals &totals, std::optional<QString> &cursor)
+{
     for (;;) {
         QJsonObject body{{QStringLiteral("table_name"), table}, {QStringLiteral("limit"), pageLimit}};
         if (cursor)
@@ -209,20 +252,20 @@ QCoro::Task<SyncManager::FetchEnd> SyncManager::_fetchAllFromCloud(QString token
         totals.bytes += response.body.size();
         if (response.status == 401) {
             ApiClient::reportUnauthorized();
-            break;
+            co_return FetchEnd::failed;
         }
         if (response.status != 200)
-            break;
+            co_return FetchEnd::failed;
         const SyncPullBatch::Page page = batch.add(response.body);
         if (!page.hasRecords)
             break;
         if (!page.hasMore || !page.oldestStamp || page.oldestStamp == cursor)
             break;
+        cursor = page.oldestStamp;
         if (batch.pages() >= pullLimits.pagesPerTable || batch.bytes() >= pullLimits.bytesPerTable)
             co_return FetchEnd::tableLimit;
         if (totals.pages >= pullLimits.pagesPerSync || totals.bytes >= pullLimits.bytesPerSync)
             co_return FetchEnd::pullLimit;
-        cursor = page.oldestStamp;
     }
     co_return FetchEnd::lastPage;
 }

@@ -10,6 +10,9 @@
 #include <QList>
 #include <QMetaObject>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class AuthService;
 class LocalDatabase;
@@ -50,7 +53,8 @@ public:
     // after so many pages or reply bytes, the whole pull after so many in all.
     // Far above any real account: 200 pages are 100,000 records of one table.
     // The table takes its pages in one go at its end, which at the limit holds
-    // the UI thread for about half a second.
+    // the UI thread for about half a second. A table cut short keeps where it
+    // stopped, per user, and the next sync goes on from there.
     struct PullLimits {
         int pagesPerTable;
         qint64 bytesPerTable;
@@ -72,8 +76,16 @@ private:
         int pages = 0;
         qint64 bytes = 0;
     };
-    enum class FetchEnd { lastPage, tableLimit, pullLimit };
-    QCoro::Task<FetchEnd> _fetchAllFromCloud(QString token, SyncPullBatch &batch, QString table, PullTotals &totals);
+    // failed: a status other than 200 ended the table's paging.
+    enum class FetchEnd { lastPage, tableLimit, pullLimit, failed };
+    // Starts at `cursor` (none: the first page); at a limit, leaves there the
+    // "since" of the page it did not ask for.
+    QCoro::Task<FetchEnd> _fetchAllFromCloud(QString token, SyncPullBatch &batch, QString table, PullTotals &totals,
+                                             std::optional<QString> &cursor);
+    QCoro::Task<int> _pullTable(QString token, std::optional<QString> userId, QString table, PullTotals &totals,
+                                QStringList &cutShort);
+    std::optional<QString> _keptCursor(const std::optional<QString> &userId, const QString &table);
+    bool _keepCursor(const std::optional<QString> &userId, const QString &table, const std::optional<QString> &cursor);
     static QJsonObject _buildPushRecord(const QString &table, const QJsonObject &row);
     void _collectPending(const QString &userId, QJsonArray &records, QHash<QString, QList<QJsonObject>> &sent);
     void _clearSent(const QString &userId, const QHash<QString, QList<QJsonObject>> &sent);

@@ -17,7 +17,7 @@ struct SyncPullResult {
     int pulled = 0;  // records fetched over all tables
     // Tables whose paging a limit ended, or that a spent limit of the whole
     // pull left unasked, in the sync order. Their remaining pages wait for the
-    // next sync, which starts from their first page again.
+    // next sync, which goes on from where this one stopped.
     QStringList cutShort;
 };
 

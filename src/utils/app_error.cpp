@@ -44,6 +44,7 @@ QString AppError::from(const std::exception &error, const QString &fallback)
     static const QString timeoutText = QStringLiteral("请求超时，请检查网络后重试");
     static const QString networkText = QStringLiteral("网络连接失败，请检查网络后重试");
     static const QString formatText = QStringLiteral("服务器返回数据异常，请稍后重试");
+    static const QString diskFullText = QStringLiteral("磁盘空间不足，保存失败");
 
     if (dynamic_cast<const TimeoutError *>(&error))
         return timeoutText;
@@ -54,6 +55,9 @@ QString AppError::from(const std::exception &error, const QString &fallback)
     // A rejection's message may quote the server; it must not be mistaken for a transport failure.
     if (dynamic_cast<const ApiFailure *>(&error))
         return fallback;
+    if (const auto *cache = dynamic_cast<const DatabaseError *>(&error);
+        cache && cache->kind() == DatabaseError::Kind::full)
+        return diskFullText;
 
     const QString text = QString::fromUtf8(error.what());
     static const std::array<const char *, 7> networkMarks = {"SocketException",

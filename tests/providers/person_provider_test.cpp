@@ -5,6 +5,7 @@
 #include "services/person_service.h"
 
 #include "support/async_test.h"
+#include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
 #include "support/test_context.h"
@@ -306,6 +307,31 @@ TEST_F(PersonProviderTest, AddWhoseCacheWriteFailsReportsIt)
     EXPECT_EQ(store.error(), QStringLiteral("添加失败，请稍后重试"));
     EXPECT_EQ(store.dataVersion(), 0);
     EXPECT_TRUE(store.loadedPersons().isEmpty());
+}
+
+TEST_F(PersonProviderTest, AnAddOnAFullDiskSaysSoIsLoggedAndKeepsWhatWasSaved)
+{
+    test::session().setToken(std::nullopt);  // every add is a cache write
+    NewPerson fields;
+    fields.name = QStringLiteral("先存的");
+    const auto first = test::await(store.addPerson(fields, kUser));
+    ASSERT_TRUE(first && first->isObject());
+    const QString savedId = first->toObject().value("id").toString();
+    // No room beyond the pages the file holds now (SQLite raises a lower limit
+    // to them); a long note needs more.
+    db.limitPagesForTesting(1);
+    fields.name = QStringLiteral("新人");
+    fields.notes = QString(64 * 1024, QLatin1Char('x'));
+    LogCapture log;
+
+    EXPECT_FALSE(test::await(store.addPerson(fields, kUser)));
+
+    EXPECT_EQ(store.error(), QStringLiteral("磁盘空间不足，保存失败"));
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("LocalDatabase: the disk is full")).size(), 1)
+        << log.lines().join('\n').toStdString();
+    EXPECT_EQ(test::idsOf(db.getCachedPersons(kUser)), QStringList{savedId});
+    EXPECT_EQ(db.getLocallyUpdatedIds(QStringLiteral("persons")), QSet<QString>{savedId});
+    EXPECT_EQ(test::idsOf(store.loadedPersons()), QStringList{savedId});
 }
 
 TEST_F(PersonProviderTest, OnlineUpdateReplacesOfflineUpdateMerges)

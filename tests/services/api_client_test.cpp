@@ -1,5 +1,6 @@
 #include "config/server_config.h"
 #include "services/api_client.h"
+#include "services/local_database.h"
 #include "utils/json/exceptions.h"
 
 #include "support/async_test.h"
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -155,4 +157,64 @@ TEST(ApiClientParse, ScalarsParseOnTheirOwnAndTrailingTextIsRefused)
     for (const char *bad : {"", "  ", "1 2", "1,2", R"("a" "b")", "1]", "[1],[2]", "[1]]", R"({"a":1}x)", "tru",
                             R"("open)", "nul", "<html>"})
         EXPECT_THROW(ApiClient::parseJson(bad), FormatError) << bad;
+}
+
+namespace {
+
+// A list reply of two people, the second with `field` as its value of "tags"
+// or as the text of its "name".
+QByteArray peoplePage(const QByteArray &field, bool inName)
+{
+    const QByteArray second = inName ? R"({"id":"p2","user_id":"u1","name":")" + field + R"("})"
+                                     : R"({"id":"p2","user_id":"u1","name":"乙","tags":)" + field + "}";
+    return R"({"items":[{"id":"p1","user_id":"u1","name":"甲"},)" + second + "]}";
+}
+
+}  // namespace
+
+// What a list read shows and what the cache takes from the same reply agree:
+// both take it, or both refuse it.
+TEST(ApiClientParse, AReplyIsTakenForShowingExactlyWhenTheCacheTakesIt)
+{
+    // The page, the items and the record are three levels of the 1024 allowed.
+    const QByteArray deep = QByteArray(1021, '[') + QByteArray(1021, ']');
+    const struct {
+        const char *name;
+        QByteArray field;
+        bool inName;
+        bool taken;
+    } cases[] = {
+        {"raw tab in a text", "a\tb", true, false},
+        {"raw new line in a text", "a\nb", true, false},
+        {"raw NUL in a text", QByteArray("a\0b", 3), true, false},
+        {"unknown escape \\a", "a\\ab", true, false},
+        {"unknown escape \\x00", "a\\x00b", true, false},
+        {"a number ending in a point", "[1.]", false, false},
+        {"a number starting with a point", "[.5]", false, false},
+        {"a point before the exponent", "[2.e3]", false, false},
+        {"1025 levels, the innermost empty", "[" + deep + "]", false, false},
+        {"escaped tab, new line and NUL", "a\\tb\\nc\\u0000d", true, true},
+        {"numbers written in full", "[1.0,0.5,2e3,-0.5E-2]", false, true},
+        {"1024 levels, the innermost empty", deep, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray body = peoplePage(c.field, c.inName);
+        bool shown = true;
+        try {
+            ApiClient::parseJson(body);
+        } catch (const FormatError &) {
+            shown = false;
+        }
+        QTemporaryDir dir;
+        LocalDatabase cache(dir.filePath(QStringLiteral("cache.db")));
+        bool cached = true;
+        try {
+            cache.cacheJsonRecords(QStringLiteral("persons"), {body, "items"});
+        } catch (const FormatError &) {
+            cached = false;
+        }
+        EXPECT_EQ(shown, c.taken);
+        EXPECT_EQ(cached, c.taken);
+    }
 }

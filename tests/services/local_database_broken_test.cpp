@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -258,4 +259,55 @@ TEST_F(LocalDatabaseBrokenTest, AFileSetAsideBeforeAnyoneListensIsToldToTheFirst
     LocalDatabase::setSetAsideListener(
         [&](const LocalDatabase::SetAside &event) { heard.push_back(event.brokenPath); });
     EXPECT_EQ(heard.size(), 1u);
+}
+
+// A lock or a failure to read is no verdict on the file: the open fails, the
+// file stays where it is and nobody is told; the next call opens it.
+TEST_F(LocalDatabaseBrokenTest, AFileThatCannotBeReadNowIsKeptAsItIs)
+{
+    const struct {
+        const char *name;
+        // Stops the reading; the returned call lets it read again.
+        std::function<std::function<void()>(const QString &path)> block;
+    } cases[] = {
+        {"a lock that stops readers",
+         [](const QString &path) -> std::function<void()> {
+             auto other = std::make_shared<SqliteConnection>();
+             other->open(path);
+             EXPECT_TRUE(other->leaveWriteAheadLog());
+             other->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+             return [other] { other->exec(QStringLiteral("ROLLBACK")); };
+         }},
+        {"a log beside it that cannot be read",
+         [](const QString &path) -> std::function<void()> {
+             const QString log = path + QStringLiteral("-wal");
+             QFile::remove(log);
+             EXPECT_TRUE(QDir().mkdir(log));
+             return [log] { QDir(log).removeRecursively(); };
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        makeCache(path());
+        const std::function<void()> unblock = c.block(path());
+        const QByteArray before = readFile(path());
+        {
+            LocalDatabase db(path());
+            try {
+                db.getCachedTasks(QStringLiteral("u1"));
+                ADD_FAILURE() << "no error";
+            } catch (const DatabaseError &error) {
+                EXPECT_NE(error.kind(), DatabaseError::Kind::broken) << error.what();
+            }
+            EXPECT_TRUE(told.empty());
+            EXPECT_EQ(QDir(dir.path()).entryList({"*.broken-*"}, QDir::Files | QDir::Dirs), QStringList());
+            EXPECT_EQ(readFile(path()), before);
+            unblock();
+            EXPECT_EQ(db.getCachedTasks(QStringLiteral("u1")).size(), 300);
+            EXPECT_EQ(pendingIds(db, QStringLiteral("tasks")), (QStringList{"t1", "t2"}));
+        }
+        EXPECT_TRUE(told.empty());
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+    }
 }

@@ -2,6 +2,7 @@
 #include "services/local_database.h"
 #include "services/sqlite_connection.h"
 #include "utils/json/exceptions.h"
+#include "utils/json/json_value.h"
 
 #include "support/table_dump.h"
 
@@ -323,6 +324,63 @@ TEST(LocalDatabaseJsonTest, BadTextThrowsAndLeavesTheCacheAsItWas)
         db.cacheJsonRecords(QStringLiteral("persons"), {"[" + good + "]"});
         EXPECT_EQ(db.getCachedPersons(QStringLiteral("u1")).value(0).value(QStringLiteral("name")).toString(),
                   QStringLiteral("新"));
+    }
+}
+
+// The scalars of a value as they are shown (jStr), in order.
+QStringList shownScalars(const QJsonValue &value)
+{
+    QStringList out;
+    if (value.isArray()) {
+        for (const QJsonValue &item : value.toArray())
+            out += shownScalars(item);
+    } else if (value.isObject()) {
+        for (const QJsonValue &item : value.toObject())
+            out += shownScalars(item);
+    } else {
+        out.append(jStr(value));
+    }
+    return out;
+}
+
+// Whole numbers beyond 2^53 in list columns read back as the reply shows them.
+TEST(LocalDatabaseJsonTest, BigWholeNumbersInListsKeepTheValueShown)
+{
+    const QByteArray numbers = "[1.2345678901234567e18,9007199254740993.0,-4.611686018427388e18,123456789012345678]";
+    const QByteArray persons = R"([{"id":"p1","user_id":"u1","name":"n","is_active":1,"tags":)" + numbers
+        + R"(,"contacts":[{"type":"qq","value":1.2345678901234567e18}]}])";
+    const QByteArray tasks = R"([{"id":"t1","user_id":"u1","title":"t","is_active":1,"person_ids":)" + numbers
+        + R"(,"reminder":{"minutes":-4.611686018427388e18}}])";
+    const struct {
+        const char *table;
+        QByteArray text;
+        QStringList columns;
+    } cases[] = {
+        {"persons", persons, {"tags", "contacts"}},
+        {"tasks", tasks, {"person_ids", "reminder"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString table = QString::fromLatin1(c.table);
+        const QJsonObject reply = parsed(c.text, false).value(0);
+        for (const bool viaText : {true, false}) {
+            SCOPED_TRACE(viaText ? "from the text" : "from the parsed records");
+            QTemporaryDir dir;
+            LocalDatabase db(dir.filePath(QStringLiteral("cache.db")));
+            if (viaText)
+                db.cacheJsonRecords(table, {c.text});
+            else if (table == QLatin1String("persons"))
+                db.cachePersons({reply});
+            else
+                db.cacheTasks({reply});
+            const QJsonObject row = table == QLatin1String("persons")
+                ? db.getCachedPersons(QStringLiteral("u1")).value(0)
+                : db.getCachedTasks(QStringLiteral("u1")).value(0);
+            for (const QString &column : c.columns) {
+                SCOPED_TRACE(column.toStdString());
+                EXPECT_EQ(shownScalars(row.value(column)), shownScalars(reply.value(column)));
+            }
+        }
     }
 }
 

@@ -80,22 +80,25 @@ TEST_F(LockedCacheTest, PulledPagesAreSetAsideUnderTheLockAndTheTableWaitsForIt)
     EXPECT_EQ(test::dumpTable(db.path(), QStringLiteral("tasks")), before);
 }
 
-TEST_F(LockedCacheTest, EverySaveWaitsOutTheLockOnTheTimers)
+namespace {
+
+struct Save {
+    const char *name;
+    std::function<QCoro::Task<void>()> save;
+    std::function<bool()> kept;
+};
+
+// Every save of a record the cache holds, each with what shows it was kept.
+std::vector<Save> everySave(AppServices &services, LocalDatabase &db)
 {
-    FakeTimerSource &timers = FakeTimerSource::install();
-    const auto pending = [&](const char *table) {
+    const auto pending = [&db](const char *table) {
         QStringList ids;
         for (const QJsonObject &row : db.getPendingSync(QStringLiteral("u1"), QLatin1String(table)))
             ids.append(row.value("id").toString());
         ids.sort();
         return ids;
     };
-    AppServices &services = ctx.services();
-    const struct {
-        const char *name;
-        std::function<QCoro::Task<void>()> save;
-        std::function<bool()> kept;
-    } cases[] = {
+    return {
         {"a new task",
          [&services]() -> QCoro::Task<void> {
              NewTask task;
@@ -104,7 +107,7 @@ TEST_F(LockedCacheTest, EverySaveWaitsOutTheLockOnTheTimers)
              const QJsonValue created = co_await services.tasks().createTask(task);
              Q_UNUSED(created)
          },
-         [&] { return pending("tasks").size() == 1; }},
+         [pending] { return pending("tasks").size() == 1; }},
         {"a task's change",
          [&services]() -> QCoro::Task<void> {
              TaskChanges changes;
@@ -112,7 +115,7 @@ TEST_F(LockedCacheTest, EverySaveWaitsOutTheLockOnTheTimers)
              const QJsonValue updated = co_await services.tasks().updateTask(QStringLiteral("t1"), changes);
              Q_UNUSED(updated)
          },
-         [&] { return pending("tasks").contains("t1"); }},
+         [pending] { return pending("tasks").contains("t1"); }},
         {"a person's change",
          [&services]() -> QCoro::Task<void> {
              PersonChanges changes;
@@ -121,13 +124,13 @@ TEST_F(LockedCacheTest, EverySaveWaitsOutTheLockOnTheTimers)
                  co_await services.persons().updatePerson(QStringLiteral("p1"), std::nullopt, changes);
              Q_UNUSED(written)
          },
-         [&] { return pending("persons") == QStringList{"p1"}; }},
+         [pending] { return pending("persons") == QStringList{"p1"}; }},
         {"a person deleted",
          [&services]() -> QCoro::Task<void> {
              const auto deleted = co_await services.persons().deletePerson(QStringLiteral("p1"));
              Q_UNUSED(deleted)
          },
-         [&] { return db.getCachedPersons(QStringLiteral("u1")).isEmpty(); }},
+         [&db] { return db.getCachedPersons(QStringLiteral("u1")).isEmpty(); }},
         {"a transaction's change",
          [&services]() -> QCoro::Task<void> {
              TransactionChanges changes;
@@ -136,15 +139,22 @@ TEST_F(LockedCacheTest, EverySaveWaitsOutTheLockOnTheTimers)
                  co_await services.transactions().updateTransaction(QStringLiteral("x1"), changes);
              Q_UNUSED(updated)
          },
-         [&] { return pending("transactions") == QStringList{"x1"}; }},
+         [pending] { return pending("transactions") == QStringList{"x1"}; }},
         {"a transaction deleted",
          [&services]() -> QCoro::Task<void> {
              const QJsonValue deleted = co_await services.transactions().deleteTransaction(QStringLiteral("x1"));
              Q_UNUSED(deleted)
          },
-         [&] { return db.getCachedTransactions(QStringLiteral("u1")).isEmpty(); }},
+         [&db] { return db.getCachedTransactions(QStringLiteral("u1")).isEmpty(); }},
     };
-    for (const auto &c : cases) {
+}
+
+}  // namespace
+
+TEST_F(LockedCacheTest, EverySaveWaitsOutTheLockOnTheTimers)
+{
+    FakeTimerSource &timers = FakeTimerSource::install();
+    for (const Save &c : everySave(ctx.services(), db)) {
         SCOPED_TRACE(c.name);
         lockFromOutside();
         bool done = false;
@@ -163,5 +173,31 @@ TEST_F(LockedCacheTest, EverySaveWaitsOutTheLockOnTheTimers)
         timers.advance(lockedRetryDelayMs);
         ASSERT_TRUE(test::spinUntil([&] { return done; }));
         EXPECT_TRUE(c.kept());
+    }
+}
+
+// Only a lock is waited out: a save that fails for another reason fails at
+// once, with no timer started.
+TEST_F(LockedCacheTest, ASaveThatFailsForAnotherReasonFailsAtOnce)
+{
+    FakeTimerSource &timers = FakeTimerSource::install();
+    const std::vector<Save> saves = everySave(ctx.services(), db);
+    // From now on every write of these tables fails as no lock does.
+    for (const char *table : {"tasks", "persons", "transactions"})
+        test::dropTable(db.path(), QLatin1String(table));
+    for (const Save &c : saves) {
+        SCOPED_TRACE(c.name);
+        bool failed = false;
+        const auto run = [&]() -> QCoro::Task<void> {
+            try {
+                co_await c.save();
+            } catch (const DatabaseError &error) {
+                failed = !error.isLocked();
+            }
+        };
+        auto running = run();
+        ASSERT_TRUE(test::spinUntil([&] { return failed || timers.activeCount() > 0; }));
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(timers.activeCount(), 0);
     }
 }

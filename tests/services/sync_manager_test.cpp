@@ -868,3 +868,109 @@ TEST_F(SyncManagerTest, AServerThatAlwaysHasMoreIsStoppedByTheNamedLimits)
     // The push still follows.
     EXPECT_EQ(manager().status(), SyncStatus::idle);
 }
+
+namespace {
+
+// A server table paged newest first, "since" inclusive, as the real one pages:
+// records share their stamps in pairs, so a page's last stamp comes again.
+class PagedTable {
+public:
+    explicit PagedTable(int count)
+    {
+        for (int n = 0; n < count; ++n) {
+            const QString id = QStringLiteral("t-%1").arg(n, 5, 10, QLatin1Char('0'));
+            const QString stamp = QStringLiteral("2024-01-01T00:00:00.%1").arg(n / 2, 6, 10, QLatin1Char('0'));
+            _records.prepend(task(id, stamp, QStringLiteral("任务%1").arg(n)));
+        }
+    }
+    RestReply reply(const QJsonObject &body) const
+    {
+        const QString since = body.value("since").toString();
+        const int limit = body.value("limit").toInt();
+        QList<QJsonObject> rows;
+        for (const QJsonObject &r : _records) {
+            if (since.isEmpty() || r.value("updated_at").toString() <= since)
+                rows.append(r);
+        }
+        return page(rows.mid(0, limit), rows.size() > limit);
+    }
+    const QList<QJsonObject> &records() const { return _records; }
+
+private:
+    QList<QJsonObject> _records;  // newest first
+};
+
+}  // namespace
+
+TEST_F(SyncManagerTest, ATableCutAtItsLimitArrivesWholeOverTheNextSyncs)
+{
+    LogCapture log;
+    const int count = 2300;  // more than four syncs' worth
+    const PagedTable server(count);
+    ctx.server.onHandler("POST", "/sync/pull", [&](const RestRequest &request) {
+        const QJsonObject body = FakeServer::jsonBody(request);
+        return body.value("table_name") == "tasks" ? server.reply(body) : page({});
+    });
+    SyncManager::pullLimits = {1, qint64(1) << 40, 1000, qint64(1) << 40};
+    // An older task edited offline: the pull that reaches it keeps the edit.
+    const QJsonObject older = server.records()[1800];
+    db.cacheTasks({older});
+    localEdit("tasks", older.value("id").toString(), {{"title", "本地修改"}});
+    auto auth = ctx.signedIn();
+
+    int syncs = 0;
+    qsizetype stored = 0;
+    QStringList cutShort{"tasks"};
+    while (!cutShort.isEmpty() && syncs < 10) {
+        SCOPED_TRACE(syncs);
+        const std::optional<QString> kept = db.pullCursor("u1", "tasks");
+        ctx.server.clearRequests();
+        // A fresh run over the same cache file, as after a restart.
+        LocalDatabase cache(db.path());
+        SyncManager syncing(cache, ctx.services().auth());
+        cutShort = test::await(syncing.pullFromCloud()).cutShort;
+        ++syncs;
+        const QList<QJsonObject> bodies = pullBodies("tasks");
+        ASSERT_EQ(bodies.size(), 1);
+        EXPECT_EQ(bodies[0].value("since").toString(), kept.value_or(QString()));
+        const qsizetype now = test::dumpTable(db.path(), "tasks").size();
+        EXPECT_GT(now, stored);
+        stored = now;
+    }
+    EXPECT_EQ(syncs, 5);
+    EXPECT_TRUE(LogCapture::contains("Sync pull tasks stopped at a table's paging limit (pages: 1, bytes: "));
+    EXPECT_TRUE(LogCapture::contains("the next sync goes on from \"2024-01-01T00:00:00.000900\""));
+    EXPECT_FALSE(db.pullCursor("u1", "tasks"));
+    // Every record once, as the server holds it; the offline edit kept and still flagged.
+    QHash<QString, QString> titles;
+    for (const QJsonObject &row : db.getCachedTasks("u1"))
+        titles.insert(jStr(row.value("id")), jStr(row.value("title")));
+    ASSERT_EQ(titles.size(), count);
+    for (const QJsonObject &r : server.records()) {
+        const QString id = jStr(r.value("id"));
+        EXPECT_EQ(titles.value(id), id == jStr(older.value("id")) ? QStringLiteral("本地修改") : jStr(r.value("title")))
+            << id.toStdString();
+    }
+    EXPECT_EQ(db.getLocallyUpdatedIds("tasks"), QSet<QString>{jStr(older.value("id"))});
+
+    // Whole again: the next sync starts from the first page.
+    ctx.server.clearRequests();
+    test::await(manager().pullFromCloud());
+    ASSERT_EQ(pullBodies("tasks").size(), 1);
+    EXPECT_FALSE(pullBodies("tasks")[0].contains("since"));
+}
+
+TEST_F(SyncManagerTest, AKeptCursorBelongsToItsUserAndTable)
+{
+    db.keepPullCursor("u1", "tasks", QStringLiteral("2024-05-01"));
+    db.keepPullCursor("u1", "tasks", QStringLiteral("2024-04-01"));
+    db.keepPullCursor("u2", "persons", QStringLiteral("2024-03-01"));
+
+    EXPECT_EQ(db.pullCursor("u1", "tasks"), QStringLiteral("2024-04-01"));
+    EXPECT_FALSE(db.pullCursor("u2", "tasks"));
+    EXPECT_FALSE(db.pullCursor("u1", "persons"));
+    EXPECT_EQ(db.pullCursor("u2", "persons"), QStringLiteral("2024-03-01"));
+    db.keepPullCursor("u1", "tasks", std::nullopt);
+    EXPECT_FALSE(db.pullCursor("u1", "tasks"));
+    EXPECT_EQ(db.pullCursor("u2", "persons"), QStringLiteral("2024-03-01"));
+}

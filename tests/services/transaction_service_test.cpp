@@ -261,6 +261,31 @@ TEST_F(TransactionServiceTest, AccountAndCategoryListsAreCachedFromEitherReplySh
     }
 }
 
+// A page that Qt's parser would take but the cache's reader refuses (raw
+// control characters, unknown escapes, numbers such as "1.") is a bad reply
+// for showing too: the cached rows are shown, as the cache holds them.
+TEST_F(TransactionServiceTest, APageTheCacheCannotReadIsNotShownEither)
+{
+    const QByteArray t2 =
+        R"({"id":"t2","user_id":"u1","date":"2024-02-01","amount":5,"direction":"expense","type":"daily","is_active":1)";
+    const QByteArray bodies[] = {
+        "[" + t2 + ",\"description\":\"a\tb\"}]",
+        "[" + t2 + R"(,"description":"a\ab"}])",
+        "[" + t2 + R"(,"tags":[1.]}])",
+    };
+    for (const QByteArray &body : bodies) {
+        SCOPED_TRACE(body.constData());
+        db.cacheTransactions({txRow("t1", "u1", "2024-01-01", 10)});
+        ctx.server.on("GET", "/transactions/", RestReply::json(200, body));
+
+        const TransactionList list = test::await(service().fetchTransactions({.userId = QStringLiteral("u1")}));
+
+        EXPECT_TRUE(list.fromCache);
+        EXPECT_EQ(test::idsOf(list.transactions), QStringList({"t1"}));
+        EXPECT_EQ(test::idsOf(db.getCachedTransactions("u1")), QStringList({"t1"}));
+    }
+}
+
 // A list whose items are not all records with ids is shown as the server sent
 // it; the cache takes none of it and keeps the rows it held.
 TEST_F(TransactionServiceTest, AListTheCacheRefusesIsStillShownAndTheCacheKeepsItsRows)

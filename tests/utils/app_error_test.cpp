@@ -52,5 +52,10 @@ TEST(AppErrorFrom, ClassifiesFailures)
     EXPECT_EQ(AppError::from(std::runtime_error("FormatException: bad"), fallback),
               QStringLiteral("服务器返回数据异常，请稍后重试"));
     EXPECT_EQ(AppError::from(std::runtime_error("something else")), QStringLiteral("操作失败，请稍后重试"));
+    EXPECT_EQ(AppError::from(DatabaseError("x", DatabaseError::Kind::full), fallback),
+              QStringLiteral("磁盘空间不足，保存失败"));
+    for (const DatabaseError::Kind kind :
+         {DatabaseError::Kind::other, DatabaseError::Kind::locked, DatabaseError::Kind::broken})
+        EXPECT_EQ(AppError::from(DatabaseError("database or disk is full", kind), fallback), fallback);
     EXPECT_EQ(AppError::from(std::make_exception_ptr(TimeoutError("x"))), QStringLiteral("请求超时，请检查网络后重试"));
 }

@@ -49,8 +49,9 @@ private:
 class DatabaseError : public QuillMossError {
 public:
     // What a caller can do about it: try again later when another connection
-    // holds a lock; nothing for a file that is not a database or is damaged.
-    enum class Kind { other, locked, broken };
+    // holds a lock; nothing for a file that is not a database or is damaged;
+    // make room when the disk is full.
+    enum class Kind { other, locked, broken, full };
 
     explicit DatabaseError(const QString &message, Kind kind = Kind::other)
         : QuillMossError("DatabaseError", message), _kind(kind)

@@ -213,11 +213,13 @@ void JsonReader::enter()
 bool JsonReader::enterArray()
 {
     expect('[');
+    // An empty one is a level too, as Qt counts it.
+    enter();
     if (next() == ']') {
         ++_pos;
+        --_depth;
         return false;
     }
-    enter();
     return true;
 }
 
@@ -238,11 +240,12 @@ bool JsonReader::nextInArray()
 bool JsonReader::enterObject()
 {
     expect('{');
+    enter();
     if (next() == '}') {
         ++_pos;
+        --_depth;
         return false;
     }
-    enter();
     return true;
 }
 

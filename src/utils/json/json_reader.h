@@ -101,7 +101,7 @@ public:
     void skipValue();
     // Reads one value and appends it byte for byte as QJsonDocument::toJson
     // (Compact) writes the same value: keys sorted and the last of a repeated
-    // key kept, Qt's escapes, numbers in their shortest form.
+    // key kept, Qt's escapes, numbers as JsonText writes them.
     void appendCompact(std::string &out);
 
     // Nothing but white space is left.

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QLocale>
 
+#include <cmath>
+
 namespace JsonText {
 namespace {
 
@@ -107,7 +109,12 @@ void appendNumber(QByteArray &out, const QJsonValue &value)
         return;
     }
     const double d = value.toDouble();
-    if (qIsFinite(d))
+    // Below 2^53 the shortest text is exact; above, its trailing zeros would read back as another integer.
+    constexpr double exactLimit = 9007199254740992.0;  // 2^53
+    constexpr double int64Limit = 9223372036854775808.0;  // 2^63
+    if (std::abs(d) >= exactLimit && std::abs(d) < int64Limit && d == std::floor(d))
+        out.append(QByteArray::number(qint64(d)));
+    else if (qIsFinite(d))
         out.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
     else
         out.append("null", 4);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
 
 namespace {
 
@@ -57,5 +59,55 @@ TEST(JsonReaderTest, BrokenUtf8AfterAChineseRunIsRefused)
     for (const auto &c : cases) {
         EXPECT_TRUE(refused("\"" + run + c.tail + "\"")) << c.name;
         EXPECT_TRUE(refused("\"" + run + c.tail + run + "\"")) << c.name << ", then more";
+    }
+}
+
+namespace {
+
+bool readerTakes(const QByteArray &json)
+{
+    try {
+        JsonReader reader(json);
+        reader.skipValue();
+        reader.finish();
+    } catch (const FormatError &) {
+        return false;
+    }
+    return true;
+}
+
+bool qtTakes(const QByteArray &json)
+{
+    QJsonParseError error{};
+    QJsonDocument::fromJson(json, &error);
+    return error.error == QJsonParseError::NoError;
+}
+
+QByteArray nested(int levels, const QByteArray &open, const QByteArray &innermost, const QByteArray &close)
+{
+    QByteArray text;
+    for (int i = 1; i < levels; ++i)
+        text += open;
+    text += innermost;
+    for (int i = 1; i < levels; ++i)
+        text += close;
+    return text;
+}
+
+}  // namespace
+
+// The nesting limit counts an empty innermost container as a level, as Qt does.
+TEST(JsonReaderTest, NestingIsLimitedAsQtLimitsIt)
+{
+    for (const int levels : {JsonReader::maxDepth, JsonReader::maxDepth + 1}) {
+        SCOPED_TRACE(levels);
+        const QByteArray cases[] = {
+            nested(levels, "[", "[]", "]"),       nested(levels, "[", "{}", "]"),  nested(levels, "{\"a\":", "{}", "}"),
+            nested(levels, "{\"a\":", "[]", "}"), nested(levels, "[", "[1]", "]"),
+        };
+        for (const QByteArray &text : cases) {
+            EXPECT_EQ(readerTakes(text), levels <= JsonReader::maxDepth) << text.left(12).constData();
+            EXPECT_EQ(readerTakes(text), qtTakes(text)) << text.left(12).constData();
+        }
     }
 }
