@@ -701,7 +701,7 @@ void TransactionFormSheet::applyParse(const QJsonObject &reply)
     }
     if (amount.isDouble() && amount.toDouble() > 0) {
         _amount = amount.toDouble();
-        _amountField->setText(QString::number(_amount, 'f', 2));
+        _amountField->setText(amountFieldText(_amount));
     }
     if (categoryId && !categoryId->isEmpty())
         _categoryId = categoryId;

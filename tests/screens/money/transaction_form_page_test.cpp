@@ -372,6 +372,20 @@ TEST_F(TransactionFormPageTest, AiReplyIsAppliedInItsOrderWithTheDayAsWritten)
     EXPECT_EQ(sheet->aiField()->text(), "  请张三吃饭300 ");
 }
 
+TEST_F(TransactionFormPageTest, AnAmountFromTheAiLineIsShownAndSavedAsTyped)
+{
+    TransactionFormSheet *sheet = open();
+    sheet->chooseAccount(QStringLiteral("a1"));
+    ctx.server.onJson("POST", "/ai/parse-transaction", 200,
+                      QJsonObject{{"amount", 2.675}, {"direction", "expense"}, {"source", "规则"}});
+    sheet->aiField()->setText("请张三吃饭2.675");
+    sheet->aiButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return !sheet->isParsing() && !bars.isEmpty(); }));
+    EXPECT_EQ(sheet->amountField()->text(), "2.675");
+    save(sheet);
+    EXPECT_EQ(lastBody("POST").value("amount"), QJsonValue(2.675));
+}
+
 TEST_F(TransactionFormPageTest, AiRepliesOfTheWrongShapeApplyNothing)
 {
     TransactionFormSheet *sheet = open();
