@@ -399,9 +399,8 @@ void TransactionFormSheet::refresh()
     _accountField->setLabel(isTransfer() ? QStringLiteral("转出账户") : QStringLiteral("收支账户"));
     _categoryField->setValue(categoryDisplayName());
     _accountField->setValue(accountDisplayName());
-    _accountBalance->setText(accountBalanceText());
     _targetField->setValue(targetAccountDisplayName());
-    _targetBalance->setText(targetAccountBalanceText());
+    showBalances();
     _dateField->setValue(_date);
 
     _personChips->clear();
@@ -553,7 +552,15 @@ QString balanceText(const Account *account)
 {
     if (!account || !account->balance())
         return {};
-    return QStringLiteral("余额 ¥") + formatMoneyCents(centsOf(*account->balance()));
+    return QStringLiteral("余额 ¥") + formatMoneyCents(account->knownBalanceCents());
+}
+
+// Shows an account's balance in its label: green, red below zero.
+void showBalance(QLabel *label, const Account *account)
+{
+    label->setText(balanceText(account));
+    const std::optional<qint64> cents = account ? account->knownBalanceCents() : std::nullopt;
+    theme::setTextColor(label, (cents && *cents < 0 ? kSt.balanceBelowZero : kSt.balance.color).color());
 }
 
 }  // namespace
@@ -568,6 +575,13 @@ QString TransactionFormSheet::targetAccountDisplayName() const
 {
     const Account *a = accountById(_stores.transactions().accounts(), _targetAccountId);
     return a ? a->name() : QString();
+}
+
+void TransactionFormSheet::showBalances()
+{
+    const QList<Account> &accounts = _stores.transactions().accounts();
+    showBalance(_accountBalance, accountById(accounts, _accountId));
+    showBalance(_targetBalance, accountById(accounts, _targetAccountId));
 }
 
 QString TransactionFormSheet::accountBalanceText() const
