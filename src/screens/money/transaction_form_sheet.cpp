@@ -402,6 +402,12 @@ void TransactionFormSheet::refresh()
     _targetField->setValue(targetAccountDisplayName());
     showBalances();
     _dateField->setValue(_date);
+    // A choice made after a failed save takes its field's message away.
+    for (const auto &[field, chosen] :
+         {std::pair{_categoryField, _categoryId.has_value()}, std::pair{_accountField, _accountId.has_value()},
+          std::pair{_targetField, _targetAccountId.has_value()}})
+        if (chosen)
+            errorLabelFor(field)->hide();
 
     _personChips->clear();
     for (const QString &id : _personIds)

@@ -267,6 +267,25 @@ TEST_F(TransactionFormPageTest, SavingValidatesEveryShownFieldAndSendsNothingWhe
     EXPECT_EQ(closes, 0);
 }
 
+TEST_F(TransactionFormPageTest, AChoiceMadeAfterAFailedSaveTakesItsMessageAway)
+{
+    TransactionFormSheet *sheet = open();
+    sheet->setCategoryId(std::nullopt);
+    sheet->amountField()->setText("5");
+    save(sheet);
+    ASSERT_EQ(sheet->errorTextOf(sheet->accountField()), "请选择收支账户");
+    ASSERT_EQ(sheet->errorTextOf(sheet->categoryField()), "请选择收支项目");
+
+    AccountPickerSheet *picker = openAccountPicker(sheet);
+    ASSERT_NE(picker, nullptr);
+    picker->rowButton("a1")->click();
+    ASSERT_TRUE(test::spinUntil([&] { return sheet->accountId() == QStringLiteral("a1"); }));
+    EXPECT_EQ(sheet->errorTextOf(sheet->accountField()), "");
+    EXPECT_EQ(sheet->errorTextOf(sheet->categoryField()), "请选择收支项目");  // still not chosen
+    sheet->setCategoryId(QStringLiteral("lunch"));
+    EXPECT_EQ(sheet->errorTextOf(sheet->categoryField()), "");
+}
+
 TEST_F(TransactionFormPageTest, CachedAccountsShowNoBalanceInThePicker)
 {
     // The cache keeps no balance: offline, a balance is not known, not 0.
