@@ -36,7 +36,8 @@ QString cacheReplacedText(const LocalDatabase::SetAside &setAside)
     if (!setAside.readable)
         return text + QStringLiteral("其中尚未同步的修改无法取回。");
     if (!setAside.allFlaggedRead)
-        return text + QStringLiteral("已保留能读出的 %1 条尚未同步的修改，其余无法取回。").arg(setAside.carriedRows);
+        return text
+            + QStringLiteral("已保留能读出的 %1 条尚未同步的修改，其余可能无法取回。").arg(setAside.carriedRows);
     if (setAside.carriedRows > 0)
         return text + QStringLiteral("尚未同步的 %1 条修改已保留，会在同步时上传。").arg(setAside.carriedRows);
     return text;

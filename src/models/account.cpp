@@ -1,5 +1,6 @@
 #include "models/account.h"
 
+#include "models/money_amount.h"
 #include "utils/json/json_value.h"
 
 QString Account::id() const
@@ -17,6 +18,11 @@ bool Account::isActive() const
 std::optional<double> Account::balance() const
 {
     return jDoubleOrNull((*this)["balance"]);
+}
+std::optional<qint64> Account::knownBalanceCents() const
+{
+    const std::optional<double> amount = balance();
+    return amount ? centsOf(*amount) : std::nullopt;
 }
 std::optional<QString> Account::personId() const
 {

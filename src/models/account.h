@@ -3,6 +3,7 @@
 #include "models/json_model.h"
 
 #include <QDateTime>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -16,6 +17,9 @@ public:
     bool isActive() const;
     // Computed by the server; the cache has no column for it.
     std::optional<double> balance() const;
+    // The balance in cents; none when the record carries none (a cached
+    // account: not known, not 0) or when it is too large to hold.
+    std::optional<qint64> knownBalanceCents() const;
     std::optional<QString> personId() const;
     // "cash" when absent or null.
     QString accountType() const;

@@ -10,6 +10,8 @@ public:
     virtual ~DeviceInfo() = default;
 
     virtual QString computerName() const = 0;
+    // The operating system's name as users know it ("Windows", "Linux").
+    virtual QString osName() const = 0;
     // The operating system's version; 0 for a part that cannot be read.
     virtual int osMajorVersion() const = 0;
     virtual int osMinorVersion() const = 0;

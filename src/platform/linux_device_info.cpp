@@ -34,6 +34,11 @@ QString LinuxDeviceInfo::computerName() const
     return QSysInfo::machineHostName();
 }
 
+QString LinuxDeviceInfo::osName() const
+{
+    return QStringLiteral("Linux");
+}
+
 int LinuxDeviceInfo::kernelVersionPart(int index) const
 {
     // "6.1.0-18-amd64" and the like.

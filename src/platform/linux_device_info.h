@@ -17,6 +17,7 @@ public:
     explicit LinuxDeviceInfo(QStringList machineIdFiles = defaultMachineIdFiles());
 
     QString computerName() const override;
+    QString osName() const override;
     int osMajorVersion() const override;
     int osMinorVersion() const override;
     int osBuildNumber() const override;

@@ -19,11 +19,10 @@ void initDeviceInfo()
 {
     try {
         const DeviceInfo &info = Platform::deviceInfo();
-        displayName() = QStringLiteral("%1 - Windows %2.%3.%4")
-                            .arg(info.computerName())
-                            .arg(info.osMajorVersion())
-                            .arg(info.osMinorVersion())
-                            .arg(info.osBuildNumber());
+        // One pass: a "%3" inside the computer name stays as it is.
+        displayName() = QStringLiteral("%1 - %2 %3.%4.%5")
+                            .arg(info.computerName(), info.osName(), QString::number(info.osMajorVersion()),
+                                 QString::number(info.osMinorVersion()), QString::number(info.osBuildNumber()));
     } catch (const std::exception &e) {
         qWarning().noquote() << "initDeviceInfo error:" << e.what();
     }

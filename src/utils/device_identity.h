@@ -8,7 +8,7 @@
 
 // Reads the device information once and sets the display name; a failure leaves it unset.
 void initDeviceInfo();
-// "<computer> - Windows <major>.<minor>.<build>", or getDeviceName() before initDeviceInfo.
+// "<computer> - <OS name> <major>.<minor>.<build>", or getDeviceName() before initDeviceInfo.
 QString getDeviceDisplayName();
 // The output of the "hostname" command, "" when it cannot run.
 QString getDeviceName();

@@ -4,6 +4,7 @@
 #include "support/app_window.h"
 #include "support/async_test.h"
 #include "support/settle.h"
+#include "support/table_dump.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -67,4 +68,31 @@ TEST(CacheNotice, ABrokenCacheFileIsToldOnceInANotice)
         EXPECT_TRUE(test::settle());
         EXPECT_TRUE(openNotices().empty());
     }
+}
+
+TEST(CacheNotice, ADamagedTableSaysTheRestOfTheEditsMayBeLost)
+{
+    TestContext ctx;
+    test::AppWindow w(ctx);
+    w.app->show();
+    ASSERT_TRUE(test::settle());
+    // One edit waits for its push; the damaged table holds none, so nothing is lost.
+    const QString path = ctx.path(QStringLiteral("damaged.db"));
+    {
+        LocalDatabase db(path);
+        db.cacheTasks({{{"id", "t1"}, {"user_id", "u1"}, {"title", "任务"}, {"is_active", 1}}});
+        db.cachePersons({{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}, {"is_active", 1}}});
+        db.updateRecordLocally("tasks", "t1", {{"title", "本地修改"}});
+    }
+    test::damageTable(path, QStringLiteral("persons"));
+    LocalDatabase reopened(path);
+    EXPECT_EQ(reopened.getPendingSync(QStringLiteral("u1"), QStringLiteral("tasks")).size(), 1);
+
+    ASSERT_TRUE(test::spinUntil([] { return !openNotices().empty(); }));
+    NoticeDialog *notice = openNotices().front();
+    const QString text = notice->textLabel()->text();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("已保留能读出的 1 条尚未同步的修改，其余可能无法取回。")))
+        << text.toStdString();
+    notice->closeButton()->click();
+    EXPECT_TRUE(test::spinUntil([] { return openNotices().empty(); }));
 }

@@ -15,6 +15,7 @@ TEST(LinuxDeviceInfo, ReportsThisComputer)
 {
     const LinuxDeviceInfo info;
     EXPECT_FALSE(info.computerName().isEmpty());
+    EXPECT_EQ(info.osName(), QStringLiteral("Linux"));
     EXPECT_GT(info.osMajorVersion(), 0);
     EXPECT_GE(info.osMinorVersion(), 0);
     EXPECT_GE(info.osBuildNumber(), 0);

@@ -55,28 +55,6 @@ void makeCache(const QString &path)
     db.markRecordSyncNeeded("transactions", "x1", QStringLiteral("delete"));
 }
 
-// Writes garbage over the one page that holds `table` (a table of one page).
-void damageTable(const QString &path, const QString &table)
-{
-    qint64 page = 0;
-    qint64 pageSize = 0;
-    {
-        SqliteConnection db;
-        db.open(path);
-        SqliteStatement root = db.prepare(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"));
-        root.bind(1, table);
-        ASSERT_TRUE(root.step());
-        page = root.columnInt(0);
-        SqliteStatement size = db.prepare(QStringLiteral("PRAGMA page_size"));
-        ASSERT_TRUE(size.step());
-        pageSize = size.columnInt(0);
-    }
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.seek((page - 1) * pageSize));
-    file.write(QByteArray(pageSize, '\xab'));
-}
-
 class LocalDatabaseBrokenTest : public testing::Test {
 protected:
     LocalDatabaseBrokenTest()
@@ -195,7 +173,7 @@ TEST_F(LocalDatabaseBrokenTest, FlaggedRowsOfAFileThatFailsItsCheckAreCarriedOve
             LocalDatabase before(path());
             flaggedTasks = before.getPendingSync("u1", "tasks");
         }
-        damageTable(path(), c.damaged);
+        test::damageTable(path(), c.damaged);
         const QByteArray broken = readFile(path());
 
         LocalDatabase db(path());

@@ -6,6 +6,7 @@
 class FakeDeviceInfo : public DeviceInfo {
 public:
     QString name = QStringLiteral("TEST-PC");
+    QString os = QStringLiteral("Windows");
     int major = 10;
     int minor = 0;
     int build = 19045;
@@ -13,6 +14,7 @@ public:
     std::optional<QString> hostname = QStringLiteral("test-pc");
 
     QString computerName() const override { return name; }
+    QString osName() const override { return os; }
     int osMajorVersion() const override { return major; }
     int osMinorVersion() const override { return minor; }
     int osBuildNumber() const override { return build; }

@@ -2,6 +2,9 @@
 
 #include "services/sqlite_connection.h"
 
+#include <gtest/gtest.h>
+
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +35,28 @@ inline void dropTable(const QString &path, const QString &table)
     SqliteConnection connection;
     connection.open(path);
     connection.exec(QStringLiteral("DROP TABLE %1").arg(table));
+}
+
+// Writes garbage over the one page that holds `table` (a table of one page).
+inline void damageTable(const QString &path, const QString &table)
+{
+    qint64 page = 0;
+    qint64 pageSize = 0;
+    {
+        SqliteConnection db;
+        db.open(path);
+        SqliteStatement root = db.prepare(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"));
+        root.bind(1, table);
+        ASSERT_TRUE(root.step());
+        page = root.columnInt(0);
+        SqliteStatement size = db.prepare(QStringLiteral("PRAGMA page_size"));
+        ASSERT_TRUE(size.step());
+        pageSize = size.columnInt(0);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((page - 1) * pageSize));
+    file.write(QByteArray(pageSize, '\xab'));
 }
 
 }  // namespace test

@@ -2,7 +2,6 @@
 
 #include "models/account_types.h"
 #include "models/format_money.h"
-#include "models/money_amount.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/transaction_provider.h"
@@ -118,7 +117,12 @@ LayoutButton *AccountPickerSheet::_makeRow(const Account &account, bool selected
         textLabel(accountTypeLabel(account.accountType()),
                   theme::TextStyle{theme::metrics::fontSmall, QFont::Normal, pal::textSecondary}, button, scale)));
     line->addLayout(texts, 1);
-    QLabel *balance = clickThrough(textLabel(balanceText(account), kSt.pickerBalance, button, scale));
+    const std::optional<qint64> cents = account.knownBalanceCents();
+    const theme::ColorToken &color = !cents ? kSt.pickerBalanceUnknown
+        : *cents < 0                        ? kSt.pickerBalanceBelowZero
+                                            : kSt.pickerBalance.color;
+    QLabel *balance =
+        clickThrough(textLabel(balanceText(account), theme::font(kSt.pickerBalance, scale), color, button));
     balance->setObjectName(QStringLiteral("accountBalance"));
     line->addWidget(balance);
     if (selected) {
@@ -146,7 +150,7 @@ QCoro::Task<std::optional<Account>> AccountPickerSheet::pick(QWidget *context, A
 
 QString AccountPickerSheet::balanceText(const Account &account)
 {
-    return QStringLiteral("¥") + formatMoneyCents(centsOf(account.balance().value_or(0.0)));
+    return QStringLiteral("¥") + formatMoneyCents(account.knownBalanceCents());
 }
 
 QCoro::Task<void> AccountPickerSheet::createNewAccount()

@@ -28,7 +28,8 @@ public:
     QStringList shownIds() const { return _shownIds; }
     QPushButton *rowButton(const QString &id) const { return _rowButtons.value(id); }
     QPushButton *newButton() const { return _newButton; }
-    // The balance text of a row ("¥0.00" for an account without one).
+    // The balance text of a row ("¥--" for an account without one: a cached
+    // account's balance is not known).
     static QString balanceText(const Account &account);
 
     QCoro::Task<void> createNewAccount();

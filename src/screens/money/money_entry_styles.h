@@ -46,6 +46,7 @@ struct MoneyFormStyle {
     TextStyle placeholder{metrics::fontBody, QFont::Normal, palette::textHint};
     TextStyle value{metrics::fontBody, QFont::Normal, palette::text};
     TextStyle balance{12, QFont::Normal, palette::success};
+    ColorToken balanceBelowZero = palette::error;
     int directionHeight = metrics::buttonHeight;
     int directionRadius = metrics::radiusSmall;
     ColorToken directionIdle = palette::trackGrey;
@@ -59,6 +60,8 @@ struct MoneyFormStyle {
     int childIconSize = 18;
     ColorToken check = palette::success;
     TextStyle pickerBalance{13, QFont::Normal, palette::balancePositive};
+    ColorToken pickerBalanceBelowZero = palette::balanceNegative;
+    ColorToken pickerBalanceUnknown = palette::textSecondary;
     int checkGap = metrics::space8;
     QMargins pickerRowPadding{8, 6, 8, 6};
     int noMatchPadding = metrics::space24;

@@ -399,10 +399,15 @@ void TransactionFormSheet::refresh()
     _accountField->setLabel(isTransfer() ? QStringLiteral("转出账户") : QStringLiteral("收支账户"));
     _categoryField->setValue(categoryDisplayName());
     _accountField->setValue(accountDisplayName());
-    _accountBalance->setText(accountBalanceText());
     _targetField->setValue(targetAccountDisplayName());
-    _targetBalance->setText(targetAccountBalanceText());
+    showBalances();
     _dateField->setValue(_date);
+    // A choice made after a failed save takes its field's message away.
+    for (const auto &[field, chosen] :
+         {std::pair{_categoryField, _categoryId.has_value()}, std::pair{_accountField, _accountId.has_value()},
+          std::pair{_targetField, _targetAccountId.has_value()}})
+        if (chosen)
+            errorLabelFor(field)->hide();
 
     _personChips->clear();
     for (const QString &id : _personIds)
@@ -553,7 +558,15 @@ QString balanceText(const Account *account)
 {
     if (!account || !account->balance())
         return {};
-    return QStringLiteral("余额 ¥") + formatMoneyCents(centsOf(*account->balance()));
+    return QStringLiteral("余额 ¥") + formatMoneyCents(account->knownBalanceCents());
+}
+
+// Shows an account's balance in its label: green, red below zero.
+void showBalance(QLabel *label, const Account *account)
+{
+    label->setText(balanceText(account));
+    const std::optional<qint64> cents = account ? account->knownBalanceCents() : std::nullopt;
+    theme::setTextColor(label, (cents && *cents < 0 ? kSt.balanceBelowZero : kSt.balance.color).color());
 }
 
 }  // namespace
@@ -568,6 +581,13 @@ QString TransactionFormSheet::targetAccountDisplayName() const
 {
     const Account *a = accountById(_stores.transactions().accounts(), _targetAccountId);
     return a ? a->name() : QString();
+}
+
+void TransactionFormSheet::showBalances()
+{
+    const QList<Account> &accounts = _stores.transactions().accounts();
+    showBalance(_accountBalance, accountById(accounts, _accountId));
+    showBalance(_targetBalance, accountById(accounts, _targetAccountId));
 }
 
 QString TransactionFormSheet::accountBalanceText() const
@@ -701,7 +721,7 @@ void TransactionFormSheet::applyParse(const QJsonObject &reply)
     }
     if (amount.isDouble() && amount.toDouble() > 0) {
         _amount = amount.toDouble();
-        _amountField->setText(QString::number(_amount, 'f', 2));
+        _amountField->setText(amountFieldText(_amount));
     }
     if (categoryId && !categoryId->isEmpty())
         _categoryId = categoryId;

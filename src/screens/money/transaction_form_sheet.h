@@ -112,6 +112,7 @@ private:
     void _buildNoteAndTags(QVBoxLayout *column);
     void _runOnClick(QAbstractButton *button, QCoro::Task<void> (TransactionFormSheet::*step)(), const char *context);
     void refresh();
+    void showBalances();
     bool alive() const { return !_closed; }
     bool validate();
     QWidget *labelled(const QString &label, QWidget *field, QLabel **labelOut = nullptr);

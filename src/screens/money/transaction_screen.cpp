@@ -757,8 +757,11 @@ void TransactionScreen::_openEditSheet(const Transaction &transaction)
 QCoro::Task<void> TransactionScreen::_confirmDeleteTransaction(Transaction transaction)
 {
     QPointer<TransactionScreen> self(this);
-    const QString name =
-        transaction.description().isEmpty() ? TransactionTypes::wire(transaction.type()) : transaction.description();
+    // Without a note, the record goes by the title its row shows.
+    const TransactionProvider &store = _stores.transactions();
+    const QString name = transaction.description().isEmpty()
+        ? _categoryName(transaction, store.categories(), store.accounts())
+        : transaction.description();
     const QString question =
         QStringLiteral("确定删除这笔%1「%2」吗？").arg(_directionLabel(jStr(transaction["direction"])), name);
     const bool confirmed = co_await showConfirm(this, QStringLiteral("删除记录"), question);

@@ -1,5 +1,6 @@
 #include "screens/tasks/task_form_sheet.h"
 
+#include "models/money_amount.h"
 #include "models/record_text.h"
 #include "models/task_meta.h"
 #include "providers/app_stores.h"
@@ -264,7 +265,7 @@ void TaskFormSheet::buildRepeatFields(QWidget *body, QVBoxLayout *column)
     _budgetField->setObjectName(QStringLiteral("budgetField"));
     _budgetField->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     if (_budgetAmount)
-        _budgetField->setText(QString::number(*_budgetAmount, 'f', 2));
+        _budgetField->setText(amountFieldText(*_budgetAmount));
     column->addWidget(_budgetField);
 }
 

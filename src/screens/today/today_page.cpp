@@ -10,7 +10,10 @@
 #include "screens/today/today_screen.h"
 #include "utils/detached_task.h"
 
+#include <QJsonObject>
 #include <QPointer>
+
+#include <optional>
 
 namespace {
 
@@ -39,13 +42,13 @@ QWidget *buildTodayPage(AppStores &stores)
         return list;
     });
     today->setAiReviewFactory([s]() -> QWidget * { return new AISummaryScreen(*s); });
-    today->setPomodoroOpener([](QWidget *context, QList<Task> tasks) {
+    today->setPomodoroOpener([](QWidget *context, std::optional<QJsonObject> quadrants) {
         QPointer<QWidget> where(context);
         startDetached(
-            [where, tasks]() -> QCoro::Task<void> {
+            [where, quadrants]() -> QCoro::Task<void> {
                 if (!where)
                     co_return;
-                const QList<PomodoroTaskGroup> groups{{QStringLiteral("today"), QStringLiteral("今日任务"), tasks}};
+                const QList<PomodoroTaskGroup> groups = PomodoroTaskPicker::groupsOf(quadrants);
                 const std::optional<Task> chosen = co_await showPomodoroTaskPicker(where, groups);
                 if (chosen && where)
                     co_await openPomodoro(where, chosen->title());

@@ -644,12 +644,8 @@ void TodayScreen::openEditTask(const Task &task)
 
 void TodayScreen::showPomodoroTaskPicker()
 {
-    if (!_pomodoroOpener)
-        return;
-    QList<Task> tasks;
-    for (const Quadrant &q : quadrantTable())
-        tasks << tasksOf(_quadrants, q.key);
-    _pomodoroOpener(this, tasks);
+    if (_pomodoroOpener)
+        _pomodoroOpener(this, _quadrants);
 }
 
 void TodayScreen::placePomodoro()

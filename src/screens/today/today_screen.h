@@ -57,8 +57,8 @@ public:
     }
     void setTaskListFactory(std::function<QWidget *()> factory) { _taskListFactory = std::move(factory); }
     void setAiReviewFactory(std::function<QWidget *()> factory) { _aiReviewFactory = std::move(factory); }
-    // Opens the pomodoro flow with the tasks shown in the quadrants.
-    void setPomodoroOpener(std::function<void(QWidget *context, QList<Task> tasks)> opener)
+    // Opens the pomodoro flow with the quadrant data as it stands (none before a load).
+    void setPomodoroOpener(std::function<void(QWidget *context, std::optional<QJsonObject> quadrants)> opener)
     {
         _pomodoroOpener = std::move(opener);
     }
@@ -132,7 +132,7 @@ private:
     std::function<QWidget *(const Task &)> _editTaskFactory;
     std::function<QWidget *()> _taskListFactory;
     std::function<QWidget *()> _aiReviewFactory;
-    std::function<void(QWidget *, QList<Task>)> _pomodoroOpener;
+    std::function<void(QWidget *, std::optional<QJsonObject>)> _pomodoroOpener;
 
     QLabel *_greetingLabel = nullptr;
     QLabel *_dateLabel = nullptr;

@@ -1,9 +1,11 @@
 #include "screens/me/devices_sheet.h"
 #include "screens/me/profile_menu_row.h"
+#include "utils/device_identity.h"
 #include "widgets/decision_dialog.h"
 #include "widgets/icon_view.h"
 
 #include "support/dialog_window.h"
+#include "support/fake_device_info.h"
 #include "support/me_page_fixture.h"
 
 #include <QLabel>
@@ -85,6 +87,24 @@ TEST_F(DevicesSheetTest, RowsShowTypeTitleTimeAndTheCurrentDevice)
         EXPECT_EQ(t->findChild<QLabel *>("currentChip") != nullptr, r.current) << r.id;
         EXPECT_EQ(t->findChild<QPushButton *>("deactivateButton") == nullptr, r.current) << r.id;
     }
+    sheet->dismiss();
+}
+
+TEST_F(DevicesSheetTest, ThisComputerIsListedUnderTheSystemItRunsOn)
+{
+    ctx.device->name = QStringLiteral("dev-box");
+    ctx.device->os = QStringLiteral("Linux");
+    ctx.device->major = 6;
+    ctx.device->minor = 18;
+    ctx.device->build = 44;
+    initDeviceInfo();
+    signIn(defaultUser(), QStringLiteral("7"));
+    // The server lists the device under the name the sign-in sent.
+    openPage(QJsonArray{QJsonObject{{"id", 7}, {"device_type", "windows"}, {"device_name", getDeviceNameHeader()}}});
+    DevicesSheet *sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(tile(sheet, QStringLiteral("7")), nullptr);
+    EXPECT_EQ(text(tile(sheet, QStringLiteral("7")), "deviceTitle"), QStringLiteral("dev-box - Linux 6.18.44"));
     sheet->dismiss();
 }
 

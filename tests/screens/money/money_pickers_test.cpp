@@ -178,7 +178,7 @@ TEST_F(MoneyPickersTest, AccountPickerHidesIouOnDemandAndShowsBalances)
     EXPECT_EQ(sheet->shownIds(), (QStringList{"a1", "a3"}));
     EXPECT_NE(sheet->rowButton("a3")->findChild<QWidget *>("selectedCheck"), nullptr);
     EXPECT_EQ(sheet->rowButton("a1")->findChild<QWidget *>("selectedCheck"), nullptr);
-    EXPECT_EQ(AccountPickerSheet::balanceText(accounts.at(2)), "¥0.00");
+    EXPECT_EQ(AccountPickerSheet::balanceText(accounts.at(2)), "¥--");  // not known, not 0
     EXPECT_EQ(AccountPickerSheet::balanceText(accounts.at(0)), "¥12.50");
     delete sheet;
     sheet = new AccountPickerSheet(&window, *stores, accounts, std::nullopt, false, "选择转出账户");

@@ -3,6 +3,7 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/transaction_provider.h"
+#include "screens/money/account_picker_sheet.h"
 #include "screens/money/money_entry_styles.h"
 #include "screens/money/transaction_form_page.h"
 #include "screens/money/transaction_form_sheet.h"
@@ -21,6 +22,7 @@
 
 #include "support/app_look.h"
 #include "support/async_test.h"
+#include "support/dialog_window.h"
 #include "support/fake_clock.h"
 #include "support/painted.h"
 #include "support/qt_printers.h"
@@ -88,7 +90,7 @@ protected:
         Platform::setClock(nullptr);
     }
 
-    TransactionFormSheet *open(std::optional<Transaction> record = std::nullopt)
+    TransactionFormSheet *open(std::optional<Transaction> record = std::nullopt, int accounts = 3)
     {
         delete page;
         page = new TransactionFormPage(*stores, std::move(record), &window);
@@ -96,7 +98,7 @@ protected:
         page->show();
         QObject::connect(page, &TransactionFormPage::closed, [this] { ++closes; });
         TransactionFormSheet *sheet = page->sheet();
-        EXPECT_TRUE(test::spinUntil([&] { return stores->transactions().accounts().size() == 3; }));
+        EXPECT_TRUE(test::spinUntil([&] { return stores->transactions().accounts().size() == accounts; }));
         EXPECT_TRUE(test::settle());
         return sheet;
     }
@@ -106,6 +108,26 @@ protected:
         sheet->saveButton()->click();
         test::spinUntil([&] { return page.isNull() || !sheet->saveButton()->isLoading(); });
         EXPECT_TRUE(test::settle());
+    }
+
+    // Opens the account picker from its field, as a tap does.
+    AccountPickerSheet *openAccountPicker(TransactionFormSheet *sheet)
+    {
+        sheet->accountField()->click();
+        AccountPickerSheet *picker = nullptr;
+        EXPECT_TRUE(
+            test::spinUntil([&] { return (picker = test::openDialog<AccountPickerSheet>(&window)) != nullptr; }));
+        EXPECT_TRUE(test::settle());
+        return picker;
+    }
+
+    // The label that shows "余额 ¥…", or null.
+    static QLabel *balanceLabel(TransactionFormSheet *sheet)
+    {
+        for (QLabel *l : sheet->findChildren<QLabel *>())
+            if (l->text().startsWith(QStringLiteral("余额")))
+                return l;
+        return nullptr;
     }
 
     QJsonObject lastBody(const QByteArray &method)
@@ -245,6 +267,80 @@ TEST_F(TransactionFormPageTest, SavingValidatesEveryShownFieldAndSendsNothingWhe
     EXPECT_EQ(closes, 0);
 }
 
+TEST_F(TransactionFormPageTest, AChoiceMadeAfterAFailedSaveTakesItsMessageAway)
+{
+    TransactionFormSheet *sheet = open();
+    sheet->setCategoryId(std::nullopt);
+    sheet->amountField()->setText("5");
+    save(sheet);
+    ASSERT_EQ(sheet->errorTextOf(sheet->accountField()), "请选择收支账户");
+    ASSERT_EQ(sheet->errorTextOf(sheet->categoryField()), "请选择收支项目");
+
+    AccountPickerSheet *picker = openAccountPicker(sheet);
+    ASSERT_NE(picker, nullptr);
+    picker->rowButton("a1")->click();
+    ASSERT_TRUE(test::spinUntil([&] { return sheet->accountId() == QStringLiteral("a1"); }));
+    EXPECT_EQ(sheet->errorTextOf(sheet->accountField()), "");
+    EXPECT_EQ(sheet->errorTextOf(sheet->categoryField()), "请选择收支项目");  // still not chosen
+    sheet->setCategoryId(QStringLiteral("lunch"));
+    EXPECT_EQ(sheet->errorTextOf(sheet->categoryField()), "");
+}
+
+TEST_F(TransactionFormPageTest, CachedAccountsShowNoBalanceInThePicker)
+{
+    // The cache keeps no balance: offline, a balance is not known, not 0.
+    db.cacheAccounts({{{"id", "c1"}, {"user_id", "u1"}, {"name", "缓存账户"}, {"is_active", 1}}});
+    ctx.server.onJson("GET", "/accounts/", 500, QJsonObject{{"detail", "boom"}});
+    test::AppLook look;
+    TransactionFormSheet *sheet = open(std::nullopt, 1);
+    AccountPickerSheet *picker = openAccountPicker(sheet);
+    ASSERT_NE(picker, nullptr);
+    QLabel *balance = picker->rowButton("c1")->findChild<QLabel *>("accountBalance");
+    EXPECT_EQ(balance->text(), QStringLiteral("¥--"));
+    EXPECT_TRUE(test::paintsIn(balance, st::moneyForm.pickerBalanceUnknown.color()));
+    EXPECT_FALSE(test::paintsIn(balance, st::moneyForm.pickerBalance.color.color()));
+    picker->rowButton("c1")->click();
+    ASSERT_TRUE(test::spinUntil([&] { return sheet->accountId() == QStringLiteral("c1"); }));
+    EXPECT_EQ(sheet->accountBalanceText(), "");
+}
+
+TEST_F(TransactionFormPageTest, ABalanceBelowZeroIsRedInThePickerAndTheForm)
+{
+    ctx.server.onJson(
+        "GET", "/accounts/", 200,
+        QJsonArray{kAccounts.at(0),
+                   QJsonObject{{"id", "card"}, {"name", "信用卡"}, {"account_type", "credit"}, {"balance", -20.5}},
+                   kAccounts.at(2)});
+    test::AppLook look;
+    TransactionFormSheet *sheet = open();
+    AccountPickerSheet *picker = openAccountPicker(sheet);
+    ASSERT_NE(picker, nullptr);
+    const struct {
+        const char *id;
+        QColor color;
+    } rows[] = {
+        {"a1", st::moneyForm.pickerBalance.color.color()},
+        {"card", st::moneyForm.pickerBalanceBelowZero.color()},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.id);
+        QLabel *balance = picker->rowButton(r.id)->findChild<QLabel *>("accountBalance");
+        EXPECT_TRUE(test::paintsIn(balance, r.color));
+    }
+    QLabel *below = picker->rowButton("card")->findChild<QLabel *>("accountBalance");
+    EXPECT_EQ(below->text(), QStringLiteral("¥-20.50"));
+    EXPECT_FALSE(test::paintsIn(below, st::moneyForm.pickerBalance.color.color()));
+
+    picker->rowButton("card")->click();
+    ASSERT_TRUE(test::spinUntil([&] { return sheet->accountId() == QStringLiteral("card"); }));
+    ASSERT_TRUE(test::settle());
+    QLabel *balance = balanceLabel(sheet);
+    ASSERT_NE(balance, nullptr);
+    EXPECT_EQ(balance->text(), QStringLiteral("余额 ¥-20.50"));
+    EXPECT_TRUE(test::paintsIn(balance, st::moneyForm.balanceBelowZero.color()));
+    EXPECT_FALSE(test::paintsIn(balance, st::moneyForm.balance.color.color()));
+}
+
 TEST_F(TransactionFormPageTest, DirectionButtonsClearWhatTheyShould)
 {
     TransactionFormSheet *sheet = open();
@@ -372,6 +468,20 @@ TEST_F(TransactionFormPageTest, AiReplyIsAppliedInItsOrderWithTheDayAsWritten)
     EXPECT_EQ(sheet->aiField()->text(), "  请张三吃饭300 ");
 }
 
+TEST_F(TransactionFormPageTest, AnAmountFromTheAiLineIsShownAndSavedAsTyped)
+{
+    TransactionFormSheet *sheet = open();
+    sheet->chooseAccount(QStringLiteral("a1"));
+    ctx.server.onJson("POST", "/ai/parse-transaction", 200,
+                      QJsonObject{{"amount", 2.675}, {"direction", "expense"}, {"source", "规则"}});
+    sheet->aiField()->setText("请张三吃饭2.675");
+    sheet->aiButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return !sheet->isParsing() && !bars.isEmpty(); }));
+    EXPECT_EQ(sheet->amountField()->text(), "2.675");
+    save(sheet);
+    EXPECT_EQ(lastBody("POST").value("amount"), QJsonValue(2.675));
+}
+
 TEST_F(TransactionFormPageTest, AiRepliesOfTheWrongShapeApplyNothing)
 {
     TransactionFormSheet *sheet = open();
@@ -452,10 +562,7 @@ TEST_F(TransactionFormPageTest, TheLinkedPersonAndTheBalanceShowWholeInTheirColo
             << inField.y() << "+" << inField.height() << " in " << people->height();
         EXPECT_TRUE(chips->rect().contains(chip->geometry()));
         // "余额 ¥…" paints in the balance green, also inside the field's button.
-        QLabel *balance = nullptr;
-        for (QLabel *l : sheet->findChildren<QLabel *>())
-            if (l->text().startsWith(QStringLiteral("余额")))
-                balance = l;
+        QLabel *balance = balanceLabel(sheet);
         ASSERT_NE(balance, nullptr);
         EXPECT_EQ(balance->text(), QStringLiteral("余额 ¥100.50"));
         EXPECT_TRUE(test::paintsIn(balance, st::moneyForm.balance.color.color()));

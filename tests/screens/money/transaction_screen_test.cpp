@@ -268,7 +268,7 @@ TEST_F(TransactionScreenTest, RowsShowTitlesPeopleAndSignedAmounts)
 
 TEST_F(TransactionScreenTest, DeletingAsksFirstAndReportsTheOutcome)
 {
-    serve({test::transactionRecord("t1", "expense", 3, "2024-03-05"),
+    serve({test::transactionRecord("t1", "expense", 3, "2024-03-05", {{"category_id", "food"}}),
            test::transactionRecord("t2", "expense", 4, "2024-03-05", {{"description", "咖啡"}})});
     ctx.server.onJson("DELETE", "/transactions/t1", 200, QJsonObject{{"id", "t1"}, {"status", "deleted"}});
     ctx.server.onJson("DELETE", "/transactions/t2", 409, QJsonObject{{"detail", "已锁定"}});
@@ -293,7 +293,8 @@ TEST_F(TransactionScreenTest, DeletingAsksFirstAndReportsTheOutcome)
         dialog->confirmButton()->click();
         ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
     };
-    remove("t1", "确定删除这笔支出「daily」吗？");
+    // Without a note the record is named as its row names it: by its category.
+    remove("t1", "确定删除这笔支出「餐饮」吗？");
     EXPECT_EQ(bars.last(), "已删除");
     EXPECT_EQ(screen->shownIds(), QStringList{"t2"});
     bars.clear();

@@ -369,6 +369,14 @@ TEST_F(TaskFormPageTest, StoredRepetitionsOpenAndSaveAsTheyRead)
     EXPECT_EQ(lastBody("PUT", "/tasks/t1")["reminder"], QJsonValue(QJsonValue::Null));
 }
 
+TEST_F(TaskFormPageTest, AnEditKeepsEveryDecimalOfTheBudget)
+{
+    TaskFormSheet *sheet = open(Task(QJsonObject{{"id", "t1"}, {"title", "a"}, {"budget_amount", 2.675}}));
+    EXPECT_EQ(sheet->budgetField()->text(), QStringLiteral("2.675"));
+    save(sheet);
+    EXPECT_EQ(lastBody("PUT", "/tasks/t1")["budget_amount"], QJsonValue(2.675));
+}
+
 TEST_F(TaskFormPageTest, AnEditThatClearsValuesSendsThemAsNull)
 {
     stores->persons().setAll({QJsonObject{{"id", "a"}, {"name", "阿甲"}}, QJsonObject{{"id", "b"}, {"name", ""}}});

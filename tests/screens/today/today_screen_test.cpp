@@ -1,5 +1,8 @@
 #include "screens/today/today_screen.h"
 
+#include "screens/today/pomodoro_dialog.h"
+#include "screens/today/today_page.h"
+
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -16,12 +19,14 @@
 
 #include "support/app_look.h"
 #include "support/async_test.h"
+#include "support/dialog_window.h"
 #include "support/fake_clock.h"
 #include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
@@ -57,11 +62,15 @@ protected:
         stores.reset();
         Platform::setClock(nullptr);
     }
-    void open(bool signedIn = true)
+    // `wired`: the tab's page as the app builds it, with its pages and the pomodoro.
+    void open(bool signedIn = true, bool wired = false)
     {
         auto auth = signedIn ? ctx.signedIn() : std::make_unique<AuthProvider>(*ctx.preferences);
         stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
-        screen = std::make_unique<TodayScreen>(*stores);
+        if (wired)
+            screen.reset(qobject_cast<TodayScreen *>(buildTodayPage(*stores)));
+        else
+            screen = std::make_unique<TodayScreen>(*stores);
         screen->resize(1000, 700);
         screen->show();
     }
@@ -122,6 +131,37 @@ TEST_F(TodayScreenTest, ReplyWithoutQuadrantsShowsFourEmptyCards)
               card(QStringLiteral("important_urgent")));
     EXPECT_NE(OnboardingTargets::find(screen.get(), QStringLiteral("today.ai")), nullptr);
     EXPECT_EQ(OnboardingTargets::find(screen.get(), QStringLiteral("today.pomodoro")), screen->pomodoroButton());
+}
+
+TEST_F(TodayScreenTest, ThePomodoroChooserOffersTheOpenTasksUnderTheirQuadrantsInOrder)
+{
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200,
+                      QJsonObject{{"quadrants",
+                                   QJsonObject{
+                                       {"unimportant_not_urgent", QJsonArray{task("d1", "cancelled", "整理照片")}},
+                                       {"unimportant_urgent", QJsonArray{task("c1", "pending", "取快递")}},
+                                       {"important_not_urgent", QJsonArray{task("b1", "completed", "健身")}},
+                                       {"important_urgent",
+                                        QJsonArray{task("a1", "pending", "回电话"), task("a2", "completed", "交报告")}},
+                                   }}});
+    open(true, true);
+    waitLoaded();
+    screen->pomodoroButton()->click();
+    PomodoroDialog *dialog = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<PomodoroDialog>(screen.get())) != nullptr; }));
+    QStringList shown;  // headings and rows, top to bottom
+    for (QWidget *w : dialog->content()->findChildren<QWidget *>()) {
+        if (w->objectName() == QLatin1String("pomodoroGroupHeading"))
+            shown << qobject_cast<QLabel *>(w)->text();
+        else if (w->objectName() == QLatin1String("pomodoroTaskRow"))
+            shown << QStringLiteral("  ") + qobject_cast<QAbstractButton *>(w)->text();
+    }
+    EXPECT_EQ(
+        shown,
+        (QStringList{QStringLiteral("🔴 重要且紧急"), QStringLiteral("  回电话"), QStringLiteral("🟠 紧急不重要"),
+                     QStringLiteral("  取快递"), QStringLiteral("⚪ 不紧急不重要"), QStringLiteral("  整理照片")}));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(test::spinUntil([&] { return !test::openDialog<PomodoroDialog>(screen.get()); }));
 }
 
 TEST_F(TodayScreenTest, FailedFirstLoadShowsErrorAndRetryLoads)
