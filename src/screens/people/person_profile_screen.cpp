@@ -699,7 +699,7 @@ QWidget *PersonProfileScreen::_makeIouLine(double balance, QWidget *body)
                             theme::font(kSt.body), kSt.body.color, body);
     label->setObjectName(QStringLiteral("iouLabel"));
     row->addWidget(label, 1);
-    auto *amount = textLabel(QStringLiteral("¥") + QString::number(std::abs(balance), 'f', 2),
+    auto *amount = textLabel(QStringLiteral("¥") + formatMoneyPlainCents(centsOf(std::abs(balance))),
                              theme::font(kSt.iouAmount), color, body);
     amount->setObjectName(QStringLiteral("iouAmount"));
     row->addWidget(amount);

@@ -115,7 +115,7 @@ TEST_F(PersonProfileScreenTest, OneLoadAsksSixThingsAndShowsThemTogether)
     ctx.server.onJson(
         "GET", "/accounts/", 200,
         QJsonArray{QJsonObject{{"id", "a0"}, {"account_type", "iou"}, {"person_id", "p2"}, {"balance", 5}},
-                   QJsonObject{{"id", "a1"}, {"account_type", "iou"}, {"person_id", "p1"}, {"balance", -120.5}},
+                   QJsonObject{{"id", "a1"}, {"account_type", "iou"}, {"person_id", "p1"}, {"balance", -2.675}},
                    QJsonObject{{"id", "a2"}, {"account_type", "iou"}, {"person_id", "p1"}, {"balance", 9}}});
     open(QJsonObject{{"id", "p1"}, {"name", "张"}});
 
@@ -141,7 +141,8 @@ TEST_F(PersonProfileScreenTest, OneLoadAsksSixThingsAndShowsThemTogether)
     ASSERT_TRUE(screen->iouAccount());
     EXPECT_EQ(screen->iouAccount()->id(), "a1");
     EXPECT_EQ(screen->findChild<QLabel *>("iouLabel")->text(), "对 TA 应付");
-    EXPECT_EQ(screen->findChild<QLabel *>("iouAmount")->text(), "¥120.50");
+    // Rounded from the digits written, as every other figure is.
+    EXPECT_EQ(screen->findChild<QLabel *>("iouAmount")->text(), "¥2.68");
 
     // The other side of each relation, whichever side the person is on.
     QStringList chips;
