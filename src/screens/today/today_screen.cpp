@@ -33,6 +33,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -302,7 +303,7 @@ void TodayScreen::_buildHeader()
     _yearLabel->setText(QStringLiteral("%1 · %2").arg(today.year()).arg(words.isEmpty() ? QString() : words.last()));
 }
 
-std::optional<QDate> TodayScreen::dayOf(RecordDay &seen, const QJsonObject &record,
+std::optional<QDate> TodayScreen::dayOf(RecordDay &seen, DayByText &days, const QJsonObject &record,
                                         std::initializer_list<const char *> keys)
 {
     if (seen.record == record)
@@ -310,9 +311,19 @@ std::optional<QDate> TodayScreen::dayOf(RecordDay &seen, const QJsonObject &reco
     seen.record = record;
     seen.day.reset();
     for (const char *key : keys) {
-        // The day as written, without conversion to local time.
-        if (const std::optional<QDateTime> date = jDate(record.value(QLatin1String(key)))) {
-            seen.day = date->date();
+        const QJsonValue value = record.value(QLatin1String(key));
+        if (value.isNull() || value.isUndefined())
+            continue;
+        // Records share their date texts: each text is read once.
+        const QString text = jsonTextForm(value);
+        auto known = days.constFind(text);
+        if (known == days.cend()) {
+            // The day as written, without conversion to local time.
+            const std::optional<QDateTime> date = parseIsoDateTime(text);
+            known = days.insert(text, date ? std::optional<QDate>(date->date()) : std::nullopt);
+        }
+        if (*known) {
+            seen.day = *known;
             break;
         }
     }
@@ -327,11 +338,12 @@ QString TodayScreen::todayPersonsText() const
         if (!id.isEmpty() && !ids.contains(id))
             ids << id;
     };
+    DayByText days;
     const QList<Task> &tasks = _stores.tasks().tasks();
     _taskDays.resize(tasks.size());
     for (qsizetype i = 0; i < tasks.size(); ++i) {
         const QJsonObject r = tasks[i].toJson();
-        if (dayOf(_taskDays[i], r, {"end_date", "start_date"}) != today)
+        if (dayOf(_taskDays[i], days, r, {"end_date", "start_date"}) != today)
             continue;
         for (const QString &id : jStrList(r.value(QStringLiteral("person_ids"))))
             addId(id);
@@ -341,7 +353,7 @@ QString TodayScreen::todayPersonsText() const
     _transactionDays.resize(transactions.size());
     for (qsizetype i = 0; i < transactions.size(); ++i) {
         const QJsonObject r = transactions[i].toJson();
-        if (dayOf(_transactionDays[i], r, {"date"}) != today)
+        if (dayOf(_transactionDays[i], days, r, {"date"}) != today)
             continue;
         for (const QString &id : jStrList(r.value(QStringLiteral("person_ids"))))
             addId(id);
