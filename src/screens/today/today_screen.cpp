@@ -30,6 +30,8 @@
 #include "widgets/ui_context.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -40,6 +42,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <functional>
+#include <utility>
 
 using namespace theme;
 
@@ -57,6 +63,59 @@ QJsonArray recordsOf(const QJsonValue &entry)
     }
     return {};
 }
+
+// Runs a function once, after the first frame that paints a screen (or a
+// widget in it); at once when no such frame is coming, because the screen is
+// not on screen when the events queued with it have run. A frame that is due
+// is painted when the loop gets to it, and a reply that comes first (a failed
+// request answered from the cache) would otherwise hold it back.
+class AfterFirstFrame : public QObject {
+public:
+    static void start(QWidget *screen, std::function<void()> run) { new AfterFirstFrame(screen, std::move(run)); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && !_painted) {
+            const auto *widget = static_cast<QWidget *>(watched);
+            if (widget == _screen || _screen->isAncestorOf(widget)) {
+                _painted = true;
+                qApp->removeEventFilter(this);
+                // Queued behind the turn that paints and flushes the frame.
+                if (_waiting)
+                    QTimer::singleShot(0, this, [this] { finish(); });
+            }
+        }
+        return false;
+    }
+
+private:
+    AfterFirstFrame(QWidget *screen, std::function<void()> run) : QObject(screen), _screen(screen), _run(std::move(run))
+    {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            const QWindow *window = _screen->window()->windowHandle();
+            if (_painted || !_screen->isVisible() || !window || !window->isExposed())
+                finish();
+            else
+                _waiting = true;
+        });
+    }
+    ~AfterFirstFrame() override { qApp->removeEventFilter(this); }
+
+    void finish()
+    {
+        const std::function<void()> run = std::move(_run);
+        deleteLater();
+        if (run)
+            run();
+    }
+
+    QWidget *const _screen;
+    std::function<void()> _run;
+    bool _painted = false;
+    bool _waiting = false;
+};
 
 }  // namespace
 
@@ -112,7 +171,7 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
     _buildCompactGrid();
 
     // After the first frame: the store loads and the quadrant view.
-    QTimer::singleShot(0, this, [guard = QPointer<TodayScreen>(this)] {
+    AfterFirstFrame::start(this, [guard = QPointer<TodayScreen>(this)] {
         if (!guard)
             return;
         guard->loadData();
