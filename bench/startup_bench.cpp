@@ -1,8 +1,8 @@
 // Process start to first painted frame: the sign-in page, the restored shell
-// with an empty cache and with 10,000 cached tasks (the guide done, so the
-// shell is what shows), each beside a bare Qt window started the same way in
-// the same run. The shell's frame is its own, not the spinner the window shows
-// while the signed-in state is being restored.
+// with an empty cache and with 1,000, 10,000 and 100,000 cached tasks (the
+// guide done, so the shell is what shows), each beside a bare Qt window
+// started the same way in the same run. The shell's frame is its own, not the
+// spinner the window shows while the signed-in state is being restored.
 #include "services/local_database.h"
 
 #include <benchmark/benchmark.h>
@@ -52,10 +52,11 @@ Profile &profile(const QString &mode)
         prefs.write(R"({"auth_user": "{\"id\":\"u1\",\"username\":\"bench\"}", "onboarding_done_u1": true})");
         prefs.close();
     }
-    if (mode == QLatin1String("shell10k")) {
+    // "shell1000": the shell over that many cached tasks.
+    if (const int tasks = mode.mid(5).toInt(); mode.startsWith(QLatin1String("shell")) && tasks > 0) {
         LocalDatabase db(p.data() + QStringLiteral("/QuillMoss/databases/quillmoss.db"));
         QList<QJsonObject> rows;
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < tasks; ++i)
             rows.append(QJsonObject{{"id", QStringLiteral("t%1").arg(i)},
                                     {"user_id", "u1"},
                                     {"title", QStringLiteral("任务 %1").arg(i)},
@@ -117,9 +118,10 @@ void BM_RestoredShell(benchmark::State &state)
 {
     runProbe(state, QStringLiteral("shell"));
 }
-void BM_RestoredShell10kRows(benchmark::State &state)
+// `state.range(0)` cached tasks.
+void BM_RestoredShellCachedTasks(benchmark::State &state)
 {
-    runProbe(state, QStringLiteral("shell10k"));
+    runProbe(state, QStringLiteral("shell%1").arg(state.range(0)));
 }
 
 // Each figure beside the bare window's, medians of the same run.
@@ -130,7 +132,9 @@ void printRatios()
         return;
     std::printf("\nbare window, start to first frame: %.1f ms median\n", bare);
     for (const auto &[mode, what] : {std::pair{"login", "sign-in page"}, std::pair{"shell", "restored shell"},
-                                     std::pair{"shell10k", "restored shell, 10000 cached tasks"}}) {
+                                     std::pair{"shell1000", "restored shell, 1000 cached tasks"},
+                                     std::pair{"shell10000", "restored shell, 10000 cached tasks"},
+                                     std::pair{"shell100000", "restored shell, 100000 cached tasks"}}) {
         const double ms = medianOf(startTimes()[QString::fromLatin1(mode)]);
         if (ms > 0)
             std::printf("%s: %.1f ms median; %.2fx the bare window (target <= 3x)\n", what, ms, ms / bare);
@@ -142,7 +146,13 @@ void printRatios()
 BENCHMARK(BM_BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SignInPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_RestoredShell)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_RestoredShell10kRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RestoredShellCachedTasks)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 int main(int argc, char **argv)
 {

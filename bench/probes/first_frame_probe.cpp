@@ -1,8 +1,8 @@
 // Starts like the app (or as a bare Qt window) and exits at the first painted
 // frame of what the mode shows: any window (bare), the sign-in page (login),
-// the shell itself (shell, shell10k), not the spinner the window shows while
-// the signed-in state is being restored.
-//   first_frame_probe bare|login|shell|shell10k
+// the shell itself (shell, or shell<N> over N cached tasks), not the spinner
+// the window shows while the signed-in state is being restored.
+//   first_frame_probe bare|login|shell|shell<N>
 // The per-user folders come from the environment (XDG_*), set by the benchmark.
 #include "app/app_theme.h"
 #include "app/start_up.h"
