@@ -1,7 +1,9 @@
 // Cache write and read costs: a pulled page (new people and rewritten ones),
 // a large offline read, and LocalDatabase against a bare prepared statement
-// that does only what SQLite needs: values already UTF-8, bound in place, the
-// same columns and the same upsert. LocalDatabase writes from the reply's text
+// that does only what SQLite needs: values already UTF-8 and laid out in
+// order, bound in place, the same columns and the cache's page size. The floor
+// is a plain INSERT of the same rows; the cache's own upsert through the bare
+// statement is printed beside it. LocalDatabase writes from the reply's text
 // as the people, task and money list services hand it over, and from parsed
 // records for reference.
 #include "cache_cells.h"
@@ -31,7 +33,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace {
@@ -198,69 +199,116 @@ const QByteArray &transactionBatchText()
 
 // --- The bare statement -------------------------------------------------------
 
-using Cell = std::variant<std::monostate, qint64, std::string, double>;
-using EncodedRow = std::vector<Cell>;
+// The rows as SQLite takes them, one cell per column, row after row in one
+// array, their texts' bytes one after the other in one buffer: what
+// LocalDatabase works out per row, done once outside the timing, and read
+// in order as a reply's text is.
+struct EncodedRows {
+    enum class Kind : quint8 { Null, Integer, Real, Text };
+    struct Cell {
+        Kind kind = Kind::Null;
+        qint64 integer = 0;
+        double real = 0;
+        size_t offset = 0;
+        size_t size = 0;
+    };
+    size_t columns = 0;
+    std::vector<Cell> cells;
+    std::string text;
 
-// The rows as SQLite takes them, one cell per column: what LocalDatabase
-// works out per row, done once outside the timing.
-std::vector<EncodedRow> encode(const QList<QJsonObject> &rows, const CacheSchema::Table &table)
+    size_t rows() const { return columns ? cells.size() / columns : 0; }
+    void add(Kind kind, qint64 integer = 0, double real = 0) { cells.push_back({kind, integer, real, 0, 0}); }
+    void addText(const QByteArray &bytes)
+    {
+        cells.push_back({Kind::Text, 0, 0, text.size(), size_t(bytes.size())});
+        text.append(bytes.constData(), size_t(bytes.size()));
+    }
+};
+
+EncodedRows encode(const QList<QJsonObject> &rows, const CacheSchema::Table &table)
 {
-    std::vector<EncodedRow> out;
-    out.reserve(rows.size());
+    using Kind = EncodedRows::Kind;
+    EncodedRows out;
+    out.columns = table.columns.size();
+    out.cells.reserve(size_t(rows.size()) * out.columns);
     for (const QJsonObject &row : rows) {
-        EncodedRow cells;
         for (const CacheSchema::Column &column : table.columns) {
             const QJsonValue value = row.value(QLatin1StringView(column.name));
             if (value.isBool())
-                cells.emplace_back(qint64(value.toBool()));
+                out.add(Kind::Integer, qint64(value.toBool()));
             else if (value.isDouble() && double(value.toInteger()) == value.toDouble())
-                cells.emplace_back(value.toInteger());
+                out.add(Kind::Integer, value.toInteger());
             else if (value.isDouble())
-                cells.emplace_back(value.toDouble());
+                out.add(Kind::Real, 0, value.toDouble());
             else if (value.isString())
-                cells.emplace_back(value.toString().toStdString());
+                out.addText(value.toString().toUtf8());
             else if (value.isArray())
-                cells.emplace_back(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact).toStdString());
+                out.addText(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
             else if (value.isObject())
-                cells.emplace_back(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).toStdString());
+                out.addText(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
             else if (QLatin1StringView(column.name) == QLatin1StringView("locally_updated"))
-                cells.emplace_back(qint64(0));
+                out.add(Kind::Integer, 0);
             else
-                cells.emplace_back();
+                out.add(Kind::Null);
         }
-        out.push_back(std::move(cells));
     }
     return out;
 }
 
-// The journal settings LocalDatabase opens with, so both pay the same commit.
+// The page size and journal settings LocalDatabase opens with, so both pay
+// the same commit over the same pages.
 void openBare(sqlite3 **db, const QString &path, const CacheSchema::Table &table)
 {
     sqlite3_open(path.toUtf8().constData(), db);
+    const std::string pageSize = "PRAGMA page_size = " + std::to_string(LocalDatabase::pageBytes);
+    sqlite3_exec(*db, pageSize.c_str(), nullptr, nullptr, nullptr);
     sqlite3_exec(*db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     sqlite3_exec(*db, table.createStatement().toUtf8().constData(), nullptr, nullptr, nullptr);
 }
 
-void writeBare(benchmark::State &state, sqlite3 *db, sqlite3_stmt *statement, const std::vector<EncodedRow> &rows)
+void writeBare(benchmark::State &state, sqlite3 *db, sqlite3_stmt *statement, const EncodedRows &rows)
 {
+    using Kind = EncodedRows::Kind;
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (const EncodedRow &row : rows) {
-        for (size_t c = 0; c < row.size(); ++c) {
+    const EncodedRows::Cell *cell = rows.cells.data();
+    for (size_t r = 0; r < rows.rows(); ++r) {
+        for (size_t c = 0; c < rows.columns; ++c, ++cell) {
             const int index = int(c + 1);
-            if (const auto *text = std::get_if<std::string>(&row[c]))
-                sqlite3_bind_text(statement, index, text->data(), int(text->size()), SQLITE_STATIC);
-            else if (const auto *number = std::get_if<qint64>(&row[c]))
-                sqlite3_bind_int64(statement, index, *number);
-            else if (const auto *real = std::get_if<double>(&row[c]))
-                sqlite3_bind_double(statement, index, *real);
-            else
+            switch (cell->kind) {
+            case Kind::Text:
+                sqlite3_bind_text(statement, index, rows.text.data() + cell->offset, int(cell->size), SQLITE_STATIC);
+                break;
+            case Kind::Integer:
+                sqlite3_bind_int64(statement, index, cell->integer);
+                break;
+            case Kind::Real:
+                sqlite3_bind_double(statement, index, cell->real);
+                break;
+            case Kind::Null:
                 sqlite3_bind_null(statement, index);
+                break;
+            }
         }
         if (sqlite3_step(statement) != SQLITE_DONE)
             state.SkipWithError(sqlite3_errmsg(db));
         sqlite3_reset(statement);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// The statements a bare write runs: a plain INSERT of every column, the
+// floor, or the upsert LocalDatabase runs.
+enum BareStatement { PlainInsert = 0, Upsert = 1 };
+
+std::string bareStatement(const CacheSchema::Table &table, BareStatement which)
+{
+    if (which == Upsert)
+        return table.upsertStatement().toStdString();
+    const QStringList names = table.columnNames();
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(table.tableName(), names.join(QStringLiteral(", ")),
+             QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")))
+        .toStdString();
 }
 
 // --- Benchmarks -------------------------------------------------------------------
@@ -413,10 +461,11 @@ void timeFreshCacheWrites(benchmark::State &state, Write write)
 }
 
 // Each iteration writes the pre-encoded rows into a fresh table through one
-// statement in one transaction: the upsert LocalDatabase runs.
-void timeBareWrites(benchmark::State &state, const CacheSchema::Table &table, const std::vector<EncodedRow> &rows)
+// statement in one transaction.
+void timeBareWrites(benchmark::State &state, const CacheSchema::Table &table, const EncodedRows &rows,
+                    BareStatement which)
 {
-    const std::string sql = table.upsertStatement().toStdString();
+    const std::string sql = bareStatement(table, which);
     for (auto _ : state) {
         state.PauseTiming();
         auto dir = std::make_unique<QTemporaryDir>();
@@ -434,7 +483,8 @@ void timeBareWrites(benchmark::State &state, const CacheSchema::Table &table, co
         dir.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * qint64(rows.size()));
+    state.SetItemsProcessed(state.iterations() * qint64(rows.rows()));
+    state.SetLabel(which == Upsert ? "upsert" : "plain INSERT");
 }
 
 // 100,000 people into an empty table. `state.range(0)`: 1 for rows with lists,
@@ -462,13 +512,18 @@ BENCHMARK(BM_Write100k_LocalDatabase)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-// The floor: the same rows, pre-encoded, through one statement in one transaction.
+// The floor: the same rows, pre-encoded, through one plain INSERT in one
+// transaction; and through the cache's upsert. `state.range(0)`: 1 for rows
+// with lists, 0 for flat rows; `state.range(1)`: the statement.
 void BM_Write100k_BareStatement(benchmark::State &state)
 {
     const CacheSchema::Table &table = *CacheSchema::findTable(u"persons");
-    timeBareWrites(state, table, encode(bigBatch(state.range(0) == 1), table));
+    timeBareWrites(state, table, encode(bigBatch(state.range(0) == 1), table), BareStatement(state.range(1)));
 }
-BENCHMARK(BM_Write100k_BareStatement)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Write100k_BareStatement)
+    ->ArgsProduct({{1, 0}, {PlainInsert, Upsert}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // --- Tasks ------------------------------------------------------------------------
 
@@ -569,12 +624,13 @@ void BM_WriteTasks100k_LocalDatabase(benchmark::State &state)
 }
 BENCHMARK(BM_WriteTasks100k_LocalDatabase)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// `state.range(0)`: the statement.
 void BM_WriteTasks100k_BareStatement(benchmark::State &state)
 {
     const CacheSchema::Table &table = *CacheSchema::findTable(u"tasks");
-    timeBareWrites(state, table, encode(normalisedTasks(kBigBatch), table));
+    timeBareWrites(state, table, encode(normalisedTasks(kBigBatch), table), BareStatement(state.range(0)));
 }
-BENCHMARK(BM_WriteTasks100k_BareStatement)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WriteTasks100k_BareStatement)->Arg(PlainInsert)->Arg(Upsert)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The task service's share of a list of 200 tasks the cache already holds (a
 // refresh): the reply parsed and normalised into the list shown, and the cache
@@ -626,12 +682,17 @@ void BM_WriteTransactions100k_LocalDatabase(benchmark::State &state)
 }
 BENCHMARK(BM_WriteTransactions100k_LocalDatabase)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// `state.range(0)`: the statement.
 void BM_WriteTransactions100k_BareStatement(benchmark::State &state)
 {
     const CacheSchema::Table &table = *CacheSchema::findTable(u"transactions");
-    timeBareWrites(state, table, encode(transactionBatch(), table));
+    timeBareWrites(state, table, encode(transactionBatch(), table), BareStatement(state.range(0)));
 }
-BENCHMARK(BM_WriteTransactions100k_BareStatement)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WriteTransactions100k_BareStatement)
+    ->Arg(PlainInsert)
+    ->Arg(Upsert)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // The money list's whole share of a read of 1,000 transactions it mostly
 // holds already: the reply parsed, each row normalised into the list shown,
@@ -840,30 +901,27 @@ int main(int argc, char **argv)
         const auto mean = reporter.time(name + "_mean");
         return mean.first > 0 ? mean : reporter.time(name);
     };
-    for (const auto &[arg, what] : {std::pair{"1", "rows with lists"}, std::pair{"0", "flat rows"}}) {
-        const auto bare = time(std::string("BM_Write100k_BareStatement/") + arg + "/iterations:5");
+    // Each write beside its floor, the plain INSERT of the same rows, and the
+    // cache's upsert through the bare statement.
+    const auto printWrites = [&](const std::string &what, const std::string &ours, const std::string &bare) {
+        const auto floor = time(bare + "0/iterations:5");
+        const auto upsert = time(bare + "1/iterations:5");
+        if (floor.first <= 0)
+            return;
+        std::printf("100000 %s: plain INSERT (the floor) %.1f ms wall, %.1f ms processor; bare upsert %.1f ms, "
+                    "%.2fx wall\n",
+                    what.c_str(), floor.first, floor.second, upsert.first, upsert.first / floor.first);
         for (const auto &[from, how] : {std::pair{"1", "from text"}, std::pair{"0", "from records"}}) {
-            const auto ours = time(std::string("BM_Write100k_LocalDatabase/") + arg + "/" + from + "/iterations:5");
-            if (ours.first > 0 && bare.first > 0)
-                std::printf("LocalDatabase (%s) / bare statement, 100000 %s: %.2fx wall, %.2fx processor "
-                            "(target <= 1.2x)\n",
-                            how, what, ours.first / bare.first, ours.second / bare.second);
+            const auto write = time(ours + from + "/iterations:5");
+            if (write.first > 0)
+                std::printf("  LocalDatabase (%s): %.1f ms wall; %.2fx wall, %.2fx processor of the floor\n", how,
+                            write.first, write.first / floor.first, write.second / floor.second);
         }
-    }
-    const auto bareTasks = time("BM_WriteTasks100k_BareStatement/iterations:5");
-    for (const auto &[from, how] : {std::pair{"1", "from text"}, std::pair{"0", "from records"}}) {
-        const auto ours = time(std::string("BM_WriteTasks100k_LocalDatabase/") + from + "/iterations:5");
-        if (ours.first > 0 && bareTasks.first > 0)
-            std::printf("LocalDatabase (%s) / bare statement, 100000 tasks: %.2fx wall, %.2fx processor\n", how,
-                        ours.first / bareTasks.first, ours.second / bareTasks.second);
-    }
-    const auto bareTransactions = time("BM_WriteTransactions100k_BareStatement/iterations:5");
-    for (const auto &[from, how] : {std::pair{"1", "from text"}, std::pair{"0", "from records"}}) {
-        const auto ours = time(std::string("BM_WriteTransactions100k_LocalDatabase/") + from + "/iterations:5");
-        if (ours.first > 0 && bareTransactions.first > 0)
-            std::printf("LocalDatabase (%s) / bare statement, 100000 transactions: %.2fx wall, %.2fx processor\n", how,
-                        ours.first / bareTransactions.first, ours.second / bareTransactions.second);
-    }
+    };
+    printWrites("people with lists", "BM_Write100k_LocalDatabase/1/", "BM_Write100k_BareStatement/1/");
+    printWrites("flat people", "BM_Write100k_LocalDatabase/0/", "BM_Write100k_BareStatement/0/");
+    printWrites("tasks", "BM_WriteTasks100k_LocalDatabase/", "BM_WriteTasks100k_BareStatement/");
+    printWrites("transactions", "BM_WriteTransactions100k_LocalDatabase/", "BM_WriteTransactions100k_BareStatement/");
     for (const auto &[name, what] :
          {std::pair{"BM_DecodeAndCachePage/1", "500 new people decoded and cached"},
           std::pair{"BM_DecodeAndCachePage/2", "500 new people with random ids"},

@@ -1,7 +1,8 @@
 // The relationship graph's force layout (80 rounds, all pairs) for 100, 1,000
 // and 3,000 people with about twice as many relations, the layout's own choice
 // of threads against one thread in the same run, and one painted frame of
-// 1,000 people: into an image, and in a shown window until it is flushed.
+// 1,000 people: into an image, and in a shown window until it is flushed,
+// beside a bare window painted in the same run.
 // Pinned to two cores: taskset -c 0,1 graph_layout_bench
 #include "shell_window.h"
 
@@ -66,6 +67,15 @@ QJsonObject network(int n)
     return QJsonObject{{"nodes", nodes}, {"edges", edges}};
 }
 
+// Every run carries the same counters, as the CSV and JSON reports need:
+// the ones a run does not measure stay 0.
+benchmark::UserCounters &countersOf(benchmark::State &state)
+{
+    for (const char *name : {"edges", "one_thread_ms", "ratio", "p95_ms", "bare_ms"})
+        state.counters[name] = 0;
+    return state.counters;
+}
+
 PersonGraph graphOf(int n)
 {
     PersonGraphInput input;
@@ -87,7 +97,7 @@ void BM_Layout(benchmark::State &state)
         PersonGraphs::layOut(g, 1280, 0.65 * 800, random);
         benchmark::DoNotOptimize(g.positions.data());
     }
-    state.counters["edges"] = double(base.edges.size());
+    countersOf(state)["edges"] = double(base.edges.size());
 }
 BENCHMARK(BM_Layout)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
@@ -139,8 +149,9 @@ void BM_RelaxThreadsAgainstOne(benchmark::State &state)
         state.SetIterationTime(ms / 1e3);
     }
     const double ratio = median(chosen) / std::max(1e-9, median(one));
-    state.counters["one_thread_ms"] = median(one);
-    state.counters["ratio"] = ratio;
+    benchmark::UserCounters &counters = countersOf(state);
+    counters["one_thread_ms"] = median(one);
+    counters["ratio"] = ratio;
     char line[300];
     std::snprintf(line, sizeof line,
                   "graph layout, %d nodes: %.1f ms with up to %d threads, %.1f ms on one thread; ratio %.2fx "
@@ -163,6 +174,7 @@ void BM_Relax(benchmark::State &state)
     const int workers = int(state.range(1));
     for (auto _ : state)
         benchmark::DoNotOptimize(GraphLayout::relax(start, g.edgeSlots, 1280, 0.65 * 800, workers).data());
+    countersOf(state);
 }
 BENCHMARK(BM_Relax)
     ->ArgsProduct({{1000}, {1, 2, 4, 8}})
@@ -187,33 +199,58 @@ void BM_PaintFrame(benchmark::State &state)
         view.render(&image);
         benchmark::ClobberMemory();
     }
+    countersOf(state);
 }
 BENCHMARK(BM_PaintFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The graph screen's stage: a 1280x800 window, a bar at the top and `body`
+// filling the rest, shown.
+struct FrameWindow {
+    QWidget window;
+
+    explicit FrameWindow(QWidget *body)
+    {
+        window.resize(1280, 800);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *bar = new QWidget(&window);
+        bar->setFixedHeight(130);
+        column->addWidget(bar);
+        body->setParent(&window);
+        column->addWidget(body, 1);
+    }
+};
+
+double p95Of(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, v.size() * 95 / 100)];
+}
+
 // One frame of the growing graph (labels shown, every position moved) in a
-// shown 1280x800 window with the app's theme, until it is flushed to the
-// window; the view stands below a bar as in the graph screen.
+// shown window with the app's theme, until it is flushed to the window; the
+// view stands below a bar as in the graph screen. The floor, turn about with
+// it: a bare widget of the same size in a window of the same build, repainted
+// and flushed.
 void BM_PaintFrameInWindow(benchmark::State &state)
 {
     PersonGraph g = graphOf(int(state.range(0)));
     SeededRandom random(42);
     const QSizeF area(1280, 800 * 0.65);
     PersonGraphs::layOut(g, area.width(), area.height(), random);
-    QWidget window;
-    window.resize(1280, 800);
-    auto *column = new QVBoxLayout(&window);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QWidget(&window);
-    bar->setFixedHeight(130);
-    column->addWidget(bar);
-    auto *view = new RelationGraphView(&window);
-    column->addWidget(view, 1);
+    auto *view = new RelationGraphView;
+    FrameWindow graphWindow(view);
     view->setCanvasSize(area);
     view->setGraph(&g);
     view->setProgress(1.0);
-    window.show();
+    auto *plain = new QWidget;
+    FrameWindow bareWindow(plain);
+    graphWindow.window.show();
     bench::untilPainted(view);
+    bareWindow.window.show();
+    bench::untilPainted(plain);
     std::vector<double> frames;
+    std::vector<double> bare;
     int step = 0;
     for (auto _ : state) {
         const double ms = wallMs([&] {
@@ -222,14 +259,22 @@ void BM_PaintFrameInWindow(benchmark::State &state)
         });
         frames.push_back(ms);
         state.SetIterationTime(ms / 1e3);
+        bare.push_back(wallMs([&] {
+            plain->update();
+            bench::untilPainted(plain);
+        }));
     }
-    std::sort(frames.begin(), frames.end());
-    const double p95 = frames.empty() ? 0 : frames[std::min(frames.size() - 1, frames.size() * 95 / 100)];
-    state.counters["p95_ms"] = p95;
-    char line[300];
+    const double p95 = p95Of(frames);
+    const double bareMedian = std::max(1e-9, median(bare));
+    benchmark::UserCounters &counters = countersOf(state);
+    counters["p95_ms"] = p95;
+    counters["bare_ms"] = median(bare);
+    counters["ratio"] = median(frames) / bareMedian;
+    char line[400];
     std::snprintf(line, sizeof line,
-                  "graph painted frame in the window, %d nodes: %.1f ms median, %.1f ms p95 (target <= 16 ms)",
-                  int(state.range(0)), median(frames), p95);
+                  "graph painted frame in the window, %d nodes: %.1f ms median, %.1f ms p95 (target <= 16 ms)\n"
+                  "  bare window painted: %.2f ms median, %.2f ms p95; ratio %.1fx median",
+                  int(state.range(0)), median(frames), p95, median(bare), p95Of(bare), median(frames) / bareMedian);
     bench::summary()["2 frame"] = line;
     view->setGraph(nullptr);
 }

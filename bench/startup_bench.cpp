@@ -1,5 +1,8 @@
-// Process start to first painted frame: the sign-in page and the restored shell
-// (10,000 cached rows) against a bare Qt window started the same way.
+// Process start to first painted frame: the sign-in page, the restored shell
+// with an empty cache and with 1,000, 10,000 and 100,000 cached tasks (the
+// guide done, so the shell is what shows), each beside a bare Qt window
+// started the same way in the same run. The shell's frame is its own, not the
+// spinner the window shows while the signed-in state is being restored.
 #include "services/local_database.h"
 
 #include <benchmark/benchmark.h>
@@ -12,7 +15,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -38,14 +46,17 @@ Profile &profile(const QString &mode)
     settings.open(QIODevice::WriteOnly);
     settings.write(R"({"server_base_url": "http://127.0.0.1:9"})");
     settings.close();
-    if (mode == QLatin1String("shell")) {
+    if (mode.startsWith(QLatin1String("shell"))) {
         QFile prefs(p.data() + QStringLiteral("/QuillMoss/preferences.json"));
         prefs.open(QIODevice::WriteOnly);
-        prefs.write(R"({"auth_user": "{\"id\":\"u1\",\"username\":\"bench\"}"})");
+        prefs.write(R"({"auth_user": "{\"id\":\"u1\",\"username\":\"bench\"}", "onboarding_done_u1": true})");
         prefs.close();
+    }
+    // "shell1000": the shell over that many cached tasks.
+    if (const int tasks = mode.mid(5).toInt(); mode.startsWith(QLatin1String("shell")) && tasks > 0) {
         LocalDatabase db(p.data() + QStringLiteral("/QuillMoss/databases/quillmoss.db"));
         QList<QJsonObject> rows;
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < tasks; ++i)
             rows.append(QJsonObject{{"id", QStringLiteral("t%1").arg(i)},
                                     {"user_id", "u1"},
                                     {"title", QStringLiteral("任务 %1").arg(i)},
@@ -57,11 +68,27 @@ Profile &profile(const QString &mode)
     return p;
 }
 
+// Each mode's start times, for the lines printed after the run.
+std::map<QString, std::vector<double>> &startTimes()
+{
+    static std::map<QString, std::vector<double>> times;
+    return times;
+}
+
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 void runProbe(benchmark::State &state, const QString &mode)
 {
     Profile &p = profile(mode);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Offscreen unless told otherwise: under xvfb-run with QT_QPA_PLATFORM=xcb
+    // the frames go to the X server.
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), p.data());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), p.config());
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
@@ -73,6 +100,7 @@ void runProbe(benchmark::State &state, const QString &mode)
         probe.start(QStringLiteral(FIRST_FRAME_PROBE), {mode});
         probe.waitForFinished(30000);
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        startTimes()[mode].push_back(timer.nsecsElapsed() / 1e6);
         if (probe.exitCode() != 0)
             state.SkipWithError("probe failed");
     }
@@ -86,22 +114,52 @@ void BM_SignInPage(benchmark::State &state)
 {
     runProbe(state, QStringLiteral("login"));
 }
-void BM_RestoredShell10kRows(benchmark::State &state)
+void BM_RestoredShell(benchmark::State &state)
 {
     runProbe(state, QStringLiteral("shell"));
+}
+// `state.range(0)` cached tasks.
+void BM_RestoredShellCachedTasks(benchmark::State &state)
+{
+    runProbe(state, QStringLiteral("shell%1").arg(state.range(0)));
+}
+
+// Each figure beside the bare window's, medians of the same run.
+void printRatios()
+{
+    const double bare = medianOf(startTimes()[QStringLiteral("bare")]);
+    if (bare <= 0)
+        return;
+    std::printf("\nbare window, start to first frame: %.1f ms median\n", bare);
+    for (const auto &[mode, what] : {std::pair{"login", "sign-in page"}, std::pair{"shell", "restored shell"},
+                                     std::pair{"shell1000", "restored shell, 1000 cached tasks"},
+                                     std::pair{"shell10000", "restored shell, 10000 cached tasks"},
+                                     std::pair{"shell100000", "restored shell, 100000 cached tasks"}}) {
+        const double ms = medianOf(startTimes()[QString::fromLatin1(mode)]);
+        if (ms > 0)
+            std::printf("%s: %.1f ms median; %.2fx the bare window (target <= 3x)\n", what, ms, ms / bare);
+    }
 }
 
 }  // namespace
 
 BENCHMARK(BM_BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SignInPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_RestoredShell10kRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RestoredShell)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RestoredShellCachedTasks)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    printRatios();
     benchmark::Shutdown();
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
 namespace {
 
@@ -87,6 +88,39 @@ void stampText(QPainter &p, const QPointF &topLeft, const QStaticText &text, con
     p.setFont(font);
     p.drawText(QRectF(topLeft, text.size()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text.text());
 }
+
+// Switches the painter between the graph's transform and device pixels (at a
+// stamp's opacity) only when the next drawing needs the other, not around
+// every stamp: the state each drawing meets is the same, and the painter's
+// state changes are what a frame of many stamps spent its time on.
+class StampMode {
+public:
+    StampMode(QPainter &p, qreal opacity) : _p(p), _world(p.worldTransform()), _opacity(opacity) {}
+    ~StampMode() { graph(); }
+    const QTransform &world() const { return _world; }
+    void device()
+    {
+        if (_device)
+            return;
+        _device = true;
+        _p.resetTransform();
+        _p.setOpacity(_opacity);
+    }
+    void graph()
+    {
+        if (!_device)
+            return;
+        _device = false;
+        _p.setOpacity(1.0);
+        _p.setWorldTransform(_world);
+    }
+
+private:
+    QPainter &_p;
+    const QTransform _world;
+    const qreal _opacity;
+    bool _device = false;
+};
 
 }  // namespace
 
@@ -304,7 +338,8 @@ void RelationGraphView::clearStamps()
 void RelationGraphView::paintEdgeLabels(QPainter &p, const QRectF &exposed)
 {
     const qreal alpha = (_progress - 0.5) * 2;
-    const QTransform world = p.worldTransform();
+    StampMode mode(p, alpha);
+    const QTransform &world = mode.world();
     for (qsizetype g = 0; g < _colors.size(); ++g) {
         p.setPen(withAlpha(_colors[g], alpha));
         for (int e : _edgesByColor[g]) {
@@ -325,25 +360,29 @@ void RelationGraphView::paintEdgeLabels(QPainter &p, const QRectF &exposed)
                     });
             }
             if (_edgeStamps[e] >= 0) {
-                p.resetTransform();
-                p.setOpacity(alpha);
+                mode.device();
                 p.drawPixmap(world.map(topLeft), _stampPixmaps[_edgeStamps[e]]);
-                p.setOpacity(1.0);
-                p.setWorldTransform(world);
             } else {
+                mode.graph();
                 p.drawStaticText(topLeft, text);
             }
         }
     }
 }
 
+// Antialiased fills of shapes that share no pixel do not change each other's
+// pixels, so heads that cannot touch may be filled as separate paths. One
+// path over the whole view is rasterised a band at a time and costs the view's
+// height; small paths cost their own few rows.
 void RelationGraphView::paintArrowheads(QPainter &p, const QRectF &exposed)
 {
     p.setPen(Qt::NoPen);
     const QRectF reach = exposed.adjusted(-kSt.arrow, -kSt.arrow, kSt.arrow, kSt.arrow);
+    // Two device pixels around each head, in graph units.
+    const qreal margin = 2 / std::max(1e-9, _scale * devicePixelRatioF());
     for (qsizetype g = 0; g < _colors.size(); ++g) {
-        QPainterPath heads;
-        heads.setFillRule(Qt::WindingFill);
+        _heads.clear();
+        _headBoxes.clear();
         for (int e : _edgesByColor[g]) {
             if (!_graph->edges[e].directed)
                 continue;
@@ -359,20 +398,83 @@ void RelationGraphView::paintArrowheads(QPainter &p, const QRectF &exposed)
             if (!reach.contains(tip))
                 continue;
             constexpr qreal wing = std::numbers::pi / 6;
-            heads.moveTo(tip - kSt.arrow * QPointF(std::cos(theta - wing), std::sin(theta - wing)));
-            heads.lineTo(tip);
-            heads.lineTo(tip - kSt.arrow * QPointF(std::cos(theta + wing), std::sin(theta + wing)));
-            heads.closeSubpath();
+            const Head head{tip - kSt.arrow * QPointF(std::cos(theta - wing), std::sin(theta - wing)), tip,
+                            tip - kSt.arrow * QPointF(std::cos(theta + wing), std::sin(theta + wing))};
+            _heads.append(head);
+            const QRectF box =
+                QRectF(head.left, head.tip).normalized().united(QRectF(head.tip, head.right).normalized());
+            _headBoxes.append(box.adjusted(-margin, -margin, margin, margin));
         }
-        if (!heads.isEmpty())
-            p.fillPath(heads, withAlpha(_colors[g], kSt.arrowOpacity));
+        if (_heads.isEmpty())
+            continue;
+        const QColor fill = withAlpha(_colors[g], kSt.arrowOpacity);
+        const QVector<int> &group = touchingGroups(_headBoxes);
+        for (qsizetype first = 0; first < _heads.size(); ++first) {
+            if (group[first] != first)
+                continue;
+            QPainterPath heads;
+            heads.setFillRule(Qt::WindingFill);
+            for (qsizetype i = first; i < _heads.size(); ++i) {
+                if (group[i] != first)
+                    continue;
+                heads.moveTo(_heads[i].left);
+                heads.lineTo(_heads[i].tip);
+                heads.lineTo(_heads[i].right);
+                heads.closeSubpath();
+            }
+            p.fillPath(heads, fill);
+        }
     }
+}
+
+// For each box the first box of its group: boxes that overlap, directly or
+// through others, are one group. Boxes are looked up in a grid of cells as
+// large as the largest box, so each meets only its neighbours.
+const QVector<int> &RelationGraphView::touchingGroups(const QVector<QRectF> &boxes)
+{
+    const qsizetype n = boxes.size();
+    _headGroups.resize(n);
+    std::iota(_headGroups.begin(), _headGroups.end(), 0);
+    const auto root = [&](int i) {
+        while (_headGroups[i] != i)
+            i = _headGroups[i] = _headGroups[_headGroups[i]];
+        return i;
+    };
+    qreal cell = 1;
+    for (const QRectF &box : boxes)
+        cell = std::max({cell, box.width(), box.height()});
+    QHash<QPoint, QVector<int>> grid;
+    const auto cellOf = [&](const QPointF &point) {
+        return QPoint(int(std::floor(point.x() / cell)), int(std::floor(point.y() / cell)));
+    };
+    for (int i = 0; i < int(n); ++i) {
+        const QPoint c = cellOf(boxes[i].topLeft());
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const auto it = grid.constFind(c + QPoint(dx, dy));
+                if (it == grid.cend())
+                    continue;
+                for (int j : *it) {
+                    if (boxes[i].intersects(boxes[j])) {
+                        const int a = root(i);
+                        const int b = root(j);
+                        _headGroups[std::max(a, b)] = std::min(a, b);
+                    }
+                }
+            }
+        }
+        grid[c].append(i);
+    }
+    for (int i = 0; i < int(n); ++i)
+        _headGroups[i] = root(i);
+    return _headGroups;
 }
 
 // Nodes: a prepared disc, then the text.
 void RelationGraphView::paintNodes(QPainter &p, const QRectF &exposed)
 {
-    const QTransform world = p.worldTransform();
+    StampMode mode(p, 1.0);
+    const QTransform &world = mode.world();
     const QColor white = theme::palette::onPrimary.color();
     const QColor nameWhite = withAlpha(white, kSt.nameOpacity);
     for (qsizetype i = 0; i < _graph->nodes.size(); ++i) {
@@ -402,15 +504,16 @@ void RelationGraphView::paintNodes(QPainter &p, const QRectF &exposed)
                 });
         }
         if (_nodeStamps[i] >= 0) {
-            p.resetTransform();
+            mode.device();
             p.drawPixmap(world.map(box.topLeft()), _stampPixmaps[_nodeStamps[i]]);
-            p.setWorldTransform(world);
         } else {
+            mode.graph();
             p.drawPixmap(box.topLeft(), plain);
             p.setPen(white);
             p.drawStaticText(box.topLeft() + mainAt, text.main);
         }
         if (kind != OtherDisc) {
+            mode.graph();
             p.setPen(nameWhite);
             p.drawStaticText(nameBox.topLeft(), text.name);
         }

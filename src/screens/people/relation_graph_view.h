@@ -75,6 +75,7 @@ private:
     void paintLines(QPainter &p, const QRect &dirty, const QRectF &exposed);
     void paintEdgeLabels(QPainter &p, const QRectF &exposed);
     void paintArrowheads(QPainter &p, const QRectF &exposed);
+    const QVector<int> &touchingGroups(const QVector<QRectF> &boxes);
     void paintNodes(QPainter &p, const QRectF &exposed);
 
     QPointF canvasCentre() const;
@@ -91,6 +92,13 @@ private:
 
     QVector<NodeText> _nodeTexts;
     QVector<QStaticText> _edgeTexts;
+    // One colour's arrowheads of this frame, their boxes and their groups.
+    struct Head {
+        QPointF left, tip, right;
+    };
+    QVector<Head> _heads;
+    QVector<QRectF> _headBoxes;
+    QVector<int> _headGroups;
     // Edges are painted a colour at a time: one stroke per colour instead of
     // one per line, and one pen change per colour for the labels.
     QVector<QColor> _colors;

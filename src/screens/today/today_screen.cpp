@@ -30,15 +30,22 @@
 #include "widgets/ui_context.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <functional>
+#include <utility>
 
 using namespace theme;
 
@@ -56,6 +63,59 @@ QJsonArray recordsOf(const QJsonValue &entry)
     }
     return {};
 }
+
+// Runs a function once, after the first frame that paints a screen (or a
+// widget in it); at once when no such frame is coming, because the screen is
+// not on screen when the events queued with it have run. A frame that is due
+// is painted when the loop gets to it, and a reply that comes first (a failed
+// request answered from the cache) would otherwise hold it back.
+class AfterFirstFrame : public QObject {
+public:
+    static void start(QWidget *screen, std::function<void()> run) { new AfterFirstFrame(screen, std::move(run)); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && !_painted) {
+            const auto *widget = static_cast<QWidget *>(watched);
+            if (widget == _screen || _screen->isAncestorOf(widget)) {
+                _painted = true;
+                qApp->removeEventFilter(this);
+                // Queued behind the turn that paints and flushes the frame.
+                if (_waiting)
+                    QTimer::singleShot(0, this, [this] { finish(); });
+            }
+        }
+        return false;
+    }
+
+private:
+    AfterFirstFrame(QWidget *screen, std::function<void()> run) : QObject(screen), _screen(screen), _run(std::move(run))
+    {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            const QWindow *window = _screen->window()->windowHandle();
+            if (_painted || !_screen->isVisible() || !window || !window->isExposed())
+                finish();
+            else
+                _waiting = true;
+        });
+    }
+    ~AfterFirstFrame() override { qApp->removeEventFilter(this); }
+
+    void finish()
+    {
+        const std::function<void()> run = std::move(_run);
+        deleteLater();
+        if (run)
+            run();
+    }
+
+    QWidget *const _screen;
+    std::function<void()> _run;
+    bool _painted = false;
+    bool _waiting = false;
+};
 
 }  // namespace
 
@@ -111,7 +171,7 @@ TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), 
     _buildCompactGrid();
 
     // After the first frame: the store loads and the quadrant view.
-    QTimer::singleShot(0, this, [guard = QPointer<TodayScreen>(this)] {
+    AfterFirstFrame::start(this, [guard = QPointer<TodayScreen>(this)] {
         if (!guard)
             return;
         guard->loadData();
@@ -302,7 +362,7 @@ void TodayScreen::_buildHeader()
     _yearLabel->setText(QStringLiteral("%1 · %2").arg(today.year()).arg(words.isEmpty() ? QString() : words.last()));
 }
 
-std::optional<QDate> TodayScreen::dayOf(RecordDay &seen, const QJsonObject &record,
+std::optional<QDate> TodayScreen::dayOf(RecordDay &seen, DayByText &days, const QJsonObject &record,
                                         std::initializer_list<const char *> keys)
 {
     if (seen.record == record)
@@ -310,9 +370,19 @@ std::optional<QDate> TodayScreen::dayOf(RecordDay &seen, const QJsonObject &reco
     seen.record = record;
     seen.day.reset();
     for (const char *key : keys) {
-        // The day as written, without conversion to local time.
-        if (const std::optional<QDateTime> date = jDate(record.value(QLatin1String(key)))) {
-            seen.day = date->date();
+        const QJsonValue value = record.value(QLatin1String(key));
+        if (value.isNull() || value.isUndefined())
+            continue;
+        // Records share their date texts: each text is read once.
+        const QString text = jsonTextForm(value);
+        auto known = days.constFind(text);
+        if (known == days.cend()) {
+            // The day as written, without conversion to local time.
+            const std::optional<QDateTime> date = parseIsoDateTime(text);
+            known = days.insert(text, date ? std::optional<QDate>(date->date()) : std::nullopt);
+        }
+        if (*known) {
+            seen.day = *known;
             break;
         }
     }
@@ -327,11 +397,12 @@ QString TodayScreen::todayPersonsText() const
         if (!id.isEmpty() && !ids.contains(id))
             ids << id;
     };
+    DayByText days;
     const QList<Task> &tasks = _stores.tasks().tasks();
     _taskDays.resize(tasks.size());
     for (qsizetype i = 0; i < tasks.size(); ++i) {
         const QJsonObject r = tasks[i].toJson();
-        if (dayOf(_taskDays[i], r, {"end_date", "start_date"}) != today)
+        if (dayOf(_taskDays[i], days, r, {"end_date", "start_date"}) != today)
             continue;
         for (const QString &id : jStrList(r.value(QStringLiteral("person_ids"))))
             addId(id);
@@ -341,7 +412,7 @@ QString TodayScreen::todayPersonsText() const
     _transactionDays.resize(transactions.size());
     for (qsizetype i = 0; i < transactions.size(); ++i) {
         const QJsonObject r = transactions[i].toJson();
-        if (dayOf(_transactionDays[i], r, {"date"}) != today)
+        if (dayOf(_transactionDays[i], days, r, {"date"}) != today)
             continue;
         for (const QString &id : jStrList(r.value(QStringLiteral("person_ids"))))
             addId(id);

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDate>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QPoint>
@@ -101,9 +102,11 @@ private:
         QJsonObject record;
         std::optional<QDate> day;
     };
+    // The days of the date texts read so far.
+    using DayByText = QHash<QString, std::optional<QDate>>;
     // The day of the first readable date of `keys` in `record`; read again only
     // when the record differs from the one `seen` was read from.
-    static std::optional<QDate> dayOf(RecordDay &seen, const QJsonObject &record,
+    static std::optional<QDate> dayOf(RecordDay &seen, DayByText &days, const QJsonObject &record,
                                       std::initializer_list<const char *> keys);
 
     QHBoxLayout *_makeDateHeader(double scale);

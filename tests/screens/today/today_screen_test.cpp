@@ -35,8 +35,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 #include <qtestspontaneevent.h>
+
+#include <optional>
 
 namespace {
 
@@ -114,6 +118,49 @@ TEST_F(TodayScreenTest, GreetingByHour)
         fakeClock->setNow(QDateTime(QDate(2024, 5, 3), QTime(c.h, c.m)));
         EXPECT_EQ(screen->greeting(), QString::fromUtf8(c.text)) << c.h << ":" << c.m;
     }
+}
+
+// As in the app, the screen comes into a window already on screen (the shell
+// over the restoring spinner): its first frame is painted before the stores
+// start loading, so a cached list read at once never holds that frame back.
+TEST_F(TodayScreenTest, StoresStartLoadingAfterTheFirstFrame)
+{
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
+    stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
+    QWidget window;
+    window.resize(1000, 700);
+    auto *column = new QVBoxLayout(&window);
+    window.show();
+    ASSERT_TRUE(test::spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(test::settle());
+
+    // Paints of the screen or of a widget in it.
+    struct Paints : QObject {
+        QPointer<QWidget> screen;
+        bool painted = false;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && screen && watched->isWidgetType()) {
+                const auto *widget = static_cast<QWidget *>(watched);
+                painted = painted || widget == screen || screen->isAncestorOf(widget);
+            }
+            return false;
+        }
+    } paints;
+    std::optional<bool> paintedAtLoad;
+    QObject::connect(&stores->tasks(), &TaskProvider::changed, &window, [&] {
+        if (!paintedAtLoad)
+            paintedAtLoad = paints.painted;
+    });
+    auto *today = new TodayScreen(*stores);
+    paints.screen = today;
+    qApp->installEventFilter(&paints);
+    column->addWidget(today);
+    today->show();
+    ASSERT_TRUE(test::spinUntil([&] { return paintedAtLoad.has_value(); }));
+    qApp->removeEventFilter(&paints);
+    EXPECT_TRUE(*paintedAtLoad);
+    ASSERT_TRUE(test::spinUntil([&] { return !today->isLoading(); }));
 }
 
 TEST_F(TodayScreenTest, ReplyWithoutQuadrantsShowsFourEmptyCards)
