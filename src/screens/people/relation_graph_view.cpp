@@ -331,6 +331,8 @@ void RelationGraphView::paintEdgeLabels(QPainter &p, const QRectF &exposed)
                 p.setOpacity(1.0);
                 p.setWorldTransform(world);
             } else {
+                // A static text is drawn in the painter's font, not the one it was laid out in.
+                p.setFont(labelFont());
                 p.drawStaticText(topLeft, text);
             }
         }
@@ -408,10 +410,12 @@ void RelationGraphView::paintNodes(QPainter &p, const QRectF &exposed)
         } else {
             p.drawPixmap(box.topLeft(), plain);
             p.setPen(white);
+            p.setFont(kind == OtherDisc ? discFont() : initialFont());
             p.drawStaticText(box.topLeft() + mainAt, text.main);
         }
         if (kind != OtherDisc) {
             p.setPen(nameWhite);
+            p.setFont(nameFont());
             p.drawStaticText(nameBox.topLeft(), text.name);
         }
     }
