@@ -8,6 +8,7 @@
 #include "providers/relation_type_store.h"
 #include "screens/people/people_routes.h"
 #include "screens/people/people_styles.h"
+#include "screens/people/person_choice_delegate.h"
 #include "screens/people/person_detail_screen.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
@@ -24,6 +25,7 @@
 #include "widgets/tinted_box.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QHBoxLayout>
@@ -132,10 +134,19 @@ AddRelationFields addRelationFields(PanelDialog *dialog, const QList<QString> &c
     person->setObjectName(QStringLiteral("relatedPersonBox"));
     person->setEditable(true);
     person->setInsertPolicy(QComboBox::NoInsert);
-    for (const QString &id : candidates)
+    QHash<QString, QJsonObject> records;
+    for (const Person &p : editor.allPersons())
+        records.insert(p.id(), p.toJson());
+    for (const QString &id : candidates) {
         person->addItem(editor.personNameById(id).value_or(QString()), id);
+        person->setItemData(person->count() - 1, PersonChoiceDelegate::detailOf(records.value(id)),
+                            PersonChoiceDelegate::DetailRole);
+    }
     person->completer()->setFilterMode(Qt::MatchContains);
     person->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    // Both lists tell two people of one name apart.
+    person->setItemDelegate(new PersonChoiceDelegate(person));
+    person->completer()->popup()->setItemDelegate(new PersonChoiceDelegate(person->completer()->popup()));
     column->addWidget(person);
     column->addWidget(textLabel(QStringLiteral("关系类型"), kSt.fieldLabel, content));
     auto *type = fields.type = new QComboBox(content);

@@ -9,11 +9,13 @@
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
+#include "support/painted_texts.h"
 #include "support/person_page_fixture.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QJsonArray>
@@ -287,6 +289,38 @@ TEST_F(PersonRelationsPanelTest, WithNoOneElseToRelateANoticeOffersToGoBack)
     QObject::connect(page, &PersonDetailScreen::closed, [&] { ++closes; });
     notice->findChild<QPushButton *>("goAddPersonButton")->click();
     test::spinUntil([&] { return closes == 1; });
+}
+
+TEST_F(PersonRelationsPanelTest, TwoPeopleOfOneNameAreToldApartInTheListsThatOfferThem)
+{
+    QJsonObject first = person("p2", "张三");
+    first.insert("company", "青苔科技");
+    first.insert("phone", "138 0000 1111");
+    QJsonObject second = person("p3", "张三");
+    second.insert("phone", "139 0000 2222");
+    ctx.server.onJson("GET", "/persons/", 200, pageOf({person("p1", "李四"), first, second, person("p4", "王五")}));
+    open(std::nullopt);
+    AppDialog *dialog = dialogFrom("addRelationButton");
+    auto *who = dialog->findChild<QComboBox *>("relatedPersonBox");
+    ASSERT_NE(who, nullptr);
+
+    // The drop-down's list, then the popup that filters while the name is typed.
+    who->showPopup();
+    EXPECT_TRUE(test::spinUntil([&] { return who->view()->isVisible(); }));
+    EXPECT_EQ(test::paintedTexts(who->view()->viewport()),
+              (QStringList{"李四", "张三", "青苔科技 · 138 0000 1111", "张三", "139 0000 2222", "王五"}));
+    who->hidePopup();
+    QAbstractItemView *popup = who->completer()->popup();
+    // As typing does it: the text, then the completer's popup of its matches.
+    who->lineEdit()->setText(QStringLiteral("张"));
+    who->completer()->setCompletionPrefix(QStringLiteral("张"));
+    who->completer()->complete();
+    ASSERT_TRUE(test::spinUntil([&] { return popup->isVisible(); }));
+    EXPECT_EQ(test::paintedTexts(popup->viewport()),
+              (QStringList{"张三", "青苔科技 · 138 0000 1111", "张三", "139 0000 2222"}));
+    popup->hide();
+    dialog->reject();
+    waitClosed();
 }
 
 TEST_F(PersonRelationsPanelTest, OfTwoPeopleWithOneNameThePickedOneIsLinked)
