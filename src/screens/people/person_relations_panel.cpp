@@ -15,6 +15,7 @@
 #include "utils/json/json_value.h"
 #include "widgets/app_dialog.h"
 #include "widgets/app_toast.h"
+#include "widgets/field_combo_box.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_view.h"
 #include "widgets/progress_spinner.h"
@@ -130,7 +131,7 @@ AddRelationFields addRelationFields(PanelDialog *dialog, const QList<QString> &c
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(metrics::space8);
     column->addWidget(textLabel(QStringLiteral("关联人"), kSt.fieldLabel, content));
-    auto *person = fields.person = new QComboBox(content);
+    auto *person = fields.person = new FieldComboBox(content);
     person->setObjectName(QStringLiteral("relatedPersonBox"));
     person->setEditable(true);
     person->setInsertPolicy(QComboBox::NoInsert);
@@ -149,7 +150,7 @@ AddRelationFields addRelationFields(PanelDialog *dialog, const QList<QString> &c
     person->completer()->popup()->setItemDelegate(new PersonChoiceDelegate(person->completer()->popup()));
     column->addWidget(person);
     column->addWidget(textLabel(QStringLiteral("关系类型"), kSt.fieldLabel, content));
-    auto *type = fields.type = new QComboBox(content);
+    auto *type = fields.type = new FieldComboBox(content);
     type->setObjectName(QStringLiteral("relationTypeBox"));
     type->addItems(types);
     type->setCurrentText(chosenType);

@@ -68,7 +68,8 @@ namespace theme {
     X(PeriodPresets) /* the period chooser's preset list, frameless inside the box */                                  \
     X(FormField) /* TextFormField's outlined line edit */                                                              \
     X(FieldError) /* TextFormField's message under the field */                                                        \
-    X(FlatCombo) /* TypeField's list, frameless inside the field's frame */
+    X(FlatCombo) /* TypeField's list, frameless inside the field's frame */                                            \
+    X(FieldCombo) /* FieldComboBox: a drop-down in the field frame, its arrow inside the frame */
 
 enum class Role {
 #define QUILLMOSS_ROLE_ENUMERATOR(name) name,

@@ -4,9 +4,12 @@
 #include "screens/people/person_relations_panel.h"
 #include "widgets/app_dialog.h"
 #include "widgets/async_submit_button.h"
+#include "widgets/field_combo_box_style.h"
 #include "widgets/text_form_field.h"
+#include "widgets/theme/control_style.h"
 #include "widgets/toast_host.h"
 
+#include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/painted_texts.h"
@@ -18,6 +21,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -319,6 +323,42 @@ TEST_F(PersonRelationsPanelTest, TwoPeopleOfOneNameAreToldApartInTheListsThatOff
     EXPECT_EQ(test::paintedTexts(popup->viewport()),
               (QStringList{"张三", "青苔科技 · 138 0000 1111", "张三", "139 0000 2222"}));
     popup->hide();
+    dialog->reject();
+    waitClosed();
+}
+
+TEST_F(PersonRelationsPanelTest, TheDialogsDropDownsDrawTheirArrowInsideTheField)
+{
+    const test::AppLook look;
+    open(std::nullopt);
+    AppDialog *dialog = dialogFrom("addRelationButton");
+    EXPECT_TRUE(test::settle());
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 24 && std::abs(a.green() - b.green()) <= 24
+            && std::abs(a.blue() - b.blue()) <= 24;
+    };
+    for (const char *name : {"relatedPersonBox", "relationTypeBox"}) {
+        SCOPED_TRACE(name);
+        auto *box = dialog->findChild<QComboBox *>(name);
+        ASSERT_NE(box, nullptr);
+        const QImage image = box->grab().toImage();
+        const int room = st::fieldComboBox.arrowBox;
+        bool arrow = false;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = image.width() - room; x < image.width() - st::controls.outline; ++x)
+                arrow = arrow || near(image.pixelColor(x, y), theme::palette::textSecondary.color());
+        // Between the rounded corners, the outline down the right edge, then the field's own fill: no
+        // button face stands over the edge.
+        for (int y = st::controls.fieldRadius; y < image.height() - st::controls.fieldRadius; ++y) {
+            const QColor edge = image.pixelColor(image.width() - 1, y);
+            ASSERT_TRUE(near(edge, theme::palette::inputBorder.color()) || near(edge, theme::palette::primary.color()))
+                << y << " " << edge.name().toStdString();
+            for (int x = image.width() - 1 - st::controls.outline; x > image.width() - 4 - st::controls.outline; --x)
+                ASSERT_TRUE(near(image.pixelColor(x, y), theme::palette::inputFill.color()))
+                    << x << "," << y << " " << image.pixelColor(x, y).name().toStdString();
+        }
+        EXPECT_TRUE(arrow);
+    }
     dialog->reject();
     waitClosed();
 }
