@@ -1,6 +1,7 @@
 #include "widgets/floating_action_button.h"
 
 #include "widgets/theme/theme.h"
+#include "widgets/toast_host.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -37,7 +38,40 @@ void FloatingActionButton::place()
     if (!host)
         return;
     // The disc, not the shadow room, keeps the margins.
-    move(host->width() - _right - _st.size - _st.shadowDepth, host->height() - _bottom - _st.size - _st.shadowDepth);
+    move(host->width() - _right - _st.size - _st.shadowDepth,
+         host->height() - _bottom - liftOverBar() - _st.size - _st.shadowDepth);
+}
+
+int FloatingActionButton::liftOverBar() const
+{
+    QWidget *host = parentWidget();
+    QWidget *bar = _bars ? _bars->currentView() : nullptr;
+    if (!host || !bar || !bar->isVisible())
+        return 0;
+    const QRect barRect(host->mapFromGlobal(bar->mapToGlobal(QPoint(0, 0))), bar->size());
+    const QRect disc(host->width() - _right - _st.size, host->height() - _bottom - _st.size, _st.size, _st.size);
+    // Above the bar by the same margin the button keeps from the bottom edge.
+    return barRect.intersects(disc.adjusted(0, 0, 0, _bottom)) ? host->height() - barRect.top() : 0;
+}
+
+// The window's bars are known once the button stands in it.
+void FloatingActionButton::followBars()
+{
+    ToastHost *bars = ToastHost::of(this);
+    if (bars == _bars)
+        return;
+    if (_bars)
+        disconnect(_bars, nullptr, this, nullptr);
+    _bars = bars;
+    connect(bars, &ToastHost::barShown, this, &FloatingActionButton::place);
+    connect(bars, &ToastHost::barHidden, this, &FloatingActionButton::place);
+}
+
+void FloatingActionButton::showEvent(QShowEvent *event)
+{
+    followBars();
+    place();
+    QAbstractButton::showEvent(event);
 }
 
 bool FloatingActionButton::eventFilter(QObject *watched, QEvent *event)

@@ -4,10 +4,14 @@
 #include "widgets/theme/icons.h"
 
 #include <QAbstractButton>
+#include <QPointer>
+
+class ToastHost;
 
 // The round primary floating button. It stands over its parent's content at the
 // bottom right, its margins from the right and bottom edges, and keeps that
-// place when the parent is resized.
+// place when the parent is resized. While a snack bar of its window would
+// cover it, it stands above the bar.
 class FloatingActionButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -25,12 +29,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void place();
+    void followBars();
+    // How far a snack bar pushes the button up from its place.
+    int liftOverBar() const;
 
     const theme::FabStyle &_st;
     icons::Icon _icon;
     int _right;
     int _bottom;
+    QPointer<ToastHost> _bars;
 };

@@ -40,7 +40,8 @@ protected:
 private:
     int leadingWidth() const;
 
-    const theme::ChipStyle &_st;
+    // A copy: a caller may tint a record of its own for one chip.
+    const theme::ChipStyle _st;
     Kind _kind;
     QIcon _leading;
     bool _deletable = false;

@@ -1,6 +1,7 @@
 #include "config/server_config.h"
 #include "services/api_client.h"
 #include "services/app_services.h"
+#include "services/http_client.h"
 #include "services/local_database.h"
 #include "services/transaction_service.h"
 #include "utils/json/exceptions.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -248,4 +250,69 @@ TEST_F(DevServerMoneyTest, AStaleTokenGetsNoMoneyData)
     EXPECT_TRUE(test::await(service().getAccounts(userId)).isEmpty());
     EXPECT_TRUE(test::await(service().getTransactionCategories(userId)).isEmpty());
     EXPECT_EQ(unauthorized, 2);
+}
+
+TEST_F(DevServerMoneyTest, AnAmountThatCannotBeSummedInCentsIsRefused)
+{
+    const QString wallet = account("钱包", 0);
+    book("income", 5e16, QDate(2024, 2, 1), wallet);
+    const QString small = book("expense", 1, QDate(2024, 2, 2), wallet);
+    const QString refused = QStringLiteral("金额超出可合计的范围");
+
+    TransactionFields second;
+    second.amount = 5e16;
+    second.direction = "income";
+    second.type = "daily";
+    second.date = QDateTime(QDate(2024, 2, 3), QTime(12, 0));
+    second.accountId = wallet;
+    TransactionFields huge = second;
+    huge.amount = 1e20;
+    TransactionChanges raise;
+    raise.amount = 5e16;
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<QJsonValue>()> write;
+    } cases[] = {
+        {"a second income of 5e16", [&] { return service().createTransaction(second, userId); }},
+        {"one amount beyond 64-bit cents", [&] { return service().createTransaction(huge, userId); }},
+        {"an edit that raises an amount", [&] { return service().updateTransaction(small, raise); }},
+        {"an account's initial balance", [&] { return service().createAccount("银行卡", "bank", 5e16); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            test::await(c.write());
+            ADD_FAILURE() << "written";
+        } catch (const ApiFailure &e) {
+            EXPECT_EQ(e.message(), refused);
+        }
+    }
+    EXPECT_EQ(balanceOf(wallet), 5e16 - 1);
+    const QJsonObject summary = test::await(service().getSummary(QDate(2024, 2, 1), QDate(2024, 2, 29))).toObject();
+    EXPECT_EQ(summary.value("total_income").toDouble(), 5e16);
+    EXPECT_EQ(summary.value("total_expense").toDouble(), 1.0);
+    EXPECT_EQ(test::idsOf(test::await(service().getAccounts(userId))), QStringList({wallet}));
+}
+
+TEST_F(DevServerMoneyTest, StoredAmountsThatCannotBeSummedGiveNoFigure)
+{
+    // Written behind the routes' back, as an older data file might hold them.
+    const QString wallet = account("钱包", 0);
+    for (const int day : {1, 2})
+        dev.addRecord(userId, "transactions",
+                      {{"amount", 5e16},
+                       {"direction", "income"},
+                       {"date", QDate(2024, 2, day).toString(Qt::ISODate)},
+                       {"account_id", wallet}});
+
+    const HttpHeaders auth{{"Authorization", "Bearer " + dev.tokenFor(userId).toUtf8()}};
+    for (const QString &path :
+         {QStringLiteral("/accounts"), QStringLiteral("/accounts/%1").arg(wallet),
+          QStringLiteral("/accounts/%1/statement").arg(wallet), QStringLiteral("/transactions/summary")}) {
+        SCOPED_TRACE(path.toStdString());
+        const HttpResponse reply = test::await(HttpClient::send("GET", QUrl(dev.baseUrl() + path), auth));
+        EXPECT_EQ(reply.status, 422);
+        EXPECT_EQ(QJsonDocument::fromJson(reply.body).object().value("detail").toString(),
+                  QStringLiteral("金额超出可合计的范围"));
+    }
 }

@@ -409,6 +409,38 @@ TEST_F(DevServerTest, SyncPushAppliesRowsOfTheUserOnly)
               422);
 }
 
+TEST_F(DevServerTest, SyncPushRefusesAnAmountThatCannotBeSummed)
+{
+    Client c(server);
+    c.signUp("kate");
+    const QString user = server.userIdFor("kate");
+    const QString kept =
+        server.addRecord(user, "transactions", {{"amount", 5e16}, {"direction", "income"}})["id"].toString();
+    const auto row = [](const QString &id, double amount) {
+        return QJsonObject{{"table_name", "transactions"},
+                           {"id", id},
+                           {"operation", "update"},
+                           {"amount", amount},
+                           {"direction", "income"}};
+    };
+
+    const Reply refused =
+        c.send("POST", "/sync/push", QJsonObject{{"records", QJsonArray{row("t-fine", 3), row("t-big", 5e16)}}});
+    EXPECT_EQ(refused.status, 422);
+    EXPECT_EQ(refused.str("detail"), QStringLiteral("金额超出可合计的范围"));
+    // Refused whole: not even the row that fits is stored.
+    EXPECT_EQ(server.store().record("transactions", "t-fine"), nullptr);
+    EXPECT_EQ(server.store().record("transactions", "t-big"), nullptr);
+
+    // A deletion frees the room it took.
+    const Reply pushed = c.send(
+        "POST", "/sync/push",
+        QJsonObject{{"records",
+                     QJsonArray{QJsonObject{{"table_name", "transactions"}, {"id", kept}, {"operation", "delete"}}}}});
+    EXPECT_EQ(pushed.status, 200);
+    EXPECT_EQ(c.send("POST", "/sync/push", QJsonObject{{"records", QJsonArray{row("t-big", 5e16)}}}).status, 200);
+}
+
 TEST_F(DevServerTest, ScriptsOverrideHandlingAndRequestsAreRecorded)
 {
     Client c(server);

@@ -114,9 +114,10 @@ QString signInRules()
                 .arg(p::primary.css(), login.codeButtonText.color.css(), px(login.codeButtonRadius)));
     css.add(sel("QPushButton", Role::LoginCodeButton, ":disabled"),
             QStringLiteral("background: %1;").arg(p::primary.css(0.5)));
+    const theme::DebugCodeNoticeStyle &notice = st::debugCodeNotice;
     css.add(sel("QWidget", Role::Notice),
             QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4;")
-                .arg(p::noticeFill.css(), px(login.noticeBorder), p::noticeBorder.css(), px(login.noticeRadius)));
+                .arg(p::noticeFill.css(), px(notice.border), p::noticeBorder.css(), px(notice.radius)));
     return css.text();
 }
 

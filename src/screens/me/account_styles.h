@@ -80,12 +80,16 @@ struct LoginScreenStyle {
     int codeSpinner = 18;
     int codeSpinnerStroke = 2;
     int noticeGap = 12;
-    int noticeRadius = 8;
-    int noticeBorder = 1;
-    QMargins noticePadding{12, 8, 12, 8};
-    int noticeSpacing = 8;
-    int noticeIcon = 16;
-    TextStyle notice{13, QFont::Medium, palette::warningDark};
+};
+
+// The development server's verification code, shown where a code is asked for.
+struct DebugCodeNoticeStyle {
+    int radius = 8;
+    int border = 1;
+    QMargins padding{12, 8, 12, 8};
+    int spacing = 8;
+    int icon = 16;
+    TextStyle text{13, QFont::Medium, palette::warningDark};
 };
 
 // 编辑资料: the avatar card, the fields card and the phone card.
@@ -249,6 +253,7 @@ struct DevicesSheetStyle {
 
 namespace st {
 inline const theme::LoginScreenStyle loginScreen{};
+inline const theme::DebugCodeNoticeStyle debugCodeNotice{};
 inline const theme::EditProfileScreenStyle editProfileScreen{};
 inline const theme::ChangePasswordScreenStyle changePasswordScreen{};
 inline const theme::DeleteAccountVerifyDialogStyle deleteAccountVerifyDialog{};

@@ -3,6 +3,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/me/account_styles.h"
+#include "screens/me/debug_code_notice.h"
 #include "utils/detached_task.h"
 #include "utils/json/json_value.h"
 #include "utils/password_strength.h"
@@ -241,6 +242,8 @@ QWidget *ChangePasswordScreen::buildCodeField()
             QStringLiteral("ChangePasswordScreen code"));
     });
     column->addWidget(_code);
+    _notice = new DebugCodeNotice(box);
+    column->addWidget(_notice);
     return box;
 }
 
@@ -336,12 +339,12 @@ QCoro::Task<void> ChangePasswordScreen::sendCode()
     refreshCodeButton();
     const QPointer<ChangePasswordScreen> self(this);
     AuthProvider &auth = _stores.auth();
-    // A code the server echoes is not used here.
-    co_await auth.sendSmsCode(_boundPhone, QStringLiteral("login"));
+    const std::optional<QString> code = co_await auth.sendSmsCode(_boundPhone, QStringLiteral("login"));
     if (!self)
         co_return;
     _sendingCode = false;
     if (!auth.error()) {
+        _notice->setCode(code);
         showAppToast(this, QStringLiteral("验证码已发送"), {.success = true});
         _countdown = 60;
         _countdownTimer.stop();

@@ -7,6 +7,7 @@
 
 class AppStores;
 class AsyncSubmitButton;
+class DebugCodeNotice;
 class ProgressSpinner;
 class QLabel;
 class QPushButton;
@@ -68,6 +69,7 @@ private:
     QWidget *_codeRow = nullptr;
     TextFormField *_code = nullptr;
     QPushButton *_codeButton = nullptr;
+    DebugCodeNotice *_notice = nullptr;
     ProgressSpinner *_codeSpinner = nullptr;
     QWidget *_oldRow = nullptr;
     TextFormField *_old = nullptr;

@@ -2,6 +2,7 @@
 
 #include "providers/auth_provider.h"
 #include "screens/me/account_styles.h"
+#include "screens/me/debug_code_notice.h"
 #include "utils/detached_task.h"
 #include "utils/phone_mask.h"
 #include "widgets/app_toast.h"
@@ -60,6 +61,8 @@ DeleteAccountVerifyDialog::DeleteAccountVerifyDialog(QWidget *context, AuthProvi
     _code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), _code));
     _code->setInputMethodHints(Qt::ImhDigitsOnly);
     body()->addWidget(_code);
+    _notice = new DebugCodeNotice(panel());
+    body()->addWidget(_notice);
 
     _cancel = addAction(QStringLiteral("取消"));
     _cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -137,7 +140,7 @@ QCoro::Task<void> DeleteAccountVerifyDialog::requestCode()
     setBusy(true);
     QString phone = _phone;
     QString purpose = QStringLiteral("login");
-    co_await auth.sendSmsCode(std::move(phone), std::move(purpose));
+    const std::optional<QString> code = co_await auth.sendSmsCode(std::move(phone), std::move(purpose));
     if (!self || !self->isVisible())
         co_return;
     const std::optional<QString> error = auth.error();
@@ -146,6 +149,7 @@ QCoro::Task<void> DeleteAccountVerifyDialog::requestCode()
         showSnackBar(this, *error);
         co_return;
     }
+    _notice->setCode(code);
     _countdown = countdownSeconds;
     _ticker.stop();
     _ticker.start();

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 
 class AuthProvider;
+class DebugCodeNotice;
 class ProgressSpinner;
 class QLabel;
 class QLineEdit;
@@ -49,6 +50,7 @@ private:
     QLineEdit *_code;
     QPushButton *_cancel;
     QPushButton *_codeButton;
+    DebugCodeNotice *_notice;
     QPushButton *_verify;
     ProgressSpinner *_codeSpinner;
     ProgressSpinner *_verifySpinner;

@@ -3,6 +3,7 @@
 #include "config/ui_config.h"
 #include "providers/auth_provider.h"
 #include "screens/me/account_styles.h"
+#include "screens/me/debug_code_notice.h"
 #include "utils/colors/palette.h"
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"
@@ -268,10 +269,9 @@ QWidget *LoginScreen::buildPhoneForm()
 
     box->addLayout(_makeCodeRow(form));
 
-    _makeNotice(form);
+    _notice = new DebugCodeNotice(form);
     box->addSpacing(st.noticeGap);
     box->addWidget(_notice);
-    _notice->hide();
 
     box->addSpacing(st.submitGap);
     _phoneSubmit = new AsyncSubmitButton(QStringLiteral("登录 / 注册"), form);
@@ -356,24 +356,6 @@ QHBoxLayout *LoginScreen::_makeCodeRow(QWidget *form)
     return codeRow;
 }
 
-// The development server's code, shown while it sends one.
-void LoginScreen::_makeNotice(QWidget *form)
-{
-    const theme::LoginScreenStyle &st = st::loginScreen;
-    _notice = new QWidget(form);
-    _notice->setObjectName(QStringLiteral("debugNotice"));
-    _notice->setAttribute(Qt::WA_StyledBackground, true);
-    theme::setRole(_notice, theme::Role::Notice);
-    auto *noticeRow = new QHBoxLayout(_notice);
-    noticeRow->setContentsMargins(st.noticePadding);
-    noticeRow->setSpacing(st.noticeSpacing);
-    noticeRow->addWidget(
-        new IconView(icons::glyph(icons::Icon::BugReport), st.noticeIcon, st.notice.color.color(), _notice));
-    _noticeText = textLabel(QString(), theme::font(st.notice), st.notice.color);
-    _noticeText->setObjectName(QStringLiteral("debugCodeText"));
-    noticeRow->addWidget(_noticeText, 1);
-}
-
 void LoginScreen::refreshCentre()
 {
     _centre->setCurrentWidget(_auth.isInitialized() ? static_cast<QWidget *>(_cardScroll) : _spinnerPage);
@@ -387,8 +369,7 @@ void LoginScreen::refreshCodeButton()
     else
         _codeButton->setText(_countdown < 1 ? QStringLiteral("获取验证码") : QStringLiteral("%1 s").arg(_countdown));
     _codeButton->setEnabled(!_sendingCode && _countdown <= 0);
-    _notice->setVisible(_debugCode.has_value());
-    _noticeText->setText(QStringLiteral("调试验证码：") + _debugCode.value_or(QString()));
+    _notice->setCode(_debugCode);
 }
 
 void LoginScreen::selectTab(int index)

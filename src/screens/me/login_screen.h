@@ -12,6 +12,7 @@
 class AsyncSubmitButton;
 class AuthProvider;
 class CheckBox;
+class DebugCodeNotice;
 class ProgressSpinner;
 class QHBoxLayout;
 class QLabel;
@@ -50,7 +51,6 @@ private:
     void _makePasswordField(QWidget *form);
     QHBoxLayout *_makeRememberRow(QWidget *form);
     QHBoxLayout *_makeCodeRow(QWidget *form);
-    void _makeNotice(QWidget *form);
     void refreshCentre();
     void refreshTabBar();
     void refreshCodeButton();
@@ -89,6 +89,5 @@ private:
     AsyncSubmitButton *_phoneSubmit = nullptr;
     QPushButton *_codeButton = nullptr;
     ProgressSpinner *_codeSpinner = nullptr;
-    QWidget *_notice = nullptr;
-    QLabel *_noticeText = nullptr;
+    DebugCodeNotice *_notice = nullptr;
 };

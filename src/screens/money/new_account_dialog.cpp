@@ -8,6 +8,7 @@
 #include "screens/people/person_select_field.h"
 #include "utils/detached_task.h"
 #include "widgets/text_form_field.h"
+#include "widgets/theme/metrics.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -19,6 +20,8 @@ NewAccountDialog::NewAccountDialog(QWidget *context, AppStores &stores, QStringL
     : AppDialog(context, QStringLiteral("新增账户")), _stores(stores)
 {
     setObjectName(QStringLiteral("newAccountDialog"));
+    // The fields stand apart as they do in the account form.
+    body()->setSpacing(theme::metrics::space12);
     auto *nameField = new TextFormField(QStringLiteral("账户名称"), icons::Icon::Wallet, panel());
     nameField->setObjectName(QStringLiteral("accountNameField"));
     _name = nameField->edit();

@@ -1,5 +1,6 @@
 #include "screens/people/contact_editor.h"
 
+#include "widgets/field_combo_box.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
@@ -99,7 +100,7 @@ ContactEditor::Row ContactEditor::makeRow(int index)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(metrics::space8);
 
-    row.kind = new QComboBox(row.widget);
+    row.kind = new FieldComboBox(row.widget);
     row.kind->setAccessibleName(QStringLiteral("联系方式类型"));
     for (const ContactKind &kind : contactKinds())
         row.kind->addItem(kind.label, kind.type);

@@ -42,20 +42,6 @@ void addListRules(RuleList &css)
             QStringLiteral("border: %1 solid %2;").arg(px(people.searchBorder), p::primary.css()));
 }
 
-// A relation kind's chip, checked, in the kind's colour.
-void addRelationRules(RuleList &css)
-{
-    for (const ColorToken &color :
-         {p::relationMine, p::relationFamily, p::relationRelative, p::relationFriend, p::relationClassmate,
-          p::relationColleague, p::relationPartner, p::relationClient, p::relationReferrer, p::relationOther}) {
-        QColor tint = color.color();
-        tint.setAlpha(38);
-        css.add(
-            sel("QPushButton", Role::RelationChip) + state("tone", toneOf(color)) + QStringLiteral(":checked"),
-            QStringLiteral("background: %1; color: %2; border-color: %2;").arg(ColorToken::cssOf(tint), color.css()));
-    }
-}
-
 }  // namespace
 
 QString peopleRules()
@@ -63,7 +49,6 @@ QString peopleRules()
     RuleList css;
     addProfileRules(css);
     addListRules(css);
-    addRelationRules(css);
     return css.text();
 }
 

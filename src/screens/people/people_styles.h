@@ -239,6 +239,19 @@ struct PersonPickerRowStyle {
     int tickRight = 32;  // the tick's left edge from the row's end
 };
 
+// One person of a drop-down list: the name, and below it what tells two
+// people of one name apart (company, phone).
+struct PersonChoiceRowStyle {
+    int widthHint = 240;
+    int height = 36;
+    int twoLineHeight = 48;  // with the second line
+    int paddingX = metrics::space12;
+    TextStyle name{14, QFont::Normal, palette::text};
+    TextStyle detail{12, QFont::Normal, palette::textSecondary};
+    int lineGap = 1;  // each of the two lines from the row's middle
+    qreal hoverOpacity = 0.04;  // the text colour over a hovered row
+};
+
 // The relation types dialog: its list of types and the add row.
 struct RelationTypesEditorStyle {
     int contentWidth = 400;
@@ -288,6 +301,7 @@ inline const theme::RelatedRecordsCardStyle relatedRecordsCard{};
 inline const theme::PersonSelectFieldStyle personSelectField{};
 inline const theme::PersonPickerSheetStyle personPickerSheet{};
 inline const theme::PersonPickerRowStyle personPickerRow{};
+inline const theme::PersonChoiceRowStyle personChoiceRow{};
 inline const theme::RelationTypesEditorStyle relationTypesEditor{};
 inline const theme::RelationGraphViewStyle relationGraphView{};
 }  // namespace st

@@ -17,6 +17,7 @@
 #include "widgets/empty_state.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_view.h"
+#include "widgets/input_chip.h"
 #include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/scroll_column.h"
@@ -509,16 +510,16 @@ QCoro::Task<void> PersonGraphScreen::showRelationTypeFilter()
     auto *flow = new FlowLayout(chips, metrics::space8, metrics::space8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const QString &type : types) {
-        auto *chip = new QPushButton(typeLabel(type), chips);
+        // A filter chip tinted, and checked, in the type's colour.
+        const ColorToken tone{typeColor(type, palette::primary).rgba()};
+        theme::ChipStyle style = st::chip;
+        style.selectedFill = tone;
+        style.selectedText = tone;
+        auto *chip = new InputChip(typeLabel(type), InputChip::Kind::Filter, chips, style);
         chip->setObjectName(QStringLiteral("filterChip"));
         chip->setProperty("type", type);
-        chip->setCheckable(true);
         chip->setChecked(selection->contains(type));
-        chip->setCursor(Qt::PointingHandCursor);
-        setButtonVariant(chip, ButtonVariant::Outlined);
-        theme::setRole(chip, theme::Role::RelationChip);
-        theme::setStyleState(chip, "tone", theme::toneOf(typeColor(type, palette::primary)));
-        connect(chip, &QPushButton::toggled, chip, [selection, type](bool on) {
+        connect(chip, &QAbstractButton::toggled, chip, [selection, type](bool on) {
             selection->removeAll(type);
             if (on)
                 selection->append(type);

@@ -8,12 +8,14 @@
 #include "providers/relation_type_store.h"
 #include "screens/people/people_routes.h"
 #include "screens/people/people_styles.h"
+#include "screens/people/person_choice_delegate.h"
 #include "screens/people/person_detail_screen.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/json/json_value.h"
 #include "widgets/app_dialog.h"
 #include "widgets/app_toast.h"
+#include "widgets/field_combo_box.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_view.h"
 #include "widgets/progress_spinner.h"
@@ -24,6 +26,7 @@
 #include "widgets/tinted_box.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QHBoxLayout>
@@ -128,17 +131,26 @@ AddRelationFields addRelationFields(PanelDialog *dialog, const QList<QString> &c
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(metrics::space8);
     column->addWidget(textLabel(QStringLiteral("关联人"), kSt.fieldLabel, content));
-    auto *person = fields.person = new QComboBox(content);
+    auto *person = fields.person = new FieldComboBox(content);
     person->setObjectName(QStringLiteral("relatedPersonBox"));
     person->setEditable(true);
     person->setInsertPolicy(QComboBox::NoInsert);
-    for (const QString &id : candidates)
+    QHash<QString, QJsonObject> records;
+    for (const Person &p : editor.allPersons())
+        records.insert(p.id(), p.toJson());
+    for (const QString &id : candidates) {
         person->addItem(editor.personNameById(id).value_or(QString()), id);
+        person->setItemData(person->count() - 1, PersonChoiceDelegate::detailOf(records.value(id)),
+                            PersonChoiceDelegate::DetailRole);
+    }
     person->completer()->setFilterMode(Qt::MatchContains);
     person->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    // Both lists tell two people of one name apart.
+    person->setItemDelegate(new PersonChoiceDelegate(person));
+    person->completer()->popup()->setItemDelegate(new PersonChoiceDelegate(person->completer()->popup()));
     column->addWidget(person);
     column->addWidget(textLabel(QStringLiteral("关系类型"), kSt.fieldLabel, content));
-    auto *type = fields.type = new QComboBox(content);
+    auto *type = fields.type = new FieldComboBox(content);
     type->setObjectName(QStringLiteral("relationTypeBox"));
     type->addItems(types);
     type->setCurrentText(chosenType);

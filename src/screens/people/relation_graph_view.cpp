@@ -364,6 +364,8 @@ void RelationGraphView::paintEdgeLabels(QPainter &p, const QRectF &exposed)
                 p.drawPixmap(world.map(topLeft), _stampPixmaps[_edgeStamps[e]]);
             } else {
                 mode.graph();
+                // A static text is drawn in the painter's font, not the one it was laid out in.
+                p.setFont(labelFont());
                 p.drawStaticText(topLeft, text);
             }
         }
@@ -510,11 +512,13 @@ void RelationGraphView::paintNodes(QPainter &p, const QRectF &exposed)
             mode.graph();
             p.drawPixmap(box.topLeft(), plain);
             p.setPen(white);
+            p.setFont(kind == OtherDisc ? discFont() : initialFont());
             p.drawStaticText(box.topLeft() + mainAt, text.main);
         }
         if (kind != OtherDisc) {
             mode.graph();
             p.setPen(nameWhite);
+            p.setFont(nameFont());
             p.drawStaticText(nameBox.topLeft(), text.name);
         }
     }

@@ -1,4 +1,5 @@
 #include "widgets/date_picker_style.h"
+#include "widgets/field_combo_box_style.h"
 #include "widgets/offline_banner_style.h"
 #include "widgets/text_form_field_style.h"
 #include "widgets/theme/style_rules.h"
@@ -41,6 +42,12 @@ void addFieldRules(RuleList &css)
     css.add(sel("QLineEdit", Role::FormField, ":focus"),
             QStringLiteral("border: %1 solid %2;").arg(px(field.borderWidth), field.focusBorder.css()));
     css.add(sel("QLabel", Role::FieldError), QStringLiteral("padding-left: %1;").arg(px(field.errorIndent)));
+
+    // The arrow's room is kept clear; FieldComboBox draws the arrow in it.
+    css.add(sel("QComboBox", Role::FieldCombo, "::drop-down"),
+            QStringLiteral("subcontrol-origin: padding; subcontrol-position: center right; width: %1; border: none;"
+                           " background: transparent;")
+                .arg(px(st::fieldComboBox.arrowBox)));
 
     const theme::TypeFieldStyle &type = st::typeField;
     css.add(sel("QComboBox", Role::FlatCombo),

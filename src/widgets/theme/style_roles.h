@@ -51,7 +51,6 @@ namespace theme {
     X(TodayHeaderButton)                                                                                               \
     X(PomodoroButton)                                                                                                  \
     X(SummaryTab) /* state "selected" */                                                                               \
-    X(RelationChip) /* a checkable chip tinted when checked in its relation colour, state "tone" */                    \
     X(BannerButton) /* the offline banner's low text button */                                                         \
     /* The shared sheets and the guide's bubble. */                                                                    \
     X(PomodoroMainButton) /* state "phase": focus, break */                                                            \
@@ -69,7 +68,8 @@ namespace theme {
     X(PeriodPresets) /* the period chooser's preset list, frameless inside the box */                                  \
     X(FormField) /* TextFormField's outlined line edit */                                                              \
     X(FieldError) /* TextFormField's message under the field */                                                        \
-    X(FlatCombo) /* TypeField's list, frameless inside the field's frame */
+    X(FlatCombo) /* TypeField's list, frameless inside the field's frame */                                            \
+    X(FieldCombo) /* FieldComboBox: a drop-down in the field frame, its arrow inside the frame */
 
 enum class Role {
 #define QUILLMOSS_ROLE_ENUMERATOR(name) name,
@@ -92,9 +92,6 @@ void setRole(QWidget *widget, Role role);
 // "variant" is refused with a warning (an assertion in debug builds).
 void setStyleState(QWidget *widget, const char *name, const QString &value);
 void setStyleState(QWidget *widget, const char *name, bool on);
-
-// The "tone" state value that names a colour of the palette.
-QString toneOf(const QColor &color);
 
 // A text colour through the widget's palette, in every colour group and in the
 // roles a label paints with under any parent (a button's included).

@@ -157,11 +157,6 @@ void setStyleState(QWidget *widget, const char *name, const QString &value)
     widget->update();
 }
 
-QString toneOf(const QColor &color)
-{
-    return QString::number(color.rgba(), 16);
-}
-
 void setStyleState(QWidget *widget, const char *name, bool on)
 {
     setStyleState(widget, name, on ? QStringLiteral("true") : QStringLiteral("false"));

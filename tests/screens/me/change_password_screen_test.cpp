@@ -4,6 +4,7 @@
 #include "support/account_screen_fixture.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
+#include "support/shown_text.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -113,7 +114,10 @@ TEST_F(ChangePasswordScreenTest, APhoneKnownAfterTheRefreshSwitchesToTheCode)
               (QJsonObject{{"phone", "13812345678"}, {"purpose", "login"}}));
     EXPECT_FALSE(code->isEnabled());
     EXPECT_EQ(barsAfter(1).value(0), QStringLiteral("验证码已发送"));
-    // The echoed code is not filled in.
+    // The echoed code is shown beside the field, not filled in.
+    ASSERT_NE(find("debugNotice"), nullptr);
+    EXPECT_TRUE(find("debugNotice")->isVisible());
+    EXPECT_EQ(test::shownText(find<QLabel>("debugCodeText")), QStringLiteral("调试验证码：654321"));
     EXPECT_TRUE(field("codeField")->text().isEmpty());
     timers->advance(59 * ChangePasswordScreen::countdownTickMs);
     EXPECT_EQ(page->countdown(), 1);

@@ -4,6 +4,7 @@
 #include "support/dialog_window.h"
 #include "support/me_page_fixture.h"
 #include "support/settle.h"
+#include "support/shown_text.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -107,7 +108,10 @@ TEST_F(DeleteAccountVerifyDialogTest, CodeRequestCountsDownAndAFreshDialogStarts
     timers->advance(10 * DeleteAccountVerifyDialog::countdownTickMs);
     EXPECT_EQ(dialog->codeButton()->text(), QStringLiteral("50 s"));
     EXPECT_FALSE(dialog->codeButton()->isEnabled());
-    // The echoed code is not shown anywhere.
+    // The echoed code is shown under the field, not filled in.
+    ASSERT_NE(dialog->findChild<QWidget *>("debugNotice"), nullptr);
+    EXPECT_TRUE(dialog->findChild<QWidget *>("debugNotice")->isVisible());
+    EXPECT_EQ(test::shownText(dialog->findChild<QLabel *>("debugCodeText")), QStringLiteral("调试验证码：654321"));
     EXPECT_TRUE(dialog->codeField()->text().isEmpty());
     const RestRequest sent = ctx.server.requestsTo("POST", "/auth/sms/send").first();
     EXPECT_EQ(FakeServer::jsonBody(sent), (QJsonObject{{"phone", "13812345678"}, {"purpose", "login"}}));
@@ -121,9 +125,11 @@ TEST_F(DeleteAccountVerifyDialogTest, CodeRequestCountsDownAndAFreshDialogStarts
 
     dialog->close();
     dialog = open("13812345678");
+    EXPECT_FALSE(dialog->findChild<QWidget *>("debugNotice")->isVisible());
     ctx.server.onJson("POST", "/auth/sms/send", 200, QJsonObject{{"sent", true}});
     dialog->codeButton()->click();
     ASSERT_TRUE(test::spinUntil([&] { return dialog->countdown() > 0; }));
+    EXPECT_FALSE(dialog->findChild<QWidget *>("debugNotice")->isVisible());
     timers->advance(60 * DeleteAccountVerifyDialog::countdownTickMs);
     EXPECT_EQ(dialog->countdown(), 0);
     EXPECT_TRUE(dialog->codeButton()->isEnabled());

@@ -11,6 +11,7 @@
 #include "services/transaction_service.h"
 #include "widgets/text_form_field.h"
 #include "widgets/text_prompt_dialog.h"
+#include "widgets/theme/metrics.h"
 #include "widgets/toast_host.h"
 
 #include "support/app_look.h"
@@ -253,6 +254,28 @@ TEST_F(MoneyPickersTest, TheNewAccountNameFieldShowsItsLabelWithItsHint)
         dialog->reject();
         test::await(std::move(asked));
     }
+}
+
+TEST_F(MoneyPickersTest, TheNewAccountFieldsStandApart)
+{
+    test::AppLook look;
+    window.resize(600, 800);
+    auto asked = NewAccountDialog::ask(&window, *stores, accountTypeOptions(QList<Account>()));
+    NewAccountDialog *dialog = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<NewAccountDialog>(&window)) != nullptr; }));
+    dialog->chooseType("iou");
+    ASSERT_TRUE(test::settle());
+    const QWidget *fields[] = {dialog->findChild<TextFormField *>(QStringLiteral("accountNameField")),
+                               dialog->findChild<QWidget *>(QStringLiteral("accountTypeField")), dialog->personField()};
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(fields[i - 1] && fields[i]);
+        const QRect above(fields[i - 1]->mapTo(dialog, QPoint(0, 0)), fields[i - 1]->size());
+        const QRect below(fields[i]->mapTo(dialog, QPoint(0, 0)), fields[i]->size());
+        EXPECT_EQ(below.top() - (above.bottom() + 1), theme::metrics::space12);
+    }
+    dialog->reject();
+    test::await(std::move(asked));
 }
 
 TEST_F(MoneyPickersTest, NewAccountDialogLinksAPersonOnlyForIouAccounts)

@@ -3,7 +3,9 @@
 #include "screens/people/relation_graph_view.h"
 #include "utils/detached_task.h"
 #include "widgets/app_dialog.h"
+#include "widgets/chip_style.h"
 #include "widgets/empty_state.h"
+#include "widgets/input_chip.h"
 #include "widgets/page_app_bar.h"
 
 #include "support/async_test.h"
@@ -249,7 +251,7 @@ TEST_F(PersonGraphScreenTest, TheFilterKeepsTheChosenKindsAndTheLegendShowsThem)
     settle();
     auto choose = [&](const QStringList &types) {
         AppDialog *dialog = openDialog([&] { screen->filterButton()->click(); });
-        for (QPushButton *chip : dialog->findChildren<QPushButton *>("filterChip"))
+        for (QAbstractButton *chip : dialog->findChildren<QAbstractButton *>("filterChip"))
             chip->setChecked(types.contains(chip->property("type").toString()));
         dialog->findChild<QPushButton *>("applyFilterButton")->click();
         // The next choice must meet a new dialog, not this one while it closes, and the
@@ -283,6 +285,38 @@ TEST_F(PersonGraphScreenTest, TheFilterKeepsTheChosenKindsAndTheLegendShowsThem)
     EXPECT_EQ(screen->legendTypes().size(), 8);
 }
 
+TEST_F(PersonGraphScreenTest, SelectedFilterChipsShowACheckMarkInTheirKindsColour)
+{
+    open();
+    settle();
+    AppDialog *dialog = openDialog([&] { screen->filterButton()->click(); });
+    EXPECT_TRUE(test::settle());
+    const QList<InputChip *> chips = dialog->findChildren<InputChip *>("filterChip");
+    ASSERT_EQ(chips.size(), kRelationEdgeColors.size());
+    // Where a selected filter chip draws its check, before the label.
+    const auto checkShown = [](InputChip *chip, const QColor &color) {
+        const QImage image = chip->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = st::chip.horizontalPadding; x < st::chip.horizontalPadding + st::chip.iconSize; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - color.red()) <= 24 && std::abs(c.green() - color.green()) <= 24
+                    && std::abs(c.blue() - color.blue()) <= 24)
+                    return true;
+            }
+        return false;
+    };
+    for (const bool selected : {true, false}) {
+        for (InputChip *chip : chips) {
+            const QString type = chip->property("type").toString();
+            SCOPED_TRACE(type.toStdString() + (selected ? " selected" : " not selected"));
+            EXPECT_EQ(chip->kind(), InputChip::Kind::Filter);
+            chip->setChecked(selected);
+            EXPECT_EQ(checkShown(chip, QColor::fromRgba(*kRelationEdgeColors.value(type))), selected);
+        }
+    }
+    dialog->reject();
+}
+
 TEST_F(PersonGraphScreenTest, AKindChosenInTheFilterKeepsItsLabelTypedRelationsToo)
 {
     // Relations added in the app carry "朋友" as their type, the server's own "friend".
@@ -308,9 +342,9 @@ TEST_F(PersonGraphScreenTest, AKindChosenInTheFilterKeepsItsLabelTypedRelationsT
         nav->resize(c.width, 800);
         AppDialog *dialog = openDialog([&] { screen->filterButton()->click(); });
         EXPECT_TRUE(test::settle());
-        const QList<QPushButton *> chips = dialog->findChildren<QPushButton *>("filterChip");
+        const QList<QAbstractButton *> chips = dialog->findChildren<QAbstractButton *>("filterChip");
         ASSERT_EQ(chips.size(), kRelationEdgeColors.size());
-        for (QPushButton *chip : chips) {
+        for (QAbstractButton *chip : chips) {
             // Every chip is there to be seen and tapped, not only the first line of them.
             EXPECT_EQ(chip->visibleRegion().boundingRect(), chip->rect()) << chip->text().toStdString();
             chip->setChecked(chip->property("type").toString() == c.chip);

@@ -13,6 +13,7 @@
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "utils/onboarding_targets.h"
+#include "widgets/app_toast.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/empty_state.h"
 #include "widgets/floating_action_button.h"
@@ -652,6 +653,28 @@ TEST_F(PersonListScreenTest, TheAddButtonDragsWithoutBoundsAndATapOpensTheEditor
     fab->click();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(nav->depth(), 2);
+}
+
+TEST_F(PersonListScreenTest, ASnackBarLiftsTheAddButtonAboveItWhileItShows)
+{
+    open();
+    ToastHost *host = ToastHost::of(nav);
+    FloatingActionButton *fab = screen->addButton();
+    const QRect before = fab->geometry();
+    const auto inNavigator = [&](const QWidget *w, const QRect &r) {
+        return QRect(nav->mapFromGlobal(w->parentWidget()->mapToGlobal(r.topLeft())), r.size());
+    };
+    showSnackBar(screen, QStringLiteral("已删除"));
+    const QWidget *bar = host->currentView();
+    ASSERT_TRUE(bar && bar->isVisible());
+    const QRect barRect = inNavigator(bar, bar->geometry());
+    EXPECT_TRUE(barRect.intersects(inNavigator(fab, before))) << "the bar stands where the button stood";
+    EXPECT_FALSE(barRect.intersects(inNavigator(fab, fab->geometry())));
+    EXPECT_EQ(fab->x(), before.x());
+
+    // Gone with the bar, the button is back in its place.
+    ASSERT_TRUE(test::spinUntil([&] { return !host->isShowing(); }));
+    EXPECT_EQ(fab->geometry(), before);
 }
 
 TEST_F(PersonListScreenTest, TheShellBuildsThePeopleTabAnew)

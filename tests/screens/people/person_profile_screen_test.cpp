@@ -232,6 +232,29 @@ TEST_F(PersonProfileScreenTest, MoneyTotalsCountExpensesAndIncomesOnly)
     EXPECT_EQ(insight(), "你们共有 4 笔往来，合计 ¥101");
 }
 
+TEST_F(PersonProfileScreenTest, AnAmountBeyondTheCentsRangeShowsNoFigure)
+{
+    const struct {
+        double amount;
+        const char *direction;
+        const char *latest;
+    } cases[] = {
+        {2e17, "income", "最近：一笔往来 +¥--"},
+        {-2e17, "income", "最近：一笔往来 +¥--"},
+        {1e20, "expense", "最近：一笔往来 -¥--"},
+        {1e40, "expense", "最近：一笔往来 -¥--"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.amount);
+        ctx.server.onJson("GET", "/transactions/", 200, QJsonArray{transaction(c.amount, c.direction)});
+        open();
+        EXPECT_TRUE(infoRows(screen->moneyCard()).contains(QString::fromUtf8(c.latest)))
+            << infoRows(screen->moneyCard()).join("|").toStdString();
+        EXPECT_EQ(statValue(QString::fromLatin1(c.direction) == "income" ? "incomeBox" : "expenseBox"), "¥--");
+        nav->pop();
+    }
+}
+
 TEST_F(PersonProfileScreenTest, AnEmptyPersonShowsTheEmptyRows)
 {
     ctx.server.onJson("GET", "/persons/*", 200,

@@ -4,18 +4,24 @@
 #include "screens/people/person_relations_panel.h"
 #include "widgets/app_dialog.h"
 #include "widgets/async_submit_button.h"
+#include "widgets/field_combo_box_style.h"
 #include "widgets/text_form_field.h"
+#include "widgets/theme/control_style.h"
 #include "widgets/toast_host.h"
 
+#include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/dialog_window.h"
+#include "support/painted_texts.h"
 #include "support/person_page_fixture.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -287,6 +293,74 @@ TEST_F(PersonRelationsPanelTest, WithNoOneElseToRelateANoticeOffersToGoBack)
     QObject::connect(page, &PersonDetailScreen::closed, [&] { ++closes; });
     notice->findChild<QPushButton *>("goAddPersonButton")->click();
     test::spinUntil([&] { return closes == 1; });
+}
+
+TEST_F(PersonRelationsPanelTest, TwoPeopleOfOneNameAreToldApartInTheListsThatOfferThem)
+{
+    QJsonObject first = person("p2", "张三");
+    first.insert("company", "青苔科技");
+    first.insert("phone", "138 0000 1111");
+    QJsonObject second = person("p3", "张三");
+    second.insert("phone", "139 0000 2222");
+    ctx.server.onJson("GET", "/persons/", 200, pageOf({person("p1", "李四"), first, second, person("p4", "王五")}));
+    open(std::nullopt);
+    AppDialog *dialog = dialogFrom("addRelationButton");
+    auto *who = dialog->findChild<QComboBox *>("relatedPersonBox");
+    ASSERT_NE(who, nullptr);
+
+    // The drop-down's list, then the popup that filters while the name is typed.
+    who->showPopup();
+    EXPECT_TRUE(test::spinUntil([&] { return who->view()->isVisible(); }));
+    EXPECT_EQ(test::paintedTexts(who->view()->viewport()),
+              (QStringList{"李四", "张三", "青苔科技 · 138 0000 1111", "张三", "139 0000 2222", "王五"}));
+    who->hidePopup();
+    QAbstractItemView *popup = who->completer()->popup();
+    // As typing does it: the text, then the completer's popup of its matches.
+    who->lineEdit()->setText(QStringLiteral("张"));
+    who->completer()->setCompletionPrefix(QStringLiteral("张"));
+    who->completer()->complete();
+    ASSERT_TRUE(test::spinUntil([&] { return popup->isVisible(); }));
+    EXPECT_EQ(test::paintedTexts(popup->viewport()),
+              (QStringList{"张三", "青苔科技 · 138 0000 1111", "张三", "139 0000 2222"}));
+    popup->hide();
+    dialog->reject();
+    waitClosed();
+}
+
+TEST_F(PersonRelationsPanelTest, TheDialogsDropDownsDrawTheirArrowInsideTheField)
+{
+    const test::AppLook look;
+    open(std::nullopt);
+    AppDialog *dialog = dialogFrom("addRelationButton");
+    EXPECT_TRUE(test::settle());
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 24 && std::abs(a.green() - b.green()) <= 24
+            && std::abs(a.blue() - b.blue()) <= 24;
+    };
+    for (const char *name : {"relatedPersonBox", "relationTypeBox"}) {
+        SCOPED_TRACE(name);
+        auto *box = dialog->findChild<QComboBox *>(name);
+        ASSERT_NE(box, nullptr);
+        const QImage image = box->grab().toImage();
+        const int room = st::fieldComboBox.arrowBox;
+        bool arrow = false;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = image.width() - room; x < image.width() - st::controls.outline; ++x)
+                arrow = arrow || near(image.pixelColor(x, y), theme::palette::textSecondary.color());
+        // Between the rounded corners, the outline down the right edge, then the field's own fill: no
+        // button face stands over the edge.
+        for (int y = st::controls.fieldRadius; y < image.height() - st::controls.fieldRadius; ++y) {
+            const QColor edge = image.pixelColor(image.width() - 1, y);
+            ASSERT_TRUE(near(edge, theme::palette::inputBorder.color()) || near(edge, theme::palette::primary.color()))
+                << y << " " << edge.name().toStdString();
+            for (int x = image.width() - 1 - st::controls.outline; x > image.width() - 4 - st::controls.outline; --x)
+                ASSERT_TRUE(near(image.pixelColor(x, y), theme::palette::inputFill.color()))
+                    << x << "," << y << " " << image.pixelColor(x, y).name().toStdString();
+        }
+        EXPECT_TRUE(arrow);
+    }
+    dialog->reject();
+    waitClosed();
 }
 
 TEST_F(PersonRelationsPanelTest, OfTwoPeopleWithOneNameThePickedOneIsLinked)

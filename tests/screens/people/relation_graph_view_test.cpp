@@ -4,9 +4,12 @@
 #include "screens/people/relation_graph_view.h"
 
 #include "support/app_look.h"
+#include "support/painted_texts.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QJsonArray>
 #include <QPainter>
@@ -39,6 +42,15 @@ QList<QRgb> band(const QImage &image, int y, int x0, int x1)
     return out;
 }
 
+// The graph in a view of `size`, fully grown.
+void showGrown(RelationGraphView &view, const PersonGraph &graph, const QSize &size)
+{
+    view.resize(size);
+    view.setCanvasSize(QSizeF(size));
+    view.setGraph(&graph);
+    view.setProgress(1.0);
+}
+
 }  // namespace
 
 // Relations made in the app carry a kind's label ("朋友") as their type; they
@@ -65,10 +77,7 @@ TEST(RelationGraphView, ALabelTypedEdgeIsPaintedInItsKindsColour)
     ASSERT_EQ(graph.positions.size(), graph.slotIds.size());
 
     RelationGraphView view;
-    view.resize(400, 320);
-    view.setCanvasSize(QSizeF(400, 320));
-    view.setGraph(&graph);
-    view.setProgress(1.0);
+    showGrown(view, graph, QSize(400, 320));
     const QImage image = view.grab().toImage();
     // Clear of the discs (radius 26) and of the label in the middle.
     const auto lineAt = [&](int line) { return band(image, 80 + 60 * line, 90, 150); };
@@ -170,4 +179,37 @@ TEST(RelationGraphView, ArrowheadsArePaintedAsOneShapeWhereverTheyOverlap)
     EXPECT_GT(compared, 1000);
     EXPECT_EQ(differing, 0);
     EXPECT_NE(painted, paint(undirected)) << "the heads are painted";
+}
+
+// The names under 我 and under the centre person's initial are set in their
+// own small type, whatever the painter held before, so they stay on the disc.
+TEST(RelationGraphView, TheBigDiscsNamesAreSetInTheirOwnTypeAndStayOnTheDisc)
+{
+    const test::AppLook look;
+    PersonGraphInput in;
+    QJsonObject centre = node("p1");
+    centre["name"] = "王芳芳";
+    in.reply = QJsonObject{{"nodes", QJsonArray{centre, node("a")}}, {"edges", QJsonArray{edge("p1", "a", "friend")}}};
+    in.meId = "u1";
+    in.meName = "moss_user";
+    in.personId = "p1";
+    in.personName = "王芳芳";
+    PersonGraph graph = PersonGraphs::build(in);
+    graph.positions = {QPointF(60, 60), QPointF(200, 60), QPointF(340, 60)};
+    ASSERT_EQ(graph.positions.size(), graph.slotIds.size());
+
+    RelationGraphView view;
+    showGrown(view, graph, QSize(400, 140));
+    const theme::RelationGraphViewStyle &st = st::relationGraphView;
+    QStringList names;
+    for (const test::PaintedText &t : test::paintedTextItems(&view)) {
+        if (t.text != "moss_user" && t.text != "王芳芳")
+            continue;
+        names << t.text;
+        SCOPED_TRACE(t.text.toStdString());
+        EXPECT_EQ(t.font.pixelSize(), st.name.pixelSize);
+        EXPECT_LE(QFontMetrics(t.font).horizontalAdvance(t.text), 2 * st.bigRadius);
+    }
+    EXPECT_EQ(names, (QStringList{"moss_user", "王芳芳"}));
+    view.setGraph(nullptr);
 }

@@ -15,7 +15,8 @@ struct Counts {
 
 Counts countsOf(const DevStore &store, const QString &userId)
 {
-    auto active = [](const QJsonObject &r) { return r.value(QStringLiteral("is_active")).toInt(1) != 0; };
+    // "is_active" is a JSON bool; a record without it counts as live.
+    auto active = [](const QJsonObject &r) { return r.value(QStringLiteral("is_active")).toBool(true); };
     Counts c;
     for (const QJsonObject &t : store.records(userId, QStringLiteral("tasks"))) {
         if (!active(t))

@@ -142,6 +142,8 @@ RestReply CollectionApi::create(const Collection &col, const DevContext &c)
     QJsonObject body;
     if (!readObject(c.request, body))
         return error(400, QStringLiteral("请求内容必须是 JSON 对象"));
+    if (const QString refusal = refusalOf(col, c, {}, body); !refusal.isEmpty())
+        return error(422, refusal);
     return json(201, _store.insertRecord(c.userId, col.table, body));
 }
 
@@ -152,6 +154,12 @@ const QJsonObject *CollectionApi::own(const Collection &col, const DevContext &c
         || !r->value(QStringLiteral("is_active")).toBool())
         return nullptr;
     return r;
+}
+
+QString CollectionApi::refusalOf(const Collection &col, const DevContext &c, const QString &id,
+                                 const QJsonObject &fields) const
+{
+    return _check ? _check(_store, c.userId, col.table, id, fields) : QString();
 }
 
 RestReply CollectionApi::read(const Collection &col, const DevContext &c)
@@ -167,7 +175,10 @@ RestReply CollectionApi::update(const Collection &col, const DevContext &c)
     QJsonObject body;
     if (!readObject(c.request, body))
         return error(400, QStringLiteral("请求内容必须是 JSON 对象"));
-    return json(200, _store.updateRecord(col.table, c.param(QStringLiteral("id")), body));
+    const QString id = c.param(QStringLiteral("id"));
+    if (const QString refusal = refusalOf(col, c, id, body); !refusal.isEmpty())
+        return error(422, refusal);
+    return json(200, _store.updateRecord(col.table, id, body));
 }
 
 RestReply CollectionApi::remove(const Collection &col, const DevContext &c)

@@ -23,6 +23,8 @@ public:
 
     void addRoutes(DevRouter &router);
     const QList<Collection> &collections() const { return _collections; }
+    // Creates and updates that the check refuses get a 422 with its detail.
+    void setWriteCheck(DevWriteCheck check) { _check = std::move(check); }
 
 private:
     RestReply list(const Collection &col, const DevContext &c);
@@ -30,9 +32,12 @@ private:
     RestReply read(const Collection &col, const DevContext &c);
     RestReply update(const Collection &col, const DevContext &c);
     RestReply remove(const Collection &col, const DevContext &c);
+    // What the write check says of a write; "" without a check.
+    QString refusalOf(const Collection &col, const DevContext &c, const QString &id, const QJsonObject &fields) const;
     // The caller's active record, or null.
     const QJsonObject *own(const Collection &col, const DevContext &c) const;
 
     DevStore &_store;
     QList<Collection> _collections;
+    DevWriteCheck _check;
 };

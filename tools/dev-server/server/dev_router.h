@@ -27,6 +27,12 @@ struct DevContext {
     QString param(const QString &name) const { return params.value(name); }
 };
 
+// Vets a write before it goes into `store`: the user, the table, the row's id
+// ("" for a new row) and the fields sent give the detail of a refusal, or "" to
+// let it go ahead.
+using DevWriteCheck = std::function<QString(const DevStore &store, const QString &userId, const QString &table,
+                                            const QString &id, const QJsonObject &fields)>;
+
 // Routes by method and path pattern ("/persons/{id}"; a trailing slash does not
 // matter). The most literal pattern wins, so "/tasks/quadrants" beats
 // "/tasks/{id}" whatever the order of registration. Signed routes need

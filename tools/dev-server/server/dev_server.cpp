@@ -28,6 +28,9 @@ DevServer::DevServer(Options options, QObject *parent)
     PeopleApi::addRoutes(_router, _store);
     MoneyApi::addRoutes(_router, _store);  // before the collections: its routes win
     _collections.addRoutes(_router);
+    // Amounts the money routes could not add up are refused where they are written.
+    _collections.setWriteCheck(&MoneyApi::unsummableWrite);
+    _sync.setWriteCheck(&MoneyApi::unsummableWrite);
     _http.setHandler([this](const RestRequest &r) { return handle(r); });
     if (!_options.dataFile.isEmpty()) {
         _stateFile.emplace(_options.dataFile);

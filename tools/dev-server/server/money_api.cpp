@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 using devapi::error;
 using devapi::json;
@@ -84,11 +86,52 @@ QString text(const QJsonValue &v)
     return {};
 }
 
+const QString kUnsummable = QStringLiteral("金额超出可合计的范围");
+
 // Amounts are added up in whole cents, so sums carry no binary rounding error.
-qint64 cents(const QJsonValue &amount)
+// None for an amount whose cents do not fit in 64 bits.
+std::optional<qint64> cents(const QJsonValue &amount)
 {
     const double value = amount.isDouble() ? amount.toDouble() : amount.toString().toDouble();
-    return std::isfinite(value) ? std::llround(value * 100.0) : 0;
+    const double scaled = std::round(value * 100.0);
+    // 2^63 is exact in a double; every double below it converts.
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9223372036854775808.0)
+        return std::nullopt;
+    return qint64(scaled);
+}
+
+// The key of a table's amount: "" for a table without one.
+QString amountKeyOf(const QString &table)
+{
+    if (table == kAccounts)
+        return QStringLiteral("initial_balance");
+    return table == kTransactions ? QStringLiteral("amount") : QString();
+}
+
+// A sum of cents that stays none once an addend is none or the sum leaves 64 bits.
+class Cents {
+public:
+    explicit Cents(std::optional<qint64> start = 0) : _value(start) {}
+    void add(std::optional<qint64> c)
+    {
+        qint64 sum = 0;
+        _value = _value && c && !qAddOverflow(*_value, *c, &sum) ? std::optional<qint64>(sum) : std::nullopt;
+    }
+    std::optional<qint64> value() const { return _value; }
+
+private:
+    std::optional<qint64> _value;
+};
+
+std::optional<qint64> negated(std::optional<qint64> c)
+{
+    // A magnitude below 2^63 has a negative; the reverse is not true of the lowest value.
+    return c && *c != std::numeric_limits<qint64>::min() ? std::optional<qint64>(-*c) : std::nullopt;
+}
+
+std::optional<qint64> magnitude(std::optional<qint64> c)
+{
+    return c && *c < 0 ? negated(c) : c;
 }
 
 double fromCents(qint64 c)
@@ -114,16 +157,16 @@ QList<QJsonObject> activeRecords(const DevStore &store, const QString &userId, c
 }
 
 // What one transaction does to one account's balance, in cents.
-qint64 effectOn(const QJsonObject &t, const QString &accountId)
+std::optional<qint64> effectOn(const QJsonObject &t, const QString &accountId)
 {
-    const qint64 c = cents(t.value(QStringLiteral("amount")));
+    const std::optional<qint64> c = cents(t.value(QStringLiteral("amount")));
     const QString direction = text(t.value(QStringLiteral("direction")));
-    qint64 effect = 0;
+    Cents effect;
     if (text(t.value(QStringLiteral("account_id"))) == accountId)
-        effect += direction == QLatin1String("income") ? c : -c;
+        effect.add(direction == QLatin1String("income") ? c : negated(c));
     if (direction == QLatin1String("transfer") && text(t.value(QStringLiteral("target_account_id"))) == accountId)
-        effect += c;
-    return effect;
+        effect.add(c);
+    return effect.value();
 }
 
 bool touches(const QJsonObject &t, const QString &accountId)
@@ -141,15 +184,23 @@ void sortByDate(QList<QJsonObject> &rows)
         std::less<>());
 }
 
-// initial_balance + incomes − expenses − transfers out + transfers in.
-QJsonObject withBalance(const DevStore &store, const QString &userId, QJsonObject account)
+// initial_balance + incomes − expenses − transfers out + transfers in; none
+// when that does not fit in 64-bit cents.
+std::optional<QJsonObject> withBalance(const DevStore &store, const QString &userId, QJsonObject account)
 {
     const QString id = text(account.value(QStringLiteral("id")));
-    qint64 balance = cents(account.value(QStringLiteral("initial_balance")));
+    Cents balance(cents(account.value(QStringLiteral("initial_balance"))));
     for (const QJsonObject &t : activeRecords(store, userId, kTransactions))
-        balance += effectOn(t, id);
-    account.insert(QStringLiteral("balance"), fromCents(balance));
+        balance.add(effectOn(t, id));
+    if (!balance.value())
+        return std::nullopt;
+    account.insert(QStringLiteral("balance"), fromCents(*balance.value()));
     return account;
+}
+
+RestReply accountReply(int status, const std::optional<QJsonObject> &account)
+{
+    return account ? json(status, *account) : error(422, kUnsummable);
 }
 
 const QJsonObject *ownAccount(const DevStore &store, const DevContext &c)
@@ -216,8 +267,12 @@ RestReply listAccounts(const DevStore &store, const DevContext &c)
         return text(a.value(QStringLiteral("created_at"))) < text(b.value(QStringLiteral("created_at")));
     });
     QJsonArray out;
-    for (const QJsonObject &r : rows)
-        out.append(withBalance(store, c.userId, r));
+    for (const QJsonObject &r : rows) {
+        const std::optional<QJsonObject> account = withBalance(store, c.userId, r);
+        if (!account)
+            return error(422, kUnsummable);
+        out.append(*account);
+    }
     return json(200, out);
 }
 
@@ -229,13 +284,15 @@ RestReply createAccount(DevStore &store, const DevContext &c)
     if (text(body.value(QStringLiteral("name"))).trimmed().isEmpty())
         return error(422, QStringLiteral("账户名称不能为空"));
     body.remove(QStringLiteral("balance"));  // computed here, never stored
-    return json(201, withBalance(store, c.userId, store.insertRecord(c.userId, kAccounts, body)));
+    if (const QString refusal = MoneyApi::unsummableWrite(store, c.userId, kAccounts, {}, body); !refusal.isEmpty())
+        return error(422, refusal);
+    return accountReply(201, withBalance(store, c.userId, store.insertRecord(c.userId, kAccounts, body)));
 }
 
 RestReply readAccount(const DevStore &store, const DevContext &c)
 {
     const QJsonObject *r = ownAccount(store, c);
-    return r ? json(200, withBalance(store, c.userId, *r)) : error(404, kNotFound);
+    return r ? accountReply(200, withBalance(store, c.userId, *r)) : error(404, kNotFound);
 }
 
 RestReply updateAccount(DevStore &store, const DevContext &c)
@@ -248,8 +305,10 @@ RestReply updateAccount(DevStore &store, const DevContext &c)
     if (body.contains(QStringLiteral("name")) && text(body.value(QStringLiteral("name"))).trimmed().isEmpty())
         return error(422, QStringLiteral("账户名称不能为空"));
     body.remove(QStringLiteral("balance"));
-    const QJsonObject updated = store.updateRecord(kAccounts, c.param(QStringLiteral("id")), body);
-    return json(200, withBalance(store, c.userId, updated));
+    const QString id = c.param(QStringLiteral("id"));
+    if (const QString refusal = MoneyApi::unsummableWrite(store, c.userId, kAccounts, id, body); !refusal.isEmpty())
+        return error(422, refusal);
+    return accountReply(200, withBalance(store, c.userId, store.updateRecord(kAccounts, id, body)));
 }
 
 RestReply deleteAccount(DevStore &store, const DevContext &c)
@@ -292,13 +351,13 @@ RestReply statement(const DevStore &store, const DevContext &c)
     rows.removeIf([&](const QJsonObject &t) { return !touches(t, id); });
     sortByDate(rows);
 
-    qint64 running = cents(account->value(QStringLiteral("initial_balance")));
-    qint64 income = 0;
-    qint64 expense = 0;
+    Cents running(cents(account->value(QStringLiteral("initial_balance"))));
+    Cents income;
+    Cents expense;
     for (const QJsonObject &t : rows)
         if (!from.isEmpty() && day(t) < from)
-            running += effectOn(t, id);
-    const qint64 startBalance = running;
+            running.add(effectOn(t, id));
+    const std::optional<qint64> startBalance = running.value();
 
     auto nameOrNull = [](const QHash<QString, QString> &names, const QString &key) {
         const auto it = names.constFind(key);
@@ -309,9 +368,12 @@ RestReply statement(const DevStore &store, const DevContext &c)
         const QString d = day(t);
         if (!inPeriod(d, from, to))
             continue;
-        const qint64 effect = effectOn(t, id);
-        running += effect;
-        (effect > 0 ? income : expense) += effect > 0 ? effect : -effect;
+        const std::optional<qint64> effect = effectOn(t, id);
+        running.add(effect);
+        const bool inflow = effect.value_or(0) > 0;
+        (inflow ? income : expense).add(magnitude(effect));
+        if (!running.value() || !income.value() || !expense.value())
+            return error(422, kUnsummable);
         const QString direction = text(t.value(QStringLiteral("direction")));
         QJsonValue counterpart = QJsonValue::Null;
         if (direction == QLatin1String("transfer")) {
@@ -324,18 +386,20 @@ RestReply statement(const DevStore &store, const DevContext &c)
             {"date", d},
             {"direction", direction},
             {"amount", t.value(QStringLiteral("amount"))},
-            {"running_balance", fromCents(running)},
+            {"running_balance", fromCents(*running.value())},
             {"category_name", nameOrNull(categoryNames, text(t.value(QStringLiteral("category_id"))))},
             {"description", description.isString() ? description : QJsonValue(QJsonValue::Null)},
             {"counterpart_account_name", counterpart},
-            {"is_inflow", effect > 0},
+            {"is_inflow", inflow},
         });
     }
+    if (!startBalance)
+        return error(422, kUnsummable);
     return json(200,
-                QJsonObject{{"total_income", fromCents(income)},
-                            {"total_expense", fromCents(expense)},
-                            {"period_start_balance", fromCents(startBalance)},
-                            {"period_end_balance", fromCents(running)},
+                QJsonObject{{"total_income", fromCents(*income.value())},
+                            {"total_expense", fromCents(*expense.value())},
+                            {"period_start_balance", fromCents(*startBalance)},
+                            {"period_end_balance", fromCents(*running.value())},
                             {"entries", entries}});
 }
 
@@ -343,21 +407,25 @@ RestReply summary(const DevStore &store, const DevContext &c)
 {
     const QString from = c.request.queryValue(QStringLiteral("start_date")).left(10);
     const QString to = c.request.queryValue(QStringLiteral("end_date")).left(10);
-    qint64 income = 0;
-    qint64 expense = 0;
+    Cents income;
+    Cents expense;
     for (const QJsonObject &t : activeRecords(store, c.userId, kTransactions)) {
         if (!inPeriod(day(t), from, to))
             continue;
         const QString direction = text(t.value(QStringLiteral("direction")));
         if (direction == QLatin1String("income"))
-            income += cents(t.value(QStringLiteral("amount")));
+            income.add(cents(t.value(QStringLiteral("amount"))));
         else if (direction == QLatin1String("expense"))
-            expense += cents(t.value(QStringLiteral("amount")));
+            expense.add(cents(t.value(QStringLiteral("amount"))));
     }
+    Cents balance(income.value());
+    balance.add(negated(expense.value()));
+    if (!balance.value() || !expense.value())
+        return error(422, kUnsummable);
     return json(200,
-                QJsonObject{{"total_income", fromCents(income)},
-                            {"total_expense", fromCents(expense)},
-                            {"balance", fromCents(income - expense)}});
+                QJsonObject{{"total_income", fromCents(*income.value())},
+                            {"total_expense", fromCents(*expense.value())},
+                            {"balance", fromCents(*balance.value())}});
 }
 
 // A rule-based reading of one line: the last number is the amount, words pick
@@ -428,6 +496,30 @@ RestReply parseLine(const DevStore &store, const DevContext &c)
 }
 
 }  // namespace
+
+QString MoneyApi::unsummableWrite(const DevStore &store, const QString &userId, const QString &table, const QString &id,
+                                  const QJsonObject &fields)
+{
+    const QString key = amountKeyOf(table);
+    if (key.isEmpty())
+        return {};
+    // The magnitudes of all the user's amounts bound every balance, total and
+    // running figure: when they add up, so does each of those.
+    Cents all;
+    for (const QString &t : {kAccounts, kTransactions}) {
+        for (const QJsonObject &r : activeRecords(store, userId, t))
+            if (t != table || id.isEmpty() || text(r.value(QStringLiteral("id"))) != id)
+                all.add(magnitude(cents(r.value(amountKeyOf(t)))));
+    }
+    QJsonObject record;
+    if (const QJsonObject *stored = id.isEmpty() ? nullptr : store.record(table, id))
+        record = *stored;
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        record.insert(it.key(), it.value());
+    if (record.value(QStringLiteral("is_active")).toBool(true))
+        all.add(magnitude(cents(record.value(key))));
+    return all.value() ? QString() : kUnsummable;
+}
 
 void MoneyApi::addRoutes(DevRouter &router, DevStore &store)
 {

@@ -54,7 +54,7 @@ RestReply SyncApi::pull(const DevContext &c)
 }
 
 // Last writer wins. A row whose id belongs to another user is not applied and
-// counts as a conflict.
+// counts as a conflict. A row the write check refuses refuses the whole push.
 RestReply SyncApi::push(const DevContext &c)
 {
     QJsonObject body;
@@ -67,6 +67,9 @@ RestReply SyncApi::push(const DevContext &c)
             || text(row, QStringLiteral("id")).isEmpty())
             return error(422, QStringLiteral("每条记录需要有效的 table_name 和 id"));
     }
+    // Rows go into a copy, kept only when every row was taken, so each check
+    // sees the rows before it and a refusal leaves nothing half applied.
+    DevStore next = _store;
     int pushed = 0;
     int conflicts = 0;
     for (const QJsonValue &v : rows) {
@@ -77,18 +80,24 @@ RestReply SyncApi::push(const DevContext &c)
         row.remove(QStringLiteral("table_name"));
         row.remove(QStringLiteral("operation"));
         row.remove(QStringLiteral("reminder_notified_at"));
-        const QJsonObject *existing = _store.record(table, id);
+        const QJsonObject *existing = next.record(table, id);
         if (existing && existing->value(QStringLiteral("user_id")).toString() != c.userId) {
             ++conflicts;
             continue;
         }
+        if (_check && !remove) {
+            if (const QString refusal = _check(next, c.userId, table, existing ? id : QString(), row);
+                !refusal.isEmpty())
+                return error(422, refusal);
+        }
         if (!existing)
-            _store.insertRecord(c.userId, table, row, id);
+            next.insertRecord(c.userId, table, row, id);
         else
-            _store.updateRecord(table, id, row);
+            next.updateRecord(table, id, row);
         // Pulls carry deletions as inactive records.
-        _store.setRecordActive(table, id, !remove);
+        next.setRecordActive(table, id, !remove);
         ++pushed;
     }
+    _store = std::move(next);
     return json(200, QJsonObject{{QStringLiteral("pushed"), pushed}, {QStringLiteral("conflicts"), conflicts}});
 }

@@ -10,6 +10,8 @@ public:
     explicit SyncApi(DevStore &store) : _store(store) {}
 
     void addRoutes(DevRouter &router);
+    // A push with a row that the check refuses is refused whole (422, its detail).
+    void setWriteCheck(DevWriteCheck check) { _check = std::move(check); }
 
     static constexpr int kDefaultLimit = 500;
     static constexpr int kMaxLimit = 1000;
@@ -19,4 +21,5 @@ private:
     RestReply push(const DevContext &c);
 
     DevStore &_store;
+    DevWriteCheck _check;
 };

@@ -1,0 +1,33 @@
+#include "screens/me/debug_code_notice.h"
+
+#include "screens/me/account_styles.h"
+#include "widgets/icon_view.h"
+#include "widgets/text_label.h"
+#include "widgets/theme/icons.h"
+#include "widgets/theme/style_roles.h"
+#include "widgets/theme/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+DebugCodeNotice::DebugCodeNotice(QWidget *parent) : QWidget(parent)
+{
+    const theme::DebugCodeNoticeStyle &st = st::debugCodeNotice;
+    setObjectName(QStringLiteral("debugNotice"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    theme::setRole(this, theme::Role::Notice);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(st.padding);
+    row->setSpacing(st.spacing);
+    row->addWidget(new IconView(icons::glyph(icons::Icon::BugReport), st.icon, st.text.color.color(), this));
+    _text = textLabel(QString(), theme::font(st.text), st.text.color);
+    _text->setObjectName(QStringLiteral("debugCodeText"));
+    row->addWidget(_text, 1);
+    hide();
+}
+
+void DebugCodeNotice::setCode(const std::optional<QString> &code)
+{
+    _text->setText(QStringLiteral("调试验证码：") + code.value_or(QString()));
+    setVisible(code.has_value());
+}
