@@ -444,7 +444,8 @@ QCoro::Task<std::optional<QJsonObject>> AuthProvider::getCurrentUser()
     co_await fetchUser();
     if (!self)
         co_return std::nullopt;
-    co_return _user;
+    // A copy: the task moves from what it is handed.
+    co_return std::optional<QJsonObject>(_user);
 }
 
 QCoro::Task<bool> AuthProvider::sendAccountChange(QByteArray method, QString path,
