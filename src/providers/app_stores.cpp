@@ -35,9 +35,21 @@ AppStores::AppStores(AppServices &services, Preferences &preferences, std::uniqu
       _preferences(preferences),
       _auth(std::move(auth)),
       _reminders(std::make_unique<ReminderProvider>(services.reminders()))
-{}
+{
+    connect(_auth.get(), &AuthProvider::signedInUserChanged, this, &AppStores::_emptyStores);
+}
 
 AppStores::~AppStores() = default;
+
+void AppStores::_emptyStores()
+{
+    if (_persons)
+        _persons->clear();
+    if (_tasks)
+        _tasks->clear();
+    if (_transactions)
+        _transactions->clear();
+}
 
 PersonProvider &AppStores::persons()
 {

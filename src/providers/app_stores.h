@@ -47,6 +47,10 @@ Q_SIGNALS:
     void taskStoreCreated(TaskProvider *tasks);
 
 private:
+    // One user's data are never shown to another: the stores empty when the
+    // signed-in user changes.
+    void _emptyStores();
+
     AppServices &_services;
     Preferences &_preferences;
     std::unique_ptr<AuthProvider> _auth;

@@ -92,8 +92,11 @@ std::optional<QString> AuthProvider::userId() const
 
 void AuthProvider::setUser(std::optional<QJsonObject> user)
 {
+    const std::optional<QString> before = userId();
     _user = std::move(user);
     _session.setUserId(userId());
+    if (userId() != before)
+        Q_EMIT signedInUserChanged(QPrivateSignal());
 }
 
 void AuthProvider::setError()

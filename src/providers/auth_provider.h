@@ -102,6 +102,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The signed-in user is another one now, or no one: what was shown of the
+    // user before belongs to them alone.
+    void signedInUserChanged(QPrivateSignal);
     // The start-up restore stopped waiting (its steps ended or its time ran out).
     void restoreWaitEnded(QPrivateSignal);
 
