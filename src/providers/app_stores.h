@@ -48,8 +48,9 @@ Q_SIGNALS:
 
 private:
     // One user's data are never shown to another: the stores empty when the
-    // signed-in user changes.
+    // signed-in user changes, and a deleted account's cached rows go.
     void _emptyStores();
+    void _removeDeletedUsersRows(const QString &userId);
 
     AppServices &_services;
     Preferences &_preferences;

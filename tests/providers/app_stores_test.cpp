@@ -7,6 +7,7 @@
 #include "services/local_database.h"
 #include "services/person_values.h"
 #include "services/preferences.h"
+#include "services/sqlite_connection.h"
 #include "services/sync_manager.h"
 #include "services/task_values.h"
 #include "services/transaction_values.h"
@@ -15,6 +16,7 @@
 #include "support/held_reply.h"
 #include "support/record_ids.h"
 #include "support/settle.h"
+#include "support/table_dump.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -237,4 +239,42 @@ TEST_F(TwoUsersFixture, AnAdditionAnsweredAfterSignOutStaysOutOfTheStores)
     test::await(std::move(addingCategory));
     EXPECT_EQ(shownIds(), QStringList());
     EXPECT_EQ(test::idsOf(stores->transactions().categories()), QStringList());
+}
+
+TEST_F(TwoUsersFixture, ADeletedAccountLeavesTheMachine)
+{
+    signIn(QStringLiteral("u1"), true);
+    serveListsOf(QStringLiteral("u1"), true);
+    loadLists();
+    test::await(auth->saveRememberedCredentials(QStringLiteral("name-u1"), QStringLiteral("secret1")));
+    {
+        SqliteConnection log;
+        log.open(ctx.cachePath);
+        log.exec(QStringLiteral("INSERT INTO sync_log (sync_id, table_name, record_id, operation) VALUES "
+                                "('s1', 'persons', 'p-u1', 'update'), ('s2', 'persons', 'p-u2', 'update')"));
+    }
+
+    ctx.server.enqueue("DELETE", "/auth/me", RestReply::empty(204));
+    ASSERT_TRUE(test::await(auth->deleteAccount()));
+
+    // Told before the caller hears of it: the sign-in page that follows finds nothing.
+    EXPECT_FALSE(ctx.preferences->contains(AuthProvider::rememberUsernameKey));
+    EXPECT_FALSE(ctx.secrets->stored(AuthProvider::rememberPasswordKey));
+    EXPECT_FALSE(test::await(auth->getRememberedCredentials()));
+    EXPECT_EQ(shownIds(), QStringList());
+    for (const QString table : {QStringLiteral("persons"), QStringLiteral("tasks"), QStringLiteral("transactions"),
+                                QStringLiteral("accounts"), QStringLiteral("transaction_categories")}) {
+        const QString rows = test::dumpTable(ctx.cachePath, table).join(QLatin1Char('\n'));
+        EXPECT_FALSE(rows.contains("'u1'")) << table.toStdString();
+        EXPECT_EQ(rows.contains("'u2'"), table != QLatin1String("transaction_categories")) << table.toStdString();
+    }
+    EXPECT_TRUE(test::dumpTable(ctx.cachePath, QStringLiteral("transaction_categories")).join(' ').contains("system"));
+    const QString log = test::dumpTable(ctx.cachePath, QStringLiteral("sync_log")).join(QLatin1Char('\n'));
+    EXPECT_FALSE(log.contains("p-u1"));
+    EXPECT_TRUE(log.contains("p-u2"));
+
+    // A reply that was on its way writes nothing of the deleted account.
+    ctx.database().cachePersons({personOf(QStringLiteral("u1"))});
+    EXPECT_TRUE(ctx.database().getCachedPersons(QStringLiteral("u1")).isEmpty());
+    EXPECT_EQ(ctx.database().getCachedPersons(QStringLiteral("u2")).size(), 1);
 }

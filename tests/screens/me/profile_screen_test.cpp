@@ -5,18 +5,21 @@
 #include "screens/me/change_password_screen.h"
 #include "screens/me/delete_account_verify_dialog.h"
 #include "screens/me/edit_profile_screen.h"
+#include "screens/me/login_screen.h"
 #include "screens/me/privacy_policy_screen.h"
 #include "screens/me/profile_menu_row.h"
 #include "screens/update/update_notice_dialog.h"
 #include "services/local_database.h"
 #include "widgets/decision_dialog.h"
 #include "widgets/shown_text.h"
+#include "widgets/text_form_field.h"
 
 #include "support/dialog_window.h"
 #include "support/me_page_fixture.h"
 #include "support/record_ids.h"
 #include "support/server_records.h"
 
+#include <QCheckBox>
 #include <QCoro/QCoroSignal>
 #include <QLabel>
 #include <QLineEdit>
@@ -430,3 +433,23 @@ TEST_F(ProfileScreenTest, AVisitKeepsTheSignedInUserForTheOtherTabs)
     EXPECT_EQ(test::idsOf(stores->transactions().transactions()), QStringList{"x1"});
 }
 
+TEST_F(ProfileScreenTest, ADeletedAccountLeavesNeitherRowsNorAFilledSignInPage)
+{
+    cacheUsersRows();
+    signIn();
+    test::await(stores->auth().saveRememberedCredentials(QStringLiteral("tester"), QStringLiteral("secret1")));
+    openPage();
+    ctx.server.onJson("DELETE", "/auth/me", 200, QJsonObject{});
+    tapRow("deleteAccount");
+    waitForDecision()->confirmButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return nav->currentRouteName() == QStringLiteral("/login"); }));
+    EXPECT_TRUE(test::settle());
+
+    EXPECT_TRUE(ctx.database().getCachedPersons(QStringLiteral("u1")).isEmpty());
+    EXPECT_TRUE(ctx.database().getCachedTransactions(QStringLiteral("u1")).isEmpty());
+    LoginScreen login(stores->auth(), [] {});
+    EXPECT_TRUE(test::settle());
+    EXPECT_EQ(login.findChild<TextFormField *>("usernameField")->text(), QString());
+    EXPECT_EQ(login.findChild<TextFormField *>("passwordField")->text(), QString());
+    EXPECT_FALSE(login.findChild<QCheckBox *>("rememberBox")->isChecked());
+}
