@@ -73,18 +73,17 @@ def word_before(text, i):
 
 
 class Scope:
-    def __init__(self, start, params, captures, mutable):
-        self.start, self.params, self.captures, self.mutable = start, params, captures, mutable
+    def __init__(self, start, params, captures):
+        self.start, self.params, self.captures = start, params, captures  # captures: None outside a lambda
 
 
 def function_scope(text, brace):
     """The parameters and captures when the `{` at `brace` opens a function or lambda body."""
     head = text[:brace].rstrip()
     head = re.sub(r'(->\s*[\w:<>,\s*&]+|\b(const|noexcept|override|final|mutable)\b\s*)*$', '', head).rstrip()
-    mutable = bool(re.search(r'\bmutable\b[^)]*$', text[:brace][len(head):]))
     if head.endswith(']'):  # [captures] { ... }
         open_ = match_back(head, len(head) - 1, '[', ']')
-        return Scope(brace, '', head[open_ + 1:-1], mutable)
+        return Scope(brace, '', head[open_ + 1:-1])
     if not head.endswith(')'):
         return None
     open_ = match_back(head, len(head) - 1, '(', ')')
@@ -97,8 +96,8 @@ def function_scope(text, brace):
     if before == ']':
         cap_end = len(head[:open_].rstrip()) - 1
         cap_open = match_back(head, cap_end, '[', ']')
-        return Scope(brace, params, head[cap_open + 1:cap_end], mutable)
-    return Scope(brace, params, None, mutable)
+        return Scope(brace, params, head[cap_open + 1:cap_end])
+    return Scope(brace, params, None)
 
 
 def enclosing_function(text, pos):
@@ -171,7 +170,7 @@ def is_reference(type_text):
 
 def verdict(text, m):
     """Why the co_return at match `m` returns an object that outlives the coroutine, or None."""
-    deref, root, path = bool(m.group(1)), m.group(2), m.group(3)
+    deref, root = bool(m.group(1)), m.group(2)
     if root in {'nullptr', 'true', 'false'}:
         return None
     if root == 'this':
