@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything (benchmarks included) and runs every test.
+# Checks the sources, installs what is missing, builds everything (benchmarks
+# included) and runs every test.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUILLMOSS_BUILD_DIR:-$here/build}"
 jobs="$(nproc)"
+
+# The source checks come first: they take a second and fail the run as a test would.
+# No include runs against the layer order; no coroutine returns an object that outlives it.
+python3 "$here/scripts/check-layers.py" "$here/src" --quiet
+python3 "$here/scripts/check-co-return.py" --self-test
+python3 "$here/scripts/check-co-return.py" "$here/src" "$here/tools" "$here/tests" "$here/bench"
 
 bash "$here/scripts/install-deps.sh"
 # -g1 keeps the line tables valgrind's reports need and makes objects and links far smaller.

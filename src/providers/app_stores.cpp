@@ -12,6 +12,8 @@
 #include "providers/transaction_provider.h"
 #include "providers/update_provider.h"
 #include "services/app_services.h"
+#include "services/retry_while_locked.h"
+#include "utils/detached_task.h"
 
 #include <utility>
 
@@ -35,9 +37,34 @@ AppStores::AppStores(AppServices &services, Preferences &preferences, std::uniqu
       _preferences(preferences),
       _auth(std::move(auth)),
       _reminders(std::make_unique<ReminderProvider>(services.reminders()))
-{}
+{
+    connect(_auth.get(), &AuthProvider::signedInUserChanged, this, &AppStores::_emptyStores);
+    connect(_auth.get(), &AuthProvider::accountDeleted, this, &AppStores::_removeDeletedUsersRows);
+}
 
 AppStores::~AppStores() = default;
+
+void AppStores::_emptyStores()
+{
+    if (_persons)
+        _persons->clear();
+    if (_tasks)
+        _tasks->clear();
+    if (_transactions)
+        _transactions->clear();
+}
+
+void AppStores::_removeDeletedUsersRows(const QString &userId)
+{
+    // The first try runs now, before the deletion's caller goes on; a lock held
+    // by another process is waited out on the timers.
+    startDetached(
+        [database = &_services.database(), userId]() -> QCoro::Task<void> {
+            const auto remove = [database, userId] { database->removeUserRows(userId); };
+            co_await retryWhileLocked(remove);
+        },
+        QStringLiteral("AppStores: removing a deleted account's cached rows"));
+}
 
 PersonProvider &AppStores::persons()
 {

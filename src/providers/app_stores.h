@@ -47,6 +47,11 @@ Q_SIGNALS:
     void taskStoreCreated(TaskProvider *tasks);
 
 private:
+    // One user's data are never shown to another: the stores empty when the
+    // signed-in user changes, and a deleted account's cached rows go.
+    void _emptyStores();
+    void _removeDeletedUsersRows(const QString &userId);
+
     AppServices &_services;
     Preferences &_preferences;
     std::unique_ptr<AuthProvider> _auth;

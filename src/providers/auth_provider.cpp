@@ -92,8 +92,11 @@ std::optional<QString> AuthProvider::userId() const
 
 void AuthProvider::setUser(std::optional<QJsonObject> user)
 {
+    const std::optional<QString> before = userId();
     _user = std::move(user);
     _session.setUserId(userId());
+    if (userId() != before)
+        Q_EMIT signedInUserChanged(QPrivateSignal());
 }
 
 void AuthProvider::setError()
@@ -444,7 +447,8 @@ QCoro::Task<std::optional<QJsonObject>> AuthProvider::getCurrentUser()
     co_await fetchUser();
     if (!self)
         co_return std::nullopt;
-    co_return _user;
+    // A copy: the task moves from what it is handed.
+    co_return std::optional<QJsonObject>(_user);
 }
 
 QCoro::Task<bool> AuthProvider::sendAccountChange(QByteArray method, QString path,
@@ -524,16 +528,31 @@ QCoro::Task<bool> AuthProvider::changePassword(QString newPassword, QString oldP
 
 QCoro::Task<bool> AuthProvider::deleteAccount(std::optional<QString> verificationCode)
 {
-    co_return co_await sendAccountChange("DELETE", QStringLiteral("/auth/me"), verificationCode, QByteArray(),
-                                         [this](HttpResponse) -> QCoro::Task<bool> {
-                                             setToken(std::nullopt);
-                                             setUser(std::nullopt);
-                                             _isNewUser = false;
-                                             _error.reset();
-                                             startDetached([this]() { return logout(); },
-                                                           QStringLiteral("deleteAccount: logout"));
-                                             co_return true;
-                                         });
+    // Named locals: g++ 12 may destroy a temporary inside a co_await expression twice.
+    std::function<QCoro::Task<bool>(HttpResponse)> accepted =
+        [this, self = QPointer<AuthProvider>(this)](HttpResponse) -> QCoro::Task<bool> {
+        const std::optional<QString> deleted = userId();
+        setToken(std::nullopt);
+        setUser(std::nullopt);
+        _isNewUser = false;
+        _error.reset();
+        // The account's data leave this machine as they left the server, and the
+        // sign-in page must not offer to register it again with one press.
+        if (deleted)
+            Q_EMIT accountDeleted(*deleted, QPrivateSignal());
+        co_await clearRememberedCredentials();
+        if (self)
+            startDetached(
+                [self]() -> QCoro::Task<void> {
+                    if (self)
+                        co_await self->logout();
+                },
+                QStringLiteral("deleteAccount: logout"));
+        co_return true;
+    };
+    const bool deleted = co_await sendAccountChange("DELETE", QStringLiteral("/auth/me"), std::move(verificationCode),
+                                                    QByteArray(), std::move(accepted));
+    co_return deleted;
 }
 
 QCoro::Task<void> AuthProvider::logout()

@@ -102,6 +102,12 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The signed-in user is another one now, or no one: what was shown of the
+    // user before belongs to them alone.
+    void signedInUserChanged(QPrivateSignal);
+    // The server deleted the account of this user; told before the deletion's
+    // caller hears of it.
+    void accountDeleted(const QString &userId, QPrivateSignal);
     // The start-up restore stopped waiting (its steps ended or its time ran out).
     void restoreWaitEnded(QPrivateSignal);
 

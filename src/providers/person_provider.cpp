@@ -148,6 +148,17 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> userId, bool r
     notify();
 }
 
+void PersonProvider::clear()
+{
+    startListRead();
+    ++_clears;
+    _error.reset();
+    _isOffline = false;
+    _hasMore = false;
+    ++_dataVersion;
+    notify();
+}
+
 QCoro::Task<void> PersonProvider::loadMore(std::optional<QString> userId)
 {
     if (!_hasMore || isLoading() || _isLoadingMore)
@@ -236,11 +247,12 @@ QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson field
     notify();
     std::optional<QJsonValue> result;
     const QPointer<PersonProvider> self(this);
+    const quint64 clears = _clears;
     try {
         const PersonWrite written = co_await _service.createPerson(std::move(fields), userId);
         if (!self)
             co_return written.value;
-        if (written.isPerson()) {
+        if (written.isPerson() && clears == _clears) {
             const QJsonObject record = written.value.toObject();
             _loadedPersons.prepend(Person(record));
             _loadedIdsValid = false;

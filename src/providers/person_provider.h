@@ -64,6 +64,10 @@ public:
     // True when the person was deleted, on the server or in the cache.
     QCoro::Task<bool> deletePerson(QString id);
 
+    // Empties the store for the next user (at sign-out): replies still on their
+    // way, reads and additions alike, are dropped.
+    void clear();
+
     // Replaces the loaded people (paging and search untouched).
     void setAll(const QList<QJsonObject> &people);
     // Puts the people whose ids are not loaded yet in front of the loaded list.
@@ -128,4 +132,6 @@ private:
     // older value is stale.
     quint64 _listGeneration = 0;
     quint64 _searchGeneration = 0;
+    // Raised by clear(): an addition answered after it belongs to the user before.
+    quint64 _clears = 0;
 };

@@ -60,6 +60,21 @@ qsizetype TaskProvider::indexOf(const QString &id) const
     return _places.value(id, -1);
 }
 
+void TaskProvider::clear()
+{
+    ++_loadSequence;
+    ++_clears;
+    _tasks.clear();
+    _places.clear();
+    _isLoading = false;
+    _isOffline = false;
+    _error.reset();
+    _userId.reset();
+    _listCarriesReminders = false;
+    ++_dataVersion;
+    Q_EMIT changed();
+}
+
 QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> userId, std::optional<QString> status)
 {
     const quint64 sequence = ++_loadSequence;
@@ -91,11 +106,12 @@ QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> userId, NewTask t
     task.userId = std::move(userId);
     bool ok = false;
     const QPointer<TaskProvider> self(this);
+    const quint64 clears = _clears;
     try {
         const QJsonValue result = co_await _service.createTask(std::move(task));
         if (!self)
             co_return true;
-        if (result.isObject()) {
+        if (result.isObject() && clears == _clears) {
             const QJsonObject record = result.toObject();
             _tasks.prepend(Task(record));
             ++_dataVersion;

@@ -36,6 +36,9 @@ public:
     // The user text of the last failed operation; none after a success.
     const std::optional<QString> &error() const { return _error; }
 
+    // Empties the store for the next user (at sign-out): replies still on their
+    // way, reads and additions alike, are dropped.
+    void clear();
     // Replaces the list with the user's tasks (of one status when given). A
     // load overtaken by a newer one drops its result.
     QCoro::Task<void> loadTasks(std::optional<QString> userId, std::optional<QString> status = std::nullopt);
@@ -87,4 +90,6 @@ private:
     std::optional<QString> _userId;  // of the last load
     bool _listCarriesReminders = false;
     quint64 _loadSequence = 0;
+    // Raised by clear(): an addition answered after it belongs to the user before.
+    quint64 _clears = 0;
 };

@@ -71,6 +71,21 @@ QList<TransactionCategory> TransactionProvider::childrenOf(const QString &catego
     return out;
 }
 
+void TransactionProvider::clear()
+{
+    ++_transactionLoads;
+    ++_categoryLoads;
+    ++_accountLoads;
+    ++_clears;
+    _transactions.clear();
+    _categories.clear();
+    _accounts.clear();
+    _error.reset();
+    _isOffline = false;
+    ++_dataVersion;
+    setLoading(false);
+}
+
 // --- Transactions ---------------------------------------------------------------
 
 QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> userId, std::optional<QDate> startDate,
@@ -103,12 +118,14 @@ QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields field
     setLoading(true);
     bool saved = false;
     const QPointer<TransactionProvider> self(this);
+    const quint64 clears = _clears;
     try {
         const QJsonValue result = co_await _service.createTransaction(fields, userId);
         if (!self)
             co_return isRecord(result);
         if (isRecord(result)) {
-            _transactions.prepend(Transaction(result.toObject()));
+            if (clears == _clears)
+                _transactions.prepend(Transaction(result.toObject()));
             _isOffline = false;
             ++_dataVersion;
             saved = true;
@@ -221,10 +238,11 @@ QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> userI
 QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString direction, QString name)
 {
     const QPointer<TransactionProvider> self(this);
+    const quint64 clears = _clears;
     const QJsonValue result = co_await logged(_service.createTransactionCategory(name, direction), "create category");
     if (!self)
         co_return result;
-    if (isRecord(result)) {
+    if (isRecord(result) && clears == _clears) {
         _categories.append(TransactionCategory(result.toObject()));
         Q_EMIT changed();
     }
@@ -237,11 +255,12 @@ QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, 
                                                            std::optional<QString> initialDate)
 {
     const QPointer<TransactionProvider> self(this);
+    const quint64 clears = _clears;
     const QJsonValue result = co_await logged(
         _service.createAccount(name, accountType, initialBalance, personId, initialDate), "create account");
     if (!self)
         co_return result;
-    if (isRecord(result)) {
+    if (isRecord(result) && clears == _clears) {
         _accounts.append(Account(result.toObject()));
         Q_EMIT changed();
     }

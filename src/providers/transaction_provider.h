@@ -42,6 +42,9 @@ public:
     QList<TransactionCategory> expenseCategories() const;
     QList<TransactionCategory> childrenOf(const QString &categoryId) const;
 
+    // Empties the store for the next user (at sign-out): replies still on their
+    // way, reads and additions alike, are dropped.
+    void clear();
     // A load that is overtaken by a later one drops its result.
     QCoro::Task<void> loadTransactions(std::optional<QString> userId, std::optional<QDate> startDate = std::nullopt,
                                        std::optional<QDate> endDate = std::nullopt);
@@ -100,4 +103,6 @@ private:
     quint64 _transactionLoads = 0;
     quint64 _categoryLoads = 0;
     quint64 _accountLoads = 0;
+    // Raised by clear(): an addition answered after it belongs to the user before.
+    quint64 _clears = 0;
 };

@@ -51,6 +51,13 @@ std::optional<QJsonValue> decodeJson(const QString &text)
     return document.array().at(0);
 }
 
+void deleteRowsOf(SqliteConnection &db, const Table &table, const QString &userId)
+{
+    SqliteStatement rows = db.prepare(QStringLiteral("DELETE FROM %1 WHERE user_id = ?").arg(table.tableName()));
+    rows.bind(1, userId);
+    rows.execute();
+}
+
 // --- Schema steps -----------------------------------------------------------
 
 bool hasColumn(SqliteConnection &db, const Table &table, const char *column)
@@ -582,6 +589,7 @@ void LocalDatabase::cacheRecords(const Table &table, const QList<QJsonObject> &r
     }
     // The buffers the statement points into go with the binder.
     statement.clearBindings();
+    dropRemovedUsersRows(db, table);
     transaction.commit();
 }
 
@@ -666,6 +674,7 @@ void LocalDatabase::cacheJsonRecords(const QString &table, const JsonRecords &re
     } catch (const FormatError &error) {
         throw FormatError(QStringLiteral("%1 record %2: %3").arg(target.tableName()).arg(r).arg(error.message()));
     }
+    dropRemovedUsersRows(db, target);
     transaction.commit();
 }
 
@@ -717,6 +726,7 @@ void LocalDatabase::writePagedRecords(const QString &table)
         throw DatabaseError(QStringLiteral("%1: %2").arg(target.tableName(), error.message()), error.kind());
     }
     statement = SqliteStatement();  // done with the set-aside table before it goes
+    dropRemovedUsersRows(db, target);
     transaction.commit();
 }
 
@@ -868,6 +878,7 @@ void LocalDatabase::updateRecordLocally(const QString &table, const QString &id,
             insert.bind(int(i + 1), values[i]);
         insert.execute();
     }
+    dropRemovedUsersRows(db, target);
     transaction.commit();
 }
 
@@ -878,6 +889,37 @@ void LocalDatabase::clearRecordUpdated(const QString &table, const QString &id)
         database().prepare(QStringLiteral("UPDATE %1 SET locally_updated = 0 WHERE id = ?").arg(target.tableName()));
     statement.bind(1, id);
     statement.execute();
+}
+
+void LocalDatabase::removeUserRows(const QString &userId)
+{
+    // The shared categories are no one's to remove.
+    if (userId.isEmpty() || userId == QLatin1String("system"))
+        return;
+    SqliteConnection &db = database();
+    SqliteConnection::Transaction transaction(db);
+    for (const Table &table : CacheSchema::dataTables()) {
+        SqliteStatement log = db.prepare(
+            QStringLiteral("DELETE FROM %1 WHERE table_name = ? AND record_id IN (SELECT id FROM %2 WHERE user_id = ?)")
+                .arg(CacheSchema::syncLogTable().tableName(), table.tableName()));
+        log.bind(1, table.tableName());
+        log.bind(2, userId);
+        log.execute();
+        deleteRowsOf(db, table, userId);
+    }
+    // And where the user's cut pulls were to go on.
+    SqliteStatement cursors =
+        db.prepare(QStringLiteral("DELETE FROM sync_log WHERE operation = 'pull' AND status = 'cut' AND sync_id = ?"));
+    cursors.bind(1, userId);
+    cursors.execute();
+    transaction.commit();
+    _removedUsers.insert(userId);
+}
+
+void LocalDatabase::dropRemovedUsersRows(SqliteConnection &db, const Table &table)
+{
+    for (const QString &userId : std::as_const(_removedUsers))
+        deleteRowsOf(db, table, userId);
 }
 
 QList<QJsonObject> LocalDatabase::getPendingSync(const QString &userId, const QString &table)

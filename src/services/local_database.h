@@ -133,6 +133,12 @@ public:
     // table arrived whole).
     void keepPullCursor(const QString &userId, const QString &table, const std::optional<QString> &cursor);
 
+    // A deleted account leaves the machine: every cached row of the user in every
+    // data table, and the sync log's entries for them, go in one transaction (the
+    // shared "system" categories stay). Rows of the user that a reply still on its
+    // way writes later are dropped as they come, for as long as this cache lives.
+    void removeUserRows(const QString &userId);
+
     // Local time stamp as written into updated_at: ISO 8601 without zone, with milliseconds.
     static QString localTimestamp();
 
@@ -159,9 +165,12 @@ private:
     // The table's upsert, prepared once per connection.
     SqliteStatement &upsertFor(const CacheSchema::Table &table);
     QList<QJsonObject> readRows(const QString &sql, const QStringList &arguments);
+    // Inside a write's transaction: what it wrote of a removed user goes again.
+    void dropRemovedUsersRows(SqliteConnection &db, const CacheSchema::Table &table);
 
     QString _path;
     SqliteConnection _db;
     // One per data table, in CacheSchema::dataTables() order; finalized before the connection closes.
     std::vector<SqliteStatement> _upserts;
+    QSet<QString> _removedUsers;
 };

@@ -469,6 +469,21 @@ TEST_F(AuthProviderTest, ProfilePasswordAndAccountDeletion)
     EXPECT_TRUE(ctx.server.requests().isEmpty());
 }
 
+TEST_F(AuthProviderTest, AskingForTheCurrentUserKeepsTheSignedInUser)
+{
+    auto signedIn = ctx.signedIn();
+    // Answered or not, the user stands.
+    for (const int status : {200, 503}) {
+        SCOPED_TRACE(status);
+        ctx.server.onJson("GET", "/auth/me", status, QJsonObject{{"id", "u1"}, {"username", "tester"}});
+        const std::optional<QJsonObject> current = test::await(signedIn->getCurrentUser());
+        ASSERT_TRUE(current);
+        EXPECT_EQ(current->value("id").toString(), QStringLiteral("u1"));
+        EXPECT_EQ(signedIn->user(), current);
+        EXPECT_EQ(signedIn->userId(), QStringLiteral("u1"));
+    }
+}
+
 TEST_F(AuthProviderTest, RememberedCredentialsKeepThePasswordSecret)
 {
     test::await(auth().saveRememberedCredentials(QStringLiteral("alice"), QStringLiteral("s3cret-pw")));

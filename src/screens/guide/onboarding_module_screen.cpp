@@ -70,5 +70,5 @@ QCoro::Task<std::optional<QString>> OnboardingModuleScreen::open(QWidget *contex
     nav->push(page);
     SignalOrDestroyed waiter(page, &OnboardingModuleScreen::closed);
     co_await waiter;
-    co_return *chosen;
+    co_return std::optional<QString>(*chosen);
 }

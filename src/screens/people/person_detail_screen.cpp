@@ -605,5 +605,5 @@ QCoro::Task<bool> PersonDetailScreen::open(QWidget *context, AppStores &stores, 
     connect(page, &PersonDetailScreen::saved, page, [didSave] { *didSave = true; });
     nav->push(page);
     co_await SignalOrDestroyed(page, &PersonDetailScreen::closed);
-    co_return *didSave;
+    co_return bool(*didSave);
 }

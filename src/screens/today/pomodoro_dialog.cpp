@@ -64,7 +64,7 @@ QCoro::Task<std::optional<Task>> showPomodoroTaskPicker(QWidget *context, QList<
     const int code = co_await AppDialog::run(dialog);
     if (code != QDialog::Accepted)
         co_return std::nullopt;
-    co_return *chosen;
+    co_return std::optional<Task>(*chosen);
 }
 
 QCoro::Task<void> openPomodoro(QWidget *context, QString taskTitle)

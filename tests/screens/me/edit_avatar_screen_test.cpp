@@ -21,7 +21,7 @@ public:
     QCoro::Task<std::optional<QByteArray>> pick(QWidget *) override
     {
         ++_calls;
-        co_return _choice;
+        co_return std::optional<QByteArray>(_choice);
     }
 
 private:

@@ -1,17 +1,25 @@
+#include "providers/person_provider.h"
+#include "providers/transaction_provider.h"
 #include "screens/guide/onboarding_center_screen.h"
 #include "screens/me/avatar_circle.h"
 #include "screens/me/change_password_screen.h"
 #include "screens/me/delete_account_verify_dialog.h"
 #include "screens/me/edit_profile_screen.h"
+#include "screens/me/login_screen.h"
 #include "screens/me/privacy_policy_screen.h"
 #include "screens/me/profile_menu_row.h"
 #include "screens/update/update_notice_dialog.h"
+#include "services/local_database.h"
 #include "widgets/decision_dialog.h"
 #include "widgets/shown_text.h"
+#include "widgets/text_form_field.h"
 
 #include "support/dialog_window.h"
 #include "support/me_page_fixture.h"
+#include "support/record_ids.h"
+#include "support/server_records.h"
 
+#include <QCheckBox>
 #include <QCoro/QCoroSignal>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +46,14 @@ protected:
         DecisionDialog *dialog = nullptr;
         test::spinUntil([&] { return (dialog = test::openDialog<DecisionDialog>(nav.get())) != nullptr; });
         return dialog;
+    }
+    // A person and a transaction of the signed-in user, cached by an earlier session.
+    void cacheUsersRows()
+    {
+        ctx.database().cachePersons({{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}, {"is_active", 1}}});
+        QJsonObject spent = test::transactionRecord("x1", "expense", 12.5, "2026-12-01");
+        spent.insert("is_active", 1);
+        ctx.database().cacheTransactions({spent});
     }
 };
 
@@ -399,4 +415,41 @@ TEST_F(ProfileScreenTest, DeletionWithABoundPhoneGoesThroughTheCode)
     EXPECT_TRUE(test::settle());
     EXPECT_TRUE(bars.isEmpty());
     EXPECT_FALSE(stores->auth().token());
+}
+
+TEST_F(ProfileScreenTest, AVisitKeepsTheSignedInUserForTheOtherTabs)
+{
+    cacheUsersRows();
+    openPage();
+    EXPECT_EQ(stores->auth().userId(), QStringLiteral("u1"));
+
+    // The server goes down: the people and money tabs read the user's cached rows.
+    ctx.server.onJson("GET", "/persons/", 503, QJsonObject{{"detail", "down"}});
+    ctx.server.onJson("GET", "/transactions/", 503, QJsonObject{{"detail", "down"}});
+    const std::optional<QString> userId = stores->auth().userId();
+    test::await(stores->persons().loadPersons(userId, true));
+    test::await(stores->transactions().loadTransactions(userId));
+    EXPECT_EQ(test::idsOf(stores->persons().persons()), QStringList{"p1"});
+    EXPECT_EQ(test::idsOf(stores->transactions().transactions()), QStringList{"x1"});
+}
+
+TEST_F(ProfileScreenTest, ADeletedAccountLeavesNeitherRowsNorAFilledSignInPage)
+{
+    cacheUsersRows();
+    signIn();
+    test::await(stores->auth().saveRememberedCredentials(QStringLiteral("tester"), QStringLiteral("secret1")));
+    openPage();
+    ctx.server.onJson("DELETE", "/auth/me", 200, QJsonObject{});
+    tapRow("deleteAccount");
+    waitForDecision()->confirmButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return nav->currentRouteName() == QStringLiteral("/login"); }));
+    EXPECT_TRUE(test::settle());
+
+    EXPECT_TRUE(ctx.database().getCachedPersons(QStringLiteral("u1")).isEmpty());
+    EXPECT_TRUE(ctx.database().getCachedTransactions(QStringLiteral("u1")).isEmpty());
+    LoginScreen login(stores->auth(), [] {});
+    EXPECT_TRUE(test::settle());
+    EXPECT_EQ(login.findChild<TextFormField *>("usernameField")->text(), QString());
+    EXPECT_EQ(login.findChild<TextFormField *>("passwordField")->text(), QString());
+    EXPECT_FALSE(login.findChild<QCheckBox *>("rememberBox")->isChecked());
 }
