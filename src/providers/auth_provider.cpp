@@ -68,8 +68,7 @@ void quietly(const char *what, Fn fn)
 
 }  // namespace
 
-AuthProvider::AuthProvider(Preferences &preferences, QObject *parent)
-    : QObject(parent), _preferences(preferences)
+AuthProvider::AuthProvider(Preferences &preferences, QObject *parent) : QObject(parent), _preferences(preferences)
 {
     g_preferences = &_preferences;
     ApiClient::onUnauthorized = [] { handleAuthError(); };
@@ -522,8 +521,11 @@ QCoro::Task<bool> AuthProvider::changePassword(QString newPassword, QString oldP
 {
     const QByteArray body =
         ApiClient::jsonBody(QJsonObject{{"old_password", oldPassword}, {"new_password", newPassword}});
-    co_return co_await sendAccountChange("PATCH", QStringLiteral("/auth/password"), verificationCode, body,
-                                         [](HttpResponse) -> QCoro::Task<bool> { co_return true; });
+    // A named local: g++ 12 may destroy a temporary inside a co_await expression twice.
+    std::function<QCoro::Task<bool>(HttpResponse)> accepted = [](HttpResponse) -> QCoro::Task<bool> { co_return true; };
+    const bool changed = co_await sendAccountChange("PATCH", QStringLiteral("/auth/password"),
+                                                    std::move(verificationCode), body, std::move(accepted));
+    co_return changed;
 }
 
 QCoro::Task<bool> AuthProvider::deleteAccount(std::optional<QString> verificationCode)
