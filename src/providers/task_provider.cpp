@@ -82,6 +82,7 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> userId, std::op
     _isOffline = list.source == TaskListSource::Cache && userId.has_value();
     _userId = userId;
     _listCarriesReminders = list.source == TaskListSource::Server && !filtered;
+    Q_EMIT listReplaced();
     finish();
 }
 
@@ -100,6 +101,7 @@ QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> userId, NewTask t
             _tasks.prepend(Task(record));
             ++_dataVersion;
             _isOffline = !record.contains(QStringLiteral("id"));
+            Q_EMIT listReplaced();
             Q_EMIT changed();
         }
         ok = true;
@@ -141,6 +143,7 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
                 for (auto it = record.begin(); it != record.end(); ++it)
                     merged.insert(it.key(), it.value());
                 _tasks[i] = Task(merged);
+                Q_EMIT tasksReplaced({i});
             }
             _isOffline = false;
         }
@@ -163,7 +166,8 @@ QCoro::Task<bool> TaskProvider::deleteTask(QString id)
         co_await _service.deleteTask(id);
         if (!self)
             co_return true;
-        _tasks.removeIf([&](const Task &task) { return task.id() == id; });
+        if (_tasks.removeIf([&](const Task &task) { return task.id() == id; }) > 0)
+            Q_EMIT listReplaced();
         _isOffline = false;
         ok = true;
     } catch (...) {

@@ -66,6 +66,12 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Finer than changed(), and sent before it, for views that keep what they
+    // read of each task: the records at `places` were replaced, every other
+    // task kept its record and its place.
+    void tasksReplaced(const QList<qsizetype> &places);
+    // The list was laid out anew (loaded, a task added or removed).
+    void listReplaced();
     // The tasks whose "next_reminder_at" the reminder services schedule from.
     void remindersSourceChanged(const QList<Task> &tasks);
 

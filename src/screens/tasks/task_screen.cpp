@@ -216,6 +216,14 @@ void TaskScreen::_connectSignals()
     connect(_fab, &QAbstractButton::clicked, this, &TaskScreen::_openCreateSheet);
     // The search filters as the user types; nothing goes to the server.
     connect(_searchController, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    connect(&_stores.tasks(), &TaskProvider::tasksReplaced, this, [this](const QList<qsizetype> &places) {
+        if (!_listReplaced)
+            _replacedPlaces.append(places);
+    });
+    connect(&_stores.tasks(), &TaskProvider::listReplaced, this, [this] {
+        _listReplaced = true;
+        _replacedPlaces.clear();
+    });
     // A store change often comes in twice (loading, then loaded): one rebuild
     // after the events of this turn serves both.
     connect(&_stores.tasks(), &TaskProvider::changed, this, [this] {
@@ -518,7 +526,14 @@ void TaskScreen::rebuild()
     const TaskProvider &store = _stores.tasks();
     const bool spinnerOnly = store.isLoading() && store.tasks().isEmpty();
     _body->setCurrentIndex(spinnerOnly ? 0 : 1);
-    _index.update(store.tasks(), _stores.persons().namesById(), _today().toLocalTime().date());
+    const PersonNames &names = _stores.persons().namesById();
+    const QDate today = _today().toLocalTime().date();
+    if (_listReplaced)
+        _index.update(store.tasks(), names, today);
+    else
+        _index.updateAt(store.tasks(), _replacedPlaces, names, today);
+    _listReplaced = false;
+    _replacedPlaces.clear();
     updateOverview();
     updateList();
 }
@@ -600,7 +615,7 @@ bool TaskScreen::updateRowsInPlace(const QString &needle)
             int(std::lower_bound(rows.cbegin(), rows.cend(), Key(facts.get(), place), less) - rows.cbegin());
         // Counted without the task's own old row.
         const int to = from >= 0 && from < below ? below - 1 : below;
-        const Task &task = _index.tasks().at(place);
+        const Task task = _index.taskAt(place);
         TaskListRow row{rowKey(*facts, place), task, facts, place};
         if (from == to) {
             _shown[from] = task;
