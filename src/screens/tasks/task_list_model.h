@@ -18,6 +18,9 @@ struct TaskListRow {
     Task task;
     TaskListIndex::FactsPtr facts;
     qsizetype place = 0;  // in the store's list
+    // Read from the facts when the row is made: a layout asks it of every row,
+    // and the rows lie side by side where the facts do not.
+    TaskCardShape shape;
 
     bool operator==(const TaskListRow &other) const { return key == other.key && facts == other.facts; }
 };
@@ -36,6 +39,8 @@ public:
     // What its height depends on, cheaper than the card: a layout asks it of every row.
     TaskCardShape shapeAt(int row) const;
     static TaskCardData cardOf(const TaskListIndex::Facts &facts);
+    // As cardOf() and TaskCardData::shape() would give.
+    static TaskCardShape shapeOf(const TaskListIndex::Facts &facts);
     // Red when overdue, amber when due today, none otherwise.
     static std::optional<QColor> dueColor(std::optional<int> daysUntilEnd);
 };

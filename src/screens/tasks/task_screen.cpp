@@ -570,7 +570,8 @@ void TaskScreen::updateList()
         for (TaskListIndex::Shown &s : shown) {
             _shown.append(s.task);
             QString key = rowKey(*s.facts, s.place);
-            rows.append({std::move(key), std::move(s.task), std::move(s.facts), s.place});
+            const TaskCardShape shape = TaskListModel::shapeOf(*s.facts);
+            rows.append({std::move(key), std::move(s.task), std::move(s.facts), s.place, shape});
         }
         _model->setRows(std::move(rows));
         _listBuilt = true;
@@ -616,7 +617,7 @@ bool TaskScreen::updateRowsInPlace(const QString &needle)
         // Counted without the task's own old row.
         const int to = from >= 0 && from < below ? below - 1 : below;
         const Task task = _index.taskAt(place);
-        TaskListRow row{rowKey(*facts, place), task, facts, place};
+        TaskListRow row{rowKey(*facts, place), task, facts, place, TaskListModel::shapeOf(*facts)};
         if (from == to) {
             _shown[from] = task;
             _model->setRowAt(from, std::move(row));
