@@ -697,11 +697,17 @@ std::string shownOn(const TaskScreen &screen)
     for (int row = 0; row < model->rowCount(); ++row) {
         const QString id = model->index(row, 0).data(TaskListModel::TaskIdRole).toString();
         const std::optional<TaskCardData> card = screen.cardFor(id);
-        out << QStringLiteral("%1 %2 %3 %4 %5 %6")
+        // The shape the layout reads, beside the card it should match.
+        const TaskCardShape shape = static_cast<const TaskListModel *>(model)->shapeAt(row);
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 shape %7%8%9%10")
                    .arg(id, card ? card->title : QStringLiteral("?"))
                    .arg(card && card->completed)
                    .arg(card ? card->priorityColor.name() : QString(), card ? card->dueText : QString(),
-                        card ? card->overdueLabel : QString());
+                        card ? card->overdueLabel : QString())
+                   .arg(shape.recurring)
+                   .arg(shape.dueLine)
+                   .arg(shape.peopleLine)
+                   .arg(shape.overduePill);
     }
     out << titlesOf(screen.shownTasks()).join(u',');
     for (const StatChip *chip : screen.findChildren<StatChip *>())
@@ -714,7 +720,8 @@ std::string shownOn(const TaskScreen &screen)
 
 TEST_F(TaskScreenTest, AStoreChangeShowsWhatAFreshListShowsAndTouchesOnlyWhatItChanged)
 {
-    const QList<QJsonObject> five = {test::taskRecord("t1", "One", {{"priority", "high"}}),
+    // The first is overdue: ticked, it loses its pill and its card another line.
+    const QList<QJsonObject> five = {test::taskRecord("t1", "One", {{"priority", "high"}, {"end_date", day(-2)}}),
                                      test::taskRecord("t2", "Two"), test::taskRecord("t3", "Three"),
                                      test::taskRecord("t4", "Four"), test::taskRecord("t5", "Five")};
     ctx.server.onHandler("PUT", "/tasks/*", [](const RestRequest &r) {
