@@ -80,6 +80,8 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> userId, std::op
     _tasks = std::move(list.tasks);
     // A list the service read from the cache is shown as such.
     _isOffline = list.source == TaskListSource::Cache && userId.has_value();
+    if (userId != _userId)
+        _keptIndex = {};  // another user's tasks are not kept
     _userId = userId;
     _listCarriesReminders = list.source == TaskListSource::Server && !filtered;
     Q_EMIT listReplaced();

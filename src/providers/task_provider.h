@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/task.h"
+#include "models/task_list_index.h"
 #include "services/task_values.h"
 
 #include <QCoro/QCoroTask>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class TaskService;
 
@@ -48,6 +50,12 @@ public:
     // Deletes a task and removes it from the list. True when it was deleted
     // (server or cache).
     QCoro::Task<bool> deleteTask(QString id);
+
+    // What a task list read of each task, handed over when it closes, so that
+    // the next one starts from it: reading thousands of tasks costs more than
+    // showing them. Taken whole; empty when no list closed since.
+    void keepListIndex(TaskListIndex index) { _keptIndex = std::move(index); }
+    TaskListIndex takeListIndex() { return std::exchange(_keptIndex, {}); }
 
     // Requests that leave the list as it is.
     // The tasks linked to one person, as the service reads them (never fails).
@@ -93,4 +101,5 @@ private:
     std::optional<QString> _userId;  // of the last load
     bool _listCarriesReminders = false;
     quint64 _loadSequence = 0;
+    TaskListIndex _keptIndex;
 };

@@ -104,7 +104,8 @@ private:
 
 }  // namespace
 
-TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
+TaskScreen::TaskScreen(AppStores &stores, QWidget *parent)
+    : QWidget(parent), _stores(stores), _index(stores.tasks().takeListIndex())
 {
     setObjectName(QStringLiteral("TaskScreen"));
     auto *root = new QVBoxLayout(this);
@@ -127,7 +128,10 @@ TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _s
     rebuild();
 }
 
-TaskScreen::~TaskScreen() = default;
+TaskScreen::~TaskScreen()
+{
+    _stores.tasks().keepListIndex(std::move(_index));
+}
 
 QWidget *TaskScreen::_makeSpinnerPage()
 {

@@ -774,3 +774,38 @@ TEST_F(TaskScreenTest, AStoreChangeShowsWhatAFreshListShowsAndTouchesOnlyWhatItC
         }
     }
 }
+
+TEST_F(TaskScreenTest, AListOpenedAfterAnotherStartsFromWhatThatOneRead)
+{
+    serverTasks = {test::taskRecord("t1", "One", {{"priority", "high"}}), test::taskRecord("t2", "Two"),
+                   test::taskRecord("t3", "Three")};
+    ctx.server.onHandler("PUT", "/tasks/*", [](const RestRequest &r) {
+        QJsonObject reply = FakeServer::jsonBody(r);
+        reply.insert("id", r.path.section('/', 2, 2));
+        return RestReply::json(200, toJsonBytes(reply));
+    });
+    open();
+    auto factsOf = [](const TaskScreen &s) {
+        QHash<QString, const TaskListIndex::Facts *> byId;
+        for (const TaskListRow &row : static_cast<const TaskListModel *>(s.listView()->model())->rows())
+            byId.insert(row.key, row.facts.get());
+        return byId;
+    };
+    const QHash<QString, const TaskListIndex::Facts *> before = factsOf(*screen);
+    delete screen;
+    screen = nullptr;
+
+    // Changed while no list is open.
+    TaskChanges renamed;
+    renamed.title = QJsonValue("Three again");
+    test::await(stores->tasks().updateTask(QStringLiteral("t3"), std::nullopt, renamed));
+
+    const TaskScreen next(*stores);
+    const QHash<QString, const TaskListIndex::Facts *> after = factsOf(next);
+    EXPECT_EQ(after.value("t1"), before.value("t1"));
+    EXPECT_EQ(after.value("t2"), before.value("t2"));
+    ASSERT_TRUE(after.contains("t3"));
+    EXPECT_NE(after.value("t3"), before.value("t3"));
+    EXPECT_EQ(titlesOf(next.shownTasks()), (QStringList{"One", "Two", "Three again"}));
+    EXPECT_EQ(next.cardFor(QStringLiteral("t3"))->title, QStringLiteral("Three again"));
+}
