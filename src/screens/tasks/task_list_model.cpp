@@ -14,7 +14,7 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
         // The full title, as elided titles need it.
         return row.facts ? row.facts->title : QString();
     case TaskIdRole:
-        return row.task.id();
+        return row.facts ? row.facts->id : QString();
     default:
         return {};
     }

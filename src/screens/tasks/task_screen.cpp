@@ -510,7 +510,7 @@ std::optional<Task> TaskScreen::taskAt(const QModelIndex &index) const
 {
     if (!index.isValid() || index.model() != _model || index.row() >= _model->rowCount())
         return std::nullopt;
-    return _model->rowAt(index.row()).task;
+    return _model->rowAt(index.row()).task();
 }
 
 void TaskScreen::onAction(const QModelIndex &index, const QString &action)
@@ -572,10 +572,10 @@ void TaskScreen::updateList()
         QList<TaskListRow> rows;
         rows.reserve(shown.size());
         for (TaskListIndex::Shown &s : shown) {
-            _shown.append(s.task);
+            _shown.append(std::move(s.task));
             QString key = rowKey(*s.facts, s.place);
             const TaskCardShape shape = TaskListModel::shapeOf(*s.facts);
-            rows.append({std::move(key), std::move(s.task), std::move(s.facts), s.place, shape});
+            rows.append({std::move(key), std::move(s.facts), s.place, shape});
         }
         _model->setRows(std::move(rows));
         _listBuilt = true;
@@ -621,7 +621,7 @@ bool TaskScreen::updateRowsInPlace(const QString &needle)
         // Counted without the task's own old row.
         const int to = from >= 0 && from < below ? below - 1 : below;
         const Task task = _index.taskAt(place);
-        TaskListRow row{rowKey(*facts, place), task, facts, place, TaskListModel::shapeOf(*facts)};
+        TaskListRow row{rowKey(*facts, place), facts, place, TaskListModel::shapeOf(*facts)};
         if (from == to) {
             _shown[from] = task;
             _model->setRowAt(from, std::move(row));
