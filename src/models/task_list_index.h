@@ -66,7 +66,6 @@ public:
         QList<std::pair<qsizetype, FactsPtr>> changed;
     };
     const Step &lastStep() const { return _step; }
-    qsizetype size() const { return _byPosition.size(); }
     const FactsPtr &factsAt(qsizetype place) const { return _byPosition.at(place); }
     Task taskAt(qsizetype place) const { return Task(_byPosition.at(place)->record); }
 
