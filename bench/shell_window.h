@@ -3,7 +3,8 @@
 // The list benches' stage: the app's window at 1280×800 with the app's theme,
 // the shell (rail and tabs) pushed in it as after a sign-in, 10,000 people and
 // 10,000 tasks (tasks naming people) in the stores, and a clock that stops at
-// the first frame flushed to the window after a change.
+// the first frame flushed to the window after a change. QUILLMOSS_BENCH_RECORDS
+// sets another count of each (1000, 100000), to see how a cost grows.
 //
 // The window is the app's own (QuillMossApp) on the platform the process runs
 // on: offscreen unless QT_QPA_PLATFORM says otherwise, as the test suite runs;
@@ -46,7 +47,13 @@
 
 namespace bench {
 
-constexpr int kShellRecords = 10000;
+inline int shellRecordCount()
+{
+    bool ok = false;
+    const int count = qEnvironmentVariableIntValue("QUILLMOSS_BENCH_RECORDS", &ok);
+    return ok && count > 0 ? count : 10000;
+}
+inline const int kShellRecords = shellRecordCount();
 const QSize kShellWindow(1280, 800);
 inline const QString kShellUser = QStringLiteral("u1");
 
@@ -208,18 +215,21 @@ inline void noteBuild(benchmark::State &state, const char *what, const Timings &
     state.counters["warm_ms"] = ours.warmMedian();
     state.counters["bare_first_ms"] = bare.first();
     state.counters["bare_warm_ms"] = bare.warmMedian();
-    state.counters["ratio"] = ours.warmMedian() / floor;
+    state.counters["yardstick_ratio"] = ours.warmMedian() / floor;
     state.counters["uniform_warm_ms"] = uniform.warmMedian();
     state.counters["uniform_ratio"] = ours.warmMedian() / uniformFloor;
+    // The view that measures every row is a yardstick, not the floor: a
+    // list's targets are held against the uniform one.
     char line[600];
     std::snprintf(line, sizeof line,
                   "%s, build to first frame: %.1f ms warm, %.1f ms first (target < 100 ms)\n"
-                  "  bare QListView of the same rows: %.1f ms warm, %.1f ms first; ratio %.2fx warm, %.2fx first "
-                  "(target <= 3x)\n"
-                  "  bare QListView, uniform rows: %.1f ms warm, %.1f ms first; ratio %.2fx warm, %.2fx first",
-                  what, ours.warmMedian(), ours.first(), bare.warmMedian(), bare.first(), ours.warmMedian() / floor,
-                  ours.first() / std::max(1e-9, bare.first()), uniform.warmMedian(), uniform.first(),
-                  ours.warmMedian() / uniformFloor, ours.first() / std::max(1e-9, uniform.first()));
+                  "  floor, bare QListView of uniform rows: %.1f ms warm, %.1f ms first; ratio %.2fx warm, "
+                  "%.2fx first (target <= 3x)\n"
+                  "  yardstick, bare QListView measuring every row: %.1f ms warm, %.1f ms first; ratio %.2fx warm, "
+                  "%.2fx first",
+                  what, ours.warmMedian(), ours.first(), uniform.warmMedian(), uniform.first(),
+                  ours.warmMedian() / uniformFloor, ours.first() / std::max(1e-9, uniform.first()), bare.warmMedian(),
+                  bare.first(), ours.warmMedian() / floor, ours.first() / std::max(1e-9, bare.first()));
     summary()[std::string("1 ") + what] = line;
 }
 

@@ -49,53 +49,69 @@ TaskListIndex::FactsPtr TaskListIndex::read(const Task &task, const QString &id,
     return f;
 }
 
+bool TaskListIndex::setContext(const PersonNames &names, const QDate &today)
+{
+    if (today == _today && names == _names)
+        return false;
+    _byPosition.clear();
+    _byId.clear();
+    _counts = {};
+    _names = names;
+    _today = today;
+    _todayStart = today.startOfDay();
+    _todayStartMs = _todayStart.toMSecsSinceEpoch();
+    return true;
+}
+
+void TaskListIndex::count(const Facts &facts, int by)
+{
+    _counts.add(facts.status, by);
+}
+
+bool TaskListIndex::replaceAt(qsizetype place, const Task &task, DateReads &reads)
+{
+    if (_byPosition.at(place)->record == task.toJson())
+        return true;
+    const QString id = task.id();
+    FactsPtr facts = id.isEmpty() ? nullptr : _byId.value(id);
+    if (!facts || facts->record != task.toJson()) {
+        facts = read(task, id, reads);
+        if (!id.isEmpty())
+            _byId.insert(id, facts);
+    }
+    const bool samePlace = facts->id == _byPosition.at(place)->id;
+    count(*_byPosition.at(place), -1);
+    count(*facts, 1);
+    _step.changed.append({place, std::exchange(_byPosition[place], std::move(facts))});
+    return samePlace;
+}
+
 void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, const QDate &today)
 {
     _step = {};
-    bool reread = false;
-    if (today != _today || names != _names) {
-        _byPosition.clear();
-        _byId.clear();
-        _names = names;
-        _today = today;
-        _todayStart = today.startOfDay();
-        _todayStartMs = _todayStart.toMSecsSinceEpoch();
-        reread = true;
-    }
+    const bool reread = setContext(names, today);
     DateReads reads;
     // A store change mostly keeps its list: records it did not touch share
     // their data with the last list's, so comparing them costs a pointer's,
     // and the facts of the others are written over in place.
-    const bool sameShape = tasks.size() == _byPosition.size();
-    if (sameShape) {
+    if (tasks.size() == _byPosition.size()) {
         bool samePlaces = !reread;
-        for (qsizetype i = 0; i < tasks.size(); ++i) {
-            const Task &task = tasks[i];
-            if (_byPosition.at(i)->record == task.toJson())
-                continue;
-            const QString id = task.id();
-            FactsPtr facts = id.isEmpty() ? nullptr : _byId.value(id);
-            if (!facts || facts->record != task.toJson()) {
-                facts = read(task, id, reads);
-                if (!id.isEmpty())
-                    _byId.insert(id, facts);
-            }
-            samePlaces = samePlaces && facts->id == _byPosition.at(i)->id;
-            _step.changed.append({i, std::exchange(_byPosition[i], std::move(facts))});
-        }
+        for (qsizetype i = 0; i < tasks.size(); ++i)
+            samePlaces = replaceAt(i, tasks[i], reads) && samePlaces;
         _step.inPlace = samePlaces;
         if (!samePlaces)
             _step.changed.clear();
-        _tasks = tasks;
         return;
     }
     QList<FactsPtr> byPosition;
     byPosition.reserve(tasks.size());
+    _counts = {};
     for (const Task &task : tasks) {
         const QString id = task.id();
         FactsPtr facts = id.isEmpty() ? nullptr : _byId.value(id);
         if (!facts || facts->record != task.toJson())
             facts = read(task, id, reads);
+        count(*facts, 1);
         byPosition.append(std::move(facts));
     }
     // Ids the list no longer holds go when the list changed its length.
@@ -105,8 +121,29 @@ void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, c
         if (!f->id.isEmpty())
             byId.insert(f->id, f);
     _byId = std::move(byId);
-    _tasks = tasks;
     _byPosition = std::move(byPosition);
+}
+
+void TaskListIndex::updateAt(const QList<Task> &tasks, const QList<qsizetype> &places, const PersonNames &names,
+                             const QDate &today)
+{
+    const bool inRange = std::all_of(places.cbegin(), places.cend(),
+                                     [&](qsizetype place) { return place >= 0 && place < tasks.size(); });
+    if (today != _today || names != _names || tasks.size() != _byPosition.size() || !inRange) {
+        update(tasks, names, today);
+        return;
+    }
+    _step = {};
+    DateReads reads;
+    bool samePlaces = true;
+    QList<qsizetype> distinct = places;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    for (const qsizetype place : std::as_const(distinct))
+        samePlaces = replaceAt(place, tasks[place], reads) && samePlaces;
+    _step.inPlace = samePlaces;
+    if (!samePlaces)
+        _step.changed.clear();
 }
 
 QString TaskListIndex::needleOf(const QString &query)
@@ -139,8 +176,8 @@ QList<TaskListIndex::Shown> TaskListIndex::visible(const std::optional<QString> 
     // Sorted as (score, place) pairs, the order before() gives; the rows are
     // made once, in their final order.
     std::vector<std::pair<int, qsizetype>> order;
-    order.reserve(size_t(_tasks.size()));
-    for (qsizetype i = 0; i < _tasks.size(); ++i) {
+    order.reserve(size_t(_byPosition.size()));
+    for (qsizetype i = 0; i < _byPosition.size(); ++i) {
         if (matches(*_byPosition.at(i), statusFilter, needle))
             order.emplace_back(_byPosition.at(i)->score, i);
     }
@@ -149,15 +186,11 @@ QList<TaskListIndex::Shown> TaskListIndex::visible(const std::optional<QString> 
     QList<Shown> kept;
     kept.reserve(qsizetype(order.size()));
     for (const auto &[score, i] : order)
-        kept.append({_tasks.at(i), _byPosition.at(i), i});
+        kept.append({taskAt(i), _byPosition.at(i), i});
     return kept;
 }
 
 TaskOverview TaskListIndex::overview() const
 {
-    QList<TaskStatus> statuses;
-    statuses.reserve(_byPosition.size());
-    for (const FactsPtr &f : _byPosition)
-        statuses << f->status;
-    return taskOverviewOf(statuses);
+    return _counts.overview();
 }

@@ -43,6 +43,10 @@ public:
     // Reads the facts of `tasks`, again only for records that changed (all of
     // them when the day or the names differ from the last call's).
     void update(const QList<Task> &tasks, const PersonNames &names, const QDate &today);
+    // As update(), for a list that differs from the last one only at `places`
+    // (the store said so): costs what those places cost.
+    void updateAt(const QList<Task> &tasks, const QList<qsizetype> &places, const PersonNames &names,
+                  const QDate &today);
 
     // The tasks of `statusFilter` (all when none) whose title, description or
     // linked people's names hold the trimmed, case-folded query, most urgent
@@ -62,8 +66,8 @@ public:
         QList<std::pair<qsizetype, FactsPtr>> changed;
     };
     const Step &lastStep() const { return _step; }
-    const QList<Task> &tasks() const { return _tasks; }
     const FactsPtr &factsAt(qsizetype place) const { return _byPosition.at(place); }
+    Task taskAt(qsizetype place) const { return Task(_byPosition.at(place)->record); }
 
     // The search form of a query, and whether a task's facts pass a filter and it.
     static QString needleOf(const QString &query);
@@ -84,13 +88,19 @@ private:
     using DateReads = QHash<QString, std::optional<DateRead>>;
     std::optional<DateRead> readDate(const QJsonValue &value, DateReads &reads) const;
     FactsPtr read(const Task &task, const QString &id, DateReads &reads) const;
+    // The day and the names; true when they differ from the last ones (every task is read again).
+    bool setContext(const PersonNames &names, const QDate &today);
+    void count(const Facts &facts, int by);
+    // The task at `place` takes its facts (read again when its record changed);
+    // false when another task now stands there.
+    bool replaceAt(qsizetype place, const Task &task, DateReads &reads);
 
     PersonNames _names;
     QDate _today;
     QDateTime _todayStart;
     qint64 _todayStartMs = 0;
-    QList<Task> _tasks;
-    QList<FactsPtr> _byPosition;  // of _tasks
+    QList<FactsPtr> _byPosition;  // of the last list
+    TaskStatusCounts _counts;  // of _byPosition
     QHash<QString, FactsPtr> _byId;  // tasks without an id are read each time
     Step _step;
 };

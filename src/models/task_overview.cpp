@@ -31,24 +31,37 @@ TaskOverview taskOverviewStats(const QList<Task> &tasks)
 
 TaskOverview taskOverviewOf(const QList<TaskStatus> &statuses)
 {
-    TaskOverview overview;
-    for (const TaskStatus status : statuses) {
-        switch (status) {
-        case TaskStatus::cancelled:
-            break;
-        case TaskStatus::completed:
-            ++overview.completed;
-            break;
-        case TaskStatus::inProgress:
-            ++overview.inProgress;
-            break;
-        case TaskStatus::pending:
-            ++overview.pending;
-            break;
-        }
+    TaskStatusCounts counts;
+    for (const TaskStatus status : statuses)
+        counts.add(status);
+    return counts.overview();
+}
+
+void TaskStatusCounts::add(TaskStatus status, int by)
+{
+    switch (status) {
+    case TaskStatus::cancelled:
+        break;
+    case TaskStatus::completed:
+        completed += by;
+        break;
+    case TaskStatus::inProgress:
+        inProgress += by;
+        break;
+    case TaskStatus::pending:
+        pending += by;
+        break;
     }
-    const int total = overview.pending + overview.inProgress + overview.completed;
-    overview.rate = total == 0 ? 0 : double(overview.completed) / total;
+}
+
+TaskOverview TaskStatusCounts::overview() const
+{
+    TaskOverview overview;
+    overview.pending = pending;
+    overview.inProgress = inProgress;
+    overview.completed = completed;
+    const int total = pending + inProgress + completed;
+    overview.rate = total == 0 ? 0 : double(completed) / total;
     return overview;
 }
 

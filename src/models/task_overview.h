@@ -24,6 +24,18 @@ struct TaskOverview {
     int ratePercent() const;
 };
 
+// Tasks counted by status for the overview, one at a time, so that a list
+// that changes a few tasks changes its counts by those.
+struct TaskStatusCounts {
+    int pending = 0;
+    int inProgress = 0;
+    int completed = 0;
+
+    // `by` is 1 for a task that comes, -1 for one that goes; cancelled ones are not counted.
+    void add(TaskStatus status, int by = 1);
+    TaskOverview overview() const;
+};
+
 // Cancelled tasks are left out; any unknown status counts as pending.
 TaskOverview taskOverviewStats(const QList<Task> &tasks);
 TaskOverview taskOverviewOf(const QList<TaskStatus> &statuses);

@@ -71,7 +71,9 @@ void TaskProvider::clear()
     _error.reset();
     _userId.reset();
     _listCarriesReminders = false;
+    _keptIndex = {};
     ++_dataVersion;
+    Q_EMIT listReplaced();
     Q_EMIT changed();
 }
 
@@ -95,8 +97,11 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> userId, std::op
     _tasks = std::move(list.tasks);
     // A list the service read from the cache is shown as such.
     _isOffline = list.source == TaskListSource::Cache && userId.has_value();
+    if (userId != _userId)
+        _keptIndex = {};  // another user's tasks are not kept
     _userId = userId;
     _listCarriesReminders = list.source == TaskListSource::Server && !filtered;
+    Q_EMIT listReplaced();
     finish();
 }
 
@@ -116,6 +121,7 @@ QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> userId, NewTask t
             _tasks.prepend(Task(record));
             ++_dataVersion;
             _isOffline = !record.contains(QStringLiteral("id"));
+            Q_EMIT listReplaced();
             Q_EMIT changed();
         }
         ok = true;
@@ -157,6 +163,7 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
                 for (auto it = record.begin(); it != record.end(); ++it)
                     merged.insert(it.key(), it.value());
                 _tasks[i] = Task(merged);
+                Q_EMIT tasksReplaced({i});
             }
             _isOffline = false;
         }
@@ -179,7 +186,8 @@ QCoro::Task<bool> TaskProvider::deleteTask(QString id)
         co_await _service.deleteTask(id);
         if (!self)
             co_return true;
-        _tasks.removeIf([&](const Task &task) { return task.id() == id; });
+        if (_tasks.removeIf([&](const Task &task) { return task.id() == id; }) > 0)
+            Q_EMIT listReplaced();
         _isOffline = false;
         ok = true;
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/task.h"
+#include "models/task_list_index.h"
 #include "services/task_values.h"
 
 #include <QCoro/QCoroTask>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class TaskService;
 
@@ -52,6 +54,12 @@ public:
     // (server or cache).
     QCoro::Task<bool> deleteTask(QString id);
 
+    // What a task list read of each task, handed over when it closes, so that
+    // the next one starts from it: reading thousands of tasks costs more than
+    // showing them. Taken whole; empty when no list closed since.
+    void keepListIndex(TaskListIndex index) { _keptIndex = std::move(index); }
+    TaskListIndex takeListIndex() { return std::exchange(_keptIndex, {}); }
+
     // Requests that leave the list as it is.
     // The tasks linked to one person, as the service reads them (never fails).
     QCoro::Task<QList<Task>> fetchTasksOf(QString personId);
@@ -69,6 +77,12 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Finer than changed(), and sent before it, for views that keep what they
+    // read of each task: the records at `places` were replaced, every other
+    // task kept its record and its place.
+    void tasksReplaced(const QList<qsizetype> &places);
+    // The list was laid out anew (loaded, a task added or removed).
+    void listReplaced();
     // The tasks whose "next_reminder_at" the reminder services schedule from.
     void remindersSourceChanged(const QList<Task> &tasks);
 
@@ -92,4 +106,5 @@ private:
     quint64 _loadSequence = 0;
     // Raised by clear(): an addition answered after it belongs to the user before.
     quint64 _clears = 0;
+    TaskListIndex _keptIndex;
 };

@@ -1,11 +1,15 @@
 #include "models/task_list_index.h"
 
+#include "models/task_status.h"
+
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
+
+#include <functional>
 
 namespace {
 
@@ -91,4 +95,85 @@ TEST(TaskListIndex, FiltersRanksAndCounts)
     EXPECT_EQ(overview.pending, 2);
     EXPECT_EQ(overview.inProgress, 1);
     EXPECT_EQ(overview.completed, 1);
+}
+
+namespace {
+
+// What a list shows, row by row, and its counts: an index kept up to date
+// must give what one that reads the list afresh gives.
+QStringList shownOf(const TaskListIndex &index, const std::optional<QString> &status = std::nullopt)
+{
+    QStringList rows;
+    for (const TaskListIndex::Shown &s : index.visible(status, QString())) {
+        const TaskListIndex::Facts &f = *s.facts;
+        rows << QStringLiteral("%1 %2 %3 %4 %5 [%6]")
+                    .arg(f.title, TaskStatuses::wire(f.status))
+                    .arg(f.score)
+                    .arg(f.dueText, f.personNames.value_or(QStringLiteral("-")), s.task.id());
+    }
+    const TaskOverview o = index.overview();
+    rows << QStringLiteral("counts %1 %2 %3").arg(o.pending).arg(o.inProgress).arg(o.completed);
+    return rows;
+}
+
+}  // namespace
+
+TEST(TaskListIndex, AChangeAtSomePlacesReadsThoseAndShowsWhatAFreshReadShows)
+{
+    const QList<Task> start{
+        task("a", "A", {{"priority", "high"}}),
+        task("b", "B", {{"person_ids", QJsonArray{"p1"}}, {"end_date", kToday.toString(Qt::ISODate)}}),
+        task("c", "C", {{"status", "in_progress"}}),
+        task("d", "D", {{"status", "completed"}}),
+        task("e", "E", {{"priority", "low"}}),
+    };
+    const PersonNames names{{"p1", QStringLiteral("张三")}};
+    const struct {
+        const char *name;
+        std::function<void(QList<Task> &)> change;
+        QList<qsizetype> places;  // the store's word; none: the list was laid out anew
+        QList<qsizetype> read;  // the places read again
+    } cases[] =
+        {
+            {"renamed", [](QList<Task> &t) { t[1].set("title", "B2"); }, {1}, {1}},
+            {"ticked", [](QList<Task> &t) { t[0].set("status", "completed"); }, {0}, {0}},
+            {"ticked back", [](QList<Task> &t) { t[3].set("status", "pending"); }, {3}, {3}},
+            {"moved by priority", [](QList<Task> &t) { t[4].set("priority", "high"); }, {4}, {4}},
+            {"two at once, one said twice",
+             [](QList<Task> &t) {
+        t[2].set("status", "cancelled");
+        t[4].set("title", "E2");
+             },
+             {4, 2, 4},
+             {2, 4}},
+            {"said but unchanged", [](QList<Task> &) {}, {2}, {}},
+            {"added",
+             [](QList<Task> &t) {
+        t.prepend(task("f", "F", {{"status", "completed"}}));
+             },
+             {},
+             {}},
+      {"removed", [](QList<Task> &t) { t.removeAt(2); }, {}, {}},
+      };
+    for (const auto &c : cases) {
+        TaskListIndex kept;
+        kept.update(start, names, kToday);
+        QList<Task> next = start;
+        c.change(next);
+        if (c.places.isEmpty())
+            kept.update(next, names, kToday);
+        else
+            kept.updateAt(next, c.places, names, kToday);
+        TaskListIndex fresh;
+        fresh.update(next, names, kToday);
+        EXPECT_EQ(shownOf(kept), shownOf(fresh)) << c.name;
+        EXPECT_EQ(shownOf(kept, QStringLiteral("completed")), shownOf(fresh, QStringLiteral("completed"))) << c.name;
+        if (c.places.isEmpty())
+            continue;
+        QList<qsizetype> read;
+        for (const auto &[place, old] : kept.lastStep().changed)
+            read << place;
+        EXPECT_TRUE(kept.lastStep().inPlace) << c.name;
+        EXPECT_EQ(read, c.read) << c.name;
+    }
 }

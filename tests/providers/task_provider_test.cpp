@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -335,5 +336,51 @@ TEST_F(TaskProviderTest, ASaveThatMeetsAnotherProcesssLockWaitsOnTheTimersNotOnT
             EXPECT_EQ(store.error(), TaskProvider::updateFailedText);
             EXPECT_EQ(store.tasks().first()["status"], QJsonValue("pending"));
         }
+    }
+}
+
+TEST_F(TaskProviderTest, EachChangeSaysWhichTasksItTouchedBeforeItsChange)
+{
+    ctx.server.onHandler("PUT", "/tasks/*", [](const RestRequest &r) {
+        QJsonObject reply = FakeServer::jsonBody(r);
+        reply.insert("id", r.path.section('/', 2, 2));
+        return RestReply::json(200, toJsonBytes(reply));
+    });
+    ctx.server.onJson("POST", "/tasks/", 201, serverTask("n1", "New"));
+    ctx.server.on("DELETE", "/tasks/*", RestReply::empty(204));
+    using Operation = std::function<void(TaskProvider &)>;
+    const struct {
+        const char *name;
+        Operation operation;
+        QStringList said;
+    } cases[] = {
+        {"an update lays a record over its place",
+         [](TaskProvider &s) { test::await(s.updateTask("t2", QStringLiteral("completed"))); },
+         {"changed", "replaced 1", "changed"}},
+        {"an unknown id touches nothing",
+         [](TaskProvider &s) { test::await(s.updateTask("zz", QStringLiteral("completed"))); },
+         {"changed", "changed"}},
+        {"an add lays the list out anew",
+         [](TaskProvider &s) { test::await(s.addTask(QStringLiteral("u1"), newTask("New"))); },
+         {"changed", "list", "changed", "changed"}},
+        {"so does a delete", [](TaskProvider &s) { test::await(s.deleteTask("t1")); }, {"changed", "list", "changed"}},
+        {"and a load",
+         [](TaskProvider &s) { test::await(s.loadTasks(QStringLiteral("u1"))); },
+         {"changed", "list", "changed"}},
+    };
+    for (const auto &c : cases) {
+        loadFromServer();
+        QStringList said;
+        const QList<QMetaObject::Connection> spies{
+            QObject::connect(&store, &TaskProvider::changed, [&] { said << QStringLiteral("changed"); }),
+            QObject::connect(&store, &TaskProvider::listReplaced, [&] { said << QStringLiteral("list"); }),
+            QObject::connect(&store, &TaskProvider::tasksReplaced, [&](const QList<qsizetype> &places) {
+                for (const qsizetype place : places)
+                    said << QStringLiteral("replaced %1").arg(place);
+            })};
+        c.operation(store);
+        for (const QMetaObject::Connection &spy : spies)
+            QObject::disconnect(spy);
+        EXPECT_EQ(said, c.said) << c.name;
     }
 }

@@ -14,7 +14,7 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
         // The full title, as elided titles need it.
         return row.facts ? row.facts->title : QString();
     case TaskIdRole:
-        return row.task.id();
+        return row.facts ? row.facts->id : QString();
     default:
         return {};
     }
@@ -29,10 +29,13 @@ TaskCardData TaskListModel::cardAt(int row) const
 
 TaskCardShape TaskListModel::shapeAt(int row) const
 {
-    if (row < 0 || row >= rowCount() || !rowAt(row).facts)
+    if (row < 0 || row >= rowCount())
         return {};
-    const TaskListIndex::Facts &f = *rowAt(row).facts;
-    // As cardOf() and TaskCardData::shape() would give.
+    return rowAt(row).shape;
+}
+
+TaskCardShape TaskListModel::shapeOf(const TaskListIndex::Facts &f)
+{
     return {f.recurring, !f.dueText.isEmpty(), f.personNames.has_value(),
             !f.overdueLabel.isEmpty() && f.status != TaskStatus::completed};
 }

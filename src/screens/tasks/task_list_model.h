@@ -9,16 +9,19 @@
 
 #include <optional>
 
-// One shown task: its key in the list, the record, and the facts the index
-// read of it. The facts are shared with the index, so a row costs three
-// references; the index reads them again only when the record, the day or the
-// people's names change, so rows with the same facts look the same.
+// One shown task: its key in the list and the facts the index read of it,
+// which hold its record. The facts are shared with the index, so a row costs
+// two references; the index reads them again only when the record, the day or
+// the people's names change, so rows with the same facts look the same.
 struct TaskListRow {
     QString key;
-    Task task;
     TaskListIndex::FactsPtr facts;
     qsizetype place = 0;  // in the store's list
+    // Read from the facts when the row is made: a layout asks it of every row,
+    // and the rows lie side by side where the facts do not.
+    TaskCardShape shape;
 
+    Task task() const { return facts ? Task(facts->record) : Task(); }
     bool operator==(const TaskListRow &other) const { return key == other.key && facts == other.facts; }
 };
 
@@ -36,6 +39,8 @@ public:
     // What its height depends on, cheaper than the card: a layout asks it of every row.
     TaskCardShape shapeAt(int row) const;
     static TaskCardData cardOf(const TaskListIndex::Facts &facts);
+    // As cardOf() and TaskCardData::shape() would give.
+    static TaskCardShape shapeOf(const TaskListIndex::Facts &facts);
     // Red when overdue, amber when due today, none otherwise.
     static std::optional<QColor> dueColor(std::optional<int> daysUntilEnd);
 };

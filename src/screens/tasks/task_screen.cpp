@@ -104,7 +104,8 @@ private:
 
 }  // namespace
 
-TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
+TaskScreen::TaskScreen(AppStores &stores, QWidget *parent)
+    : QWidget(parent), _stores(stores), _index(stores.tasks().takeListIndex())
 {
     setObjectName(QStringLiteral("TaskScreen"));
     auto *root = new QVBoxLayout(this);
@@ -127,7 +128,10 @@ TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _s
     rebuild();
 }
 
-TaskScreen::~TaskScreen() = default;
+TaskScreen::~TaskScreen()
+{
+    _stores.tasks().keepListIndex(std::move(_index));
+}
 
 QWidget *TaskScreen::_makeSpinnerPage()
 {
@@ -216,6 +220,14 @@ void TaskScreen::_connectSignals()
     connect(_fab, &QAbstractButton::clicked, this, &TaskScreen::_openCreateSheet);
     // The search filters as the user types; nothing goes to the server.
     connect(_searchController, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    connect(&_stores.tasks(), &TaskProvider::tasksReplaced, this, [this](const QList<qsizetype> &places) {
+        if (!_listReplaced)
+            _replacedPlaces.append(places);
+    });
+    connect(&_stores.tasks(), &TaskProvider::listReplaced, this, [this] {
+        _listReplaced = true;
+        _replacedPlaces.clear();
+    });
     // A store change often comes in twice (loading, then loaded): one rebuild
     // after the events of this turn serves both.
     connect(&_stores.tasks(), &TaskProvider::changed, this, [this] {
@@ -498,7 +510,7 @@ std::optional<Task> TaskScreen::taskAt(const QModelIndex &index) const
 {
     if (!index.isValid() || index.model() != _model || index.row() >= _model->rowCount())
         return std::nullopt;
-    return _model->rowAt(index.row()).task;
+    return _model->rowAt(index.row()).task();
 }
 
 void TaskScreen::onAction(const QModelIndex &index, const QString &action)
@@ -518,7 +530,14 @@ void TaskScreen::rebuild()
     const TaskProvider &store = _stores.tasks();
     const bool spinnerOnly = store.isLoading() && store.tasks().isEmpty();
     _body->setCurrentIndex(spinnerOnly ? 0 : 1);
-    _index.update(store.tasks(), _stores.persons().namesById(), _today().toLocalTime().date());
+    const PersonNames &names = _stores.persons().namesById();
+    const QDate today = _today().toLocalTime().date();
+    if (_listReplaced)
+        _index.update(store.tasks(), names, today);
+    else
+        _index.updateAt(store.tasks(), _replacedPlaces, names, today);
+    _listReplaced = false;
+    _replacedPlaces.clear();
     updateOverview();
     updateList();
 }
@@ -553,9 +572,10 @@ void TaskScreen::updateList()
         QList<TaskListRow> rows;
         rows.reserve(shown.size());
         for (TaskListIndex::Shown &s : shown) {
-            _shown.append(s.task);
+            _shown.append(std::move(s.task));
             QString key = rowKey(*s.facts, s.place);
-            rows.append({std::move(key), std::move(s.task), std::move(s.facts), s.place});
+            const TaskCardShape shape = TaskListModel::shapeOf(*s.facts);
+            rows.append({std::move(key), std::move(s.facts), s.place, shape});
         }
         _model->setRows(std::move(rows));
         _listBuilt = true;
@@ -600,8 +620,8 @@ bool TaskScreen::updateRowsInPlace(const QString &needle)
             int(std::lower_bound(rows.cbegin(), rows.cend(), Key(facts.get(), place), less) - rows.cbegin());
         // Counted without the task's own old row.
         const int to = from >= 0 && from < below ? below - 1 : below;
-        const Task &task = _index.tasks().at(place);
-        TaskListRow row{rowKey(*facts, place), task, facts, place};
+        const Task task = _index.taskAt(place);
+        TaskListRow row{rowKey(*facts, place), facts, place, TaskListModel::shapeOf(*facts)};
         if (from == to) {
             _shown[from] = task;
             _model->setRowAt(from, std::move(row));

@@ -113,6 +113,10 @@ private:
     QString _listNeedle;
     bool _started = false;
     bool _rebuildPending = false;
+    // What the store said changed since the last rebuild: the places of
+    // replaced records, unless the whole list is to be read again.
+    bool _listReplaced = true;
+    QList<qsizetype> _replacedPlaces;
     // Ids whose completion is under way: a second tick waits for the first.
     QSet<QString> _completing;
 

@@ -11,6 +11,7 @@
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/task_service.h"
+#include "services/task_values.h"
 #include "utils/colors/palette.h"
 #include "utils/detached_task.h"
 #include "widgets/confirm_dialog.h"
@@ -19,6 +20,7 @@
 #include "widgets/offline_banner.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/segmented_choice.h"
+#include "widgets/stat_chip.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/toast_host.h"
 
@@ -45,6 +47,9 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <functional>
+#include <string>
+
 namespace {
 
 namespace pal = theme::palette;
@@ -63,6 +68,22 @@ QStringList titlesOf(const QList<Task> &tasks)
     for (const Task &t : tasks)
         titles << t.title();
     return titles;
+}
+
+// The model's signals as lines ("remove 0-0") while the connections stand.
+QList<QMetaObject::Connection> noteModelSignals(QAbstractItemModel *model, QStringList &seen)
+{
+    return {QObject::connect(model, &QAbstractItemModel::modelReset, [&seen] { seen << QStringLiteral("reset"); }),
+            QObject::connect(
+                model, &QAbstractItemModel::rowsRemoved,
+                [&seen](const QModelIndex &, int a, int b) { seen << QStringLiteral("remove %1-%2").arg(a).arg(b); }),
+            QObject::connect(
+                model, &QAbstractItemModel::rowsInserted,
+                [&seen](const QModelIndex &, int a, int b) { seen << QStringLiteral("insert %1-%2").arg(a).arg(b); }),
+            QObject::connect(model, &QAbstractItemModel::dataChanged,
+                             [&seen](const QModelIndex &a, const QModelIndex &b) {
+        seen << QStringLiteral("changed %1-%2").arg(a.row()).arg(b.row());
+            })};
 }
 
 class TaskScreenTest : public testing::Test {
@@ -119,6 +140,16 @@ protected:
         ASSERT_TRUE(test::spinUntil([&] { return taskLoads() >= n && !stores->tasks().isLoading(); }))
             << taskLoads() << " loads";
         ASSERT_TRUE(test::settle());
+    }
+    // The server's list becomes `tasks` and the screen loads it.
+    void reloadWith(const QList<QJsonObject> &tasks)
+    {
+        serverTasks = {};
+        for (const QJsonObject &t : tasks)
+            serverTasks.append(t);
+        const int loads = taskLoads();
+        screen->_loadTasks();
+        waitForLoads(loads + 1);
     }
     QString lastTaskQuery() const
     {
@@ -378,6 +409,17 @@ TEST_F(TaskScreenTest, EmptyStoreInvitesToCreate)
     EXPECT_FALSE(banner()->isVisible());
 }
 
+TEST_F(TaskScreenTest, AStoreEmptiedForTheNextUserEmptiesTheList)
+{
+    open();
+    reloadWith({test::taskRecord("t1", "One"), test::taskRecord("t2", "Two")});
+    ASSERT_EQ(list()->model()->rowCount(), 2);
+    stores->tasks().clear();
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(list()->model()->rowCount(), 0);
+    EXPECT_EQ(emptyText(), QStringLiteral("暂无任务，点击右下角 + 新建"));
+}
+
 TEST_F(TaskScreenTest, SwipeDeleteAsksAndCancelChangesNothing)
 {
     serverTasks = {test::taskRecord("t1", "周报"), test::taskRecord("t2", "Other")};
@@ -620,18 +662,7 @@ TEST_F(TaskScreenTest, AChangeToOneTaskTouchesItsRowOnly)
         for (const QJsonObject &t : five)
             serverTasks.append(t["id"] == c.changed["id"] ? c.changed : t);
         QStringList seen;
-        QList<QMetaObject::Connection> spies;
-        spies << QObject::connect(model, &QAbstractItemModel::modelReset, [&] { seen << QStringLiteral("reset"); })
-              << QObject::connect(
-                     model, &QAbstractItemModel::rowsRemoved,
-                     [&](const QModelIndex &, int a, int b) { seen << QStringLiteral("remove %1-%2").arg(a).arg(b); })
-              << QObject::connect(
-                     model, &QAbstractItemModel::rowsInserted,
-                     [&](const QModelIndex &, int a, int b) { seen << QStringLiteral("insert %1-%2").arg(a).arg(b); })
-              << QObject::connect(model, &QAbstractItemModel::dataChanged,
-                                  [&](const QModelIndex &a, const QModelIndex &b) {
-            seen << QStringLiteral("changed %1-%2").arg(a.row()).arg(b.row());
-                 });
+        const QList<QMetaObject::Connection> spies = noteModelSignals(model, seen);
         const int loads = taskLoads();
         screen->_loadTasks();
         waitForLoads(loads + 1);
@@ -640,12 +671,7 @@ TEST_F(TaskScreenTest, AChangeToOneTaskTouchesItsRowOnly)
         EXPECT_EQ(titlesOf(screen->shownTasks()), c.shown) << c.name;
         EXPECT_EQ(seen, c.expected) << c.name;
         // Back as it was for the next case.
-        serverTasks = {};
-        for (const QJsonObject &t : five)
-            serverTasks.append(t);
-        const int again = taskLoads();
-        screen->_loadTasks();
-        waitForLoads(again + 1);
+        reloadWith(five);
     }
 }
 
@@ -670,4 +696,127 @@ TEST_F(TaskScreenTest, ACardsToolTipsGiveTheFullTitleAndPeopleAsPlainText)
     QToolTip::hideText();
     ASSERT_NE(plainToolTip(title), title);
     EXPECT_EQ(tips, (QSet<QString>{plainToolTip(title), QStringLiteral("张三")}));
+}
+
+namespace {
+
+// What a task screen shows: its rows with their cards, and its counts, a line each.
+std::string shownOn(const TaskScreen &screen)
+{
+    QStringList out;
+    const QAbstractItemModel *model = screen.listView()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString id = model->index(row, 0).data(TaskListModel::TaskIdRole).toString();
+        const std::optional<TaskCardData> card = screen.cardFor(id);
+        // The shape the layout reads, beside the card it should match.
+        const TaskCardShape shape = static_cast<const TaskListModel *>(model)->shapeAt(row);
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 shape %7%8%9%10")
+                   .arg(id, card ? card->title : QStringLiteral("?"))
+                   .arg(card && card->completed)
+                   .arg(card ? card->priorityColor.name() : QString(), card ? card->dueText : QString(),
+                        card ? card->overdueLabel : QString())
+                   .arg(shape.recurring)
+                   .arg(shape.dueLine)
+                   .arg(shape.peopleLine)
+                   .arg(shape.overduePill);
+    }
+    out << titlesOf(screen.shownTasks()).join(u',');
+    for (const StatChip *chip : screen.findChildren<StatChip *>())
+        out << QString::number(chip->count());
+    out << screen.findChild<QLabel *>(QStringLiteral("rateText"))->text();
+    return out.join(u'\n').toStdString();
+}
+
+}  // namespace
+
+TEST_F(TaskScreenTest, AStoreChangeShowsWhatAFreshListShowsAndTouchesOnlyWhatItChanged)
+{
+    // The first is overdue: ticked, it loses its pill and its card another line.
+    const QList<QJsonObject> five = {test::taskRecord("t1", "One", {{"priority", "high"}, {"end_date", day(-2)}}),
+                                     test::taskRecord("t2", "Two"), test::taskRecord("t3", "Three"),
+                                     test::taskRecord("t4", "Four"), test::taskRecord("t5", "Five")};
+    ctx.server.onHandler("PUT", "/tasks/*", [](const RestRequest &r) {
+        QJsonObject reply = FakeServer::jsonBody(r);
+        reply.insert("id", r.path.section('/', 2, 2));
+        return RestReply::json(200, toJsonBytes(reply));
+    });
+    ctx.server.onJson("POST", "/tasks/", 201, test::taskRecord("n1", "New", {{"priority", "high"}}));
+    ctx.server.on("DELETE", "/tasks/*", RestReply::empty(204));
+    auto update = [](const char *id, std::optional<QString> status, TaskChanges changes = {}) {
+        return [=](TaskProvider &s) { test::await(s.updateTask(id, status, changes)); };
+    };
+    TaskChanges renamed;
+    renamed.title = QJsonValue("Three again");
+    TaskChanges urgent;
+    urgent.priority = QJsonValue("high");
+    const struct {
+        const char *name;
+        std::function<void(TaskProvider &)> change;
+        std::optional<QStringList> signalsSeen;  // the model's; none: not checked
+    } cases[] =
+        {
+            {"renamed", update("t3", std::nullopt, renamed), QStringList{"changed 2-2"}},
+            {"ticked", update("t1", QStringLiteral("completed")), QStringList{"remove 0-0", "insert 4-4"}},
+            {"moved up", update("t5", std::nullopt, urgent), QStringList{"remove 4-4", "insert 1-1"}},
+            {"added",
+             [](TaskProvider &s) {
+        NewTask task;
+        task.title = QStringLiteral("New");
+        test::await(s.addTask(QStringLiteral("u1"), task));
+             },
+             std::nullopt},
+            {"removed", [](TaskProvider &s) { test::await(s.deleteTask(QStringLiteral("t2"))); }, std::nullopt},
+    };
+    open();
+    QAbstractItemModel *model = list()->model();
+    for (const auto &c : cases) {
+        reloadWith(five);
+        QStringList seen;
+        const QList<QMetaObject::Connection> spies = noteModelSignals(model, seen);
+        c.change(stores->tasks());
+        ASSERT_TRUE(test::settle()) << c.name;
+        for (const QMetaObject::Connection &spy : spies)
+            QObject::disconnect(spy);
+
+        const TaskScreen fresh(*stores);
+        EXPECT_EQ(shownOn(*screen), shownOn(fresh)) << c.name;
+        if (c.signalsSeen) {
+            EXPECT_EQ(seen, *c.signalsSeen) << c.name;
+        }
+    }
+}
+
+TEST_F(TaskScreenTest, AListOpenedAfterAnotherStartsFromWhatThatOneRead)
+{
+    serverTasks = {test::taskRecord("t1", "One", {{"priority", "high"}}), test::taskRecord("t2", "Two"),
+                   test::taskRecord("t3", "Three")};
+    ctx.server.onHandler("PUT", "/tasks/*", [](const RestRequest &r) {
+        QJsonObject reply = FakeServer::jsonBody(r);
+        reply.insert("id", r.path.section('/', 2, 2));
+        return RestReply::json(200, toJsonBytes(reply));
+    });
+    open();
+    auto factsOf = [](const TaskScreen &s) {
+        QHash<QString, const TaskListIndex::Facts *> byId;
+        for (const TaskListRow &row : static_cast<const TaskListModel *>(s.listView()->model())->rows())
+            byId.insert(row.key, row.facts.get());
+        return byId;
+    };
+    const QHash<QString, const TaskListIndex::Facts *> before = factsOf(*screen);
+    delete screen;
+    screen = nullptr;
+
+    // Changed while no list is open.
+    TaskChanges renamed;
+    renamed.title = QJsonValue("Three again");
+    test::await(stores->tasks().updateTask(QStringLiteral("t3"), std::nullopt, renamed));
+
+    const TaskScreen next(*stores);
+    const QHash<QString, const TaskListIndex::Facts *> after = factsOf(next);
+    EXPECT_EQ(after.value("t1"), before.value("t1"));
+    EXPECT_EQ(after.value("t2"), before.value("t2"));
+    ASSERT_TRUE(after.contains("t3"));
+    EXPECT_NE(after.value("t3"), before.value("t3"));
+    EXPECT_EQ(titlesOf(next.shownTasks()), (QStringList{"One", "Two", "Three again"}));
+    EXPECT_EQ(next.cardFor(QStringLiteral("t3"))->title, QStringLiteral("Three again"));
 }
