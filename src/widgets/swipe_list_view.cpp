@@ -1,6 +1,6 @@
 #include "widgets/swipe_list_view.h"
 
-#include "utils/onboarding_targets.h"
+#include "widgets/onboarding_targets.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/swipe_list_delegate.h"
 

@@ -2,7 +2,7 @@
 #include "widgets/swipe_list_delegate.h"
 #include "widgets/swipe_list_view.h"
 
-#include "utils/onboarding_targets.h"
+#include "widgets/onboarding_targets.h"
 #include "widgets/plain_tool_tip.h"
 
 #include "support/async_test.h"

@@ -2,8 +2,8 @@
 
 #include "screens/guide/onboarding_bubble.h"
 #include "utils/colors/palette.h"
-#include "utils/onboarding_targets.h"
 #include "widgets/navigator.h"
+#include "widgets/onboarding_targets.h"
 #include "widgets/ui_context.h"
 
 #include <QAbstractButton>

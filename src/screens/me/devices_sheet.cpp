@@ -1,8 +1,8 @@
 #include "screens/me/devices_sheet.h"
 
 #include "screens/me/account_styles.h"
+#include "screens/me/device_text.h"
 #include "utils/detached_task.h"
-#include "utils/device_text.h"
 #include "widgets/app_toast.h"
 #include "widgets/decision_dialog.h"
 #include "widgets/divider.h"

@@ -11,9 +11,9 @@
 #include "services/onboarding_service.h"
 #include "services/person_service.h"
 #include "services/preferences.h"
-#include "utils/onboarding_targets.h"
 #include "widgets/layer_stack.h"
 #include "widgets/navigator.h"
+#include "widgets/onboarding_targets.h"
 
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"

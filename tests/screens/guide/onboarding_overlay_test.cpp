@@ -1,9 +1,9 @@
 #include "screens/guide/onboarding_overlay.h"
 
 #include "platform/platform.h"
-#include "utils/onboarding_targets.h"
 #include "widgets/layer_stack.h"
 #include "widgets/navigator.h"
+#include "widgets/onboarding_targets.h"
 #include "widgets/swipe_list_view.h"
 
 #include "support/async_test.h"

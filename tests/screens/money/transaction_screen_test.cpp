@@ -13,11 +13,11 @@
 #include "services/person_service.h"
 #include "services/preferences.h"
 #include "services/transaction_service.h"
-#include "utils/onboarding_targets.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/floating_action_button.h"
 #include "widgets/navigator.h"
 #include "widgets/offline_banner.h"
+#include "widgets/onboarding_targets.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/toast_host.h"
 

@@ -12,7 +12,6 @@
 #include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
-#include "utils/onboarding_targets.h"
 #include "widgets/app_toast.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/empty_state.h"
@@ -20,6 +19,7 @@
 #include "widgets/navigator.h"
 #include "widgets/notice_dialog.h"
 #include "widgets/offline_banner.h"
+#include "widgets/onboarding_targets.h"
 #include "widgets/swipe_list_view.h"
 #include "widgets/toast_host.h"
 

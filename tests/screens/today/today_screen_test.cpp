@@ -13,7 +13,7 @@
 #include "services/person_service.h"
 #include "services/task_service.h"
 #include "services/transaction_service.h"
-#include "utils/onboarding_targets.h"
+#include "widgets/onboarding_targets.h"
 #include "widgets/pull_gesture.h"
 #include "widgets/swipe_list_view.h"
 

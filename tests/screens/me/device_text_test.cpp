@@ -1,4 +1,4 @@
-#include "utils/device_text.h"
+#include "screens/me/device_text.h"
 #include "utils/phone_mask.h"
 
 #include "support/qt_printers.h"

@@ -1,4 +1,4 @@
-#include "utils/onboarding_targets.h"
+#include "widgets/onboarding_targets.h"
 
 #include <QHash>
 #include <QObject>

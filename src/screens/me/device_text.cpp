@@ -1,4 +1,4 @@
-#include "utils/device_text.h"
+#include "screens/me/device_text.h"
 
 #include "utils/json/json_value.h"
 
