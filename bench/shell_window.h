@@ -46,7 +46,14 @@
 
 namespace bench {
 
-constexpr int kShellRecords = 10000;
+// People and tasks each: 10,000, or QUILLMOSS_BENCH_ROWS (1000 and 100000 give the other sizes).
+inline int shellRecordsFromEnvironment()
+{
+    bool ok = false;
+    const int rows = qEnvironmentVariableIntValue("QUILLMOSS_BENCH_ROWS", &ok);
+    return ok && rows > 0 ? rows : 10000;
+}
+inline const int kShellRecords = shellRecordsFromEnvironment();
 const QSize kShellWindow(1280, 800);
 inline const QString kShellUser = QStringLiteral("u1");
 
