@@ -31,6 +31,8 @@ struct PersonListRow {
     // What the row shows.
     bool operator==(const PersonListRow &other) const;
 };
+// Moved as bytes: a row put in near the top of a long list shifts the others at once.
+Q_DECLARE_TYPEINFO(PersonListRow, Q_RELOCATABLE_TYPE);
 
 // The people list's rows in order; headers take no clicks.
 class PersonListModel : public KeyedListModel<PersonListRow> {
