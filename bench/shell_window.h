@@ -205,28 +205,31 @@ inline void note(const std::string &name, const char *format, double a, double b
     summary()[name] = line;
 }
 
-// The build figures of a list against both bare views, as counters and as lines.
+// The build figures of a list beside its floor, a bare QListView of uniform
+// rows (it measures one row), and beside a bare QListView that measures every
+// row, a slower yardstick given for comparison only; as counters and as lines.
 inline void noteBuild(benchmark::State &state, const char *what, const Timings &ours, const Timings &bare,
                       const Timings &uniform)
 {
-    const double floor = std::max(1e-9, bare.warmMedian());
-    const double uniformFloor = std::max(1e-9, uniform.warmMedian());
+    const double floor = std::max(1e-9, uniform.warmMedian());
+    const double measuring = std::max(1e-9, bare.warmMedian());
     state.counters["first_ms"] = ours.first();
     state.counters["warm_ms"] = ours.warmMedian();
-    state.counters["bare_first_ms"] = bare.first();
-    state.counters["bare_warm_ms"] = bare.warmMedian();
-    state.counters["ratio"] = ours.warmMedian() / floor;
-    state.counters["uniform_warm_ms"] = uniform.warmMedian();
-    state.counters["uniform_ratio"] = ours.warmMedian() / uniformFloor;
+    state.counters["floor_first_ms"] = uniform.first();
+    state.counters["floor_warm_ms"] = uniform.warmMedian();
+    state.counters["floor_ratio"] = ours.warmMedian() / floor;
+    state.counters["measuring_warm_ms"] = bare.warmMedian();
+    state.counters["measuring_ratio"] = ours.warmMedian() / measuring;
     char line[600];
     std::snprintf(line, sizeof line,
                   "%s, build to first frame: %.1f ms warm, %.1f ms first (target < 100 ms)\n"
-                  "  bare QListView of the same rows: %.1f ms warm, %.1f ms first; ratio %.2fx warm, %.2fx first "
+                  "  floor, bare QListView of uniform rows: %.1f ms warm, %.1f ms first; ratio %.2fx warm, %.2fx first "
                   "(target <= 3x)\n"
-                  "  bare QListView, uniform rows: %.1f ms warm, %.1f ms first; ratio %.2fx warm, %.2fx first",
-                  what, ours.warmMedian(), ours.first(), bare.warmMedian(), bare.first(), ours.warmMedian() / floor,
-                  ours.first() / std::max(1e-9, bare.first()), uniform.warmMedian(), uniform.first(),
-                  ours.warmMedian() / uniformFloor, ours.first() / std::max(1e-9, uniform.first()));
+                  "  bare QListView measuring every row (slower, not a floor): %.1f ms warm, %.1f ms first; "
+                  "ratio %.2fx warm",
+                  what, ours.warmMedian(), ours.first(), uniform.warmMedian(), uniform.first(),
+                  ours.warmMedian() / floor, ours.first() / std::max(1e-9, uniform.first()), bare.warmMedian(),
+                  bare.first(), ours.warmMedian() / measuring);
     summary()[std::string("1 ") + what] = line;
 }
 
