@@ -3,6 +3,7 @@
 #include "models/person_visuals.h"
 #include "utils/json/json_value.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <limits>
@@ -16,6 +17,18 @@ int relationCountOf(const Person &person)
     if (!(value > 0))
         return 0;
     return value >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(value);
+}
+
+// One string for each initial the list has met: a long list holds a few
+// hundred surnames, not a copy of one for every person.
+QString sharedInitials(const QString &name)
+{
+    static QSet<QString> met;
+    const QString initials = initialsOf(name);
+    auto it = met.constFind(initials);
+    if (it == met.constEnd())
+        it = met.insert(initials);
+    return *it;
 }
 
 }  // namespace
@@ -45,7 +58,7 @@ PersonListRow PersonListRow::ofPerson(const Person &person, const QString &key)
     }
     row.subtitle = parts.join(QStringLiteral(" · "));
     row.relationCount = relationCountOf(person);
-    row.initials = initialsOf(row.name);
+    row.initials = sharedInitials(row.name);
     row.avatarColor = avatarColorFor(row.name);
     return row;
 }
