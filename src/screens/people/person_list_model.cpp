@@ -13,7 +13,11 @@ namespace {
 // "relation_count" as a whole number, 0 when absent or unreadable.
 int relationCountOf(const Person &person)
 {
-    const double value = jDouble(person["relation_count"]);
+    const QJsonValue field = person["relation_count"];
+    // Most people have none: no text to read a number from.
+    if (field.isNull())
+        return 0;
+    const double value = jDouble(field);
     if (!(value > 0))
         return 0;
     return value >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(value);

@@ -43,7 +43,8 @@ struct PreviousRows {
         const PersonListRow *found = nullptr;
         if (cursor < rows.size() && rows[cursor].key == key) {
             found = &rows[cursor++];
-        } else {
+        } else if (!rows.isEmpty()) {
+            // Made once: an empty table would be made again at every look-up.
             if (at.isEmpty()) {
                 at.reserve(rows.size());
                 for (qsizetype i = 0; i < rows.size(); ++i)
