@@ -3,8 +3,8 @@
 #include "models/person_visuals.h"
 #include "utils/json/json_value.h"
 
+#include <QHash>
 #include <QSet>
-#include <QStringList>
 
 #include <limits>
 
@@ -27,12 +27,33 @@ int relationCountOf(const Person &person)
 // hundred surnames, not a copy of one for every person.
 QString sharedInitials(const QString &name)
 {
+    // A name that starts with a letter of its own (no blank, no surrogate
+    // pair) has that letter as its initials, found without a string made.
+    static QHash<char16_t, QString> byLetter;
+    if (!name.isEmpty() && !name.front().isSpace() && !name.front().isSurrogate()) {
+        auto it = byLetter.constFind(name.front().unicode());
+        if (it == byLetter.constEnd())
+            it = byLetter.insert(name.front().unicode(), initialsOf(name));
+        return *it;
+    }
     static QSet<QString> met;
     const QString initials = initialsOf(name);
     auto it = met.constFind(initials);
     if (it == met.constEnd())
         it = met.insert(initials);
     return *it;
+}
+
+// "company · title", or the one of them there is.
+QString subtitleOf(const Person &person)
+{
+    QString company = person.company();
+    QString title = person.title();
+    if (title.isEmpty())
+        return company;
+    if (company.isEmpty())
+        return title;
+    return company + QStringLiteral(" · ") + title;
 }
 
 }  // namespace
@@ -55,12 +76,7 @@ PersonListRow PersonListRow::ofPerson(const Person &person, const QString &key)
     row.key = key;
     row.person = person;
     row.name = person.name();
-    QStringList parts;
-    for (const QString &part : {person.company(), person.title()}) {
-        if (!part.isEmpty())
-            parts << part;
-    }
-    row.subtitle = parts.join(QStringLiteral(" · "));
+    row.subtitle = subtitleOf(person);
     row.relationCount = relationCountOf(person);
     row.initials = sharedInitials(row.name);
     row.avatarColor = avatarColorFor(row.name);
