@@ -1,6 +1,12 @@
-// Memory with 10,000 people and 10,000 tasks on screen: the resident size of
-// the process before the stores are filled, once they hold the records, and
-// once the people list and the task list are shown and painted side by side.
+// Memory with 10,000 people and 10,000 tasks on screen (QUILLMOSS_BENCH_ROWS
+// sets another number): what the stores take once they hold the records, what
+// the people list and the task list take once shown and painted side by side,
+// and beside them the floor, a bare QListView of the same texts (names and
+// titles) in a window of the same size, measured in the same run.
+//
+// Per-row figures are the heap in use (malloc's own count: freed blocks do not
+// count, so the order of the steps does not colour them); the process's
+// resident size is given once the lists are shown, before the floor is built.
 #include "bench_support.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -20,8 +26,13 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QListView>
+#include <QStringListModel>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -29,8 +40,15 @@ namespace {
 using bench::residentMegabytes;
 using bench::run;
 
-constexpr int kRecords = 10000;
 const QString kUser = QStringLiteral("u1");
+const QSize kWindow(1280, 800);
+
+int recordCount()
+{
+    bool ok = false;
+    const int rows = qEnvironmentVariableIntValue("QUILLMOSS_BENCH_ROWS", &ok);
+    return ok && rows > 0 ? rows : 10000;
+}
 
 QJsonObject person(int i)
 {
@@ -62,51 +80,131 @@ QJsonObject task(int i)
     return t;
 }
 
-void BM_TwoListsOnScreen(benchmark::State &state)
+// Bytes the heap hands out now (small blocks and mapped ones).
+double heapBytes()
 {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
+}
+
+// Shown and painted once, as a first frame is.
+void showAndPaint(QWidget &window)
+{
+    window.resize(kWindow);
+    window.show();
+    QCoreApplication::processEvents();
+    QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
+    window.render(&frame);
+    benchmark::DoNotOptimize(frame.bits());
+}
+
+// The floor: the people's names and the tasks' titles in bare uniform
+// QListViews side by side; the heap they take, the texts included.
+double bareViewsBytes(AppStores &stores)
+{
+    const double before = heapBytes();
+    QStringList names;
+    for (const Person &p : stores.persons().persons())
+        names << p.name();
+    QStringList titles;
+    for (const Task &t : stores.tasks().tasks())
+        titles << t.title();
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    for (const QStringList *texts : {&names, &titles}) {
+        auto *view = new QListView(&window);
+        view->setUniformItemSizes(true);
+        view->setModel(new QStringListModel(*texts, view));
+        row->addWidget(view);
+    }
+    showAndPaint(window);
+    return heapBytes() - before;
+}
+
+struct Figures {
+    double personStore = 0;
+    double taskStore = 0;
+    double personScreen = 0;
+    double taskScreen = 0;
+    double floor = 0;
+    double residentShown = 0;
+};
+
+Figures measure(int records)
+{
+    Figures f;
     QTemporaryDir dir;
-    for (auto _ : state) {
-        const double start = residentMegabytes();
-        Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
-        AppServices services(dir.filePath(QStringLiteral("quillmoss.db")));
-        {
-            QList<QJsonObject> tasks;
-            for (int i = 0; i < kRecords; ++i)
-                tasks << task(i);
-            services.database().cacheTasks(tasks);
-        }
-        AppStores stores(services, preferences, std::make_unique<AuthProvider>(preferences));
+    Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
+    AppServices services(dir.filePath(QStringLiteral("quillmoss.db")));
+    {
+        QList<QJsonObject> tasks;
+        for (int i = 0; i < records; ++i)
+            tasks << task(i);
+        services.database().cacheTasks(tasks);
+    }
+    AppStores stores(services, preferences, std::make_unique<AuthProvider>(preferences));
+    double at = heapBytes();
+    {
         QList<QJsonObject> people;
-        for (int i = 0; i < kRecords; ++i)
+        for (int i = 0; i < records; ++i)
             people << person(i);
         stores.persons().setAll(people);
-        people.clear();
-        // Signed out, the task store reads the cached tasks: all of them.
-        run(stores.tasks().loadTasks(kUser, std::nullopt));
-        const double filled = residentMegabytes();
+    }
+    f.personStore = heapBytes() - at;
+    at = heapBytes();
+    // Signed out, the task store reads the cached tasks: all of them.
+    run(stores.tasks().loadTasks(kUser, std::nullopt));
+    f.taskStore = heapBytes() - at;
+    if (stores.tasks().tasks().size() != records || stores.persons().persons().size() != records) {
+        std::fprintf(stderr, "list_memory_bench: the stores do not hold every record\n");
+        return f;
+    }
 
+    {
         QWidget window;
         auto *row = new QHBoxLayout(&window);
+        at = heapBytes();
         auto *peopleScreen = new PersonListScreen(stores, &window);
-        auto *taskScreen = new TaskScreen(stores, &window);
         row->addWidget(peopleScreen);
+        showAndPaint(window);
+        f.personScreen = heapBytes() - at;
+        at = heapBytes();
+        auto *taskScreen = new TaskScreen(stores, &window);
         row->addWidget(taskScreen);
-        window.resize(1280, 800);
-        window.show();
-        QCoreApplication::processEvents();
-        QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
-        window.render(&frame);
-        benchmark::DoNotOptimize(frame.bits());
-        const double shown = residentMegabytes();
-
-        if (stores.tasks().tasks().size() != kRecords || stores.persons().persons().size() != kRecords)
-            state.SkipWithError("the stores do not hold every record");
-        state.counters["rss_start_mb"] = start;
-        state.counters["rss_filled_mb"] = filled;
-        state.counters["rss_shown_mb"] = shown;
-        state.counters["growth_mb"] = shown - start;
-        state.counters["screens_mb"] = shown - filled;
+        showAndPaint(window);
+        f.taskScreen = heapBytes() - at;
+        f.residentShown = residentMegabytes();
     }
+    f.floor = bareViewsBytes(stores);
+    return f;
+}
+
+void BM_TwoListsOnScreen(benchmark::State &state)
+{
+    const int records = recordCount();
+    Figures f;
+    for (auto _ : state)
+        f = measure(records);
+    const double perRow = 1024.0 * records;
+    state.counters["rows"] = records;
+    state.counters["rss_shown_mb"] = f.residentShown;
+    state.counters["people_store_kb_row"] = f.personStore / perRow;
+    state.counters["task_store_kb_row"] = f.taskStore / perRow;
+    state.counters["people_list_kb_row"] = f.personScreen / perRow;
+    state.counters["task_list_kb_row"] = f.taskScreen / perRow;
+    state.counters["floor_kb_row"] = f.floor / perRow;
+    const double mb = 1024.0 * 1024.0;
+    std::printf("\n%d people and %d tasks, heap per person plus task:\n"
+                "  stores %.2f KB (people %.2f, tasks %.2f); lists shown %.2f KB (people %.2f, tasks %.2f)\n"
+                "  together %.2f KB, %.1f MB; floor, bare QListViews of the same texts: %.2f KB, %.1f MB; "
+                "ratio %.1fx\n"
+                "  resident with both lists shown: %.1f MB\n",
+                records, records, (f.personStore + f.taskStore) / perRow, f.personStore / perRow, f.taskStore / perRow,
+                (f.personScreen + f.taskScreen) / perRow, f.personScreen / perRow, f.taskScreen / perRow,
+                (f.personStore + f.taskStore + f.personScreen + f.taskScreen) / perRow,
+                (f.personStore + f.taskStore + f.personScreen + f.taskScreen) / mb, f.floor / perRow, f.floor / mb,
+                (f.personStore + f.taskStore + f.personScreen + f.taskScreen) / std::max(1.0, f.floor),
+                f.residentShown);
 }
 BENCHMARK(BM_TwoListsOnScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
 

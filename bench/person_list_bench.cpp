@@ -2,9 +2,10 @@
 // app's 1280×800 window, with 10,000 people and 10,000 tasks in the stores.
 // Each figure stops at the first frame flushed to the window: the tab's page
 // built and shown, one scrolled frame (95th percentile), and one store change
-// (a shown person renamed, a person added in front). The build is set against a
-// bare QListView of the same names, shown as a tab of the same shell in the
-// same run.
+// (a shown person renamed, a person added in front). Each figure is printed
+// beside its floor, a bare QListView of the same names with rows of one
+// height (it measures one row), shown as a tab of the same shell in the same
+// run; the build is also set beside a bare QListView that measures every row.
 #include "shell_window.h"
 
 #include "screens/people/person_list_screen.h"
@@ -94,15 +95,20 @@ void BM_BuildToFirstFrame(benchmark::State &state)
 }
 BENCHMARK(BM_BuildToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The people tab on show.
+// A tab on show: the people list, or the floor (the bare view of uniform rows).
 struct Shown {
-    explicit Shown(Shell &s) : shell(s)
+    Shown(Shell &s, int tab) : shell(s)
     {
-        choose(s, kPeopleTab);
-        screen = qobject_cast<PersonListScreen *>(s.shell->currentPage());
-        untilPainted(screen->listArea()->viewport());
+        choose(s, tab);
+        QWidget *page = s.shell->currentPage();
+        if (auto *people = qobject_cast<PersonListScreen *>(page)) {
+            screen = people;
+            list = people->listArea();
+        } else {
+            list = static_cast<QListView *>(page);
+        }
+        untilPainted(list->viewport());
         settle();
-        list = screen->listArea();
     }
     ~Shown()
     {
@@ -111,35 +117,50 @@ struct Shown {
     }
     Shell &shell;
     PersonListScreen *screen = nullptr;
-    SwipeListView *list = nullptr;
+    QListView *list = nullptr;
 };
 
 // Three rows further per frame, wrapping at the end, until the frame is on the window.
-void BM_ScrollFrame(benchmark::State &state)
+Timings scrollFrames(QListView *list, int frames)
 {
-    Shown shown(shell());
-    QScrollBar *bar = shown.list->verticalScrollBar();
-    Timings frames;
+    QScrollBar *bar = list->verticalScrollBar();
+    Timings taken;
     int value = 0;
-    for (auto _ : state) {
+    for (int i = 0; i < frames; ++i) {
         QElapsedTimer clock;
         clock.start();
         value = (value + 3 * 64) % std::max(1, bar->maximum());
         bar->setValue(value);
-        untilPainted(shown.list->viewport());
-        frames.add(elapsedMs(clock));
-        state.SetIterationTime(frames.ms.back() / 1e3);
+        untilPainted(list->viewport());
+        taken.add(elapsedMs(clock));
     }
-    state.counters["p50_ms"] = frames.median();
-    state.counters["p95_ms"] = frames.percentile(0.95);
-    state.counters["max_ms"] = frames.percentile(1.0);
-    note("2 scroll", "people list, scroll frame: p50 %.2f ms, p95 %.2f ms (target p95 < 16 ms)", frames.median(),
-         frames.percentile(0.95));
+    return taken;
 }
-BENCHMARK(BM_ScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_ScrollFrame(benchmark::State &state)
+{
+    constexpr int kFrames = 300;
+    Timings ours;
+    for (auto _ : state) {
+        Shown shown(shell(), kPeopleTab);
+        ours = scrollFrames(shown.list, kFrames);
+        state.SetIterationTime(ours.median() / 1e3);
+    }
+    Shown floorShown(shell(), kUniformTab);
+    const Timings floor = scrollFrames(floorShown.list, kFrames);
+    state.counters["p50_ms"] = ours.median();
+    state.counters["p95_ms"] = ours.percentile(0.95);
+    state.counters["floor_p50_ms"] = floor.median();
+    state.counters["floor_p95_ms"] = floor.percentile(0.95);
+    note("2 scroll",
+         "people list, scroll frame: p50 %.2f ms, p95 %.2f ms (target p95 < 16 ms)\n"
+         "  floor, bare QListView of uniform rows: p50 %.2f ms, p95 %.2f ms",
+         ours.median(), ours.percentile(0.95), floor.median(), floor.percentile(0.95));
+}
+BENCHMARK(BM_ScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The first person row on screen.
-int firstPersonRow(const SwipeListView *list)
+int firstPersonRow(const QListView *list)
 {
     for (int row = 0; row < list->model()->rowCount(); ++row) {
         if (list->model()->flags(list->model()->index(row, 0)) & Qt::ItemIsEnabled)
@@ -162,13 +183,28 @@ int firstPersonRow(const SwipeListView *list)
     return elapsedMs(clock);
 }
 
+// The same change in the bare view of uniform rows: a name set anew, or a name put in front.
+[[gnu::noinline]] double changeBare(QListView *bare, int row, const QString &name, bool insert)
+{
+    QAbstractItemModel *model = bare->model();
+    QElapsedTimer clock;
+    clock.start();
+    if (insert) {
+        model->insertRows(0, 1);
+        row = 0;
+    }
+    model->setData(model->index(row, 0), name);
+    untilPainted(bare->viewport());
+    return elapsedMs(clock);
+}
+
 // One store change until the changed frame is on the window: the first shown
 // person renamed (the whole list handed over again, as a reload does), or a
 // person of the first group added in front.
-void storeChange(benchmark::State &state, bool insert)
+Timings changePeople(benchmark::State &state, bool insert)
 {
     Shell &s = shell();
-    Shown shown(s);
+    Shown shown(s, kPeopleTab);
     PersonProvider &store = s.stores->persons();
     const QList<Person> before = store.persons();
     QList<QJsonObject> records;
@@ -197,18 +233,39 @@ void storeChange(benchmark::State &state, bool insert)
         changes.add(changeStore(store, shown.list->viewport(), records, insert ? &added : nullptr));
         state.SetIterationTime(changes.ms.back() / 1e3);
     }
-    state.counters["p50_ms"] = changes.median();
-    state.counters["p95_ms"] = changes.percentile(0.95);
     state.counters["rows"] = double(store.persons().size());
-    note(insert ? "4 insert" : "3 rename",
-         insert ? "people list, one store change (a person added in front): p50 %.2f ms, p95 %.2f ms (target < 20 ms)"
-                : "people list, one store change (a shown person renamed): p50 %.2f ms, p95 %.2f ms (target < 20 ms)",
-         changes.median(), changes.percentile(0.95));
     QList<QJsonObject> restored;
     for (const Person &person : before)
         restored.append(person.toJson());
     store.setAll(restored);
     settle();
+    return changes;
+}
+
+// The floor of the same changes, as many of them, in the bare view of uniform rows.
+Timings changeFloor(bool insert, size_t count)
+{
+    Shown shown(shell(), kUniformTab);
+    Timings changes;
+    for (size_t n = 1; n <= count; ++n)
+        changes.add(changeBare(shown.list, 0, QStringLiteral("改名%1").arg(n), insert));
+    return changes;
+}
+
+void storeChange(benchmark::State &state, bool insert)
+{
+    const Timings ours = changePeople(state, insert);
+    const Timings floor = changeFloor(insert, ours.ms.size());
+    state.counters["p50_ms"] = ours.median();
+    state.counters["p95_ms"] = ours.percentile(0.95);
+    state.counters["floor_p50_ms"] = floor.median();
+    state.counters["floor_p95_ms"] = floor.percentile(0.95);
+    note(insert ? "4 insert" : "3 rename",
+         insert ? "people list, one store change (a person added in front): p50 %.2f ms, p95 %.2f ms (target < 20 ms)\n"
+                  "  floor, a name put in front of a bare QListView of uniform rows: p50 %.2f ms, p95 %.2f ms"
+                : "people list, one store change (a shown person renamed): p50 %.2f ms, p95 %.2f ms (target < 20 ms)\n"
+                  "  floor, a name set anew in a bare QListView of uniform rows: p50 %.2f ms, p95 %.2f ms",
+         ours.median(), ours.percentile(0.95), floor.median(), floor.percentile(0.95));
 }
 
 void BM_StoreChangeRename(benchmark::State &state)

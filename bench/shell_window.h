@@ -3,7 +3,7 @@
 // The list benches' stage: the app's window at 1280×800 with the app's theme,
 // the shell (rail and tabs) pushed in it as after a sign-in, 10,000 people and
 // 10,000 tasks (tasks naming people) in the stores, and a clock that stops at
-// the first frame flushed to the window after a change. QUILLMOSS_BENCH_RECORDS
+// the first frame flushed to the window after a change. QUILLMOSS_BENCH_ROWS
 // sets another count of each (1000, 100000), to see how a cost grows.
 //
 // The window is the app's own (QuillMossApp) on the platform the process runs
@@ -47,13 +47,14 @@
 
 namespace bench {
 
-inline int shellRecordCount()
+// People and tasks each: 10,000, or QUILLMOSS_BENCH_ROWS (1000 and 100000 give the other sizes).
+inline int shellRecordsFromEnvironment()
 {
     bool ok = false;
-    const int count = qEnvironmentVariableIntValue("QUILLMOSS_BENCH_RECORDS", &ok);
-    return ok && count > 0 ? count : 10000;
+    const int rows = qEnvironmentVariableIntValue("QUILLMOSS_BENCH_ROWS", &ok);
+    return ok && rows > 0 ? rows : 10000;
 }
-inline const int kShellRecords = shellRecordCount();
+inline const int kShellRecords = shellRecordsFromEnvironment();
 const QSize kShellWindow(1280, 800);
 inline const QString kShellUser = QStringLiteral("u1");
 
@@ -205,31 +206,31 @@ inline void note(const std::string &name, const char *format, double a, double b
     summary()[name] = line;
 }
 
-// The build figures of a list against both bare views, as counters and as lines.
+// The build figures of a list beside its floor, a bare QListView of uniform
+// rows (it measures one row), and beside a bare QListView that measures every
+// row, a slower yardstick given for comparison only; as counters and as lines.
 inline void noteBuild(benchmark::State &state, const char *what, const Timings &ours, const Timings &bare,
                       const Timings &uniform)
 {
-    const double floor = std::max(1e-9, bare.warmMedian());
-    const double uniformFloor = std::max(1e-9, uniform.warmMedian());
+    const double floor = std::max(1e-9, uniform.warmMedian());
+    const double measuring = std::max(1e-9, bare.warmMedian());
     state.counters["first_ms"] = ours.first();
     state.counters["warm_ms"] = ours.warmMedian();
-    state.counters["bare_first_ms"] = bare.first();
-    state.counters["bare_warm_ms"] = bare.warmMedian();
-    state.counters["yardstick_ratio"] = ours.warmMedian() / floor;
-    state.counters["uniform_warm_ms"] = uniform.warmMedian();
-    state.counters["uniform_ratio"] = ours.warmMedian() / uniformFloor;
-    // The view that measures every row is a yardstick, not the floor: a
-    // list's targets are held against the uniform one.
+    state.counters["floor_first_ms"] = uniform.first();
+    state.counters["floor_warm_ms"] = uniform.warmMedian();
+    state.counters["floor_ratio"] = ours.warmMedian() / floor;
+    state.counters["measuring_warm_ms"] = bare.warmMedian();
+    state.counters["measuring_ratio"] = ours.warmMedian() / measuring;
     char line[600];
     std::snprintf(line, sizeof line,
                   "%s, build to first frame: %.1f ms warm, %.1f ms first (target < 100 ms)\n"
-                  "  floor, bare QListView of uniform rows: %.1f ms warm, %.1f ms first; ratio %.2fx warm, "
-                  "%.2fx first (target <= 3x)\n"
-                  "  yardstick, bare QListView measuring every row: %.1f ms warm, %.1f ms first; ratio %.2fx warm, "
-                  "%.2fx first",
+                  "  floor, bare QListView of uniform rows: %.1f ms warm, %.1f ms first; ratio %.2fx warm, %.2fx first "
+                  "(target <= 3x)\n"
+                  "  bare QListView measuring every row (slower, not a floor): %.1f ms warm, %.1f ms first; "
+                  "ratio %.2fx warm",
                   what, ours.warmMedian(), ours.first(), uniform.warmMedian(), uniform.first(),
-                  ours.warmMedian() / uniformFloor, ours.first() / std::max(1e-9, uniform.first()), bare.warmMedian(),
-                  bare.first(), ours.warmMedian() / floor, ours.first() / std::max(1e-9, bare.first()));
+                  ours.warmMedian() / floor, ours.first() / std::max(1e-9, uniform.first()), bare.warmMedian(),
+                  bare.first(), ours.warmMedian() / measuring);
     summary()[std::string("1 ") + what] = line;
 }
 

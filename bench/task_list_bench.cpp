@@ -1,6 +1,6 @@
 // The task list as the user meets it: pushed over the shell in the app's
 // 1280×800 window, with 10,000 tasks and the 10,000 people they name in the
-// stores (QUILLMOSS_BENCH_RECORDS sets another count). Each figure stops at the
+// stores (QUILLMOSS_BENCH_ROWS sets another count). Each figure stops at the
 // first frame flushed to the window: the screen built and shown, one scrolled
 // frame (95th percentile), and one store change (a task ticked offline, its
 // cache row written, the list told). Each is printed beside its floor measured

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
+
 // A record read from the server or the cache: one JSON object, owned by value.
 // Getters of the record types read through the tolerant readers of
 // utils/json/json_value.h; every other field is read by its key with [].
@@ -16,6 +18,14 @@ public:
     // A top-level copy of a map value; an empty map for anything else.
     static QJsonObject asMap(const QJsonValue &value);
     static QJsonObject asMap(const JsonModel &model) { return model._data; }
+
+    // Whether the two share their data, as copies of one object do: equal
+    // without a walk through their values.
+    static bool sharesData(const QJsonObject &a, const QJsonObject &b)
+    {
+        static_assert(sizeof(QJsonObject) == sizeof(void *), "a QJsonObject is one shared-data pointer");
+        return std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(QJsonObject)) == 0;
+    }
 
     // The value under key; null (not undefined) when absent.
     QJsonValue operator[](const QString &key) const;

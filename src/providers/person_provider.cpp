@@ -84,9 +84,10 @@ void PersonProvider::startListRead()
     ++_searchGeneration;  // a search reply still on its way belongs to the ended search
 }
 
-void PersonProvider::takePage(const PersonPage &read, bool reset)
+PersonsChange PersonProvider::takePage(const PersonPage &read, bool reset)
 {
     const QList<Person> &people = read.people;
+    PersonsChange change = PersonsChange::reset();
     if (reset) {
         QList<Person> copies;
         copies.reserve(people.size());
@@ -96,6 +97,8 @@ void PersonProvider::takePage(const PersonPage &read, bool reset)
         _loadedIdsValid = false;
     } else {
         // Ids loaded before this page count; a page that repeats a new id keeps both.
+        const bool wasFollowable = followable();
+        const qsizetype before = _loadedPersons.size();
         QSet<QString> &known = loadedIds();
         QList<QString> added;
         for (const Person &p : people) {
@@ -108,10 +111,14 @@ void PersonProvider::takePage(const PersonPage &read, bool reset)
         }
         for (const QString &id : std::as_const(added))
             known.insert(id);
+        const qsizetype count = _loadedPersons.size() - before;
+        change =
+            count == 0 ? PersonsChange::none() : loadedChange(PersonsChange::inserted(before, count), wasFollowable);
     }
     _hasMore = !read.fromCache && people.size() >= _pageSize;
     // The cache stood in for the server: say so until the next server read.
     _isOffline = read.fromCache && !people.isEmpty();
+    return change;
 }
 
 QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> userId, bool reset, bool nextPage)
@@ -125,27 +132,30 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> userId, bool r
     if (counted)
         ++_busy;
     _isOffline = false;
-    notify();
+    notify(reset ? PersonsChange::reset() : PersonsChange::none());
 
+    PersonsChange change = PersonsChange::none();
     try {
         const PersonPage read = co_await _service.fetchPersons(_page, _pageSize, userId);
         if (!self)
             co_return;
         if (generation == _listGeneration)
-            takePage(read, reset);
+            change = takePage(read, reset);
     } catch (const std::exception &e) {
         if (!self)
             co_return;
         if (generation == _listGeneration) {
             _error = AppError::from(e, kLoadFailed);
-            if (reset)
+            if (reset) {
                 loadFromCache(userId);
+                change = PersonsChange::reset();
+            }
         }
     }
 
     if (counted)
         --_busy;
-    notify();
+    notify(change);
 }
 
 void PersonProvider::clear()
@@ -156,7 +166,7 @@ void PersonProvider::clear()
     _isOffline = false;
     _hasMore = false;
     ++_dataVersion;
-    notify();
+    notify(PersonsChange::reset());
 }
 
 QCoro::Task<void> PersonProvider::loadMore(std::optional<QString> userId)
@@ -165,13 +175,13 @@ QCoro::Task<void> PersonProvider::loadMore(std::optional<QString> userId)
         co_return;
     ++_page;
     _isLoadingMore = true;
-    notify();
+    notify(PersonsChange::none());
     const QPointer<PersonProvider> self(this);
     co_await loadPage(std::move(userId), false, true);
     if (!self)
         co_return;
     _isLoadingMore = false;
-    notify();
+    notify(PersonsChange::none());
 }
 
 void PersonProvider::loadFromCache(const std::optional<QString> &userId)
@@ -197,26 +207,32 @@ void PersonProvider::loadFromCache(const std::optional<QString> &userId)
 QCoro::Task<void> PersonProvider::refreshFromCache(std::optional<QString> userId)
 {
     ++_busy;
-    notify();
+    notify(PersonsChange::none());
     loadFromCache(userId);
     --_busy;
-    notify();
+    notify(PersonsChange::reset());
     co_return;
 }
 
 QCoro::Task<void> PersonProvider::searchPersons(QString query)
 {
     const quint64 generation = ++_searchGeneration;
+    // Starting or ending a search shows the other list.
+    const PersonsChange switched = PersonsChange::reset();
+    const PersonsChange same = PersonsChange::none();
     if (query.trimmed().isEmpty()) {
+        const bool wasSearching = _isSearching;
         _searchResults.clear();
         _isSearching = false;
-        notify();
+        notify(wasSearching ? switched : same);
         co_return;
     }
+    const bool wasSearching = _isSearching;
     _isSearching = true;
     ++_busy;
-    notify();
+    notify(wasSearching ? same : switched);
     const QPointer<PersonProvider> self(this);
+    PersonsChange change = PersonsChange::none();
     try {
         const QList<Person> people = co_await _service.searchPersons(query);
         if (!self)
@@ -228,6 +244,7 @@ QCoro::Task<void> PersonProvider::searchPersons(QString query)
             for (const Person &p : people)
                 copies.append(copyOf(p));
             _searchResults = std::move(copies);
+            change = PersonsChange::reset();
         }
     } catch (const std::exception &e) {
         if (!self)
@@ -235,17 +252,19 @@ QCoro::Task<void> PersonProvider::searchPersons(QString query)
         if (generation == _searchGeneration) {
             _error = AppError::from(e, kSearchFailed);
             _searchResults.clear();
+            change = PersonsChange::reset();
         }
     }
     --_busy;
-    notify();
+    notify(change);
 }
 
 QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson fields, std::optional<QString> userId)
 {
     ++_busy;
-    notify();
+    notify(PersonsChange::none());
     std::optional<QJsonValue> result;
+    PersonsChange change = PersonsChange::none();
     const QPointer<PersonProvider> self(this);
     const quint64 clears = _clears;
     try {
@@ -254,8 +273,14 @@ QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson field
             co_return written.value;
         if (written.isPerson() && clears == _clears) {
             const QJsonObject record = written.value.toObject();
-            _loadedPersons.prepend(Person(record));
-            _loadedIdsValid = false;
+            const bool wasFollowable = followable();
+            const Person added(record);
+            _loadedPersons.prepend(added);
+            // The set holds the ids there are: a repeated or missing one adds nothing.
+            const QString id = added.id();
+            if (_loadedIdsValid && !id.isEmpty())
+                _loadedIds.insert(id);
+            change = loadedChange(PersonsChange::inserted(0, 1), wasFollowable);
             _isOffline = !record.contains(QLatin1String("id"));
             ++_dataVersion;
         }
@@ -268,7 +293,7 @@ QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson field
         result.reset();
     }
     --_busy;
-    notify();
+    notify(change);
     co_return result;
 }
 
@@ -285,8 +310,9 @@ std::optional<QJsonObject> PersonProvider::heldRecord(const QString &id) const
 QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString> myRelationType, PersonChanges changes)
 {
     ++_busy;
-    notify();
+    notify(PersonsChange::none());
     bool ok = false;
+    PersonsChange change = PersonsChange::none();
     const QPointer<PersonProvider> self(this);
     try {
         changes.category = QStringLiteral("other");
@@ -298,6 +324,7 @@ QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString
         if (written.isPerson() && record.contains(QLatin1String("id"))) {
             const qsizetype i = indexOfId(_loadedPersons, id);
             if (i >= 0) {
+                const bool wasFollowable = followable();
                 if (written.local) {
                     // The local result holds only the sent fields: the rest of the person stays.
                     QJsonObject merged = JsonModel::asMap(_loadedPersons[i]);
@@ -307,7 +334,10 @@ QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString
                 } else {
                     _loadedPersons[i] = Person(record);
                 }
-                _loadedIdsValid = false;
+                const bool sameId = _loadedPersons[i].id() == id;
+                if (!sameId)
+                    _loadedIdsValid = false;
+                change = loadedChange(PersonsChange::replaced({i}), wasFollowable && sameId);
             }
             _isOffline = false;
         }
@@ -318,24 +348,23 @@ QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString
         _error = AppError::from(e, kUpdateFailed);
     }
     --_busy;
-    notify();
+    notify(change);
     co_return ok;
 }
 
 QCoro::Task<bool> PersonProvider::deletePerson(QString id)
 {
     ++_busy;
-    notify();
+    notify(PersonsChange::none());
     bool ok = false;
+    PersonsChange change = PersonsChange::none();
     const QPointer<PersonProvider> self(this);
     try {
         const std::optional<QJsonValue> reply = co_await _service.deletePerson(id);
         if (!self)
             co_return reply.has_value();
         if (reply) {
-            _loadedPersons.removeIf([&](const Person &p) { return p.id() == id; });
-            _loadedIdsValid = false;
-            _searchResults.removeIf([&](const Person &p) { return p.id() == id; });
+            change = dropPerson(id);
             _isOffline = false;
             ok = true;
         } else {
@@ -349,25 +378,81 @@ QCoro::Task<bool> PersonProvider::deletePerson(QString id)
         _isOffline = true;
     }
     --_busy;
-    notify();
+    notify(change);
     co_return ok;
+}
+
+PersonsChange PersonProvider::dropPerson(const QString &id)
+{
+    const bool wasFollowable = followable();
+    QList<qsizetype> gone;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < _loadedPersons.size(); ++i) {
+        if (_loadedPersons.at(i).id() == id)
+            gone.append(i);
+        else if (kept++ != i)
+            _loadedPersons[kept - 1] = _loadedPersons.at(i);
+    }
+    _loadedPersons.resize(kept);
+    // Every person of the id went, so the id goes from the set.
+    if (_loadedIdsValid)
+        _loadedIds.remove(id);
+    const bool searchHit = _searchResults.removeIf([&](const Person &p) { return p.id() == id; }) > 0;
+    if (_isSearching)
+        return searchHit ? PersonsChange::reset() : PersonsChange::none();
+    return gone.isEmpty() ? PersonsChange::none() : loadedChange(PersonsChange::removed(gone), wasFollowable);
+}
+
+PersonsChange PersonProvider::loadedChange(PersonsChange change, bool followableBefore)
+{
+    if (_isSearching)
+        return PersonsChange::none();
+    return followableBefore && followable() ? change : PersonsChange::reset();
 }
 
 void PersonProvider::setAll(const QList<QJsonObject> &people)
 {
+    notify(replaceAll(people));
+}
+
+PersonsChange PersonProvider::replaceAll(const QList<QJsonObject> &people)
+{
+    // The same ids in the same places: only the records that are new change,
+    // and the list keeps the others as they are (a copy of every record would
+    // touch each one of them).
+    bool sameIds = people.size() == _loadedPersons.size();
+    QList<qsizetype> renewed;
+    for (qsizetype i = 0; sameIds && i < people.size(); ++i) {
+        const Person &held = _loadedPersons.at(i);
+        if (JsonModel::sharesData(held.toJson(), people[i]))
+            continue;
+        if (Person(people[i]).id() == held.id())
+            renewed.append(i);
+        else
+            sameIds = false;
+    }
+    if (sameIds) {
+        const bool wasFollowable = followable();
+        for (const qsizetype i : std::as_const(renewed))
+            _loadedPersons[i] = Person(people[i]);
+        if (renewed.isEmpty())
+            return PersonsChange::none();
+        return loadedChange(PersonsChange::replaced(std::move(renewed)), wasFollowable);
+    }
     QList<Person> copies;
     copies.reserve(people.size());
     for (const QJsonObject &p : people)
         copies.append(Person(p));
     _loadedPersons = std::move(copies);
     _loadedIdsValid = false;
-    notify();
+    return loadedChange(PersonsChange::reset(), false);
 }
 
 void PersonProvider::upsertPersons(const QList<QJsonObject> &people)
 {
     if (people.isEmpty())
         return;
+    const bool wasFollowable = followable();
     QSet<QString> &known = loadedIds();
     QList<Person> added;
     for (const QJsonObject &map : people) {
@@ -380,9 +465,10 @@ void PersonProvider::upsertPersons(const QList<QJsonObject> &people)
     }
     if (added.isEmpty())
         return;
-    added.append(_loadedPersons);
-    _loadedPersons = std::move(added);
-    notify();
+    // Put in front one by one, last first: the list keeps room at its front.
+    for (auto it = added.crbegin(); it != added.crend(); ++it)
+        _loadedPersons.prepend(*it);
+    notify(loadedChange(PersonsChange::inserted(0, added.size()), wasFollowable));
 }
 
 QCoro::Task<QList<Person>> PersonProvider::fetchPersons(int pageSize, std::optional<QString> userId)

@@ -3,6 +3,7 @@
 #include "models/person.h"
 #include "models/person_relation.h"
 #include "models/task_overview.h"
+#include "providers/persons_change.h"
 #include "services/person_values.h"
 
 #include <QCoro/QCoroTask>
@@ -21,7 +22,8 @@ class PersonService;
 // The signed-in user's people: the list loaded page by page, the last server
 // search, and the loading, offline and error state the screens show. No
 // operation throws; failures end in error(). Emits changed() after every
-// change a reader can see.
+// change a reader can see, and just before it personsChanged() with what the
+// change did to persons().
 // Requests carry the signed-in session's token (Session).
 class PersonProvider : public QObject {
     Q_OBJECT
@@ -96,20 +98,33 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Before every changed(): what that change did to persons().
+    void personsChanged(const PersonsChange &change);
 
 private:
     QCoro::Task<void> loadPage(std::optional<QString> userId, bool reset, bool nextPage);
     void startListRead();
-    void takePage(const PersonPage &read, bool reset);
+    PersonsChange takePage(const PersonPage &read, bool reset);
     void loadFromCache(const std::optional<QString> &userId);
     LocalDatabase &database();
     // The non-empty ids of loadedPersons, kept from page to page; any other
     // change of the list clears _loadedIdsValid and the next page rebuilds it.
     QSet<QString> &loadedIds();
+    // No search shows, every loaded person has an id and no two the same one:
+    // a change of the loaded list can be told as it is.
+    bool followable() { return !_isSearching && loadedIds().size() == _loadedPersons.size(); }
+    // What a change of the loaded list did to persons(): nothing during a
+    // search, `change` while the list was and stays followable, else a reset.
+    PersonsChange loadedChange(PersonsChange change, bool followableBefore);
+    PersonsChange replaceAll(const QList<QJsonObject> &people);
+    // Takes every person of the id out of both lists.
+    PersonsChange dropPerson(const QString &id);
     std::optional<QJsonObject> heldRecord(const QString &id) const;
-    void notify()
+    void notify(const PersonsChange &change)
     {
-        _names.reset();
+        if (change.kind != PersonsChange::Kind::None)
+            _names.reset();
+        Q_EMIT personsChanged(change);
         Q_EMIT changed();
     }
 

@@ -3,6 +3,7 @@
 #include "widgets/onboarding_targets.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/swipe_list_delegate.h"
+#include "widgets/ui_context.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -415,7 +416,16 @@ void SwipeListView::relayout()
 void SwipeListView::doItemsLayout()
 {
     _layoutPending = false;
+    // Finding the window walks up every parent; a layout measures every row.
+    const double before = _layoutScale;
+    _layoutScale = ui::fontScale(this);
     QListView::doItemsLayout();
+    _layoutScale = before;
+}
+
+double SwipeListView::fontScale() const
+{
+    return _layoutScale > 0 ? _layoutScale : ui::fontScale(this);
 }
 
 int SwipeListView::footerHeight() const

@@ -92,6 +92,9 @@ public:
     // Lays the rows out again (fonts or widths that change every height).
     void relayout();
     void doItemsLayout() override;
+    // The font scale of the window the list stands in (ui::fontScale). While
+    // the rows are laid out it is read once, not once for every row measured.
+    double fontScale() const;
 
 Q_SIGNALS:
     void rowActivated(const QModelIndex &index);
@@ -163,6 +166,8 @@ private:
     bool _fitToContents = false;
     // Rows came or went since the last layout: the next one measures every row.
     bool _layoutPending = false;
+    // The window's font scale while the rows are laid out; 0 otherwise.
+    double _layoutScale = 0;
     bool _footerInContents = false;
     QPointer<QWidget> _footer;
     QHash<QString, Anchor> _anchors;

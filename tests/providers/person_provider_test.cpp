@@ -508,3 +508,116 @@ TEST_F(PersonProviderTest, RefreshFromCacheMarksTheListOffline)
     EXPECT_EQ(store.error(), QStringLiteral("离线模式 - 显示缓存数据"));
     EXPECT_FALSE(store.isLoading());
 }
+
+namespace {
+
+// A change as one line: "none", "reset", "replaced 1,3", "inserted 0+2", "removed 4".
+QString described(const PersonsChange &change)
+{
+    QStringList rows;
+    for (const qsizetype row : change.rows)
+        rows << QString::number(row);
+    switch (change.kind) {
+    case PersonsChange::Kind::None:
+        return QStringLiteral("none");
+    case PersonsChange::Kind::Reset:
+        return QStringLiteral("reset");
+    case PersonsChange::Kind::Replaced:
+        return QStringLiteral("replaced ") + rows.join(',');
+    case PersonsChange::Kind::Inserted:
+        return QStringLiteral("inserted %1+%2").arg(change.first).arg(change.count);
+    case PersonsChange::Kind::Removed:
+        return QStringLiteral("removed ") + rows.join(',');
+    }
+    return {};
+}
+
+QList<QJsonObject> recordsOf(const QList<Person> &people)
+{
+    QList<QJsonObject> records;
+    for (const Person &p : people)
+        records.append(p.toJson());
+    return records;
+}
+
+}  // namespace
+
+TEST_F(PersonProviderTest, EveryChangeSaysWhatItDidToTheShownPeople)
+{
+    ctx.server.on("GET", "/persons/", pageReply(people(50)));
+    load();
+    QStringList said;
+    QObject::connect(&store, &PersonProvider::personsChanged,
+                     [&](const PersonsChange &change) { said << described(change); });
+    notifications = 0;
+    ctx.server.onJson("POST", "/persons/", 201, person("n1"));
+    ctx.server.onJson("PUT", "/persons/p3", 200, person("p3", QStringLiteral("新名")));
+    ctx.server.onJson("DELETE", "/persons/p2", 200, QJsonObject{{"ok", true}});
+    ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("s1")}));
+
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        QStringList expected;
+    } steps[] =
+        {
+            {"the same records again", [&] { store.setAll(recordsOf(store.loadedPersons())); }, {"none"}},
+            {"one record renewed, the same ids",
+             [&] {
+        QList<QJsonObject> records = recordsOf(store.loadedPersons());
+        records[1].insert("name", QStringLiteral("改名"));
+        records[4] = QJsonObject(records[4]);  // an equal copy, not the same object: renewed too
+        records[4].insert("company", records[4]["company"]);
+        store.setAll(records);
+             },
+             {"replaced 1,4"}},
+            {"people picked in front, a known one skipped",
+             [&] {
+        store.upsertPersons({person("a1"), person("p1"), person("a2")});
+             },
+             {"inserted 0+2"}},
+      {"a person added",
+       [&] { test::await(store.addPerson(NewPerson{.name = QStringLiteral("新人")}, kUser)); },
+       {"none", "inserted 0+1"}},
+      {"a person updated",
+       [&] { test::await(store.updatePerson(QStringLiteral("p3"), std::nullopt, PersonChanges{})); },
+       {"none", "replaced 5"}},
+      {"a person deleted", [&] { test::await(store.deletePerson(QStringLiteral("p2"))); }, {"none", "removed 4"}},
+      {"the next page",
+       [&] {
+        ctx.server.on("GET", "/persons/", pageReply(QJsonArray{person("q1"), person("p9"), person("q2")}));
+        test::await(store.loadMore(kUser));
+       },
+       {"none", "none", "inserted 52+2", "none"}},
+        {"the ids in another order",
+         [&] {
+        QList<QJsonObject> records = recordsOf(store.loadedPersons());
+        records.swapItemsAt(0, 1);
+        store.setAll(records);
+         },
+         {"reset"}},
+        {"a search starts and answers",
+         [&] { test::await(store.searchPersons(QStringLiteral("人"))); },
+         {"reset", "reset"}},
+        {"the loaded list changes behind the search", [&] { store.upsertPersons({person("b1")}); }, {"none"}},
+        {"the search ends", [&] { test::await(store.searchPersons(QString())); }, {"reset"}},
+        {"a repeated id",
+         [&] {
+        store.setAll({person("c1"), person("c1"), person("c2")});
+         },
+         {"reset"}},
+        {"then any change resets",
+         [&] {
+        store.setAll({person("c1", QStringLiteral("改")), person("c1"), person("c2")});
+         },
+         {"reset"}},
+        {"a reset load", [&] { load(); }, {"reset", "reset"}},
+        };
+    for (const auto &step : steps) {
+        said.clear();
+        notifications = 0;
+        step.change();
+        EXPECT_EQ(said, step.expected) << step.name;
+        EXPECT_EQ(notifications, said.size()) << step.name << ": one description before every changed()";
+    }
+}

@@ -6,7 +6,6 @@
 #include "widgets/swipe_list_view.h"
 #include "widgets/theme/icons.h"
 #include "widgets/theme/theme.h"
-#include "widgets/ui_context.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -30,7 +29,7 @@ PersonListDelegate::PersonListDelegate(SwipeListView *view, const PersonListMode
 
 const PersonListDelegate::Metrics &PersonListDelegate::metrics() const
 {
-    const qreal scale = view() ? ui::fontScale(view()) : 1.0;
+    const qreal scale = view() ? view()->fontScale() : 1.0;
     if (_metrics.scale == scale)
         return _metrics;
     Metrics m;

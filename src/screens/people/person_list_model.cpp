@@ -3,7 +3,8 @@
 #include "models/person_visuals.h"
 #include "utils/json/json_value.h"
 
-#include <QStringList>
+#include <QHash>
+#include <QSet>
 
 #include <limits>
 
@@ -12,10 +13,47 @@ namespace {
 // "relation_count" as a whole number, 0 when absent or unreadable.
 int relationCountOf(const Person &person)
 {
-    const double value = jDouble(person["relation_count"]);
+    const QJsonValue field = person["relation_count"];
+    // Most people have none: no text to read a number from.
+    if (field.isNull())
+        return 0;
+    const double value = jDouble(field);
     if (!(value > 0))
         return 0;
     return value >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(value);
+}
+
+// One string for each initial the list has met: a long list holds a few
+// hundred surnames, not a copy of one for every person.
+QString sharedInitials(const QString &name)
+{
+    // A name that starts with a letter of its own (no blank, no surrogate
+    // pair) has that letter as its initials, found without a string made.
+    static QHash<char16_t, QString> byLetter;
+    if (!name.isEmpty() && !name.front().isSpace() && !name.front().isSurrogate()) {
+        auto it = byLetter.constFind(name.front().unicode());
+        if (it == byLetter.constEnd())
+            it = byLetter.insert(name.front().unicode(), initialsOf(name));
+        return *it;
+    }
+    static QSet<QString> met;
+    const QString initials = initialsOf(name);
+    auto it = met.constFind(initials);
+    if (it == met.constEnd())
+        it = met.insert(initials);
+    return *it;
+}
+
+// "company · title", or the one of them there is.
+QString subtitleOf(const Person &person)
+{
+    QString company = person.company();
+    QString title = person.title();
+    if (title.isEmpty())
+        return company;
+    if (company.isEmpty())
+        return title;
+    return company + QStringLiteral(" · ") + title;
 }
 
 }  // namespace
@@ -38,14 +76,9 @@ PersonListRow PersonListRow::ofPerson(const Person &person, const QString &key)
     row.key = key;
     row.person = person;
     row.name = person.name();
-    QStringList parts;
-    for (const QString &part : {person.company(), person.title()}) {
-        if (!part.isEmpty())
-            parts << part;
-    }
-    row.subtitle = parts.join(QStringLiteral(" · "));
+    row.subtitle = subtitleOf(person);
     row.relationCount = relationCountOf(person);
-    row.initials = initialsOf(row.name);
+    row.initials = sharedInitials(row.name);
     row.avatarColor = avatarColorFor(row.name);
     return row;
 }

@@ -1,12 +1,11 @@
 #include "screens/people/person_list_screen.h"
 
-#include "models/relation_types.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
-#include "providers/relation_type_store.h"
 #include "screens/people/person_list_delegate.h"
 #include "screens/people/person_list_model.h"
+#include "screens/people/person_list_rows.h"
 #include "screens/people/person_list_styles.h"
 #include "utils/detached_task.h"
 #include "utils/json/json_value.h"
@@ -31,14 +30,12 @@
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSet>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -50,55 +47,9 @@ namespace pal = theme::palette;
 const QString kEditAction = QStringLiteral("edit");
 const QString kDeleteAction = QStringLiteral("delete");
 
-// Position of a relation label that is not among the user's types: after all of them.
-constexpr int kUnlistedPosition = 999;
 const theme::PersonListStyle &kSt = st::personList;
 
 enum BodyPage { SpinnerPage, NoResultsPage, NoPeoplePage, ListPage };
-
-// Records the store copied from one another share their data: equal without a
-// walk through their values, which costs more than working the row out anew.
-bool sharesData(const QJsonObject &a, const QJsonObject &b)
-{
-    static_assert(sizeof(QJsonObject) == sizeof(void *), "a QJsonObject is one shared-data pointer");
-    return std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(QJsonObject)) == 0;
-}
-
-bool sameRecord(const QJsonObject &a, const QJsonObject &b)
-{
-    return sharesData(a, b) || a == b;
-}
-
-// The rows worked out before: a person whose record is unchanged keeps its
-// row. Rows mostly keep their order, so they are walked alongside the new
-// ones and searched by key only when the two part.
-struct PreviousRows {
-    const QList<PersonListRow> &rows;
-    qsizetype cursor = 0;
-    QHash<QString, qsizetype> at;
-
-    const PersonListRow *reusable(const QString &key, const Person &person)
-    {
-        const PersonListRow *found = nullptr;
-        if (cursor < rows.size() && rows[cursor].key == key) {
-            found = &rows[cursor++];
-        } else {
-            if (at.isEmpty()) {
-                at.reserve(rows.size());
-                for (qsizetype i = 0; i < rows.size(); ++i)
-                    at.insert(rows[i].key, i);
-            }
-            const auto it = at.constFind(key);
-            if (it != at.constEnd()) {
-                found = &rows[*it];
-                cursor = *it + 1;
-            }
-        }
-        if (found && found->kind == PersonListRow::Kind::Person && sameRecord(found->person.toJson(), person.toJson()))
-            return found;
-        return nullptr;
-    }
-};
 
 QAbstractButton *headerIconButton(icons::Icon icon, const QString &tooltip, QWidget *parent)
 {
@@ -146,7 +97,8 @@ PersonListScreen::PersonListScreen(AppStores &stores, QWidget *parent) : QWidget
     _connectRefresh();
 
     applyPadding();
-    rebuild();
+    _rows->rebuild(_stores.persons().persons());
+    showState();
 }
 
 PersonListScreen::~PersonListScreen() = default;
@@ -181,6 +133,7 @@ SwipeListView *PersonListScreen::_makeList()
     _list = new SwipeListView(_body);
     _list->setObjectName(QStringLiteral("personList"));
     _model = new PersonListModel(this);  // outlives the view and its delegate
+    _rows = std::make_unique<PersonListRows>(*_model);
     _delegate = new PersonListDelegate(_list, *_model);
     _list->setItemDelegate(_delegate);
     _list->setModel(_model);
@@ -227,7 +180,8 @@ void PersonListScreen::_connectRefresh()
     connect(_list, &SwipeListView::refreshRequested, this, &PersonListScreen::_refreshFromPull);
     connect(_offline, &OfflineBanner::refreshRequested, this, &PersonListScreen::_loadPersons);
     connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &PersonListScreen::_onScroll);
-    connect(&_stores.persons(), &PersonProvider::changed, this, &PersonListScreen::rebuild);
+    connect(&_stores.persons(), &PersonProvider::personsChanged, this, &PersonListScreen::followStore);
+    connect(&_stores.persons(), &PersonProvider::changed, this, &PersonListScreen::showState);
 }
 
 QWidget *PersonListScreen::_buildHeader()
@@ -272,7 +226,10 @@ QWidget *PersonListScreen::_buildHeader()
     _searchController->setFont(theme::font(kSt.search));
     theme::setRole(_searchController, theme::Role::ListSearch);
     // Empty states depend on the text; the listener that searches starts after the first load.
-    connect(_searchController, &QLineEdit::textChanged, this, &PersonListScreen::rebuild);
+    connect(_searchController, &QLineEdit::textChanged, this, [this] {
+        followStore(PersonsChange::none());
+        showState();
+    });
     column->addWidget(_searchController);
     return header;
 }
@@ -295,45 +252,20 @@ void PersonListScreen::_buildDraggableFab()
 
 QString PersonListScreen::groupLabelOf(const Person &person)
 {
-    const QString label = jStr(person["my_relation_type"]).trimmed();
-    return label.isEmpty() ? RelationTypeStore::kNoRelation : label;
+    return PersonListRows::labelOf(person);
 }
-
-namespace {
-
-// Groups of the people in order, `labelAt(i)` naming the group of the i-th.
-template <typename LabelAt>
-QList<PersonListScreen::Group> groupedBy(const QList<Person> &persons, LabelAt labelAt)
-{
-    using Group = PersonListScreen::Group;
-    QList<Group> groups;
-    QHash<QString, qsizetype> indexOf;
-    for (qsizetype i = 0; i < persons.size(); ++i) {
-        const Person &person = persons[i];
-        const QString &label = labelAt(i);
-        auto it = indexOf.find(label);
-        if (it == indexOf.end()) {
-            it = indexOf.insert(label, groups.size());
-            groups.append({label, relationTypeColor(label, pal::primary.argb), {}});
-        }
-        groups[*it].people.append(person);
-    }
-    const QStringList types = RelationTypeStore::all();
-    auto position = [&types](const QString &label) {
-        const qsizetype at = types.indexOf(label);
-        return at < 0 ? kUnlistedPosition : int(at);
-    };
-    std::stable_sort(groups.begin(), groups.end(),
-                     [&](const Group &a, const Group &b) { return position(a.label) < position(b.label); });
-    return groups;
-}
-
-}  // namespace
 
 QList<PersonListScreen::Group> PersonListScreen::groupPersons(const QList<Person> &persons)
 {
-    QString label;
-    return groupedBy(persons, [&](qsizetype i) -> const QString & { return label = groupLabelOf(persons[i]); });
+    QList<Group> groups;
+    for (const PersonListRows::Group &shown : PersonListRows::groupsOf(persons)) {
+        Group group{shown.label, shown.color, {}};
+        group.people.reserve(shown.members.size());
+        for (const qsizetype place : shown.members)
+            group.people.append(persons[place]);
+        groups.append(std::move(group));
+    }
+    return groups;
 }
 
 QModelIndex PersonListScreen::rowFor(const QString &personId) const
@@ -507,7 +439,7 @@ void PersonListScreen::onSearchValue()
         QStringLiteral("PersonListScreen.search"));
 }
 
-void PersonListScreen::rebuild()
+void PersonListScreen::showState()
 {
     const PersonProvider &store = _stores.persons();
     const QList<Person> &persons = store.persons();
@@ -520,69 +452,14 @@ void PersonListScreen::rebuild()
         _body->setCurrentIndex(NoPeoplePage);
     else
         _body->setCurrentIndex(ListPage);
-    updateList();
-}
-
-QList<PersonListRow> PersonListScreen::rowsOf(const QList<Group> &groups, const QList<PersonListRow> &previous)
-{
-    qsizetype total = 0;
-    for (const Group &group : groups)
-        total += 1 + group.people.size();
-    QList<PersonListRow> rows;
-    rows.reserve(total);
-    QSet<QString> keys;
-    keys.reserve(total);
-    PreviousRows before{previous};
-    int unnamed = 0;
-    for (const Group &group : groups) {
-        rows.append(PersonListRow::section(group.label, group.color, int(group.people.size())));
-        if (before.cursor < previous.size() && previous[before.cursor].key == rows.last().key)
-            ++before.cursor;
-        for (const Person &person : group.people) {
-            // The same record in the same place: its row as it was.
-            if (before.cursor < previous.size()) {
-                const PersonListRow &same = previous[before.cursor];
-                if (same.kind == PersonListRow::Kind::Person && !same.key.startsWith(QLatin1Char('#'))
-                    && sharesData(same.person.toJson(), person.toJson()) && !keys.contains(same.key)) {
-                    keys.insert(same.key);
-                    rows.append(same);
-                    ++before.cursor;
-                    continue;
-                }
-            }
-            // By id; a record without one (or a repeated id) gets a key of its own.
-            QString key = person.id();
-            if (key.isEmpty() || keys.contains(key))
-                key = QStringLiteral("#%1").arg(unnamed++);
-            keys.insert(key);
-            if (const PersonListRow *kept = before.reusable(key, person))
-                rows.append(*kept);
-            else
-                rows.append(PersonListRow::ofPerson(person, key));
-        }
-    }
-    return rows;
-}
-
-void PersonListScreen::updateList()
-{
-    const PersonProvider &store = _stores.persons();
-    const QList<Person> &persons = store.persons();
-    _labels.resize(persons.size());
-    _groups = groupedBy(persons, [&](qsizetype i) -> const QString & {
-        auto &[record, label] = _labels[i];
-        if (label.isNull() || !sharesData(record, persons[i].toJson())) {
-            record = persons[i].toJson();
-            label = groupLabelOf(persons[i]);
-        }
-        return label;
-    });
-    // Only the rows that differ change; the open row stays open while it is shown.
-    _model->setRows(rowsOf(_groups, _model->rows()));
-
     _footer->setVisible(store.hasMore());
     _footer->layout()->setContentsMargins(QMargins() + (store.isLoadingMore() ? st::personList.list.footerPadding : 0));
     _footerSpinner->setVisible(store.isLoadingMore());
+}
+
+void PersonListScreen::followStore(const PersonsChange &change)
+{
+    _rows->follow(change, _stores.persons().persons());
 }
 
 void PersonListScreen::applyPadding()

@@ -3,7 +3,6 @@
 #include "models/person.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QModelIndex>
 #include <QPointF>
@@ -12,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppStores;
@@ -21,7 +21,8 @@ class OfflineBanner;
 class ProgressSpinner;
 class PersonListDelegate;
 class PersonListModel;
-struct PersonListRow;
+class PersonListRows;
+struct PersonsChange;
 class QAction;
 class QAbstractButton;
 class QLineEdit;
@@ -33,8 +34,7 @@ class SwipeListView;
 // the user's relation to each, with a live server search, paging as the list
 // nears its end, swipe actions to edit or delete, a draggable add button and
 // the network and import buttons in the header. Everything shown comes from
-// the store; the groups are recomputed on every change, and only the rows
-// that differ are inserted, removed or repainted.
+// the store; a change of the store's people reaches only the rows it changed.
 class PersonListScreen : public QWidget {
     Q_OBJECT
 public:
@@ -65,11 +65,6 @@ public:
     // order first met); people keep their order within a group.
     static QList<Group> groupPersons(const QList<Person> &persons);
 
-    // The groups as shown now.
-    const QList<Group> &shownGroups() const { return _groups; }
-    // The rows as a header per group and a row per person; a person whose
-    // record equals the one of its row in `previous` keeps that row.
-    static QList<PersonListRow> rowsOf(const QList<Group> &groups, const QList<PersonListRow> &previous = {});
     // The person's row in the list model; invalid when not shown.
     QModelIndex rowFor(const QString &personId) const;
     const PersonListModel &listModel() const { return *_model; }
@@ -105,8 +100,9 @@ private:
     void _connectRefresh();
     void _startSearchListener();
     void onSearchValue();
-    void rebuild();
-    void updateList();
+    // The page for the store's state: spinner, empty states or the list, the banner and the footer.
+    void showState();
+    void followStore(const PersonsChange &change);
     void applyPadding();
     void openPerson(int row);
 
@@ -126,11 +122,6 @@ private:
     int _seenSelectionStart = -1;
     int _seenSelectionLength = 0;
 
-    QList<Group> _groups;
-    // Each shown person's group label, with the record it was read from: a
-    // change reads the labels of the records it brought again.
-    QList<std::pair<QJsonObject, QString>> _labels;
-
     QWidget *_column = nullptr;
     QLineEdit *_searchController = nullptr;
     QAbstractButton *_networkButton = nullptr;
@@ -141,6 +132,7 @@ private:
     EmptyState *_noPeople = nullptr;
     SwipeListView *_list = nullptr;
     PersonListModel *_model = nullptr;
+    std::unique_ptr<PersonListRows> _rows;
     PersonListDelegate *_delegate = nullptr;
     QWidget *_footer = nullptr;
     ProgressSpinner *_footerSpinner = nullptr;

@@ -25,6 +25,7 @@
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
+#include "support/model_signals.h"
 #include "support/settle.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
@@ -742,16 +743,8 @@ TEST_F(PersonListScreenTest, AStoreChangeReachesOnlyTheRowsItChanged)
     serverPeople = {person("p1", "张三", "朋友"), person("p2", "李四", "朋友"), person("p3", "王五", "客户")};
     open();
     ASSERT_EQ(sectionTexts(), (QStringList{"朋友:2", "客户:1"}));
-    const PersonListModel &model = screen->listModel();
-    QStringList seen;
-    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
-                     [&](const QModelIndex &, int a, int b) { seen << QStringLiteral("insert %1-%2").arg(a).arg(b); });
-    QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
-                     [&](const QModelIndex &, int a, int b) { seen << QStringLiteral("remove %1-%2").arg(a).arg(b); });
-    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&](const QModelIndex &a, const QModelIndex &b) {
-        seen << QStringLiteral("changed %1-%2").arg(a.row()).arg(b.row());
-    });
-    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { seen << QStringLiteral("reset"); });
+    test::ModelSignals told(screen->listModel());
+    QStringList &seen = told.seen;
 
     // Rows: 0 朋友, 1 p1, 2 p2, 3 客户, 4 p3.
     QList<QJsonObject> now{person("p1", "张三", "朋友"), person("p2", "李四", "朋友"), person("p3", "王五", "客户")};
