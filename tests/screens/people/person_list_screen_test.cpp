@@ -296,6 +296,18 @@ TEST_F(PersonListScreenTest, FirstPageShowsSectionsAndTiles)
     EXPECT_EQ(screen->searchField()->placeholderText(), "搜索姓名、公司、电话...");
 }
 
+TEST_F(PersonListScreenTest, AStoreEmptiedForTheNextUserEmptiesTheList)
+{
+    serverPeople = {person("p1", "张三", "朋友"), person("p2", "李四")};
+    open();
+    ASSERT_NE(tile("p1"), nullptr);
+    stores->persons().clear();
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(tile("p1"), nullptr);
+    EXPECT_EQ(tile("p2"), nullptr);
+    EXPECT_EQ(bodyPage()->objectName(), "noPeople");
+}
+
 TEST_F(PersonListScreenTest, EmptyStatesAndTheirAction)
 {
     ctx.server.on("GET", "/persons/search", jsonReply(QJsonArray()));
