@@ -40,6 +40,7 @@
 
 namespace {
 
+// Not a ScreenFixture: the development server dates its records by the system clock, which the app reads too.
 class MoneyTabWalkthrough : public testing::TestWithParam<int> {
 protected:
     void SetUp() override
