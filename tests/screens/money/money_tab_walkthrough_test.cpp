@@ -40,7 +40,7 @@
 
 namespace {
 
-// Not a ScreenFixture: the development server dates its records by the system clock, which the app reads too.
+// Not a ScreenFixture: it runs against the development server, on the system clock.
 class MoneyTabWalkthrough : public testing::TestWithParam<int> {
 protected:
     void SetUp() override
