@@ -8,6 +8,7 @@
 
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"
+#include "support/screen_fixture.h"
 #include "support/settle.h"
 #include "support/test_context.h"
 
@@ -23,32 +24,28 @@
 
 // A signed-in user (id "u1", token "tok") whose "/auth/me" answers `me`, and a
 // navigator with a home page the account pages are opened over.
-class AccountScreenFixture : public testing::Test {
+class AccountScreenFixture : public ScreenFixture {
 protected:
     ~AccountScreenFixture() override
     {
-        delete nav;
+        closeNavigator();
         if (opening)
             test::spinUntil([&] { return opening->isReady(); }, 1000);
-        EXPECT_TRUE(test::settle());
     }
 
     void start(const QJsonObject &me)
     {
         ctx.server.onJson("GET", "/auth/me", 200, me);
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn(QStringLiteral("u1")));
-        nav = new Navigator([](const QString &name) {
+        signIn();
+        showNavigator(
+            [](const QString &name) {
             auto *page = new QLabel(name);
             page->setObjectName(QStringLiteral("route:") + name);
             return page;
-        });
+            },
+            800, 900);
         home = new QLabel(QStringLiteral("home"));
         nav->push(home, QStringLiteral("/home"));
-        nav->resize(800, 900);
-        nav->show();
-        ToastHost *host = ToastHost::of(nav);
-        host->setTimeScale(0.01);
-        QObject::connect(host, &ToastHost::barShown, host, [this](const QString &m) { bars << m; });
     }
 
     template <typename T = QWidget>
@@ -77,13 +74,9 @@ protected:
         return bars;
     }
 
-    TestContext ctx;
     // Countdowns move only when a test moves time on.
     FakeTimerSource *timers = &FakeTimerSource::install();
-    std::unique_ptr<AppStores> stores;
-    Navigator *nav = nullptr;
     QWidget *home = nullptr;
-    QStringList bars;
     // The opener of the page under test; it completes when the page closes.
     std::unique_ptr<QCoro::Task<void>> opening;
 };

@@ -11,6 +11,7 @@
 
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"
+#include "support/screen_fixture.h"
 #include "support/settle.h"
 #include "support/test_context.h"
 
@@ -26,7 +27,7 @@
 // The Me page in a window of its own: a navigator whose "/home" route is the
 // page and whose "/login" route is a placeholder, a signed-in user, and the
 // page's two first requests scripted.
-class MePageFixture : public testing::Test {
+class MePageFixture : public ScreenFixture {
 protected:
     static QJsonObject defaultUser()
     {
@@ -42,7 +43,7 @@ protected:
         ctx.server.enqueueJson("POST", "/auth/login", 200, reply);
         auto auth = std::make_unique<AuthProvider>(*ctx.preferences);
         test::await(auth->login(QStringLiteral("tester"), QStringLiteral("secret1")));
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
+        makeStores(std::move(auth));
         ctx.server.onJson("GET", "/auth/me", 200, user);
         ctx.server.clearRequests();
     }
@@ -54,7 +55,7 @@ protected:
         if (!stores)
             signIn();
         ctx.server.onJson("GET", "/auth/devices", 200, devices);
-        nav = std::make_unique<Navigator>([this](const QString &name) -> QWidget * {
+        const auto routes = [this](const QString &name) -> QWidget * {
             if (name == QLatin1String("/login")) {
                 auto *w = new QWidget;
                 w->setObjectName(QStringLiteral("loginPage"));
@@ -62,11 +63,8 @@ protected:
             }
             // The tab's own page, with the profile and password pages wired.
             return tabPage ? MainScreen::defaultPage(*stores, 3) : new ProfileScreen(*stores);
-        });
-        nav->resize(width, 760);
-        nav->show();
-        ToastHost::of(nav.get())->setTimeScale(0.001);
-        recordBars(nav.get());
+        };
+        showNavigator(routes, width, 760);
         nav->pushNamed(QStringLiteral("/home"));
         page = qobject_cast<ProfileScreen *>(nav->currentPage());
         ASSERT_NE(page, nullptr);
@@ -79,30 +77,17 @@ protected:
         EXPECT_TRUE(test::settle());
     }
 
-    // Records the bars that show on `window` (a sheet or dialog that keeps its own).
-    void recordBars(QWidget *window)
-    {
-        ToastHost *host = ToastHost::of(window);
-        host->setTimeScale(0.001);
-        QObject::connect(host, &ToastHost::barShown, [this](const QString &m) { bars << m; });
-    }
-
     void TearDown() override
     {
-        // Sign-outs started without waiting end before the stores go.
+        // Sign-outs started without waiting end before the pages go.
         EXPECT_TRUE(test::settle());
-        nav.reset();
-        EXPECT_TRUE(test::settle());
+        closeNavigator();
         ProfileScreen::setEditProfileOpener({});
         ProfileScreen::setChangePasswordOpener({});
     }
 
-    TestContext ctx;
     // Countdowns move only when a test moves time on.
     FakeTimerSource *timers = &FakeTimerSource::install();
-    std::unique_ptr<AppStores> stores;
-    std::unique_ptr<Navigator> nav;
     QPointer<ProfileScreen> page;
-    QStringList bars;
     bool tabPage = false;
 };

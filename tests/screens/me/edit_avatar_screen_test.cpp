@@ -84,8 +84,7 @@ TEST_F(EditAvatarScreenTest, WithoutAnAvatarTheUserNamesLetterShows)
         {user(QJsonValue::Undefined, ""), "U"},
     };
     for (const auto &c : cases) {
-        delete nav;
-        nav = nullptr;
+        nav.reset();
         if (opening)
             test::spinUntil([&] { return opening->isReady(); });
         stores.reset();

@@ -36,8 +36,7 @@ protected:
     // Drops the open page and the stores, for the next case of a table.
     void reset()
     {
-        delete nav;
-        nav = nullptr;
+        nav.reset();
         if (opening)
             test::spinUntil([&] { return opening->isReady(); });
         stores.reset();

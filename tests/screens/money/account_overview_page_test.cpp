@@ -1,6 +1,4 @@
-#include "platform/platform.h"
 #include "providers/app_stores.h"
-#include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/transaction_provider.h"
 #include "screens/money/account_form_sheet.h"
@@ -23,10 +21,9 @@
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
-#include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/screen_fixture.h"
 #include "support/settle.h"
-#include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
@@ -56,28 +53,14 @@ const QJsonArray kAccounts{
                 {"initial_date", "2024-03-05"}},
 };
 
-class AccountOverviewPageTest : public testing::Test {
+class AccountOverviewPageTest : public ScreenFixture {
 protected:
-    AccountOverviewPageTest()
+    AccountOverviewPageTest() : ScreenFixture(QDateTime(QDate(2026, 3, 14), QTime(15, 0)))
     {
-        Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 14), QTime(15, 0))));
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences,
-                                             ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
-        nav = new Navigator([](const QString &) { return new QWidget; });
-        nav->push(new QWidget);
-        nav->resize(600, 900);
-        nav->show();
-        ToastHost *host = ToastHost::of(nav);
-        host->setTimeScale(0.01);
-        QObject::connect(host, &ToastHost::barShown, [this](const QString &m) { bars << m; });
+        signIn();
+        showNavigator(600, 900);
         ctx.server.onJson("GET", "/accounts/", 200, kAccounts);
         ctx.server.onJson("GET", "/persons/", 200, QJsonObject{{"items", QJsonArray{}}, {"total", 0}});
-    }
-    ~AccountOverviewPageTest() override
-    {
-        delete nav;
-        test::spinUntil([&] { return !stores->persons().isLoading(); });
-        Platform::setClock(nullptr);
     }
 
     AccountOverviewPage *open()
@@ -108,7 +91,7 @@ protected:
         else
             Q_EMIT page->cards().at(card)->actionTriggered(QStringLiteral("edit"));
         AccountFormSheet *sheet = nullptr;
-        test::spinUntil([&] { return (sheet = test::openDialog<AccountFormSheet>(nav)) != nullptr; });
+        test::spinUntil([&] { return (sheet = test::openDialog<AccountFormSheet>(nav.get())) != nullptr; });
         return sheet;
     }
 
@@ -122,12 +105,8 @@ protected:
             ctx.server.requestsTo(method, method == "POST" ? "/accounts/" : "/accounts/a3").last());
     }
 
-    TestContext ctx;
     LocalDatabase &db = ctx.database();
-    std::unique_ptr<AppStores> stores;
-    Navigator *nav = nullptr;
     AccountOverviewPage *page = nullptr;
-    QStringList bars;
 };
 
 }  // namespace
@@ -247,7 +226,7 @@ TEST_F(AccountOverviewPageTest, DeleteIsRefusedWhileTransactionsExistOrTheCountF
     Q_EMIT page->cards().at(0)->actionTriggered(QStringLiteral("delete"));
     ASSERT_TRUE(test::spinUntil([&] { return bars.size() == 2; }));
     EXPECT_TRUE(bars.last().startsWith(QStringLiteral("删除失败: ")));
-    EXPECT_EQ(test::openDialog<ConfirmDialog>(nav), nullptr);
+    EXPECT_EQ(test::openDialog<ConfirmDialog>(nav.get()), nullptr);
     EXPECT_EQ(ctx.server.count("DELETE", "/accounts/a1"), 0);
 
     // No transactions: asked, then deleted and reloaded.
@@ -255,7 +234,7 @@ TEST_F(AccountOverviewPageTest, DeleteIsRefusedWhileTransactionsExistOrTheCountF
     const int loads = ctx.server.count("GET", "/accounts/");
     Q_EMIT page->cards().at(0)->actionTriggered(QStringLiteral("delete"));
     ConfirmDialog *confirm = nullptr;
-    ASSERT_TRUE(test::spinUntil([&] { return (confirm = test::openDialog<ConfirmDialog>(nav)) != nullptr; }));
+    ASSERT_TRUE(test::spinUntil([&] { return (confirm = test::openDialog<ConfirmDialog>(nav.get())) != nullptr; }));
     confirm->confirmButton()->click();
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/accounts/") > loads && !page->isLoading(); }));
     EXPECT_EQ(ctx.server.count("DELETE", "/accounts/a1"), 1);
@@ -291,7 +270,7 @@ TEST_F(AccountOverviewPageTest, CreateSendsTheGivenFieldsAndReloads)
                            {"account_type", "bank"},
                            {"initial_balance", QJsonValue::Null}}));
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/accounts/") > loads; }));
-    EXPECT_EQ(test::openDialog<AccountFormSheet>(nav), nullptr);
+    EXPECT_EQ(test::openDialog<AccountFormSheet>(nav.get()), nullptr);
 }
 
 TEST_F(AccountOverviewPageTest, CreateOfAnIouAccountSendsItsPersonAndDate)
@@ -336,7 +315,8 @@ TEST_F(AccountOverviewPageTest, EditUnlinksThePersonAndSendsOnlyWhatIsGiven)
                            {"initial_date", "2024-03-05"}}));
 
     ASSERT_TRUE(test::spinUntil([&] {
-        return test::openDialog<AccountFormSheet>(nav) == nullptr && !page->isLoading() && page->cards().size() == 3;
+        return test::openDialog<AccountFormSheet>(nav.get()) == nullptr && !page->isLoading()
+            && page->cards().size() == 3;
     }));
     sheet = openForm(2);
     ASSERT_NE(sheet, nullptr);
@@ -375,7 +355,7 @@ TEST_F(AccountOverviewPageTest, EditingKeepsEveryDecimalOfTheInitialBalance)
             EXPECT_TRUE(caption->isVisibleTo(field));
         }
         EXPECT_EQ(submit(sheet, "PUT").value("initial_balance"), QJsonValue(stored));
-        ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<AccountFormSheet>(nav) == nullptr; }));
+        ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<AccountFormSheet>(nav.get()) == nullptr; }));
     }
 }
 
@@ -391,7 +371,7 @@ TEST_F(AccountOverviewPageTest, FailedSaveKeepsTheSheetOpen)
     ASSERT_TRUE(test::spinUntil([&] { return !sheetBars.isEmpty() || !bars.isEmpty(); }));
     const QString shown = sheetBars.isEmpty() ? bars.last() : sheetBars.last();
     EXPECT_EQ(shown, QStringLiteral("保存失败: 操作失败，请稍后重试"));
-    EXPECT_EQ(test::openDialog<AccountFormSheet>(nav), sheet);
+    EXPECT_EQ(test::openDialog<AccountFormSheet>(nav.get()), sheet);
     EXPECT_FALSE(sheet->isSaving());
     EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("钱包"));
     sheet->dismiss();

@@ -1,7 +1,5 @@
 #include "models/period_presets.h"
-#include "platform/platform.h"
 #include "providers/app_stores.h"
-#include "providers/auth_provider.h"
 #include "screens/money/account_statement_screen.h"
 #include "screens/money/statement_table.h"
 #include "screens/money/time_range_selector.h"
@@ -11,9 +9,8 @@
 #include "widgets/page_app_bar.h"
 
 #include "support/async_test.h"
-#include "support/fake_clock.h"
 #include "support/qt_printers.h"
-#include "support/test_context.h"
+#include "support/screen_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -59,19 +56,9 @@ const QJsonObject kStatement{
      }},
 };
 
-class AccountStatementScreenTest : public testing::Test {
+class AccountStatementScreenTest : public ScreenFixture {
 protected:
-    AccountStatementScreenTest()
-    {
-        Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 14), QTime(15, 0))));
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences,
-                                             ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
-    }
-    ~AccountStatementScreenTest() override
-    {
-        screen.reset();
-        Platform::setClock(nullptr);
-    }
+    AccountStatementScreenTest() : ScreenFixture(QDateTime(QDate(2026, 3, 14), QTime(15, 0))) { signIn(); }
 
     void open(std::optional<QString> icon = QStringLiteral("💰"))
     {
@@ -91,9 +78,7 @@ protected:
         return out;
     }
 
-    TestContext ctx;
     LocalDatabase &db = ctx.database();
-    std::unique_ptr<AppStores> stores;
     std::unique_ptr<AccountStatementScreen> screen;
 };
 

@@ -1,6 +1,5 @@
 #include "models/account_types.h"
 #include "providers/app_stores.h"
-#include "providers/auth_provider.h"
 #include "providers/transaction_provider.h"
 #include "screens/money/account_picker_sheet.h"
 #include "screens/money/category_picker_sheet.h"
@@ -12,15 +11,14 @@
 #include "widgets/text_form_field.h"
 #include "widgets/text_prompt_dialog.h"
 #include "widgets/theme/metrics.h"
-#include "widgets/toast_host.h"
 
 #include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/painted.h"
 #include "support/qt_printers.h"
+#include "support/screen_fixture.h"
 #include "support/settle.h"
-#include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
@@ -47,30 +45,25 @@ Account account(const QString &id, const QString &name, const QString &type, con
     return Account(o);
 }
 
-class MoneyPickersTest : public testing::Test {
+class MoneyPickersTest : public ScreenFixture {
 protected:
     MoneyPickersTest()
     {
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
+        signIn();
         window.resize(480, 900);
         window.show();
-        ToastHost::of(&window)->setTimeScale(0.01);
-        QObject::connect(ToastHost::of(&window), &ToastHost::barShown, [this](const QString &m) { bars << m; });
+        recordBars(&window);
         ctx.server.onJson("GET", "/transaction-categories/", 200, QJsonArray{});
         ctx.server.onJson("GET", "/accounts/", 200, QJsonArray{});
     }
-    ~MoneyPickersTest() override = default;
 
     const QList<TransactionCategory> all{
         cat("food", "餐饮"), cat("lunch", "午餐", "expense", "food"), cat("dinner", "晚餐", "expense", "food"),
         cat("car", "交通"),  cat("fuel", "加油", "expense", "car"),   cat("misc", "")};
     const QList<TransactionCategory> top{all.at(0), all.at(3), all.at(5)};
 
-    TestContext ctx;
     LocalDatabase &db = ctx.database();
-    std::unique_ptr<AppStores> stores;
     QWidget window;
-    QStringList bars;
 };
 
 }  // namespace

@@ -40,6 +40,7 @@
 
 namespace {
 
+// Not a ScreenFixture: it runs against the development server, on the system clock.
 class MoneyTabWalkthrough : public testing::TestWithParam<int> {
 protected:
     void SetUp() override

@@ -1,14 +1,13 @@
 #include "screens/money/time_range_selector.h"
 
 #include "models/period_presets.h"
-#include "platform/platform.h"
-#include "platform/system_clock.h"
 #include "widgets/date_picker_dialog.h"
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/screen_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,20 +22,15 @@ QDateTime at(int y, int m, int d, int h = 0, int min = 0)
     return QDateTime(QDate(y, m, d), QTime(h, min));
 }
 
-class TimeRangeSelectorTest : public testing::Test {
+class TimeRangeSelectorTest : public ScreenFixture {
 protected:
     void useNow(const QDateTime &now)
     {
-        Platform::setClock(std::make_unique<FakeClock>(now));
+        clock->setNow(now);
         window.resize(800, 200);
         selector = std::make_unique<TimeRangeSelector>(&window);
         selector->setRange(period::thisMonth(now));
         window.show();
-    }
-    ~TimeRangeSelectorTest() override
-    {
-        selector.reset();
-        Platform::setClock(std::make_unique<SystemClock>());
     }
 
     void activate(const QString &preset)

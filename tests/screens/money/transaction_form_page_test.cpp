@@ -1,6 +1,4 @@
-#include "platform/platform.h"
 #include "providers/app_stores.h"
-#include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/transaction_provider.h"
 #include "screens/money/account_picker_sheet.h"
@@ -18,16 +16,14 @@
 #include "widgets/select_field.h"
 #include "widgets/tag_editor.h"
 #include "widgets/text_form_field.h"
-#include "widgets/toast_host.h"
 
 #include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/dialog_window.h"
-#include "support/fake_clock.h"
 #include "support/painted.h"
 #include "support/qt_printers.h"
+#include "support/screen_fixture.h"
 #include "support/settle.h"
-#include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
@@ -65,16 +61,14 @@ QJsonObject pageOf(const QJsonArray &items)
     return QJsonObject{{"items", items}, {"total", items.size()}, {"page", 1}, {"page_size", 500}};
 }
 
-class TransactionFormPageTest : public testing::Test {
+class TransactionFormPageTest : public ScreenFixture {
 protected:
-    TransactionFormPageTest()
+    TransactionFormPageTest() : ScreenFixture(QDateTime(QDate(2024, 3, 1), QTime(9, 30)))
     {
-        Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2024, 3, 1), QTime(9, 30))));
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
+        signIn();
         window.resize(480, 900);
         window.show();
-        ToastHost::of(&window)->setTimeScale(0.01);
-        QObject::connect(ToastHost::of(&window), &ToastHost::barShown, [this](const QString &m) { bars << m; });
+        recordBars(&window);
         ctx.server.onJson("GET", "/transaction-categories/", 200, kCategories);
         ctx.server.onJson("GET", "/accounts/", 200, kAccounts);
         ctx.server.onJson("GET", "/persons/", 200,
@@ -82,12 +76,6 @@ protected:
                                   QJsonObject{{"id", "p2"}, {"user_id", "u1"}, {"name", "李四"}}}));
         ctx.server.onJson("POST", "/transactions/", 201, QJsonObject{{"id", "new1"}, {"amount", 1}});
         ctx.server.onJson("PUT", "/transactions/*", 200, QJsonObject{{"id", "t1"}, {"amount", 1}});
-    }
-    ~TransactionFormPageTest() override
-    {
-        delete page;
-        EXPECT_TRUE(test::settle());
-        Platform::setClock(nullptr);
     }
 
     TransactionFormSheet *open(std::optional<Transaction> record = std::nullopt, int accounts = 3)
@@ -147,12 +135,9 @@ protected:
         return n;
     }
 
-    TestContext ctx;
     LocalDatabase &db = ctx.database();
-    std::unique_ptr<AppStores> stores;
     QWidget window;
     QPointer<TransactionFormPage> page;
-    QStringList bars;
     int closes = 0;
 };
 

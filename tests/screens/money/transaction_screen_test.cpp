@@ -1,4 +1,3 @@
-#include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
@@ -19,16 +18,15 @@
 #include "widgets/offline_banner.h"
 #include "widgets/onboarding_targets.h"
 #include "widgets/swipe_list_view.h"
-#include "widgets/toast_host.h"
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
 #include "support/held_reply.h"
 #include "support/qt_printers.h"
+#include "support/screen_fixture.h"
 #include "support/server_records.h"
 #include "support/settle.h"
-#include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
@@ -44,19 +42,12 @@ QJsonObject pageOf(const QJsonArray &items)
     return QJsonObject{{"items", items}, {"total", items.size()}, {"page", 1}, {"page_size", 500}};
 }
 
-class TransactionScreenTest : public testing::Test {
+class TransactionScreenTest : public ScreenFixture {
 protected:
-    TransactionScreenTest()
+    TransactionScreenTest() : ScreenFixture(QDateTime(QDate(2024, 3, 20), QTime(10, 0)))
     {
-        clock = new FakeClock(QDateTime(QDate(2024, 3, 20), QTime(10, 0)));
-        Platform::setClock(std::unique_ptr<Clock>(clock));
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
-        nav = new Navigator([](const QString &) { return new QWidget; });
-        nav->push(new QWidget);
-        nav->resize(480, 900);
-        nav->show();
-        ToastHost::of(nav)->setTimeScale(0.01);
-        QObject::connect(ToastHost::of(nav), &ToastHost::barShown, [this](const QString &m) { bars << m; });
+        signIn();
+        showNavigator(480, 900);
         ctx.server.onJson("GET", "/transaction-categories/", 200,
                           QJsonArray{QJsonObject{{"id", "food"}, {"name", "餐饮"}, {"direction", "expense"}}});
         ctx.server.onJson("GET", "/accounts/", 200,
@@ -66,13 +57,6 @@ protected:
                           pageOf({QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}},
                                   QJsonObject{{"id", "p2"}, {"user_id", "u1"}, {"name", "李四"}}}));
     }
-    ~TransactionScreenTest() override
-    {
-        delete nav;
-        EXPECT_TRUE(test::settle());
-        Platform::setClock(nullptr);
-    }
-
     void serve(const QJsonArray &rows) { ctx.server.onJson("GET", "/transactions/", 200, rows); }
 
     TransactionScreen *open()
@@ -122,13 +106,8 @@ protected:
         return row->directionLabel;
     }
 
-    TestContext ctx;
     LocalDatabase &db = ctx.database();
-    FakeClock *clock = nullptr;
-    std::unique_ptr<AppStores> stores;
-    Navigator *nav = nullptr;
     TransactionScreen *screen = nullptr;
-    QStringList bars;
 };
 
 }  // namespace
@@ -281,7 +260,7 @@ TEST_F(TransactionScreenTest, DeletingAsksFirstAndReportsTheOutcome)
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->actionRect(index, QStringLiteral("delete")).center());
         ConfirmDialog *dialog = nullptr;
-        ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<ConfirmDialog>(nav)) != nullptr; }));
+        ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<ConfirmDialog>(nav.get())) != nullptr; }));
         // The question stands over a closed row, not the open pane.
         EXPECT_EQ(list->offsetOf(index), 0);
         EXPECT_FALSE(list->isOpen(index));
@@ -307,9 +286,9 @@ TEST_F(TransactionScreenTest, TheGuideFindsTheRealButtonsAndThePagesAreWiredLate
 {
     serve({});
     open();
-    EXPECT_EQ(OnboardingTargets::find(nav, QStringLiteral("transaction.add")), screen->addButton());
-    EXPECT_EQ(OnboardingTargets::find(nav, QStringLiteral("transaction.stats")), screen->statsButton());
-    EXPECT_EQ(OnboardingTargets::find(nav, QStringLiteral("transaction.accounts")), screen->accountsButton());
+    EXPECT_EQ(OnboardingTargets::find(nav.get(), QStringLiteral("transaction.add")), screen->addButton());
+    EXPECT_EQ(OnboardingTargets::find(nav.get(), QStringLiteral("transaction.stats")), screen->statsButton());
+    EXPECT_EQ(OnboardingTargets::find(nav.get(), QStringLiteral("transaction.accounts")), screen->accountsButton());
     EXPECT_FALSE(screen->statsButton()->isEnabled());
     EXPECT_FALSE(screen->accountsButton()->isEnabled());
     std::optional<TransactionScreen::Range> asked;
@@ -440,8 +419,7 @@ TEST_F(TransactionScreenTest, RowsFitTheListsWidthWhenTheWindowSizedItDuringTheF
     };
     for (const Case &c : {Case{"widened", 300, 1280, "wide"}, Case{"narrowed", 1280, 300, "narrow"}}) {
         SCOPED_TRACE(c.name);
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences,
-                                             ctx.signedIn());  // an empty store: the spinner
+        signIn();  // an empty store: the spinner
         nav->resize(c.from, 900);
         screen = new TransactionScreen(*stores);
         nav->push(screen);
@@ -469,7 +447,7 @@ TEST_F(TransactionScreenTest, RowsAreNamedWhenTheSignedInUserCarriesNoId)
     auto auth = ctx.restored();
     ASSERT_TRUE(auth->isSignedIn());
     ASSERT_FALSE(auth->userId());
-    stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
+    makeStores(std::move(auth));
     serve({test::transactionRecord("t1", "expense", 30, "2024-03-05", {{"category_id", "food"}}),
            test::transactionRecord("t2", "transfer", 50, "2024-03-06",
                                    {{"account_id", "a1"}, {"target_account_id", "a2"}})});

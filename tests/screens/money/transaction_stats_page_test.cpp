@@ -1,7 +1,5 @@
 #include "models/period_presets.h"
-#include "platform/platform.h"
 #include "providers/app_stores.h"
-#include "providers/auth_provider.h"
 #include "screens/money/time_range_selector.h"
 #include "screens/money/transaction_stats_page.h"
 #include "screens/money/trend_chart.h"
@@ -12,9 +10,8 @@
 #include "widgets/segmented_choice.h"
 
 #include "support/async_test.h"
-#include "support/fake_clock.h"
 #include "support/qt_printers.h"
-#include "support/test_context.h"
+#include "support/screen_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +31,11 @@ QDateTime at(int y, int m, int d, int h = 0, int min = 0)
 
 const QDateTime kNow = at(2026, 3, 14, 15);
 
-class TransactionStatsPageTest : public testing::Test {
+class TransactionStatsPageTest : public ScreenFixture {
 protected:
-    TransactionStatsPageTest()
+    TransactionStatsPageTest() : ScreenFixture(kNow)
     {
-        Platform::setClock(std::make_unique<FakeClock>(kNow));
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences,
-                                             ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
+        signIn();
         ctx.server.onHandler("GET", "/transactions/", [this](const RestRequest &r) {
             QJsonArray out;
             for (const QJsonObject &t : std::as_const(rows))
@@ -77,8 +72,6 @@ protected:
     {
         if (page)
             test::spinUntil([&] { return !page->isLoading(); });
-        page.reset();
-        Platform::setClock(nullptr);
     }
 
     static bool inRange(const QJsonObject &t, const RestRequest &r)
@@ -118,9 +111,7 @@ protected:
         return out;
     }
 
-    TestContext ctx;
     LocalDatabase &db = ctx.database();
-    std::unique_ptr<AppStores> stores;
     std::unique_ptr<TransactionStatsPage> page;
     QList<QJsonObject> rows;
     QStringList failing;

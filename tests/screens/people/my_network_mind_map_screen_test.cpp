@@ -131,8 +131,7 @@ TEST_F(MyNetworkMindMapScreenTest, AnEmptyFirstPageShowsNoData)
 
 TEST_F(MyNetworkMindMapScreenTest, WithoutASignInTheErrorViewOffersRetry)
 {
-    stores =
-        std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::make_unique<AuthProvider>(*ctx.preferences));
+    makeStores(std::make_unique<AuthProvider>(*ctx.preferences));
     open();
     ASSERT_TRUE(screen->error());
     EXPECT_EQ(*screen->error(), "未登录");

@@ -7,7 +7,6 @@
 #include "widgets/field_combo_box_style.h"
 #include "widgets/text_form_field.h"
 #include "widgets/theme/control_style.h"
-#include "widgets/toast_host.h"
 
 #include "support/app_look.h"
 #include "support/async_test.h"
@@ -57,9 +56,6 @@ class PersonRelationsPanelTest : public PersonPageFixture {
 protected:
     PersonRelationsPanelTest()
     {
-        ToastHost::of(nav->window())->setTimeScale(0.01);
-        barsSeen = QObject::connect(ToastHost::of(nav->window()), &ToastHost::barShown,
-                                    [this](const QString &m) { bars << m; });
         ctx.server.onJson(
             "GET", "/persons/", 200,
             pageOf({person("p1", "张三"), person("p2", "李四"), person("p3", "王五"), person("p4", "赵六", false)}));
@@ -70,13 +66,6 @@ protected:
         ctx.server.onJson("GET", "/tasks/*", 200, QJsonArray{});
         ctx.server.onJson("GET", "/transactions/*", 200, QJsonArray{});
     }
-    ~PersonRelationsPanelTest() override
-    {
-        test::spinUntil([&] { return !stores->persons().isLoading(); });
-        // The navigator, and its toast host, outlive `bars`.
-        QObject::disconnect(barsSeen);
-    }
-
     PersonRelationsPanel *open(std::optional<Person> record)
     {
         page = new PersonDetailScreen(*stores, std::move(record));
@@ -122,8 +111,6 @@ protected:
 
     PersonDetailScreen *page = nullptr;
     PersonRelationsPanel *panel = nullptr;
-    QStringList bars;
-    QMetaObject::Connection barsSeen;
 };
 
 }  // namespace

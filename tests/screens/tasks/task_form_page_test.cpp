@@ -1,5 +1,4 @@
 #include "providers/app_stores.h"
-#include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "screens/tasks/task_form_page.h"
@@ -18,12 +17,11 @@
 #include "widgets/segmented_choice.h"
 #include "widgets/select_field.h"
 #include "widgets/text_form_field.h"
-#include "widgets/toast_host.h"
 #include "widgets/type_field.h"
 
 #include "support/async_test.h"
+#include "support/screen_fixture.h"
 #include "support/settle.h"
-#include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
@@ -44,15 +42,15 @@ namespace {
 
 const QString kToday = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 
-class TaskFormPageTest : public testing::Test {
+class TaskFormPageTest : public ScreenFixture {
 protected:
-    TaskFormPageTest()
+    // The form's dates start from the system's day (kToday), so the clock stands there too.
+    TaskFormPageTest() : ScreenFixture(QDateTime::currentDateTime())
     {
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
+        signIn();
         window.resize(480, 900);
         window.show();
-        ToastHost::of(&window)->setTimeScale(0.01);
-        QObject::connect(ToastHost::of(&window), &ToastHost::barShown, [this](const QString &m) { bars << m; });
+        recordBars(&window);
         ctx.server.onJson("POST", "/tasks/", 200, QJsonObject{{"id", "new1"}, {"title", "x"}});
         ctx.server.onJson("PUT", "/tasks/*", 200, QJsonObject{{"id", "t1"}, {"user_id", "u1"}, {"title", "x"}});
         ctx.server.onJson("GET", "/tasks/lunar-to-solar*", 200, QJsonObject{{"solar_date", "2026-02-17"}});
@@ -132,12 +130,9 @@ protected:
         return sent.isEmpty() ? QJsonObject() : FakeServer::jsonBody(sent.last());
     }
 
-    TestContext ctx;
     LocalDatabase &db = ctx.database();
-    std::unique_ptr<AppStores> stores;
     QWidget window;
     TaskFormPage *page = nullptr;
-    QStringList bars;
     int closes = 0;
 };
 

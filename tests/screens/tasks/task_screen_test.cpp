@@ -1,8 +1,6 @@
 #include "screens/tasks/task_screen.h"
 
-#include "platform/platform.h"
 #include "providers/app_stores.h"
-#include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "screens/tasks/task_card_painter.h"
@@ -22,16 +20,13 @@
 #include "widgets/segmented_choice.h"
 #include "widgets/stat_chip.h"
 #include "widgets/swipe_list_view.h"
-#include "widgets/toast_host.h"
 
 #include "support/async_test.h"
-#include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/screen_fixture.h"
 #include "support/server_records.h"
 #include "support/settle.h"
 #include "support/table_dump.h"
-#include "support/test_context.h"
-#include "support/test_session.h"
 
 #include <gtest/gtest.h>
 
@@ -86,11 +81,10 @@ QList<QMetaObject::Connection> noteModelSignals(QAbstractItemModel *model, QStri
             })};
 }
 
-class TaskScreenTest : public testing::Test {
+class TaskScreenTest : public ScreenFixture {
 protected:
-    TaskScreenTest()
+    TaskScreenTest() : ScreenFixture(kNow)
     {
-        Platform::setClock(std::make_unique<FakeClock>(kNow));
         ctx.server.onJson(
             "GET", "/persons/", 200,
             QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}}}}});
@@ -104,31 +98,15 @@ protected:
             return RestReply::json(200, toJsonBytes(list));
         });
     }
-    ~TaskScreenTest() override
-    {
-        delete nav;
-        // The stores outlive every screen in the app; here they go with the
-        // test, so nothing of theirs may still be waiting for a reply.
-        if (stores) {
-            test::spinUntil([&] { return !stores->tasks().isLoading() && !stores->persons().isLoading(); });
-            EXPECT_TRUE(test::settle());
-        }
-        test::session().setToken(std::nullopt);
-    }
-
     void open(bool signedIn = true, int width = 1280)
     {
-        std::unique_ptr<AuthProvider> auth =
-            signedIn ? ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")) : ctx.restored();
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
-        nav = new Navigator([](const QString &) { return new QWidget; });
-        nav->push(new QLabel(QStringLiteral("today")));
+        if (signedIn)
+            signIn();
+        else
+            restore();
+        showNavigator(width, 800);
         screen = new TaskScreen(*stores);
         nav->push(screen);
-        nav->resize(width, 800);
-        nav->show();
-        ToastHost::of(nav)->setTimeScale(0.01);
-        QObject::connect(ToastHost::of(nav), &ToastHost::barShown, [this](const QString &m) { bars << m; });
         if (signedIn)
             waitForLoads(1);
     }
@@ -203,12 +181,8 @@ protected:
     // A cache whose task table is gone, so every offline write fails.
     void breakTheCache() { test::dropTable(ctx.database().path(), QStringLiteral("tasks")); }
 
-    TestContext ctx;
     QJsonArray serverTasks;
-    std::unique_ptr<AppStores> stores;
-    Navigator *nav = nullptr;
     TaskScreen *screen = nullptr;
-    QStringList bars;
 };
 
 }  // namespace

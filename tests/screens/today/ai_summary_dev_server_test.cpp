@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+// Not a ScreenFixture: it runs against the development server, not the scripted one.
 TEST(AISummaryDevServer, TheDailyReviewCountsOnlyLiveRecords)
 {
     TestContext ctx;

@@ -1,7 +1,6 @@
 #include "screens/today/ai_summary_screen.h"
 
 #include "app/app_theme.h"
-#include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "services/ai_summary_service.h"
@@ -12,10 +11,9 @@
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
-#include "support/fake_clock.h"
+#include "support/screen_fixture.h"
 #include "support/settle.h"
 #include "support/shown_text.h"
-#include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +29,15 @@ namespace {
 
 const QString kFailed = QStringLiteral("获取 AI 总结失败：");
 
-class AISummaryScreenTest : public testing::Test {
+class AISummaryScreenTest : public ScreenFixture {
 protected:
+    AISummaryScreenTest() : ScreenFixture(QDateTime(QDate(2026, 3, 7), QTime(21, 15))) {}
+
     void SetUp() override
     {
         if (!qEnvironmentVariableIsEmpty("QUILLMOSS_GRAB_DIR"))
             applyAppTheme(*qApp);
-        Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 7), QTime(21, 15))));
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences,
-                                             ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
-        auth = &stores->auth();
+        auth = &signIn().auth();
         open();
     }
     void TearDown() override
@@ -59,9 +56,7 @@ protected:
         screen = new AISummaryScreen(*stores, window.get());
         layout->addWidget(screen);
         window->show();
-        ToastHost *host = ToastHost::of(window.get());
-        host->setTimeScale(0.01);
-        QObject::connect(host, &ToastHost::barShown, [this](const QString &m) { bars << m; });
+        recordBars(window.get());
     }
 
     void reply(const QString &path, int status, const QByteArray &body, int delayMs = 0)
@@ -105,12 +100,9 @@ protected:
         window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
-    TestContext ctx;
-    std::unique_ptr<AppStores> stores;
     AuthProvider *auth = nullptr;
     std::unique_ptr<QWidget> window;
     AISummaryScreen *screen = nullptr;
-    QStringList bars;
 };
 
 }  // namespace

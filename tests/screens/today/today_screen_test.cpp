@@ -3,7 +3,6 @@
 #include "screens/today/pomodoro_dialog.h"
 #include "screens/today/today_page.h"
 
-#include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
@@ -21,8 +20,8 @@
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
+#include "support/screen_fixture.h"
 #include "support/settle.h"
-#include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
@@ -49,28 +48,23 @@ QJsonObject task(const QString &id, const QString &status, const QString &title 
     return {{"id", id}, {"title", title}, {"status", status}, {"user_id", "u1"}};
 }
 
-class TodayScreenTest : public testing::Test {
+class TodayScreenTest : public ScreenFixture {
 protected:
+    TodayScreenTest() : ScreenFixture(QDateTime(QDate(2024, 3, 5), QTime(9, 30))) {}
+
     void SetUp() override
     {
-        auto clock = std::make_unique<FakeClock>(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
-        fakeClock = clock.get();
-        Platform::setClock(std::move(clock));
         ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, QJsonArray());
         ctx.server.onJson("GET", QStringLiteral("/transactions/*"), 200, QJsonArray());
         ctx.server.onJson("GET", QStringLiteral("/persons/"), 200, QJsonObject{{"items", QJsonArray()}});
     }
-    void TearDown() override
-    {
-        screen.reset();
-        stores.reset();
-        Platform::setClock(nullptr);
-    }
     // `wired`: the tab's page as the app builds it, with its pages and the pomodoro.
     void open(bool signedIn = true, bool wired = false)
     {
-        auto auth = signedIn ? ctx.signedIn() : std::make_unique<AuthProvider>(*ctx.preferences);
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
+        if (signedIn)
+            signIn();
+        else
+            makeStores(std::make_unique<AuthProvider>(*ctx.preferences));
         if (wired)
             screen.reset(qobject_cast<TodayScreen *>(buildTodayPage(*stores)));
         else
@@ -95,9 +89,6 @@ protected:
         return card(key)->findChild<QLabel *>(QStringLiteral("today.count"))->text();
     }
 
-    TestContext ctx;
-    FakeClock *fakeClock = nullptr;
-    std::unique_ptr<AppStores> stores;
     std::unique_ptr<TodayScreen> screen;
 };
 
@@ -115,7 +106,7 @@ TEST_F(TodayScreenTest, GreetingByHour)
     ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
     open();
     for (const auto &c : cases) {
-        fakeClock->setNow(QDateTime(QDate(2024, 5, 3), QTime(c.h, c.m)));
+        clock->setNow(QDateTime(QDate(2024, 5, 3), QTime(c.h, c.m)));
         EXPECT_EQ(screen->greeting(), QString::fromUtf8(c.text)) << c.h << ":" << c.m;
     }
 }
@@ -126,7 +117,7 @@ TEST_F(TodayScreenTest, GreetingByHour)
 TEST_F(TodayScreenTest, StoresStartLoadingAfterTheFirstFrame)
 {
     ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
-    stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
+    signIn();
     QWidget window;
     window.resize(1000, 700);
     auto *column = new QVBoxLayout(&window);
@@ -360,7 +351,7 @@ TEST_F(TodayScreenTest, FailedTickLeavesTheRowAsItWas)
 
 TEST_F(TodayScreenTest, PeopleLineNamesPeopleOfTodayOnce)
 {
-    fakeClock->setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+    clock->setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
     ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
     ctx.server.onJson(
         "GET", QStringLiteral("/tasks/"), 200,
@@ -398,7 +389,7 @@ TEST_F(TodayScreenTest, PeopleLineNamesPeopleOfTodayOnce)
 
 TEST_F(TodayScreenTest, PeopleLineFollowsTasksThatChangeTheirDay)
 {
-    fakeClock->setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+    clock->setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
     ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
     auto tasksOn = [](const QString &firstDay) {
         return QJsonArray{
@@ -430,7 +421,7 @@ TEST_F(TodayScreenTest, PeopleLineFollowsTasksThatChangeTheirDay)
 TEST_F(TodayScreenTest, ServerTextIsShownAsPlainText)
 {
     const QString markup = QStringLiteral("<b>X</b><img src=\"file:///etc/x.png\">");
-    fakeClock->setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+    clock->setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
     const QJsonObject quadrants{
         {"quadrants",
          QJsonObject{

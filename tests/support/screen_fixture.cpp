@@ -1,0 +1,96 @@
+#include "support/screen_fixture.h"
+
+#include "platform/platform.h"
+#include "providers/auth_provider.h"
+#include "providers/person_provider.h"
+#include "providers/task_provider.h"
+#include "providers/transaction_provider.h"
+#include "services/app_services.h"
+#include "widgets/toast_host.h"
+
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+#include "support/settle.h"
+
+#include <QWidget>
+
+namespace {
+
+// Bars stay up for a hundredth of their time, so a queue of them passes quickly.
+constexpr double kBarTimeScale = 0.01;
+
+}  // namespace
+
+ScreenFixture::ScreenFixture(const QDateTime &now)
+{
+    // Before the stores, which read it.
+    auto owned = std::make_unique<FakeClock>(now);
+    clock = owned.get();
+    Platform::setClock(std::move(owned));
+}
+
+ScreenFixture::~ScreenFixture()
+{
+    closeNavigator();
+    stores.reset();
+    clock = nullptr;
+    Platform::setClock(nullptr);
+}
+
+AppStores &ScreenFixture::signIn(const QString &userId, const QString &token)
+{
+    return makeStores(ctx.signedIn(userId, token));
+}
+
+AppStores &ScreenFixture::restore()
+{
+    return makeStores(ctx.restored());
+}
+
+AppStores &ScreenFixture::makeStores(std::unique_ptr<AuthProvider> auth)
+{
+    stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
+    return *stores;
+}
+
+Navigator &ScreenFixture::showNavigator(int width, int height)
+{
+    nav = std::make_unique<Navigator>([](const QString &) { return new QWidget; });
+    nav->push(new QWidget);
+    return _show(width, height);
+}
+
+Navigator &ScreenFixture::showNavigator(Navigator::RouteFactory routes, int width, int height)
+{
+    nav = std::make_unique<Navigator>(std::move(routes));
+    return _show(width, height);
+}
+
+Navigator &ScreenFixture::_show(int width, int height)
+{
+    nav->resize(width, height);
+    nav->show();
+    recordBars(nav.get());
+    return *nav;
+}
+
+void ScreenFixture::recordBars(QWidget *window)
+{
+    ToastHost *host = ToastHost::of(window);
+    host->setTimeScale(kBarTimeScale);
+    QObject::connect(host, &ToastHost::barShown, host, [this](const QString &message) { bars << message; });
+}
+
+void ScreenFixture::closeNavigator()
+{
+    nav.reset();
+    // The stores outlive every page in the app; here they go with the test, so
+    // nothing of theirs may still wait for a reply.
+    if (stores) {
+        test::spinUntil([this] {
+            return !stores->tasks().isLoading() && !stores->transactions().isLoading()
+                && !stores->persons().isLoading();
+        });
+    }
+    EXPECT_TRUE(test::settle());
+}
