@@ -24,6 +24,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <ostream>
+
 namespace {
 
 // One user's records as the server and the cache hold them; each id ends in the user's id.
@@ -135,6 +137,12 @@ struct UserSwitch {
     const char *second;
     bool online;  // how the second user signs in and reads
 };
+
+// gtest would otherwise print the struct's bytes, padding included.
+void PrintTo(const UserSwitch &s, std::ostream *out)
+{
+    *out << s.first << " then " << s.second << (s.online ? " online" : " offline");
+}
 
 class UserSwitchTest : public TwoUsersFixture, public testing::WithParamInterface<UserSwitch> {};
 
