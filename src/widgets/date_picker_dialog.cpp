@@ -1,5 +1,6 @@
 #include "widgets/date_picker_dialog.h"
 
+#include "platform/platform.h"
 #include "widgets/divider.h"
 #include "widgets/scroll_column.h"
 #include "widgets/theme/icons.h"
@@ -102,7 +103,7 @@ void CalendarGrid::paintEvent(QPaintEvent *)
     for (int i = 0; i < 7; ++i)
         p.drawText(QRect(i * _st.cell, 0, _st.cell, headerHeight()), Qt::AlignCenter, kWeekdays[i]);
 
-    const QDate today = QDate::currentDate();
+    const QDate today = Platform::clock().now().date();
     const QFont dayFont = theme::font(_st.day);
     const QDate start(_year, _month, 1);
     for (int day = 1; day <= start.daysInMonth(); ++day) {
@@ -233,7 +234,7 @@ QDate DatePickerDialog::settleRange(QDate initial)
     if (_last < _first)
         std::swap(_first, _last);
     if (!initial.isValid())
-        initial = QDate::currentDate();
+        initial = Platform::clock().now().date();
     return qBound(_first, initial, _last);
 }
 

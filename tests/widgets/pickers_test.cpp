@@ -1,9 +1,12 @@
 #include "widgets/date_picker_dialog.h"
 #include "widgets/time_picker_dialog.h"
 
+#include "platform/platform.h"
+
 #include "support/app_look.h"
 #include "support/async_test.h"
 #include "support/dialog_window.h"
+#include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
 
@@ -13,6 +16,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -107,16 +111,14 @@ TEST_F(PickerTest, AnInitialDateOutsideTheRangeIsBroughtIntoIt)
     } cases[] = {
         {QDate(2031, 6, 1), QDate(2030, 1, 1)},
         {QDate(2019, 6, 1), QDate(2020, 1, 1)},
-        {QDate(), QDate(2020, 1, 1)},  // today, below this range's start
+        {QDate(), QDate(2025, 6, 15)},  // none: the clock's day
     };
+    Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2025, 6, 15), QTime(23, 30))));
+    const auto systemClock = qScopeGuard([] { Platform::setClock(nullptr); });
     for (const auto &c : cases) {
         auto task = showDatePicker(page, c.initial, QDate(2020, 1, 1), QDate(2030, 1, 1));
         auto *d = openDialog<DatePickerDialog>();
-        if (!c.initial.isValid() && QDate::currentDate() <= QDate(2030, 1, 1)) {
-            EXPECT_EQ(d->selectedDate(), QDate::currentDate());
-        } else if (c.initial.isValid()) {
-            EXPECT_EQ(d->selectedDate(), c.expected);
-        }
+        EXPECT_EQ(d->selectedDate(), c.expected);
         d->confirmButton()->click();
         EXPECT_TRUE(test::await(std::move(task)).has_value());
         EXPECT_TRUE(test::settle());

@@ -3,6 +3,7 @@
 #include "models/money_amount.h"
 #include "models/record_text.h"
 #include "models/task_meta.h"
+#include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
@@ -79,7 +80,7 @@ const Quadrant &quadrantAt(int index)
 
 QString today()
 {
-    return QDate::currentDate().toString(kDateFormat);
+    return Platform::clock().now().date().toString(kDateFormat);
 }
 
 // A stored date or date-time as yyyy-MM-dd; today when absent or unreadable.
@@ -420,7 +421,7 @@ QCoro::Task<void> TaskFormSheet::_pickDate(bool start)
     QPointer<TaskFormSheet> self(this);
     QDate initial = QDate::fromString(start ? _startDate : _endDate, kDateFormat);
     if (!initial.isValid())
-        initial = QDate::currentDate();
+        initial = Platform::clock().now().date();
     const std::optional<QDate> picked = co_await showDatePicker(this, initial, QDate(2020, 1, 1), QDate(2030, 1, 1));
     if (!self || !picked)
         co_return;

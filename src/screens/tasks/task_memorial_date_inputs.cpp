@@ -1,5 +1,6 @@
 #include "screens/tasks/task_memorial_date_inputs.h"
 
+#include "platform/platform.h"
 #include "screens/tasks/task_form_styles.h"
 #include "screens/tasks/task_repeat_state.h"
 #include "utils/detached_task.h"
@@ -194,7 +195,7 @@ QCoro::Task<void> TaskMemorialDateInputs::_pickMemorialSolarDate()
     QPointer<TaskMemorialDateInputs> self(this);
     QDate initial = QDate::fromString(_state.memorialSolarDate, kDateFormat);
     if (!initial.isValid())
-        initial = QDate::currentDate();
+        initial = Platform::clock().now().date();
     const std::optional<QDate> picked = co_await showDatePicker(this, initial, QDate(2000, 1, 1), QDate(2100, 1, 1));
     if (!self || !picked)
         co_return;

@@ -1,5 +1,6 @@
 #include "screens/tasks/task_repeat_settings.h"
 
+#include "platform/platform.h"
 #include "providers/task_provider.h"
 #include "screens/tasks/task_form_styles.h"
 #include "screens/tasks/task_memorial_date_inputs.h"
@@ -127,7 +128,7 @@ void TaskRepeatSettings::fetchLunarPreview()
 QCoro::Task<void> TaskRepeatSettings::_fetchLunarPreview(quint64 sequence)
 {
     QPointer<TaskRepeatSettings> self(this);
-    const int year = QDate::currentDate().year();
+    const int year = Platform::clock().now().date().year();
     QJsonValue reply;
     try {
         reply = co_await _tasks.lunarToSolar(year, _state.lunarMonth, _state.lunarDay);

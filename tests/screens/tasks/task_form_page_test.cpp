@@ -40,12 +40,13 @@
 
 namespace {
 
-const QString kToday = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+// A day far from the machine's, so a form that read the system's day would show.
+const QDateTime kNow(QDate(2031, 5, 20), QTime(10, 0));
+const QString kToday = QStringLiteral("2031-05-20");
 
 class TaskFormPageTest : public ScreenFixture {
 protected:
-    // The form's dates start from the system's day (kToday), so the clock stands there too.
-    TaskFormPageTest() : ScreenFixture(QDateTime::currentDateTime())
+    TaskFormPageTest() : ScreenFixture(kNow)
     {
         signIn();
         window.resize(480, 900);
@@ -342,7 +343,7 @@ TEST_F(TaskFormPageTest, StoredRepetitionsOpenAndSaveAsTheyRead)
     const RestRequest asked = ctx.server.requestsTo("GET", "/tasks/lunar-to-solar").first();
     EXPECT_EQ(asked.queryValue("month"), "1");
     EXPECT_EQ(asked.queryValue("day"), "1");
-    EXPECT_EQ(asked.queryValue("year"), QString::number(QDate::currentDate().year()));
+    EXPECT_EQ(asked.queryValue("year"), "2031");
     save(sheet);
     body = lastBody("PUT", "/tasks/t1");
     EXPECT_EQ(body["recurrence_pattern"], "yearly");
