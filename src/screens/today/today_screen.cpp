@@ -35,7 +35,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>

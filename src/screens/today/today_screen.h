@@ -4,8 +4,6 @@
 #include "screens/today/today_people.h"
 
 #include <QCoro/QCoroTask>
-#include <QDate>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QPoint>
