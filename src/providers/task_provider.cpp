@@ -6,6 +6,20 @@
 #include <QPointer>
 #include <QtDebug>
 
+namespace {
+
+// A finished or deleted task keeps its old reminder time until the server
+// answers again: it must not fire meanwhile.
+bool isOpen(const Task &task)
+{
+    const TaskStatus status = task.status();
+    const QJsonValue active = task[QStringLiteral("is_active")];
+    return !(status == TaskStatus::completed || status == TaskStatus::cancelled || active == QJsonValue(false)
+             || active == QJsonValue(0));
+}
+
+}  // namespace
+
 TaskProvider::TaskProvider(TaskService &service, QObject *parent) : QObject(parent), _service(service) {}
 
 void TaskProvider::begin()
@@ -26,16 +40,17 @@ void TaskProvider::_rescheduleNotifications()
 {
     if (!_listCarriesReminders)
         return;
-    // A finished or deleted task keeps its old reminder time until the server
-    // answers again: it must not fire meanwhile.
+    if (!_openKnown || _open.size() != _tasks.size()) {
+        _open.resize(_tasks.size());
+        for (qsizetype i = 0; i < _tasks.size(); ++i)
+            _open[i] = isOpen(_tasks[i]);
+        _openKnown = true;
+    }
     QList<Task> open;
-    for (const Task &task : std::as_const(_tasks)) {
-        const TaskStatus status = task.status();
-        const QJsonValue active = task[QStringLiteral("is_active")];
-        if (status == TaskStatus::completed || status == TaskStatus::cancelled || active == QJsonValue(false)
-            || active == QJsonValue(0))
-            continue;
-        open.append(task);
+    open.reserve(_tasks.size());
+    for (qsizetype i = 0; i < _tasks.size(); ++i) {
+        if (_open[i])
+            open.append(_tasks[i]);
     }
     Q_EMIT remindersSourceChanged(open);
 }
@@ -66,6 +81,8 @@ void TaskProvider::clear()
     ++_clears;
     _tasks.clear();
     _places.clear();
+    _open.clear();
+    _openKnown = false;
     _isLoading = false;
     _isOffline = false;
     _error.reset();
@@ -95,6 +112,7 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> userId, std::op
         co_return;  // a newer load owns the list now
     // The service has read every record already.
     _tasks = std::move(list.tasks);
+    _openKnown = false;
     // A list the service read from the cache is shown as such.
     _isOffline = list.source == TaskListSource::Cache && userId.has_value();
     if (userId != _userId)
@@ -119,6 +137,8 @@ QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> userId, NewTask t
         if (result.isObject() && clears == _clears) {
             const QJsonObject record = result.toObject();
             _tasks.prepend(Task(record));
+            if (_openKnown)
+                _open.prepend(isOpen(_tasks.first()));
             ++_dataVersion;
             _isOffline = !record.contains(QStringLiteral("id"));
             Q_EMIT listReplaced();
@@ -163,6 +183,8 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
                 for (auto it = record.begin(); it != record.end(); ++it)
                     merged.insert(it.key(), it.value());
                 _tasks[i] = Task(merged);
+                if (_openKnown && i < _open.size())
+                    _open[i] = isOpen(_tasks[i]);
                 Q_EMIT tasksReplaced({i});
             }
             _isOffline = false;
@@ -186,7 +208,7 @@ QCoro::Task<bool> TaskProvider::deleteTask(QString id)
         co_await _service.deleteTask(id);
         if (!self)
             co_return true;
-        if (_tasks.removeIf([&](const Task &task) { return task.id() == id; }) > 0)
+        if (_removeTasksWithId(id))
             Q_EMIT listReplaced();
         _isOffline = false;
         ok = true;
@@ -197,6 +219,20 @@ QCoro::Task<bool> TaskProvider::deleteTask(QString id)
     }
     finish();
     co_return ok;
+}
+
+bool TaskProvider::_removeTasksWithId(const QString &id)
+{
+    bool removed = false;
+    for (qsizetype i = _tasks.size() - 1; i >= 0; --i) {
+        if (_tasks[i].id() != id)
+            continue;
+        _tasks.removeAt(i);
+        if (_openKnown && i < _open.size())
+            _open.removeAt(i);
+        removed = true;
+    }
+    return removed;
 }
 
 QCoro::Task<QList<Task>> TaskProvider::fetchTasksOf(QString personId)

@@ -90,6 +90,8 @@ private:
     void begin();
     void finish();
     void _rescheduleNotifications();
+    // Removes every task of the id, keeping _open in step; true when one was removed.
+    bool _removeTasksWithId(const QString &id);
     void fail(const std::exception_ptr &error, const QString &fallback);
     qsizetype indexOf(const QString &id) const;
 
@@ -103,6 +105,11 @@ private:
     std::optional<QString> _error;
     std::optional<QString> _userId;  // of the last load
     bool _listCarriesReminders = false;
+    // Whether each task, by place, feeds the reminder schedule; known after the
+    // first schedule of a list, then kept in step with each change so that a
+    // change reads only the tasks it touched.
+    QList<bool> _open;
+    bool _openKnown = false;
     quint64 _loadSequence = 0;
     // Raised by clear(): an addition answered after it belongs to the user before.
     quint64 _clears = 0;

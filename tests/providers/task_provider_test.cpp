@@ -19,6 +19,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QScopeGuard>
 #include <QSignalSpy>
 
@@ -102,6 +103,60 @@ TEST_F(TaskProviderTest, CompletedOrDeletedTasksLeaveTheSchedule)
     EXPECT_EQ(test::idsOf(reminders.last().at(0).value<QList<Task>>()), (QStringList{"t3"}));
     // The store still shows the finished task.
     EXPECT_EQ(test::idsOf(store.tasks()), (QStringList{"t1", "t3"}));
+}
+
+// After each kind of change the schedule is fed the open tasks of the whole
+// list, in list order.
+TEST_F(TaskProviderTest, EachChangeFeedsTheScheduleTheOpenTasksOfTheWholeList)
+{
+    QJsonObject inactive = serverTask("t4", "Gone");
+    inactive.insert("is_active", 0);
+    serveList({serverTask("t1", "First"), serverTask("t2", "Second", "completed"),
+               serverTask("t3", "Third", "cancelled"), inactive, serverTask("t5", "Fifth")});
+    test::await(store.loadTasks(QStringLiteral("u1")));
+    ctx.server.onHandler("PUT", "/tasks/*", [](const RestRequest &request) {
+        QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        body.insert("id", request.path.section('/', 2, 2));
+        return RestReply::json(200, QJsonDocument(body).toJson());
+    });
+    ctx.server.onJson("POST", "/tasks/", 201, serverTask("t6", "Sixth"));
+    ctx.server.onJson("DELETE", "/tasks/*", 200, QJsonObject());
+    QSignalSpy reminders(&store, &TaskProvider::remindersSourceChanged);
+
+    auto tick = [this](const char *id, const char *status) {
+        return [this, id, status] { EXPECT_TRUE(test::await(store.updateTask(id, QString(status), {}))); };
+    };
+    auto rename = [this] {
+        EXPECT_TRUE(test::await(store.updateTask("t2", std::nullopt, {.title = QJsonValue("Renamed")})));
+    };
+    auto reload = [this] {
+        serveList({serverTask("t7", "Seventh", "completed"), serverTask("t8", "Eighth")});
+        test::await(store.loadTasks(QStringLiteral("u1")));
+    };
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        QStringList scheduled;
+    } cases[] = {
+        {"completed", tick("t1", "completed"), {"t5"}},
+        {"reopened", tick("t2", "pending"), {"t2", "t5"}},
+        {"cancelled", tick("t5", "cancelled"), {"t2"}},
+        {"renamed", rename, {"t2"}},
+        {"cancelled one resumed", tick("t3", "in_progress"), {"t2", "t3"}},
+        {"added",
+         [this] { EXPECT_TRUE(test::await(store.addTask(QStringLiteral("u1"), newTask("Sixth")))); },
+         {"t6", "t2", "t3"}},
+        {"deleted", [this] { EXPECT_TRUE(test::await(store.deleteTask("t2"))); }, {"t6", "t3"}},
+        {"completed after a delete", tick("t3", "completed"), {"t6"}},
+        {"reloaded", reload, {"t8"}},
+        {"completed after a reload", tick("t8", "completed"), {}},
+    };
+    for (const auto &c : cases) {
+        reminders.clear();
+        c.change();
+        ASSERT_FALSE(reminders.isEmpty()) << c.name;
+        EXPECT_EQ(test::idsOf(reminders.last().at(0).value<QList<Task>>()), c.scheduled) << c.name;
+    }
 }
 
 TEST_F(TaskProviderTest, CachedListsShowAsOfflineUntilTheNextServerRead)

@@ -563,17 +563,19 @@ QString TransactionScreen::_categoryName(const Transaction &t, const QList<Trans
 
 QString TransactionScreen::_personLabel(const Transaction &t, const QList<Person> &persons)
 {
+    return _personLabel(t, personNamesById(persons));
+}
+
+QString TransactionScreen::_personLabel(const Transaction &t, const PersonNames &byId)
+{
     QStringList ids = jStrList(t["person_ids"]);
     if (ids.isEmpty() && !t["person_id"].isNull() && !jStr(t["person_id"]).isEmpty())
         ids.append(jStr(t["person_id"]));
     QStringList names;
     for (const QString &id : ids) {
-        for (const Person &p : persons) {
-            if (p.id() == id) {
-                names.append(p.name());
-                break;
-            }
-        }
+        // The first person of an id, as a walk of the list finds it.
+        if (const auto it = byId.constFind(id); it != byId.cend())
+            names.append(*it);
     }
     if (names.isEmpty())
         return {};
@@ -614,7 +616,7 @@ void TransactionScreen::updateList()
 {
     _shownIds.clear();
     const TransactionProvider &store = _stores.transactions();
-    const QList<Person> &persons = _stores.persons().persons();
+    const PersonNames &persons = _stores.persons().namesById();
     QList<TransactionListRow> rows;
     rows.reserve(store.transactions().size() + 1);
     TransactionListRow header;

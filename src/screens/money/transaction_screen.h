@@ -3,6 +3,7 @@
 #include "models/account.h"
 #include "models/date_range.h"
 #include "models/person.h"
+#include "models/task_overview.h"
 #include "models/transaction.h"
 #include "models/transaction_category.h"
 #include "utils/colors/palette.h"
@@ -94,6 +95,8 @@ public:
     static QString _categoryName(const Transaction &t, const QList<TransactionCategory> &categories,
                                  const QList<Account> &accounts);
     static QString _personLabel(const Transaction &t, const QList<Person> &persons);
+    // The same from the store's names by id, without a walk of the people per id.
+    static QString _personLabel(const Transaction &t, const PersonNames &names);
     static QString _directionLabel(const QString &direction);
     // The first day of `now`'s month at 00:00 to `now`.
     static Range initialRange(const QDateTime &now);

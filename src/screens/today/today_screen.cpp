@@ -35,7 +35,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -136,7 +135,8 @@ const QList<TodayScreen::Quadrant> &TodayScreen::quadrantTable()
     return table;
 }
 
-TodayScreen::TodayScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
+TodayScreen::TodayScreen(AppStores &stores, QWidget *parent)
+    : QWidget(parent), _stores(stores), _people(stores.tasks(), stores.transactions(), stores.persons())
 {
     setObjectName(QStringLiteral("TodayScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -204,12 +204,23 @@ PullRefreshArea *TodayScreen::_makePullArea(QWidget *content)
 
 void TodayScreen::_followStores()
 {
-    connect(&_stores.tasks(), &TaskProvider::changed, this, [this] {
+    // The task store names the tasks a change replaced before it says changed().
+    TaskProvider *tasks = &_stores.tasks();
+    connect(tasks, &TaskProvider::tasksReplaced, this,
+            [this](const QList<qsizetype> &places) { _people.tasksReplaced(places); });
+    connect(tasks, &TaskProvider::listReplaced, this, [this] { _people.taskListReplaced(); });
+    connect(tasks, &TaskProvider::changed, this, [this] {
         _buildHeader();
         _buildTodayPersons();
     });
-    connect(&_stores.transactions(), &TransactionProvider::changed, this, [this] { _buildTodayPersons(); });
-    connect(&_stores.persons(), &PersonProvider::changed, this, [this] { _buildTodayPersons(); });
+    connect(&_stores.transactions(), &TransactionProvider::changed, this, [this] {
+        _people.transactionsChanged();
+        _buildTodayPersons();
+    });
+    connect(&_stores.persons(), &PersonProvider::changed, this, [this] {
+        _people.personsChanged();
+        _buildTodayPersons();
+    });
 }
 
 // Three lines of date with the two page buttons at the right.
@@ -362,85 +373,9 @@ void TodayScreen::_buildHeader()
     _yearLabel->setText(QStringLiteral("%1 · %2").arg(today.year()).arg(words.isEmpty() ? QString() : words.last()));
 }
 
-std::optional<QDate> TodayScreen::dayOf(RecordDay &seen, DayByText &days, const QJsonObject &record,
-                                        std::initializer_list<const char *> keys)
-{
-    if (seen.record == record)
-        return seen.day;
-    seen.record = record;
-    seen.day.reset();
-    for (const char *key : keys) {
-        const QJsonValue value = record.value(QLatin1String(key));
-        if (value.isNull() || value.isUndefined())
-            continue;
-        // Records share their date texts: each text is read once.
-        const QString text = jsonTextForm(value);
-        auto known = days.constFind(text);
-        if (known == days.cend()) {
-            // The day as written, without conversion to local time.
-            const std::optional<QDateTime> date = parseIsoDateTime(text);
-            known = days.insert(text, date ? std::optional<QDate>(date->date()) : std::nullopt);
-        }
-        if (*known) {
-            seen.day = *known;
-            break;
-        }
-    }
-    return seen.day;
-}
-
 QString TodayScreen::todayPersonsText() const
 {
-    const QDate today = Platform::clock().now().date();
-    QStringList ids;
-    auto addId = [&](const QString &id) {
-        if (!id.isEmpty() && !ids.contains(id))
-            ids << id;
-    };
-    DayByText days;
-    const QList<Task> &tasks = _stores.tasks().tasks();
-    _taskDays.resize(tasks.size());
-    for (qsizetype i = 0; i < tasks.size(); ++i) {
-        const QJsonObject r = tasks[i].toJson();
-        if (dayOf(_taskDays[i], days, r, {"end_date", "start_date"}) != today)
-            continue;
-        for (const QString &id : jStrList(r.value(QStringLiteral("person_ids"))))
-            addId(id);
-        addId(jStr(r.value(QStringLiteral("person_id"))));
-    }
-    const QList<Transaction> &transactions = _stores.transactions().transactions();
-    _transactionDays.resize(transactions.size());
-    for (qsizetype i = 0; i < transactions.size(); ++i) {
-        const QJsonObject r = transactions[i].toJson();
-        if (dayOf(_transactionDays[i], days, r, {"date"}) != today)
-            continue;
-        for (const QString &id : jStrList(r.value(QStringLiteral("person_ids"))))
-            addId(id);
-        addId(jStr(r.value(QStringLiteral("person_id"))));
-    }
-    if (ids.isEmpty())
-        return {};
-    QStringList names;
-    const PersonProvider &persons = _stores.persons();
-    const PersonNames &byId = persons.namesById();
-    for (const QString &id : ids) {
-        // "null" is also the text of a missing id: the first person with either.
-        if (id != QLatin1String("null")) {
-            const auto it = byId.constFind(id);
-            if (it != byId.cend())
-                names << *it;
-            continue;
-        }
-        for (const Person &p : persons.persons()) {
-            if (jsonTextForm(p.toJson().value(QStringLiteral("id"))) == id) {
-                names << p.name();
-                break;
-            }
-        }
-    }
-    if (names.isEmpty())
-        return {};
-    return QStringLiteral("今天和这 %1 个人有关：%2").arg(names.size()).arg(names.join(QStringLiteral("、")));
+    return _people.text(Platform::clock().now().date());
 }
 
 void TodayScreen::_buildTodayPersons()

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "models/task.h"
+#include "screens/today/today_people.h"
 
 #include <QCoro/QCoroTask>
-#include <QDate>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QPoint>
@@ -14,7 +13,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <initializer_list>
 #include <optional>
 
 class AppStores;
@@ -97,18 +95,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // The day a record's date is written for, with the record it was read from.
-    struct RecordDay {
-        QJsonObject record;
-        std::optional<QDate> day;
-    };
-    // The days of the date texts read so far.
-    using DayByText = QHash<QString, std::optional<QDate>>;
-    // The day of the first readable date of `keys` in `record`; read again only
-    // when the record differs from the one `seen` was read from.
-    static std::optional<QDate> dayOf(RecordDay &seen, DayByText &days, const QJsonObject &record,
-                                      std::initializer_list<const char *> keys);
-
     QHBoxLayout *_makeDateHeader(double scale);
     void _makePersonsLine(double scale);
     void _makeRefreshAction();
@@ -147,7 +133,6 @@ private:
     QPointer<QWidget> _grid;
     QPushButton *_pomodoro = nullptr;
     QAction *_refreshAction = nullptr;
-    // By place in the stores' lists: a change re-reads the dates of the records it touched.
-    mutable QList<RecordDay> _taskDays;
-    mutable QList<RecordDay> _transactionDays;
+    // Brought up to date by todayPersonsText(), which reads it.
+    mutable TodayPeople _people;
 };

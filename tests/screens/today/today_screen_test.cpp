@@ -7,11 +7,13 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
+#include "providers/transaction_provider.h"
 #include "screens/today/today_styles.h"
 #include "services/app_services.h"
 #include "services/person_service.h"
 #include "services/task_service.h"
 #include "services/transaction_service.h"
+#include "widgets/elided_label.h"
 #include "widgets/onboarding_targets.h"
 #include "widgets/pull_gesture.h"
 #include "widgets/swipe_list_view.h"
@@ -39,6 +41,7 @@
 #include <QWindow>
 #include <qtestspontaneevent.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -416,6 +419,115 @@ TEST_F(TodayScreenTest, PeopleLineFollowsTasksThatChangeTheirDay)
     ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("not a day")));
     test::await(stores->tasks().loadTasks(stores->auth().token(), stores->auth().userId()));
     EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 1 个人有关：没有编号的人"));
+}
+
+// After each kind of change the page kept open names what a page built afresh
+// over the same stores names.
+TEST_F(TodayScreenTest, PeopleLineAfterEachChangeIsWhatAFreshPageShows)
+{
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
+    auto dated = [](const char *id, const char *day, const QJsonValue &people) {
+        QJsonObject t{{"id", id}, {"title", id}, {"user_id", "u1"}, {"status", "pending"}, {"end_date", day}};
+        t.insert(people.isArray() ? "person_ids" : "person_id", people);
+        return t;
+    };
+    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200,
+                      QJsonArray{dated("t1", "2024-03-05", "p1"),
+                                 dated("t2", "2024-03-05T10:00:00", QJsonArray{"p2", "p3"}),
+                                 dated("t3", "2024-03-06", "p4"), dated("t4", "2024-03-05", QJsonArray{"p1", "p5"})});
+    ctx.server.onJson(
+        "GET", QStringLiteral("/transactions/*"), 200,
+        QJsonArray{QJsonObject{{"id", "m1"}, {"date", "2024-03-05"}, {"person_id", "p6"}, {"amount", 1}}});
+    auto people = [](const QString &thirdName) {
+        QJsonArray items;
+        const QStringList names{"张三", "李四", thirdName, "赵六", "钱七", "孙八"};
+        for (int i = 0; i < names.size(); ++i)
+            items.append(QJsonObject{{"id", QStringLiteral("p%1").arg(i + 1)}, {"name", names[i]}});
+        return QJsonObject{{"items", items}};
+    };
+    ctx.server.onJson("GET", QStringLiteral("/persons/"), 200, people(QStringLiteral("王五")));
+    auto echo = [](const QString &id) {
+        return [id](const RestRequest &request) {
+            QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            body.insert("id", id.isEmpty() ? request.path.section('/', 2, 2) : id);
+            return RestReply::json(200, QJsonDocument(body).toJson());
+        };
+    };
+    ctx.server.onHandler("PUT", QStringLiteral("/tasks/*"), echo(QString()));
+    ctx.server.onHandler("POST", QStringLiteral("/tasks/"), echo(QStringLiteral("t9")));
+    ctx.server.onJson("DELETE", QStringLiteral("/tasks/*"), 200, QJsonObject());
+    open();
+    ASSERT_TRUE(test::spinUntil([&] {
+        return stores->persons().persons().size() == 6 && stores->tasks().tasks().size() == 4
+            && stores->transactions().transactions().size() == 1;
+    }));
+    ASSERT_TRUE(test::settle());
+
+    auto personsLabel = [](const TodayScreen &page) {
+        return page.findChild<QWidget *>(QStringLiteral("today.persons"))->findChild<ElidedLabel *>();
+    };
+    TaskProvider &tasks = stores->tasks();
+    const std::optional<QString> user = stores->auth().userId();
+    auto update = [&](const char *id, TaskChanges changes) {
+        return [&tasks, id, changes] { EXPECT_TRUE(test::await(tasks.updateTask(id, std::nullopt, changes))); };
+    };
+    auto add = [&] {
+        const NewTask added{.title = "新任务", .personId = "p5", .endDate = QDateTime(QDate(2024, 3, 5), QTime(8, 0))};
+        EXPECT_TRUE(test::await(tasks.addTask(user, added)));
+    };
+    auto reload = [&] {
+        ctx.server.onJson(
+            "GET", QStringLiteral("/tasks/"), 200,
+            QJsonArray{dated("t5", "2024-03-05", QJsonArray{"p3", "p2"}), dated("t1", "2024-03-05", "p1")});
+        test::await(tasks.loadTasks(user));
+    };
+    auto renamePerson = [&] {
+        QList<QJsonObject> renamed;
+        for (const QJsonValue &p : people(QStringLiteral("王五五"))["items"].toArray())
+            renamed << p.toObject();
+        stores->persons().setAll(renamed);
+    };
+    auto reloadTransactions = [&] {
+        ctx.server.onJson("GET", QStringLiteral("/transactions/*"), 200,
+                          QJsonArray{QJsonObject{{"id", "m2"}, {"date", "2024-03-05"}, {"person_id", "p4"}}});
+        test::await(stores->transactions().loadTransactions(user));
+    };
+    // Past midnight, the next change of the store.
+    auto nextDay = [&] {
+        clock->setNow(QDateTime(QDate(2024, 3, 6), QTime(0, 5)));
+        Q_EMIT tasks.changed();
+    };
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"rename", update("t2", {.title = QJsonValue("新的标题")})},
+        {"tick", update("t2", {.status = QJsonValue("completed")})},
+        {"move quadrant", update("t1", {.priority = QJsonValue("low"), .importance = QJsonValue("unimportant")})},
+        {"people of a task", update("t4", {.personIds = QJsonArray{"p6", "p1"}})},
+        {"date off today", update("t1", {.endDate = QJsonValue("2024-03-07")})},
+        {"date onto today", update("t3", {.endDate = QJsonValue("2024-03-05T20:00:00")})},
+        {"add", add},
+        {"remove", [&] { EXPECT_TRUE(test::await(tasks.deleteTask("t2"))); }},
+        {"reload", reload},
+        {"person renamed", renamePerson},
+        {"transactions reloaded", reloadTransactions},
+        {"next day", nextDay},
+    };
+    QStringList seen;
+    for (const auto &c : cases) {
+        c.change();
+        ASSERT_TRUE(test::settle()) << c.name;
+        const QString shown = personsLabel(*screen)->fullText();
+        const QString text = screen->todayPersonsText();
+        const TodayScreen fresh(*stores);
+        EXPECT_EQ(text.toStdString(), fresh.todayPersonsText().toStdString()) << c.name;
+        EXPECT_EQ(shown.toStdString(), personsLabel(fresh)->fullText().toStdString()) << c.name;
+        seen << text;
+    }
+    // The first three leave the line as it was; every other one moves it.
+    seen.removeDuplicates();
+    EXPECT_EQ(seen.size(), std::size(cases) - 2);
 }
 
 TEST_F(TodayScreenTest, ServerTextIsShownAsPlainText)

@@ -1,0 +1,214 @@
+#include "screens/today/today_people.h"
+
+#include "models/person.h"
+#include "models/task.h"
+#include "models/transaction.h"
+#include "providers/person_provider.h"
+#include "providers/task_provider.h"
+#include "providers/transaction_provider.h"
+#include "utils/json/json_value.h"
+
+#include <QDateTime>
+#include <QSet>
+
+namespace {
+
+// The person ids a record names, the list's first.
+QStringList idsOf(const QJsonObject &record)
+{
+    QStringList ids = jStrList(record.value(QStringLiteral("person_ids")));
+    ids.append(jStr(record.value(QStringLiteral("person_id"))));
+    ids.removeIf([](const QString &id) { return id.isEmpty(); });
+    return ids;
+}
+
+}  // namespace
+
+TodayPeople::TodayPeople(const TaskProvider &tasks, const TransactionProvider &transactions,
+                         const PersonProvider &persons)
+    : _tasks(tasks), _transactions(transactions), _persons(persons)
+{}
+
+void TodayPeople::tasksReplaced(const QList<qsizetype> &places)
+{
+    if (_allTasksStale)
+        return;
+    _staleTasks += places;
+    // Past the list's size a full read costs less.
+    if (_staleTasks.size() > _taskCount) {
+        _allTasksStale = true;
+        _staleTasks.clear();
+    }
+}
+
+void TodayPeople::taskListReplaced()
+{
+    _allTasksStale = true;
+    _staleTasks.clear();
+}
+
+void TodayPeople::transactionsChanged()
+{
+    _transactionsStale = true;
+}
+
+void TodayPeople::personsChanged()
+{
+    _namesStale = true;
+}
+
+std::optional<QDate> TodayPeople::dayOf(DayByText &days, const QJsonObject &record,
+                                        std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const QJsonValue value = record.value(QLatin1String(key));
+        if (value.isNull() || value.isUndefined())
+            continue;
+        // Records share their date texts: each text is read once.
+        const QString text = jsonTextForm(value);
+        auto known = days.constFind(text);
+        if (known == days.cend()) {
+            // The day as written, without conversion to local time.
+            const std::optional<QDateTime> date = parseIsoDateTime(text);
+            known = days.insert(text, date ? std::optional<QDate>(date->date()) : std::nullopt);
+        }
+        if (*known)
+            return *known;
+    }
+    return std::nullopt;
+}
+
+QString TodayPeople::text(const QDate &today)
+{
+    if (today != _day) {
+        _day = today;
+        _allTasksStale = true;
+        _transactionsStale = true;
+    }
+    if (_tasks.tasks().size() != _taskCount)
+        _allTasksStale = true;
+    bool idsChanged = false;
+    if (_allTasksStale) {
+        idsChanged = _readTasks();
+    } else {
+        DayByText days;
+        for (const qsizetype place : std::as_const(_staleTasks))
+            idsChanged = _readTask(days, place) || idsChanged;
+    }
+    _allTasksStale = false;
+    _staleTasks.clear();
+    if (_transactionsStale) {
+        idsChanged = _readTransactions() || idsChanged;
+        _transactionsStale = false;
+    }
+    if (idsChanged) {
+        _mergeIds();
+        _namesStale = true;
+    }
+    if (_namesStale) {
+        _text = _namesText();
+        _namesStale = false;
+    }
+    return _text;
+}
+
+// True when the ids the task adds to the day changed.
+bool TodayPeople::_readTask(DayByText &days, qsizetype place)
+{
+    const QList<Task> &tasks = _tasks.tasks();
+    if (place < 0 || place >= tasks.size())
+        return false;
+    const QJsonObject record = tasks[place].toJson();
+    QStringList ids;
+    if (dayOf(days, record, {"end_date", "start_date"}) == _day)
+        ids = idsOf(record);
+    const auto known = _taskIds.find(place);
+    if (ids.isEmpty()) {
+        if (known == _taskIds.end())
+            return false;
+        _taskIds.erase(known);
+        return true;
+    }
+    if (known != _taskIds.end() && known->second == ids)
+        return false;
+    _taskIds.insert_or_assign(place, std::move(ids));
+    return true;
+}
+
+bool TodayPeople::_readTasks()
+{
+    _taskIds.clear();
+    _taskCount = _tasks.tasks().size();
+    DayByText days;
+    for (qsizetype i = 0; i < _taskCount; ++i)
+        _readTask(days, i);
+    return true;
+}
+
+// True when the day's transactions name other ids than before.
+bool TodayPeople::_readTransactions()
+{
+    const QList<Transaction> &transactions = _transactions.transactions();
+    _transactionDays.resize(transactions.size());
+    DayByText days;
+    QStringList ids;
+    for (qsizetype i = 0; i < transactions.size(); ++i) {
+        const QJsonObject record = transactions[i].toJson();
+        // A record read before is not read again.
+        RecordDay &seen = _transactionDays[i];
+        if (seen.record != record) {
+            seen.record = record;
+            seen.day = dayOf(days, record, {"date"});
+        }
+        if (seen.day == _day)
+            ids += idsOf(record);
+    }
+    if (ids == _transactionIds)
+        return false;
+    _transactionIds = std::move(ids);
+    return true;
+}
+
+void TodayPeople::_mergeIds()
+{
+    _ids.clear();
+    QSet<QString> seen;
+    auto add = [&](const QString &id) {
+        const qsizetype before = seen.size();
+        seen.insert(id);
+        if (seen.size() != before)
+            _ids.append(id);
+    };
+    for (const auto &[place, ids] : _taskIds) {
+        for (const QString &id : ids)
+            add(id);
+    }
+    for (const QString &id : std::as_const(_transactionIds))
+        add(id);
+}
+
+QString TodayPeople::_namesText() const
+{
+    if (_ids.isEmpty())
+        return {};
+    QStringList names;
+    const PersonNames &byId = _persons.namesById();
+    for (const QString &id : _ids) {
+        // "null" is also the text of a missing id: the first person with either.
+        if (id != QLatin1String("null")) {
+            const auto it = byId.constFind(id);
+            if (it != byId.cend())
+                names << *it;
+            continue;
+        }
+        for (const Person &p : _persons.persons()) {
+            if (jsonTextForm(p.toJson().value(QStringLiteral("id"))) == id) {
+                names << p.name();
+                break;
+            }
+        }
+    }
+    if (names.isEmpty())
+        return {};
+    return QStringLiteral("今天和这 %1 个人有关：%2").arg(names.size()).arg(names.join(QStringLiteral("、")));
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+#include <map>
+#include <optional>
+
+class PersonProvider;
+class TaskProvider;
+class TransactionProvider;
+
+// The people the stores' tasks and transactions link to one day, as the Today
+// page's line names them. What it read is kept from one change to the next:
+// a change re-reads only the tasks the task store says it replaced, so a tick
+// among thousands of tasks costs one task.
+class TodayPeople {
+public:
+    TodayPeople(const TaskProvider &tasks, const TransactionProvider &transactions, const PersonProvider &persons);
+
+    // What changed in the stores since the last text().
+    void tasksReplaced(const QList<qsizetype> &places);
+    void taskListReplaced();
+    void transactionsChanged();
+    void personsChanged();
+
+    // The line for `today`; empty when nobody is linked to it.
+    QString text(const QDate &today);
+
+private:
+    // The day a record's date is written for, with the record it was read from.
+    struct RecordDay {
+        QJsonObject record;
+        std::optional<QDate> day;
+    };
+    // The days of the date texts read so far.
+    using DayByText = QHash<QString, std::optional<QDate>>;
+    static std::optional<QDate> dayOf(DayByText &days, const QJsonObject &record,
+                                      std::initializer_list<const char *> keys);
+
+    bool _readTask(DayByText &days, qsizetype place);
+    bool _readTasks();
+    bool _readTransactions();
+    void _mergeIds();
+    QString _namesText() const;
+
+    const TaskProvider &_tasks;
+    const TransactionProvider &_transactions;
+    const PersonProvider &_persons;
+
+    QDate _day;
+    bool _allTasksStale = true;
+    QList<qsizetype> _staleTasks;
+    qsizetype _taskCount = 0;
+    bool _transactionsStale = true;
+    bool _namesStale = true;
+
+    // The person ids of each task of the day, by place in the store's list.
+    std::map<qsizetype, QStringList> _taskIds;
+    // The person ids of the day's transactions, in list order.
+    QStringList _transactionIds;
+    // By place in the transaction list: a change re-reads the records it touched.
+    QList<RecordDay> _transactionDays;
+    // Every id once, in the order the records name them.
+    QStringList _ids;
+    QString _text;
+};
