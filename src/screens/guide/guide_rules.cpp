@@ -5,7 +5,7 @@
 
 namespace theme::rules {
 
-namespace p = palette;
+namespace pal = palette;
 
 QString guideRules()
 {
@@ -13,11 +13,11 @@ QString guideRules()
     // The guide centre's quiet text buttons keep their colour in every state.
     css.add(sel("QPushButton", Role::QuietTextButton) + QStringLiteral(", ")
                 + sel("QPushButton", Role::QuietTextButton, ":disabled"),
-            QStringLiteral("color: %1;").arg(p::textSecondary.css()));
+            QStringLiteral("color: %1;").arg(pal::textSecondary.css()));
     css.add(sel("QPushButton", Role::QuietTextButton, ":hover"),
-            QStringLiteral("background: %1;").arg(p::textSecondary.css(0.08)));
+            QStringLiteral("background: %1;").arg(pal::textSecondary.css(0.08)));
     css.add(sel("QPushButton", Role::QuietTextButton, ":pressed"),
-            QStringLiteral("background: %1;").arg(p::textSecondary.css(0.12)));
+            QStringLiteral("background: %1;").arg(pal::textSecondary.css(0.12)));
 
     // The guide's bubble.
     const theme::OnboardingOverlayStyle &guide = st::onboardingOverlay;

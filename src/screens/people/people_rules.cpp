@@ -10,7 +10,7 @@
 
 namespace theme::rules {
 
-namespace p = palette;
+namespace pal = palette;
 
 namespace {
 
@@ -19,9 +19,9 @@ void addProfileRules(RuleList &css)
     const theme::PersonProfileScreenStyle &profile = st::personProfileScreen;
     css.add(sel("QWidget", Role::ProfileHeader),
             QStringLiteral("background: %1; border-bottom: %2 solid %3;")
-                .arg(p::surface.css(), px(profile.headerBorder), p::divider.css()));
+                .arg(pal::surface.css(), px(profile.headerBorder), pal::divider.css()));
     const std::pair<const char *, ColorToken> insightTones[] = {
-        {"amber", p::amber}, {"coral", p::coral}, {"primary", p::primary}, {"success", p::success}};
+        {"amber", pal::amber}, {"coral", pal::coral}, {"primary", pal::primary}, {"success", pal::success}};
     for (const auto &[tone, color] : insightTones) {
         css.add(sel("QWidget", Role::InsightBox) + state("tone", QLatin1String(tone)),
                 QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4;")
@@ -35,11 +35,11 @@ void addListRules(RuleList &css)
     css.add(sel("QLineEdit", Role::ListSearch),
             QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4; padding: 0 %5;"
                            " min-height: %6; max-height: %6; color: %7;")
-                .arg(p::searchFill.css(), px(people.searchBorder), p::inputBorder.css(), px(people.searchRadius),
+                .arg(pal::searchFill.css(), px(people.searchBorder), pal::inputBorder.css(), px(people.searchRadius),
                      px(people.searchPaddingX), px(people.searchHeight - 2 * people.searchBorder),
                      people.search.color.css()));
     css.add(sel("QLineEdit", Role::ListSearch, ":focus"),
-            QStringLiteral("border: %1 solid %2;").arg(px(people.searchBorder), p::primary.css()));
+            QStringLiteral("border: %1 solid %2;").arg(px(people.searchBorder), pal::primary.css()));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 namespace theme::rules {
 
-namespace p = palette;
+namespace pal = palette;
 
 QString taskRules()
 {
@@ -13,10 +13,10 @@ QString taskRules()
     const theme::TaskScreenStyle &tasks = st::taskScreen;
     css.add(sel("QLineEdit", Role::TaskSearch),
             QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4; padding: 0 %5; color: %6;")
-                .arg(p::inputFill.css(), px(tasks.searchBorder), p::inputBorder.css(), px(tasks.searchRadius),
+                .arg(pal::inputFill.css(), px(tasks.searchBorder), pal::inputBorder.css(), px(tasks.searchRadius),
                      px(tasks.searchPaddingX), tasks.search.color.css()));
     css.add(sel("QLineEdit", Role::TaskSearch, ":focus"),
-            QStringLiteral("border: %1 solid %2;").arg(px(tasks.searchBorder), p::primary.css()));
+            QStringLiteral("border: %1 solid %2;").arg(px(tasks.searchBorder), pal::primary.css()));
     return css.text();
 }
 

@@ -12,7 +12,7 @@
 
 namespace theme::rules {
 
-namespace p = palette;
+namespace pal = palette;
 namespace m = metrics;
 
 namespace {
@@ -22,12 +22,12 @@ void addTodayScreenRules(RuleList &css)
     const theme::TodayScreenStyle &today = st::todayScreen;
     css.add(sel("QFrame", Role::TodayCard),
             QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4;")
-                .arg(p::surface.css(), px(m::hairline), p::divider.css(), px(today.cardRadius)));
+                .arg(pal::surface.css(), px(m::hairline), pal::divider.css(), px(today.cardRadius)));
     const std::pair<const char *, ColorToken> quadrants[] = {
-        {"important_urgent", p::quadrantUrgentImportant},
-        {"important_not_urgent", p::quadrantImportant},
-        {"unimportant_urgent", p::quadrantUrgent},
-        {"unimportant_not_urgent", p::quadrantNeither},
+        {"important_urgent", pal::quadrantUrgentImportant},
+        {"important_not_urgent", pal::quadrantImportant},
+        {"unimportant_urgent", pal::quadrantUrgent},
+        {"unimportant_not_urgent", pal::quadrantNeither},
     };
     for (const auto &[key, color] : quadrants) {
         css.add(sel("QWidget", Role::TodayStripe) + state("quadrant", QLatin1String(key)),
@@ -36,15 +36,15 @@ void addTodayScreenRules(RuleList &css)
     css.add(sel("QLabel", Role::TodayFade),
             QStringLiteral(
                 "color: %1; border: none; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:1 %3);")
-                .arg(p::textHint.css(), p::surface.css(0), p::surface.css()));
+                .arg(pal::textHint.css(), pal::surface.css(0), pal::surface.css()));
     css.add(sel("QToolButton", Role::TodayHeaderButton),
             QStringLiteral("border: none; border-radius: %1; color: %2; background: transparent;")
-                .arg(px(today.headerButton / 2), p::text.css()));
+                .arg(px(today.headerButton / 2), pal::text.css()));
     css.add(sel("QToolButton", Role::TodayHeaderButton, ":hover"),
-            QStringLiteral("background: %1;").arg(p::primary.css(0.08)));
+            QStringLiteral("background: %1;").arg(pal::primary.css(0.08)));
     css.add(sel("QPushButton", Role::PomodoroButton),
             QStringLiteral("background: %1; border: none; border-radius: %2; color: %3;")
-                .arg(p::primary.css(), px(today.pomodoro / 2), p::onPrimary.css()));
+                .arg(pal::primary.css(), px(today.pomodoro / 2), pal::onPrimary.css()));
 }
 
 // The review's tabs on its coloured header.
@@ -58,7 +58,7 @@ void addSummaryRules(RuleList &css)
     css.add(sel("QPushButton", Role::SummaryTab, "[selected=\"true\"]"),
             QStringLiteral("color: %1;").arg(summary.tab.color.css()));
     css.add(sel("QPushButton", Role::SummaryTab, ":hover"),
-            QStringLiteral("background: %1;").arg(p::onPrimary.css(0.08)));
+            QStringLiteral("background: %1;").arg(pal::onPrimary.css(0.08)));
 }
 
 // The pomodoro sheet: the main button takes the phase's colour.
@@ -67,15 +67,15 @@ void addPomodoroRules(RuleList &css)
     const theme::PomodoroSheetStyle &pomodoro = st::pomodoroSheet;
     css.add(sel("QPushButton", Role::PomodoroSideButton),
             QStringLiteral("background: %1; border: none; border-radius: %2; padding: 0; %3")
-                .arg(p::primaryTint.css(), px(pomodoro.sideButton / 2),
+                .arg(pal::primaryTint.css(), px(pomodoro.sideButton / 2),
                      fixedSize(pomodoro.sideButton, pomodoro.sideButton)));
     css.add(sel("QPushButton", Role::PomodoroSideButton, ":hover"),
-            QStringLiteral("background: %1;").arg(p::primary.css(0.16)));
-    css.add(
-        sel("QPushButton", Role::PomodoroMainButton),
-        QStringLiteral("color: %1; border: none; border-radius: %2; padding: 0; %3")
-            .arg(p::onPrimary.css(), px(pomodoro.mainHeight / 2), fixedSize(pomodoro.mainWidth, pomodoro.mainHeight)));
-    const std::pair<const char *, ColorToken> phases[] = {{"focus", p::primary}, {"break", p::success}};
+            QStringLiteral("background: %1;").arg(pal::primary.css(0.16)));
+    css.add(sel("QPushButton", Role::PomodoroMainButton),
+            QStringLiteral("color: %1; border: none; border-radius: %2; padding: 0; %3")
+                .arg(pal::onPrimary.css(), px(pomodoro.mainHeight / 2),
+                     fixedSize(pomodoro.mainWidth, pomodoro.mainHeight)));
+    const std::pair<const char *, ColorToken> phases[] = {{"focus", pal::primary}, {"break", pal::success}};
     for (const auto &[phase, color] : phases) {
         const QString button = sel("QPushButton", Role::PomodoroMainButton) + state("phase", QLatin1String(phase));
         css.add(button, QStringLiteral("background: %1;").arg(color.css()));

@@ -10,7 +10,7 @@ namespace theme::rules {
 
 namespace {
 
-namespace p = palette;
+namespace pal = palette;
 
 // Tool tips, plain buttons and each button variant (`setButtonVariant`).
 QString buttonRules()
@@ -112,27 +112,27 @@ QString resolveTokens(QString css)
     const theme::ControlStyle &c = st::controls;
     const QList<std::pair<QString, QString>> tokens = {
         // longer names first: "@primary08" must not be read as "@primary" + "08"
-        {QStringLiteral("@primaryTint"), p::primaryTint.css()},
-        {QStringLiteral("@primaryDark"), p::primaryDark.css()},
-        {QStringLiteral("@primaryDeep"), p::primaryDeep.css()},
-        {QStringLiteral("@primary08"), p::primary.css(0.08)},
-        {QStringLiteral("@primary12"), p::primary.css(0.12)},
-        {QStringLiteral("@primary16"), p::primary.css(0.16)},
-        {QStringLiteral("@primary"), p::primary.css()},
-        {QStringLiteral("@onPrimary"), p::onPrimary.css()},
-        {QStringLiteral("@error88"), p::error.css(0.88)},
-        {QStringLiteral("@error08"), p::error.css(0.08)},
-        {QStringLiteral("@error"), p::error.css()},
-        {QStringLiteral("@text08"), p::text.css(0.08)},
-        {QStringLiteral("@text12"), p::text.css(0.12)},
-        {QStringLiteral("@text24"), p::text.css(0.24)},
-        {QStringLiteral("@text38"), p::text.css(0.38)},
-        {QStringLiteral("@text"), p::text.css()},
-        {QStringLiteral("@surface"), p::surface.css()},
-        {QStringLiteral("@snack"), p::snackBar.css()},
-        {QStringLiteral("@divider"), p::divider.css()},
-        {QStringLiteral("@inputFill"), p::inputFill.css()},
-        {QStringLiteral("@inputBorder"), p::inputBorder.css()},
+        {QStringLiteral("@primaryTint"), pal::primaryTint.css()},
+        {QStringLiteral("@primaryDark"), pal::primaryDark.css()},
+        {QStringLiteral("@primaryDeep"), pal::primaryDeep.css()},
+        {QStringLiteral("@primary08"), pal::primary.css(0.08)},
+        {QStringLiteral("@primary12"), pal::primary.css(0.12)},
+        {QStringLiteral("@primary16"), pal::primary.css(0.16)},
+        {QStringLiteral("@primary"), pal::primary.css()},
+        {QStringLiteral("@onPrimary"), pal::onPrimary.css()},
+        {QStringLiteral("@error88"), pal::error.css(0.88)},
+        {QStringLiteral("@error08"), pal::error.css(0.08)},
+        {QStringLiteral("@error"), pal::error.css()},
+        {QStringLiteral("@text08"), pal::text.css(0.08)},
+        {QStringLiteral("@text12"), pal::text.css(0.12)},
+        {QStringLiteral("@text24"), pal::text.css(0.24)},
+        {QStringLiteral("@text38"), pal::text.css(0.38)},
+        {QStringLiteral("@text"), pal::text.css()},
+        {QStringLiteral("@surface"), pal::surface.css()},
+        {QStringLiteral("@snack"), pal::snackBar.css()},
+        {QStringLiteral("@divider"), pal::divider.css()},
+        {QStringLiteral("@inputFill"), pal::inputFill.css()},
+        {QStringLiteral("@inputBorder"), pal::inputBorder.css()},
         {QStringLiteral("@inputRadius"), px(c.fieldRadius)},
         {QStringLiteral("@inputInner"), px(c.fieldHeight - 2 * c.outline)},
         {QStringLiteral("@btnRadius"), px(c.buttonHeight / 2)},

@@ -13,7 +13,7 @@
 
 namespace theme {
 
-namespace p = palette;
+namespace pal = palette;
 namespace m = metrics;
 
 QStringList fontFamilies()
@@ -47,31 +47,31 @@ QPalette applicationPalette()
 {
     QPalette pal;
     auto set = [&pal](QPalette::ColorRole role, const QColor &c) { pal.setColor(QPalette::All, role, c); };
-    set(QPalette::Window, p::page);
-    set(QPalette::WindowText, p::text);
-    set(QPalette::Base, p::surface);
-    set(QPalette::AlternateBase, p::inputFill);
-    set(QPalette::Text, p::text);
-    set(QPalette::PlaceholderText, p::textHint);
-    set(QPalette::Button, p::surface);
-    set(QPalette::ButtonText, p::text);
-    set(QPalette::BrightText, p::onPrimary);
-    set(QPalette::Highlight, p::primary);
-    set(QPalette::HighlightedText, p::onPrimary);
-    set(QPalette::Link, p::primary);
-    set(QPalette::LinkVisited, p::primaryDark);
-    set(QPalette::ToolTipBase, p::snackBar);
-    set(QPalette::ToolTipText, p::onPrimary);
-    set(QPalette::Light, p::surface);
-    set(QPalette::Midlight, p::divider);
-    set(QPalette::Mid, p::inputBorder);
-    set(QPalette::Dark, p::textHint);
-    set(QPalette::Shadow, p::shadow);
+    set(QPalette::Window, pal::page);
+    set(QPalette::WindowText, pal::text);
+    set(QPalette::Base, pal::surface);
+    set(QPalette::AlternateBase, pal::inputFill);
+    set(QPalette::Text, pal::text);
+    set(QPalette::PlaceholderText, pal::textHint);
+    set(QPalette::Button, pal::surface);
+    set(QPalette::ButtonText, pal::text);
+    set(QPalette::BrightText, pal::onPrimary);
+    set(QPalette::Highlight, pal::primary);
+    set(QPalette::HighlightedText, pal::onPrimary);
+    set(QPalette::Link, pal::primary);
+    set(QPalette::LinkVisited, pal::primaryDark);
+    set(QPalette::ToolTipBase, pal::snackBar);
+    set(QPalette::ToolTipText, pal::onPrimary);
+    set(QPalette::Light, pal::surface);
+    set(QPalette::Midlight, pal::divider);
+    set(QPalette::Mid, pal::inputBorder);
+    set(QPalette::Dark, pal::textHint);
+    set(QPalette::Shadow, pal::shadow);
     // Material's disabled content: the text colour at 38 %.
-    const QColor disabledText = p::text.withOpacity(0.38);
+    const QColor disabledText = pal::text.withOpacity(0.38);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         pal.setColor(QPalette::Disabled, role, disabledText);
-    pal.setColor(QPalette::Disabled, QPalette::Highlight, p::text.withOpacity(0.12));
+    pal.setColor(QPalette::Disabled, QPalette::Highlight, pal::text.withOpacity(0.12));
     return pal;
 }
 
