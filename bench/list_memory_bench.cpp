@@ -10,6 +10,7 @@
 #include "screens/tasks/task_screen.h"
 #include "services/app_services.h"
 #include "services/preferences.h"
+#include "services/session.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,8 +82,11 @@ void BM_TwoListsOnScreen(benchmark::State &state)
             people << person(i);
         stores.persons().setAll(people);
         people.clear();
-        // Signed out, the task store reads the cached tasks: all of them.
-        run(stores.tasks().loadTasks(kUser, std::nullopt));
+        // Signed out, the task store reads the user's cached tasks: all of them.
+        {
+            const Session cacheReader(std::nullopt, kUser);
+            run(stores.tasks().loadTasks());
+        }
         const double filled = residentMegabytes();
 
         QWidget window;

@@ -21,6 +21,7 @@
 #include "screens/shell/main_screen.h"
 #include "services/app_services.h"
 #include "services/preferences.h"
+#include "services/session.h"
 #include "widgets/navigator.h"
 
 #include <benchmark/benchmark.h>
@@ -268,8 +269,11 @@ struct Shell {
         for (int i = 0; i < kShellRecords; ++i)
             people << shellPerson(i);
         stores->persons().setAll(people);
-        // Signed out, the task store reads the cached tasks: all of them.
-        run(stores->tasks().loadTasks(kShellUser, std::nullopt));
+        // Signed out, the task store reads the user's cached tasks: all of them.
+        {
+            const Session cacheReader(std::nullopt, kShellUser);
+            run(stores->tasks().loadTasks());
+        }
         if (stores->tasks().tasks().size() != kShellRecords || stores->persons().persons().size() != kShellRecords) {
             std::fprintf(stderr, "shell bench: the stores do not hold every record\n");
             std::exit(1);

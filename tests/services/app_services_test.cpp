@@ -35,17 +35,16 @@ TEST(AppServicesTest, EveryServiceKeepsTheOneCacheOfItsSet)
 
     NewPerson person;
     person.name = QStringLiteral("张三");
-    test::await(services.persons().createPerson(person, QStringLiteral("u1")));
+    test::await(services.persons().createPerson(person));
     NewTask task;
     task.title = QStringLiteral("买菜");
-    task.userId = QStringLiteral("u1");
     test::await(services.tasks().createTask(task));
     TransactionFields lunch;
     lunch.amount = 12;
     lunch.direction = QStringLiteral("expense");
     lunch.type = QStringLiteral("daily");
     lunch.date = QDateTime(QDate(2026, 12, 15), QTime(12, 0));
-    test::await(services.transactions().createTransaction(lunch, QStringLiteral("u1")));
+    test::await(services.transactions().createTransaction(lunch));
 
     LocalDatabase &cache = ctx.database();
     EXPECT_EQ(cache.getPendingSync(QStringLiteral("u1"), QStringLiteral("persons")).size(), 1);

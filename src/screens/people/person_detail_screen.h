@@ -126,7 +126,7 @@ private:
         qint64 score = 0;
     };
     SaveInput saveInput() const;
-    QCoro::Task<std::optional<QString>> saveNew(const SaveInput &in, std::optional<QString> userId);
+    QCoro::Task<std::optional<QString>> saveNew(const SaveInput &in);
     QCoro::Task<std::optional<QString>> saveEdit(const SaveInput &in);
     PersonChanges personChanges(const SaveInput &in) const;
     void leave();

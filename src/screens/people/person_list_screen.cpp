@@ -349,9 +349,9 @@ void PersonListScreen::_loadPersons()
         return;
     QPointer<PersonProvider> persons(&_stores.persons());
     startDetached(
-        [persons, userId = auth.userId()]() -> QCoro::Task<void> {
+        [persons]() -> QCoro::Task<void> {
             if (persons)
-                co_await persons->loadPersons(userId, true);
+                co_await persons->loadPersons(true);
         },
         QStringLiteral("PersonListScreen.loadPersons"));
 }
@@ -382,9 +382,9 @@ void PersonListScreen::_refreshFromPull()
     if (!auth.isSignedIn()) {
         QPointer<PersonProvider> persons(&_stores.persons());
         startDetached(
-            [persons, userId = auth.userId()]() -> QCoro::Task<void> {
+            [persons]() -> QCoro::Task<void> {
                 if (persons)
-                    co_await persons->refreshFromCache(userId);
+                    co_await persons->refreshFromCache();
             },
             QStringLiteral("PersonListScreen.refreshFromCache"));
     } else {
@@ -465,9 +465,9 @@ void PersonListScreen::_onScroll()
     // The store ignores the call while a next page is on its way.
     QPointer<PersonProvider> persons(&store);
     startDetached(
-        [persons, userId = auth.userId()]() -> QCoro::Task<void> {
+        [persons]() -> QCoro::Task<void> {
             if (persons)
-                co_await persons->loadMore(userId);
+                co_await persons->loadMore();
         },
         QStringLiteral("PersonListScreen.loadMore"));
 }

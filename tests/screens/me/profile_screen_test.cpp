@@ -427,8 +427,8 @@ TEST_F(ProfileScreenTest, AVisitKeepsTheSignedInUserForTheOtherTabs)
     ctx.server.onJson("GET", "/persons/", 503, QJsonObject{{"detail", "down"}});
     ctx.server.onJson("GET", "/transactions/", 503, QJsonObject{{"detail", "down"}});
     const std::optional<QString> userId = stores->auth().userId();
-    test::await(stores->persons().loadPersons(userId, true));
-    test::await(stores->transactions().loadTransactions(userId));
+    test::await(stores->persons().loadPersons(true));
+    test::await(stores->transactions().loadTransactions());
     EXPECT_EQ(test::idsOf(stores->persons().persons()), QStringList{"p1"});
     EXPECT_EQ(test::idsOf(stores->transactions().transactions()), QStringList{"x1"});
 }

@@ -419,11 +419,11 @@ TEST_F(TodayScreenTest, PeopleLineFollowsTasksThatChangeTheirDay)
     EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 1 个人有关：没有编号的人"));
 
     ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("2024-03-05T18:00:00+09:00")));
-    test::await(stores->tasks().loadTasks(stores->auth().token(), stores->auth().userId()));
+    test::await(stores->tasks().loadTasks());
     EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 2 个人有关：张三、没有编号的人"));
 
     ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("not a day")));
-    test::await(stores->tasks().loadTasks(stores->auth().token(), stores->auth().userId()));
+    test::await(stores->tasks().loadTasks());
     EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 1 个人有关：没有编号的人"));
 }
 
