@@ -34,11 +34,12 @@ StartUp::~StartUp() = default;
 
 QCoro::Task<void> StartUp::run()
 {
-    startDetached([]() { return DownloadService::init(); }, QStringLiteral("DownloadService init error"));
-
     // The cache opens on its first use.
     _services = std::make_unique<AppServices>(_databasePath);
     AppServices *const services = _services.get();
+    if (!updateFolder.isEmpty())
+        services->downloads().setUpdateFolderForTests(updateFolder);
+    startDetached([services]() { return services->downloads().init(); }, QStringLiteral("DownloadService init error"));
     co_await services->startNotifications();
 
     ErrorLog::hook();
@@ -46,7 +47,7 @@ QCoro::Task<void> StartUp::run()
     // Number and date formats follow en_US; the interface itself is Chinese.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
-    co_await cleanupPendingUpdate();
+    co_await cleanupPendingUpdate(services->downloads());
 
     // A secret store that does not work is replaced by one that lasts for this run.
     co_await Platform::ensureWorkingSecretStore();

@@ -28,6 +28,9 @@ public:
 
     // Tests keep the window hidden.
     bool showWindow = true;
+    // Where the run keeps its updates; empty for the per-user data folder (tests
+    // give their own).
+    QString updateFolder;
 
 private:
     Preferences &_preferences;

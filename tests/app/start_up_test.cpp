@@ -232,13 +232,12 @@ TEST_F(StartUpTest, StalePendingUpdateIsClearedAndANewerOneStays)
     } cases[] = {{"0.6.8", false}, {"0.6.7", false}, {"0.6.9", true}};
     for (const auto &c : cases) {
         const QString folder = ctx.path(QStringLiteral("updates-") + QString::fromLatin1(c.version));
-        DownloadService::setUpdateFolderForTests(folder);
         writePendingUpdate(folder, QString::fromLatin1(c.version));
         StartUp &startUp = newStartUp();
         startUp.showWindow = false;
+        startUp.updateFolder = folder;
         test::await(startUp.run());
         EXPECT_EQ(QFile::exists(folder + "/pending-update.json"), c.kept) << c.version;
         EXPECT_EQ(QFile::exists(folder + "/setup.exe"), c.kept) << c.version;
     }
-    DownloadService::setUpdateFolderForTests(QString());
 }

@@ -3,6 +3,7 @@
 #include "providers/auth_provider.h"
 
 #include "support/async_test.h"
+#include "support/qt_printers.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -73,4 +74,22 @@ TEST(AppServicesTest, EachTestHasACacheOfItsOwn)
     TestContext second;
     EXPECT_NE(second.database().path(), firstPath);
     EXPECT_TRUE(second.database().getCachedTasks(QStringLiteral("u1")).isEmpty());
+}
+
+// The download, its state and the update folder belong to one set, not to the
+// process: what one set follows, another does not see.
+TEST(AppServicesTest, EachSetFollowsItsOwnDownload)
+{
+    TestContext ctx;
+    AppServices one(ctx.path(QStringLiteral("one.db")));
+    AppServices two(ctx.path(QStringLiteral("two.db")));
+    one.downloads().setUpdateFolderForTests(ctx.path(QStringLiteral("updates-one")));
+    two.downloads().setUpdateFolderForTests(ctx.path(QStringLiteral("updates-two")));
+
+    one.downloads().state().setActiveVersion(QStringLiteral("0.7.0"));
+    one.downloads().setExitHandler([] {});
+    EXPECT_EQ(one.downloads().state().activeVersion(), QStringLiteral("0.7.0"));
+    EXPECT_FALSE(two.downloads().state().activeVersion());
+    EXPECT_EQ(two.downloads().updateFolder(), ctx.path(QStringLiteral("updates-two")));
+    EXPECT_EQ(one.downloads().updateFolder(), ctx.path(QStringLiteral("updates-one")));
 }
