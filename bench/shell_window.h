@@ -250,7 +250,8 @@ struct Shell {
     std::unique_ptr<QuillMossApp> window;
     MainScreen *shell = nullptr;
 
-    Shell()
+    // `pages` builds the shell's tab pages (see MainScreen); empty for the app's own.
+    explicit Shell(MainScreen::PageFactory pages = {})
     {
         if (!dir.isValid()) {
             std::fprintf(stderr, "shell bench: no temporary folder\n");
@@ -283,7 +284,7 @@ struct Shell {
         window->show();
         untilPainted(window.get());
         // As after a sign-in: the shell over the sign-in page.
-        shell = new MainScreen(*stores);
+        shell = new MainScreen(*stores, std::move(pages));
         window->navigator()->push(shell, QStringLiteral("/home"));
         untilPainted(shell);
         settle();

@@ -64,7 +64,7 @@ QCoro::Task<void> StartUp::run()
     _stores = std::make_unique<AppStores>(*services, _preferences, std::move(auth));
     QObject::connect(_stores.get(), &AppStores::taskStoreCreated, _stores.get(),
                      [services](TaskProvider *tasks) { feedReminders(*services, tasks); });
-    _window = std::make_unique<QuillMossApp>(*_stores);
+    _window = std::make_unique<QuillMossApp>(*_stores, pageFactory);
     _window->setSyncStarter(startSync);
     if (showWindow) {
         _window->resize(1280, 800);

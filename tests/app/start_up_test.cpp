@@ -35,8 +35,6 @@ protected:
     {
         // Held replies are released by the test, never by a request's own time-out.
         AuthProvider::restoreTimeoutMs = 10 * 60 * 1000;
-        // The shell's real pages start loads that would outlive this test's stores.
-        MainScreen::setPageFactory([](int) { return new QWidget; });
     }
     void TearDown() override
     {
@@ -47,14 +45,16 @@ protected:
             }
         }
         _startUps.clear();
-        MainScreen::setPageFactory({});
         AuthProvider::restoreTimeoutMs = _restoreTimeoutMs;
     }
 
     // A start-up over this test's cache; it lasts until the test has ended.
     StartUp &newStartUp()
     {
-        return *_startUps.emplace_back(std::make_unique<StartUp>(*ctx.preferences, ctx.cachePath));
+        StartUp &startUp = *_startUps.emplace_back(std::make_unique<StartUp>(*ctx.preferences, ctx.cachePath));
+        // The shell's real pages start loads that would outlive this test's stores.
+        startUp.pageFactory = [](int) { return new QWidget; };
+        return startUp;
     }
 
     const int _restoreTimeoutMs = AuthProvider::restoreTimeoutMs;

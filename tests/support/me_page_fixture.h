@@ -93,8 +93,6 @@ protected:
         EXPECT_TRUE(test::settle());
         nav.reset();
         EXPECT_TRUE(test::settle());
-        ProfileScreen::setEditProfileOpener({});
-        ProfileScreen::setChangePasswordOpener({});
     }
 
     TestContext ctx;

@@ -272,5 +272,5 @@ QWidget *MyNetworkMindMapScreen::buildContactItem(const QJsonObject &person, con
 
 void MyNetworkMindMapScreen::dial(const QString &phone)
 {
-    PhoneDialer::dial(this, phone);
+    PhoneDialer::dial(this, phone, dialLauncher);
 }

@@ -207,7 +207,7 @@ void PersonDetailScreen::buildLinks(QWidget *body, QVBoxLayout *column)
 {
     _contacts = new ContactEditor(body);
     connect(_contacts, &ContactEditor::dialRequested, this,
-            [this](const QString &value) { PhoneDialer::dial(this, value); });
+            [this](const QString &value) { PhoneDialer::dial(this, value, dialLauncher); });
     column->addWidget(_contacts);
 
     _tags = new TagEditor(body);

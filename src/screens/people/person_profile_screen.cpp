@@ -364,7 +364,7 @@ void PersonProfileScreen::openIouStatement()
 
 void PersonProfileScreen::dial(const QString &value)
 {
-    PhoneDialer::dialQuietly(value);
+    PhoneDialer::dialQuietly(value, dialLauncher);
 }
 
 // ---- derived values

@@ -32,12 +32,6 @@
 
 namespace {
 
-MainScreen::PageFactory &pageFactory()
-{
-    static MainScreen::PageFactory factory;
-    return factory;
-}
-
 QList<NavigationDestination> destinations()
 {
     return {{QStringLiteral("今日"), icons::Icon::Today},
@@ -48,9 +42,10 @@ QList<NavigationDestination> destinations()
 
 }  // namespace
 
-MainScreen::MainScreen(AppStores &stores, QWidget *parent)
+MainScreen::MainScreen(AppStores &stores, PageFactory pages, QWidget *parent)
     : QWidget(parent),
       _stores(stores),
+      _pages(std::move(pages)),
       _rail(new NavigationRail(destinations(), this)),
       _divider(new QFrame(this)),
       _bar(new NavigationBar(destinations(), this)),
@@ -95,11 +90,6 @@ MainScreen::~MainScreen()
 {
     // The poll belongs to the shell's lifetime; the callback guards itself.
     _stores.reminders().stop();
-}
-
-void MainScreen::setPageFactory(PageFactory factory)
-{
-    pageFactory() = std::move(factory);
 }
 
 QWidget *MainScreen::defaultPage(AppStores &stores, int tab)
@@ -174,8 +164,8 @@ void MainScreen::buildPage()
         _page->deleteLater();
     }
     QWidget *page = nullptr;
-    if (pageFactory())
-        page = pageFactory()(_currentIndex);
+    if (_pages)
+        page = _pages(_currentIndex);
     if (!page)
         page = defaultPage(_stores, _currentIndex);
     page->setParent(this);

@@ -30,13 +30,6 @@ namespace {
 
 class ProfileScreenTest : public MePageFixture {
 protected:
-    void TearDown() override
-    {
-        ProfileScreen::setEditProfileOpener({});
-        ProfileScreen::setChangePasswordOpener({});
-        MePageFixture::TearDown();
-    }
-
     QString labelText(const char *name) const { return page->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
     QString letter() const { return page->findChild<AvatarCircle *>()->letter(); }
     void tapRow(const char *name) { page->row(QString::fromLatin1(name))->click(); }
@@ -306,7 +299,7 @@ TEST_F(ProfileScreenTest, EditProfileGetsACopyAndTheCardReloadsAfterwards)
     QJsonObject received;
     QTimer closeEditor;
     closeEditor.setSingleShot(true);
-    ProfileScreen::setEditProfileOpener([&](QWidget *context, QJsonObject user) -> QCoro::Task<void> {
+    page->setEditProfileOpener([&](QWidget *context, QJsonObject user) -> QCoro::Task<void> {
         EXPECT_EQ(context, page.data());
         received = user;
         user.insert("nickname", "改在副本里");
@@ -331,7 +324,7 @@ TEST_F(ProfileScreenTest, ChangePasswordAndOnboardingAndPrivacyOpenTheirPages)
 {
     openPage();
     QWidget *passwordContext = nullptr;
-    ProfileScreen::setChangePasswordOpener([&](QWidget *context) { passwordContext = context; });
+    page->setChangePasswordOpener([&](QWidget *context) { passwordContext = context; });
     tapRow("changePassword");
     ASSERT_TRUE(test::spinUntil([&] { return passwordContext != nullptr; }));
     EXPECT_EQ(passwordContext, page.data());
