@@ -16,6 +16,7 @@
 #include "screens/tasks/task_screen.h"
 #include "services/app_services.h"
 #include "services/preferences.h"
+#include "services/session.h"
 
 #include <benchmark/benchmark.h>
 
@@ -152,8 +153,11 @@ Figures measure(int records)
     }
     f.personStore = heapBytes() - at;
     at = heapBytes();
-    // Signed out, the task store reads the cached tasks: all of them.
-    run(stores.tasks().loadTasks(kUser, std::nullopt));
+    // Signed out, the task store reads the user's cached tasks: all of them.
+    {
+        const Session cacheReader(std::nullopt, kUser);
+        run(stores.tasks().loadTasks());
+    }
     f.taskStore = heapBytes() - at;
     if (stores.tasks().tasks().size() != records || stores.persons().persons().size() != records) {
         std::fprintf(stderr, "list_memory_bench: the stores do not hold every record\n");

@@ -30,7 +30,7 @@ Shell &shell()
 {
     if (!g_shell) {
         // The people tab as the app builds it; the bare view and an empty page stand in for two others.
-        MainScreen::setPageFactory([](int tab) -> QWidget * {
+        g_shell = std::make_unique<Shell>([](int tab) -> QWidget * {
             if (tab == kBareTab || tab == kUniformTab) {
                 QStringList names;
                 names.reserve(g_shell->stores->persons().persons().size());
@@ -42,7 +42,6 @@ Shell &shell()
                 return new QWidget;
             return nullptr;
         });
-        g_shell = std::make_unique<Shell>();
     }
     return *g_shell;
 }
@@ -290,6 +289,5 @@ int main(int argc, char **argv)
     printSummary();
     benchmark::Shutdown();
     g_shell.reset();
-    MainScreen::setPageFactory({});
     return 0;
 }

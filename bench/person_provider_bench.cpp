@@ -79,7 +79,7 @@ void BM_PersonPage(benchmark::State &state)
 {
     Fixture &f = fixture();
     PersonProvider store(*f.persons);
-    run(store.loadPersons(f.userId, true));
+    run(store.loadPersons(true));
     if (store.loadedPersons().isEmpty()) {
         state.SkipWithError("the first page loaded no one");
         return;
@@ -87,9 +87,9 @@ void BM_PersonPage(benchmark::State &state)
     qsizetype loaded = 0;
     for (auto _ : state) {
         if (store.hasMore())
-            run(store.loadMore(f.userId));
+            run(store.loadMore());
         else
-            run(store.loadPersons(f.userId, true));
+            run(store.loadPersons(true));
         loaded = store.loadedPersons().size();
     }
     state.counters["loaded"] = double(loaded);
@@ -109,7 +109,7 @@ void BM_PersonPageScripted(benchmark::State &state)
                     RestReply::json(200, QJsonDocument(QJsonObject{{"items", items}}).toJson(QJsonDocument::Compact)));
     PersonProvider store(*f.persons);
     for (auto _ : state)
-        run(store.loadPersons(f.userId, true));
+        run(store.loadPersons(true));
     f.server.clearScripts();
     state.counters["loaded"] = double(store.loadedPersons().size());
 }
@@ -122,10 +122,10 @@ void BM_PersonAllPages(benchmark::State &state)
     int pages = 0;
     for (auto _ : state) {
         PersonProvider store(*f.persons);
-        run(store.loadPersons(f.userId, true));
+        run(store.loadPersons(true));
         pages = 1;
         while (store.hasMore()) {
-            run(store.loadMore(f.userId));
+            run(store.loadMore());
             ++pages;
         }
         if (store.loadedPersons().size() != kPeople)

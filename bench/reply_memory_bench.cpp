@@ -126,7 +126,7 @@ TaskService *g_tasks = nullptr;
 
 QCoro::Task<QString> readTasks()
 {
-    const TaskList list = co_await g_tasks->fetchTasks(QStringLiteral("u1"));
+    const TaskList list = co_await g_tasks->fetchTasks();
     co_return QStringLiteral("%1 tasks shown").arg(list.tasks.size());
 }
 

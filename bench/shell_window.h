@@ -21,6 +21,7 @@
 #include "screens/shell/main_screen.h"
 #include "services/app_services.h"
 #include "services/preferences.h"
+#include "services/session.h"
 #include "widgets/navigator.h"
 
 #include <benchmark/benchmark.h>
@@ -250,7 +251,8 @@ struct Shell {
     std::unique_ptr<QuillMossApp> window;
     MainScreen *shell = nullptr;
 
-    Shell()
+    // `pages` builds the shell's tab pages (see MainScreen); empty for the app's own.
+    explicit Shell(MainScreen::PageFactory pages = {})
     {
         if (!dir.isValid()) {
             std::fprintf(stderr, "shell bench: no temporary folder\n");
@@ -269,8 +271,11 @@ struct Shell {
         for (int i = 0; i < kShellRecords; ++i)
             people << shellPerson(i);
         stores->persons().setAll(people);
-        // Signed out, the task store reads the cached tasks: all of them.
-        run(stores->tasks().loadTasks(kShellUser, std::nullopt));
+        // Signed out, the task store reads the user's cached tasks: all of them.
+        {
+            const Session cacheReader(std::nullopt, kShellUser);
+            run(stores->tasks().loadTasks());
+        }
         if (stores->tasks().tasks().size() != kShellRecords || stores->persons().persons().size() != kShellRecords) {
             std::fprintf(stderr, "shell bench: the stores do not hold every record\n");
             std::exit(1);
@@ -280,7 +285,7 @@ struct Shell {
         window->show();
         untilPainted(window.get());
         // As after a sign-in: the shell over the sign-in page.
-        shell = new MainScreen(*stores);
+        shell = new MainScreen(*stores, std::move(pages));
         window->navigator()->push(shell, QStringLiteral("/home"));
         untilPainted(shell);
         settle();

@@ -45,7 +45,8 @@ QString cacheReplacedText(const LocalDatabase::SetAside &setAside)
 
 }  // namespace
 
-QuillMossApp::QuillMossApp(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
+QuillMossApp::QuillMossApp(AppStores &stores, MainScreen::PageFactory pages, QWidget *parent)
+    : QWidget(parent), _stores(stores), _pages(std::move(pages))
 {
     setObjectName(QStringLiteral("QuillMossApp"));
     setWindowTitle(QStringLiteral("QuillMoss"));
@@ -90,7 +91,7 @@ QWidget *QuillMossApp::buildRoute(const QString &name)
                     _startSync();
             });
         // "/home" and every other name ("/login" after a sign-out) end at the guard.
-        return new AuthGuard(_stores.auth(), [this] { return new MainScreen(_stores); });
+        return new AuthGuard(_stores.auth(), [this] { return new MainScreen(_stores, _pages); });
     } catch (const std::exception &e) {
         return new UiErrorView(QString::fromUtf8(e.what()), QString());
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/shell/main_screen.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -17,7 +19,8 @@ class OnboardingHost;
 class QuillMossApp : public QWidget {
     Q_OBJECT
 public:
-    explicit QuillMossApp(AppStores &stores, QWidget *parent = nullptr);
+    // `pages` builds the shell's tab pages (see MainScreen); empty for the app's own.
+    explicit QuillMossApp(AppStores &stores, MainScreen::PageFactory pages = {}, QWidget *parent = nullptr);
 
     Navigator *navigator() const { return _navigator; }
     OnboardingHost *onboardingHost() const { return _onboardingHost; }
@@ -40,6 +43,7 @@ private:
     void tellCacheReplaced(const QString &text);
 
     AppStores &_stores;
+    const MainScreen::PageFactory _pages;
     Navigator *_navigator;
     OnboardingHost *_onboardingHost;
     std::function<void()> _startSync;

@@ -34,11 +34,12 @@ StartUp::~StartUp() = default;
 
 QCoro::Task<void> StartUp::run()
 {
-    startDetached([]() { return DownloadService::init(); }, QStringLiteral("DownloadService init error"));
-
     // The cache opens on its first use.
     _services = std::make_unique<AppServices>(_databasePath);
     AppServices *const services = _services.get();
+    if (!updateFolder.isEmpty())
+        services->downloads().setUpdateFolderForTests(updateFolder);
+    startDetached([services]() { return services->downloads().init(); }, QStringLiteral("DownloadService init error"));
     co_await services->startNotifications();
 
     ErrorLog::hook();
@@ -46,7 +47,7 @@ QCoro::Task<void> StartUp::run()
     // Number and date formats follow en_US; the interface itself is Chinese.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
-    co_await cleanupPendingUpdate();
+    co_await cleanupPendingUpdate(services->downloads());
 
     // A secret store that does not work is replaced by one that lasts for this run.
     co_await Platform::ensureWorkingSecretStore();
@@ -63,7 +64,7 @@ QCoro::Task<void> StartUp::run()
     _stores = std::make_unique<AppStores>(*services, _preferences, std::move(auth));
     QObject::connect(_stores.get(), &AppStores::taskStoreCreated, _stores.get(),
                      [services](TaskProvider *tasks) { feedReminders(*services, tasks); });
-    _window = std::make_unique<QuillMossApp>(*_stores);
+    _window = std::make_unique<QuillMossApp>(*_stores, pageFactory);
     _window->setSyncStarter(startSync);
     if (showWindow) {
         _window->resize(1280, 800);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/shell/main_screen.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -28,6 +30,11 @@ public:
 
     // Tests keep the window hidden.
     bool showWindow = true;
+    // The shell's tab pages (see MainScreen); empty for the app's own.
+    MainScreen::PageFactory pageFactory;
+    // Where the run keeps its updates; empty for the per-user data folder (tests
+    // give their own).
+    QString updateFolder;
 
 private:
     Preferences &_preferences;

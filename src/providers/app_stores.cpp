@@ -107,10 +107,10 @@ ReminderSettings &AppStores::reminderSettings()
 
 UpdateProvider &AppStores::updates()
 {
-    return madeOnce(_updates);
+    return madeOnce(_updates, _services.downloads(), _services.updates());
 }
 
 AvatarProvider &AppStores::avatars()
 {
-    return madeOnce(_avatars);
+    return madeOnce(_avatars, _services.avatarImages());
 }

@@ -9,5 +9,5 @@ std::optional<QUrl> AvatarProvider::urlFor(const QString &avatar) const
 
 QCoro::Task<std::optional<QByteArray>> AvatarProvider::fetch(QUrl url)
 {
-    return AvatarImageService::fetch(std::move(url));
+    return _images.fetch(std::move(url));
 }

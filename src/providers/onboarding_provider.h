@@ -35,16 +35,13 @@ public:
     void stop();
     void setDontShowAgain(bool value);
 
-    // The user's stored progress; these never notify.
-    QCoro::Task<bool> isDone(QString userId) { return _progress.isDone(std::move(userId)); }
-    QCoro::Task<std::optional<QString>> identity(QString userId) { return _progress.identity(std::move(userId)); }
-    QCoro::Task<int> savedStep(QString userId) { return _progress.step(std::move(userId)); }
-    QCoro::Task<void> setIdentity(QString userId, QString identity)
-    {
-        return _progress.setIdentity(std::move(userId), std::move(identity));
-    }
-    QCoro::Task<void> setSavedStep(QString userId, int step) { return _progress.setStep(std::move(userId), step); }
-    QCoro::Task<void> setDone(QString userId, bool done) { return _progress.setDone(std::move(userId), done); }
+    // The signed-in user's stored progress; these never notify.
+    QCoro::Task<bool> isDone() { return _progress.isDone(); }
+    QCoro::Task<std::optional<QString>> identity() { return _progress.identity(); }
+    QCoro::Task<int> savedStep() { return _progress.step(); }
+    QCoro::Task<void> setIdentity(QString identity) { return _progress.setIdentity(std::move(identity)); }
+    QCoro::Task<void> setSavedStep(int step) { return _progress.setStep(step); }
+    QCoro::Task<void> setDone(bool done) { return _progress.setDone(done); }
 
 Q_SIGNALS:
     void changed();

@@ -3,6 +3,7 @@
 #include "models/record_text.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
+#include "services/session.h"
 #include "utils/app_error.h"
 #include "utils/json/exceptions.h"
 #include "utils/json/json_value.h"
@@ -67,9 +68,9 @@ LocalDatabase &PersonProvider::database()
     return _service.database();
 }
 
-QCoro::Task<void> PersonProvider::loadPersons(std::optional<QString> userId, bool reset)
+QCoro::Task<void> PersonProvider::loadPersons(bool reset)
 {
-    co_await loadPage(std::move(userId), reset, false);
+    co_await loadPage(reset, false);
 }
 
 // A reset read starts the list again and ends any search still on its way.
@@ -121,8 +122,10 @@ PersonsChange PersonProvider::takePage(const PersonPage &read, bool reset)
     return change;
 }
 
-QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> userId, bool reset, bool nextPage)
+QCoro::Task<void> PersonProvider::loadPage(bool reset, bool nextPage)
 {
+    // Read once: a failed read falls back to the rows of the user it began for.
+    const std::optional<QString> userId = Session::current().userId();
     if (reset)
         startListRead();
     const QPointer<PersonProvider> self(this);
@@ -136,7 +139,7 @@ QCoro::Task<void> PersonProvider::loadPage(std::optional<QString> userId, bool r
 
     PersonsChange change = PersonsChange::none();
     try {
-        const PersonPage read = co_await _service.fetchPersons(_page, _pageSize, userId);
+        const PersonPage read = co_await _service.fetchPersons(_page, _pageSize);
         if (!self)
             co_return;
         if (generation == _listGeneration)
@@ -169,7 +172,7 @@ void PersonProvider::clear()
     notify(PersonsChange::reset());
 }
 
-QCoro::Task<void> PersonProvider::loadMore(std::optional<QString> userId)
+QCoro::Task<void> PersonProvider::loadMore()
 {
     if (!_hasMore || isLoading() || _isLoadingMore)
         co_return;
@@ -177,17 +180,17 @@ QCoro::Task<void> PersonProvider::loadMore(std::optional<QString> userId)
     _isLoadingMore = true;
     notify(PersonsChange::none());
     const QPointer<PersonProvider> self(this);
-    co_await loadPage(std::move(userId), false, true);
+    co_await loadPage(false, true);
     if (!self)
         co_return;
     _isLoadingMore = false;
     notify(PersonsChange::none());
 }
 
-void PersonProvider::loadFromCache(const std::optional<QString> &userId)
+void PersonProvider::loadFromCache(const std::optional<QString> &owner)
 {
     try {
-        const QList<QJsonObject> rows = database().getCachedPersons(userId);
+        const QList<QJsonObject> rows = database().getCachedPersons(owner);
         if (rows.isEmpty())
             return;
         QList<Person> people;
@@ -204,11 +207,11 @@ void PersonProvider::loadFromCache(const std::optional<QString> &userId)
     }
 }
 
-QCoro::Task<void> PersonProvider::refreshFromCache(std::optional<QString> userId)
+QCoro::Task<void> PersonProvider::refreshFromCache()
 {
     ++_busy;
     notify(PersonsChange::none());
-    loadFromCache(userId);
+    loadFromCache(Session::current().userId());
     --_busy;
     notify(PersonsChange::reset());
     co_return;
@@ -259,7 +262,7 @@ QCoro::Task<void> PersonProvider::searchPersons(QString query)
     notify(change);
 }
 
-QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson fields, std::optional<QString> userId)
+QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson fields)
 {
     ++_busy;
     notify(PersonsChange::none());
@@ -268,7 +271,7 @@ QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson field
     const QPointer<PersonProvider> self(this);
     const quint64 clears = _clears;
     try {
-        const PersonWrite written = co_await _service.createPerson(std::move(fields), userId);
+        const PersonWrite written = co_await _service.createPerson(std::move(fields));
         if (!self)
             co_return written.value;
         if (written.isPerson() && clears == _clears) {
@@ -471,9 +474,9 @@ void PersonProvider::upsertPersons(const QList<QJsonObject> &people)
     notify(loadedChange(PersonsChange::inserted(0, added.size()), wasFollowable));
 }
 
-QCoro::Task<QList<Person>> PersonProvider::fetchPersons(int pageSize, std::optional<QString> userId)
+QCoro::Task<QList<Person>> PersonProvider::fetchPersons(int pageSize)
 {
-    co_return co_await _service.getPersons(1, pageSize, std::move(userId));
+    co_return co_await _service.getPersons(1, pageSize);
 }
 
 QCoro::Task<std::optional<Person>> PersonProvider::fetchPerson(QString id)

@@ -24,7 +24,7 @@ class PersonService;
 // operation throws; failures end in error(). Emits changed() after every
 // change a reader can see, and just before it personsChanged() with what the
 // change did to persons().
-// Requests carry the signed-in session's token (Session).
+// Requests carry the signed-in session's token and read its user (Session).
 class PersonProvider : public QObject {
     Q_OBJECT
 public:
@@ -52,15 +52,15 @@ public:
 
     // Loads page `page()`; a reset starts over at page 1 and ends any search.
     // A reply of a load that a later reset superseded is dropped.
-    QCoro::Task<void> loadPersons(std::optional<QString> userId, bool reset = false);
+    QCoro::Task<void> loadPersons(bool reset = false);
     // The next page, when the last one was full and nothing else is loading.
-    QCoro::Task<void> loadMore(std::optional<QString> userId);
-    QCoro::Task<void> refreshFromCache(std::optional<QString> userId);
+    QCoro::Task<void> loadMore();
+    QCoro::Task<void> refreshFromCache();
     // A blank query ends the search. Only the latest search's reply is applied.
     QCoro::Task<void> searchPersons(QString query);
 
     // The service's reply (an object is the new person), or none on failure.
-    QCoro::Task<std::optional<QJsonValue>> addPerson(NewPerson fields, std::optional<QString> userId);
+    QCoro::Task<std::optional<QJsonValue>> addPerson(NewPerson fields);
     // True when the change was kept, on the server or in the cache.
     QCoro::Task<bool> updatePerson(QString id, std::optional<QString> myRelationType, PersonChanges changes);
     // True when the person was deleted, on the server or in the cache.
@@ -78,7 +78,7 @@ public:
     // Reads that leave the store as it is, answered as the service answers them.
     // The first page of up to `pageSize` people (the cache's when the server
     // cannot answer).
-    QCoro::Task<QList<Person>> fetchPersons(int pageSize, std::optional<QString> userId);
+    QCoro::Task<QList<Person>> fetchPersons(int pageSize);
     QCoro::Task<std::optional<Person>> fetchPerson(QString id);
     // People matching the query on the server; the store's own search stays.
     QCoro::Task<QList<Person>> findPersons(QString query);
@@ -102,10 +102,11 @@ Q_SIGNALS:
     void personsChanged(const PersonsChange &change);
 
 private:
-    QCoro::Task<void> loadPage(std::optional<QString> userId, bool reset, bool nextPage);
+    QCoro::Task<void> loadPage(bool reset, bool nextPage);
     void startListRead();
     PersonsChange takePage(const PersonPage &read, bool reset);
-    void loadFromCache(const std::optional<QString> &userId);
+    // The cached people of `owner`, the user a read began for.
+    void loadFromCache(const std::optional<QString> &owner);
     LocalDatabase &database();
     // The non-empty ids of loadedPersons, kept from page to page; any other
     // change of the list clears _loadedIdsValid and the next page rebuilds it.

@@ -1,5 +1,6 @@
 #include "providers/task_provider.h"
 
+#include "services/session.h"
 #include "services/task_service.h"
 #include "utils/app_error.h"
 
@@ -94,8 +95,10 @@ void TaskProvider::clear()
     Q_EMIT changed();
 }
 
-QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> userId, std::optional<QString> status)
+QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> status)
 {
+    // The user the list is read for, kept with it.
+    const std::optional<QString> userId = Session::current().userId();
     const quint64 sequence = ++_loadSequence;
     _isLoading = true;
     _isOffline = false;
@@ -105,7 +108,7 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> userId, std::op
     const bool filtered = status && !status->isEmpty();
     const QPointer<TaskProvider> self(this);
     // The service never fails: it answers a failed request with the cached tasks itself.
-    TaskList list = co_await _service.fetchTasks(userId, status);
+    TaskList list = co_await _service.fetchTasks(status);
     if (!self)
         co_return;
     if (sequence != _loadSequence)
@@ -123,10 +126,9 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> userId, std::op
     finish();
 }
 
-QCoro::Task<bool> TaskProvider::addTask(std::optional<QString> userId, NewTask task)
+QCoro::Task<bool> TaskProvider::addTask(NewTask task)
 {
     begin();
-    task.userId = std::move(userId);
     bool ok = false;
     const QPointer<TaskProvider> self(this);
     const quint64 clears = _clears;
@@ -237,7 +239,7 @@ bool TaskProvider::_removeTasksWithId(const QString &id)
 
 QCoro::Task<QList<Task>> TaskProvider::fetchTasksOf(QString personId)
 {
-    co_return co_await _service.getTasks(std::nullopt, std::nullopt, std::move(personId));
+    co_return co_await _service.getTasksOf(std::move(personId));
 }
 
 QCoro::Task<QJsonValue> TaskProvider::fetchQuadrants()

@@ -43,10 +43,10 @@ public:
     void clear();
     // Replaces the list with the user's tasks (of one status when given). A
     // load overtaken by a newer one drops its result.
-    QCoro::Task<void> loadTasks(std::optional<QString> userId, std::optional<QString> status = std::nullopt);
+    QCoro::Task<void> loadTasks(std::optional<QString> status = std::nullopt);
     // Creates a task and puts it first. True when the task was created (on
     // the server or, offline, in the cache).
-    QCoro::Task<bool> addTask(std::optional<QString> userId, NewTask task);
+    QCoro::Task<bool> addTask(NewTask task);
     // Changes a task and lays the result over its entry. `status`, when given,
     // is the new status. True when the change was taken (server or cache).
     QCoro::Task<bool> updateTask(QString id, std::optional<QString> status, TaskChanges changes = {});

@@ -1,6 +1,7 @@
 #include "providers/transaction_provider.h"
 
 #include "models/money_amount.h"
+#include "services/session.h"
 #include "services/transaction_service.h"
 #include "utils/app_error.h"
 
@@ -88,14 +89,13 @@ void TransactionProvider::clear()
 
 // --- Transactions ---------------------------------------------------------------
 
-QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> userId, std::optional<QDate> startDate,
-                                                        std::optional<QDate> endDate)
+QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QDate> startDate, std::optional<QDate> endDate)
 {
+    const bool hasUser = Session::current().userId().has_value();
     const quint64 load = ++_transactionLoads;
     _isOffline = false;
     setLoading(true);
     TransactionQuery query;
-    query.userId = userId;
     query.startDate = startDate;
     query.endDate = endDate;
     const QPointer<TransactionProvider> self(this);
@@ -105,14 +105,14 @@ QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QString> u
     if (load != _transactionLoads)
         co_return;  // a later load owns the list and the flag
     // Cached rows on show are the offline state, whatever made the request fail.
-    _isOffline = result.fromCache && userId.has_value();
+    _isOffline = result.fromCache && hasUser;
     _transactions.clear();
     for (const Transaction &t : result.transactions)
         _transactions.append(Transaction(JsonModel::asMap(t)));
     setLoading(false);
 }
 
-QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields fields, std::optional<QString> userId)
+QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields fields)
 {
     _error.reset();
     setLoading(true);
@@ -120,7 +120,7 @@ QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields field
     const QPointer<TransactionProvider> self(this);
     const quint64 clears = _clears;
     try {
-        const QJsonValue result = co_await _service.createTransaction(fields, userId);
+        const QJsonValue result = co_await _service.createTransaction(fields);
         if (!self)
             co_return isRecord(result);
         if (isRecord(result)) {
@@ -205,11 +205,11 @@ QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id)
 
 // --- Categories and accounts ------------------------------------------------------
 
-QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> userId)
+QCoro::Task<void> TransactionProvider::loadCategories()
 {
     const quint64 load = ++_categoryLoads;
     const QPointer<TransactionProvider> self(this);
-    QList<TransactionCategory> result = co_await _service.getTransactionCategories(userId);
+    QList<TransactionCategory> result = co_await _service.getTransactionCategories();
     if (!self)
         co_return;
     if (load != _categoryLoads)
@@ -220,11 +220,11 @@ QCoro::Task<void> TransactionProvider::loadCategories(std::optional<QString> use
     Q_EMIT changed();
 }
 
-QCoro::Task<void> TransactionProvider::loadAccounts(std::optional<QString> userId)
+QCoro::Task<void> TransactionProvider::loadAccounts()
 {
     const quint64 load = ++_accountLoads;
     const QPointer<TransactionProvider> self(this);
-    QList<Account> result = co_await _service.getAccounts(userId);
+    QList<Account> result = co_await _service.getAccounts();
     if (!self)
         co_return;
     if (load != _accountLoads)
@@ -323,14 +323,14 @@ QCoro::Task<QList<Transaction>> TransactionProvider::fetchTransactions(Transacti
     co_return co_await _service.getTransactions(std::move(query));
 }
 
-QCoro::Task<AccountList> TransactionProvider::fetchAccounts(std::optional<QString> userId)
+QCoro::Task<AccountList> TransactionProvider::fetchAccounts()
 {
-    co_return co_await _service.fetchAccounts(std::move(userId));
+    co_return co_await _service.fetchAccounts();
 }
 
-QCoro::Task<QList<TransactionCategory>> TransactionProvider::fetchCategories(std::optional<QString> userId)
+QCoro::Task<QList<TransactionCategory>> TransactionProvider::fetchCategories()
 {
-    co_return co_await _service.getTransactionCategories(std::move(userId));
+    co_return co_await _service.getTransactionCategories();
 }
 
 QCoro::Task<QJsonValue> TransactionProvider::fetchSummary(QDate startDate, QDate endDate)

@@ -46,17 +46,17 @@ public:
     // way, reads and additions alike, are dropped.
     void clear();
     // A load that is overtaken by a later one drops its result.
-    QCoro::Task<void> loadTransactions(std::optional<QString> userId, std::optional<QDate> startDate = std::nullopt,
+    QCoro::Task<void> loadTransactions(std::optional<QDate> startDate = std::nullopt,
                                        std::optional<QDate> endDate = std::nullopt);
     // True when the record was saved (on the server, or on this device without a connection).
-    QCoro::Task<bool> createTransaction(TransactionFields fields, std::optional<QString> userId);
+    QCoro::Task<bool> createTransaction(TransactionFields fields);
     QCoro::Task<bool> updateTransaction(QString id, TransactionChanges changes);
     // True when the delete was taken (by the server or the cache).
     QCoro::Task<bool> deleteTransaction(QString id);
 
     // Signed out, the request goes without a token (or the cache answers).
-    QCoro::Task<void> loadCategories(std::optional<QString> userId = std::nullopt);
-    QCoro::Task<void> loadAccounts(std::optional<QString> userId = std::nullopt);
+    QCoro::Task<void> loadCategories();
+    QCoro::Task<void> loadAccounts();
     // The service's reply; throws what the service throws.
     QCoro::Task<QJsonValue> createTransactionCategory(QString direction, QString name);
     QCoro::Task<QJsonValue> createAccount(QString accountType, QString name, std::optional<QString> personId,
@@ -76,8 +76,8 @@ public:
     // Reads for pages that keep their own figures; the store's lists stay as
     // they are. The list reads never throw (see TransactionService).
     QCoro::Task<QList<Transaction>> fetchTransactions(TransactionQuery query);
-    QCoro::Task<AccountList> fetchAccounts(std::optional<QString> userId);
-    QCoro::Task<QList<TransactionCategory>> fetchCategories(std::optional<QString> userId);
+    QCoro::Task<AccountList> fetchAccounts();
+    QCoro::Task<QList<TransactionCategory>> fetchCategories();
     // The server's totals over the days; every failure reaches the caller.
     QCoro::Task<QJsonValue> fetchSummary(QDate startDate, QDate endDate);
     // The day, as written, of the earliest of the user's latest 1000

@@ -4,9 +4,10 @@
 #include "services/download_state.h"
 #include "services/update_service.h"
 
-UpdateProvider::UpdateProvider(QObject *parent) : QObject(parent)
+UpdateProvider::UpdateProvider(DownloadService &downloads, UpdateService &checks, QObject *parent)
+    : QObject(parent), _downloads(downloads), _checks(checks)
 {
-    DownloadState &state = DownloadService::state();
+    DownloadState &state = _downloads.state();
     connect(&state, &DownloadState::activeProgressChanged, this, &UpdateProvider::activeProgressChanged);
     connect(&state, &DownloadState::progressPublished, this, &UpdateProvider::progressPublished);
     connect(&state, &DownloadState::dialogVisibleChanged, this, &UpdateProvider::dialogVisibleChanged);
@@ -14,7 +15,7 @@ UpdateProvider::UpdateProvider(QObject *parent) : QObject(parent)
 
 QCoro::Task<std::optional<UpdateInfo>> UpdateProvider::check()
 {
-    return UpdateService::check();
+    return _checks.check();
 }
 
 bool UpdateProvider::canHandOver() const
@@ -25,51 +26,51 @@ bool UpdateProvider::canHandOver() const
 QCoro::Task<std::optional<PendingUpdate>> UpdateProvider::pendingUpdateFor(QString version)
 {
     // The service holds the version by reference: it lives in this frame until the answer.
-    co_return co_await DownloadService::checkPendingUpdateForVersion(version);
+    co_return co_await _downloads.checkPendingUpdateForVersion(version);
 }
 
 QCoro::Task<QString> UpdateProvider::startDownload(QString url, QString version, std::optional<qint64> expectedSize)
 {
     QString fileName = DownloadService::fileNameFor(url);
-    return DownloadService::startDownload(std::move(url), std::move(fileName), std::move(version), expectedSize);
+    return _downloads.startDownload(std::move(url), std::move(fileName), std::move(version), expectedSize);
 }
 
 std::optional<DownloadProgress> UpdateProvider::progress(const QString &id) const
 {
-    return DownloadService::getProgress(id);
+    return _downloads.getProgress(id);
 }
 
 void UpdateProvider::forgetProgress()
 {
-    DownloadService::clearCache();
+    _downloads.clearCache();
 }
 
 QCoro::Task<bool> UpdateProvider::installAndRestart()
 {
-    return DownloadService::installPendingUpdateAndRestart();
+    return _downloads.installPendingUpdateAndRestart();
 }
 
 const std::optional<DownloadProgress> &UpdateProvider::activeProgress() const
 {
-    return DownloadService::state().activeProgress();
+    return _downloads.state().activeProgress();
 }
 
 const std::optional<QString> &UpdateProvider::activeVersion() const
 {
-    return DownloadService::state().activeVersion();
+    return _downloads.state().activeVersion();
 }
 
 void UpdateProvider::clearActive()
 {
-    DownloadService::clearActive();
+    _downloads.clearActive();
 }
 
 bool UpdateProvider::dialogVisible() const
 {
-    return DownloadService::state().dialogVisible();
+    return _downloads.state().dialogVisible();
 }
 
 void UpdateProvider::setDialogVisible(bool visible)
 {
-    DownloadService::state().setDialogVisible(visible);
+    _downloads.state().setDialogVisible(visible);
 }

@@ -10,14 +10,18 @@
 
 #include <optional>
 
+class DownloadService;
+class UpdateService;
+
 // The update check and the installer download as the update prompts and the
-// progress banner use them. The download and its state belong to the process:
-// every store shows the same one, and its signals pass on the state's changes
-// and every published value, failures included.
+// progress banner use them. The download and its state belong to the service:
+// every store over it shows the same one, and its signals pass on the state's
+// changes and every published value, failures included.
 class UpdateProvider : public QObject {
     Q_OBJECT
 public:
-    explicit UpdateProvider(QObject *parent = nullptr);
+    // The services outlive the store.
+    UpdateProvider(DownloadService &downloads, UpdateService &checks, QObject *parent = nullptr);
 
     // The server's offer; none for every failure. Never throws.
     QCoro::Task<std::optional<UpdateInfo>> check();
@@ -52,4 +56,8 @@ Q_SIGNALS:
     // Every published value of every download; listeners filter by id.
     void progressPublished(const DownloadProgress &progress);
     void dialogVisibleChanged(bool visible);
+
+private:
+    DownloadService &_downloads;
+    UpdateService &_checks;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "services/auth_service.h"
+#include "services/avatar_image_service.h"
+#include "services/download_service.h"
 #include "services/local_database.h"
 #include "services/local_notification_service.h"
 #include "services/person_service.h"
@@ -8,6 +10,7 @@
 #include "services/sync_manager.h"
 #include "services/task_service.h"
 #include "services/transaction_service.h"
+#include "services/update_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -34,6 +37,9 @@ public:
     SyncManager &sync() { return _sync; }
     ReminderService &reminders() { return _reminders; }
     LocalNotificationService &notifications() { return _notifications; }
+    DownloadService &downloads() { return _downloads; }
+    UpdateService &updates() { return _updates; }
+    AvatarImageService &avatarImages() { return _avatarImages; }
 
     // What start-up asks of them, in its order.
     // The desktop notifications come up (failures leave them inert).
@@ -57,4 +63,7 @@ private:
     SyncManager _sync;
     ReminderService _reminders;
     LocalNotificationService _notifications;
+    DownloadService _downloads;
+    UpdateService _updates;
+    AvatarImageService _avatarImages;
 };

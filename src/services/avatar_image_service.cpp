@@ -25,8 +25,9 @@ QCoro::Task<std::optional<QByteArray>> AvatarImageService::fetch(QString avatar)
 
 QCoro::Task<std::optional<QByteArray>> AvatarImageService::fetch(QUrl url)
 {
+    const int limitMs = timeoutMs;
     try {
-        const HttpRequest request{.url = url, .timeoutMs = timeoutMs, .maxBodyBytes = ReplyLimit::image};
+        const HttpRequest request{.url = url, .timeoutMs = limitMs, .maxBodyBytes = ReplyLimit::image};
         const HttpResponse response = co_await HttpClient::send(request);
         if (response.status != 200)
             co_return std::nullopt;

@@ -8,12 +8,14 @@
 #include <optional>
 
 // A user's avatar picture, kept on the server at the base URL followed by the
-// user's "avatar" text.
+// user's "avatar" text. One per run (AppServices owns it).
 class AvatarImageService {
 public:
-    AvatarImageService() = delete;
+    AvatarImageService() = default;
+    AvatarImageService(const AvatarImageService &) = delete;
+    AvatarImageService &operator=(const AvatarImageService &) = delete;
 
-    static inline int timeoutMs = 15000;
+    int timeoutMs = 15000;
 
     // The picture's address; none for an empty text and for a text that would
     // lead the request away from the server's own origin ("@host/..." and the like).
@@ -21,6 +23,6 @@ public:
 
     // The picture's bytes from a 200 reply; none for any other status and every
     // failure. Never throws.
-    static QCoro::Task<std::optional<QByteArray>> fetch(QString avatar);
-    static QCoro::Task<std::optional<QByteArray>> fetch(QUrl url);
+    QCoro::Task<std::optional<QByteArray>> fetch(QString avatar);
+    QCoro::Task<std::optional<QByteArray>> fetch(QUrl url);
 };

@@ -25,49 +25,9 @@
 
 namespace {
 
-struct FolderState {
-    QString path;  // empty until looked up successfully
-    bool initialized = false;
-};
-
-FolderState &folderState()
-{
-    static FolderState state;
-    return state;
-}
-
-struct Downloads {
-    QHash<QString, DownloadProgress> cache;
-    QPointer<DownloadTransfer> running;
-    qint64 lastIdMs = 0;
-    std::function<void()> exit;
-};
-
-Downloads &downloads()
-{
-    static Downloads all;
-    return all;
-}
-
-void publish(const DownloadProgress &progress)
-{
-    downloads().cache.insert(progress.id, progress);
-    DownloadService::state().setActiveProgress(progress);
-    DownloadService::state().postProgress(progress);
-}
-
 qint64 nowMs()
 {
     return Platform::clock().now().toMSecsSinceEpoch();
-}
-
-// "http_<ms>", one millisecond later than the last id when the clock has not moved,
-// so that a retry never shares the id of the download it replaces.
-QString newDownloadId()
-{
-    Downloads &all = downloads();
-    all.lastIdMs = std::max(nowMs(), all.lastIdMs + 1);
-    return QStringLiteral("http_") + QString::number(all.lastIdMs);
 }
 
 std::runtime_error fileError(const QString &what)
@@ -75,9 +35,8 @@ std::runtime_error fileError(const QString &what)
     return std::runtime_error(what.toStdString());
 }
 
-std::optional<PendingUpdate> readRecord()
+std::optional<PendingUpdate> readRecordAt(const QString &path)
 {
-    const QString path = DownloadService::pendingRecordPath();
     if (!QFileInfo::exists(path))
         return std::nullopt;
     QFile file(path);
@@ -101,25 +60,6 @@ void writeFileAtomically(const QString &path, const QByteArray &content)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
         throw fileError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-}
-
-// Written before completed is published: whoever sees completed finds the record.
-void writePendingUpdate(const QString &version, const QString &installPath)
-{
-    std::optional<PendingUpdate> previous;
-    try {
-        previous = readRecord();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "DownloadService checkPendingUpdate error:" << QString::fromUtf8(e.what());
-    }
-    PendingUpdate record;
-    record.version = version;
-    record.installPath = installPath;
-    record.downloadedAt = nowMs();
-    writeFileAtomically(DownloadService::pendingRecordPath(),
-                        QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact));
-    if (previous && previous->installPath != installPath && DownloadService::isInUpdateFolder(previous->installPath))
-        QFile::remove(previous->installPath);
 }
 
 bool isDeviceName(const QString &name)
@@ -152,46 +92,90 @@ bool isPlainFileName(const QString &name)
     return true;
 }
 
-void defaultExit()
+}  // namespace
+
+DownloadService::DownloadService() = default;
+
+DownloadService::~DownloadService()
+{
+    // A transfer still running ends with the service; it reports to no one.
+    if (_running)
+        delete _running.data();
+}
+
+void DownloadService::publish(const DownloadProgress &progress)
+{
+    _progress.insert(progress.id, progress);
+    _state.setActiveProgress(progress);
+    _state.postProgress(progress);
+}
+
+// "http_<ms>", one millisecond later than the last id when the clock has not moved,
+// so that a retry never shares the id of the download it replaces.
+QString DownloadService::newDownloadId()
+{
+    _lastIdMs = std::max(nowMs(), _lastIdMs + 1);
+    return QStringLiteral("http_") + QString::number(_lastIdMs);
+}
+
+std::optional<PendingUpdate> DownloadService::readRecord()
+{
+    return readRecordAt(pendingRecordPath());
+}
+
+// Written before completed is published: whoever sees completed finds the record.
+void DownloadService::writePendingUpdate(const QString &version, const QString &installPath)
+{
+    std::optional<PendingUpdate> previous;
+    try {
+        previous = readRecord();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "DownloadService checkPendingUpdate error:" << QString::fromUtf8(e.what());
+    }
+    PendingUpdate record;
+    record.version = version;
+    record.installPath = installPath;
+    record.downloadedAt = nowMs();
+    writeFileAtomically(pendingRecordPath(), QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact));
+    if (previous && previous->installPath != installPath && isInUpdateFolder(previous->installPath))
+        QFile::remove(previous->installPath);
+}
+
+void DownloadService::defaultExit() const
 {
     // Cache writes run synchronously on this thread, so none is cut off here;
     // leaving the event loop lets main() return and close the database.
-    QTimer::singleShot(DownloadService::exitDelayMs, qApp, [] { QCoreApplication::exit(0); });
+    QTimer::singleShot(exitDelayMs, qApp, [] { QCoreApplication::exit(0); });
 }
-
-}  // namespace
 
 QString DownloadService::updateFolder()
 {
-    FolderState &state = folderState();
-    if (!state.path.isEmpty())
-        return state.path;
+    if (!_folder.isEmpty())
+        return _folder;
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (base.isEmpty())
         throw fileError(QStringLiteral("no per-user data folder"));
     const QString path = base + QLatin1Char('/') + folderName;
     if (!QDir().mkpath(path))
         throw fileError(QStringLiteral("cannot create %1").arg(path));
-    state.path = path;
+    _folder = path;
     return path;
 }
 
 void DownloadService::setUpdateFolderForTests(const QString &folder)
 {
-    FolderState &state = folderState();
-    state.path = folder;
-    state.initialized = false;
+    _folder = folder;
+    _initialized = false;
     if (!folder.isEmpty())
         QDir().mkpath(folder);
 }
 
 QCoro::Task<void> DownloadService::init()
 {
-    FolderState &state = folderState();
-    if (state.initialized)
+    if (_initialized)
         co_return;
     updateFolder();
-    state.initialized = true;
+    _initialized = true;
 }
 
 QCoro::Task<std::optional<PendingUpdate>> DownloadService::checkPendingUpdate()
@@ -256,17 +240,16 @@ QString DownloadService::fileNameFor(const QString &url)
 QCoro::Task<QString> DownloadService::startDownload(QString url, QString fileName, QString version,
                                                     std::optional<qint64> expectedSize)
 {
-    Downloads &all = downloads();
-    if (all.running && all.running->isRunning()) {
-        const DownloadTransfer::Job &job = all.running->job();
+    if (_running && _running->isRunning()) {
+        const DownloadTransfer::Job &job = _running->job();
         if (job.version == version && QFileInfo(job.path).fileName() == fileName)
             co_return job.id;
         // One download at a time: a newer offer replaces the old transfer.
-        all.running->cancel(QStringLiteral("replaced by the download of %1").arg(version));
+        _running->cancel(QStringLiteral("replaced by the download of %1").arg(version));
     }
 
     const QString id = newDownloadId();
-    state().setActiveVersion(version);
+    _state.setActiveVersion(version);
     publish(DownloadProgress{id, DownloadStatus::downloading, 0, 0, expectedSize});
 
     QString path;
@@ -284,37 +267,38 @@ QCoro::Task<QString> DownloadService::startDownload(QString url, QString fileNam
         co_return id;
     }
 
-    auto *transfer = new DownloadTransfer({id, QUrl(url, QUrl::StrictMode), path, version, expectedSize}, &publish,
-                                          &writePendingUpdate, &state());
-    all.running = transfer;
+    const auto published = [this](const DownloadProgress &progress) { publish(progress); };
+    const auto finished = [this](const QString &done, const QString &at) { writePendingUpdate(done, at); };
+    auto *transfer = new DownloadTransfer({id, QUrl(url, QUrl::StrictMode), path, version, expectedSize}, published,
+                                          finished, &_state);
+    _running = transfer;
     transfer->start(HttpClient::network());
     co_return id;
 }
 
 std::optional<DownloadProgress> DownloadService::getProgress(const QString &id)
 {
-    const auto it = downloads().cache.constFind(id);
-    if (it == downloads().cache.constEnd())
+    const auto it = _progress.constFind(id);
+    if (it == _progress.constEnd())
         return std::nullopt;
     return *it;
 }
 
 void DownloadService::clearCache()
 {
-    downloads().cache.clear();
+    _progress.clear();
 }
 
 std::optional<QString> DownloadService::runningDownloadFor(const QString &version)
 {
-    const Downloads &all = downloads();
-    if (all.running && all.running->isRunning() && all.running->job().version == version)
-        return all.running->job().id;
+    if (_running && _running->isRunning() && _running->job().version == version)
+        return _running->job().id;
     return std::nullopt;
 }
 
 void DownloadService::setExitHandler(std::function<void()> handler)
 {
-    downloads().exit = std::move(handler);
+    _exit = std::move(handler);
 }
 
 QCoro::Task<bool> DownloadService::installPendingUpdateAndRestart()
@@ -354,8 +338,8 @@ QCoro::Task<bool> DownloadService::installPendingUpdateAndRestart()
         throw std::runtime_error("no system folder to start the update script from");
     launcher.startDetached(HandOverScript::hostProgram(systemFolder), HandOverScript::hostArguments(params.scriptPath));
     qInfo().noquote() << "DownloadService: handing over to the installer of" << record->version;
-    if (downloads().exit)
-        downloads().exit();
+    if (_exit)
+        _exit();
     else
         defaultExit();
     co_return true;
@@ -368,14 +352,13 @@ bool DownloadService::canHandOver()
 
 void DownloadService::clearActive()
 {
-    state().setActiveVersion(std::nullopt);
-    state().setActiveProgress(std::nullopt);
+    _state.setActiveVersion(std::nullopt);
+    _state.setActiveProgress(std::nullopt);
 }
 
 DownloadState &DownloadService::state()
 {
-    static DownloadState state;
-    return state;
+    return _state;
 }
 
 bool DownloadService::isInUpdateFolder(const QString &path)

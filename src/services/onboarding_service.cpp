@@ -1,38 +1,58 @@
 #include "services/onboarding_service.h"
 
 #include "services/preferences.h"
+#include "services/session.h"
+
+namespace {
+
+// The signed-in user whose progress is read or kept; none without one.
+std::optional<QString> signedInUser()
+{
+    const std::optional<QString> &user = Session::current().userId();
+    if (!user || user->isEmpty())
+        return std::nullopt;
+    return user;
+}
+
+}  // namespace
 
 OnboardingService::OnboardingService(Preferences &preferences) : _preferences(preferences) {}
 
-QCoro::Task<bool> OnboardingService::isDone(QString userId)
+QCoro::Task<bool> OnboardingService::isDone()
 {
-    co_return _preferences.getBool(doneKey(userId)).value_or(false);
+    const std::optional<QString> user = signedInUser();
+    co_return user &&_preferences.getBool(doneKey(*user)).value_or(false);
 }
 
-QCoro::Task<std::optional<QString>> OnboardingService::identity(QString userId)
+QCoro::Task<std::optional<QString>> OnboardingService::identity()
 {
-    co_return _preferences.getString(identityKey(userId));
+    const std::optional<QString> user = signedInUser();
+    co_return user ? _preferences.getString(identityKey(*user)) : std::nullopt;
 }
 
-QCoro::Task<int> OnboardingService::step(QString userId)
+QCoro::Task<int> OnboardingService::step()
 {
-    co_return int(_preferences.getInt(stepKey(userId)).value_or(0));
+    const std::optional<QString> user = signedInUser();
+    co_return user ? int(_preferences.getInt(stepKey(*user)).value_or(0)) : 0;
 }
 
-QCoro::Task<void> OnboardingService::setIdentity(QString userId, QString identity)
+QCoro::Task<void> OnboardingService::setIdentity(QString identity)
 {
-    _preferences.setString(identityKey(userId), identity);
+    if (const std::optional<QString> user = signedInUser())
+        _preferences.setString(identityKey(*user), identity);
     co_return;
 }
 
-QCoro::Task<void> OnboardingService::setStep(QString userId, int step)
+QCoro::Task<void> OnboardingService::setStep(int step)
 {
-    _preferences.setInt(stepKey(userId), step);
+    if (const std::optional<QString> user = signedInUser())
+        _preferences.setInt(stepKey(*user), step);
     co_return;
 }
 
-QCoro::Task<void> OnboardingService::setDone(QString userId, bool done)
+QCoro::Task<void> OnboardingService::setDone(bool done)
 {
-    _preferences.setBool(doneKey(userId), done);
+    if (const std::optional<QString> user = signedInUser())
+        _preferences.setBool(doneKey(*user), done);
     co_return;
 }

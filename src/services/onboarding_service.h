@@ -7,18 +7,19 @@
 
 class Preferences;
 
-// The guide's per-user progress in the preference store. Holds no state:
-// callers make one where they need it.
+// The guide's per-user progress in the preference store, kept for the
+// signed-in session's user. Without one, reads give the defaults and writes
+// keep nothing. Holds no state: callers make one where they need it.
 class OnboardingService {
 public:
     explicit OnboardingService(Preferences &preferences);
 
-    QCoro::Task<bool> isDone(QString userId);
-    QCoro::Task<std::optional<QString>> identity(QString userId);
-    QCoro::Task<int> step(QString userId);
-    QCoro::Task<void> setIdentity(QString userId, QString identity);
-    QCoro::Task<void> setStep(QString userId, int step);
-    QCoro::Task<void> setDone(QString userId, bool done);
+    QCoro::Task<bool> isDone();
+    QCoro::Task<std::optional<QString>> identity();
+    QCoro::Task<int> step();
+    QCoro::Task<void> setIdentity(QString identity);
+    QCoro::Task<void> setStep(int step);
+    QCoro::Task<void> setDone(bool done);
 
     static QString doneKey(const QString &userId) { return QStringLiteral("onboarding_done_") + userId; }
     static QString identityKey(const QString &userId) { return QStringLiteral("onboarding_identity_") + userId; }

@@ -10,21 +10,21 @@
 
 namespace {
 
-QCoro::Task<void> cleanup()
+QCoro::Task<void> cleanup(DownloadService &downloads)
 {
-    auto record = co_await DownloadService::checkPendingUpdate();
+    auto record = co_await downloads.checkPendingUpdate();
     if (!record || compareVersions(record->version, appVersion) > 0)
         co_return;
     qInfo().noquote() << "QuillMoss: clearing stale pending update" << record->version;
-    co_await DownloadService::clearPendingUpdate();
+    co_await downloads.clearPendingUpdate();
 }
 
 }  // namespace
 
-QCoro::Task<void> cleanupPendingUpdate()
+QCoro::Task<void> cleanupPendingUpdate(DownloadService &downloads)
 {
     try {
-        co_await cleanup();
+        co_await cleanup(downloads);
     } catch (const std::exception &e) {
         qWarning().noquote() << "QuillMoss: pending update cleanup error:" << QString::fromUtf8(e.what());
     } catch (...) {

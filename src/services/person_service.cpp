@@ -110,11 +110,11 @@ std::optional<QJsonObject> wholeRow(const std::optional<QJsonObject> &current, c
 
 }  // namespace
 
-QList<Person> PersonService::cachedPersons(const std::optional<QString> &userId)
+QList<Person> PersonService::cachedPersons(const std::optional<QString> &owner)
 {
     try {
         QList<Person> people;
-        for (const QJsonObject &row : database().getCachedPersons(userId))
+        for (const QJsonObject &row : database().getCachedPersons(owner))
             people.append(Person(normalizeEnumFields(row)));
         return people;
     } catch (const std::exception &e) {
@@ -123,14 +123,16 @@ QList<Person> PersonService::cachedPersons(const std::optional<QString> &userId)
     }
 }
 
-QCoro::Task<QList<Person>> PersonService::getPersons(int page, int pageSize, std::optional<QString> userId)
+QCoro::Task<QList<Person>> PersonService::getPersons(int page, int pageSize)
 {
-    PersonPage read = co_await fetchPersons(page, pageSize, std::move(userId));
+    PersonPage read = co_await fetchPersons(page, pageSize);
     co_return std::move(read.people);
 }
 
-QCoro::Task<PersonPage> PersonService::fetchPersons(int page, int pageSize, std::optional<QString> userId)
+QCoro::Task<PersonPage> PersonService::fetchPersons(int page, int pageSize)
 {
+    // The user the read began for answers a failed request, whoever is signed in by then.
+    const std::optional<QString> userId = Session::current().userId();
     if (!token())
         co_return PersonPage{cachedPersons(userId), true};
     try {
@@ -224,8 +226,9 @@ QCoro::Task<QList<Person>> PersonService::searchPersons(QString query)
     co_return QList<Person>{};
 }
 
-QCoro::Task<PersonWrite> PersonService::createPerson(NewPerson fields, std::optional<QString> userId)
+QCoro::Task<PersonWrite> PersonService::createPerson(NewPerson fields)
 {
+    const std::optional<QString> userId = Session::current().userId();
     const QString timestamp = LocalDatabase::localTimestamp();
     const QJsonValue relation = textOrNull(fields.myRelationType);
     const QJsonValue score = fields.valueScore ? QJsonValue(*fields.valueScore) : QJsonValue(QJsonValue::Null);
@@ -250,7 +253,8 @@ QCoro::Task<PersonWrite> PersonService::createPerson(NewPerson fields, std::opti
     QJsonObject local = common;
     local.insert("id", QUuid::createUuid().toString(QUuid::WithoutBraces));
     local.insert("tags", textOrNull(fields.tags));
-    local.insert("user_id", userId.value_or(QStringLiteral("unknown")));
+    if (userId)
+        local.insert("user_id", *userId);
     local.insert("created_at", timestamp);
     local.insert("updated_at", timestamp);
     local.insert("is_active", 1);
@@ -269,6 +273,9 @@ QCoro::Task<PersonWrite> PersonService::createPerson(NewPerson fields, std::opti
             qWarning().noquote() << "PersonService.createPerson network error:" << e.what();
         }
     }
+    // A row without its owner would show to no one and push for anyone.
+    if (!userId)
+        throw DatabaseError(QStringLiteral("no signed-in user to keep the person for"));
     const auto cache = [&] { database().cachePersons({local}); };
     co_await retryWhileLocked(cache);
     co_return PersonWrite{local, true};

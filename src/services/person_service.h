@@ -18,7 +18,8 @@
 class LocalDatabase;
 
 // Every request about people and the relations between them, and the people
-// cache kept in step with them. Requests carry the signed-in session's token.
+// cache kept in step with them. Requests carry the signed-in session's token;
+// the cache is read and written for the session's user.
 class PersonService {
 public:
     explicit PersonService(LocalDatabase &database) : _database(database) {}
@@ -31,10 +32,9 @@ public:
     // One page of people. The user's cached people (all of them) when the server
     // cannot be reached, rejects the request or answers something that is not a
     // page; empty after 401. Never fails.
-    QCoro::Task<QList<Person>> getPersons(int page = 1, int pageSize = 50,
-                                          std::optional<QString> userId = std::nullopt);
+    QCoro::Task<QList<Person>> getPersons(int page = 1, int pageSize = 50);
     // The same, telling whether the list is the cache's.
-    QCoro::Task<PersonPage> fetchPersons(int page = 1, int pageSize = 50, std::optional<QString> userId = std::nullopt);
+    QCoro::Task<PersonPage> fetchPersons(int page = 1, int pageSize = 50);
     // The person on status 200; none for any other reply (401 also drops the
     // stored sign-in). Fails only when the server cannot be reached.
     QCoro::Task<std::optional<Person>> getPerson(QString id);
@@ -43,8 +43,9 @@ public:
     QCoro::Task<QList<Person>> searchPersons(QString query);
 
     // Creates on the server, or, without a token or when that fails, in the
-    // cache (flagged for the next push). Fails only when that cache write fails.
-    QCoro::Task<PersonWrite> createPerson(NewPerson fields, std::optional<QString> userId = std::nullopt);
+    // cache (flagged for the next push) under the signed-in user. Fails only
+    // when that cache write fails, or without a signed-in user to keep it for.
+    QCoro::Task<PersonWrite> createPerson(NewPerson fields);
     // Sends the given fields and "my_relation_type" when given. Without a token or
     // when the request fails the cached row takes them; a row missing from the
     // cache is first written whole from `current` (the caller's copy of the
@@ -89,7 +90,8 @@ public:
 private:
     // The signed-in session's token.
     static const std::optional<QString> &token() { return Session::current().token(); }
-    QList<Person> cachedPersons(const std::optional<QString> &userId);
+    // The cached people of `owner`, the user read when the request began.
+    QList<Person> cachedPersons(const std::optional<QString> &owner);
 
     LocalDatabase &_database;
 };

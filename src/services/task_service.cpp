@@ -140,13 +140,13 @@ std::optional<QString> TaskService::fmtDate(const std::optional<QDateTime> &date
         .arg(day.day(), 2, 10, QLatin1Char('0'));
 }
 
-QList<Task> TaskService::cachedTasks(const std::optional<QString> &userId)
+QList<Task> TaskService::cachedTasksOf(const std::optional<QString> &owner)
 {
-    if (!userId)
+    if (!owner)
         return {};
     QList<Task> tasks;
     try {
-        for (const QJsonObject &row : database().getCachedTasks(*userId))
+        for (const QJsonObject &row : database().getCachedTasks(*owner))
             tasks.append(taskFrom(row));
     } catch (const std::exception &) {
         return {};
@@ -154,15 +154,26 @@ QList<Task> TaskService::cachedTasks(const std::optional<QString> &userId)
     return tasks;
 }
 
-QCoro::Task<QList<Task>> TaskService::getTasks(std::optional<QString> userId, std::optional<QString> status,
-                                               std::optional<QString> personId)
+QCoro::Task<QList<Task>> TaskService::getTasks(std::optional<QString> status, std::optional<QString> personId)
 {
-    TaskList list = co_await fetchTasks(std::move(userId), std::move(status), std::move(personId));
+    TaskList list = co_await fetchTasks(std::move(status), std::move(personId));
     co_return std::move(list.tasks);
 }
 
-QCoro::Task<TaskList> TaskService::fetchTasks(std::optional<QString> userId, std::optional<QString> status,
-                                              std::optional<QString> personId)
+QCoro::Task<TaskList> TaskService::fetchTasks(std::optional<QString> status, std::optional<QString> personId)
+{
+    // The user the read began for answers a failed request, whoever is signed in by then.
+    return fetchTasksFor(Session::current().userId(), std::move(status), std::move(personId));
+}
+
+QCoro::Task<QList<Task>> TaskService::getTasksOf(QString personId)
+{
+    TaskList list = co_await fetchTasksFor(std::nullopt, std::nullopt, std::move(personId));
+    co_return std::move(list.tasks);
+}
+
+QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, std::optional<QString> status,
+                                                 std::optional<QString> personId)
 {
     if (hasToken()) {
         // Empty filters travel as bare keys.
@@ -206,7 +217,7 @@ QCoro::Task<TaskList> TaskService::fetchTasks(std::optional<QString> userId, std
         if (fromServer)
             co_return std::move(*fromServer);
     }
-    co_return TaskList{cachedTasks(userId), TaskListSource::Cache};
+    co_return TaskList{cachedTasksOf(owner), TaskListSource::Cache};
 }
 
 QCoro::Task<QJsonValue> TaskService::getQuadrants()
@@ -238,7 +249,7 @@ QCoro::Task<QJsonValue> TaskService::getQuadrants()
 
 QCoro::Task<QJsonValue> TaskService::createTask(NewTask task)
 {
-    const QString userId = task.userId.value_or(QStringLiteral("unknown"));
+    const QString userId = Session::current().userId().value_or(QStringLiteral("unknown"));
     QJsonObject body = newTaskBody(task);
 
     // The client-made record exists before any request, for the offline path.

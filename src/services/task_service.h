@@ -19,7 +19,8 @@ class LocalDatabase;
 
 // Task requests, with the local task cache kept in step. Creates, updates and
 // deletes that cannot reach the server are made in the cache and flagged for
-// the next push. Requests carry the signed-in session's token.
+// the next push. Requests carry the signed-in session's token; the cache is
+// read and written for the session's user.
 class TaskService {
 public:
     explicit TaskService(LocalDatabase &database) : _database(database) {}
@@ -30,19 +31,20 @@ public:
 
     // The user's tasks; never fails. A reply that cannot be had or a rejection
     // falls back to the user's cached tasks (no filter applied); 401 gives [].
-    QCoro::Task<QList<Task>> getTasks(std::optional<QString> userId = std::nullopt,
-                                      std::optional<QString> status = std::nullopt,
+    QCoro::Task<QList<Task>> getTasks(std::optional<QString> status = std::nullopt,
                                       std::optional<QString> personId = std::nullopt);
     // The same, telling where the list came from. A server list is cached from
     // the reply's text; a list the cache refuses (a task without an id) is
     // still given, and the cache keeps what it had.
-    QCoro::Task<TaskList> fetchTasks(std::optional<QString> userId = std::nullopt,
-                                     std::optional<QString> status = std::nullopt,
+    QCoro::Task<TaskList> fetchTasks(std::optional<QString> status = std::nullopt,
                                      std::optional<QString> personId = std::nullopt);
+    // The tasks linked to one person as the server lists them; [] when it
+    // cannot answer (the cache cannot filter by person).
+    QCoro::Task<QList<Task>> getTasksOf(QString personId);
 
-    // The user's cached tasks, read the way a server list is; [] without a user
-    // or when the cache cannot be read.
-    QList<Task> cachedTasks(const std::optional<QString> &userId);
+    // The signed-in user's cached tasks, read the way a server list is; []
+    // without a user or when the cache cannot be read.
+    QList<Task> cachedTasks() { return cachedTasksOf(Session::current().userId()); }
 
     // The decoded "/tasks/quadrants" reply; every failure reaches the caller.
     // Each quadrant object's "tasks" list holds task records (Task(object)).
@@ -84,6 +86,10 @@ private:
     // when neither write works.
     void writeLocally(const QString &id, const QJsonObject &fields, const std::optional<QJsonObject> &base);
     static bool hasToken() { return Session::current().hasToken(); }
+    QList<Task> cachedTasksOf(const std::optional<QString> &owner);
+    // A failed read falls back to the cached tasks of `owner`, none without one.
+    QCoro::Task<TaskList> fetchTasksFor(std::optional<QString> owner, std::optional<QString> status,
+                                        std::optional<QString> personId);
 
     LocalDatabase &_database;
 };

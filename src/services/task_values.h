@@ -37,7 +37,6 @@ struct NewTask {
     std::optional<int> lunarMonth;
     std::optional<int> lunarDay;
     std::optional<QString> notes;
-    std::optional<QString> userId;
 };
 
 // An edit of a task. A field left as std::nullopt is not sent and keeps its

@@ -161,6 +161,8 @@ QCoro::Task<QList<Transaction>> TransactionService::getTransactions(TransactionQ
 
 QCoro::Task<TransactionList> TransactionService::fetchTransactions(TransactionQuery query)
 {
+    // The user the read began for answers a failed request, whoever is signed in by then.
+    const std::optional<QString> userId = Session::current().userId();
     const std::optional<QString> tok = token();
     if (tok) {
         try {
@@ -190,10 +192,10 @@ QCoro::Task<TransactionList> TransactionService::fetchTransactions(TransactionQu
     // The cache cannot filter by person or period: it holds what it holds.
     TransactionList cached;
     cached.fromCache = true;
-    if (!query.userId)
+    if (!userId)
         co_return cached;
     try {
-        for (const QJsonObject &row : database().getCachedTransactions(*query.userId))
+        for (const QJsonObject &row : database().getCachedTransactions(*userId))
             cached.transactions.append(Transaction(normalizeEnumFields(row)));
     } catch (const std::exception &) {
         cached.transactions.clear();
@@ -201,14 +203,15 @@ QCoro::Task<TransactionList> TransactionService::fetchTransactions(TransactionQu
     co_return cached;
 }
 
-QCoro::Task<QList<Account>> TransactionService::getAccounts(std::optional<QString> userId)
+QCoro::Task<QList<Account>> TransactionService::getAccounts()
 {
-    AccountList list = co_await fetchAccounts(std::move(userId));
+    AccountList list = co_await fetchAccounts();
     co_return std::move(list.accounts);
 }
 
-QCoro::Task<AccountList> TransactionService::fetchAccounts(std::optional<QString> userId)
+QCoro::Task<AccountList> TransactionService::fetchAccounts()
 {
+    const std::optional<QString> userId = Session::current().userId();
     const std::optional<QString> tok = token();
     if (tok) {
         try {
@@ -240,8 +243,9 @@ QCoro::Task<AccountList> TransactionService::fetchAccounts(std::optional<QString
     co_return cached;
 }
 
-QCoro::Task<QList<TransactionCategory>> TransactionService::getTransactionCategories(std::optional<QString> userId)
+QCoro::Task<QList<TransactionCategory>> TransactionService::getTransactionCategories()
 {
+    const std::optional<QString> userId = Session::current().userId();
     const std::optional<QString> tok = token();
     if (tok) {
         try {
@@ -286,13 +290,13 @@ QCoro::Task<QJsonValue> TransactionService::getSummary(QDate startDate, QDate en
 
 // --- Transaction writes -------------------------------------------------------
 
-QJsonObject TransactionService::localRecord(const TransactionFields &fields, const std::optional<QString> &userId) const
+QJsonObject TransactionService::localRecord(const TransactionFields &fields, const std::optional<QString> &owner) const
 {
     QJsonObject record = transactionBody(fields);
     const QString now = LocalDatabase::localTimestamp();
     record.insert("id", QUuid::createUuid().toString(QUuid::WithoutBraces));
     record.insert("receipt_image", QJsonValue::Null);
-    record.insert("user_id", userId.value_or(QStringLiteral("unknown")));
+    record.insert("user_id", owner.value_or(QStringLiteral("unknown")));
     record.insert("created_at", now);
     record.insert("updated_at", now);
     record.insert("is_active", 1);
@@ -300,8 +304,9 @@ QJsonObject TransactionService::localRecord(const TransactionFields &fields, con
     return record;
 }
 
-QCoro::Task<QJsonValue> TransactionService::createTransaction(TransactionFields fields, std::optional<QString> userId)
+QCoro::Task<QJsonValue> TransactionService::createTransaction(TransactionFields fields)
 {
+    const std::optional<QString> userId = Session::current().userId();
     const std::optional<QString> tok = token();
     const QJsonObject record = localRecord(fields, userId);
     if (tok) {

@@ -36,10 +36,10 @@ public:
     QCoro::Task<QList<Transaction>> getTransactions(TransactionQuery query = {});
     // The same, telling where the list came from.
     QCoro::Task<TransactionList> fetchTransactions(TransactionQuery query = {});
-    QCoro::Task<QList<Account>> getAccounts(std::optional<QString> userId = std::nullopt);
-    QCoro::Task<AccountList> fetchAccounts(std::optional<QString> userId = std::nullopt);
+    QCoro::Task<QList<Account>> getAccounts();
+    QCoro::Task<AccountList> fetchAccounts();
     // The cache answers with the user's categories and the shared ones.
-    QCoro::Task<QList<TransactionCategory>> getTransactionCategories(std::optional<QString> userId = std::nullopt);
+    QCoro::Task<QList<TransactionCategory>> getTransactionCategories();
 
     // The decoded reply; a rejected request throws ApiFailure (401 calls the
     // unauthorized hook first), no reply or a body that is not JSON throws too.
@@ -47,7 +47,7 @@ public:
 
     // The server's reply (a map, or null for an empty body), or without a
     // connection the local record. A rejected request throws ApiFailure.
-    QCoro::Task<QJsonValue> createTransaction(TransactionFields fields, std::optional<QString> userId);
+    QCoro::Task<QJsonValue> createTransaction(TransactionFields fields);
     // The server's record, or when the server cannot take it the id and the sent
     // fields (written to the cache and flagged). A reply that is no map comes back as it is.
     QCoro::Task<QJsonValue> updateTransaction(QString id, TransactionChanges changes);
@@ -82,7 +82,7 @@ private:
     // The signed-in session's token.
     static const std::optional<QString> &token() { return Session::current().token(); }
     LocalDatabase &database() const { return _database; }
-    QJsonObject localRecord(const TransactionFields &fields, const std::optional<QString> &userId) const;
+    QJsonObject localRecord(const TransactionFields &fields, const std::optional<QString> &owner) const;
     QJsonValue updateLocally(const QString &id, const QJsonObject &fields);
     QJsonValue deleteLocally(const QString &id);
 

@@ -55,7 +55,6 @@ struct TransactionChanges {
 
 // The filters of a transaction list read.
 struct TransactionQuery {
-    std::optional<QString> userId;  // whose cached rows answer when the server cannot
     std::optional<QString> personId;
     std::optional<QDate> startDate;
     std::optional<QDate> endDate;

@@ -8,10 +8,11 @@
 
 QCoro::Task<std::optional<UpdateInfo>> UpdateService::check()
 {
+    const int limitMs = timeoutMs;
     try {
         // No headers of our own: the check must not carry the bearer token.
         const HttpResponse response = co_await HttpClient::send("GET", ApiClient::url(QStringLiteral("/app/version")),
-                                                                HttpHeaders{}, QByteArray(), timeoutMs);
+                                                                HttpHeaders{}, QByteArray(), limitMs);
         if (response.status != 200)
             co_return std::nullopt;
         QJsonParseError error{};

@@ -6,16 +6,18 @@
 
 #include <optional>
 
-// Asks the server whether a newer release exists. Stateless; each check is one
-// unauthenticated request.
+// Asks the server whether a newer release exists; each check is one
+// unauthenticated request. One per run (AppServices owns it).
 class UpdateService {
 public:
-    UpdateService() = delete;
+    UpdateService() = default;
+    UpdateService(const UpdateService &) = delete;
+    UpdateService &operator=(const UpdateService &) = delete;
 
     // The whole exchange, body included (tests shorten it).
-    static inline int timeoutMs = 8000;
+    int timeoutMs = 8000;
 
     // GET <base URL>/app/version. None for any status but 200, a body that is no
     // JSON object, and every failure; never throws and logs nothing.
-    static QCoro::Task<std::optional<UpdateInfo>> check();
+    QCoro::Task<std::optional<UpdateInfo>> check();
 };

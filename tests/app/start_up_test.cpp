@@ -35,8 +35,6 @@ protected:
     {
         // Held replies are released by the test, never by a request's own time-out.
         AuthProvider::restoreTimeoutMs = 10 * 60 * 1000;
-        // The shell's real pages start loads that would outlive this test's stores.
-        MainScreen::setPageFactory([](int) { return new QWidget; });
     }
     void TearDown() override
     {
@@ -47,14 +45,16 @@ protected:
             }
         }
         _startUps.clear();
-        MainScreen::setPageFactory({});
         AuthProvider::restoreTimeoutMs = _restoreTimeoutMs;
     }
 
     // A start-up over this test's cache; it lasts until the test has ended.
     StartUp &newStartUp()
     {
-        return *_startUps.emplace_back(std::make_unique<StartUp>(*ctx.preferences, ctx.cachePath));
+        StartUp &startUp = *_startUps.emplace_back(std::make_unique<StartUp>(*ctx.preferences, ctx.cachePath));
+        // The shell's real pages start loads that would outlive this test's stores.
+        startUp.pageFactory = [](int) { return new QWidget; };
+        return startUp;
     }
 
     const int _restoreTimeoutMs = AuthProvider::restoreTimeoutMs;
@@ -232,13 +232,12 @@ TEST_F(StartUpTest, StalePendingUpdateIsClearedAndANewerOneStays)
     } cases[] = {{"0.6.8", false}, {"0.6.7", false}, {"0.6.9", true}};
     for (const auto &c : cases) {
         const QString folder = ctx.path(QStringLiteral("updates-") + QString::fromLatin1(c.version));
-        DownloadService::setUpdateFolderForTests(folder);
         writePendingUpdate(folder, QString::fromLatin1(c.version));
         StartUp &startUp = newStartUp();
         startUp.showWindow = false;
+        startUp.updateFolder = folder;
         test::await(startUp.run());
         EXPECT_EQ(QFile::exists(folder + "/pending-update.json"), c.kept) << c.version;
         EXPECT_EQ(QFile::exists(folder + "/setup.exe"), c.kept) << c.version;
     }
-    DownloadService::setUpdateFolderForTests(QString());
 }

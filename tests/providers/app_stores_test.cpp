@@ -114,11 +114,10 @@ protected:
     // The reloads the tabs run for the signed-in user.
     void loadLists()
     {
-        const std::optional<QString> userId = auth->userId();
-        test::await(stores->persons().loadPersons(userId, true));
-        test::await(stores->tasks().loadTasks(userId));
-        test::await(stores->transactions().loadTransactions(userId));
-        test::await(stores->transactions().loadAccounts(userId));
+        test::await(stores->persons().loadPersons(true));
+        test::await(stores->tasks().loadTasks());
+        test::await(stores->transactions().loadTransactions());
+        test::await(stores->transactions().loadAccounts());
     }
     QStringList shownIds()
     {
@@ -220,10 +219,9 @@ TEST_F(TwoUsersFixture, AnAdditionAnsweredAfterSignOutStaysOutOfTheStores)
     spent.direction = QStringLiteral("expense");
     spent.type = QStringLiteral("daily");
     spent.date = QDateTime(QDate(2026, 12, 1), QTime(12, 0));
-    const QString user = QStringLiteral("u1");
-    QCoro::Task<std::optional<QJsonValue>> addingPerson = stores->persons().addPerson(person, user);
-    QCoro::Task<bool> addingTask = stores->tasks().addTask(user, task);
-    QCoro::Task<bool> addingMoney = stores->transactions().createTransaction(spent, user);
+    QCoro::Task<std::optional<QJsonValue>> addingPerson = stores->persons().addPerson(person);
+    QCoro::Task<bool> addingTask = stores->tasks().addTask(task);
+    QCoro::Task<bool> addingMoney = stores->transactions().createTransaction(spent);
     QCoro::Task<QJsonValue> addingAccount =
         stores->transactions().createAccount(QStringLiteral("cash"), QStringLiteral("钱包"), std::nullopt);
     QCoro::Task<QJsonValue> addingCategory =

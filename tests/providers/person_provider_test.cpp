@@ -59,11 +59,12 @@ protected:
     {
         // Signed in unless a test signs out.
         test::session().setToken(kToken);
+        test::session().setUserId(kUser);
         QObject::connect(&store, &PersonProvider::changed, [this] { ++notifications; });
     }
-    void TearDown() override { test::session().setToken(std::nullopt); }
+    void TearDown() override { test::session().clear(); }
 
-    void load(bool reset = true) { test::await(store.loadPersons(kUser, reset)); }
+    void load(bool reset = true) { test::await(store.loadPersons(reset)); }
 
     TestContext ctx;
     LocalDatabase &db = ctx.database();
@@ -86,7 +87,7 @@ TEST_F(PersonProviderTest, FreshStore)
     EXPECT_EQ(store.dataVersion(), 0);
     EXPECT_FALSE(store.error());
 
-    test::await(store.loadMore(kUser));
+    test::await(store.loadMore());
     EXPECT_TRUE(ctx.server.requests().isEmpty());
     EXPECT_EQ(notifications, 0);
 }
@@ -112,10 +113,10 @@ TEST_F(PersonProviderTest, LoadMorePagesForwardOnce)
 
     QList<bool> loadingMore;
     QObject::connect(&store, &PersonProvider::changed, [&] { loadingMore.append(store.isLoadingMore()); });
-    auto first = store.loadMore(kUser);
+    auto first = store.loadMore();
     ASSERT_TRUE(store.isLoadingMore());
     EXPECT_FALSE(store.isLoading());
-    test::await(store.loadMore(kUser));  // runs while the first waits: does nothing
+    test::await(store.loadMore());  // runs while the first waits: does nothing
     test::await(std::move(first));
 
     ASSERT_EQ(ctx.server.requests().size(), 1);
@@ -126,7 +127,7 @@ TEST_F(PersonProviderTest, LoadMorePagesForwardOnce)
     EXPECT_EQ(loadingMore.first(), true);
     EXPECT_EQ(loadingMore.last(), false);
 
-    test::await(store.loadMore(kUser));
+    test::await(store.loadMore());
     EXPECT_EQ(ctx.server.requests().size(), 1);
 }
 
@@ -254,9 +255,9 @@ TEST_F(PersonProviderTest, ALoadSupersededByAResetIsDropped)
     ctx.server.enqueue("GET", "/persons/", pageReply(people(3, QStringLiteral("old")), 300));
     ctx.server.enqueue("GET", "/persons/", pageReply(people(2, QStringLiteral("new"))));
 
-    auto slow = store.loadPersons(kUser, true);
+    auto slow = store.loadPersons(true);
     test::spinUntil([&] { return ctx.server.requests().size() == 1; });
-    test::await(store.loadPersons(kUser, true));
+    test::await(store.loadPersons(true));
     test::await(std::move(slow));
 
     EXPECT_EQ(test::idsOf(store.loadedPersons()), (QStringList{"new1", "new2"}));
@@ -269,14 +270,14 @@ TEST_F(PersonProviderTest, AddCountsEveryRecordReply)
     NewPerson fields;
     fields.name = QStringLiteral("新人");
 
-    const auto online = test::await(store.addPerson(fields, kUser));
+    const auto online = test::await(store.addPerson(fields));
     ASSERT_TRUE(online);
     EXPECT_EQ(test::idsOf(store.loadedPersons()), QStringList{"srv"});
     EXPECT_EQ(store.dataVersion(), 1);
     EXPECT_FALSE(store.isOffline());
 
     // Offline the client record counts the same.
-    const auto offline = test::await(store.addPerson(fields, kUser));
+    const auto offline = test::await(store.addPerson(fields));
     ASSERT_TRUE(offline && offline->isObject());
     EXPECT_EQ(store.loadedPersons().first().id(), offline->toObject()["id"].toString());
     EXPECT_EQ(store.loadedPersons().size(), 2);
@@ -286,7 +287,7 @@ TEST_F(PersonProviderTest, AddCountsEveryRecordReply)
 
     // A reply that is no record adds nobody and does not count.
     ctx.server.on("POST", "/persons/", RestReply::empty(201));
-    EXPECT_TRUE(test::await(store.addPerson(fields, kUser)));
+    EXPECT_TRUE(test::await(store.addPerson(fields)));
     EXPECT_EQ(store.dataVersion(), 2);
 }
 
@@ -301,7 +302,7 @@ TEST_F(PersonProviderTest, AddWhoseCacheWriteFailsReportsIt)
     NewPerson fields;
     fields.name = QStringLiteral("新人");
 
-    EXPECT_FALSE(test::await(store.addPerson(fields, kUser)));
+    EXPECT_FALSE(test::await(store.addPerson(fields)));
 
     EXPECT_TRUE(store.isOffline());
     EXPECT_EQ(store.error(), QStringLiteral("添加失败，请稍后重试"));
@@ -314,7 +315,7 @@ TEST_F(PersonProviderTest, AnAddOnAFullDiskSaysSoIsLoggedAndKeepsWhatWasSaved)
     test::session().setToken(std::nullopt);  // every add is a cache write
     NewPerson fields;
     fields.name = QStringLiteral("先存的");
-    const auto first = test::await(store.addPerson(fields, kUser));
+    const auto first = test::await(store.addPerson(fields));
     ASSERT_TRUE(first && first->isObject());
     const QString savedId = first->toObject().value("id").toString();
     // No room beyond the pages the file holds now (SQLite raises a lower limit
@@ -324,7 +325,7 @@ TEST_F(PersonProviderTest, AnAddOnAFullDiskSaysSoIsLoggedAndKeepsWhatWasSaved)
     fields.notes = QString(64 * 1024, QLatin1Char('x'));
     LogCapture log;
 
-    EXPECT_FALSE(test::await(store.addPerson(fields, kUser)));
+    EXPECT_FALSE(test::await(store.addPerson(fields)));
 
     EXPECT_EQ(store.error(), QStringLiteral("磁盘空间不足，保存失败"));
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("LocalDatabase: the disk is full")).size(), 1)
@@ -501,7 +502,7 @@ TEST_F(PersonProviderTest, RefreshFromCacheMarksTheListOffline)
 {
     db.cachePersons({person("c1"), person("c2")});
 
-    test::await(store.refreshFromCache(kUser));
+    test::await(store.refreshFromCache());
 
     EXPECT_EQ(test::idsOf(store.loadedPersons()).size(), 2);
     EXPECT_TRUE(store.isOffline());
@@ -577,7 +578,7 @@ TEST_F(PersonProviderTest, EveryChangeSaysWhatItDidToTheShownPeople)
              },
              {"inserted 0+2"}},
       {"a person added",
-       [&] { test::await(store.addPerson(NewPerson{.name = QStringLiteral("新人")}, kUser)); },
+       [&] { test::await(store.addPerson(NewPerson{.name = QStringLiteral("新人")})); },
        {"none", "inserted 0+1"}},
       {"a person updated",
        [&] { test::await(store.updatePerson(QStringLiteral("p3"), std::nullopt, PersonChanges{})); },
@@ -586,7 +587,7 @@ TEST_F(PersonProviderTest, EveryChangeSaysWhatItDidToTheShownPeople)
       {"the next page",
        [&] {
         ctx.server.on("GET", "/persons/", pageReply(QJsonArray{person("q1"), person("p9"), person("q2")}));
-        test::await(store.loadMore(kUser));
+        test::await(store.loadMore());
        },
        {"none", "none", "inserted 52+2", "none"}},
         {"the ids in another order",

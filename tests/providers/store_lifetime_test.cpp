@@ -70,9 +70,8 @@ protected:
 TEST_F(StoreLifetimeTest, APeopleStoreGoesWhileItsPageLoads)
 {
     PersonService &people = ctx.services().persons();
-    destroyWhileInFlight<PersonProvider>(std::make_unique<PersonProvider>(people), [](PersonProvider &store) {
-        return store.loadPersons(QStringLiteral("u1"), true);
-    });
+    destroyWhileInFlight<PersonProvider>(std::make_unique<PersonProvider>(people),
+                                         [](PersonProvider &store) { return store.loadPersons(true); });
     destroyWhileInFlight<PersonProvider>(std::make_unique<PersonProvider>(people), [](PersonProvider &store) {
         return store.searchPersons(QStringLiteral("张"));
     });
@@ -80,7 +79,7 @@ TEST_F(StoreLifetimeTest, APeopleStoreGoesWhileItsPageLoads)
                                          [](PersonProvider &store) -> QCoro::Task<void> {
                                              NewPerson fields;
                                              fields.name = QStringLiteral("张三");
-                                             const auto added = co_await store.addPerson(fields, QStringLiteral("u1"));
+                                             const auto added = co_await store.addPerson(fields);
                                              Q_UNUSED(added)
                                          });
 }
@@ -89,12 +88,12 @@ TEST_F(StoreLifetimeTest, ATaskStoreGoesWhileItsRequestRuns)
 {
     TaskService &tasks = ctx.services().tasks();
     destroyWhileInFlight<TaskProvider>(std::make_unique<TaskProvider>(tasks),
-                                       [](TaskProvider &store) { return store.loadTasks(QStringLiteral("u1")); });
+                                       [](TaskProvider &store) { return store.loadTasks(); });
     destroyWhileInFlight<TaskProvider>(std::make_unique<TaskProvider>(tasks),
                                        [](TaskProvider &store) -> QCoro::Task<void> {
                                            NewTask task;
                                            task.title = QStringLiteral("买菜");
-                                           const bool added = co_await store.addTask(QStringLiteral("u1"), task);
+                                           const bool added = co_await store.addTask(task);
                                            Q_UNUSED(added)
                                        });
 }
@@ -103,13 +102,9 @@ TEST_F(StoreLifetimeTest, AMoneyStoreGoesWhileItsRequestRuns)
 {
     TransactionService &money = ctx.services().transactions();
     destroyWhileInFlight<TransactionProvider>(std::make_unique<TransactionProvider>(money),
-                                              [](TransactionProvider &store) {
-        return store.loadTransactions(QStringLiteral("u1"));
-    });
+                                              [](TransactionProvider &store) { return store.loadTransactions(); });
     destroyWhileInFlight<TransactionProvider>(std::make_unique<TransactionProvider>(money),
-                                              [](TransactionProvider &store) {
-        return store.loadAccounts(QStringLiteral("u1"));
-    });
+                                              [](TransactionProvider &store) { return store.loadAccounts(); });
     destroyWhileInFlight<TransactionProvider>(
         std::make_unique<TransactionProvider>(money), [](TransactionProvider &store) -> QCoro::Task<void> {
             const QJsonValue created =

@@ -51,14 +51,15 @@ protected:
     {
         // Signed in unless a test signs out.
         test::session().setToken(QStringLiteral("tok"));
+        test::session().setUserId(QStringLiteral("u1"));
     }
-    ~TaskProviderTest() override { test::session().setToken(std::nullopt); }
+    ~TaskProviderTest() override { test::session().clear(); }
     void serveList(const QJsonArray &tasks) { ctx.server.onJson("GET", "/tasks/", 200, tasks); }
     void loadFromServer() { loadFromServer(store); }
     void loadFromServer(TaskProvider &into)
     {
         serveList({serverTask("t1", "First"), serverTask("t2", "Second")});
-        test::await(into.loadTasks(QStringLiteral("u1")));
+        test::await(into.loadTasks());
     }
 
     TestContext ctx;
@@ -81,7 +82,7 @@ TEST_F(TaskProviderTest, UnfilteredServerLoadFeedsTheReminderSchedule)
 
     // Changes to a list that carries the reminders reschedule as well.
     ctx.server.onJson("POST", "/tasks/", 201, serverTask("t3", "Third"));
-    EXPECT_TRUE(test::await(store.addTask(QStringLiteral("u1"), newTask("Third"))));
+    EXPECT_TRUE(test::await(store.addTask(newTask("Third"))));
     ASSERT_EQ(reminders.size(), 2);
     EXPECT_EQ(test::idsOf(reminders.at(1).at(0).value<QList<Task>>()), (QStringList{"t3", "t1", "t2"}));
 }
@@ -89,7 +90,7 @@ TEST_F(TaskProviderTest, UnfilteredServerLoadFeedsTheReminderSchedule)
 TEST_F(TaskProviderTest, CompletedOrDeletedTasksLeaveTheSchedule)
 {
     serveList({serverTask("t1", "First"), serverTask("t2", "Second"), serverTask("t3", "Third")});
-    test::await(store.loadTasks(QStringLiteral("u1")));
+    test::await(store.loadTasks());
     QSignalSpy reminders(&store, &TaskProvider::remindersSourceChanged);
     ctx.server.on("PUT", "/tasks/*", RestReply{.drop = true});
     ctx.server.on("DELETE", "/tasks/*", RestReply{.drop = true});
@@ -113,7 +114,7 @@ TEST_F(TaskProviderTest, EachChangeFeedsTheScheduleTheOpenTasksOfTheWholeList)
     inactive.insert("is_active", 0);
     serveList({serverTask("t1", "First"), serverTask("t2", "Second", "completed"),
                serverTask("t3", "Third", "cancelled"), inactive, serverTask("t5", "Fifth")});
-    test::await(store.loadTasks(QStringLiteral("u1")));
+    test::await(store.loadTasks());
     ctx.server.onHandler("PUT", "/tasks/*", [](const RestRequest &request) {
         QJsonObject body = QJsonDocument::fromJson(request.body).object();
         body.insert("id", request.path.section('/', 2, 2));
@@ -131,7 +132,7 @@ TEST_F(TaskProviderTest, EachChangeFeedsTheScheduleTheOpenTasksOfTheWholeList)
     };
     auto reload = [this] {
         serveList({serverTask("t7", "Seventh", "completed"), serverTask("t8", "Eighth")});
-        test::await(store.loadTasks(QStringLiteral("u1")));
+        test::await(store.loadTasks());
     };
     const struct {
         const char *name;
@@ -144,7 +145,7 @@ TEST_F(TaskProviderTest, EachChangeFeedsTheScheduleTheOpenTasksOfTheWholeList)
         {"renamed", rename, {"t2"}},
         {"cancelled one resumed", tick("t3", "in_progress"), {"t2", "t3"}},
         {"added",
-         [this] { EXPECT_TRUE(test::await(store.addTask(QStringLiteral("u1"), newTask("Sixth")))); },
+         [this] { EXPECT_TRUE(test::await(store.addTask(newTask("Sixth")))); },
          {"t6", "t2", "t3"}},
         {"deleted", [this] { EXPECT_TRUE(test::await(store.deleteTask("t2"))); }, {"t6", "t3"}},
         {"completed after a delete", tick("t3", "completed"), {"t6"}},
@@ -165,7 +166,7 @@ TEST_F(TaskProviderTest, CachedListsShowAsOfflineUntilTheNextServerRead)
     EXPECT_FALSE(store.isOffline());
     for (const RestReply &reply : {RestReply{.drop = true}, RestReply::json(500, R"({"detail":"boom"})")}) {
         ctx.server.on("GET", "/tasks/", reply);
-        test::await(store.loadTasks(QStringLiteral("u1")));
+        test::await(store.loadTasks());
         EXPECT_EQ(test::idsOf(store.tasks()), (QStringList{"t1", "t2"}));
         EXPECT_TRUE(store.isOffline());
     }
@@ -192,9 +193,9 @@ TEST_F(TaskProviderTest, FilteredCachedOrRejectedListsLeaveTheScheduleAlone)
         test::session().setToken(c.token);
         QSignalSpy reminders(&store, &TaskProvider::remindersSourceChanged);
         ctx.server.onJson("GET", "/tasks/", c.replyStatus, QJsonArray{serverTask("d1", "Done", "completed")});
-        test::await(store.loadTasks(QStringLiteral("u1"), c.status));
+        test::await(store.loadTasks(c.status));
         ctx.server.onJson("POST", "/tasks/", 201, serverTask("n1", "New"));
-        test::await(store.addTask(QStringLiteral("u1"), newTask("New")));
+        test::await(store.addTask(newTask("New")));
         EXPECT_EQ(reminders.size(), 0) << c.name;
     }
 }
@@ -205,7 +206,7 @@ TEST_F(TaskProviderTest, OfflineAddPutsTheClientTaskFirstAndCountsIt)
     ctx.server.on("POST", "/tasks/", RestReply{.drop = true});
     QSignalSpy changed(&store, &TaskProvider::changed);
 
-    EXPECT_TRUE(test::await(store.addTask(QStringLiteral("u1"), newTask("Offline"))));
+    EXPECT_TRUE(test::await(store.addTask(newTask("Offline"))));
 
     EXPECT_EQ(store.dataVersion(), 1);
     EXPECT_EQ(store.tasks().size(), 3);
@@ -215,14 +216,14 @@ TEST_F(TaskProviderTest, OfflineAddPutsTheClientTaskFirstAndCountsIt)
     EXPECT_FALSE(store.error());
     EXPECT_GE(changed.size(), 2);
 
-    EXPECT_TRUE(test::await(store.addTask(QStringLiteral("u1"), newTask("Another"))));
+    EXPECT_TRUE(test::await(store.addTask(newTask("Another"))));
     EXPECT_EQ(store.dataVersion(), 2);
 }
 
 TEST_F(TaskProviderTest, AddWithEmptyReplyAddsNothing)
 {
     ctx.server.on("POST", "/tasks/", RestReply::empty(201));
-    EXPECT_TRUE(test::await(store.addTask(QStringLiteral("u1"), newTask("x"))));
+    EXPECT_TRUE(test::await(store.addTask(newTask("x"))));
     EXPECT_TRUE(store.tasks().isEmpty());
     EXPECT_EQ(store.dataVersion(), 0);
 }
@@ -238,7 +239,7 @@ TEST_F(TaskProviderTest, FailedWritesReportFailureWithTheirTexts)
     TaskProvider store(brokenService);  // this test's, over the cache that fails
     loadFromServer(store);
 
-    EXPECT_FALSE(test::await(store.addTask(QStringLiteral("u1"), newTask("x"))));
+    EXPECT_FALSE(test::await(store.addTask(newTask("x"))));
     EXPECT_EQ(store.error(), TaskProvider::addFailedText);
     EXPECT_TRUE(store.isOffline());
     EXPECT_EQ(store.dataVersion(), 0);
@@ -326,9 +327,9 @@ TEST_F(TaskProviderTest, AnOvertakenLoadDropsItsResult)
         RestReply{.status = 200, .body = toJsonBytes(QJsonArray{serverTask("old", "Old")}), .delayMs = 300});
     ctx.server.enqueueJson("GET", "/tasks/", 200, QJsonArray{serverTask("new", "New")});
 
-    QCoro::Task<void> slow = store.loadTasks(QStringLiteral("u1"));
+    QCoro::Task<void> slow = store.loadTasks();
     test::spinUntil([&] { return ctx.server.count("GET", "/tasks/") == 1; });
-    test::await(store.loadTasks(QStringLiteral("u1")));
+    test::await(store.loadTasks());
     test::await(std::move(slow));
 
     EXPECT_EQ(test::idsOf(store.tasks()), (QStringList{"new"}));
@@ -416,12 +417,10 @@ TEST_F(TaskProviderTest, EachChangeSaysWhichTasksItTouchedBeforeItsChange)
          [](TaskProvider &s) { test::await(s.updateTask("zz", QStringLiteral("completed"))); },
          {"changed", "changed"}},
         {"an add lays the list out anew",
-         [](TaskProvider &s) { test::await(s.addTask(QStringLiteral("u1"), newTask("New"))); },
+         [](TaskProvider &s) { test::await(s.addTask(newTask("New"))); },
          {"changed", "list", "changed", "changed"}},
         {"so does a delete", [](TaskProvider &s) { test::await(s.deleteTask("t1")); }, {"changed", "list", "changed"}},
-        {"and a load",
-         [](TaskProvider &s) { test::await(s.loadTasks(QStringLiteral("u1"))); },
-         {"changed", "list", "changed"}},
+        {"and a load", [](TaskProvider &s) { test::await(s.loadTasks()); }, {"changed", "list", "changed"}},
     };
     for (const auto &c : cases) {
         loadFromServer();

@@ -50,13 +50,14 @@ protected:
     {
         // Signed in unless a test signs out.
         test::session().setToken(QStringLiteral("tok"));
+        test::session().setUserId(QStringLiteral("u1"));
         QObject::connect(&store, &TransactionProvider::changed, [this] {
             snapshots.append({store.isLoading(), store.isOffline(), store.error(), store.dataVersion()});
         });
     }
     ~TransactionProviderTest() override
     {
-        test::session().setToken(std::nullopt);
+        test::session().clear();
         ApiClient::onUnauthorized = nullptr;
     }
 
@@ -65,7 +66,7 @@ protected:
     void showRows(const QJsonArray &rows, TransactionProvider &into)
     {
         ctx.server.enqueueJson("GET", "/transactions/", 200, rows);
-        test::await(into.loadTransactions(QStringLiteral("u1")));
+        test::await(into.loadTransactions());
         snapshots.clear();
         ctx.server.clearRequests();
     }
@@ -92,7 +93,7 @@ TEST_F(TransactionProviderTest, StartsEmpty)
 TEST_F(TransactionProviderTest, LoadReplacesTheListAndNotifiesAtStartAndEnd)
 {
     ctx.server.onJson("GET", "/transactions/", 200, QJsonArray{tx("t2", "2024-03-06"), tx("t1")});
-    test::await(store.loadTransactions(QStringLiteral("u1"), QDate(2024, 3, 1), QDate(2024, 3, 31)));
+    test::await(store.loadTransactions(QDate(2024, 3, 1), QDate(2024, 3, 31)));
 
     EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"t2", "t1"}));
     ASSERT_EQ(snapshots.size(), 2);
@@ -110,7 +111,7 @@ TEST_F(TransactionProviderTest, LoadWithoutTokenShowsTheUsersCache)
 {
     db.cacheTransactions({tx("cached")});
     test::session().setToken(std::nullopt);
-    test::await(store.loadTransactions(QStringLiteral("u1")));
+    test::await(store.loadTransactions());
     EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"cached"}));
     EXPECT_TRUE(store.isOffline());
     EXPECT_TRUE(ctx.server.requests().isEmpty());
@@ -142,13 +143,13 @@ TEST_F(TransactionProviderTest, OfflineFollowsWhereTheListCameFrom)
             showRows({});
         } else {
             test::session().setToken(std::nullopt);
-            test::await(store.loadTransactions(QStringLiteral("u1")));
+            test::await(store.loadTransactions());
             test::session().setToken(QStringLiteral("tok"));
         }
         ASSERT_EQ(store.isOffline(), !c.offline);
 
         ctx.server.enqueue("GET", "/transactions/", c.reply);
-        test::await(store.loadTransactions(QStringLiteral("u1")));
+        test::await(store.loadTransactions());
         EXPECT_EQ(store.isOffline(), c.offline);
         EXPECT_EQ(test::idsOf(store.transactions()), c.ids);
     }
@@ -163,12 +164,12 @@ TEST_F(TransactionProviderTest, AnOvertakenLoadDropsItsResult)
 
     bool firstDone = false;
     auto first = [&]() -> QCoro::Task<void> {
-        co_await store.loadTransactions(QStringLiteral("u1"), QDate(2024, 1, 1));
+        co_await store.loadTransactions(QDate(2024, 1, 1));
         firstDone = true;
     };
     auto running = first();
     test::spinUntil([&] { return ctx.server.requests().size() == 1; });
-    test::await(store.loadTransactions(QStringLiteral("u1"), QDate(2024, 2, 1)));
+    test::await(store.loadTransactions(QDate(2024, 2, 1)));
     ASSERT_TRUE(test::spinUntil([&] { return firstDone; }));
 
     EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"fresh"}));
@@ -180,7 +181,7 @@ TEST_F(TransactionProviderTest, CreateWithoutConnectionKeepsTheLocalRecordOnShow
     showRows({tx("t1")});
     ctx.server.on("POST", "/transactions/", RestReply{.drop = true});
 
-    const bool saved = test::await(store.createTransaction(coffee(), QStringLiteral("u1")));
+    const bool saved = test::await(store.createTransaction(coffee()));
 
     EXPECT_TRUE(saved);
     ASSERT_EQ(store.transactions().size(), 2);
@@ -212,7 +213,7 @@ TEST_F(TransactionProviderTest, FailedCreatesReportWithoutRaisingTheVersion)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ctx.server.enqueue("POST", "/transactions/", c.reply);
-        const bool saved = test::await(store.createTransaction(coffee(), QStringLiteral("u1")));
+        const bool saved = test::await(store.createTransaction(coffee()));
         EXPECT_FALSE(saved);
         EXPECT_EQ(store.error(), c.error);
         EXPECT_TRUE(store.isOffline());
@@ -225,7 +226,7 @@ TEST_F(TransactionProviderTest, FailedCreatesReportWithoutRaisingTheVersion)
 TEST_F(TransactionProviderTest, ALoadAfterAFailedCreateClearsOfflineButKeepsTheError)
 {
     ctx.server.enqueue("POST", "/transactions/", RestReply::empty(201));
-    test::await(store.createTransaction(coffee(), QStringLiteral("u1")));
+    test::await(store.createTransaction(coffee()));
     ASSERT_TRUE(store.isOffline());
 
     showRows({tx("t1")});
@@ -237,7 +238,7 @@ TEST_F(TransactionProviderTest, OnlineCreatePutsTheServersRecordFirst)
 {
     showRows({tx("t1")});
     ctx.server.onJson("POST", "/transactions/", 201, tx("srv", "2024-03-07", 0.1));
-    EXPECT_TRUE(test::await(store.createTransaction(coffee(), QStringLiteral("u1"))));
+    EXPECT_TRUE(test::await(store.createTransaction(coffee())));
     EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"srv", "t1"}));
     EXPECT_EQ(store.dataVersion(), 1);
 }
@@ -324,7 +325,7 @@ TEST_F(TransactionProviderTest, WritesThatTheCacheCannotKeepFailWithTheirTexts)
     changes.amount = 1;
     EXPECT_FALSE(test::await(store.updateTransaction(QStringLiteral("t1"), changes)));
     EXPECT_EQ(store.error(), "更新失败，请稍后重试");
-    EXPECT_FALSE(test::await(store.createTransaction(coffee(), QStringLiteral("u1"))));
+    EXPECT_FALSE(test::await(store.createTransaction(coffee())));
     EXPECT_EQ(store.error(), "创建失败，请稍后重试");
     EXPECT_EQ(store.dataVersion(), 0);
 }
@@ -351,7 +352,7 @@ TEST_F(TransactionProviderTest, LoadAccountsSendsTheSessionsToken)
 {
     test::session().setToken(QStringLiteral("earlier"));
     ctx.server.onJson("GET", "/accounts/", 200, QJsonArray{QJsonObject{{"id", "a1"}, {"name", "现金"}}});
-    test::await(store.loadAccounts(QStringLiteral("u1")));
+    test::await(store.loadAccounts());
     EXPECT_EQ(ctx.server.requests().size(), 1);
 }
 
@@ -360,7 +361,7 @@ TEST_F(TransactionProviderTest, AccountWritesChangeTheListAndPassFailuresOn)
     ctx.server.onJson(
         "GET", "/accounts/", 200,
         QJsonArray{QJsonObject{{"id", "a1"}, {"name", "现金"}}, QJsonObject{{"id", "a2"}, {"name", "银行卡"}}});
-    test::await(store.loadAccounts(QStringLiteral("u1")));
+    test::await(store.loadAccounts());
 
     ctx.server.onJson("POST", "/accounts/", 201, QJsonObject{{"id", "a3"}, {"name", "钱包"}});
     const QJsonValue created = test::await(store.createAccount("wallet", "钱包", std::nullopt, 5.0));

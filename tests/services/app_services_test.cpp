@@ -3,6 +3,7 @@
 #include "providers/auth_provider.h"
 
 #include "support/async_test.h"
+#include "support/qt_printers.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -35,17 +36,16 @@ TEST(AppServicesTest, EveryServiceKeepsTheOneCacheOfItsSet)
 
     NewPerson person;
     person.name = QStringLiteral("张三");
-    test::await(services.persons().createPerson(person, QStringLiteral("u1")));
+    test::await(services.persons().createPerson(person));
     NewTask task;
     task.title = QStringLiteral("买菜");
-    task.userId = QStringLiteral("u1");
     test::await(services.tasks().createTask(task));
     TransactionFields lunch;
     lunch.amount = 12;
     lunch.direction = QStringLiteral("expense");
     lunch.type = QStringLiteral("daily");
     lunch.date = QDateTime(QDate(2026, 12, 15), QTime(12, 0));
-    test::await(services.transactions().createTransaction(lunch, QStringLiteral("u1")));
+    test::await(services.transactions().createTransaction(lunch));
 
     LocalDatabase &cache = ctx.database();
     EXPECT_EQ(cache.getPendingSync(QStringLiteral("u1"), QStringLiteral("persons")).size(), 1);
@@ -74,4 +74,22 @@ TEST(AppServicesTest, EachTestHasACacheOfItsOwn)
     TestContext second;
     EXPECT_NE(second.database().path(), firstPath);
     EXPECT_TRUE(second.database().getCachedTasks(QStringLiteral("u1")).isEmpty());
+}
+
+// The download, its state and the update folder belong to one set, not to the
+// process: what one set follows, another does not see.
+TEST(AppServicesTest, EachSetFollowsItsOwnDownload)
+{
+    TestContext ctx;
+    AppServices one(ctx.path(QStringLiteral("one.db")));
+    AppServices two(ctx.path(QStringLiteral("two.db")));
+    one.downloads().setUpdateFolderForTests(ctx.path(QStringLiteral("updates-one")));
+    two.downloads().setUpdateFolderForTests(ctx.path(QStringLiteral("updates-two")));
+
+    one.downloads().state().setActiveVersion(QStringLiteral("0.7.0"));
+    one.downloads().setExitHandler([] {});
+    EXPECT_EQ(one.downloads().state().activeVersion(), QStringLiteral("0.7.0"));
+    EXPECT_FALSE(two.downloads().state().activeVersion());
+    EXPECT_EQ(two.downloads().updateFolder(), ctx.path(QStringLiteral("updates-two")));
+    EXPECT_EQ(one.downloads().updateFolder(), ctx.path(QStringLiteral("updates-one")));
 }

@@ -1,4 +1,5 @@
 #include "config/server_config.h"
+#include "services/app_services.h"
 #include "services/auth_service.h"
 #include "services/avatar_image_service.h"
 #include "services/multipart_body.h"
@@ -100,9 +101,9 @@ TEST_F(AuthServiceAvatarTest, FetchImageGivesTheBytesOfA200Only)
 {
     ctx.server.on("GET", "/avatars/a1", RestReply{.status = 200, .body = "PNGDATA", .contentType = "image/png"});
     const QUrl url = *AvatarImageService::urlFor(QStringLiteral("/avatars/a1"));
-    EXPECT_EQ(test::await(AvatarImageService::fetch(url)), QByteArray("PNGDATA"));
+    EXPECT_EQ(test::await(ctx.services().avatarImages().fetch(url)), QByteArray("PNGDATA"));
     ctx.server.onJson("GET", "/avatars/a1", 404, QJsonObject{});
-    EXPECT_FALSE(test::await(AvatarImageService::fetch(url)));
+    EXPECT_FALSE(test::await(ctx.services().avatarImages().fetch(url)));
     // Images load without the account's token.
     EXPECT_TRUE(ctx.server.requestsTo("GET", "/avatars/a1").first().header("Authorization").isEmpty());
 }

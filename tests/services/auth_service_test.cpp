@@ -1,6 +1,7 @@
 #include "config/server_config.h"
 #include "providers/auth_provider.h"
 #include "services/api_client.h"
+#include "services/app_services.h"
 #include "services/auth_service.h"
 #include "services/avatar_image_service.h"
 #include "services/preferences.h"
@@ -99,8 +100,8 @@ TEST(AvatarImage, FetchGivesTheBytesOfA200Only)
     RestReply png = RestReply::json(200, "PNGDATA");
     png.contentType = "image/png";
     ctx.server.on("GET", "/uploads/a.png", png);
-    EXPECT_EQ(test::await(AvatarImageService::fetch("/uploads/a.png")), QByteArray("PNGDATA"));
-    EXPECT_EQ(test::await(AvatarImageService::fetch("/uploads/missing.png")), std::nullopt);
-    EXPECT_EQ(test::await(AvatarImageService::fetch("@evil.example/a.png")), std::nullopt);
+    EXPECT_EQ(test::await(ctx.services().avatarImages().fetch("/uploads/a.png")), QByteArray("PNGDATA"));
+    EXPECT_EQ(test::await(ctx.services().avatarImages().fetch("/uploads/missing.png")), std::nullopt);
+    EXPECT_EQ(test::await(ctx.services().avatarImages().fetch("@evil.example/a.png")), std::nullopt);
     EXPECT_EQ(ctx.server.requests().size(), 2);
 }

@@ -23,13 +23,13 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         folder = dir.filePath(QStringLiteral("updates"));
-        DownloadService::setUpdateFolderForTests(folder);
+        downloads.setUpdateFolderForTests(folder);
     }
     void TearDown() override
     {
-        DownloadService::setUpdateFolderForTests(QString());
-        DownloadService::clearActive();
-        DownloadService::state().setDialogVisible(false);
+        downloads.setUpdateFolderForTests(QString());
+        downloads.clearActive();
+        downloads.state().setDialogVisible(false);
     }
 
     QString recordPath() const { return folder + QStringLiteral("/pending-update.json"); }
@@ -66,23 +66,24 @@ protected:
 
     QTemporaryDir dir;
     QString folder;
+    DownloadService downloads;
 };
 
 }  // namespace
 
 TEST_F(DownloadServiceTest, InitCreatesTheFolderInThePerUserDataFolderOnce)
 {
-    DownloadService::setUpdateFolderForTests(QString());
+    downloads.setUpdateFolderForTests(QString());
     const QString expected =
         QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/quillmoss-updates");
     QDir(expected).removeRecursively();
-    test::await(DownloadService::init());
+    test::await(downloads.init());
     EXPECT_TRUE(QFileInfo(expected).isDir());
-    EXPECT_EQ(DownloadService::updateFolder(), expected);
+    EXPECT_EQ(downloads.updateFolder(), expected);
 
     // Remembered: a second init does not look again.
     QDir(expected).removeRecursively();
-    test::await(DownloadService::init());
+    test::await(downloads.init());
     EXPECT_FALSE(QFileInfo::exists(expected));
     QDir(expected).removeRecursively();
 }
@@ -91,7 +92,7 @@ TEST_F(DownloadServiceTest, RecordRoundTripsAndMissingFileIsSilent)
 {
     {
         LogCapture log;
-        EXPECT_FALSE(test::await(DownloadService::checkPendingUpdate()));
+        EXPECT_FALSE(test::await(downloads.checkPendingUpdate()));
         EXPECT_TRUE(log.lines().isEmpty());
     }
     const PendingUpdate written = writeRecord(QStringLiteral("0.7.0"));
@@ -100,7 +101,7 @@ TEST_F(DownloadServiceTest, RecordRoundTripsAndMissingFileIsSilent)
                            {"platform", "windows"},
                            {"installPath", folder + "/QuillMoss-Setup.exe"},
                            {"downloadedAt", qint64(1709600000123)}}));
-    const std::optional<PendingUpdate> read = test::await(DownloadService::checkPendingUpdate());
+    const std::optional<PendingUpdate> read = test::await(downloads.checkPendingUpdate());
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, written);
 }
@@ -121,7 +122,7 @@ TEST_F(DownloadServiceTest, UnreadableRecordsAreLoggedAndLeftAlone)
     for (const char *content : bad) {
         writeFile(recordPath(), content);
         LogCapture log;
-        EXPECT_FALSE(test::await(DownloadService::checkPendingUpdate())) << content;
+        EXPECT_FALSE(test::await(downloads.checkPendingUpdate())) << content;
         EXPECT_EQ(log.linesStartingWith(QStringLiteral("DownloadService checkPendingUpdate error: ")).size(), 1)
             << content;
         EXPECT_EQ(readFile(recordPath()), QByteArray(content));
@@ -131,30 +132,30 @@ TEST_F(DownloadServiceTest, UnreadableRecordsAreLoggedAndLeftAlone)
 TEST_F(DownloadServiceTest, ReuseNeedsTheSameVersionAndANonEmptyInstaller)
 {
     const PendingUpdate record = writeRecord(QStringLiteral("0.7.0"));
-    EXPECT_TRUE(test::await(DownloadService::checkPendingUpdateForVersion(QStringLiteral("0.7.0"))));
-    EXPECT_FALSE(test::await(DownloadService::checkPendingUpdateForVersion(QStringLiteral("0.7.1"))));
-    EXPECT_FALSE(test::await(DownloadService::checkPendingUpdateForVersion(QStringLiteral("0.7.0.0"))));
+    EXPECT_TRUE(test::await(downloads.checkPendingUpdateForVersion(QStringLiteral("0.7.0"))));
+    EXPECT_FALSE(test::await(downloads.checkPendingUpdateForVersion(QStringLiteral("0.7.1"))));
+    EXPECT_FALSE(test::await(downloads.checkPendingUpdateForVersion(QStringLiteral("0.7.0.0"))));
     writeFile(record.installPath, QByteArray());
-    EXPECT_FALSE(test::await(DownloadService::checkPendingUpdateForVersion(QStringLiteral("0.7.0"))));
+    EXPECT_FALSE(test::await(downloads.checkPendingUpdateForVersion(QStringLiteral("0.7.0"))));
 }
 
 TEST_F(DownloadServiceTest, ClearDeletesRecordAndInstallerAndTheActiveState)
 {
     const PendingUpdate record = writeRecord(QStringLiteral("0.7.0"));
-    DownloadService::state().setActiveVersion(QStringLiteral("0.7.0"));
-    DownloadService::state().setActiveProgress(someProgress());
-    QSignalSpy changed(&DownloadService::state(), &DownloadState::activeProgressChanged);
+    downloads.state().setActiveVersion(QStringLiteral("0.7.0"));
+    downloads.state().setActiveProgress(someProgress());
+    QSignalSpy changed(&downloads.state(), &DownloadState::activeProgressChanged);
 
-    test::await(DownloadService::clearPendingUpdate());
+    test::await(downloads.clearPendingUpdate());
     EXPECT_FALSE(QFileInfo::exists(recordPath()));
     EXPECT_FALSE(QFileInfo::exists(record.installPath));
-    EXPECT_FALSE(DownloadService::state().activeProgress());
-    EXPECT_FALSE(DownloadService::state().activeVersion());
+    EXPECT_FALSE(downloads.state().activeProgress());
+    EXPECT_FALSE(downloads.state().activeVersion());
     EXPECT_EQ(changed.size(), 1);
 
     // Nothing left to clear: no error.
     LogCapture log;
-    test::await(DownloadService::clearPendingUpdate());
+    test::await(downloads.clearPendingUpdate());
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
@@ -169,17 +170,17 @@ TEST_F(DownloadServiceTest, ClearNeverDeletesAFileOutsideTheUpdateFolder)
 
     for (const QString &path : {outside, viaDots}) {
         writeRecord(QStringLiteral("0.6.0"), path);
-        DownloadService::state().setActiveProgress(someProgress());
-        test::await(DownloadService::clearPendingUpdate());
+        downloads.state().setActiveProgress(someProgress());
+        test::await(downloads.clearPendingUpdate());
         EXPECT_FALSE(QFileInfo::exists(recordPath())) << path.toStdString();
-        EXPECT_FALSE(DownloadService::state().activeProgress()) << path.toStdString();
+        EXPECT_FALSE(downloads.state().activeProgress()) << path.toStdString();
     }
     EXPECT_EQ(readFile(outside), QByteArray("keep me"));
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("updates-sibling.txt"))), QByteArray("keep me too"));
 
     // A link inside the folder goes as a link; its target stays.
     writeRecord(QStringLiteral("0.6.0"), folder + QStringLiteral("/link-out"));
-    test::await(DownloadService::clearPendingUpdate());
+    test::await(downloads.clearPendingUpdate());
     EXPECT_FALSE(QFileInfo(folder + QStringLiteral("/link-out")).isSymLink());
     EXPECT_EQ(readFile(outside), QByteArray("keep me"));
 }
@@ -204,13 +205,13 @@ TEST_F(DownloadServiceTest, OnlyFilesDirectlyInTheFolderCount)
     };
     QDir().mkpath(folder + "/sub");
     for (const auto &c : cases)
-        EXPECT_EQ(DownloadService::isInUpdateFolder(c.path), c.inside) << c.path.toStdString();
+        EXPECT_EQ(downloads.isInUpdateFolder(c.path), c.inside) << c.path.toStdString();
 }
 
 TEST_F(DownloadServiceTest, ClearRemovesAnUnreadableRecord)
 {
     writeFile(recordPath(), "{broken");
-    test::await(DownloadService::clearPendingUpdate());
+    test::await(downloads.clearPendingUpdate());
     EXPECT_FALSE(QFileInfo::exists(recordPath()));
 }
 
@@ -218,22 +219,22 @@ TEST_F(DownloadServiceTest, ClearFailureIsLoggedAndKeepsTheActiveState)
 {
     // A folder where the record should be cannot be deleted as a file.
     ASSERT_TRUE(QDir().mkpath(recordPath() + QStringLiteral("/inside")));
-    DownloadService::state().setActiveProgress(someProgress());
+    downloads.state().setActiveProgress(someProgress());
     LogCapture log;
-    test::await(DownloadService::clearPendingUpdate());
+    test::await(downloads.clearPendingUpdate());
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("DownloadService clearPendingUpdate error: ")).size(), 1);
-    EXPECT_TRUE(DownloadService::state().activeProgress());
+    EXPECT_TRUE(downloads.state().activeProgress());
 }
 
 TEST_F(DownloadServiceTest, ObservableStateNotifiesChanges)
 {
-    DownloadState &state = DownloadService::state();
+    DownloadState &state = downloads.state();
     QSignalSpy progress(&state, &DownloadState::activeProgressChanged);
     QSignalSpy dialog(&state, &DownloadState::dialogVisibleChanged);
     state.setActiveProgress(someProgress());
     state.setActiveProgress(someProgress());  // every published value counts
-    DownloadService::clearActive();
-    DownloadService::clearActive();  // already none
+    downloads.clearActive();
+    downloads.clearActive();  // already none
     EXPECT_EQ(progress.size(), 3);
     state.setDialogVisible(true);
     state.setDialogVisible(true);
@@ -255,7 +256,7 @@ TEST_F(DownloadServiceTest, StartUpClearsOnlyPendingUpdatesThatAreNotNewer)
         const QString version = QString::fromUtf8(c.version);
         const PendingUpdate record = writeRecord(version);
         LogCapture log;
-        test::await(cleanupPendingUpdate());
+        test::await(cleanupPendingUpdate(downloads));
         EXPECT_EQ(QFileInfo::exists(recordPath()), !c.cleared) << c.version;
         EXPECT_EQ(QFileInfo::exists(record.installPath), !c.cleared) << c.version;
         EXPECT_EQ(log.lines().contains(QStringLiteral("QuillMoss: clearing stale pending update ") + version),
@@ -266,7 +267,7 @@ TEST_F(DownloadServiceTest, StartUpClearsOnlyPendingUpdatesThatAreNotNewer)
     }
 
     LogCapture log;
-    test::await(cleanupPendingUpdate());
+    test::await(cleanupPendingUpdate(downloads));
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
@@ -282,10 +283,10 @@ TEST_F(DownloadServiceTest, ALinkedFolderNeverLetsDotsEscapeTheUpdateFolder)
     const QString through = folder + QStringLiteral("/dirlink/../victim.txt");
     ASSERT_EQ(readFile(through), QByteArray("keep me"));  // the path does reach the victim
 
-    EXPECT_FALSE(DownloadService::isInUpdateFolder(through));
-    EXPECT_FALSE(DownloadService::isInUpdateFolder(folder + QStringLiteral("/dirlink/victim.txt")));
+    EXPECT_FALSE(downloads.isInUpdateFolder(through));
+    EXPECT_FALSE(downloads.isInUpdateFolder(folder + QStringLiteral("/dirlink/victim.txt")));
     writeRecord(QStringLiteral("0.6.0"), through);
-    test::await(DownloadService::clearPendingUpdate());
+    test::await(downloads.clearPendingUpdate());
     EXPECT_FALSE(QFileInfo::exists(recordPath()));
     EXPECT_EQ(readFile(victim), QByteArray("keep me"));
 }

@@ -28,7 +28,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         folder = dir.filePath(QStringLiteral("updates"));
-        DownloadService::setUpdateFolderForTests(folder);
+        downloads.setUpdateFolderForTests(folder);
         Platform::setClock(std::make_unique<FakeClock>(kNow.toLocalTime()));
         ASSERT_NE(server.start(), 0);
         UpdateOffer offer;
@@ -44,11 +44,11 @@ protected:
         // Ends whatever still runs, also a request that reaches the server late.
         test::spinUntil([&] {
             server.app().sendDownloadBytes(-1);
-            return !DownloadService::runningDownloadFor(QStringLiteral("0.7.0"));
+            return !downloads.runningDownloadFor(QStringLiteral("0.7.0"));
         });
-        DownloadService::setUpdateFolderForTests(QString());
-        DownloadService::clearActive();
-        DownloadService::clearCache();
+        downloads.setUpdateFolderForTests(QString());
+        downloads.clearActive();
+        downloads.clearCache();
         Platform::setClock(nullptr);
     }
 
@@ -56,7 +56,7 @@ protected:
     {
         // Values an earlier test's download still has queued arrive before this test listens.
         QCoreApplication::sendPostedEvents();
-        subscription = QObject::connect(&DownloadService::state(), &DownloadState::progressPublished,
+        subscription = QObject::connect(&downloads.state(), &DownloadState::progressPublished,
                                         [this](const DownloadProgress &p) { values.append(p); });
     }
     void offer(const std::function<void(UpdateOffer &)> &change)
@@ -70,11 +70,11 @@ protected:
     QString start(std::optional<qint64> expected = 5000, const QString &version = QStringLiteral("0.7.0"))
     {
         return test::await(
-            DownloadService::startDownload(url(), QStringLiteral("QuillMoss-Setup-0.7.0.exe"), version, expected));
+            downloads.startDownload(url(), QStringLiteral("QuillMoss-Setup-0.7.0.exe"), version, expected));
     }
     bool ended(const QString &id)
     {
-        const auto last = DownloadService::getProgress(id);
+        const auto last = downloads.getProgress(id);
         return last && last->status != DownloadStatus::downloading;
     }
     bool waitForEnd(const QString &id)
@@ -90,6 +90,7 @@ protected:
 
     QTemporaryDir dir;
     QString folder;
+    DownloadService downloads;
     DevServer server;
     QList<DownloadProgress> values;
     QMetaObject::Connection subscription;
@@ -103,10 +104,10 @@ TEST_F(DownloadTransferTest, OneValuePerChunkThenTheRecordThenCompleted)
     // The start time; a later id when an earlier download had this one.
     ASSERT_TRUE(id.startsWith(QStringLiteral("http_")));
     EXPECT_GE(id.mid(5).toLongLong(), kNow.toMSecsSinceEpoch());
-    EXPECT_EQ(DownloadService::state().activeVersion(), QStringLiteral("0.7.0"));
+    EXPECT_EQ(downloads.state().activeVersion(), QStringLiteral("0.7.0"));
     const DownloadProgress first{id, DownloadStatus::downloading, 0, 0, 5000};
-    EXPECT_EQ(DownloadService::getProgress(id), first);
-    EXPECT_EQ(DownloadService::state().activeProgress(), first);
+    EXPECT_EQ(downloads.getProgress(id), first);
+    EXPECT_EQ(downloads.state().activeProgress(), first);
     // The stream delivers later, from the event loop.
     EXPECT_TRUE(values.isEmpty());
     ASSERT_TRUE(test::spinUntil([&] { return !values.isEmpty() && server.app().openDownloads() == 1; }));
@@ -114,17 +115,17 @@ TEST_F(DownloadTransferTest, OneValuePerChunkThenTheRecordThenCompleted)
 
     // The record is on disk when completed is seen.
     bool recordSeenWithCompleted = false;
-    const auto check = QObject::connect(&DownloadService::state(), &DownloadState::activeProgressChanged, [&] {
-        const auto &p = DownloadService::state().activeProgress();
+    const auto check = QObject::connect(&downloads.state(), &DownloadState::activeProgressChanged, [&] {
+        const auto &p = downloads.state().activeProgress();
         if (p && p->status == DownloadStatus::completed)
             recordSeenWithCompleted = QFile::exists(folder + QStringLiteral("/pending-update.json"));
     });
     server.app().sendDownloadBytes(1000);
-    ASSERT_TRUE(test::spinUntil([&] { return DownloadService::getProgress(id)->receivedBytes == 1000; }));
-    EXPECT_EQ(DownloadService::getProgress(id), (DownloadProgress{id, DownloadStatus::downloading, 33, 1000, 3000}));
+    ASSERT_TRUE(test::spinUntil([&] { return downloads.getProgress(id)->receivedBytes == 1000; }));
+    EXPECT_EQ(downloads.getProgress(id), (DownloadProgress{id, DownloadStatus::downloading, 33, 1000, 3000}));
     server.app().sendDownloadBytes(1000);
-    ASSERT_TRUE(test::spinUntil([&] { return DownloadService::getProgress(id)->receivedBytes == 2000; }));
-    EXPECT_EQ(DownloadService::getProgress(id)->percent, 67);
+    ASSERT_TRUE(test::spinUntil([&] { return downloads.getProgress(id)->receivedBytes == 2000; }));
+    EXPECT_EQ(downloads.getProgress(id)->percent, 67);
     server.app().sendDownloadBytes(-1);
     ASSERT_TRUE(waitForEnd(id));
     QObject::disconnect(check);
@@ -144,7 +145,7 @@ TEST_F(DownloadTransferTest, OneValuePerChunkThenTheRecordThenCompleted)
     EXPECT_EQ(readFile(folder + QStringLiteral("/pending-update.json")),
               QByteArray(R"({"downloadedAt":1709600000123,"installPath":")") + installerPath().toUtf8()
                   + R"(","platform":"windows","version":"0.7.0"})");
-    EXPECT_EQ(test::await(DownloadService::checkPendingUpdateForVersion(QStringLiteral("0.7.0")))->installPath,
+    EXPECT_EQ(test::await(downloads.checkPendingUpdateForVersion(QStringLiteral("0.7.0")))->installPath,
               installerPath());
     // The request carried no headers of the app's own.
     const RestRequest request = server.requestsTo("GET", "/downloads/*").first();
@@ -158,7 +159,7 @@ TEST_F(DownloadTransferTest, WithoutAnyTotalThePercentStaysZeroUntilCompleted)
     const QString id = start(std::nullopt);
     ASSERT_TRUE(test::spinUntil([&] { return server.app().openDownloads() == 1; }));
     server.app().sendDownloadBytes(1200);
-    ASSERT_TRUE(test::spinUntil([&] { return DownloadService::getProgress(id)->receivedBytes == 1200; }));
+    ASSERT_TRUE(test::spinUntil([&] { return downloads.getProgress(id)->receivedBytes == 1200; }));
     server.app().sendDownloadBytes(-1);
     ASSERT_TRUE(waitForEnd(id));
     ASSERT_GE(values.size(), 3);
@@ -173,9 +174,8 @@ TEST_F(DownloadTransferTest, WithoutAnyTotalThePercentStaysZeroUntilCompleted)
     const QString second = start(6000);
     ASSERT_TRUE(test::spinUntil([&] { return server.app().openDownloads() == 1; }));
     server.app().sendDownloadBytes(1500);
-    ASSERT_TRUE(test::spinUntil([&] { return DownloadService::getProgress(second)->receivedBytes == 1500; }));
-    EXPECT_EQ(DownloadService::getProgress(second),
-              (DownloadProgress{second, DownloadStatus::downloading, 25, 1500, 6000}));
+    ASSERT_TRUE(test::spinUntil([&] { return downloads.getProgress(second)->receivedBytes == 1500; }));
+    EXPECT_EQ(downloads.getProgress(second), (DownloadProgress{second, DownloadStatus::downloading, 25, 1500, 6000}));
 }
 
 TEST_F(DownloadTransferTest, ABodyShorterThanItsLengthFails)
@@ -261,14 +261,14 @@ TEST_F(DownloadTransferTest, FollowsARedirectToAnotherHostAndEndsALoop)
     const QString file = QStringLiteral("QuillMoss-Setup-0.7.0.exe");
 
     const QString id = test::await(
-        DownloadService::startDownload(mirror.baseUrl() + QStringLiteral("/get"), file, QStringLiteral("0.7.0"), 3000));
+        downloads.startDownload(mirror.baseUrl() + QStringLiteral("/get"), file, QStringLiteral("0.7.0"), 3000));
     ASSERT_TRUE(waitForEnd(id));
     EXPECT_EQ(values.last(), (DownloadProgress{id, DownloadStatus::completed, 100, 3000, 3000}));
     EXPECT_EQ(readFile(installerPath()), server.app().installer());
     EXPECT_TRUE(server.requestsTo("GET", "/downloads/*").first().header("Authorization").isEmpty());
 
-    const QString looped = test::await(DownloadService::startDownload(mirror.baseUrl() + QStringLiteral("/loop"), file,
-                                                                      QStringLiteral("0.7.1"), 3000));
+    const QString looped = test::await(
+        downloads.startDownload(mirror.baseUrl() + QStringLiteral("/loop"), file, QStringLiteral("0.7.1"), 3000));
     ASSERT_TRUE(waitForEnd(looped));
     EXPECT_EQ(values.last(), (DownloadProgress{looped, DownloadStatus::failed, 0, 0, 3000}));
     // Qt's own count of hops ends it; Qt may send a hop more than once, so
@@ -303,7 +303,7 @@ TEST_F(DownloadTransferTest, ASecondStartOfTheSameVersionFollowsTheRunningDownlo
     const QString id = start();
     ASSERT_TRUE(test::spinUntil([&] { return server.app().openDownloads() == 1; }));
     EXPECT_EQ(start(), id);
-    EXPECT_EQ(DownloadService::runningDownloadFor(QStringLiteral("0.7.0")), id);
+    EXPECT_EQ(downloads.runningDownloadFor(QStringLiteral("0.7.0")), id);
     server.app().sendDownloadBytes(-1);
     ASSERT_TRUE(waitForEnd(id));
     EXPECT_EQ(server.requestsTo("GET", "/downloads/*").size(), 1);
@@ -322,8 +322,8 @@ TEST_F(DownloadTransferTest, OnlyHttpAddressesAreFetched)
         values.clear();
         LogCapture log;
         const QString id =
-            test::await(DownloadService::startDownload(address, QStringLiteral("x.exe"), QStringLiteral("0.7.1"), 10));
-        EXPECT_EQ(DownloadService::getProgress(id), (DownloadProgress{id, DownloadStatus::failed, 0, 0, 10}));
+            test::await(downloads.startDownload(address, QStringLiteral("x.exe"), QStringLiteral("0.7.1"), 10));
+        EXPECT_EQ(downloads.getProgress(id), (DownloadProgress{id, DownloadStatus::failed, 0, 0, 10}));
         EXPECT_EQ(log.linesStartingWith(QStringLiteral("DownloadService download error: ")).size(), 1)
             << log.lines().join('|').toStdString();
     }
@@ -348,7 +348,7 @@ TEST_F(DownloadTransferTest, ANewDownloadReplacesTheOlderInstaller)
     ASSERT_TRUE(waitForEnd(id));
     EXPECT_EQ(values.last().status, DownloadStatus::completed);
     EXPECT_FALSE(QFile::exists(old));
-    EXPECT_EQ(test::await(DownloadService::checkPendingUpdate())->version, QStringLiteral("0.7.0"));
+    EXPECT_EQ(test::await(downloads.checkPendingUpdate())->version, QStringLiteral("0.7.0"));
 }
 
 TEST(DownloadPercent, RoundsHalfAwayFromZeroWithinBounds)

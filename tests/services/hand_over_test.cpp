@@ -44,18 +44,18 @@ protected:
     {
         writeFile(installer(), "MZ installer");
         writeRecord(installer());
-        DownloadService::state().setActiveVersion(QStringLiteral("0.7.0"));
-        DownloadService::state().setActiveProgress(
+        downloads.state().setActiveVersion(QStringLiteral("0.7.0"));
+        downloads.state().setActiveProgress(
             DownloadProgress{QStringLiteral("http_1"), DownloadStatus::completed, 100, 12, 12});
     }
     static QString executable() { return QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath(); }
-    bool install() { return test::await(DownloadService::installPendingUpdateAndRestart()); }
+    bool install() { return test::await(downloads.installPendingUpdateAndRestart()); }
     void expectRefusedAndCleared()
     {
         EXPECT_FALSE(install());
         EXPECT_FALSE(QFile::exists(record()));
         EXPECT_FALSE(QFile::exists(installer()));
-        EXPECT_FALSE(DownloadService::state().activeProgress());
+        EXPECT_FALSE(downloads.state().activeProgress());
         EXPECT_TRUE(launcher->calls.isEmpty());
         EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/quillmoss-update.ps1")));
         EXPECT_EQ(exits, 0);
@@ -227,7 +227,7 @@ TEST_F(HandOverTest, AnUpdateFolderReachedThroughALinkKeepsItsOwnInstallersAndNo
     ASSERT_TRUE(QDir().mkpath(real));
     const QString linked = dir.filePath(QStringLiteral("linked-updates"));
     ASSERT_TRUE(QFile::link(real, linked));
-    DownloadService::setUpdateFolderForTests(linked);
+    downloads.setUpdateFolderForTests(linked);
     folder = linked;
     const QString neighbour = dir.filePath(QStringLiteral("neighbour.exe"));
     writeFile(neighbour, "MZ neighbour");
@@ -240,15 +240,15 @@ TEST_F(HandOverTest, AnUpdateFolderReachedThroughALinkKeepsItsOwnInstallersAndNo
         writeFile(installer(), "MZ installer");
         verifier->sign(installer(), QStringLiteral("AB12"));
         writeRecord(path);
-        EXPECT_TRUE(DownloadService::isInUpdateFolder(path));
-        EXPECT_TRUE(test::await(DownloadService::checkPendingUpdateForVersion(QStringLiteral("0.7.0"))));
+        EXPECT_TRUE(downloads.isInUpdateFolder(path));
+        EXPECT_TRUE(test::await(downloads.checkPendingUpdateForVersion(QStringLiteral("0.7.0"))));
         launcher->calls.clear();
         EXPECT_TRUE(install());
         EXPECT_EQ(launcher->calls.size(), 1);
         EXPECT_TRUE(QFile::exists(real + QStringLiteral("/quillmoss-update.ps1")));
 
         // And cleaned up with its record.
-        test::await(DownloadService::clearPendingUpdate());
+        test::await(downloads.clearPendingUpdate());
         EXPECT_FALSE(QFile::exists(real + QStringLiteral("/QuillMoss-Setup-0.7.0.exe")));
         EXPECT_FALSE(QFile::exists(real + QStringLiteral("/pending-update.json")));
     }
@@ -259,12 +259,12 @@ TEST_F(HandOverTest, AnUpdateFolderReachedThroughALinkKeepsItsOwnInstallersAndNo
         SCOPED_TRACE(path.toStdString());
         writeRecord(path);
         LogCapture log;
-        EXPECT_FALSE(DownloadService::isInUpdateFolder(path));
-        EXPECT_FALSE(test::await(DownloadService::checkPendingUpdateForVersion(QStringLiteral("0.7.0"))));
+        EXPECT_FALSE(downloads.isInUpdateFolder(path));
+        EXPECT_FALSE(test::await(downloads.checkPendingUpdateForVersion(QStringLiteral("0.7.0"))));
         EXPECT_FALSE(install());
         EXPECT_FALSE(QFile::exists(record()));
         writeRecord(path);
-        test::await(DownloadService::clearPendingUpdate());
+        test::await(downloads.clearPendingUpdate());
         EXPECT_EQ(readFile(neighbour), QByteArray("MZ neighbour"));
     }
     EXPECT_TRUE(launcher->calls.isEmpty());

@@ -11,6 +11,7 @@
 #include "support/fake_timer_source.h"
 #include "support/table_dump.h"
 #include "support/test_context.h"
+#include "support/test_session.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,13 @@
 
 namespace {
 
-// Signed out, so every save is a cache write; the cache holds a task, a person
-// and a transaction of user u1.
+// User u1 without a token, so every save is a cache write; the cache holds a
+// task, a person and a transaction of u1.
 class LockedCacheTest : public testing::Test {
 protected:
     LockedCacheTest()
     {
+        test::session().setUserId(QStringLiteral("u1"));
         db.cacheTasks({{{"id", "t1"}, {"user_id", "u1"}, {"title", "买菜"}, {"is_active", 1}}});
         db.cachePersons({{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}, {"is_active", 1}}});
         db.cacheTransactions({{{"id", "x1"},
@@ -103,7 +105,6 @@ std::vector<Save> everySave(AppServices &services, LocalDatabase &db)
          [&services]() -> QCoro::Task<void> {
              NewTask task;
              task.title = QStringLiteral("新任务");
-             task.userId = QStringLiteral("u1");
              const QJsonValue created = co_await services.tasks().createTask(task);
              Q_UNUSED(created)
          },

@@ -62,8 +62,12 @@ RestReply brokenOff(const QByteArray &body)
 
 class PersonServiceTest : public testing::Test {
 protected:
-    void SetUp() override { test::session().setToken(QStringLiteral("tok")); }
-    void TearDown() override { test::session().setToken(std::nullopt); }
+    void SetUp() override
+    {
+        test::session().setToken(QStringLiteral("tok"));
+        test::session().setUserId(QStringLiteral("u1"));
+    }
+    void TearDown() override { test::session().clear(); }
 
     PersonService &service() { return ctx.services().persons(); }
 
@@ -83,6 +87,13 @@ protected:
                 row.insert(statement.columnName(c), statement.columnValue(c));
         }
         return row;
+    }
+    int rowCount()
+    {
+        SqliteConnection raw;
+        raw.open(db.path());
+        SqliteStatement statement = raw.prepare(QStringLiteral("SELECT COUNT(*) FROM persons"));
+        return statement.step() ? statement.columnValue(0).toInt() : -1;
     }
 
     QStringList idsOf(const QList<Person> &people)
@@ -109,7 +120,7 @@ TEST_F(PersonServiceTest, PageRequestNormalisesAndCachesTheItems)
     first.insert("relation_count", 3);
     ctx.server.onJson("GET", "/persons/", 200, page({first, person("p2")}));
 
-    const QList<Person> people = test::await(service().getPersons(2, 50, QStringLiteral("u1")));
+    const QList<Person> people = test::await(service().getPersons(2, 50));
 
     ASSERT_EQ(ctx.server.requests().size(), 1);
     const RestRequest &r = ctx.server.requests().first();
@@ -137,7 +148,7 @@ TEST_F(PersonServiceTest, PageTheCacheRefusesStillGivesThePeople)
     noId.remove("id");
     ctx.server.onJson("GET", "/persons/", 200, page({person("p1"), noId}));
 
-    const QList<Person> people = test::await(service().getPersons(1, 50, QStringLiteral("u1")));
+    const QList<Person> people = test::await(service().getPersons(1, 50));
 
     EXPECT_EQ(people.size(), 2);
     EXPECT_TRUE(rawRow("p1").isEmpty());
@@ -234,7 +245,7 @@ TEST_F(PersonServiceTest, PageReadFallsBackToTheCacheWithoutAPage)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ctx.server.on("GET", "/persons/", c.reply);
-        const QList<Person> people = test::await(service().getPersons(1, 50, QStringLiteral("u1")));
+        const QList<Person> people = test::await(service().getPersons(1, 50));
         const QStringList expected = c.cached ? QStringList{"c1", "c2"} : QStringList{};
         EXPECT_EQ(idsOf(people), expected);
         // Nothing of a reply that is not a page reaches the cache.
@@ -243,8 +254,9 @@ TEST_F(PersonServiceTest, PageReadFallsBackToTheCacheWithoutAPage)
 
     test::session().setToken(std::nullopt);
     ctx.server.clearRequests();
-    EXPECT_EQ(idsOf(test::await(service().getPersons(7, 50, QStringLiteral("u1")))), (QStringList{"c1", "c2"}));
-    EXPECT_TRUE(test::await(service().getPersons(1, 50, std::nullopt)).isEmpty());
+    EXPECT_EQ(idsOf(test::await(service().getPersons(7, 50))), (QStringList{"c1", "c2"}));
+    test::session().setUserId(std::nullopt);
+    EXPECT_TRUE(test::await(service().getPersons(1, 50)).isEmpty());
     EXPECT_TRUE(ctx.server.requests().isEmpty());
 }
 
@@ -259,7 +271,7 @@ TEST_F(PersonServiceTest, APageReadOfAServerThatNeverAnswersEndsInTheCache)
 
     std::optional<PersonPage> read;
     const auto reading = [&]() -> QCoro::Task<void> {
-        PersonPage page = co_await service().fetchPersons(1, 50, QStringLiteral("u1"));
+        PersonPage page = co_await service().fetchPersons(1, 50);
         read = std::move(page);
     };
     QCoro::Task<void> running = reading();
@@ -277,7 +289,7 @@ TEST_F(PersonServiceTest, UnauthorizedPageReadDropsTheSignInAndReadsNoCache)
     seedCache();
     ctx.server.onJson("GET", "/persons/", 401, QJsonObject{{"detail", "expired"}});
 
-    EXPECT_TRUE(test::await(service().getPersons(1, 50, QStringLiteral("u1"))).isEmpty());
+    EXPECT_TRUE(test::await(service().getPersons(1, 50)).isEmpty());
     EXPECT_FALSE(ctx.preferences->contains(AuthProvider::userKey));
 }
 
@@ -373,7 +385,7 @@ TEST_F(PersonServiceTest, CreateSendsEveryFieldWithTagsAsAList)
     fields.myRelationType = QStringLiteral("朋友");
     fields.valueScore = 7;
 
-    const PersonWrite written = test::await(service().createPerson(fields, QStringLiteral("u1")));
+    const PersonWrite written = test::await(service().createPerson(fields));
 
     ASSERT_EQ(ctx.server.requests().size(), 1);
     EXPECT_EQ(FakeServer::jsonBody(ctx.server.requests().first()),
@@ -421,7 +433,7 @@ TEST_F(PersonServiceTest, CreateFallsBackToAFlaggedClientRecord)
         fields.name = QStringLiteral("赵六");
         fields.tags = QStringLiteral("a, b");
 
-        const PersonWrite written = test::await(service().createPerson(fields, QStringLiteral("u1")));
+        const PersonWrite written = test::await(service().createPerson(fields));
 
         EXPECT_EQ(ctx.server.requests().isEmpty(), !c.token);
         ASSERT_TRUE(written.local);
@@ -439,11 +451,40 @@ TEST_F(PersonServiceTest, CreateFallsBackToAFlaggedClientRecord)
         EXPECT_EQ(row["locally_updated"], QJsonValue(1));
         EXPECT_EQ(row["tags"], QJsonValue("a, b"));
     }
+}
 
-    test::session().setToken(std::nullopt);
-    NewPerson nobody;
-    nobody.name = QStringLiteral("无主");
-    EXPECT_EQ(test::await(service().createPerson(nobody)).person()["user_id"], QJsonValue("unknown"));
+// A row needs its owner: without a signed-in user a create that would be kept
+// in the cache fails, and one the server takes is not cached anyway.
+TEST_F(PersonServiceTest, ACreateWithoutASignedInUserKeepsNoRow)
+{
+    const struct {
+        const char *name;
+        bool token;
+        RestReply reply;
+        bool created;
+    } cases[] = {
+        {"no token", false, {}, false},
+        {"rejected", true, RestReply::json(422, R"({"detail":"invalid"})"), false},
+        {"no connection", true, RestReply{.drop = true}, false},
+        {"accepted", true, RestReply::json(201, R"({"id":"srv-9","name":"无主"})"), true},
+    };
+    ASSERT_TRUE(db.getCachedPersons(QStringLiteral("u1")).isEmpty());  // the cache file is made
+    test::session().setUserId(std::nullopt);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx.server.on("POST", "/persons/", c.reply);
+        test::session().setToken(c.token ? std::optional<QString>(QStringLiteral("tok")) : std::nullopt);
+        NewPerson nobody;
+        nobody.name = QStringLiteral("无主");
+        if (c.created) {
+            const PersonWrite written = test::await(service().createPerson(nobody));
+            EXPECT_FALSE(written.local);
+            EXPECT_EQ(written.person().id(), QStringLiteral("srv-9"));
+        } else {
+            EXPECT_THROW(test::await(service().createPerson(nobody)), DatabaseError);
+        }
+        EXPECT_EQ(rowCount(), 0);
+    }
 }
 
 TEST_F(PersonServiceTest, CreateReportsAFailedCacheWrite)
@@ -456,7 +497,7 @@ TEST_F(PersonServiceTest, CreateReportsAFailedCacheWrite)
     test::session().setToken(std::nullopt);
     NewPerson fields;
     fields.name = QStringLiteral("赵六");
-    EXPECT_THROW(test::await(brokenService.createPerson(fields, QStringLiteral("u1"))), DatabaseError);
+    EXPECT_THROW(test::await(brokenService.createPerson(fields)), DatabaseError);
 }
 
 TEST_F(PersonServiceTest, UpdateSendsGivenAndClearedFieldsOnly)

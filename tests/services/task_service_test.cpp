@@ -38,8 +38,12 @@ QStringList idsOf(const QList<Task> &tasks)
 
 class TaskServiceTest : public testing::Test {
 protected:
-    TaskServiceTest() { test::session().setToken(QStringLiteral("tok")); }
-    ~TaskServiceTest() override { test::session().setToken(std::nullopt); }
+    TaskServiceTest()
+    {
+        test::session().setToken(QStringLiteral("tok"));
+        test::session().setUserId(QStringLiteral("u1"));
+    }
+    ~TaskServiceTest() override { test::session().clear(); }
     TaskService &service() { return ctx.services().tasks(); }
 
     // Two cached tasks of u1 (a completed one due first) and one of another user.
@@ -86,7 +90,7 @@ TEST_F(TaskServiceTest, ListQueryNamesEveryFilterAndBareKeysForEmptyOnes)
     ctx.server.onJson("GET", "/tasks/", 200, QJsonArray());
     for (const auto &c : cases) {
         ctx.server.clearRequests();
-        test::await(service().getTasks(QStringLiteral("u1"), c.status, c.personId));
+        test::await(service().getTasks(c.status, c.personId));
         ASSERT_EQ(ctx.server.count("GET", "/tasks/"), 1) << c.query;
         const RestRequest request = ctx.server.requests().first();
         EXPECT_EQ(request.query.toString(QUrl::FullyEncoded), QString::fromLatin1(c.query));
@@ -136,7 +140,7 @@ TEST_F(TaskServiceTest, ServerListIsNormalisedAndCachedAsItsRecords)
         TaskService tasks(fresh);
         ctx.server.on("GET", "/tasks/", RestReply::json(200, c.body));
 
-        const TaskList list = test::await(tasks.fetchTasks(QStringLiteral("u1")));
+        const TaskList list = test::await(tasks.fetchTasks());
 
         EXPECT_EQ(list.source, TaskListSource::Server);
         ASSERT_EQ(idsOf(list.tasks), (QStringList{"t1", "t2"}));
@@ -150,7 +154,7 @@ TEST_F(TaskServiceTest, ServerListIsNormalisedAndCachedAsItsRecords)
         EXPECT_EQ(cached[0].value("status"), QJsonValue("completed"));
         EXPECT_EQ(cached[0].value("person_ids"), QJsonValue(QJsonArray{"p1", "p2"}));
         // Read back, the cache gives the list the server gave.
-        EXPECT_EQ(idsOf(tasks.cachedTasks(QStringLiteral("u1"))), idsOf(list.tasks));
+        EXPECT_EQ(idsOf(tasks.cachedTasks()), idsOf(list.tasks));
     }
 }
 
@@ -162,11 +166,11 @@ TEST_F(TaskServiceTest, ListTheCacheRefusesStillGivesTheTasks)
     noId.remove("id");
     ctx.server.onJson("GET", "/tasks/", 200, QJsonArray{serverTask("t1"), noId});
 
-    const TaskList list = test::await(service().fetchTasks(QStringLiteral("u1")));
+    const TaskList list = test::await(service().fetchTasks());
 
     EXPECT_EQ(list.source, TaskListSource::Server);
     EXPECT_EQ(list.tasks.size(), 2);
-    EXPECT_EQ(idsOf(service().cachedTasks(QStringLiteral("u1"))), (QStringList{"a", "b"}));
+    EXPECT_EQ(idsOf(service().cachedTasks()), (QStringList{"a", "b"}));
 }
 
 // A list read never overwrites a task edited offline and not yet pushed.
@@ -178,7 +182,7 @@ TEST_F(TaskServiceTest, ListKeepsTheCachedTasksThatWaitForAPush)
     b.insert("title", "from the server");
     ctx.server.onJson("GET", "/tasks/", 200, QJsonArray{b, serverTask("c")});
 
-    test::await(service().fetchTasks(QStringLiteral("u1")));
+    test::await(service().fetchTasks());
 
     EXPECT_EQ(pendingRow("b").value("title"), QJsonValue("edited here"));
     EXPECT_EQ(cachedRow("c").value("title"), QJsonValue("Plan c"));
@@ -208,15 +212,14 @@ TEST_F(TaskServiceTest, UnreachableServerGivesAllCachedTasksOfTheUser)
         else
             test::session().setToken(std::nullopt);
         // The filters do not apply to cached rows.
-        const TaskList list =
-            test::await(service().fetchTasks(QStringLiteral("u1"), QStringLiteral("pending"), QStringLiteral("p9")));
+        const TaskList list = test::await(service().fetchTasks(QStringLiteral("pending"), QStringLiteral("p9")));
         EXPECT_EQ(list.source, TaskListSource::Cache) << c.name;
         EXPECT_EQ(idsOf(list.tasks), (QStringList{"a", "b"})) << c.name;
     }
     // The refused body left the cache as it was.
     EXPECT_EQ(db.getCachedTasks(QStringLiteral("u1")).size(), 2);
     EXPECT_TRUE(cachedRow("z").isEmpty());
-    test::session().setToken(std::nullopt);
+    test::session().clear();
     EXPECT_TRUE(test::await(service().getTasks()).isEmpty()) << "no user to read for";
 }
 
@@ -225,13 +228,13 @@ TEST_F(TaskServiceTest, RejectedListFallsBackToTheCacheAndLeavesIt)
     seedCache();
     for (int status : {500, 404, 403}) {
         ctx.server.onJson("GET", "/tasks/", status, QJsonObject{{"detail", "no"}});
-        const TaskList list = test::await(service().fetchTasks(QStringLiteral("u1")));
+        const TaskList list = test::await(service().fetchTasks());
         EXPECT_EQ(list.source, TaskListSource::Cache) << status;
         EXPECT_EQ(idsOf(list.tasks), (QStringList{"a", "b"})) << status;
     }
     // A 401 drops the sign-in: nothing is shown.
     ctx.server.onJson("GET", "/tasks/", 401, QJsonObject{{"detail", "no"}});
-    const TaskList unauthorized = test::await(service().fetchTasks(QStringLiteral("u1")));
+    const TaskList unauthorized = test::await(service().fetchTasks());
     EXPECT_EQ(unauthorized.source, TaskListSource::Rejected);
     EXPECT_TRUE(unauthorized.tasks.isEmpty());
     EXPECT_EQ(db.getCachedTasks(QStringLiteral("u1")).size(), 2);
@@ -279,7 +282,6 @@ TEST_F(TaskServiceTest, CreateSendsTheWholeBodyAndCachesTheServerRecordFlagged)
     task.recurrencePattern = QStringLiteral("daily");
     task.recurrenceInterval = 3;
     task.notes = QStringLiteral("n");
-    task.userId = QStringLiteral("u1");
 
     const QJsonValue result = test::await(service().createTask(task));
 
@@ -358,7 +360,7 @@ TEST_F(TaskServiceTest, CreateOfflineMakesAClientRecordInTheCache)
             test::session().setToken(std::nullopt);
         NewTask task;
         task.title = QStringLiteral("offline");
-        task.userId = c.userId;
+        test::session().setUserId(c.userId);
         const QJsonObject record = test::await(service().createTask(task)).toObject();
 
         EXPECT_TRUE(QRegularExpression(kUuidPattern).match(record.value("id").toString()).hasMatch()) << c.name;
@@ -384,7 +386,6 @@ TEST_F(TaskServiceTest, CreateWithEmptyReplyGivesNoneAndCachesNothing)
     ctx.server.on("POST", "/tasks/", RestReply::empty(201));
     NewTask task;
     task.title = QStringLiteral("t");
-    task.userId = QStringLiteral("u1");
     EXPECT_TRUE(test::await(service().createTask(task)).isNull());
     EXPECT_TRUE(db.getPendingSync(QStringLiteral("u1"), QStringLiteral("tasks")).isEmpty());
 }

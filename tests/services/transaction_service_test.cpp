@@ -51,11 +51,12 @@ protected:
     TransactionServiceTest()
     {
         test::session().setToken(QStringLiteral("tok"));
+        test::session().setUserId(QStringLiteral("u1"));
         ApiClient::onUnauthorized = [this] { ++unauthorized; };
     }
     ~TransactionServiceTest() override
     {
-        test::session().setToken(std::nullopt);
+        test::session().clear();
         ApiClient::onUnauthorized = nullptr;
     }
 
@@ -78,7 +79,6 @@ TEST_F(TransactionServiceTest, TransactionListSendsItsFiltersAndCachesNormalised
     ctx.server.onJson("GET", "/transactions/", 200, QJsonObject{{"items", QJsonArray{row}}});
 
     TransactionQuery query;
-    query.userId = "u1";
     query.personId = "p 1+&#";
     query.startDate = QDate(2024, 3, 1);
     query.endDate = QDate(2024, 3, 31);
@@ -138,7 +138,6 @@ TEST_P(TransactionListFallbackTest, AnswersFromTheCacheOnlyWhenTheServerCannotBe
         test::session().setToken(std::nullopt);
 
     TransactionQuery query;
-    query.userId = "u1";
     query.personId = "p1";
     query.startDate = QDate(2030, 1, 1);
     query.limit = 1;
@@ -165,7 +164,7 @@ TEST_F(TransactionServiceTest, CacheFallbackWithoutUserIsEmpty)
 {
     db.cacheTransactions({txRow("t1", "u1", "2024-01-01")});
     db.cacheAccounts({{{"id", "a1"}, {"user_id", "u1"}, {"name", "现金"}, {"is_active", 1}}});
-    test::session().setToken(std::nullopt);
+    test::session().clear();
     EXPECT_TRUE(test::await(service().getTransactions()).isEmpty());
     EXPECT_TRUE(test::await(service().getAccounts()).isEmpty());
 }
@@ -176,7 +175,7 @@ TEST_F(TransactionServiceTest, ListCacheWriteKeepsRowsWithUnpushedChanges)
     db.updateRecordLocally("transactions", "t1", {{"amount", 99}});
     ctx.server.onJson("GET", "/transactions/", 200, QJsonArray{txRow("t1", "u1", "2024-01-01", 10)});
 
-    test::await(service().getTransactions({.userId = QStringLiteral("u1")}));
+    test::await(service().getTransactions({}));
 
     const QList<QJsonObject> cached = db.getCachedTransactions("u1");
     ASSERT_EQ(cached.size(), 1);
@@ -195,11 +194,12 @@ TEST_F(TransactionServiceTest, AccountsAndCategoriesFallBackToTheUsersCache)
     ctx.server.on("GET", "/accounts/", RestReply{.drop = true});
     ctx.server.on("GET", "/transaction-categories/", notJson());
 
-    EXPECT_EQ(test::idsOf(test::await(service().getAccounts("u1"))), QStringList({"a1"}));
-    QStringList categories = test::idsOf(test::await(service().getTransactionCategories("u1")));
+    EXPECT_EQ(test::idsOf(test::await(service().getAccounts())), QStringList({"a1"}));
+    QStringList categories = test::idsOf(test::await(service().getTransactionCategories()));
     categories.sort();
     EXPECT_EQ(categories, QStringList({"c-sys", "c1"}));
     // Without a user only the shared categories.
+    test::session().setUserId(std::nullopt);
     EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories())), QStringList({"c-sys"}));
 }
 
@@ -210,14 +210,14 @@ TEST_F(TransactionServiceTest, RejectedAccountAndCategoryReadsFallBackToTheCache
         {{{"id", "c1"}, {"user_id", "u1"}, {"name", "咖啡"}, {"direction", "expense"}, {"is_active", 1}}});
     ctx.server.onJson("GET", "/accounts/", 403, QJsonObject{});
     ctx.server.onJson("GET", "/transaction-categories/", 500, QJsonObject{});
-    EXPECT_EQ(test::idsOf(test::await(service().getAccounts("u1"))), QStringList({"a1"}));
-    EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories("u1"))), QStringList({"c1"}));
+    EXPECT_EQ(test::idsOf(test::await(service().getAccounts())), QStringList({"a1"}));
+    EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories())), QStringList({"c1"}));
     EXPECT_EQ(unauthorized, 0);
 
     ctx.server.onJson("GET", "/accounts/", 401, QJsonObject{});
     ctx.server.onJson("GET", "/transaction-categories/", 401, QJsonObject{});
-    EXPECT_TRUE(test::await(service().getAccounts("u1")).isEmpty());
-    EXPECT_TRUE(test::await(service().getTransactionCategories("u1")).isEmpty());
+    EXPECT_TRUE(test::await(service().getAccounts()).isEmpty());
+    EXPECT_TRUE(test::await(service().getTransactionCategories()).isEmpty());
     EXPECT_EQ(unauthorized, 2);
 }
 
@@ -226,7 +226,7 @@ TEST_F(TransactionServiceTest, AccountListIsCachedWithoutItsBalance)
     ctx.server.onJson("GET", "/accounts/", 200,
                       QJsonArray{QJsonObject{
                           {"id", "a1"}, {"user_id", "u1"}, {"name", "现金"}, {"balance", 12.5}, {"is_active", true}}});
-    const QList<Account> accounts = test::await(service().getAccounts("u1"));
+    const QList<Account> accounts = test::await(service().getAccounts());
     ASSERT_EQ(accounts.size(), 1);
     EXPECT_EQ(accounts.first().balance(), 12.5);
     const QList<QJsonObject> cached = db.getCachedAccounts("u1");
@@ -252,8 +252,8 @@ TEST_F(TransactionServiceTest, AccountAndCategoryListsAreCachedFromEitherReplySh
         ctx.server.on("GET", "/accounts/", RestReply::json(200, reply.accounts));
         ctx.server.on("GET", "/transaction-categories/", RestReply::json(200, reply.categories));
 
-        EXPECT_EQ(test::idsOf(test::await(service().getAccounts("u1"))), QStringList({"a1"}));
-        EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories("u1"))), QStringList({"c1"}));
+        EXPECT_EQ(test::idsOf(test::await(service().getAccounts())), QStringList({"a1"}));
+        EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories())), QStringList({"c1"}));
         EXPECT_EQ(db.getCachedAccounts("u1").value(0).value("name").toString(), "现金");
         const QJsonObject category = db.getCachedTransactionCategories("u1").value(0);
         EXPECT_EQ(category.value("name").toString(), "餐饮");
@@ -278,7 +278,7 @@ TEST_F(TransactionServiceTest, APageTheCacheCannotReadIsNotShownEither)
         db.cacheTransactions({txRow("t1", "u1", "2024-01-01", 10)});
         ctx.server.on("GET", "/transactions/", RestReply::json(200, body));
 
-        const TransactionList list = test::await(service().fetchTransactions({.userId = QStringLiteral("u1")}));
+        const TransactionList list = test::await(service().fetchTransactions({}));
 
         EXPECT_TRUE(list.fromCache);
         EXPECT_EQ(test::idsOf(list.transactions), QStringList({"t1"}));
@@ -314,7 +314,7 @@ TEST_F(TransactionServiceTest, AListTheCacheRefusesIsStillShownAndTheCacheKeepsI
         db.cacheTransactions({txRow("t1", "u1", "2024-01-01", 10)});
         ctx.server.on("GET", "/transactions/", RestReply::json(200, c.body));
 
-        const TransactionList list = test::await(service().fetchTransactions({.userId = QStringLiteral("u1")}));
+        const TransactionList list = test::await(service().fetchTransactions({}));
 
         EXPECT_FALSE(list.fromCache);
         EXPECT_EQ(test::idsOf(list.transactions), c.shown);
@@ -329,8 +329,8 @@ TEST_F(TransactionServiceTest, AListTheCacheRefusesIsStillShownAndTheCacheKeepsI
     ctx.server.on("GET", "/accounts/", RestReply::json(200, R"([{"id":"a1","user_id":"u1","name":"新"},[]])"));
     ctx.server.on("GET", "/transaction-categories/",
                   RestReply::json(200, R"([{"id":"c1","name":"新","direction":"expense"},{"name":"无号"}])"));
-    EXPECT_EQ(test::idsOf(test::await(service().getAccounts("u1"))), QStringList({"a1", ""}));
-    EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories("u1"))), QStringList({"c1", ""}));
+    EXPECT_EQ(test::idsOf(test::await(service().getAccounts())), QStringList({"a1", ""}));
+    EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories())), QStringList({"c1", ""}));
     EXPECT_EQ(db.getCachedAccounts("u1").value(0).value("name").toString(), "旧");
     EXPECT_EQ(test::idsOf(db.getCachedTransactionCategories("u1")), QStringList({"c1"}));
     EXPECT_EQ(db.getCachedTransactionCategories("u1").value(0).value("name").toString(), "旧");
@@ -343,7 +343,7 @@ TEST_F(TransactionServiceTest, OnlineCreateSendsElevenFieldsAndCachesTheServersR
     QJsonObject stored = txRow("srv-1", "u1", "2024-03-05", 12.345);
     ctx.server.onJson("POST", "/transactions/", 201, stored);
 
-    const QJsonValue result = test::await(service().createTransaction(lunch(), QStringLiteral("u1")));
+    const QJsonValue result = test::await(service().createTransaction(lunch()));
 
     const QJsonObject body = FakeServer::jsonBody(ctx.server.requests().first());
     const QJsonObject expected{{"amount", 12.345},
@@ -381,7 +381,8 @@ TEST_F(TransactionServiceTest, CreateWithoutConnectionKeepsALocalRecord)
         c.setUp(ctx.server);
         TransactionFields fields = lunch();
         fields.tags = QStringList{"工作"};
-        const QJsonObject record = test::await(service().createTransaction(fields, c.userId)).toObject();
+        test::session().setUserId(c.userId);
+        const QJsonObject record = test::await(service().createTransaction(fields)).toObject();
 
         const QUuid uuid = QUuid::fromString(record.value("id").toString());
         EXPECT_FALSE(uuid.isNull());
@@ -400,7 +401,7 @@ TEST_F(TransactionServiceTest, CreateWithoutConnectionKeepsALocalRecord)
 TEST_F(TransactionServiceTest, CreateAnsweredWithAnEmptyBodyReturnsNullAndCachesNothing)
 {
     ctx.server.on("POST", "/transactions/", RestReply::empty(201));
-    const QJsonValue result = test::await(service().createTransaction(lunch(), QStringLiteral("u1")));
+    const QJsonValue result = test::await(service().createTransaction(lunch()));
     EXPECT_TRUE(result.isNull());
     EXPECT_TRUE(db.getCachedTransactions("u1").isEmpty());
 }
@@ -414,7 +415,7 @@ TEST_F(TransactionServiceTest, RejectedCreateFailsWithTheServersTextAndCachesNot
     for (const auto &[body, text] : cases) {
         ctx.server.enqueue("POST", "/transactions/", RestReply::json(422, body));
         try {
-            test::await(service().createTransaction(lunch(), QStringLiteral("u1")));
+            test::await(service().createTransaction(lunch()));
             ADD_FAILURE() << "no failure";
         } catch (const ApiFailure &e) {
             EXPECT_EQ(e.message(), text);
@@ -616,10 +617,10 @@ TEST_F(TransactionServiceTest, LocalWriteFailsWhenTheCacheFails)
     LocalDatabase broken(ctx.path("blocker/cache.db"));
     TransactionService brokenService(broken);
     test::session().setToken(std::nullopt);
-    EXPECT_THROW(test::await(brokenService.createTransaction(lunch(), QStringLiteral("u1"))), DatabaseError);
+    EXPECT_THROW(test::await(brokenService.createTransaction(lunch())), DatabaseError);
     EXPECT_THROW(test::await(brokenService.deleteTransaction(QStringLiteral("t1"))), DatabaseError);
     // A list read never fails.
-    EXPECT_TRUE(test::await(brokenService.getTransactions({.userId = QStringLiteral("u1")})).isEmpty());
+    EXPECT_TRUE(test::await(brokenService.getTransactions({})).isEmpty());
 }
 
 // --- Accounts, categories and the reads without a local path -----------------------

@@ -121,9 +121,9 @@ namespace {
 class UpdateServiceTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(ServerConfig::setBaseUrl(server.baseUrl())); }
-    void TearDown() override { UpdateService::timeoutMs = 8000; }
 
     FakeServer server;
+    UpdateService checks;
 };
 
 }  // namespace
@@ -132,7 +132,7 @@ TEST_F(UpdateServiceTest, ReadsTheAnswerWithoutCredentials)
 {
     server.onJson("GET", "/app/version", 200,
                   object(R"({"latest":"0.7.0","min":"0.6.0","notes":"新功能","url":{"windows":"https://x/q.exe"}})"));
-    const std::optional<UpdateInfo> info = test::await(UpdateService::check());
+    const std::optional<UpdateInfo> info = test::await(checks.check());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->latest, QStringLiteral("0.7.0"));
     EXPECT_TRUE(info->hasUpdate());
@@ -167,21 +167,21 @@ TEST_F(UpdateServiceTest, AnyOtherReplyOrFailureGivesNone)
     for (const auto &c : cases) {
         for (int i = 0; i < c.times; ++i)
             server.enqueue("GET", "/app/version", c.reply);
-        EXPECT_FALSE(test::await(UpdateService::check())) << c.name;
+        EXPECT_FALSE(test::await(checks.check())) << c.name;
     }
 }
 
 TEST_F(UpdateServiceTest, GivesUpAtTheTimeLimit)
 {
-    UpdateService::timeoutMs = 150;
+    checks.timeoutMs = 150;
     RestReply slow = RestReply::json(200, R"({"latest":"9.9.9"})");
     slow.delayMs = 1500;
     server.on("GET", "/app/version", slow);
-    EXPECT_FALSE(test::await(UpdateService::check()));
+    EXPECT_FALSE(test::await(checks.check()));
 }
 
 TEST_F(UpdateServiceTest, NoServerGivesNone)
 {
     ASSERT_TRUE(ServerConfig::setBaseUrl(QStringLiteral("http://127.0.0.1:1")));
-    EXPECT_FALSE(test::await(UpdateService::check()));
+    EXPECT_FALSE(test::await(checks.check()));
 }

@@ -82,8 +82,6 @@ protected:
         // Sign-outs started without waiting end before the pages go.
         EXPECT_TRUE(test::settle());
         closeNavigator();
-        ProfileScreen::setEditProfileOpener({});
-        ProfileScreen::setChangePasswordOpener({});
     }
 
     // Countdowns move only when a test moves time on.

@@ -12,7 +12,8 @@ TEST(DevServerAppApi, OffersTheRunningVersionWithoutSignIn)
     DevServer server;
     ASSERT_NE(server.start(), 0);
     ASSERT_TRUE(ServerConfig::setBaseUrl(server.baseUrl()));
-    const std::optional<UpdateInfo> info = test::await(UpdateService::check());
+    UpdateService checks;
+    const std::optional<UpdateInfo> info = test::await(checks.check());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->latest, QStringLiteral("0.6.8"));
     EXPECT_EQ(info->min, QStringLiteral("0.0.0"));
@@ -21,7 +22,7 @@ TEST(DevServerAppApi, OffersTheRunningVersionWithoutSignIn)
     EXPECT_FALSE(info->urlFor());
 
     server.script("GET", "/app/version", RestReply::json(200, R"({"latest":"0.7.0","force":true})"), 1);
-    const std::optional<UpdateInfo> scripted = test::await(UpdateService::check());
+    const std::optional<UpdateInfo> scripted = test::await(checks.check());
     ASSERT_TRUE(scripted);
     EXPECT_TRUE(scripted->hasUpdate());
     EXPECT_TRUE(scripted->isForced());

@@ -70,16 +70,17 @@ TEST_F(DevServerAvatarTest, AnUploadedImageBecomesTheUsersAvatarAndIsServed)
     EXPECT_TRUE(path.startsWith("/avatars/")) << path.toStdString();
     EXPECT_EQ(me().value("avatar").toString(), path);
 
+    AvatarImageService images;
     const auto url = AvatarImageService::urlFor(path);
     ASSERT_TRUE(url);
-    EXPECT_EQ(test::await(AvatarImageService::fetch(*url)), kPng);
+    EXPECT_EQ(test::await(images.fetch(*url)), kPng);
 
     // A second upload replaces the first, which is no longer served.
     const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(16, 'j');
     const QString second = test::await(service.uploadAvatar(jpeg));
     EXPECT_NE(second, path);
     EXPECT_EQ(me().value("avatar").toString(), second);
-    EXPECT_FALSE(test::await(AvatarImageService::fetch(*url)));
+    EXPECT_FALSE(test::await(images.fetch(*url)));
     const HttpResponse served = test::await(HttpClient::send("GET", *AvatarImageService::urlFor(second), {}));
     EXPECT_EQ(served.header("Content-Type"), QByteArray("image/jpeg"));
 }

@@ -30,10 +30,11 @@ protected:
             throw std::runtime_error("dev server did not start");
         userId = dev.addUser("moss_user", "secret123");
         test::session().setToken(dev.tokenFor(userId));
+        test::session().setUserId(userId);
     }
     ~DevServerMoneyTest() override
     {
-        test::session().setToken(std::nullopt);
+        test::session().clear();
         ApiClient::onUnauthorized = nullptr;
     }
 
@@ -56,12 +57,12 @@ protected:
         f.accountId = accountId;
         f.targetAccountId = target;
         f.categoryId = category;
-        return test::await(service().createTransaction(f, userId)).toObject().value("id").toString();
+        return test::await(service().createTransaction(f)).toObject().value("id").toString();
     }
 
     std::optional<double> balanceOf(const QString &accountId)
     {
-        for (const Account &a : test::await(service().getAccounts(userId)))
+        for (const Account &a : test::await(service().getAccounts()))
             if (a.id() == accountId)
                 return a.balance();
         return std::nullopt;
@@ -78,7 +79,7 @@ protected:
 TEST_F(DevServerMoneyTest, SharedCategoriesComeWithTheUsersOwn)
 {
     test::await(service().createTransactionCategory("咖啡", "expense"));
-    const QList<TransactionCategory> mine = test::await(service().getTransactionCategories(userId));
+    const QList<TransactionCategory> mine = test::await(service().getTransactionCategories());
     EXPECT_TRUE(test::idsOf(mine).contains(MoneyApi::foodCategoryId));
     EXPECT_TRUE(test::idsOf(mine).contains(MoneyApi::salaryCategoryId));
     EXPECT_EQ(mine.last().name(), "咖啡");
@@ -88,7 +89,8 @@ TEST_F(DevServerMoneyTest, SharedCategoriesComeWithTheUsersOwn)
 
     const QString other = dev.addUser("other_user", "secret123");
     test::session().setToken(dev.tokenFor(other));
-    const QList<TransactionCategory> theirs = test::await(service().getTransactionCategories(other));
+    test::session().setUserId(other);
+    const QList<TransactionCategory> theirs = test::await(service().getTransactionCategories());
     EXPECT_FALSE(std::any_of(theirs.begin(), theirs.end(), [](const auto &c) { return c.name() == "咖啡"; }));
     EXPECT_EQ(theirs.size(), mine.size() - 1);
 }
@@ -154,7 +156,7 @@ TEST_F(DevServerMoneyTest, AnAccountWithTransactionsCannotBeDeleted)
         EXPECT_EQ(e.message(), "该账户有 2 条交易记录，无法删除");
     }
     test::await(service().deleteAccount(unused));
-    EXPECT_EQ(test::idsOf(test::await(service().getAccounts(userId))), QStringList({used}));
+    EXPECT_EQ(test::idsOf(test::await(service().getAccounts())), QStringList({used}));
 }
 
 TEST_F(DevServerMoneyTest, AccountEditsKeepTheComputedBalanceAndCanUnlinkThePerson)
@@ -198,13 +200,12 @@ TEST_F(DevServerMoneyTest, TransactionListAnswersTheServicesQueries)
     withPerson.type = "gift";
     withPerson.date = QDateTime(QDate(2024, 2, 20), QTime(8, 0));
     withPerson.personIds = QStringList{"p1", "p2"};
-    const QString gift = test::await(service().createTransaction(withPerson, userId)).toObject().value("id").toString();
+    const QString gift = test::await(service().createTransaction(withPerson)).toObject().value("id").toString();
 
-    EXPECT_EQ(test::idsOf(test::await(service().getTransactions({.userId = userId, .limit = 2}))),
-              QStringList({mar, gift}));
-    TransactionQuery february{.userId = userId, .startDate = QDate(2024, 2, 1), .endDate = QDate(2024, 2, 29)};
+    EXPECT_EQ(test::idsOf(test::await(service().getTransactions({.limit = 2}))), QStringList({mar, gift}));
+    TransactionQuery february{.startDate = QDate(2024, 2, 1), .endDate = QDate(2024, 2, 29)};
     EXPECT_EQ(test::idsOf(test::await(service().getTransactions(february))), QStringList({gift, feb}));
-    EXPECT_EQ(test::idsOf(test::await(service().getTransactions({.userId = userId, .personId = QStringLiteral("p2")}))),
+    EXPECT_EQ(test::idsOf(test::await(service().getTransactions({.personId = QStringLiteral("p2")}))),
               QStringList({gift}));
 
     TransactionChanges changes;
@@ -212,7 +213,7 @@ TEST_F(DevServerMoneyTest, TransactionListAnswersTheServicesQueries)
     changes.description = FieldEdit<QString>::cleared();
     test::await(service().updateTransaction(jan, changes));
     test::await(service().deleteTransaction(feb));
-    const QList<Transaction> all = test::await(service().getTransactions({.userId = userId}));
+    const QList<Transaction> all = test::await(service().getTransactions({}));
     EXPECT_EQ(test::idsOf(all), QStringList({mar, gift, jan}));
     EXPECT_EQ(all.last()["amount"].toDouble(), 1.5);
     EXPECT_TRUE(all.last()["description"].isNull());
@@ -247,8 +248,8 @@ TEST_F(DevServerMoneyTest, AStaleTokenGetsNoMoneyData)
     int unauthorized = 0;
     ApiClient::onUnauthorized = [&] { ++unauthorized; };
     test::session().setToken(QStringLiteral("stale"));
-    EXPECT_TRUE(test::await(service().getAccounts(userId)).isEmpty());
-    EXPECT_TRUE(test::await(service().getTransactionCategories(userId)).isEmpty());
+    EXPECT_TRUE(test::await(service().getAccounts()).isEmpty());
+    EXPECT_TRUE(test::await(service().getTransactionCategories()).isEmpty());
     EXPECT_EQ(unauthorized, 2);
 }
 
@@ -273,8 +274,8 @@ TEST_F(DevServerMoneyTest, AnAmountThatCannotBeSummedInCentsIsRefused)
         const char *name;
         std::function<QCoro::Task<QJsonValue>()> write;
     } cases[] = {
-        {"a second income of 5e16", [&] { return service().createTransaction(second, userId); }},
-        {"one amount beyond 64-bit cents", [&] { return service().createTransaction(huge, userId); }},
+        {"a second income of 5e16", [&] { return service().createTransaction(second); }},
+        {"one amount beyond 64-bit cents", [&] { return service().createTransaction(huge); }},
         {"an edit that raises an amount", [&] { return service().updateTransaction(small, raise); }},
         {"an account's initial balance", [&] { return service().createAccount("银行卡", "bank", 5e16); }},
     };
@@ -291,7 +292,7 @@ TEST_F(DevServerMoneyTest, AnAmountThatCannotBeSummedInCentsIsRefused)
     const QJsonObject summary = test::await(service().getSummary(QDate(2024, 2, 1), QDate(2024, 2, 29))).toObject();
     EXPECT_EQ(summary.value("total_income").toDouble(), 5e16);
     EXPECT_EQ(summary.value("total_expense").toDouble(), 1.0);
-    EXPECT_EQ(test::idsOf(test::await(service().getAccounts(userId))), QStringList({wallet}));
+    EXPECT_EQ(test::idsOf(test::await(service().getAccounts())), QStringList({wallet}));
 }
 
 TEST_F(DevServerMoneyTest, StoredAmountsThatCannotBeSummedGiveNoFigure)

@@ -29,8 +29,9 @@ protected:
         userId = server.addUser(QStringLiteral("alice"), QStringLiteral("secret123"));
         token = server.tokenFor(userId);
         test::session().setToken(token);
+        test::session().setUserId(userId);
     }
-    void TearDown() override { test::session().setToken(std::nullopt); }
+    void TearDown() override { test::session().clear(); }
 
     PersonService &service() { return services.persons(); }
 
@@ -70,11 +71,11 @@ TEST_F(DevServerPeopleTest, StorePagesSearchesAndWritesAgainstTheServer)
         addPerson(QStringLiteral("联系人%1").arg(i, 3, 10, QLatin1Char('0')));
     addPerson(QStringLiteral("联系人别人的"), server.addUser(QStringLiteral("bob"), QStringLiteral("secret123")));
 
-    test::await(store.loadPersons(userId, true));
+    test::await(store.loadPersons(true));
     EXPECT_EQ(store.loadedPersons().size(), 50);
     EXPECT_TRUE(store.hasMore());
     while (store.hasMore())
-        test::await(store.loadMore(userId));
+        test::await(store.loadMore());
     EXPECT_EQ(store.page(), 3);
     QSet<QString> ids;
     for (const Person &p : store.loadedPersons())
@@ -90,7 +91,7 @@ TEST_F(DevServerPeopleTest, StorePagesSearchesAndWritesAgainstTheServer)
     fields.name = QStringLiteral("新朋友");
     fields.notes = QStringLiteral("旧备注");
     fields.tags = QStringLiteral("a, b");
-    const auto added = test::await(store.addPerson(fields, userId));
+    const auto added = test::await(store.addPerson(fields));
     ASSERT_TRUE(added && added->isObject());
     const QString id = added->toObject()["id"].toString();
     EXPECT_EQ(serverRecord(id)["tags"], QJsonValue(QJsonArray{"a", "b"}));

@@ -31,8 +31,9 @@ protected:
         userId = server.addUser(QStringLiteral("alice"), QStringLiteral("secret123"));
         token = server.tokenFor(userId);
         test::session().setToken(token);
+        test::session().setUserId(userId);
     }
-    void TearDown() override { test::session().setToken(std::nullopt); }
+    void TearDown() override { test::session().clear(); }
 
     DevServer server;
     QTemporaryDir dir;
@@ -57,7 +58,7 @@ TEST_F(DevServerPersonEditorTest, CreateReadClearAndLinkedRecords)
     fields.notes = QStringLiteral("备注");
     fields.myRelationType = QStringLiteral("朋友");
     fields.valueScore = 150;
-    const PersonWrite created = test::await(people.createPerson(fields, userId));
+    const PersonWrite created = test::await(people.createPerson(fields));
     ASSERT_FALSE(created.local);
     const QString id = created.person().id();
     ASSERT_FALSE(id.isEmpty());
@@ -94,7 +95,7 @@ TEST_F(DevServerPersonEditorTest, CreateReadClearAndLinkedRecords)
     server.addRecord(userId, "tasks", QJsonObject{{"title", "别人的"}, {"person_id", other}});
     server.addRecord(userId, "transactions", QJsonObject{{"description", "礼物"}, {"person_id", id}, {"amount", 12.5}});
     server.addRecord(userId, "transactions", QJsonObject{{"description", "别人的"}, {"person_id", other}});
-    const QList<Task> tasks = test::await(services.tasks().getTasks(std::nullopt, std::nullopt, id));
+    const QList<Task> tasks = test::await(services.tasks().getTasks(std::nullopt, id));
     EXPECT_EQ(tasks.size(), 2);
     TransactionQuery query;
     query.personId = id;

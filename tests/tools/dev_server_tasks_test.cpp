@@ -39,8 +39,9 @@ protected:
         userId = dev.addUser(QStringLiteral("alice"), QStringLiteral("secret123"));
         token = dev.tokenFor(userId);
         test::session().setToken(token);
+        test::session().setUserId(userId);
     }
-    ~DevServerTasksTest() override { test::session().setToken(std::nullopt); }
+    ~DevServerTasksTest() override { test::session().clear(); }
     TaskService &service() { return ctx.services().tasks(); }
 
     QJsonValue get(const QString &path)
@@ -73,19 +74,18 @@ TEST_F(DevServerTasksTest, ServiceListsFiltersAndQuadrantsAgainstTheServer)
     task.status = QStringLiteral("pending");
     task.importance = QStringLiteral("important");
     task.urgency = QStringLiteral("urgent");
-    task.userId = userId;
     task.endDate = QDateTime::currentDateTime().addDays(1);
     task.reminder = QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", day(QDate::currentDate().addDays(1))}};
     const QString urgentId = test::await(service().createTask(task)).toObject().value("id").toString();
     addTask({{"title", "Done"}, {"status", "completed"}, {"priority", "low"}});
 
-    const QList<Task> all = test::await(service().getTasks(userId));
+    const QList<Task> all = test::await(service().getTasks());
     ASSERT_EQ(all.size(), 2);
     const Task urgent = all[0].id() == urgentId ? all[0] : all[1];
     EXPECT_EQ(parseIsoDateTime(urgent["next_reminder_at"].toString()),
               local(QDate::currentDate().addDays(1).year(), QDate::currentDate().addDays(1).month(),
                     QDate::currentDate().addDays(1).day()));
-    const QList<Task> done = test::await(service().getTasks(userId, QStringLiteral("completed")));
+    const QList<Task> done = test::await(service().getTasks(QStringLiteral("completed")));
     ASSERT_EQ(done.size(), 1);
     EXPECT_EQ(done[0].title(), QStringLiteral("Done"));
 

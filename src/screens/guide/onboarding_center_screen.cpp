@@ -119,11 +119,9 @@ QCoro::Task<void> OnboardingCenterScreen::_startFull(QString identity)
 {
     const QPointer<OnboardingCenterScreen> self(this);
     AppStores &stores = _stores;
-    const std::optional<QString> uid = stores.auth().userId();
-    if (uid && !uid->isEmpty()) {
-        // A failing write is not caught here: nothing starts and the page stays.
-        co_await stores.onboarding().setIdentity(*uid, identity);
-    }
+    // Kept for the signed-in user, when there is one. A failing write is not
+    // caught here: nothing starts and the page stays.
+    co_await stores.onboarding().setIdentity(identity);
     if (!self)
         co_return;
     stores.onboarding().start(scenarioFor(identity), 0);

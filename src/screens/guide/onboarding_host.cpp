@@ -14,15 +14,15 @@ namespace {
 
 // Writes run one after the other, after the guide has already moved on; a
 // failing write is logged and the guide carries on as if it had succeeded.
-QCoro::Task<void> saveStep(OnboardingProvider *guide, QString uid, int step)
+QCoro::Task<void> saveStep(OnboardingProvider *guide, int step)
 {
-    co_await guide->setSavedStep(uid, step);
+    co_await guide->setSavedStep(step);
 }
 
-QCoro::Task<void> saveFinished(OnboardingProvider *guide, QString uid, bool done)
+QCoro::Task<void> saveFinished(OnboardingProvider *guide, bool done)
 {
-    co_await guide->setDone(uid, done);
-    co_await guide->setSavedStep(uid, 0);
+    co_await guide->setDone(done);
+    co_await guide->setSavedStep(0);
 }
 
 }  // namespace
@@ -62,15 +62,6 @@ OnboardingStep OnboardingHost::effectiveStep(const OnboardingStep &step)
     shown.title = QStringLiteral("新增一个联系人");
     shown.body = QStringLiteral("点右下角「+」，填姓名与联系方式。");
     return shown;
-}
-
-std::optional<QString> OnboardingHost::uid() const
-{
-    try {
-        return _stores.auth().userId();
-    } catch (...) {
-        return std::nullopt;
-    }
 }
 
 void OnboardingHost::_onChanged()
@@ -165,13 +156,11 @@ void OnboardingHost::_next()
         return;
     if (_provider.stepIndex() < scenario->steps.size() - 1) {
         _provider.advance();
-        const std::optional<QString> user = uid();
-        if (user && !scenario->isModule) {
+        // Kept for the signed-in user; without one nothing is kept.
+        if (!scenario->isModule) {
             OnboardingProvider *guide = &_provider;
-            const QString id = *user;
             const int step = _provider.stepIndex();
-            startDetached([guide, id, step] { return saveStep(guide, id, step); },
-                          QStringLiteral("onboarding step"));
+            startDetached([guide, step] { return saveStep(guide, step); }, QStringLiteral("onboarding step"));
         }
         return;
     }
@@ -186,16 +175,14 @@ void OnboardingHost::_skipStep()
 
 void OnboardingHost::finish()
 {
-    const std::optional<QString> user = uid();
     const OnboardingScenario *scenario = _provider.scenario();
     const bool isModule = scenario ? scenario->isModule : false;
     const bool dontShowAgain = _provider.dontShowAgain();
     _provider.stop();
     _timer.stop();
-    if (user && scenario && !isModule) {
+    if (scenario && !isModule) {
         OnboardingProvider *guide = &_provider;
-        const QString id = *user;
-        startDetached([guide, id, dontShowAgain] { return saveFinished(guide, id, dontShowAgain); },
+        startDetached([guide, dontShowAgain] { return saveFinished(guide, dontShowAgain); },
                       QStringLiteral("onboarding finish"));
     }
     _lastIndex = -1;

@@ -48,7 +48,6 @@ private:
     void _next();
     void _skipStep();
     void finish();
-    std::optional<QString> uid() const;
 
     AppStores &_stores;
     QPointer<Navigator> _navigator;

@@ -10,9 +10,10 @@
 QWidget *buildMePage(AppStores &stores)
 {
     AppStores *s = &stores;
-    ProfileScreen::setEditProfileOpener(
+    auto *page = new ProfileScreen(stores);
+    page->setEditProfileOpener(
         [s](QWidget *context, QJsonObject user) { return EditProfileScreen::open(context, *s, std::move(user)); });
-    ProfileScreen::setChangePasswordOpener([s](QWidget *context) {
+    page->setChangePasswordOpener([s](QWidget *context) {
         startDetached(
             [context = QPointer<QWidget>(context), s]() -> QCoro::Task<void> {
                 if (context)
@@ -20,5 +21,5 @@ QWidget *buildMePage(AppStores &stores)
             },
             QStringLiteral("ChangePasswordScreen"));
     });
-    return new ProfileScreen(stores);
+    return page;
 }

@@ -44,18 +44,6 @@ using Icon = icons::Icon;
 
 namespace {
 
-ProfileScreen::EditProfileOpener &editProfileOpener()
-{
-    static ProfileScreen::EditProfileOpener opener;
-    return opener;
-}
-
-ProfileScreen::ChangePasswordOpener &changePasswordOpener()
-{
-    static ProfileScreen::ChangePasswordOpener opener;
-    return opener;
-}
-
 // A non-empty text value of the user, else none.
 std::optional<QString> userText(const std::optional<QJsonObject> &user, const QString &key)
 {
@@ -85,16 +73,6 @@ void showColoredBar(QWidget *context, const QString &message, theme::ColorToken 
 }
 
 }  // namespace
-
-void ProfileScreen::setEditProfileOpener(EditProfileOpener opener)
-{
-    editProfileOpener() = std::move(opener);
-}
-
-void ProfileScreen::setChangePasswordOpener(ChangePasswordOpener opener)
-{
-    changePasswordOpener() = std::move(opener);
-}
 
 ProfileScreen::ProfileScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
 {
@@ -349,7 +327,7 @@ QCoro::Task<void> ProfileScreen::_loadDevices()
 
 QCoro::Task<void> ProfileScreen::_openEditProfile()
 {
-    const EditProfileOpener opener = editProfileOpener();
+    const EditProfileOpener opener = _editProfileOpener;
     if (!opener)
         co_return;
     const QPointer<ProfileScreen> self(this);
@@ -367,8 +345,8 @@ QCoro::Task<void> ProfileScreen::_openEditProfile()
 
 QCoro::Task<void> ProfileScreen::_openChangePassword()
 {
-    if (const ChangePasswordOpener &opener = changePasswordOpener())
-        opener(this);
+    if (_changePasswordOpener)
+        _changePasswordOpener(this);
     co_return;
 }
 

@@ -34,8 +34,8 @@ public:
     explicit ProfileScreen(AppStores &stores, QWidget *parent = nullptr);
 
     // The pages behind "编辑资料" and "修改密码" (none: the rows do nothing).
-    static void setEditProfileOpener(EditProfileOpener opener);
-    static void setChangePasswordOpener(ChangePasswordOpener opener);
+    void setEditProfileOpener(EditProfileOpener opener) { _editProfileOpener = std::move(opener); }
+    void setChangePasswordOpener(ChangePasswordOpener opener) { _changePasswordOpener = std::move(opener); }
 
     const std::optional<QJsonObject> &user() const { return _user; }
     const QList<QJsonObject> &devices() const { return _devices; }
@@ -75,6 +75,8 @@ private:
     void applyScale();
     void leaveForSignIn();
 
+    EditProfileOpener _editProfileOpener;
+    ChangePasswordOpener _changePasswordOpener;
     AppStores &_stores;
     std::optional<QJsonObject> _user;
     QList<QJsonObject> _devices;

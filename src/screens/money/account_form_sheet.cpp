@@ -41,8 +41,7 @@ void preloadPeople(AppStores &stores)
     if (!stores.persons().loadedPersons().isEmpty() || !stores.auth().isSignedIn())
         return;
     PersonProvider *persons = &stores.persons();
-    const std::optional<QString> userId = stores.auth().userId();
-    startDetached([persons, userId] { return persons->loadPersons(userId); }, QStringLiteral("account form: people"));
+    startDetached([persons] { return persons->loadPersons(); }, QStringLiteral("account form: people"));
 }
 
 }  // namespace

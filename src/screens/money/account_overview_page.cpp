@@ -127,9 +127,8 @@ void AccountOverviewPage::showEvent(QShowEvent *event)
     if (!_stores.persons().loadedPersons().isEmpty() || !_stores.auth().isSignedIn())
         return;
     PersonProvider *persons = &_stores.persons();
-    const std::optional<QString> userId = _stores.auth().userId();
-    QTimer::singleShot(0, this, [persons, userId] {
-        startDetached([persons, userId] { return persons->loadPersons(userId); }, QStringLiteral("accounts: people"));
+    QTimer::singleShot(0, this, [persons] {
+        startDetached([persons] { return persons->loadPersons(); }, QStringLiteral("accounts: people"));
     });
 }
 
@@ -168,12 +167,10 @@ QCoro::Task<void> AccountOverviewPage::loadAccounts()
     const quint64 generation = ++_loadGeneration;
     _loading = true;
     rebuild();
-    // With the user, so a read the server cannot answer shows the cached accounts.
-    const std::optional<QString> userId = _stores.auth().userId();
     AccountList accounts;
     bool ok = true;
     try {
-        accounts = co_await _stores.transactions().fetchAccounts(userId);
+        accounts = co_await _stores.transactions().fetchAccounts();
     } catch (const std::exception &e) {
         ok = false;
         qWarning().noquote() << "AccountOverviewPage: load failed:" << e.what();

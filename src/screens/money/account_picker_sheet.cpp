@@ -161,7 +161,6 @@ QCoro::Task<void> AccountPickerSheet::createNewAccount()
         co_await NewAccountDialog::ask(this, stores, accountTypeOptions(stores.transactions().accounts()));
     if (!result || !self)
         co_return;
-    const std::optional<QString> userId = stores.auth().userId();
     QJsonValue created;
     try {
         auto reply = co_await stores.transactions().createAccount(result->accountType, result->name, result->personId);
@@ -171,7 +170,7 @@ QCoro::Task<void> AccountPickerSheet::createNewAccount()
             showSnackBar(self, QStringLiteral("创建失败: ") + AppError::from(e));
         co_return;
     }
-    co_await stores.transactions().loadAccounts(userId);
+    co_await stores.transactions().loadAccounts();
     if (self && created.isObject() && created.toObject().contains(QStringLiteral("id")))
         self->finish(QVariant(created.toObject()));
 }

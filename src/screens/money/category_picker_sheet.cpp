@@ -297,7 +297,6 @@ QCoro::Task<void> CategoryPickerSheet::createNewCategory()
     if (!name || !self)
         co_return;
     AppStores &stores = _stores;
-    const std::optional<QString> userId = stores.auth().userId();
     const QString direction = _direction;
     QJsonValue created;
     try {
@@ -308,7 +307,7 @@ QCoro::Task<void> CategoryPickerSheet::createNewCategory()
             showSnackBar(self, QStringLiteral("创建失败: ") + AppError::from(e));
         co_return;
     }
-    co_await stores.transactions().loadCategories(userId);
+    co_await stores.transactions().loadCategories();
     if (self && created.isObject() && created.toObject().contains(QStringLiteral("id")))
         self->finish(QVariant(created.toObject()));
 }

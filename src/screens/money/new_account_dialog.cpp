@@ -102,8 +102,6 @@ void NewAccountDialog::showEvent(QShowEvent *event)
         if (!stores.persons().loadedPersons().isEmpty() || !stores.auth().isSignedIn())
             return;
         PersonProvider *persons = &stores.persons();
-        const std::optional<QString> userId = stores.auth().userId();
-        startDetached([persons, userId]() { return persons->loadPersons(userId); },
-                      QStringLiteral("NewAccountDialog.persons"));
+        startDetached([persons]() { return persons->loadPersons(); }, QStringLiteral("NewAccountDialog.persons"));
     });
 }

@@ -614,14 +614,12 @@ QCoro::Task<void> TransactionFormSheet::loadReferenceData()
 {
     QPointer<TransactionFormSheet> self(this);
     AppStores &stores = _stores;
-    const std::optional<QString> userId = stores.auth().userId();
     if (stores.auth().isSignedIn()) {
         PersonProvider *persons = &stores.persons();
-        startDetached([persons, userId]() { return persons->loadPersons(userId); },
-                      QStringLiteral("TransactionForm.persons"));
+        startDetached([persons]() { return persons->loadPersons(); }, QStringLiteral("TransactionForm.persons"));
     }
-    co_await stores.transactions().loadCategories(userId);
-    co_await stores.transactions().loadAccounts(userId);
+    co_await stores.transactions().loadCategories();
+    co_await stores.transactions().loadAccounts();
     if (!self || !self->alive())
         co_return;
     ensureDefaultCategory();
@@ -841,8 +839,7 @@ QCoro::Task<void> TransactionFormSheet::submit()
         const QString id = _record->id();
         ok = co_await stores.transactions().updateTransaction(id, changes);
     } else {
-        const std::optional<QString> userId = stores.auth().userId();
-        ok = co_await stores.transactions().createTransaction(fields, userId);
+        ok = co_await stores.transactions().createTransaction(fields);
     }
     if (!self || !self->alive())
         co_return;

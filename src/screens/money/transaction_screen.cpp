@@ -412,15 +412,14 @@ QCoro::Task<void> TransactionScreen::loadOnce()
     // id still gets the names of its rows, which the shell's reload lists.
     if (!stores.auth().isSignedIn())
         co_return;
-    const std::optional<QString> userId = stores.auth().userId();
     QPointer<TransactionScreen> self(this);
     ++_loads;
     TransactionProvider &store = stores.transactions();
     const Range range = _range;
     // Started together; the tasks run as soon as they are made.
-    QCoro::Task<void> transactions = store.loadTransactions(userId, range.start.date(), range.end.date());
-    QCoro::Task<void> categories = store.loadCategories(userId);
-    QCoro::Task<void> accounts = store.loadAccounts(userId);
+    QCoro::Task<void> transactions = store.loadTransactions(range.start.date(), range.end.date());
+    QCoro::Task<void> categories = store.loadCategories();
+    QCoro::Task<void> accounts = store.loadAccounts();
     std::optional<QCoro::Task<std::optional<QDateTime>>> earliest;
     if (!_earliestDate)
         earliest.emplace(store.fetchEarliestDay());
@@ -472,11 +471,9 @@ void TransactionScreen::_refreshFromPull()
     if (!stores.auth().isSignedIn())
         return;
     TransactionProvider *store = &stores.transactions();
-    const std::optional<QString> userId = stores.auth().userId();
     const Range range = _range;
-    startDetached(
-        [store, userId, range]() { return store->loadTransactions(userId, range.start.date(), range.end.date()); },
-        QStringLiteral("TransactionScreen.refresh"));
+    startDetached([store, range]() { return store->loadTransactions(range.start.date(), range.end.date()); },
+                  QStringLiteral("TransactionScreen.refresh"));
 }
 
 // --- Rows and summary ----------------------------------------------------------------

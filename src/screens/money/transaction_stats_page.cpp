@@ -246,7 +246,6 @@ QCoro::Task<bool> TransactionStatsPage::_loadSummary(quint64 generation)
     QPointer<TransactionStatsPage> self(this);
     auto superseded = [&self, generation] { return !self || generation != self->_loadGeneration; };
     TransactionProvider &store = _stores.transactions();
-    const std::optional<QString> userId = _stores.auth().userId();
     try {
         const QJsonValue summary = co_await store.fetchSummary(_range.start.date(), _range.end.date());
         if (superseded())
@@ -258,7 +257,7 @@ QCoro::Task<bool> TransactionStatsPage::_loadSummary(quint64 generation)
         const QList<Transaction> transactions = co_await store.fetchTransactions(query);
         if (superseded())
             co_return false;
-        QList<TransactionCategory> categories = co_await store.fetchCategories(userId);
+        QList<TransactionCategory> categories = co_await store.fetchCategories();
         if (superseded())
             co_return false;
         _summary = summary.isObject() ? std::optional<QJsonObject>(summary.toObject()) : std::nullopt;

@@ -133,7 +133,7 @@ QCoro::Task<void> MyNetworkMindMapScreen::loadData()
     _error.reset();
     showState();
     try {
-        const QList<Person> people = co_await _stores.persons().fetchPersons(PersonProvider::kPageSize, std::nullopt);
+        const QList<Person> people = co_await _stores.persons().fetchPersons(PersonProvider::kPageSize);
         if (!self)
             co_return;
         QList<QJsonObject> maps;
@@ -272,5 +272,5 @@ QWidget *MyNetworkMindMapScreen::buildContactItem(const QJsonObject &person, con
 
 void MyNetworkMindMapScreen::dial(const QString &phone)
 {
-    PhoneDialer::dial(this, phone);
+    PhoneDialer::dial(this, phone, dialLauncher);
 }

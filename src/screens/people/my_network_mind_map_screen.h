@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/people/phone_dialer.h"
 #include "widgets/stated_page.h"
 
 #include <QCoro/QCoroTask>
@@ -24,6 +25,8 @@ public:
 
     // Opens a person's editor (the app's editor page; tests put their own).
     std::function<QCoro::Task<void>(QWidget *context, QJsonObject person)> openEditor;
+    // Opens the "tel" addresses this page dials (empty: the system's handler; tests put their own).
+    PhoneDialer::Launcher dialLauncher;
 
     QCoro::Task<void> loadData();
     void dial(const QString &phone);

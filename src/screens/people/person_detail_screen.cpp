@@ -207,7 +207,7 @@ void PersonDetailScreen::buildLinks(QWidget *body, QVBoxLayout *column)
 {
     _contacts = new ContactEditor(body);
     connect(_contacts, &ContactEditor::dialRequested, this,
-            [this](const QString &value) { PhoneDialer::dial(this, value); });
+            [this](const QString &value) { PhoneDialer::dial(this, value, dialLauncher); });
     column->addWidget(_contacts);
 
     _tags = new TagEditor(body);
@@ -333,7 +333,7 @@ QCoro::Task<void> PersonDetailScreen::loadAllPersons()
         co_return;
     PersonProvider &store = _stores.persons();
     try {
-        const QList<Person> people = co_await store.fetchPersons(kAllPersonsPageSize, _stores.auth().userId());
+        const QList<Person> people = co_await store.fetchPersons(kAllPersonsPageSize);
         if (!self)
             co_return;
         _allPersons = people;
@@ -459,11 +459,10 @@ QCoro::Task<void> PersonDetailScreen::save()
         showSnackBar(this, QStringLiteral("请先登录"));
         co_return;
     }
-    const std::optional<QString> userId = auth.userId();
     const SaveInput input = saveInput();
     std::optional<QString> message;
     if (isNew())
-        message = co_await saveNew(input, userId);
+        message = co_await saveNew(input);
     else
         message = co_await saveEdit(input);
     if (!self || !message)
@@ -471,7 +470,7 @@ QCoro::Task<void> PersonDetailScreen::save()
 
     showSnackBar(this, *message);
     AppStores *stores = &_stores;
-    startDetached([stores, userId] { return stores->persons().loadPersons(userId, true); },
+    startDetached([stores] { return stores->persons().loadPersons(true); },
                   QStringLiteral("person editor: reload people"));
     Q_EMIT saved();
     leave();
@@ -496,7 +495,7 @@ PersonDetailScreen::SaveInput PersonDetailScreen::saveInput() const
 
 // The message to show once the person and its pending relations are added;
 // none when the add failed (its error is shown) or the page is gone.
-QCoro::Task<std::optional<QString>> PersonDetailScreen::saveNew(const SaveInput &in, std::optional<QString> userId)
+QCoro::Task<std::optional<QString>> PersonDetailScreen::saveNew(const SaveInput &in)
 {
     QPointer<PersonDetailScreen> self(this);
     PersonProvider &store = _stores.persons();
@@ -513,7 +512,7 @@ QCoro::Task<std::optional<QString>> PersonDetailScreen::saveNew(const SaveInput 
     fields.notes = in.notes;
     fields.myRelationType = in.relation;
     fields.valueScore = in.score;
-    const std::optional<QJsonValue> created = co_await store.addPerson(std::move(fields), userId);
+    const std::optional<QJsonValue> created = co_await store.addPerson(std::move(fields));
     if (!self)
         co_return std::nullopt;
     if (!created) {

@@ -4,6 +4,7 @@
 #include "models/person_contacts.h"
 #include "models/task.h"
 #include "models/transaction.h"
+#include "screens/people/phone_dialer.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -40,6 +41,9 @@ class PersonDetailScreen : public QWidget {
 public:
     explicit PersonDetailScreen(AppStores &stores, std::optional<Person> person = std::nullopt,
                                 QWidget *parent = nullptr);
+
+    // Opens the "tel" addresses this page dials (empty: the system's handler; tests put their own).
+    PhoneDialer::Launcher dialLauncher;
 
     // Pushes the page over `context`'s navigator and completes when it has
     // closed (or is gone): true when it saved something.
@@ -126,7 +130,7 @@ private:
         qint64 score = 0;
     };
     SaveInput saveInput() const;
-    QCoro::Task<std::optional<QString>> saveNew(const SaveInput &in, std::optional<QString> userId);
+    QCoro::Task<std::optional<QString>> saveNew(const SaveInput &in);
     QCoro::Task<std::optional<QString>> saveEdit(const SaveInput &in);
     PersonChanges personChanges(const SaveInput &in) const;
     void leave();

@@ -281,9 +281,9 @@ void PersonListScreen::_loadPersons()
         return;
     QPointer<PersonProvider> persons(&_stores.persons());
     startDetached(
-        [persons, userId = auth.userId()]() -> QCoro::Task<void> {
+        [persons]() -> QCoro::Task<void> {
             if (persons)
-                co_await persons->loadPersons(userId, true);
+                co_await persons->loadPersons(true);
         },
         QStringLiteral("PersonListScreen.loadPersons"));
 }
@@ -314,9 +314,9 @@ void PersonListScreen::_refreshFromPull()
     if (!auth.isSignedIn()) {
         QPointer<PersonProvider> persons(&_stores.persons());
         startDetached(
-            [persons, userId = auth.userId()]() -> QCoro::Task<void> {
+            [persons]() -> QCoro::Task<void> {
                 if (persons)
-                    co_await persons->refreshFromCache(userId);
+                    co_await persons->refreshFromCache();
             },
             QStringLiteral("PersonListScreen.refreshFromCache"));
     } else {
@@ -397,9 +397,9 @@ void PersonListScreen::_onScroll()
     // The store ignores the call while a next page is on its way.
     QPointer<PersonProvider> persons(&store);
     startDetached(
-        [persons, userId = auth.userId()]() -> QCoro::Task<void> {
+        [persons]() -> QCoro::Task<void> {
             if (persons)
-                co_await persons->loadMore(userId);
+                co_await persons->loadMore();
         },
         QStringLiteral("PersonListScreen.loadMore"));
 }

@@ -148,8 +148,7 @@ QCoro::Task<void> PersonPathScreen::loadPersons()
     if (!_stores.auth().isSignedIn())
         co_return;
     try {
-        const QList<Person> people =
-            co_await _stores.persons().fetchPersons(PersonProvider::kPageSize, _stores.auth().userId());
+        const QList<Person> people = co_await _stores.persons().fetchPersons(PersonProvider::kPageSize);
         if (!self)
             co_return;
         _persons = people;

@@ -12,7 +12,7 @@ QCoro::Task<QList<Person>> PersonPicker::_ensureLoaded(AppStores &stores)
 {
     PersonProvider &persons = stores.persons();
     if (persons.loadedPersons().isEmpty() && stores.auth().isSignedIn())
-        co_await persons.loadPersons(stores.auth().userId(), false);
+        co_await persons.loadPersons(false);
     co_return persons.loadedPersons();
 }
 

@@ -267,19 +267,18 @@ QCoro::Task<void> PersonProfileScreen::load()
         _isLoading = true;
         rebuild();
     }
-    const std::optional<QString> userId = _stores.auth().userId();
     PersonProvider &people = _stores.persons();
     TransactionProvider &money = _stores.transactions();
 
     // All six start here, before the first wait.
     auto personTask = settle(people.fetchPerson(id));
     auto relationsTask = settle(people.fetchRelations(id));
-    auto peopleTask = settle(people.fetchPersons(500, userId));
+    auto peopleTask = settle(people.fetchPersons(500));
     auto tasksTask = settle(_stores.tasks().fetchTasksOf(id));
     TransactionQuery query;
     query.personId = id;
     auto transactionsTask = settle(money.fetchTransactions(query));
-    auto accountsTask = settle(money.fetchAccounts(userId));
+    auto accountsTask = settle(money.fetchAccounts());
 
     auto person = co_await std::move(personTask);
     auto relations = co_await std::move(relationsTask);
@@ -365,7 +364,7 @@ void PersonProfileScreen::openIouStatement()
 
 void PersonProfileScreen::dial(const QString &value)
 {
-    PhoneDialer::dialQuietly(value);
+    PhoneDialer::dialQuietly(value, dialLauncher);
 }
 
 // ---- derived values

@@ -5,6 +5,7 @@
 #include "models/person_relation.h"
 #include "models/task.h"
 #include "models/transaction.h"
+#include "screens/people/phone_dialer.h"
 #include "widgets/theme/icons.h"
 
 #include <QColor>
@@ -52,6 +53,8 @@ public:
     void openPerson(const QString &id, const QString &name);
     // Calls the digits and plus signs of the value; every failure is ignored.
     void dial(const QString &value);
+    // Opens the "tel" addresses this page dials (empty: the system's handler; tests put their own).
+    PhoneDialer::Launcher dialLauncher;
 
     // The state the cards read.
     const Person &person() const { return _person; }

@@ -6,22 +6,7 @@
 
 #include <QDesktopServices>
 
-namespace {
-
-PhoneDialer::Launcher &launcher()
-{
-    static PhoneDialer::Launcher current;
-    return current;
-}
-
-}  // namespace
-
-void PhoneDialer::setLauncher(Launcher value)
-{
-    launcher() = std::move(value);
-}
-
-void PhoneDialer::dial(QWidget *context, const QString &value)
+void PhoneDialer::dial(QWidget *context, const QString &value, const Launcher &launch)
 {
     const QString digits = dialDigits(value);
     if (digits.isEmpty())
@@ -30,7 +15,7 @@ void PhoneDialer::dial(QWidget *context, const QString &value)
     address.setScheme(QStringLiteral("tel"));
     address.setPath(digits);
     try {
-        const bool opened = launcher() ? launcher()(address) : QDesktopServices::openUrl(address);
+        const bool opened = launch ? launch(address) : QDesktopServices::openUrl(address);
         if (!opened)
             showSnackBar(context, QStringLiteral("无法拨号：%1").arg(value));
     } catch (const std::exception &e) {
@@ -38,7 +23,7 @@ void PhoneDialer::dial(QWidget *context, const QString &value)
     }
 }
 
-void PhoneDialer::dialQuietly(const QString &value)
+void PhoneDialer::dialQuietly(const QString &value, const Launcher &launch)
 {
     const QString digits = dialDigits(value);
     if (digits.isEmpty())
@@ -47,8 +32,8 @@ void PhoneDialer::dialQuietly(const QString &value)
     address.setScheme(QStringLiteral("tel"));
     address.setPath(digits);
     try {
-        if (launcher())
-            launcher()(address);
+        if (launch)
+            launch(address);
         else
             QDesktopServices::openUrl(address);
     } catch (const std::exception &) {}

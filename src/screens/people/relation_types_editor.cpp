@@ -192,7 +192,7 @@ QCoro::Task<void> RelationTypesEditor::renameType(QString oldName)
     int failures = 0;
     if (stores.auth().hasToken() && !carriers.isEmpty()) {
         failures = co_await stores.persons().moveToRelationType(carriers, newName);
-        co_await stores.persons().loadPersons(stores.auth().userId(), true);
+        co_await stores.persons().loadPersons(true);
     }
     if (!self)
         co_return;

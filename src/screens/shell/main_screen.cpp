@@ -32,12 +32,6 @@
 
 namespace {
 
-MainScreen::PageFactory &pageFactory()
-{
-    static MainScreen::PageFactory factory;
-    return factory;
-}
-
 QList<NavigationDestination> destinations()
 {
     return {{QStringLiteral("今日"), icons::Icon::Today},
@@ -48,9 +42,10 @@ QList<NavigationDestination> destinations()
 
 }  // namespace
 
-MainScreen::MainScreen(AppStores &stores, QWidget *parent)
+MainScreen::MainScreen(AppStores &stores, PageFactory pages, QWidget *parent)
     : QWidget(parent),
       _stores(stores),
+      _pages(std::move(pages)),
       _rail(new NavigationRail(destinations(), this)),
       _divider(new QFrame(this)),
       _bar(new NavigationBar(destinations(), this)),
@@ -95,11 +90,6 @@ MainScreen::~MainScreen()
 {
     // The poll belongs to the shell's lifetime; the callback guards itself.
     _stores.reminders().stop();
-}
-
-void MainScreen::setPageFactory(PageFactory factory)
-{
-    pageFactory() = std::move(factory);
 }
 
 QWidget *MainScreen::defaultPage(AppStores &stores, int tab)
@@ -174,8 +164,8 @@ void MainScreen::buildPage()
         _page->deleteLater();
     }
     QWidget *page = nullptr;
-    if (pageFactory())
-        page = pageFactory()(_currentIndex);
+    if (_pages)
+        page = _pages(_currentIndex);
     if (!page)
         page = defaultPage(_stores, _currentIndex);
     page->setParent(this);
@@ -196,19 +186,18 @@ QCoro::Task<void> MainScreen::_reloadTab(int tab)
     if (!_stores.auth().isSignedIn())
         co_return;
     // The stores outlive the shell; nothing here touches the widget after a wait.
-    const auto userId = _stores.auth().userId();
     AppStores &stores = _stores;
     try {
         switch (tab) {
         case 0:
-            co_await stores.tasks().loadTasks(userId);
-            co_await stores.transactions().loadTransactions(userId);
+            co_await stores.tasks().loadTasks();
+            co_await stores.transactions().loadTransactions();
             break;
         case 1:
-            co_await stores.persons().loadPersons(userId);
+            co_await stores.persons().loadPersons();
             break;
         case 2:
-            co_await stores.transactions().loadTransactions(userId);
+            co_await stores.transactions().loadTransactions();
             break;
         default:
             break;
@@ -222,19 +211,18 @@ void MainScreen::_reloadOnTabSwitch(int tab)
 {
     if (!_stores.auth().isSignedIn())
         return;
-    const auto userId = _stores.auth().userId();
     AppStores *stores = &_stores;
     const QString context = QStringLiteral("MainScreen tab reload");
     switch (tab) {
     case 0:
-        startDetached([stores, userId]() { return stores->tasks().loadTasks(userId); }, context);
-        startDetached([stores, userId]() { return stores->transactions().loadTransactions(userId); }, context);
+        startDetached([stores]() { return stores->tasks().loadTasks(); }, context);
+        startDetached([stores]() { return stores->transactions().loadTransactions(); }, context);
         break;
     case 1:
-        startDetached([stores, userId]() { return stores->persons().loadPersons(userId); }, context);
+        startDetached([stores]() { return stores->persons().loadPersons(); }, context);
         break;
     case 2:
-        startDetached([stores, userId]() { return stores->transactions().loadTransactions(userId); }, context);
+        startDetached([stores]() { return stores->transactions().loadTransactions(); }, context);
         break;
     default:
         break;
@@ -345,27 +333,28 @@ QCoro::Task<void> MainScreen::_maybeAutoStartOnboarding()
         co_return;
     QPointer<MainScreen> self(this);
     OnboardingProvider &progress = _stores.onboarding();
-    const bool done = co_await progress.isDone(*userId);
+    const bool done = co_await progress.isDone();
     if (!self || done)
         co_return;
-    const auto identity = co_await progress.identity(*userId);
+    const auto identity = co_await progress.identity();
     if (!self)
         co_return;
     if (!identity) {
         co_await OnboardingCenterScreen::open(this, _stores, true);
-        if (!self)
+        // The progress is the signed-in user's: another user's guide is not this one's to start.
+        if (!self || _stores.auth().userId() != userId)
             co_return;
         // Closed without a choice: the generic walk. A choice, or a module tour,
         // was started by the page itself.
-        const auto chosen = co_await progress.identity(*userId);
+        const auto chosen = co_await progress.identity();
         if (!self || chosen || !_onboarding || _onboarding->active())
             co_return;
-        co_await progress.setIdentity(*userId, QStringLiteral("generic"));
+        co_await progress.setIdentity(QStringLiteral("generic"));
         if (self && _onboarding)
             _onboarding->start(genericScenario());
         co_return;
     }
-    const int step = co_await progress.savedStep(*userId);
+    const int step = co_await progress.savedStep();
     if (!self || !_onboarding)
         co_return;
     _onboarding->start(scenarioFor(*identity), step);

@@ -24,13 +24,11 @@ class MainScreen : public QWidget {
 public:
     using PageFactory = std::function<QWidget *(int tab)>;
 
-    explicit MainScreen(AppStores &stores, QWidget *parent = nullptr);
+    // `pages` builds the tab pages; where it is empty or returns null for a
+    // tab, that tab gets defaultPage().
+    explicit MainScreen(AppStores &stores, PageFactory pages = {}, QWidget *parent = nullptr);
     ~MainScreen() override;
 
-    // Builds the tab pages for every shell made afterwards; a factory that
-    // returns null for a tab leaves that tab to defaultPage(). An empty
-    // function restores the default pages.
-    static void setPageFactory(PageFactory factory);
     // The built-in page of a tab.
     static QWidget *defaultPage(AppStores &stores, int tab);
 
@@ -70,6 +68,7 @@ private:
     QCoro::Task<void> _maybeAutoStartOnboarding();
 
     AppStores &_stores;
+    const PageFactory _pages;
     int _currentIndex = 0;
     int _lastGuideStep = -1;
     bool _started = false;

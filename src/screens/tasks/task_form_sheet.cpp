@@ -474,7 +474,7 @@ QCoro::Task<void> TaskFormSheet::submit()
     bool ok = false;
     if (!_task) {
         NewTask fields = newTaskFields();
-        ok = co_await tasks.addTask(auth.userId(), std::move(fields));
+        ok = co_await tasks.addTask(std::move(fields));
     } else {
         TaskChanges changes = taskChanges();
         const QString id = jStr((*_task)[QStringLiteral("id")]);

@@ -381,15 +381,12 @@ void TaskScreen::_loadTasks()
     const AuthProvider &auth = _stores.auth();
     if (!auth.isSignedIn())
         return;
-    const std::optional<QString> userId = auth.userId();
-
     PersonProvider &persons = _stores.persons();
     if (persons.persons().isEmpty()) {
-        startDetached([&persons, userId] { return persons.loadPersons(userId); },
-                      QStringLiteral("TaskScreen.loadPersons"));
+        startDetached([&persons] { return persons.loadPersons(); }, QStringLiteral("TaskScreen.loadPersons"));
     }
     TaskProvider &tasks = _stores.tasks();
-    startDetached([&tasks, userId, status = _statusFilter] { return tasks.loadTasks(userId, status); },
+    startDetached([&tasks, status = _statusFilter] { return tasks.loadTasks(status); },
                   QStringLiteral("TaskScreen.loadTasks"));
 }
 

@@ -489,28 +489,27 @@ void TodayScreen::_fillGridCards(QWidget *grid, double scale)
 void TodayScreen::loadData()
 {
     AuthProvider &auth = _stores.auth();
-    const std::optional<QString> userId = auth.userId();
-    if (!auth.isSignedIn() || !userId)
+    if (!auth.isSignedIn() || !auth.userId())
         return;
     QPointer<TaskProvider> tasks(&_stores.tasks());
     QPointer<TransactionProvider> money(&_stores.transactions());
     QPointer<PersonProvider> persons(&_stores.persons());
     startDetached(
-        [tasks, userId]() -> QCoro::Task<void> {
+        [tasks]() -> QCoro::Task<void> {
             if (tasks)
-                co_await tasks->loadTasks(userId);
+                co_await tasks->loadTasks();
         },
         QStringLiteral("TodayScreen.loadTasks"));
     startDetached(
-        [money, userId]() -> QCoro::Task<void> {
+        [money]() -> QCoro::Task<void> {
             if (money)
-                co_await money->loadTransactions(userId);
+                co_await money->loadTransactions();
         },
         QStringLiteral("TodayScreen.loadTransactions"));
     startDetached(
-        [persons, userId]() -> QCoro::Task<void> {
+        [persons]() -> QCoro::Task<void> {
             if (persons)
-                co_await persons->loadPersons(userId);
+                co_await persons->loadPersons();
         },
         QStringLiteral("TodayScreen.loadPersons"));
 }

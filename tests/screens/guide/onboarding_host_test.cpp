@@ -72,7 +72,7 @@ protected:
         // Without a token the person is kept on this device; the store counts it.
         NewPerson person;
         person.name = QStringLiteral("张三");
-        test::await(stores->persons().addPerson(person, QStringLiteral("u1")));
+        test::await(stores->persons().addPerson(person));
     }
 
     template <typename T>

@@ -27,12 +27,11 @@ class LoginScreenTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        // The shell's real pages start loads that would outlive this test's stores.
-        MainScreen::setPageFactory([](int) { return new QWidget; });
         timers = &FakeTimerSource::install();
         auto auth = ctx.restored();
         stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
-        app = std::make_unique<QuillMossApp>(*stores);
+        // The shell's real pages start loads that would outlive this test's stores.
+        app = std::make_unique<QuillMossApp>(*stores, [](int) { return new QWidget; });
         app->setSyncStarter([this] { ++syncs; });
         app->resize(1280, 800);
         app->show();
@@ -40,7 +39,6 @@ protected:
         screen = qobject_cast<LoginScreen *>(app->navigator()->currentPage());
         ASSERT_NE(screen, nullptr);
     }
-    void TearDown() override { MainScreen::setPageFactory({}); }
 
     TextFormField *field(const char *name) { return screen->findChild<TextFormField *>(QString::fromLatin1(name)); }
     template <typename T = QPushButton>

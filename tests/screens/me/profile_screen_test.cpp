@@ -30,13 +30,6 @@ namespace {
 
 class ProfileScreenTest : public MePageFixture {
 protected:
-    void TearDown() override
-    {
-        ProfileScreen::setEditProfileOpener({});
-        ProfileScreen::setChangePasswordOpener({});
-        MePageFixture::TearDown();
-    }
-
     QString labelText(const char *name) const { return page->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
     QString letter() const { return page->findChild<AvatarCircle *>()->letter(); }
     void tapRow(const char *name) { page->row(QString::fromLatin1(name))->click(); }
@@ -306,7 +299,7 @@ TEST_F(ProfileScreenTest, EditProfileGetsACopyAndTheCardReloadsAfterwards)
     QJsonObject received;
     QTimer closeEditor;
     closeEditor.setSingleShot(true);
-    ProfileScreen::setEditProfileOpener([&](QWidget *context, QJsonObject user) -> QCoro::Task<void> {
+    page->setEditProfileOpener([&](QWidget *context, QJsonObject user) -> QCoro::Task<void> {
         EXPECT_EQ(context, page.data());
         received = user;
         user.insert("nickname", "改在副本里");
@@ -331,7 +324,7 @@ TEST_F(ProfileScreenTest, ChangePasswordAndOnboardingAndPrivacyOpenTheirPages)
 {
     openPage();
     QWidget *passwordContext = nullptr;
-    ProfileScreen::setChangePasswordOpener([&](QWidget *context) { passwordContext = context; });
+    page->setChangePasswordOpener([&](QWidget *context) { passwordContext = context; });
     tapRow("changePassword");
     ASSERT_TRUE(test::spinUntil([&] { return passwordContext != nullptr; }));
     EXPECT_EQ(passwordContext, page.data());
@@ -427,8 +420,8 @@ TEST_F(ProfileScreenTest, AVisitKeepsTheSignedInUserForTheOtherTabs)
     ctx.server.onJson("GET", "/persons/", 503, QJsonObject{{"detail", "down"}});
     ctx.server.onJson("GET", "/transactions/", 503, QJsonObject{{"detail", "down"}});
     const std::optional<QString> userId = stores->auth().userId();
-    test::await(stores->persons().loadPersons(userId, true));
-    test::await(stores->transactions().loadTransactions(userId));
+    test::await(stores->persons().loadPersons(true));
+    test::await(stores->transactions().loadTransactions());
     EXPECT_EQ(test::idsOf(stores->persons().persons()), QStringList{"p1"});
     EXPECT_EQ(test::idsOf(stores->transactions().transactions()), QStringList{"x1"});
 }

@@ -55,7 +55,7 @@ protected:
         TransactionService &money = ctx.services().transactions();
         NewPerson zhang;
         zhang.name = QStringLiteral("张三");
-        const QString person = test::await(ctx.services().persons().createPerson(zhang, userId)).person().id();
+        const QString person = test::await(ctx.services().persons().createPerson(zhang)).person().id();
         auto account = [&](const QString &name, const QString &type, double initial, std::optional<QString> p = {}) {
             return test::await(money.createAccount(name, type, initial, p)).toObject().value("id").toString();
         };
@@ -76,7 +76,7 @@ protected:
             f.targetAccountId = target;
             if (category)
                 f.categoryId = QString::fromLatin1(category);
-            test::await(money.createTransaction(f, userId));
+            test::await(money.createTransaction(f));
         };
         for (int m = 9; m <= 12; ++m) {
             book("income", 12000, QDate(2026, m, 5), bank, "sys-salary", QStringLiteral("%1月工资").arg(m));
@@ -180,7 +180,7 @@ TEST_F(MoneyPagesShots, NoValgrindAccountPickerAndTheLinkedPerson)
 {
     const int flashTime = QApplication::cursorFlashTime();
     QApplication::setCursorFlashTime(0);
-    test::await(stores->transactions().loadAccounts(stores->auth().userId()));
+    test::await(stores->transactions().loadAccounts());
     for (int width : {1280, 600}) {
         // An expense with its person and account chosen: the chip, the balance.
         const Transaction record(QJsonObject{{"id", "shot"},

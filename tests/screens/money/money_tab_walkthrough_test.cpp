@@ -60,7 +60,7 @@ protected:
         test::await(ctx.services().transactions().createAccount("现金", "cash", 1000.0));
         test::await(ctx.services().transactions().createAccount("招商银行", "bank", 5000.0));
         test::await(ctx.services().transactions().createAccount("张三往来", "iou", 0.0, zhang.value("id").toString()));
-        test::await(stores->persons().loadPersons(stores->auth().userId()));
+        test::await(stores->persons().loadPersons());
 
         nav = new Navigator([](const QString &) { return new QWidget; });
         nav->resize(GetParam(), 800);

@@ -226,7 +226,7 @@ TEST_F(TransactionScreenTest, RowsShowTitlesPeopleAndSignedAmounts)
                                    {{"account_id", "a1"}, {"target_account_id", "zz"}}),
            test::transactionRecord("t5", "income", 1234567, "2024-03-04")});
     open();
-    test::await(stores->persons().loadPersons(QStringLiteral("u1")));
+    test::await(stores->persons().loadPersons());
     ASSERT_TRUE(test::settle());
     EXPECT_EQ(rowText("t1", "rowDate"), "2025-03-05");
     EXPECT_EQ(rowText("t1", "rowTitle"), "餐饮");
@@ -451,7 +451,7 @@ TEST_F(TransactionScreenTest, RowsAreNamedWhenTheSignedInUserCarriesNoId)
     serve({test::transactionRecord("t1", "expense", 30, "2024-03-05", {{"category_id", "food"}}),
            test::transactionRecord("t2", "transfer", 50, "2024-03-06",
                                    {{"account_id", "a1"}, {"target_account_id", "a2"}})});
-    test::await(stores->transactions().loadTransactions(stores->auth().userId()));
+    test::await(stores->transactions().loadTransactions());
     ASSERT_EQ(stores->transactions().transactions().size(), 2);
 
     open();

@@ -40,8 +40,6 @@ QJsonObject person(const QString &id, const QJsonValue &type, const QString &pho
 
 class MyNetworkMindMapScreenTest : public PersonPageFixture {
 protected:
-    ~MyNetworkMindMapScreenTest() override { PhoneDialer::setLauncher({}); }
-
     void open()
     {
         screen = new MyNetworkMindMapScreen(*stores);
@@ -105,10 +103,10 @@ TEST_F(MyNetworkMindMapScreenTest, ShowsOneCardPerGroupWithItsPeople)
     }
 
     QStringList dialled;
-    PhoneDialer::setLauncher([&](const QUrl &url) {
+    screen->dialLauncher = [&](const QUrl &url) {
         dialled << url.toString();
         return true;
-    });
+    };
     shown->findChildren<QToolButton *>("dialButton").first()->click();
     EXPECT_EQ(dialled, QStringList{"tel:1391"});
 

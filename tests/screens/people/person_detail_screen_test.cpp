@@ -93,7 +93,6 @@ protected:
         // The people reload a save starts runs on after the page.
         test::spinUntil([&] { return !stores->persons().isLoading(); });
         EXPECT_TRUE(test::settle());
-        PhoneDialer::setLauncher({});
         RelationTypeStore::resetForTesting();
     }
 
@@ -556,15 +555,15 @@ TEST_F(PersonFormPageTest, ContactRowsAndDialling)
 {
     QList<QUrl> dialled;
     bool canOpen = true;
-    PhoneDialer::setLauncher([&](const QUrl &url) {
-        dialled << url;
-        return canOpen;
-    });
     open(Person(QJsonObject{{"name", "甲"},
                             {"contacts",
                              QJsonArray{QJsonObject{{"type", "fax"}, {"value", "9"}},
                                         QJsonObject{{"type", "phone"}, {"value", "+86 (138) 00-1"}},
                                         QJsonObject{{"type", "landline"}, {"value", "  "}}}}}));
+    page->dialLauncher = [&](const QUrl &url) {
+        dialled << url;
+        return canOpen;
+    };
     ContactEditor *editor = page->contactEditor();
     // A kind the menu lacks shows as 手机 with the generic hint, and keeps its kind.
     EXPECT_EQ(editor->kindBox(0)->currentText(), QStringLiteral("手机"));

@@ -75,7 +75,7 @@ Change handed(const QList<QJsonObject> &people)
 
 Change added(const QString &name)
 {
-    return [=](PersonProvider &store) { test::await(store.addPerson(NewPerson{name}, QStringLiteral("u1"))); };
+    return [=](PersonProvider &store) { test::await(store.addPerson(NewPerson{name})); };
 }
 
 Change updated(const QString &id, const QString &relation)

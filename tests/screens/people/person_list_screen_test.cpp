@@ -356,7 +356,7 @@ TEST_F(PersonListScreenTest, CachedPeopleShowWithTheOfflineBannerUntilAReload)
     EXPECT_EQ(sectionTexts(), (QStringList{"我的联系人:1", "朋友:1"}));
 
     auto *banner = screen->findChild<OfflineBanner *>("offlineBanner");
-    test::await(stores->persons().refreshFromCache(QStringLiteral("u1")));
+    test::await(stores->persons().refreshFromCache());
     EXPECT_TRUE(banner->isVisible());
     EXPECT_EQ(banner->message(), "离线模式 - 显示缓存数据");
 

@@ -65,7 +65,6 @@ protected:
         ctx.server.onJson("GET", "/transactions/", 200, QJsonArray{});
         ctx.server.onJson("GET", "/accounts/", 200, QJsonArray{});
     }
-    ~PersonProfileScreenTest() override { PhoneDialer::setLauncher({}); }
 
     PersonProfileScreen *open(const QJsonObject &person = kPerson)
     {
@@ -423,11 +422,11 @@ TEST_F(PersonProfileScreenTest, ARelatedPersonOpensItsOwnDossier)
 TEST_F(PersonProfileScreenTest, CallingDialsTheDigitsQuietly)
 {
     QList<QUrl> dialled;
-    PhoneDialer::setLauncher([&](const QUrl &url) {
+    open();
+    screen->dialLauncher = [&](const QUrl &url) {
         dialled << url;
         return false;
-    });
-    open();
+    };
     screen->findChild<QToolButton *>("callButton")->click();
     screen->dial("无号码");
     EXPECT_EQ(dialled, QList<QUrl>{QUrl("tel:13800001111")});

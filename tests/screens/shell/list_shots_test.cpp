@@ -104,7 +104,7 @@ TEST_F(ListShots, NoValgrindTransactions)
         auto *screen = new TransactionScreen(*stores);
         showInNavigator(screen, width);
         ASSERT_TRUE(test::spinUntil([&] { return screen->shownIds().size() == 4 && !screen->isLoading(); }));
-        test::await(stores->persons().loadPersons(QStringLiteral("u1")));
+        test::await(stores->persons().loadPersons());
         ASSERT_TRUE(test::settleForShot());
         saveNavigator(QStringLiteral("transactions"), width);
         nav.reset();

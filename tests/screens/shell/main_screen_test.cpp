@@ -49,21 +49,19 @@ protected:
 
     void TearDown() override
     {
-        MainScreen::setPageFactory({});
         // Loads the shell started run on in the stores; let them end before the stores go.
         test::spinUntil([this] {
             return !stores->tasks().isLoading() && !stores->transactions().isLoading()
                 && !stores->persons().isLoading();
         });
         shell.reset();
-        MainScreen::setPageFactory({});
         ctx.services().reminders().stop();
         ctx.services().reminders().onReminders = nullptr;
     }
 
     void open(int width = 1280)
     {
-        shell = std::make_unique<MainScreen>(*stores);
+        shell = std::make_unique<MainScreen>(*stores, pages);
         shell->resize(width, 700);
         ToastHost::of(shell.get())->setTimeScale(0.001);
         QObject::connect(ToastHost::of(shell.get()), &ToastHost::barShown, [this](const QString &m) { bars << m; });
@@ -77,6 +75,8 @@ protected:
 
     TestContext ctx;
     std::unique_ptr<AppStores> stores;
+    // The pages the shell opens; none for the app's own.
+    MainScreen::PageFactory pages;
     std::unique_ptr<MainScreen> shell;
     QStringList bars;
 };
@@ -103,7 +103,7 @@ TEST_F(MainScreenTest, RailFromSevenHundredSixtyEightPixels)
 TEST_F(MainScreenTest, EachTabReloadsItsStores)
 {
     // Bare pages: only the shell's own reloads are counted (real pages load on their own).
-    MainScreen::setPageFactory([](int) { return new QWidget; });
+    pages = [](int) { return new QWidget; };
     open(600);
     const struct {
         int tab;
@@ -158,14 +158,14 @@ TEST_F(MainScreenTest, OnlyTheSelectedPageExistsAndReselectionBuildsItAnew)
 TEST_F(MainScreenTest, PagesComeFromTheFactory)
 {
     QList<int> asked;
-    MainScreen::setPageFactory([&](int tab) -> QWidget * {
+    pages = [&](int tab) -> QWidget * {
         asked << tab;
         if (tab != 1)
             return nullptr;
         auto *page = new QWidget;
         page->setObjectName(QStringLiteral("PluggedPeople"));
         return page;
-    });
+    };
     open();
     tap(1);
     EXPECT_EQ(shell->currentPage()->objectName(), QStringLiteral("PluggedPeople"));
@@ -177,7 +177,7 @@ TEST_F(MainScreenTest, PagesComeFromTheFactory)
 TEST_F(MainScreenTest, GuideStepLocksItsTab)
 {
     // Bare pages: only the shell's own reloads are counted.
-    MainScreen::setPageFactory([](int) { return new QWidget; });
+    pages = [](int) { return new QWidget; };
     open();
     ctx.server.clearRequests();
     stores->onboarding().start(genericScenario());  // step 0 is on the people tab
@@ -225,7 +225,7 @@ TEST_F(MainScreenTest, FinishedGuideDoesNotStart)
 // gives the generic walk, a choice on the page starts its own walk only.
 TEST_F(MainScreenTest, StartPageForAUserWithoutIdentity)
 {
-    MainScreen::setPageFactory([](int) { return new QWidget; });
+    pages = [](int) { return new QWidget; };
     const struct {
         const char *button;
         const char *identity;
@@ -237,7 +237,7 @@ TEST_F(MainScreenTest, StartPageForAUserWithoutIdentity)
         ctx.preferences->setBool(OnboardingService::doneKey("u1"), false);
         ctx.preferences->remove(OnboardingService::identityKey("u1"));
         Navigator navigator([](const QString &) { return new QWidget; });
-        auto *home = new MainScreen(*stores);
+        auto *home = new MainScreen(*stores, pages);
         navigator.push(home, QStringLiteral("/home"));
         navigator.resize(1280, 700);
         navigator.show();

@@ -136,7 +136,7 @@ TEST_F(MainTabsShots, NoValgrindAccountPages)
         EditProfileScreen edit(*stores, stores->auth().user().value_or(QJsonObject{}));
         save(edit, "edit_profile");
     }
-    test::await(stores->persons().loadPersons(userId, true));
+    test::await(stores->persons().loadPersons(true));
     ASSERT_FALSE(stores->persons().persons().isEmpty());
     PersonProfileScreen profile(*stores, stores->persons().persons().first().toJson());
     profile.resize(1280, 800);
@@ -159,7 +159,7 @@ TEST_F(LoginShots, NoValgrindSignedOut)
 
 TEST_F(MainTabsShots, NoValgrindMorePages)
 {
-    test::await(stores->persons().loadPersons(userId, true));
+    test::await(stores->persons().loadPersons(true));
     ASSERT_FALSE(stores->persons().persons().isEmpty());
     const Person first = stores->persons().persons().first();
     const auto save = [this](QWidget &page, const char *name, const std::function<bool()> &ready = {}) {

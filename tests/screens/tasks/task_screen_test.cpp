@@ -736,7 +736,7 @@ TEST_F(TaskScreenTest, AStoreChangeShowsWhatAFreshListShowsAndTouchesOnlyWhatItC
              [](TaskProvider &s) {
         NewTask task;
         task.title = QStringLiteral("New");
-        test::await(s.addTask(QStringLiteral("u1"), task));
+        test::await(s.addTask(task));
              },
              std::nullopt},
             {"removed", [](TaskProvider &s) { test::await(s.deleteTask(QStringLiteral("t2"))); }, std::nullopt},

@@ -413,11 +413,11 @@ TEST_F(TodayScreenTest, PeopleLineFollowsTasksThatChangeTheirDay)
     EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 1 个人有关：没有编号的人"));
 
     ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("2024-03-05T18:00:00+09:00")));
-    test::await(stores->tasks().loadTasks(stores->auth().token(), stores->auth().userId()));
+    test::await(stores->tasks().loadTasks());
     EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 2 个人有关：张三、没有编号的人"));
 
     ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("not a day")));
-    test::await(stores->tasks().loadTasks(stores->auth().token(), stores->auth().userId()));
+    test::await(stores->tasks().loadTasks());
     EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 1 个人有关：没有编号的人"));
 }
 
@@ -467,19 +467,18 @@ TEST_F(TodayScreenTest, PeopleLineAfterEachChangeIsWhatAFreshPageShows)
         return page.findChild<QWidget *>(QStringLiteral("today.persons"))->findChild<ElidedLabel *>();
     };
     TaskProvider &tasks = stores->tasks();
-    const std::optional<QString> user = stores->auth().userId();
     auto update = [&](const char *id, TaskChanges changes) {
         return [&tasks, id, changes] { EXPECT_TRUE(test::await(tasks.updateTask(id, std::nullopt, changes))); };
     };
     auto add = [&] {
         const NewTask added{.title = "新任务", .personId = "p5", .endDate = QDateTime(QDate(2024, 3, 5), QTime(8, 0))};
-        EXPECT_TRUE(test::await(tasks.addTask(user, added)));
+        EXPECT_TRUE(test::await(tasks.addTask(added)));
     };
     auto reload = [&] {
         ctx.server.onJson(
             "GET", QStringLiteral("/tasks/"), 200,
             QJsonArray{dated("t5", "2024-03-05", QJsonArray{"p3", "p2"}), dated("t1", "2024-03-05", "p1")});
-        test::await(tasks.loadTasks(user));
+        test::await(tasks.loadTasks());
     };
     auto renamePerson = [&] {
         QList<QJsonObject> renamed;
@@ -490,7 +489,7 @@ TEST_F(TodayScreenTest, PeopleLineAfterEachChangeIsWhatAFreshPageShows)
     auto reloadTransactions = [&] {
         ctx.server.onJson("GET", QStringLiteral("/transactions/*"), 200,
                           QJsonArray{QJsonObject{{"id", "m2"}, {"date", "2024-03-05"}, {"person_id", "p4"}}});
-        test::await(stores->transactions().loadTransactions(user));
+        test::await(stores->transactions().loadTransactions());
     };
     // Past midnight, the next change of the store.
     auto nextDay = [&] {

@@ -6,6 +6,7 @@
 #include "screens/update/update_notice_dialog.h"
 #include "screens/update/update_progress_banner.h"
 #include "services/download_service.h"
+#include "services/update_service.h"
 #include "widgets/layer_stack.h"
 #include "widgets/linear_progress.h"
 #include "widgets/toast_host.h"
@@ -55,10 +56,10 @@ protected:
         test::runPostedEvents();
         test::spinUntil([&] {
             server.app().sendDownloadBytes(-1);
-            return !DownloadService::runningDownloadFor(QStringLiteral("0.7.0"));
+            return !downloads.runningDownloadFor(QStringLiteral("0.7.0"));
         });
         UpdateHandOverFixture::TearDown();
-        DownloadService::clearCache();
+        downloads.clearCache();
     }
 
     UpdateInfo info(const QString &address = QString()) const
@@ -128,7 +129,7 @@ protected:
     }
 
     DevServer server;
-    UpdateProvider updates;
+    UpdateProvider updates{downloads, updateChecks};
     QWidget window;
     QPointer<DownloadDialog> dialog;
     std::vector<QCoro::Task<void>> running;
@@ -150,7 +151,7 @@ TEST_F(DownloadDialogTest, FormatSize)
 TEST_F(DownloadDialogTest, FourStatesNotForced)
 {
     ASSERT_TRUE(open(false));
-    EXPECT_TRUE(DownloadService::state().dialogVisible());
+    EXPECT_TRUE(downloads.state().dialogVisible());
     ASSERT_TRUE(test::spinUntil([&] { return server.app().openDownloads() == 1 && dialog->progress(); }));
     EXPECT_EQ(title(), QStringLiteral("正在更新"));
     EXPECT_EQ(status(), QStringLiteral("0%  0 B"));
@@ -180,8 +181,8 @@ TEST_F(DownloadDialogTest, FourStatesNotForced)
 
     dialog->findChild<QPushButton *>("laterButton")->click();
     ASSERT_TRUE(test::spinUntil([&] { return findDialog() == nullptr; }));
-    EXPECT_FALSE(DownloadService::state().dialogVisible());
-    EXPECT_FALSE(DownloadService::state().activeProgress());  // no banner after an ended download
+    EXPECT_FALSE(downloads.state().dialogVisible());
+    EXPECT_FALSE(downloads.state().activeProgress());  // no banner after an ended download
 }
 
 TEST_F(DownloadDialogTest, FailedStateRetriesWithAFreshDownload)
@@ -199,7 +200,7 @@ TEST_F(DownloadDialogTest, FailedStateRetriesWithAFreshDownload)
 
         dialog->findChild<QPushButton *>("retryButton")->click();
         ASSERT_TRUE(test::spinUntil([&] { return dialog->progress() && dialog->progress()->id != failedId; }));
-        EXPECT_FALSE(DownloadService::getProgress(failedId));  // stored values forgotten
+        EXPECT_FALSE(downloads.getProgress(failedId));  // stored values forgotten
         ASSERT_TRUE(test::spinUntil([&] { return server.app().openDownloads() == 1; }));
         server.app().sendDownloadBytes(-1);
         ASSERT_TRUE(waitForStatus(DownloadStatus::completed));
@@ -237,8 +238,8 @@ TEST_F(DownloadDialogTest, AForcedDialogWhoseStartFailsOffersRetry)
     QFile f(blocked);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    DownloadService::setUpdateFolderForTests(QString());
-    DownloadService::setUpdateFolderForTests(blocked + QStringLiteral("/updates"));
+    downloads.setUpdateFolderForTests(QString());
+    downloads.setUpdateFolderForTests(blocked + QStringLiteral("/updates"));
     ASSERT_TRUE(open(true));
     ASSERT_TRUE(waitForStatus(DownloadStatus::failed));
     EXPECT_EQ(buttons(), QStringList{"retryButton"});
@@ -248,12 +249,12 @@ TEST_F(DownloadDialogTest, APendingInstallerOpensCompletedAndPublishesNothing)
 {
     writePending();
     const DownloadProgress before{QStringLiteral("http_9"), DownloadStatus::failed, 0, 0, std::nullopt};
-    DownloadService::state().setActiveProgress(before);
+    downloads.state().setActiveProgress(before);
     ASSERT_TRUE(open(false));
     ASSERT_TRUE(waitForStatus(DownloadStatus::completed));
     EXPECT_EQ(dialog->progress(),
               (DownloadProgress{QStringLiteral("pending:0.7.0"), DownloadStatus::completed, 100, 0, std::nullopt}));
-    EXPECT_EQ(DownloadService::state().activeProgress(), before);
+    EXPECT_EQ(downloads.state().activeProgress(), before);
     EXPECT_TRUE(server.requestsTo("GET", "/downloads/*").isEmpty());
 
     // A verified installer hands over: the dialog stays busy while the app quits.
@@ -329,7 +330,7 @@ TEST_F(DownloadDialogTest, WhereNoInstallerCanRunAForcedUpdateOnlySaysSoAndLetsT
         c.undo();
     }
     EXPECT_TRUE(server.requestsTo("GET", "/downloads/*").isEmpty());
-    EXPECT_FALSE(DownloadService::state().activeProgress());
+    EXPECT_FALSE(downloads.state().activeProgress());
 }
 
 TEST_F(DownloadDialogTest, AForcedDialogCanBeClosedOnceItsHandOverFailed)
@@ -368,7 +369,7 @@ TEST_F(DownloadDialogTest, AForcedDialogCanBeClosedOnceItsHandOverFailed)
             dialog->findChild<QPushButton *>("dismissButton")->click();
         }
         ASSERT_TRUE(test::spinUntil([&] { return findDialog() == nullptr; }));
-        EXPECT_FALSE(DownloadService::state().dialogVisible());
+        EXPECT_FALSE(downloads.state().dialogVisible());
         verifier->signers.clear();
         QFile::remove(folder + QStringLiteral("/pending-update.json"));
     }
@@ -410,12 +411,14 @@ TEST_F(DownloadDialogTest, BackgroundHandsOverToTheBannerAndASecondDialogFollows
 
 TEST(UpdateProgressBannerTest, TextsOfEachState)
 {
-    UpdateProvider updates;
+    DownloadService downloads;
+    UpdateService checks;
+    UpdateProvider updates(downloads, checks);
     QWidget window;
     window.resize(800, 600);
     window.show();
     UpdateProgressBanner banner(updates, &window);
-    DownloadState &state = DownloadService::state();
+    DownloadState &state = downloads.state();
     EXPECT_TRUE(banner.isHidden());
     EXPECT_EQ(banner.sizeHint().height(), 0);
     const struct {
@@ -471,7 +474,9 @@ TEST(UpdateProgressBannerTest, TextsOfEachState)
 
 TEST(UpdateProgressBannerTest, FloatsAtTheTopOfItsPage)
 {
-    UpdateProvider updates;
+    DownloadService downloads;
+    UpdateService checks;
+    UpdateProvider updates(downloads, checks);
     LayerStack stack;
     auto *page = new QWidget;
     stack.addLayer(page);
@@ -482,8 +487,8 @@ TEST(UpdateProgressBannerTest, FloatsAtTheTopOfItsPage)
     test::runPostedEvents();
     EXPECT_FALSE(banner->isVisible());
     EXPECT_EQ(banner->height(), 0);
-    DownloadService::state().setActiveVersion(QStringLiteral("0.7.0"));
-    DownloadService::state().setActiveProgress(
+    downloads.state().setActiveVersion(QStringLiteral("0.7.0"));
+    downloads.state().setActiveProgress(
         DownloadProgress{QStringLiteral("http_1"), DownloadStatus::downloading, 42, 420, 1000});
     ASSERT_TRUE(test::spinUntil([&] { return banner->isVisible() && banner->height() > 0; }));
     EXPECT_EQ(banner->width(), 800);
@@ -494,6 +499,6 @@ TEST(UpdateProgressBannerTest, FloatsAtTheTopOfItsPage)
     EXPECT_EQ(card.top(), 8);
     if (qEnvironmentVariableIsSet("QUILLMOSS_SHOTS"))
         stack.grab().save(qEnvironmentVariable("QUILLMOSS_SHOTS") + QStringLiteral("/banner.png"));
-    DownloadService::clearActive();
+    downloads.clearActive();
     EXPECT_TRUE(test::spinUntil([&] { return !banner->isVisible(); }));
 }
