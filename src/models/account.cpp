@@ -44,3 +44,7 @@ double Account::initialBalance() const
 {
     return jDouble((*this)["initial_balance"]);
 }
+std::optional<QDate> Account::initialDay() const
+{
+    return dayAsWritten((*this)["initial_date"]);
+}

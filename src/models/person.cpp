@@ -41,3 +41,32 @@ std::optional<QString> Person::introducedBy() const
 {
     return jStrOrNull((*this)["introduced_by"]);
 }
+
+QString Person::phone() const
+{
+    return jStr((*this)["phone"]);
+}
+QString Person::email() const
+{
+    return jStr((*this)["email"]);
+}
+QString Person::wechat() const
+{
+    return jStr((*this)["wechat"]);
+}
+QString Person::address() const
+{
+    return jStr((*this)["address"]);
+}
+QString Person::myRelationType() const
+{
+    return jStr((*this)["my_relation_type"]);
+}
+double Person::relationCount() const
+{
+    return jDouble((*this)["relation_count"]);
+}
+std::optional<QString> Person::valueScore() const
+{
+    return jStrOrNull((*this)["value_score"]);
+}

@@ -24,4 +24,15 @@ public:
     std::optional<QDateTime> lastContactDate() const;
     // The id of the person who made the introduction.
     std::optional<QString> introducedBy() const;
+    // The single contact fields kept beside the "contacts" list.
+    QString phone() const;
+    QString email() const;
+    QString wechat() const;
+    QString address() const;
+    // The user's own relation to the person, as the user named it.
+    QString myRelationType() const;
+    // Counted by the server; 0.0 when absent or unparsable.
+    double relationCount() const;
+    // The value score's text form; none when absent or empty.
+    std::optional<QString> valueScore() const;
 };

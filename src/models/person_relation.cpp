@@ -6,3 +6,25 @@ QString PersonRelation::id() const
 {
     return jStr((*this)["id"]);
 }
+
+std::optional<QString> PersonRelation::personId() const
+{
+    return jStrOrNull((*this)["person_id"]);
+}
+QString PersonRelation::relatedPersonId() const
+{
+    return jStr((*this)["related_person_id"]);
+}
+QString PersonRelation::relationType() const
+{
+    return jStr((*this)["relation_type"]);
+}
+QString PersonRelation::relationLabel() const
+{
+    return jStr((*this)["relation_label"]);
+}
+std::optional<QString> PersonRelation::importanceText() const
+{
+    const QJsonValue value = (*this)["importance"];
+    return value.isDouble() ? std::optional<QString>(jsonTextForm(value)) : std::nullopt;
+}
