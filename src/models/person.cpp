@@ -6,6 +6,11 @@ QString Person::id() const
 {
     return jStr((*this)["id"]);
 }
+std::optional<QString> Person::storedId() const
+{
+    const QJsonValue id = (*this)["id"];
+    return id.isNull() ? std::nullopt : std::optional<QString>(jStr(id));
+}
 QString Person::name() const
 {
     return jStr((*this)["name"]);
@@ -68,5 +73,6 @@ double Person::relationCount() const
 }
 std::optional<QString> Person::valueScore() const
 {
-    return jStrOrNull((*this)["value_score"]);
+    const QJsonValue score = (*this)["value_score"];
+    return score.isNull() ? std::nullopt : std::optional<QString>(jStr(score));
 }

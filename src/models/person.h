@@ -12,6 +12,8 @@ public:
     using JsonModel::JsonModel;
 
     QString id() const;
+    // None when the record has no id (absent or null); an empty one stays "".
+    std::optional<QString> storedId() const;
     QString name() const;
     // The person's job title.
     QString title() const;
@@ -33,6 +35,6 @@ public:
     QString myRelationType() const;
     // Counted by the server; 0.0 when absent or unparsable.
     double relationCount() const;
-    // The value score's text form; none when absent or empty.
+    // The value score's text form; none when absent or null.
     std::optional<QString> valueScore() const;
 };

@@ -9,7 +9,8 @@ QString PersonRelation::id() const
 
 std::optional<QString> PersonRelation::personId() const
 {
-    return jStrOrNull((*this)["person_id"]);
+    const QJsonValue id = (*this)["person_id"];
+    return id.isNull() ? std::nullopt : std::optional<QString>(jStr(id));
 }
 QString PersonRelation::relatedPersonId() const
 {
@@ -18,6 +19,11 @@ QString PersonRelation::relatedPersonId() const
 QString PersonRelation::relationType() const
 {
     return jStr((*this)["relation_type"]);
+}
+std::optional<QString> PersonRelation::storedRelationType() const
+{
+    const QJsonValue type = (*this)["relation_type"];
+    return type.isNull() ? std::nullopt : std::optional<QString>(jStr(type));
 }
 QString PersonRelation::relationLabel() const
 {

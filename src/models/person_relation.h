@@ -10,11 +10,13 @@ public:
     using JsonModel::JsonModel;
 
     QString id() const;
-    // The person the relation starts from; none when absent or empty.
+    // The person the relation starts from; none when absent or null.
     std::optional<QString> personId() const;
     QString relatedPersonId() const;
     // The edge kind ("friend", "colleague", ...); "" when absent.
     QString relationType() const;
+    // None when the record has no edge kind (absent or null); an empty one stays "".
+    std::optional<QString> storedRelationType() const;
     // The user's own words for the relation; "" when absent.
     QString relationLabel() const;
     // The weight's text form ("3", "2.5") when the record holds a number, else none.

@@ -35,9 +35,18 @@ QString Task::id() const
 {
     return jStr((*this)["id"]);
 }
+QString Task::idText() const
+{
+    return jsonTextForm((*this)["id"]);
+}
 QString Task::title() const
 {
     return jStr((*this)["title"]);
+}
+std::optional<QString> Task::storedTitle() const
+{
+    const QJsonValue title = (*this)["title"];
+    return title.isNull() ? std::nullopt : std::optional<QString>(jStr(title));
 }
 QString Task::description() const
 {
@@ -78,6 +87,10 @@ std::optional<QDateTime> Task::createdAt() const
 QString Task::nextReminderAt() const
 {
     return jStr((*this)["next_reminder_at"]);
+}
+std::optional<QDateTime> Task::nextReminder() const
+{
+    return jDate((*this)["next_reminder_at"]);
 }
 
 QString Task::statusText() const
@@ -150,4 +163,9 @@ QStringList Task::personIds() const
         out.append(*single);
     }
     return out;
+}
+
+QString solarDateOf(const QJsonObject &conversion)
+{
+    return jStr(conversion.value(QLatin1String("solar_date")));
 }

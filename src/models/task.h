@@ -24,7 +24,11 @@ public:
     using JsonModel::JsonModel;
 
     QString id() const;
+    // The id's text form as a reply is matched by it: "null" for a missing id.
+    QString idText() const;
     QString title() const;
+    // None when the record has no title (absent or null); an empty one stays "".
+    std::optional<QString> storedTitle() const;
     QString description() const;
     TaskStatus status() const;
     TaskPriority priority() const;
@@ -36,6 +40,8 @@ public:
     std::optional<QDateTime> createdAt() const;
     // When the next reminder is due, as written; "" when none.
     QString nextReminderAt() const;
+    // The same read as a date-time; none when absent or unreadable.
+    std::optional<QDateTime> nextReminder() const;
 
     // The stored choices lower-cased; "" when absent, null or empty.
     QString statusText() const;
@@ -60,3 +66,7 @@ public:
     // kept), else the single "person_id" when there is one.
     QStringList personIds() const;
 };
+
+// The solar day a lunar date converts to, as the conversion reply writes it;
+// "" when the reply names none.
+QString solarDateOf(const QJsonObject &conversion);

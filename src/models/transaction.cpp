@@ -1,6 +1,7 @@
 #include "models/transaction.h"
 
 #include "models/money_amount.h"
+#include "models/record_text.h"
 #include "utils/json/json_value.h"
 
 #include <QJsonArray>
@@ -37,6 +38,10 @@ std::optional<QString> Transaction::accountId() const
 std::optional<QString> Transaction::targetAccountId() const
 {
     return jStrOrNull((*this)["target_account_id"]);
+}
+QString Transaction::directionText() const
+{
+    return enumToValue((*this)["direction"], QString());
 }
 std::optional<QString> Transaction::categoryId() const
 {

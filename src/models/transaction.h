@@ -21,6 +21,8 @@ public:
     bool isActive() const;
     std::optional<QDateTime> date() const;
     TransactionDirection direction() const;
+    // The stored direction lower-cased, as a form opens it; "" when absent.
+    QString directionText() const;
     TransactionType type() const;
     std::optional<QString> accountId() const;
     // The receiving account of a transfer.

@@ -22,3 +22,11 @@ QString User::avatar() const
 {
     return jStr((*this)["avatar"]);
 }
+QString User::nickname() const
+{
+    return jStr((*this)["nickname"]);
+}
+QString User::bio() const
+{
+    return jStr((*this)["bio"]);
+}

@@ -17,4 +17,6 @@ public:
     QString phone() const;
     // The stored avatar reference; "" when none.
     QString avatar() const;
+    QString nickname() const;
+    QString bio() const;
 };

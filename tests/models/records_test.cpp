@@ -1,12 +1,15 @@
 #include "models/account.h"
 #include "models/budget.h"
+#include "models/device.h"
 #include "models/person.h"
 #include "models/person_relation.h"
 #include "models/record_text.h"
 #include "models/task.h"
 #include "models/transaction.h"
 #include "models/transaction_category.h"
+#include "models/transaction_draft.h"
 #include "models/user.h"
+#include "utils/json/exceptions.h"
 #include "utils/json/json_value.h"
 
 #include "support/qt_printers.h"
@@ -199,7 +202,11 @@ TEST(Person, FieldsTheScreensShow)
     EXPECT_EQ(odd.phone(), "138");
     EXPECT_EQ(odd.myRelationType(), "");
     EXPECT_EQ(odd.relationCount(), 0.0);
-    EXPECT_EQ(odd.valueScore(), std::nullopt);
+    EXPECT_EQ(odd.valueScore(), QString(""));
+    EXPECT_EQ(Person(QJsonObject{{"value_score", QJsonValue()}}).valueScore(), std::nullopt);
+    EXPECT_EQ(Person(QJsonObject{{"id", ""}}).storedId(), QString(""));
+    EXPECT_EQ(Person(QJsonObject{{"id", 3}}).storedId(), QString("3"));
+    EXPECT_EQ(Person().storedId(), std::nullopt);
     EXPECT_EQ(Person().valueScore(), std::nullopt);
 }
 
@@ -220,7 +227,7 @@ TEST(PersonRelation, EndsKindAndWeight)
                      {"relation_label", "发小"},
                      {"importance", 2.5}},
          QString("a"), "b", "friend", QString::fromUtf8("发小"), QString("2.5")},
-        {QJsonObject{{"person_id", ""}, {"related_person_id", 9}, {"importance", "3"}}, std::nullopt, "9", "", "",
+        {QJsonObject{{"person_id", ""}, {"related_person_id", 9}, {"importance", "3"}}, QString(""), "9", "", "",
          std::nullopt},
         {QJsonObject{{"person_id", QJsonValue()}, {"importance", 3}}, std::nullopt, "", "", "", QString("3")},
     };
@@ -230,6 +237,9 @@ TEST(PersonRelation, EndsKindAndWeight)
         EXPECT_EQ(r.personId(), c.personId) << at;
         EXPECT_EQ(r.relatedPersonId(), c.related) << at;
         EXPECT_EQ(r.relationType(), c.type) << at;
+        EXPECT_EQ(r.storedRelationType(),
+                  c.record.contains("relation_type") ? std::optional<QString>(c.type) : std::nullopt)
+            << at;
         EXPECT_EQ(r.relationLabel(), c.label) << at;
         EXPECT_EQ(r.importanceText(), c.weight) << at;
     }
@@ -280,6 +290,13 @@ TEST(Task, DatesChoicesAndPeople)
     EXPECT_FALSE(empty.isAnniversary());
 
     EXPECT_EQ(Task(QJsonObject{{"person_id", "p1"}}).personIds(), QStringList{"p1"});
+    EXPECT_EQ(Task(QJsonObject{{"title", ""}}).storedTitle(), QString(""));
+    EXPECT_EQ(Task(QJsonObject{{"title", QJsonValue()}}).storedTitle(), std::nullopt);
+    EXPECT_EQ(Task(QJsonObject{{"id", QJsonValue()}}).idText(), "null");
+    EXPECT_EQ(empty.idText(), "null");
+    EXPECT_EQ(full.nextReminder()->time(), QTime(9, 0));
+    EXPECT_EQ(solarDateOf(QJsonObject{{"solar_date", "2026-09-25"}}), "2026-09-25");
+    EXPECT_EQ(solarDateOf(QJsonObject{}), "");
     EXPECT_EQ(Task(QJsonObject{{"budget_amount", "inf"}}).budgetAmount(), std::nullopt);
 }
 
@@ -386,13 +403,20 @@ TEST(Account, InitialDayAsWritten)
 
 TEST(User, GettersAndDefaults)
 {
-    const User full(
-        QJsonObject{{"id", 5}, {"username", "amy"}, {"name", "艾米"}, {"phone", "138"}, {"avatar", "a.png"}});
+    const User full(QJsonObject{{"id", 5},
+                                {"username", "amy"},
+                                {"name", "艾米"},
+                                {"phone", "138"},
+                                {"avatar", "a.png"},
+                                {"nickname", "小艾"},
+                                {"bio", 7}});
     EXPECT_EQ(full.id(), QString("5"));
     EXPECT_EQ(full.username(), "amy");
     EXPECT_EQ(full.name(), QString::fromUtf8("艾米"));
     EXPECT_EQ(full.phone(), "138");
     EXPECT_EQ(full.avatar(), "a.png");
+    EXPECT_EQ(full.nickname(), QString::fromUtf8("小艾"));
+    EXPECT_EQ(full.bio(), "7");
 
     const User empty(QJsonObject{{"id", ""}, {"name", QJsonValue()}});
     EXPECT_EQ(empty.id(), std::nullopt);
@@ -400,4 +424,52 @@ TEST(User, GettersAndDefaults)
     EXPECT_EQ(empty.name(), std::nullopt);
     EXPECT_EQ(empty.phone(), "");
     EXPECT_EQ(empty.avatar(), "");
+}
+
+TEST(Device, GettersAndDefaults)
+{
+    const Device full(QJsonObject{{"id", 7},
+                                  {"device_name", "dev-box"},
+                                  {"device_type", "linux"},
+                                  {"last_login_at", "2026-03-01T08:00:00Z"},
+                                  {"created_at", "2026-01-01"}});
+    EXPECT_EQ(full.id(), "7");
+    EXPECT_EQ(full.ownId(), QString("7"));
+    EXPECT_EQ(full.name(), "dev-box");
+    EXPECT_EQ(full.type(), "linux");
+    EXPECT_EQ(full.lastLoginAt(), "2026-03-01T08:00:00Z");
+    EXPECT_EQ(full.createdAt(), "2026-01-01");
+
+    const Device empty(QJsonObject{{"device_type", QJsonValue()}, {"id", ""}});
+    EXPECT_EQ(empty.id(), "");
+    EXPECT_EQ(empty.ownId(), QString(""));
+    EXPECT_EQ(empty.type(), "Unknown");
+    EXPECT_EQ(Device().ownId(), std::nullopt);
+}
+
+TEST(TransactionDraft, ReadsWhatTheReplyStates)
+{
+    const TransactionDraft full = TransactionDraft::fromReply(QJsonObject{{"direction", "income"},
+                                                                          {"category_id", 3},
+                                                                          {"account_id", ""},
+                                                                          {"amount", 12.5},
+                                                                          {"person_ids", QJsonArray{"a", ""}},
+                                                                          {"date", "2026-03-05T23:00:00-05:00"},
+                                                                          {"note", "午饭"}});
+    EXPECT_EQ(full.direction(), QString("income"));
+    EXPECT_EQ(full.categoryId(), QString("3"));
+    EXPECT_EQ(full.accountId(), QString(""));
+    EXPECT_EQ(full.amount(), 12.5);
+    EXPECT_EQ(full.personIds(), QStringList{"a"});
+    EXPECT_EQ(full.day(), QDate(2026, 3, 5));
+    EXPECT_EQ(full.note(), QString::fromUtf8("午饭"));
+
+    const TransactionDraft empty = TransactionDraft::fromReply(QJsonObject{{"amount", QJsonValue()}, {"date", ""}});
+    EXPECT_EQ(empty.direction(), std::nullopt);
+    EXPECT_EQ(empty.amount(), std::nullopt);
+    EXPECT_EQ(empty.day(), std::nullopt);
+    EXPECT_EQ(empty.note(), "");
+
+    EXPECT_THROW(TransactionDraft::fromReply(QJsonObject{{"amount", "12"}}), FormatError);
+    EXPECT_THROW(TransactionDraft::fromReply(QJsonObject{{"person_ids", "a"}}), FormatError);
 }
