@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/user.h"
+
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -37,7 +39,7 @@ public:
     static void setEditProfileOpener(EditProfileOpener opener);
     static void setChangePasswordOpener(ChangePasswordOpener opener);
 
-    const std::optional<QJsonObject> &user() const { return _user; }
+    const std::optional<User> &user() const { return _user; }
     const QList<QJsonObject> &devices() const { return _devices; }
 
     // The menu rows by name: editProfile, changePassword, onboarding, feedback,
@@ -76,7 +78,7 @@ private:
     void leaveForSignIn();
 
     AppStores &_stores;
-    std::optional<QJsonObject> _user;
+    std::optional<User> _user;
     QList<QJsonObject> _devices;
     AvatarCircle *_avatar;
     QLabel *_nickname;
