@@ -12,6 +12,8 @@
 #include "screens/today/today_styles.h"
 #include "utils/colors/palette.h"
 #include "utils/detached_task.h"
+// The quadrant reply is read and patched as the server sent it, and record days
+// are parsed once per date text: both work on the raw JSON.
 #include "utils/json/json_value.h"
 #include "widgets/app_toast.h"
 #include "widgets/constrained_content.h"
@@ -404,9 +406,9 @@ QString TodayScreen::todayPersonsText() const
         const QJsonObject r = tasks[i].toJson();
         if (dayOf(_taskDays[i], days, r, {"end_date", "start_date"}) != today)
             continue;
-        for (const QString &id : jStrList(r.value(QStringLiteral("person_ids"))))
+        for (const QString &id : tasks[i].personIds())
             addId(id);
-        addId(jStr(r.value(QStringLiteral("person_id"))));
+        addId(tasks[i].personId().value_or(QString()));
     }
     const QList<Transaction> &transactions = _stores.transactions().transactions();
     _transactionDays.resize(transactions.size());
@@ -414,9 +416,9 @@ QString TodayScreen::todayPersonsText() const
         const QJsonObject r = transactions[i].toJson();
         if (dayOf(_transactionDays[i], days, r, {"date"}) != today)
             continue;
-        for (const QString &id : jStrList(r.value(QStringLiteral("person_ids"))))
+        for (const QString &id : transactions[i].personIds())
             addId(id);
-        addId(jStr(r.value(QStringLiteral("person_id"))));
+        addId(transactions[i].personId().value_or(QString()));
     }
     if (ids.isEmpty())
         return {};
