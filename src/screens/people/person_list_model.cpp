@@ -1,7 +1,6 @@
 #include "screens/people/person_list_model.h"
 
 #include "models/person_visuals.h"
-#include "utils/json/json_value.h"
 
 #include <QStringList>
 
@@ -12,7 +11,7 @@ namespace {
 // "relation_count" as a whole number, 0 when absent or unreadable.
 int relationCountOf(const Person &person)
 {
-    const double value = jDouble(person["relation_count"]);
+    const double value = person.relationCount();
     if (!(value > 0))
         return 0;
     return value >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(value);

@@ -9,7 +9,6 @@
 #include "screens/people/person_list_model.h"
 #include "screens/people/person_list_styles.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "widgets/app_toast.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/constrained_content.h"
@@ -295,7 +294,7 @@ void PersonListScreen::_buildDraggableFab()
 
 QString PersonListScreen::groupLabelOf(const Person &person)
 {
-    const QString label = jStr(person["my_relation_type"]).trimmed();
+    const QString label = person.myRelationType().trimmed();
     return label.isEmpty() ? RelationTypeStore::kNoRelation : label;
 }
 

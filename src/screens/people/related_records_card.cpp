@@ -7,7 +7,6 @@
 #include "models/transaction_direction.h"
 #include "models/transaction_type.h"
 #include "screens/people/people_styles.h"
-#include "utils/json/json_value.h"
 #include "widgets/icon_view.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/progress_spinner.h"
