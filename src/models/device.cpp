@@ -4,26 +4,26 @@
 
 QString Device::id() const
 {
-    return jStr((*this)["id"]);
+    return jStr(value("id"));
 }
 std::optional<QString> Device::ownId() const
 {
-    const QJsonValue id = (*this)["id"];
+    const QJsonValue id = value("id");
     return id.isNull() ? std::nullopt : std::optional<QString>(jStr(id));
 }
 QString Device::name() const
 {
-    return jStr((*this)["device_name"]);
+    return jStr(value("device_name"));
 }
 QString Device::type() const
 {
-    return jStr((*this)["device_type"], QStringLiteral("Unknown"));
+    return jStr(value("device_type"), QStringLiteral("Unknown"));
 }
 QString Device::lastLoginAt() const
 {
-    return jStr((*this)["last_login_at"]);
+    return jStr(value("last_login_at"));
 }
 QString Device::createdAt() const
 {
-    return jStr((*this)["created_at"]);
+    return jStr(value("created_at"));
 }

@@ -9,74 +9,74 @@
 
 QString Transaction::id() const
 {
-    return jStr((*this)["id"]);
+    return jStr(value("id"));
 }
 QString Transaction::description() const
 {
-    return jStr((*this)["description"]);
+    return jStr(value("description"));
 }
 bool Transaction::isActive() const
 {
-    return jBool((*this)["is_active"], true);
+    return jBool(value("is_active"), true);
 }
 std::optional<QDateTime> Transaction::date() const
 {
-    return jDate((*this)["date"]);
+    return jDate(value("date"));
 }
 TransactionDirection Transaction::direction() const
 {
-    return TransactionDirections::fromValue((*this)["direction"]);
+    return TransactionDirections::fromValue(value("direction"));
 }
 TransactionType Transaction::type() const
 {
-    return TransactionTypes::fromValue((*this)["type"]);
+    return TransactionTypes::fromValue(value("type"));
 }
 std::optional<QString> Transaction::accountId() const
 {
-    return jStrOrNull((*this)["account_id"]);
+    return jStrOrNull(value("account_id"));
 }
 std::optional<QString> Transaction::targetAccountId() const
 {
-    return jStrOrNull((*this)["target_account_id"]);
+    return jStrOrNull(value("target_account_id"));
 }
 QString Transaction::directionText() const
 {
-    return enumToValue((*this)["direction"], QString());
+    return enumToValue(value("direction"), QString());
 }
 std::optional<QString> Transaction::categoryId() const
 {
-    return jStrOrNull((*this)["category_id"]);
+    return jStrOrNull(value("category_id"));
 }
 QString Transaction::category() const
 {
-    return jStr((*this)["category"]);
+    return jStr(value("category"));
 }
 std::optional<QDateTime> Transaction::createdAt() const
 {
-    return jDate((*this)["created_at"]);
+    return jDate(value("created_at"));
 }
 std::optional<QDate> Transaction::day() const
 {
-    return dayAsWritten((*this)["date"]);
+    return dayAsWritten(value("date"));
 }
 double Transaction::amount() const
 {
-    return jDouble((*this)["amount"]);
+    return jDouble(value("amount"));
 }
 std::optional<qint64> Transaction::amountCents() const
 {
-    return centsOf((*this)["amount"]);
+    return centsOf(value("amount"));
 }
 std::optional<QString> Transaction::personId() const
 {
-    return jStrOrNull((*this)["person_id"]);
+    return jStrOrNull(value("person_id"));
 }
 
 QStringList Transaction::personIds() const
 {
-    QStringList ids = jStrList((*this)["person_ids"]);
+    QStringList ids = jStrList(value("person_ids"));
     if (ids.isEmpty()) {
-        const QString single = jStr((*this)["person_id"]);
+        const QString single = jStr(value("person_id"));
         if (!single.isEmpty() && single != QLatin1String("null"))
             ids.append(single);
     }
@@ -85,16 +85,16 @@ QStringList Transaction::personIds() const
 
 QStringList Transaction::tags() const
 {
-    const QJsonValue value = (*this)["tags"];
-    if (value.isArray()) {
+    const QJsonValue stored = value("tags");
+    if (stored.isArray()) {
         QStringList out;
-        for (const QJsonValue &v : value.toArray())
+        for (const QJsonValue &v : stored.toArray())
             out.append(jsonTextForm(v));
         return out;
     }
-    if (!value.isString())
+    if (!stored.isString())
         return {};
-    const QString text = value.toString().trimmed();
+    const QString text = stored.toString().trimmed();
     if (text.isEmpty())
         return {};
     static const QRegularExpression separators(QStringLiteral("[，,;；]"));

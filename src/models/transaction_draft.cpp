@@ -31,33 +31,33 @@ TransactionDraft TransactionDraft::fromReply(const QJsonObject &reply)
 
 std::optional<QString> TransactionDraft::direction() const
 {
-    return textOrNone((*this)["direction"]);
+    return textOrNone(value("direction"));
 }
 std::optional<QString> TransactionDraft::categoryId() const
 {
-    return textOrNone((*this)["category_id"]);
+    return textOrNone(value("category_id"));
 }
 std::optional<QString> TransactionDraft::accountId() const
 {
-    return textOrNone((*this)["account_id"]);
+    return textOrNone(value("account_id"));
 }
 std::optional<double> TransactionDraft::amount() const
 {
-    const QJsonValue value = (*this)["amount"];
-    return value.isDouble() ? std::optional<double>(value.toDouble()) : std::nullopt;
+    const QJsonValue stored = value("amount");
+    return stored.isDouble() ? std::optional<double>(stored.toDouble()) : std::nullopt;
 }
 QStringList TransactionDraft::personIds() const
 {
-    return jStrList((*this)["person_ids"]);
+    return jStrList(value("person_ids"));
 }
 std::optional<QDate> TransactionDraft::day() const
 {
-    const QJsonValue date = (*this)["date"];
+    const QJsonValue date = value("date");
     if (isNone(date) || jsonTextForm(date).isEmpty())
         return std::nullopt;
     return dayAsWritten(date);
 }
 QString TransactionDraft::note() const
 {
-    return jStr((*this)["note"]);
+    return jStr(value("note"));
 }

@@ -4,29 +4,29 @@
 
 std::optional<QString> User::id() const
 {
-    return jStrOrNull((*this)["id"]);
+    return jStrOrNull(value("id"));
 }
 QString User::username() const
 {
-    return jStr((*this)["username"]);
+    return jStr(value("username"));
 }
 std::optional<QString> User::name() const
 {
-    return jStrOrNull((*this)["name"]);
+    return jStrOrNull(value("name"));
 }
 QString User::phone() const
 {
-    return jStr((*this)["phone"]);
+    return jStr(value("phone"));
 }
 QString User::avatar() const
 {
-    return jStr((*this)["avatar"]);
+    return jStr(value("avatar"));
 }
 QString User::nickname() const
 {
-    return jStr((*this)["nickname"]);
+    return jStr(value("nickname"));
 }
 QString User::bio() const
 {
-    return jStr((*this)["bio"]);
+    return jStr(value("bio"));
 }

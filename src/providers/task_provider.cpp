@@ -31,7 +31,7 @@ void TaskProvider::_rescheduleNotifications()
     QList<Task> open;
     for (const Task &task : std::as_const(_tasks)) {
         const TaskStatus status = task.status();
-        const QJsonValue active = task[QStringLiteral("is_active")];
+        const QJsonValue active = task.value(QStringLiteral("is_active"));
         if (status == TaskStatus::completed || status == TaskStatus::cancelled || active == QJsonValue(false)
             || active == QJsonValue(0))
             continue;

@@ -173,10 +173,10 @@ TEST(PersonRelationAndBudget, FieldsReadByKey)
 {
     const PersonRelation relation(QJsonObject{{"id", 7}, {"relation_type", "friend"}});
     EXPECT_EQ(relation.id(), "7");
-    EXPECT_EQ(relation["relation_type"], QJsonValue("friend"));
+    EXPECT_EQ(relation.value("relation_type"), QJsonValue("friend"));
 
     const Budget budget(QJsonObject{{"period", "month"}, {"amount", 500}});
-    EXPECT_EQ(budget["amount"], QJsonValue(500));
+    EXPECT_EQ(budget.value("amount"), QJsonValue(500));
     EXPECT_EQ(budget.toJson().size(), 2);
 }
 

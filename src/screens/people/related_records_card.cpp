@@ -2,7 +2,6 @@
 
 #include "models/format_money.h"
 #include "models/money_amount.h"
-#include "models/task_meta.h"
 #include "models/task_status.h"
 #include "models/transaction_direction.h"
 #include "models/transaction_type.h"
@@ -120,8 +119,8 @@ void RelatedRecordsCard::rebuild()
         _addSectionLabel(QStringLiteral("相关任务"));
         for (qsizetype i = 0; i < _tasks.size() && i < kTilesShown; ++i) {
             const Task &task = _tasks.at(i);
-            const QJsonValue status = task[QStringLiteral("status")];
-            _addTile(task.title(), taskStatusLabel(status), QColor::fromRgba(taskStatusColor(status)));
+            const TaskStatus status = task.status();
+            _addTile(task.title(), TaskStatuses::label(status), QColor::fromRgba(TaskStatuses::color(status)));
         }
     }
     if (!_transactions.isEmpty()) {
@@ -130,7 +129,7 @@ void RelatedRecordsCard::rebuild()
             const Transaction &tx = _transactions.at(i);
             const QString title = tx.description().isEmpty() ? TransactionTypes::wire(tx.type()) : tx.description();
             const bool expense = tx.direction() == TransactionDirection::expense;
-            const QString amount = formatMoneyPlainCents(centsOf(tx[QStringLiteral("amount")]));
+            const QString amount = formatMoneyPlainCents(tx.amountCents());
             _addTile(title, (expense ? QStringLiteral("-¥") : QStringLiteral("+¥")) + amount,
                      expense ? palette::error.color() : palette::success.color());
         }
