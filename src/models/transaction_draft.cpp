@@ -52,10 +52,7 @@ QStringList TransactionDraft::personIds() const
 }
 std::optional<QDate> TransactionDraft::day() const
 {
-    const QJsonValue date = value("date");
-    if (isNone(date) || jsonTextForm(date).isEmpty())
-        return std::nullopt;
-    return dayAsWritten(date);
+    return dayAsWritten(value("date"));
 }
 QString TransactionDraft::note() const
 {
