@@ -5,19 +5,19 @@
 
 QString Account::id() const
 {
-    return jStr((*this)["id"]);
+    return jStr(value("id"));
 }
 QString Account::name() const
 {
-    return jStr((*this)["name"]);
+    return jStr(value("name"));
 }
 bool Account::isActive() const
 {
-    return jBool((*this)["is_active"], true);
+    return jBool(value("is_active"), true);
 }
 std::optional<double> Account::balance() const
 {
-    return jDoubleOrNull((*this)["balance"]);
+    return jDoubleOrNull(value("balance"));
 }
 std::optional<qint64> Account::knownBalanceCents() const
 {
@@ -26,21 +26,25 @@ std::optional<qint64> Account::knownBalanceCents() const
 }
 std::optional<QString> Account::personId() const
 {
-    return jStrOrNull((*this)["person_id"]);
+    return jStrOrNull(value("person_id"));
 }
 QString Account::accountType() const
 {
-    return jStr((*this)["account_type"], QStringLiteral("cash"));
+    return jStr(value("account_type"), QStringLiteral("cash"));
 }
 std::optional<QString> Account::icon() const
 {
-    return jStrOrNull((*this)["icon"]);
+    return jStrOrNull(value("icon"));
 }
 std::optional<QDateTime> Account::initialDate() const
 {
-    return jDate((*this)["initial_date"]);
+    return jDate(value("initial_date"));
 }
 double Account::initialBalance() const
 {
-    return jDouble((*this)["initial_balance"]);
+    return jDouble(value("initial_balance"));
+}
+std::optional<QDate> Account::initialDay() const
+{
+    return dayAsWritten(value("initial_date"));
 }

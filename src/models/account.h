@@ -2,6 +2,7 @@
 
 #include "models/json_model.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QtGlobal>
 
@@ -25,6 +26,8 @@ public:
     QString accountType() const;
     std::optional<QString> icon() const;
     std::optional<QDateTime> initialDate() const;
+    // The calendar day of "initial_date" as written, whatever its zone.
+    std::optional<QDate> initialDay() const;
     // 0.0 when absent or unparsable.
     double initialBalance() const;
 };

@@ -7,18 +7,18 @@ QJsonObject JsonModel::asMap(const QJsonValue &value)
     return value.isObject() ? value.toObject() : QJsonObject();
 }
 
-QJsonValue JsonModel::operator[](const QString &key) const
+QJsonValue JsonModel::value(const QString &key) const
 {
     const auto it = _data.constFind(key);
     return it == _data.constEnd() ? QJsonValue(QJsonValue::Null) : it.value();
 }
 
-QJsonValue JsonModel::operator[](const char *key) const
+QJsonValue JsonModel::value(const char *key) const
 {
     const QLatin1StringView name(key);
     // Keys are ASCII, where Latin-1 and UTF-8 agree; any other goes the long way.
     if (std::any_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; }))
-        return (*this)[QString::fromUtf8(key)];
+        return value(QString::fromUtf8(key));
     const auto it = _data.constFind(name);
     return it == _data.constEnd() ? QJsonValue(QJsonValue::Null) : it.value();
 }

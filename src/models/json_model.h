@@ -8,8 +8,8 @@
 #include <cstring>
 
 // A record read from the server or the cache: one JSON object, owned by value.
-// Getters of the record types read through the tolerant readers of
-// utils/json/json_value.h; every other field is read by its key with [].
+// Server field names live in the record types: their getters read through the
+// tolerant readers of utils/json/json_value.h, and callers use the getters.
 class JsonModel {
 public:
     JsonModel() = default;
@@ -28,10 +28,10 @@ public:
     }
 
     // The value under key; null (not undefined) when absent.
-    QJsonValue operator[](const QString &key) const;
+    QJsonValue value(const QString &key) const;
     // The same for a key written in the source: looked up as it stands,
     // without a QString made for every read.
-    QJsonValue operator[](const char *key) const;
+    QJsonValue value(const char *key) const;
     // Stores the value and yields it. An undefined value is stored as null, so
     // the key is present afterwards.
     QJsonValue set(const QString &key, const QJsonValue &value);

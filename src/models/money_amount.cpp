@@ -114,7 +114,7 @@ std::optional<QDateTime> earliestDayAsWritten(const QList<Transaction> &transact
 {
     std::optional<QDate> first;
     for (const Transaction &t : transactions) {
-        const std::optional<QDate> day = dayAsWritten(t["date"]);
+        const std::optional<QDate> day = t.day();
         if (day && (!first || *day < *first))
             first = day;
     }

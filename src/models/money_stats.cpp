@@ -97,8 +97,8 @@ QList<CategoryTotal> aggregate(const QList<Transaction> &transactions, const QSt
 {
     QHash<QString, QString> names;
     for (const TransactionCategory &c : categories) {
-        const QString id = jStr(c["id"]);
-        const QString name = jStr(c["name"]);
+        const QString id = c.id();
+        const QString name = c.name();
         if (!id.isEmpty() && !name.isEmpty())
             names.insert(id, name);
     }
@@ -106,15 +106,15 @@ QList<CategoryTotal> aggregate(const QList<Transaction> &transactions, const QSt
     QList<CentsSum> sums;
     QHash<QString, qsizetype> index;
     for (const Transaction &t : transactions) {
-        if (TransactionDirections::wire(TransactionDirections::fromValue(t["direction"])) != direction)
+        if (TransactionDirections::wire(t.direction()) != direction)
             continue;
-        QString name = jStr(t["category"]);
+        QString name = t.category();
         if (name.isEmpty()) {
-            const QString categoryId = jStr(t["category_id"]);
+            const QString categoryId = t.categoryId().value_or(QString());
             if (!categoryId.isEmpty() && names.contains(categoryId)) {
                 name = names.value(categoryId);
             } else {
-                const QString description = jStr(t["description"]);
+                const QString description = t.description();
                 if (description.isEmpty())
                     name = QStringLiteral("其他");
                 else if (description.size() > kDescriptionChars)
@@ -129,7 +129,7 @@ QList<CategoryTotal> aggregate(const QList<Transaction> &transactions, const QSt
             groups.append({name, 0});
             sums.append(CentsSum());
         }
-        sums[*it] += centsOf(t["amount"]);
+        sums[*it] += t.amountCents();
     }
     for (qsizetype i = 0; i < groups.size(); ++i)
         groups[i].cents = sums[i].value();

@@ -4,40 +4,77 @@
 
 QString Person::id() const
 {
-    return jStr((*this)["id"]);
+    return jStr(value("id"));
+}
+std::optional<QString> Person::storedId() const
+{
+    const QJsonValue id = value("id");
+    return id.isNull() ? std::nullopt : std::optional<QString>(jStr(id));
 }
 QString Person::name() const
 {
-    return jStr((*this)["name"]);
+    return jStr(value("name"));
 }
 QString Person::title() const
 {
-    return jStr((*this)["title"]);
+    return jStr(value("title"));
 }
 QString Person::company() const
 {
-    return jStr((*this)["company"]);
+    return jStr(value("company"));
 }
 bool Person::isActive() const
 {
-    return jBool((*this)["is_active"], true);
+    return jBool(value("is_active"), true);
 }
 
 QJsonArray Person::contacts() const
 {
-    const QJsonValue value = (*this)["contacts"];
-    return value.isArray() ? value.toArray() : QJsonArray();
+    const QJsonValue list = value("contacts");
+    return list.isArray() ? list.toArray() : QJsonArray();
 }
 
 std::optional<QDateTime> Person::createdAt() const
 {
-    return jDate((*this)["created_at"]);
+    return jDate(value("created_at"));
 }
 std::optional<QDateTime> Person::lastContactDate() const
 {
-    return jDate((*this)["last_contact_date"]);
+    return jDate(value("last_contact_date"));
 }
 std::optional<QString> Person::introducedBy() const
 {
-    return jStrOrNull((*this)["introduced_by"]);
+    return jStrOrNull(value("introduced_by"));
+}
+
+QString Person::phone() const
+{
+    return jStr(value("phone"));
+}
+QString Person::email() const
+{
+    return jStr(value("email"));
+}
+QString Person::wechat() const
+{
+    return jStr(value("wechat"));
+}
+QString Person::address() const
+{
+    return jStr(value("address"));
+}
+QString Person::myRelationType() const
+{
+    return jStr(value("my_relation_type"));
+}
+double Person::relationCount() const
+{
+    const QJsonValue count = value("relation_count");
+    // Most people have none: no text to read a number from.
+    return count.isNull() ? 0 : jDouble(count);
+}
+std::optional<QString> Person::valueScore() const
+{
+    const QJsonValue score = value("value_score");
+    return score.isNull() ? std::nullopt : std::optional<QString>(jStr(score));
 }

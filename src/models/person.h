@@ -12,6 +12,8 @@ public:
     using JsonModel::JsonModel;
 
     QString id() const;
+    // None when the record has no id (absent or null); an empty one stays "".
+    std::optional<QString> storedId() const;
     QString name() const;
     // The person's job title.
     QString title() const;
@@ -24,4 +26,15 @@ public:
     std::optional<QDateTime> lastContactDate() const;
     // The id of the person who made the introduction.
     std::optional<QString> introducedBy() const;
+    // The single contact fields kept beside the "contacts" list.
+    QString phone() const;
+    QString email() const;
+    QString wechat() const;
+    QString address() const;
+    // The user's own relation to the person, as the user named it.
+    QString myRelationType() const;
+    // Counted by the server; 0.0 when absent or unparsable.
+    double relationCount() const;
+    // The value score's text form; none when absent or null.
+    std::optional<QString> valueScore() const;
 };

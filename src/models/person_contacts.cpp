@@ -54,6 +54,19 @@ QString contactTypeHint(const QString &type)
     return kind ? kind->hint : QStringLiteral("请输入内容");
 }
 
+QList<ContactEntry> contactItems(const QJsonArray &contacts)
+{
+    QList<ContactEntry> out;
+    for (const QJsonValue &item : contacts) {
+        if (!item.isObject())
+            continue;
+        const QJsonObject entry = item.toObject();
+        out.append(
+            {enumToValue(entry.value(QLatin1String("type")), kPhone), jStr(entry.value(QLatin1String("value")))});
+    }
+    return out;
+}
+
 QList<ContactEntry> buildContacts(const std::optional<QJsonObject> &person)
 {
     QList<ContactEntry> out;

@@ -39,6 +39,9 @@ QString contactTypeHint(const QString &type);
 // (every item, blanks included), else its "phone", "email", "wechat" and
 // "address" in that order, blank ones left out.
 QList<ContactEntry> buildContacts(const std::optional<QJsonObject> &person);
+// The items of a "contacts" list that are objects, in order: the kind
+// lower-cased ("phone" when it has none) and the value as stored.
+QList<ContactEntry> contactItems(const QJsonArray &contacts);
 
 // The single contact fields a person record also keeps.
 struct LegacyContacts {

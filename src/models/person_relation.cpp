@@ -4,5 +4,33 @@
 
 QString PersonRelation::id() const
 {
-    return jStr((*this)["id"]);
+    return jStr(value("id"));
+}
+
+std::optional<QString> PersonRelation::personId() const
+{
+    const QJsonValue id = value("person_id");
+    return id.isNull() ? std::nullopt : std::optional<QString>(jStr(id));
+}
+QString PersonRelation::relatedPersonId() const
+{
+    return jStr(value("related_person_id"));
+}
+QString PersonRelation::relationType() const
+{
+    return jStr(value("relation_type"));
+}
+std::optional<QString> PersonRelation::storedRelationType() const
+{
+    const QJsonValue type = value("relation_type");
+    return type.isNull() ? std::nullopt : std::optional<QString>(jStr(type));
+}
+QString PersonRelation::relationLabel() const
+{
+    return jStr(value("relation_label"));
+}
+std::optional<QString> PersonRelation::importanceText() const
+{
+    const QJsonValue stored = value("importance");
+    return stored.isDouble() ? std::optional<QString>(jsonTextForm(stored)) : std::nullopt;
 }

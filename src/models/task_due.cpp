@@ -10,7 +10,7 @@ constexpr qint64 kMsPerDay = 24LL * 60 * 60 * 1000;
 
 std::optional<int> taskDaysUntilEnd(const Task &task, const QDateTime &now)
 {
-    const std::optional<QDateTime> end = jDate(task["end_date"]);
+    const std::optional<QDateTime> end = jDate(task.value("end_date"));
     if (!end)
         return std::nullopt;
     return taskDaysUntilEnd(end, now.toLocalTime().date().startOfDay());
@@ -70,14 +70,14 @@ int taskSortScore(TaskStatus status, TaskPriority priority, std::optional<int> d
 
 QString taskDueText(const Task &task)
 {
-    return taskDueText(task, jDate(task["end_date"]));
+    return taskDueText(task, jDate(task.value("end_date")));
 }
 
 QString taskDueText(const Task &task, const std::optional<QDateTime> &end)
 {
     std::optional<QDateTime> date = end;
     if (!date)
-        date = jDate(task["start_date"]);
+        date = jDate(task.value("start_date"));
     if (!date)
         return QString("");
     return taskDueText(task, taskDueDay(*date));

@@ -31,7 +31,7 @@ TaskListIndex::FactsPtr TaskListIndex::read(const Task &task, const QString &id,
     f->record = task.toJson();
     f->id = id;
     f->status = task.status();
-    const std::optional<DateRead> end = readDate(task["end_date"], reads);
+    const std::optional<DateRead> end = readDate(task.value("end_date"), reads);
     const TaskPriority priority = task.priority();
     f->daysUntilEnd = taskDaysUntilEnd(end ? std::optional<qint64>(end->msecs) : std::nullopt, _todayStartMs);
     f->score = taskSortScore(f->status, priority, f->daysUntilEnd);
@@ -39,7 +39,7 @@ TaskListIndex::FactsPtr TaskListIndex::read(const Task &task, const QString &id,
     f->recurring = task.isRecurring();
     f->priorityColor = TaskPriorities::color(priority);
     // The end date, else the start date.
-    const std::optional<DateRead> due = end ? end : readDate(task["start_date"], reads);
+    const std::optional<DateRead> due = end ? end : readDate(task.value("start_date"), reads);
     f->dueText = taskDueText(task, due ? due->day : QString());
     f->overdueLabel = taskOverdueLabel(f->daysUntilEnd);
     f->personNames = taskPersonNames(task, _names);

@@ -84,11 +84,11 @@ std::optional<QString> taskPersonNames(const Task &task, const QList<Person> &pe
 std::optional<QString> taskPersonNames(const Task &task, const PersonNames &names)
 {
     QStringList ids;
-    for (const QString &id : jStrList(task["person_ids"])) {
+    for (const QString &id : jStrList(task.value("person_ids"))) {
         if (!id.isEmpty() && !ids.contains(id))
             ids << id;
     }
-    const QString single = jStr(task["person_id"]);
+    const QString single = jStr(task.value("person_id"));
     if (!single.isEmpty() && !ids.contains(single))
         ids << single;
     if (ids.isEmpty())

@@ -4,25 +4,25 @@
 
 QString TransactionCategory::id() const
 {
-    return jStr((*this)["id"]);
+    return jStr(value("id"));
 }
 QString TransactionCategory::name() const
 {
-    return jStr((*this)["name"]);
+    return jStr(value("name"));
 }
 bool TransactionCategory::isActive() const
 {
-    return jBool((*this)["is_active"], true);
+    return jBool(value("is_active"), true);
 }
 std::optional<QString> TransactionCategory::parentId() const
 {
-    return jStrOrNull((*this)["parent_id"]);
+    return jStrOrNull(value("parent_id"));
 }
 QString TransactionCategory::direction() const
 {
-    return jStr((*this)["direction"]);
+    return jStr(value("direction"));
 }
 std::optional<QString> TransactionCategory::color() const
 {
-    return jStrOrNull((*this)["color"]);
+    return jStrOrNull(value("color"));
 }

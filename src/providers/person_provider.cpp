@@ -520,7 +520,7 @@ QCoro::Task<int> PersonProvider::moveToRelationType(QList<Person> people, QStrin
 {
     int failures = 0;
     for (const Person &person : std::as_const(people)) {
-        const QString id = jStr(person[QStringLiteral("id")]);
+        const QString id = person.id();
         PersonChanges none;
         std::optional<QJsonObject> current = person.toJson();
         try {

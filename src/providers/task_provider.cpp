@@ -14,7 +14,7 @@ namespace {
 bool isOpen(const Task &task)
 {
     const TaskStatus status = task.status();
-    const QJsonValue active = task[QStringLiteral("is_active")];
+    const QJsonValue active = task.value(QStringLiteral("is_active"));
     return !(status == TaskStatus::completed || status == TaskStatus::cancelled || active == QJsonValue(false)
              || active == QJsonValue(0));
 }

@@ -65,16 +65,16 @@ QCoro::Task<void> LocalNotificationService::syncFromTasks(QList<Task> tasks)
     for (const Task &task : tasks) {
         if (generation != _generation)
             co_return;  // a newer rebuild or a sign-out took over
-        const QString id = jStr(task[QStringLiteral("id")]);
-        const QString at = jStr(task[QStringLiteral("next_reminder_at")]);
+        const QString id = task.id();
+        const QString at = task.nextReminderAt();
         if (id.isEmpty() || at.isEmpty())
             continue;
         const std::optional<QDateTime> when = reminderInstant(at);
         if (!when || *when <= now)
             continue;
-        const QJsonValue title = task[QStringLiteral("title")];
+        const QString title = task.storedTitle().value_or(reminderText);
         try {
-            schedule(generation, id, title.isNull() ? reminderText : jStr(title), *when);
+            schedule(generation, id, title, *when);
         } catch (...) {}
     }
 }

@@ -68,7 +68,7 @@ void ReminderService::scheduleFromTasks(const QList<Task> &tasks)
     const QDateTime now = Platform::clock().now();
     std::optional<QDateTime> earliest;
     for (const Task &task : std::as_const(_tasks)) {
-        const QString text = jStr(task[QStringLiteral("next_reminder_at")]);
+        const QString text = task.nextReminderAt();
         if (text.isEmpty())
             continue;
         const std::optional<QDateTime> when = parseIsoDateTime(text);

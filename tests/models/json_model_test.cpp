@@ -36,10 +36,10 @@ TEST(JsonModel, MapOperationsActOnTheWrappedObject)
 {
     JsonModel model(QJsonObject{{"a", 1}, {"b", QJsonValue()}});
 
-    EXPECT_EQ(model["a"], QJsonValue(1));
-    EXPECT_TRUE(model["b"].isNull());
-    EXPECT_TRUE(model["missing"].isNull());  // absent reads as null, not undefined
-    EXPECT_FALSE(model["missing"].isUndefined());
+    EXPECT_EQ(model.value("a"), QJsonValue(1));
+    EXPECT_TRUE(model.value("b").isNull());
+    EXPECT_TRUE(model.value("missing").isNull());  // absent reads as null, not undefined
+    EXPECT_FALSE(model.value("missing").isUndefined());
     EXPECT_TRUE(model.contains("b"));
     EXPECT_FALSE(model.contains("missing"));
 
@@ -77,9 +77,9 @@ TEST(JsonModel, KeysWrittenInTheSourceReadAsTheirTexts)
     const JsonModel model(QJsonObject{{"id", "p1"}, {"n", QJsonValue()}, {QStringLiteral("名字"), "张三"}});
     for (const char *key : {"id", "n", "missing", "名字", ""}) {
         const QString text = QString::fromUtf8(key);
-        EXPECT_EQ(model[key], model[text]) << key;
-        EXPECT_FALSE(model[key].isUndefined()) << key;
+        EXPECT_EQ(model.value(key), model.value(text)) << key;
+        EXPECT_FALSE(model.value(key).isUndefined()) << key;
     }
-    EXPECT_EQ(model["名字"], QJsonValue(QStringLiteral("张三")));
-    EXPECT_TRUE(model["missing"].isNull());
+    EXPECT_EQ(model.value("名字"), QJsonValue(QStringLiteral("张三")));
+    EXPECT_TRUE(model.value("missing").isNull());
 }

@@ -1,11 +1,15 @@
 #include "models/account.h"
 #include "models/budget.h"
+#include "models/device.h"
 #include "models/person.h"
 #include "models/person_relation.h"
 #include "models/record_text.h"
 #include "models/task.h"
 #include "models/transaction.h"
 #include "models/transaction_category.h"
+#include "models/transaction_draft.h"
+#include "models/user.h"
+#include "utils/json/exceptions.h"
 #include "utils/json/json_value.h"
 
 #include "support/qt_printers.h"
@@ -13,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 TEST(Task, StatusMatchesWireTextExactlyUnlessNormalised)
 {
@@ -168,9 +173,303 @@ TEST(PersonRelationAndBudget, FieldsReadByKey)
 {
     const PersonRelation relation(QJsonObject{{"id", 7}, {"relation_type", "friend"}});
     EXPECT_EQ(relation.id(), "7");
-    EXPECT_EQ(relation["relation_type"], QJsonValue("friend"));
+    EXPECT_EQ(relation.value("relation_type"), QJsonValue("friend"));
 
     const Budget budget(QJsonObject{{"period", "month"}, {"amount", 500}});
-    EXPECT_EQ(budget["amount"], QJsonValue(500));
+    EXPECT_EQ(budget.value("amount"), QJsonValue(500));
     EXPECT_EQ(budget.toJson().size(), 2);
+}
+
+TEST(Person, FieldsTheScreensShow)
+{
+    const Person full(QJsonObject{{"phone", "138"},
+                                  {"email", "a@b.c"},
+                                  {"wechat", "wx"},
+                                  {"address", "北京"},
+                                  {"my_relation_type", "同事"},
+                                  {"relation_count", "4"},
+                                  {"value_score", 80}});
+    EXPECT_EQ(full.phone(), "138");
+    EXPECT_EQ(full.email(), "a@b.c");
+    EXPECT_EQ(full.wechat(), "wx");
+    EXPECT_EQ(full.address(), QString::fromUtf8("北京"));
+    EXPECT_EQ(full.myRelationType(), QString::fromUtf8("同事"));
+    EXPECT_EQ(full.relationCount(), 4.0);
+    EXPECT_EQ(full.valueScore(), QString("80"));
+
+    const Person odd(
+        QJsonObject{{"phone", 138}, {"my_relation_type", QJsonValue()}, {"relation_count", "x"}, {"value_score", ""}});
+    EXPECT_EQ(odd.phone(), "138");
+    EXPECT_EQ(odd.myRelationType(), "");
+    EXPECT_EQ(odd.relationCount(), 0.0);
+    EXPECT_EQ(odd.valueScore(), QString(""));
+    EXPECT_EQ(Person(QJsonObject{{"value_score", QJsonValue()}}).valueScore(), std::nullopt);
+    EXPECT_EQ(Person(QJsonObject{{"id", ""}}).storedId(), QString(""));
+    EXPECT_EQ(Person(QJsonObject{{"id", 3}}).storedId(), QString("3"));
+    EXPECT_EQ(Person().storedId(), std::nullopt);
+    EXPECT_EQ(Person().valueScore(), std::nullopt);
+}
+
+TEST(PersonRelation, EndsKindAndWeight)
+{
+    const struct {
+        QJsonObject record;
+        std::optional<QString> personId;
+        QString related;
+        QString type;
+        QString label;
+        std::optional<QString> weight;
+    } cases[] = {
+        {QJsonObject{}, std::nullopt, "", "", "", std::nullopt},
+        {QJsonObject{{"person_id", "a"},
+                     {"related_person_id", "b"},
+                     {"relation_type", "friend"},
+                     {"relation_label", "发小"},
+                     {"importance", 2.5}},
+         QString("a"), "b", "friend", QString::fromUtf8("发小"), QString("2.5")},
+        {QJsonObject{{"person_id", ""}, {"related_person_id", 9}, {"importance", "3"}}, QString(""), "9", "", "",
+         std::nullopt},
+        {QJsonObject{{"person_id", QJsonValue()}, {"importance", 3}}, std::nullopt, "", "", "", QString("3")},
+    };
+    for (const auto &c : cases) {
+        const PersonRelation r(c.record);
+        const std::string at = QJsonDocument(c.record).toJson(QJsonDocument::Compact).toStdString();
+        EXPECT_EQ(r.personId(), c.personId) << at;
+        EXPECT_EQ(r.relatedPersonId(), c.related) << at;
+        EXPECT_EQ(r.relationType(), c.type) << at;
+        EXPECT_EQ(r.storedRelationType(),
+                  c.record.contains("relation_type") ? std::optional<QString>(c.type) : std::nullopt)
+            << at;
+        EXPECT_EQ(r.relationLabel(), c.label) << at;
+        EXPECT_EQ(r.importanceText(), c.weight) << at;
+    }
+}
+
+TEST(Task, DatesChoicesAndPeople)
+{
+    const Task full(QJsonObject{{"start_date", "2026-03-05"},
+                                {"end_date", "2026-03-06T10:00:00+08:00"},
+                                {"created_at", "2026-03-01T08:00:00Z"},
+                                {"next_reminder_at", "2026-03-05T09:00:00"},
+                                {"status", "In_Progress"},
+                                {"importance", "IMPORTANT"},
+                                {"urgency", "urgent"},
+                                {"recurrence_pattern", "Yearly"},
+                                {"calendar_type", "lunar"},
+                                {"recurrence_interval", "2"},
+                                {"lunar_month", 8},
+                                {"lunar_day", "x"},
+                                {"budget_amount", "12.5"},
+                                {"person_id", "p1"},
+                                {"person_ids", QJsonArray{"p2", "", 3}}});
+    EXPECT_EQ(full.startDate()->date(), QDate(2026, 3, 5));
+    EXPECT_EQ(full.endDate()->date(), QDate(2026, 3, 6));
+    EXPECT_EQ(full.createdAt()->date(), QDate(2026, 3, 1));
+    EXPECT_EQ(full.nextReminderAt(), "2026-03-05T09:00:00");
+    EXPECT_EQ(full.statusText(), "in_progress");
+    EXPECT_EQ(full.importance(), "important");
+    EXPECT_EQ(full.urgency(), "urgent");
+    EXPECT_EQ(full.recurrencePattern(), "yearly");
+    EXPECT_EQ(full.calendarType(), "lunar");
+    EXPECT_EQ(full.recurrenceInterval(), 2);
+    EXPECT_EQ(full.lunarMonth(), 8);
+    EXPECT_EQ(full.lunarDay(), std::nullopt);
+    EXPECT_EQ(full.budgetAmount(), 12.5);
+    EXPECT_EQ(full.personId(), QString("p1"));
+    EXPECT_EQ(full.personIds(), (QStringList{"p2", "", "3"}));
+    EXPECT_TRUE(full.isAnniversary());
+
+    const Task empty;
+    EXPECT_EQ(empty.startDate(), std::nullopt);
+    EXPECT_EQ(empty.nextReminderAt(), "");
+    EXPECT_EQ(empty.statusText(), "");
+    EXPECT_EQ(empty.recurrenceInterval(), std::nullopt);
+    EXPECT_EQ(empty.budgetAmount(), std::nullopt);
+    EXPECT_EQ(empty.personIds(), QStringList());
+    EXPECT_EQ(empty.reminder(), std::nullopt);
+    EXPECT_FALSE(empty.isAnniversary());
+
+    EXPECT_EQ(Task(QJsonObject{{"person_id", "p1"}}).personIds(), QStringList{"p1"});
+    EXPECT_EQ(Task(QJsonObject{{"title", ""}}).storedTitle(), QString(""));
+    EXPECT_EQ(Task(QJsonObject{{"title", QJsonValue()}}).storedTitle(), std::nullopt);
+    EXPECT_EQ(Task(QJsonObject{{"id", QJsonValue()}}).idText(), "null");
+    EXPECT_EQ(empty.idText(), "null");
+    EXPECT_EQ(full.nextReminder()->time(), QTime(9, 0));
+    EXPECT_EQ(solarDateOf(QJsonObject{{"solar_date", "2026-09-25"}}), "2026-09-25");
+    EXPECT_EQ(solarDateOf(QJsonObject{}), "");
+    EXPECT_EQ(Task(QJsonObject{{"budget_amount", "inf"}}).budgetAmount(), std::nullopt);
+}
+
+TEST(Task, AnniversaryReadsExactValues)
+{
+    const struct {
+        QJsonObject record;
+        bool anniversary;
+    } cases[] = {
+        {QJsonObject{{"is_recurring", true}}, true},         {QJsonObject{{"is_recurring", "true"}}, false},
+        {QJsonObject{{"calendar_type", "lunar"}}, true},     {QJsonObject{{"calendar_type", "Lunar"}}, false},
+        {QJsonObject{{"lunar_month", QJsonValue()}}, false}, {QJsonObject{{"lunar_month", 0}}, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Task(c.record).isAnniversary(), c.anniversary)
+            << QJsonDocument(c.record).toJson(QJsonDocument::Compact).toStdString();
+}
+
+TEST(Task, ReminderAsStored)
+{
+    const struct {
+        QJsonValue reminder;
+        QString type;
+        std::optional<QString> time;
+        std::optional<int> value;
+    } cases[] = {
+        {QJsonObject{{"type", "time"}, {"time", "08:30"}}, "time", QString("08:30"), std::nullopt},
+        {QJsonObject{{"type", "before"}, {"time", ""}, {"value", "5"}}, "before", QString(""), 5},
+        {QJsonObject{{"time", 930}, {"value", QJsonValue()}}, "", QString("930"), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const std::optional<TaskReminder> r = Task(QJsonObject{{"reminder", c.reminder}}).reminder();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->type, c.type);
+        EXPECT_EQ(r->time, c.time);
+        EXPECT_EQ(r->value, c.value);
+    }
+    EXPECT_EQ(Task(QJsonObject{{"reminder", "time"}}).reminder(), std::nullopt);
+}
+
+TEST(Transaction, AmountDayPeopleAndTags)
+{
+    const struct {
+        QJsonObject record;
+        double amount;
+        std::optional<qint64> cents;
+        std::optional<QDate> day;
+        QStringList people;
+        QStringList tags;
+    } cases[] = {
+        {QJsonObject{}, 0.0, 0, std::nullopt, {}, {}},
+        {QJsonObject{{"amount", 12.345},
+                     {"date", "2026-03-05T01:00:00+08:00"},
+                     {"person_ids", QJsonArray{"a", "", "b"}},
+                     {"person_id", "c"},
+                     {"tags", QJsonArray{"x", 1}}},
+         12.345,
+         1235,
+         QDate(2026, 3, 5),
+         {"a", "b"},
+         {"x", "1"}},
+        {QJsonObject{{"amount", "8"}, {"person_id", "c"}, {"tags", " 餐饮，旅行;; "}},
+         8.0,
+         800,
+         std::nullopt,
+         {"c"},
+         {QString::fromUtf8("餐饮"), QString::fromUtf8("旅行"), "", ""}},
+        {QJsonObject{{"amount", "x"}, {"person_id", "null"}, {"tags", 5}, {"date", "bad"}},
+         0.0,
+         0,
+         std::nullopt,
+         {},
+         {}},
+        {QJsonObject{{"amount", 1e308}, {"person_ids", QJsonArray{}}, {"person_id", QJsonValue()}},
+         1e308,
+         std::nullopt,
+         std::nullopt,
+         {},
+         {}},
+    };
+    for (const auto &c : cases) {
+        const Transaction t(c.record);
+        const std::string at = QJsonDocument(c.record).toJson(QJsonDocument::Compact).toStdString();
+        EXPECT_EQ(t.amount(), c.amount) << at;
+        EXPECT_EQ(t.amountCents(), c.cents) << at;
+        EXPECT_EQ(t.day(), c.day) << at;
+        EXPECT_EQ(t.personIds(), c.people) << at;
+        EXPECT_EQ(t.tags(), c.tags) << at;
+    }
+    const Transaction full(QJsonObject{
+        {"category_id", 3}, {"category", "餐饮"}, {"created_at", "2026-03-01T08:00:00Z"}, {"person_id", "c"}});
+    EXPECT_EQ(full.categoryId(), QString("3"));
+    EXPECT_EQ(full.category(), QString::fromUtf8("餐饮"));
+    EXPECT_EQ(full.createdAt()->date(), QDate(2026, 3, 1));
+    EXPECT_EQ(full.personId(), QString("c"));
+    EXPECT_EQ(Transaction(QJsonObject{{"category_id", ""}}).categoryId(), std::nullopt);
+}
+
+TEST(Account, InitialDayAsWritten)
+{
+    EXPECT_EQ(Account(QJsonObject{{"initial_date", "2026-01-31T23:30:00-05:00"}}).initialDay(), QDate(2026, 1, 31));
+    EXPECT_EQ(Account().initialDay(), std::nullopt);
+}
+
+TEST(User, GettersAndDefaults)
+{
+    const User full(QJsonObject{{"id", 5},
+                                {"username", "amy"},
+                                {"name", "艾米"},
+                                {"phone", "138"},
+                                {"avatar", "a.png"},
+                                {"nickname", "小艾"},
+                                {"bio", 7}});
+    EXPECT_EQ(full.id(), QString("5"));
+    EXPECT_EQ(full.username(), "amy");
+    EXPECT_EQ(full.name(), QString::fromUtf8("艾米"));
+    EXPECT_EQ(full.phone(), "138");
+    EXPECT_EQ(full.avatar(), "a.png");
+    EXPECT_EQ(full.nickname(), QString::fromUtf8("小艾"));
+    EXPECT_EQ(full.bio(), "7");
+
+    const User empty(QJsonObject{{"id", ""}, {"name", QJsonValue()}});
+    EXPECT_EQ(empty.id(), std::nullopt);
+    EXPECT_EQ(empty.username(), "");
+    EXPECT_EQ(empty.name(), std::nullopt);
+    EXPECT_EQ(empty.phone(), "");
+    EXPECT_EQ(empty.avatar(), "");
+}
+
+TEST(Device, GettersAndDefaults)
+{
+    const Device full(QJsonObject{{"id", 7},
+                                  {"device_name", "dev-box"},
+                                  {"device_type", "linux"},
+                                  {"last_login_at", "2026-03-01T08:00:00Z"},
+                                  {"created_at", "2026-01-01"}});
+    EXPECT_EQ(full.id(), "7");
+    EXPECT_EQ(full.ownId(), QString("7"));
+    EXPECT_EQ(full.name(), "dev-box");
+    EXPECT_EQ(full.type(), "linux");
+    EXPECT_EQ(full.lastLoginAt(), "2026-03-01T08:00:00Z");
+    EXPECT_EQ(full.createdAt(), "2026-01-01");
+
+    const Device empty(QJsonObject{{"device_type", QJsonValue()}, {"id", ""}});
+    EXPECT_EQ(empty.id(), "");
+    EXPECT_EQ(empty.ownId(), QString(""));
+    EXPECT_EQ(empty.type(), "Unknown");
+    EXPECT_EQ(Device().ownId(), std::nullopt);
+}
+
+TEST(TransactionDraft, ReadsWhatTheReplyStates)
+{
+    const TransactionDraft full = TransactionDraft::fromReply(QJsonObject{{"direction", "income"},
+                                                                          {"category_id", 3},
+                                                                          {"account_id", ""},
+                                                                          {"amount", 12.5},
+                                                                          {"person_ids", QJsonArray{"a", ""}},
+                                                                          {"date", "2026-03-05T23:00:00-05:00"},
+                                                                          {"note", "午饭"}});
+    EXPECT_EQ(full.direction(), QString("income"));
+    EXPECT_EQ(full.categoryId(), QString("3"));
+    EXPECT_EQ(full.accountId(), QString(""));
+    EXPECT_EQ(full.amount(), 12.5);
+    EXPECT_EQ(full.personIds(), QStringList{"a"});
+    EXPECT_EQ(full.day(), QDate(2026, 3, 5));
+    EXPECT_EQ(full.note(), QString::fromUtf8("午饭"));
+
+    const TransactionDraft empty = TransactionDraft::fromReply(QJsonObject{{"amount", QJsonValue()}, {"date", ""}});
+    EXPECT_EQ(empty.direction(), std::nullopt);
+    EXPECT_EQ(empty.amount(), std::nullopt);
+    EXPECT_EQ(empty.day(), std::nullopt);
+    EXPECT_EQ(empty.note(), "");
+
+    EXPECT_THROW(TransactionDraft::fromReply(QJsonObject{{"amount", "12"}}), FormatError);
+    EXPECT_THROW(TransactionDraft::fromReply(QJsonObject{{"person_ids", "a"}}), FormatError);
 }

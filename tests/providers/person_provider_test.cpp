@@ -355,7 +355,7 @@ TEST_F(PersonProviderTest, OnlineUpdateReplacesOfflineUpdateMerges)
     phone.phone = QStringLiteral("139");
     EXPECT_TRUE(test::await(store.updatePerson(QStringLiteral("p2"), std::nullopt, phone)));
     const Person &merged = store.loadedPersons()[1];
-    EXPECT_EQ(merged["phone"], QJsonValue("139"));
+    EXPECT_EQ(merged.value("phone"), QJsonValue("139"));
     EXPECT_EQ(merged.name(), QStringLiteral("人p2"));
     EXPECT_EQ(merged.company(), QStringLiteral("Moss"));
     EXPECT_FALSE(store.isLoading());

@@ -211,7 +211,7 @@ TEST_F(TaskProviderTest, OfflineAddPutsTheClientTaskFirstAndCountsIt)
     EXPECT_EQ(store.dataVersion(), 1);
     EXPECT_EQ(store.tasks().size(), 3);
     EXPECT_EQ(store.tasks().first().title(), QStringLiteral("Offline"));
-    EXPECT_EQ(store.tasks().first()["user_id"], QJsonValue("u1"));
+    EXPECT_EQ(store.tasks().first().value("user_id"), QJsonValue("u1"));
     EXPECT_FALSE(store.isOffline());
     EXPECT_FALSE(store.error());
     EXPECT_GE(changed.size(), 2);
@@ -246,7 +246,7 @@ TEST_F(TaskProviderTest, FailedWritesReportFailureWithTheirTexts)
 
     EXPECT_FALSE(test::await(store.updateTask(QStringLiteral("t1"), QStringLiteral("completed"))));
     EXPECT_EQ(store.error(), TaskProvider::updateFailedText);
-    EXPECT_EQ(store.tasks().first()["status"], QJsonValue("pending"));
+    EXPECT_EQ(store.tasks().first().value("status"), QJsonValue("pending"));
 
     EXPECT_FALSE(test::await(store.deleteTask(QStringLiteral("t1"))));
     EXPECT_EQ(store.error(), TaskProvider::deleteFailedText);
@@ -263,8 +263,8 @@ TEST_F(TaskProviderTest, OfflineUpdateIsLaidOverTheShownTask)
 
     const Task shown = store.tasks().first();
     EXPECT_EQ(shown.title(), QStringLiteral("First"));
-    EXPECT_EQ(shown["status"], QJsonValue("completed"));
-    EXPECT_EQ(shown["next_reminder_at"], QJsonValue("2030-01-01T09:00:00Z"));
+    EXPECT_EQ(shown.value("status"), QJsonValue("completed"));
+    EXPECT_EQ(shown.value("next_reminder_at"), QJsonValue("2030-01-01T09:00:00Z"));
     EXPECT_FALSE(store.isOffline());
 }
 
@@ -303,7 +303,7 @@ TEST_F(TaskProviderTest, UpdateSendsClearedFieldsAndUnknownIdChangesNothing)
     EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("t2"), std::nullopt, changes)));
     EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/tasks/t2").first()),
               (QJsonObject{{"reminder", QJsonValue::Null}, {"person_ids", QJsonArray()}}));
-    EXPECT_TRUE(store.tasks()[1]["reminder"].isNull());
+    EXPECT_TRUE(store.tasks()[1].value("reminder").isNull());
 
     const QList<Task> before = store.tasks();
     EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("zz"), QStringLiteral("completed"))));
@@ -390,7 +390,7 @@ TEST_F(TaskProviderTest, ASaveThatMeetsAnotherProcesssLockWaitsOnTheTimersNotOnT
             // Every try met the lock: the save ends in its failure text.
             EXPECT_EQ(timers.elapsed() - start, qint64(lockedRetryDelayMs) * (lockedTries - 1));
             EXPECT_EQ(store.error(), TaskProvider::updateFailedText);
-            EXPECT_EQ(store.tasks().first()["status"], QJsonValue("pending"));
+            EXPECT_EQ(store.tasks().first().value("status"), QJsonValue("pending"));
         }
     }
 }

@@ -187,7 +187,7 @@ TEST_F(TransactionProviderTest, CreateWithoutConnectionKeepsTheLocalRecordOnShow
     ASSERT_EQ(store.transactions().size(), 2);
     const Transaction &head = store.transactions().first();
     EXPECT_NE(head.id(), "t1");
-    EXPECT_EQ(head["amount"].toDouble(), 0.1);
+    EXPECT_EQ(head.value("amount").toDouble(), 0.1);
     EXPECT_EQ(store.dataVersion(), 1);
     EXPECT_FALSE(store.isOffline());
     EXPECT_EQ(store.error(), std::nullopt);
@@ -253,8 +253,8 @@ TEST_F(TransactionProviderTest, UpdateReplacesTheRecordOnShowAndKeepsFieldsNotSe
     test::session().setToken(std::nullopt);
     EXPECT_TRUE(test::await(store.updateTransaction(QStringLiteral("t1"), changes)));
     test::session().setToken(QStringLiteral("tok"));
-    EXPECT_EQ(store.transactions()[0]["amount"].toDouble(), 12.5);
-    EXPECT_EQ(store.transactions()[0]["date"].toString(), "2024-03-05");
+    EXPECT_EQ(store.transactions()[0].value("amount").toDouble(), 12.5);
+    EXPECT_EQ(store.transactions()[0].value("date").toString(), "2024-03-05");
     EXPECT_EQ(store.dataVersion(), 0);
     EXPECT_EQ(snapshots.size(), 2);
 
@@ -274,8 +274,8 @@ TEST_F(TransactionProviderTest, UpdateAcceptedWithAnEmptyBodyShowsTheSentFields)
     EXPECT_FALSE(store.error());
     EXPECT_FALSE(store.isOffline());
     ASSERT_EQ(store.transactions().size(), 1);
-    EXPECT_EQ(store.transactions().first()["amount"].toDouble(), 3.0);
-    EXPECT_EQ(store.transactions().first()["date"].toString(), "2024-03-05");
+    EXPECT_EQ(store.transactions().first().value("amount").toDouble(), 3.0);
+    EXPECT_EQ(store.transactions().first().value("date").toString(), "2024-03-05");
 }
 
 TEST_F(TransactionProviderTest, RejectedUpdateAndDeleteAreFailuresWithTheServersText)
@@ -287,7 +287,7 @@ TEST_F(TransactionProviderTest, RejectedUpdateAndDeleteAreFailuresWithTheServers
     changes.amount = 3;
     EXPECT_FALSE(test::await(store.updateTransaction(QStringLiteral("t1"), changes)));
     EXPECT_EQ(store.error(), "更新失败，请稍后重试");
-    EXPECT_EQ(store.transactions().first()["amount"].toDouble(), 10.0);
+    EXPECT_EQ(store.transactions().first().value("amount").toDouble(), 10.0);
     EXPECT_FALSE(test::await(store.deleteTransaction(QStringLiteral("t1"))));
     EXPECT_EQ(store.error(), "删除失败，请稍后重试");
     EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"t1"}));

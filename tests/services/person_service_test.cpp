@@ -127,8 +127,8 @@ TEST_F(PersonServiceTest, PageRequestNormalisesAndCachesTheItems)
     EXPECT_EQ(r.query.query(QUrl::FullyEncoded), QStringLiteral("page=2&page_size=50&client=web"));
     EXPECT_EQ(r.header("Authorization"), QByteArray("Bearer tok"));
     EXPECT_EQ(idsOf(people), (QStringList{"p1", "p2"}));
-    EXPECT_EQ(people[0]["category"], QJsonValue("friend"));
-    EXPECT_EQ(people[0]["relation_count"], QJsonValue(3));
+    EXPECT_EQ(people[0].value("category"), QJsonValue("friend"));
+    EXPECT_EQ(people[0].value("relation_count"), QJsonValue(3));
     EXPECT_EQ(idsOf([&] {
                   QList<Person> cached;
                   for (const QJsonObject &row : db.getCachedPersons(QStringLiteral("u1")))
@@ -317,7 +317,7 @@ TEST_F(PersonServiceTest, SinglePersonOnlyFromASuccessfulObject)
         ASSERT_EQ(got.has_value(), c.found);
         if (got) {
             EXPECT_EQ(got->id(), QStringLiteral("a/b c"));
-            EXPECT_EQ((*got)["status"], QJsonValue("active"));
+            EXPECT_EQ((*got).value("status"), QJsonValue("active"));
         }
         ASSERT_EQ(ctx.server.requests().size(), 1);
         EXPECT_EQ(ctx.server.requests().first().rawPath, QByteArray("/persons/a%2Fb%20c"));
@@ -405,7 +405,7 @@ TEST_F(PersonServiceTest, CreateSendsEveryFieldWithTagsAsAList)
     EXPECT_FALSE(written.local);
     ASSERT_TRUE(written.isPerson());
     // The server's record as it came, and not cached.
-    EXPECT_EQ(written.person()["category"], QJsonValue("OTHER"));
+    EXPECT_EQ(written.person().value("category"), QJsonValue("OTHER"));
     EXPECT_TRUE(rawRow("srv-1").isEmpty());
 }
 
@@ -440,12 +440,12 @@ TEST_F(PersonServiceTest, CreateFallsBackToAFlaggedClientRecord)
         const Person p = written.person();
         EXPECT_FALSE(QUuid::fromString(p.id()).isNull());
         EXPECT_EQ(QUuid::fromString(p.id()).version(), QUuid::Random);
-        EXPECT_EQ(p["user_id"], QJsonValue("u1"));
-        EXPECT_EQ(p["category"], QJsonValue("other"));
-        EXPECT_EQ(p["is_active"], QJsonValue(1));
-        EXPECT_EQ(p["locally_updated"], QJsonValue(1));
-        EXPECT_EQ(p["tags"], QJsonValue("a, b"));
-        EXPECT_FALSE(p["created_at"].toString().isEmpty());
+        EXPECT_EQ(p.value("user_id"), QJsonValue("u1"));
+        EXPECT_EQ(p.value("category"), QJsonValue("other"));
+        EXPECT_EQ(p.value("is_active"), QJsonValue(1));
+        EXPECT_EQ(p.value("locally_updated"), QJsonValue(1));
+        EXPECT_EQ(p.value("tags"), QJsonValue("a, b"));
+        EXPECT_FALSE(p.value("created_at").toString().isEmpty());
         const QJsonObject row = rawRow(p.id());
         EXPECT_EQ(row["name"], QJsonValue("赵六"));
         EXPECT_EQ(row["locally_updated"], QJsonValue(1));
@@ -569,7 +569,7 @@ TEST_F(PersonServiceTest, OnlineUpdateWritesTheSentFieldsIntoTheFlaggedRow)
         test::await(service().updatePerson(QStringLiteral("p1"), QStringLiteral("客户"), changes));
 
     EXPECT_FALSE(written.local);
-    EXPECT_EQ(written.person()["relation_count"], QJsonValue(2));
+    EXPECT_EQ(written.person().value("relation_count"), QJsonValue(2));
     const QJsonObject row = rawRow("p1");
     EXPECT_EQ(row["name"], QJsonValue("新名"));
     EXPECT_EQ(row["my_relation_type"], QJsonValue("客户"));
@@ -592,7 +592,7 @@ TEST_F(PersonServiceTest, OnlineUpdateWhoseCacheWriteFailsStillGivesTheServersRe
     const PersonWrite written = test::await(service().updatePerson(QStringLiteral("p9"), std::nullopt, changes));
 
     EXPECT_FALSE(written.local);
-    EXPECT_EQ(written.person()["name"], QJsonValue("新名"));
+    EXPECT_EQ(written.person().value("name"), QJsonValue("新名"));
     EXPECT_TRUE(rawRow("p9").isEmpty());
     EXPECT_EQ(ctx.server.requests().size(), 1);
 }

@@ -144,10 +144,10 @@ TEST_F(TaskServiceTest, ServerListIsNormalisedAndCachedAsItsRecords)
 
         EXPECT_EQ(list.source, TaskListSource::Server);
         ASSERT_EQ(idsOf(list.tasks), (QStringList{"t1", "t2"}));
-        EXPECT_EQ(list.tasks[0]["status"], QJsonValue("completed"));
-        EXPECT_EQ(list.tasks[0]["priority"], QJsonValue("high"));
-        EXPECT_EQ(list.tasks[0]["urgency"], QJsonValue("URGENT"));
-        EXPECT_EQ(list.tasks[0]["next_reminder_at"], QJsonValue("2026-05-01T09:00:00Z"));
+        EXPECT_EQ(list.tasks[0].value("status"), QJsonValue("completed"));
+        EXPECT_EQ(list.tasks[0].value("priority"), QJsonValue("high"));
+        EXPECT_EQ(list.tasks[0].value("urgency"), QJsonValue("URGENT"));
+        EXPECT_EQ(list.tasks[0].value("next_reminder_at"), QJsonValue("2026-05-01T09:00:00Z"));
         const QList<QJsonObject> cached = fresh.getCachedTasks(QStringLiteral("u1"));
         EXPECT_EQ(cached, expected);
         ASSERT_EQ(cached.size(), 2);

@@ -94,7 +94,7 @@ TEST_F(TransactionServiceTest, TransactionListSendsItsFiltersAndCachesNormalised
     EXPECT_EQ(r.queryValue("end_date"), "2024-03-31");
 
     ASSERT_EQ(result.size(), 1);
-    EXPECT_EQ(result.first()["direction"].toString(), "income");
+    EXPECT_EQ(result.first().value("direction").toString(), "income");
     const QList<QJsonObject> cached = db.getCachedTransactions("u1");
     ASSERT_EQ(cached.size(), 1);
     EXPECT_EQ(cached.first().value("direction").toString(), "income");

@@ -215,8 +215,8 @@ TEST_F(DevServerMoneyTest, TransactionListAnswersTheServicesQueries)
     test::await(service().deleteTransaction(feb));
     const QList<Transaction> all = test::await(service().getTransactions({}));
     EXPECT_EQ(test::idsOf(all), QStringList({mar, gift, jan}));
-    EXPECT_EQ(all.last()["amount"].toDouble(), 1.5);
-    EXPECT_TRUE(all.last()["description"].isNull());
+    EXPECT_EQ(all.last().value("amount").toDouble(), 1.5);
+    EXPECT_TRUE(all.last().value("description").isNull());
 }
 
 TEST_F(DevServerMoneyTest, OneLineIsReadByRules)

@@ -103,7 +103,7 @@ TEST_F(DevServerPeopleTest, StorePagesSearchesAndWritesAgainstTheServer)
     EXPECT_EQ(serverRecord(id)["notes"], QJsonValue(QJsonValue::Null));
     EXPECT_EQ(serverRecord(id)["tags"], QJsonValue(QJsonArray()));
     EXPECT_EQ(serverRecord(id)["my_relation_type"], QJsonValue("朋友"));
-    EXPECT_EQ(store.loadedPersons().first()["my_relation_type"], QJsonValue("朋友"));
+    EXPECT_EQ(store.loadedPersons().first().value("my_relation_type"), QJsonValue("朋友"));
 
     const QString gone = store.loadedPersons().last().id();
     ASSERT_TRUE(test::await(store.deletePerson(gone)));

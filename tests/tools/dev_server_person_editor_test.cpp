@@ -65,10 +65,10 @@ TEST_F(DevServerPersonEditorTest, CreateReadClearAndLinkedRecords)
 
     const std::optional<Person> read = test::await(people.getPerson(id));
     ASSERT_TRUE(read);
-    EXPECT_EQ((*read)["name"], QJsonValue(" 甲 "));
-    EXPECT_EQ((*read)["tags"], QJsonValue(QJsonArray{"同学", "x"}));
-    EXPECT_EQ((*read)["contacts"].toArray().size(), 2);
-    EXPECT_EQ((*read)["value_score"], QJsonValue(150));
+    EXPECT_EQ((*read).value("name"), QJsonValue(" 甲 "));
+    EXPECT_EQ((*read).value("tags"), QJsonValue(QJsonArray{"同学", "x"}));
+    EXPECT_EQ((*read).value("contacts").toArray().size(), 2);
+    EXPECT_EQ((*read).value("value_score"), QJsonValue(150));
 
     PersonChanges changes;
     changes.name = QStringLiteral("甲");
@@ -81,12 +81,12 @@ TEST_F(DevServerPersonEditorTest, CreateReadClearAndLinkedRecords)
     ASSERT_TRUE(test::await(people.updatePerson(id, QStringLiteral("同事"), changes, read->toJson())).isPerson());
     const std::optional<Person> cleared = test::await(people.getPerson(id));
     ASSERT_TRUE(cleared);
-    EXPECT_EQ((*cleared)["company"], QJsonValue(""));
-    EXPECT_EQ((*cleared)["phone"], QJsonValue(""));
-    EXPECT_EQ((*cleared)["contacts"], QJsonValue(QJsonArray()));
-    EXPECT_EQ((*cleared)["tags"], QJsonValue(QJsonArray()));
-    EXPECT_EQ((*cleared)["my_relation_type"], QJsonValue("同事"));
-    EXPECT_EQ((*cleared)["value_score"], QJsonValue(0));
+    EXPECT_EQ((*cleared).value("company"), QJsonValue(""));
+    EXPECT_EQ((*cleared).value("phone"), QJsonValue(""));
+    EXPECT_EQ((*cleared).value("contacts"), QJsonValue(QJsonArray()));
+    EXPECT_EQ((*cleared).value("tags"), QJsonValue(QJsonArray()));
+    EXPECT_EQ((*cleared).value("my_relation_type"), QJsonValue("同事"));
+    EXPECT_EQ((*cleared).value("value_score"), QJsonValue(0));
 
     // Linked tasks (by "person_id" or in "person_ids") and transactions.
     const QString other = server.addRecord(userId, "persons", QJsonObject{{"name", "乙"}})["id"].toString();

@@ -82,7 +82,7 @@ TEST_F(DevServerTasksTest, ServiceListsFiltersAndQuadrantsAgainstTheServer)
     const QList<Task> all = test::await(service().getTasks());
     ASSERT_EQ(all.size(), 2);
     const Task urgent = all[0].id() == urgentId ? all[0] : all[1];
-    EXPECT_EQ(parseIsoDateTime(urgent["next_reminder_at"].toString()),
+    EXPECT_EQ(parseIsoDateTime(urgent.value("next_reminder_at").toString()),
               local(QDate::currentDate().addDays(1).year(), QDate::currentDate().addDays(1).month(),
                     QDate::currentDate().addDays(1).day()));
     const QList<Task> done = test::await(service().getTasks(QStringLiteral("completed")));

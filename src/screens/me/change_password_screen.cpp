@@ -1,11 +1,11 @@
 #include "screens/me/change_password_screen.h"
 
+#include "models/user.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/me/account_styles.h"
 #include "screens/me/debug_code_notice.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "utils/password_strength.h"
 #include "utils/phone_mask.h"
 #include "utils/signal_or_destroyed.h"
@@ -40,7 +40,7 @@ const theme::ChangePasswordScreenStyle &kSt = st::changePasswordScreen;
 
 QString phoneOf(const std::optional<QJsonObject> &user)
 {
-    return user ? jStr(user->value(QLatin1String("phone"))) : QString();
+    return user ? User(*user).phone() : QString();
 }
 
 struct Level {

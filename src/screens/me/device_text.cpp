@@ -1,17 +1,14 @@
 #include "screens/me/device_text.h"
 
+#include "models/device.h"
+// parseIsoDateTime: the shown times are parsed from the texts the device holds.
 #include "utils/json/json_value.h"
 
 #include <QHash>
 
-QString deviceText(const QJsonObject &device, const QString &key, const QString &fallback)
-{
-    return jStr(device.value(key), fallback);
-}
-
 QString deviceIdOf(const QJsonObject &device)
 {
-    return deviceText(device, QStringLiteral("id"));
+    return Device(device).id();
 }
 
 QString deviceTypeLabel(const QString &type)
@@ -26,18 +23,16 @@ QString deviceTypeLabel(const QString &type)
 
 QString deviceTitle(const QJsonObject &device)
 {
-    const QString name = deviceText(device, QStringLiteral("device_name"));
+    const Device d(device);
+    const QString name = d.name();
     if (!name.isEmpty())
         return name;
-    return deviceTypeLabel(deviceText(device, QStringLiteral("device_type"), QStringLiteral("Unknown")));
+    return deviceTypeLabel(d.type());
 }
 
 bool isCurrentDevice(const QJsonObject &device, const std::optional<QString> &currentId)
 {
-    const QJsonValue id = device.value(QStringLiteral("id"));
-    const std::optional<QString> own =
-        (id.isUndefined() || id.isNull()) ? std::nullopt : std::optional<QString>(jStr(id));
-    return own == currentId;
+    return Device(device).ownId() == currentId;
 }
 
 QString formatDeviceTime(const QString &lastLoginAt, const QString &createdAt)

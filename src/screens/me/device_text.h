@@ -7,9 +7,6 @@
 
 // How one sign-in registration of the server's device list reads in the app.
 
-// The text of a device key; "" (or `fallback`) when missing or null.
-QString deviceText(const QJsonObject &device, const QString &key, const QString &fallback = QString(""));
-
 // The registration id as sent in requests: "" when missing or null.
 QString deviceIdOf(const QJsonObject &device);
 

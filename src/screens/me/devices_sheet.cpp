@@ -1,5 +1,7 @@
 #include "screens/me/devices_sheet.h"
 
+#include "models/device.h"
+
 #include "screens/me/account_styles.h"
 #include "screens/me/device_text.h"
 #include "utils/detached_task.h"
@@ -158,9 +160,7 @@ QWidget *DevicesSheet::_makeTile(const QJsonObject &device, qreal scale)
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(0, theme::metrics::space12, 0, theme::metrics::space12);
     row->setSpacing(theme::metrics::space12);
-    row->addWidget(
-        new TypeBadge(lookOf(deviceText(device, QStringLiteral("device_type"), QStringLiteral("Unknown"))), tile), 0,
-        Qt::AlignVCenter);
+    row->addWidget(new TypeBadge(lookOf(Device(device).type()), tile), 0, Qt::AlignVCenter);
 
     row->addLayout(_makeTileLines(device, title, current, scale, tile), 1);
 
@@ -198,8 +198,7 @@ QVBoxLayout *DevicesSheet::_makeTileLines(const QJsonObject &device, const QStri
         titleRow->addWidget(currentChip(tile));
     titleRow->addStretch(1);
     lines->addLayout(titleRow);
-    QLabel *time = textLabel(formatDeviceTime(deviceText(device, QStringLiteral("last_login_at")),
-                                              deviceText(device, QStringLiteral("created_at"))),
+    QLabel *time = textLabel(formatDeviceTime(Device(device).lastLoginAt(), Device(device).createdAt()),
                              theme::font(st::devicesSheet.time), st::devicesSheet.time.color, tile);
     time->setObjectName(QStringLiteral("deviceTime"));
     lines->addWidget(time);

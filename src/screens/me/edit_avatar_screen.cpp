@@ -1,5 +1,6 @@
 #include "screens/me/edit_avatar_screen.h"
 
+#include "models/user.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/avatar_provider.h"
@@ -9,7 +10,6 @@
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/json/exceptions.h"
-#include "utils/json/json_value.h"
 #include "utils/signal_or_destroyed.h"
 #include "widgets/app_toast.h"
 #include "widgets/navigator.h"
@@ -134,12 +134,12 @@ QWidget *EditAvatarScreen::_makeAvatar()
 
 void EditAvatarScreen::rebuild()
 {
-    const std::optional<QJsonObject> &user = _stores.auth().user();
-    const QString avatar = user ? jStr(user->value(QLatin1String("avatar"))) : QString();
+    const User user(_stores.auth().user().value_or(QJsonObject()));
+    const QString avatar = user.avatar();
     // Filled from the user only while unset: after an upload the uploaded one stays.
     if (!_avatarUrl && !avatar.isEmpty())
         _avatarUrl = _stores.avatars().urlFor(avatar);
-    _avatar->setLetter(AvatarCircle::letterFor(user ? jStr(user->value(QLatin1String("username"))) : QString()));
+    _avatar->setLetter(AvatarCircle::letterFor(user.username()));
     _avatar->setImageUrl(_avatarUrl);
 }
 

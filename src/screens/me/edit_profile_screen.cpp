@@ -1,5 +1,6 @@
 #include "screens/me/edit_profile_screen.h"
 
+#include "models/user.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/avatar_provider.h"
@@ -7,7 +8,6 @@
 #include "screens/me/avatar_circle.h"
 #include "screens/me/edit_avatar_screen.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "utils/phone_mask.h"
 #include "utils/signal_or_destroyed.h"
 #include "widgets/app_card.h"
@@ -45,11 +45,6 @@ constexpr int kPhoneMax = 11;
 constexpr int kCodeLength = 6;
 
 const theme::EditProfileScreenStyle &kSt = st::editProfileScreen;
-
-QString textOf(const QJsonObject &user, const char *key)
-{
-    return jStr(user.value(QLatin1String(key)));
-}
 
 QLineEdit *lineField(const QString &hint, int maxLength, const char *name, bool codeSized = false)
 {
@@ -105,7 +100,9 @@ EditProfileScreen::EditProfileScreen(AppStores &stores, QJsonObject user, QWidge
     : QWidget(parent), _stores(stores), _user(std::move(user))
 {
     setObjectName(QStringLiteral("editProfileScreen"));
-    _boundPhone = jStrOrNull(_user.value(QLatin1String("phone")));
+    _boundPhone = User(_user).phone();
+    if (_boundPhone->isEmpty())
+        _boundPhone.reset();
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -217,12 +214,12 @@ QWidget *EditProfileScreen::buildFieldCard()
     auto *box = titledColumn(content, QStringLiteral("基本信息"), kSt.cardTitleGap);
 
     _nickname = lineField(QStringLiteral("给自己起个名字"), kNicknameMax, "nicknameField");
-    _nickname->setText(textOf(_user, "nickname"));
+    _nickname->setText(User(_user).nickname());
     box->addWidget(labeledField(QStringLiteral("昵称"), _nickname));
     box->addWidget(new Divider);
 
     _username = lineField(QStringLiteral("用于账号密码登录"), kUsernameMax, "usernameField");
-    _username->setText(textOf(_user, "username"));
+    _username->setText(User(_user).username());
     box->addWidget(labeledField(QStringLiteral("用户名"), _username));
     box->addWidget(new Divider);
 
@@ -238,7 +235,7 @@ QWidget *EditProfileScreen::buildFieldCard()
     _bio->setTabChangesFocus(true);
     const int lines = QFontMetrics(_bio->font()).lineSpacing() * kSt.bioLines;
     _bio->setFixedHeight(lines + kSt.bioExtraHeight);
-    _bio->setPlainText(textOf(_user, "bio").left(kBioMax));
+    _bio->setPlainText(User(_user).bio().left(kBioMax));
     bioColumn->addWidget(_bio);
     _bioCounter = textLabel(QString(), theme::font(kSt.secondary), kSt.secondary.color);
     _bioCounter->setObjectName(QStringLiteral("bioCounter"));
@@ -366,8 +363,8 @@ bool EditProfileScreen::hasPhoneChange() const
 
 void EditProfileScreen::refreshAvatar()
 {
-    _avatar->setLetter(AvatarCircle::letterFor(textOf(_user, "username")));
-    _avatar->setImageUrl(_stores.avatars().urlFor(textOf(_user, "avatar")));
+    _avatar->setLetter(AvatarCircle::letterFor(User(_user).username()));
+    _avatar->setImageUrl(_stores.avatars().urlFor(User(_user).avatar()));
 }
 
 void EditProfileScreen::refreshPhone()
@@ -434,7 +431,7 @@ QCoro::Task<void> EditProfileScreen::loadBoundPhone()
     co_await auth.fetchUser();
     if (!self)
         co_return;
-    const QString phone = auth.user() ? jStr(auth.user()->value(QLatin1String("phone"))) : QString();
+    const QString phone = auth.user() ? User(*auth.user()).phone() : QString();
     if (phone.isEmpty())
         co_return;
     _boundPhone = phone;
@@ -502,8 +499,8 @@ QCoro::Task<void> EditProfileScreen::save()
         showAppToast(this, QStringLiteral("请输入 6 位验证码"), {.error = true});
         co_return;
     }
-    if (!phoneChange && nickname == textOf(_user, "nickname") && username == textOf(_user, "username")
-        && bio == textOf(_user, "bio")) {
+    if (!phoneChange && nickname == User(_user).nickname() && username == User(_user).username()
+        && bio == User(_user).bio()) {
         leave();
         co_return;
     }

@@ -3,6 +3,7 @@
 #include "providers/auth_provider.h"
 #include "screens/me/account_styles.h"
 #include "utils/app_error.h"
+// The feedback reply is a bare status object whose one field is read where it is shown.
 #include "utils/json/json_value.h"
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"

@@ -17,7 +17,6 @@
 #include "screens/update/update_notice_dialog.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "widgets/app_card.h"
 #include "widgets/app_toast.h"
 #include "widgets/decision_dialog.h"
@@ -44,20 +43,15 @@ using Icon = icons::Icon;
 
 namespace {
 
-// A non-empty text value of the user, else none.
-std::optional<QString> userText(const std::optional<QJsonObject> &user, const QString &key)
+// A text the user shows, or the fallback when it is empty.
+QString orFallback(const QString &text, const QString &fallback)
 {
-    if (!user)
-        return std::nullopt;
-    const QJsonValue value = user->value(key);
-    if (!value.isString() || value.toString().isEmpty())
-        return std::nullopt;
-    return value.toString();
+    return text.isEmpty() ? fallback : text;
 }
 
-QString avatarLetter(const std::optional<QJsonObject> &user)
+QString avatarLetter(const std::optional<User> &user)
 {
-    const QString name = user ? jStr(user->value(QStringLiteral("username"))) : QString();
+    const QString name = user ? user->username() : QString();
     return name.isEmpty() ? QStringLiteral("U") : name.left(1).toUpper();
 }
 
@@ -271,11 +265,12 @@ void ProfileScreen::applyScale()
 
 void ProfileScreen::showUser()
 {
-    _nickname->setText(ui::shownText(userText(_user, QStringLiteral("nickname")).value_or(QStringLiteral("未设置"))));
-    _bioText = ui::shownText(userText(_user, QStringLiteral("bio")).value_or(QStringLiteral("未设置")));
+    const User user = _user.value_or(User());
+    _nickname->setText(ui::shownText(orFallback(user.nickname(), QStringLiteral("未设置"))));
+    _bioText = ui::shownText(orFallback(user.bio(), QStringLiteral("未设置")));
     _bio->setToolTip(plainToolTip(_bioText));
     _avatar->setLetter(avatarLetter(_user));
-    const QString avatar = userText(_user, QStringLiteral("avatar")).value_or(QString());
+    const QString avatar = user.avatar();
     if (avatar != _avatarShown) {
         _avatarShown = avatar;
         _avatar->setImageUrl(_stores.avatars().urlFor(avatar));
@@ -299,7 +294,7 @@ QCoro::Task<void> ProfileScreen::_loadProfile()
     const std::optional<QJsonObject> user = co_await auth.getCurrentUser();
     if (!self || !user)
         co_return;
-    _user = user;
+    _user = User(*user);
     showUser();
 }
 
@@ -331,7 +326,7 @@ QCoro::Task<void> ProfileScreen::_openEditProfile()
     if (!opener)
         co_return;
     const QPointer<ProfileScreen> self(this);
-    QJsonObject copy = _user.value_or(QJsonObject());
+    QJsonObject copy = _user ? _user->toJson() : QJsonObject();
     co_await opener(this, std::move(copy));
     if (!self)
         co_return;
@@ -442,7 +437,7 @@ void ProfileScreen::leaveForSignIn()
 QCoro::Task<void> ProfileScreen::_confirmDeleteAccount()
 {
     AuthProvider &auth = _stores.auth();
-    const QString phone = _user ? jStr(_user->value(QStringLiteral("phone"))) : QString();
+    const QString phone = _user ? _user->phone() : QString();
     if (!phone.isEmpty()) {
         co_await _showDeleteVerifyDialog(auth);
         co_return;
@@ -478,7 +473,7 @@ QCoro::Task<void> ProfileScreen::_deleteAccount(AuthProvider &auth)
 QCoro::Task<void> ProfileScreen::_showDeleteVerifyDialog(AuthProvider &auth)
 {
     const QPointer<ProfileScreen> self(this);
-    const QString phone = _user ? jStr(_user->value(QStringLiteral("phone"))) : QString();
+    const QString phone = _user ? _user->phone() : QString();
     auto *dialog = new DeleteAccountVerifyDialog(this, auth, phone);
     const int code = co_await AppDialog::run(dialog);
     // Accepted only once the account is gone.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/user.h"
+
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -37,7 +39,7 @@ public:
     void setEditProfileOpener(EditProfileOpener opener) { _editProfileOpener = std::move(opener); }
     void setChangePasswordOpener(ChangePasswordOpener opener) { _changePasswordOpener = std::move(opener); }
 
-    const std::optional<QJsonObject> &user() const { return _user; }
+    const std::optional<User> &user() const { return _user; }
     const QList<QJsonObject> &devices() const { return _devices; }
 
     // The menu rows by name: editProfile, changePassword, onboarding, feedback,
@@ -78,7 +80,7 @@ private:
     EditProfileOpener _editProfileOpener;
     ChangePasswordOpener _changePasswordOpener;
     AppStores &_stores;
-    std::optional<QJsonObject> _user;
+    std::optional<User> _user;
     QList<QJsonObject> _devices;
     AvatarCircle *_avatar;
     QLabel *_nickname;

@@ -161,7 +161,7 @@ void AccountFormSheet::_fillFromAccount()
         _balance->setText(amountFieldText(_account->initialBalance()));
         _accountType = _account->accountType();
         _personId = _account->personId().value_or(QString());
-        if (const std::optional<QDate> day = dayAsWritten((*_account)["initial_date"]))
+        if (const std::optional<QDate> day = _account->initialDay())
             _initialDate = *day;
     } else {
         _balance->setText(QStringLiteral("0.00"));

@@ -13,7 +13,6 @@
 #include "screens/money/money_styles.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "widgets/app_toast.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/icon_view.h"
@@ -254,7 +253,7 @@ QString AccountOverviewPage::cardSubtitle(const Account &account) const
     if (account.accountType() != kIouAccountType || personId.isEmpty())
         return label;
     for (const Person &person : _stores.persons().loadedPersons()) {
-        if (jStr(person["id"]) != personId)
+        if (person.id() != personId)
             continue;
         return person.name().isEmpty() ? label : label + QStringLiteral(" · ") + person.name();
     }

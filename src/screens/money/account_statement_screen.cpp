@@ -13,7 +13,6 @@
 #include "screens/money/statement_table.h"
 #include "screens/money/time_range_selector.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/progress_spinner.h"

@@ -6,7 +6,6 @@
 #include "screens/money/money_entry_styles.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "widgets/app_toast.h"
 #include "widgets/search_field.h"
 #include "widgets/text_prompt_dialog.h"
@@ -81,10 +80,10 @@ CategoryPickerSheet::CategoryPickerSheet(QWidget *context, AppStores &stores, QL
 
     // A row starts open when the current choice is one of its children.
     for (const TransactionCategory &c : _categories) {
-        const QString id = jStr(c["id"]);
+        const QString id = c.id();
         bool open = false;
         for (const TransactionCategory &child : childrenOf(id))
-            open = open || (_selectedId && jStr(child["id"]) == *_selectedId);
+            open = open || (_selectedId && child.id() == *_selectedId);
         _expanded.insert(id, open);
     }
 
@@ -126,11 +125,11 @@ QList<TransactionCategory> CategoryPickerSheet::childrenOf(const QString &id) co
 bool CategoryPickerSheet::passesFilter(const TransactionCategory &category, const QList<TransactionCategory> &all,
                                        const QString &filter)
 {
-    if (filter.isEmpty() || jStr(category["name"]).contains(filter))
+    if (filter.isEmpty() || category.name().contains(filter))
         return true;
-    const QString id = jStr(category["id"]);
+    const QString id = category.id();
     for (const TransactionCategory &c : all)
-        if (c.parentId() == id && jStr(c["name"]).contains(filter))
+        if (c.parentId() == id && c.name().contains(filter))
             return true;
     return false;
 }
@@ -159,7 +158,7 @@ QStringList CategoryPickerSheet::shownIds() const
     QStringList ids;
     for (const TransactionCategory &c : _categories)
         if (passesFilter(c, _allCategories, _filter))
-            ids.append(jStr(c["id"]));
+            ids.append(c.id());
     return ids;
 }
 
@@ -192,8 +191,8 @@ void CategoryPickerSheet::rebuildList()
     for (const TransactionCategory &c : _categories) {
         if (!passesFilter(c, _allCategories, _filter))
             continue;
-        const QString id = jStr(c["id"]);
-        const QString name = jStr(c["name"]);
+        const QString id = c.id();
+        const QString name = c.name();
         const QColor color = colorOf(c.color());
         auto *row = new QWidget(_list);
         row->setObjectName(QStringLiteral("categoryRow:") + id);
@@ -233,8 +232,8 @@ QWidget *CategoryPickerSheet::_makeChoices(const TransactionCategory &c, const Q
     if (leaf)
         choices.append(c);
     for (const TransactionCategory &choice : choices) {
-        const QString choiceId = jStr(choice["id"]);
-        QPushButton *button = flatRow(jStr(choice["name"]), body);
+        const QString choiceId = choice.id();
+        QPushButton *button = flatRow(choice.name(), body);
         button->setObjectName(QStringLiteral("categoryChoice:") + choiceId);
         if (!leaf) {
             button->setIcon(icons::icon(icons::Icon::Label, color));

@@ -2,7 +2,7 @@
 
 #include "models/format_money.h"
 #include "models/money_amount.h"
-#include "models/record_text.h"
+#include "models/transaction_draft.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -15,8 +15,6 @@
 #include "services/transaction_values.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
-#include "utils/json/exceptions.h"
-#include "utils/json/json_value.h"
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"
 #include "widgets/chip_row.h"
@@ -39,7 +37,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -56,40 +53,6 @@ QDate today()
     return Platform::clock().now().date();
 }
 
-// Stored tags: a list, or one text split at the Chinese and Latin separators
-// (empty pieces stay: they were written so).
-QStringList tagsOf(const QJsonValue &value)
-{
-    if (value.isArray()) {
-        QStringList out;
-        for (const QJsonValue &v : value.toArray())
-            out.append(jsonTextForm(v));
-        return out;
-    }
-    if (!value.isString())
-        return {};
-    const QString text = value.toString().trimmed();
-    if (text.isEmpty())
-        return {};
-    static const QRegularExpression separators(QStringLiteral("[，,;；]"));
-    QStringList out;
-    for (const QString &piece : text.split(separators))
-        out.append(piece.trimmed());
-    return out;
-}
-
-std::optional<QString> textOrNone(const QJsonValue &value)
-{
-    if (value.isNull() || value.isUndefined())
-        return std::nullopt;
-    return jsonTextForm(value);
-}
-
-std::optional<QString> nonEmpty(const std::optional<QString> &text)
-{
-    return text && !text->isEmpty() ? text : std::nullopt;
-}
-
 }  // namespace
 
 TransactionFormSheet::TransactionFormSheet(AppStores &stores, std::optional<Transaction> record, QWidget *parent)
@@ -99,19 +62,14 @@ TransactionFormSheet::TransactionFormSheet(AppStores &stores, std::optional<Tran
     _date = today().toString(kDateFormat);
     if (_record) {
         const Transaction &r = *_record;
-        _direction = enumToValue(r["direction"], QStringLiteral("expense"));
-        _categoryId = nonEmpty(textOrNone(r["category_id"]));
-        _accountId = nonEmpty(textOrNone(r["account_id"]));
-        _targetAccountId = nonEmpty(textOrNone(r["target_account_id"]));
-        _amount = jDouble(r["amount"]);
-        if (const std::optional<QDate> day = dayAsWritten(r["date"]))
+        _direction = r.directionText().isEmpty() ? QStringLiteral("expense") : r.directionText();
+        _categoryId = r.categoryId();
+        _accountId = r.accountId();
+        _targetAccountId = r.targetAccountId();
+        _amount = r.amount();
+        if (const std::optional<QDate> day = r.day())
             _date = day->toString(kDateFormat);
-        _personIds = jStrList(r["person_ids"]);
-        if (_personIds.isEmpty()) {
-            const QString single = jStr(r["person_id"]);
-            if (!single.isEmpty() && single != QLatin1String("null"))
-                _personIds.append(single);
-        }
+        _personIds = r.personIds();
     }
     buildForm();
     connect(&_stores.transactions(), &TransactionProvider::changed, this, &TransactionFormSheet::refresh);
@@ -347,14 +305,14 @@ void TransactionFormSheet::_buildNoteAndTags(QVBoxLayout *column)
     _noteField->setPlaceholderText(QStringLiteral("备注"));
     _noteField->setMinimumHeight(metrics::inputHeight - metrics::space8);
     if (_record)
-        _noteField->setText(jStr((*_record)["description"]));
+        _noteField->setText(_record->description());
     column->addWidget(labelled(QStringLiteral("备注"), _noteField));
 
     _tagEditor = new TagEditor(this);
     _tagEditor->setObjectName(QStringLiteral("tagEditor"));
     _tagEditor->inputField()->edit()->setPlaceholderText(QStringLiteral("输入标签，如：餐饮、旅行"));
     if (_record)
-        _tagEditor->setTags(tagsOf((*_record)["tags"]));
+        _tagEditor->setTags(_record->tags());
     column->addWidget(_tagEditor);
 }
 
@@ -450,9 +408,9 @@ void TransactionFormSheet::ensureDefaultCategory()
         _direction == QLatin1String("expense") ? store.expenseCategories() : store.incomeCategories();
     if (candidates.isEmpty())
         return;
-    const QString first = jStr(candidates.first()["id"]);
+    const QString first = candidates.first().id();
     const QList<TransactionCategory> children = store.childrenOf(first);
-    _categoryId = children.isEmpty() ? first : jStr(children.first()["id"]);
+    _categoryId = children.isEmpty() ? first : children.first().id();
 }
 
 QString TransactionFormSheet::legacyTypeFor() const
@@ -464,17 +422,17 @@ QString TransactionFormSheet::legacyTypeFor() const
     const QList<TransactionCategory> &all = _stores.transactions().categories();
     const auto find = [&all](const QString &id) -> const TransactionCategory * {
         for (const TransactionCategory &c : all)
-            if (jStr(c["id"]) == id)
+            if (c.id() == id)
                 return &c;
         return nullptr;
     };
     const TransactionCategory *category = find(*_categoryId);
     if (!category)
         return QStringLiteral("daily");
-    QString name = jStr((*category)["name"]);
+    QString name = category->name();
     if (const std::optional<QString> parent = category->parentId()) {
         const TransactionCategory *p = find(*parent);
-        name = p ? jStr((*p)["name"]) : QString();
+        name = p ? p->name() : QString();
     }
     if (name == QStringLiteral("人情") || name == QStringLiteral("娱乐"))
         return QStringLiteral("social");
@@ -530,14 +488,14 @@ QString TransactionFormSheet::categoryDisplayName() const
         return {};
     const QList<TransactionCategory> &all = _stores.transactions().categories();
     for (const TransactionCategory &c : all) {
-        if (jStr(c["id"]) != *_categoryId)
+        if (c.id() != *_categoryId)
             continue;
         if (const std::optional<QString> parent = c.parentId()) {
             for (const TransactionCategory &p : all)
-                if (jStr(p["id"]) == *parent)
-                    return jStr(p["name"]) + QStringLiteral(" · ") + jStr(c["name"]);
+                if (p.id() == *parent)
+                    return p.name() + QStringLiteral(" · ") + c.name();
         }
-        return jStr(c["name"]);
+        return c.name();
     }
     return {};
 }
@@ -639,7 +597,7 @@ QCoro::Task<void> TransactionFormSheet::pickCategory()
         co_await CategoryPickerSheet::pick(this, _stores, std::move(offered), std::move(all), direction, selected);
     if (!self || !self->alive() || !chosen)
         co_return;
-    setCategoryId(jStr((*chosen)["id"]));
+    setCategoryId(chosen->id());
 }
 
 QCoro::Task<void> TransactionFormSheet::pickAccount()
@@ -696,43 +654,27 @@ QCoro::Task<void> TransactionFormSheet::pickDate()
 
 void TransactionFormSheet::applyParse(const QJsonObject &reply)
 {
-    // Shape first: a reply of the wrong kind applies nothing.
-    const QJsonValue amount = reply.value(QStringLiteral("amount"));
-    if (!amount.isUndefined() && !amount.isNull() && !amount.isDouble())
-        throw FormatError(QStringLiteral("amount is not a number"));
-    const QJsonValue people = reply.value(QStringLiteral("person_ids"));
-    if (!people.isUndefined() && !people.isNull() && !people.isArray())
-        throw FormatError(QStringLiteral("person_ids is not a list"));
-
-    const std::optional<QString> direction = textOrNone(reply.value(QStringLiteral("direction")));
-    const std::optional<QString> categoryId = textOrNone(reply.value(QStringLiteral("category_id")));
-    const QStringList personIds = jStrList(people);
-    const std::optional<QString> accountId = textOrNone(reply.value(QStringLiteral("account_id")));
-    const QJsonValue date = reply.value(QStringLiteral("date"));
-    const QJsonValue noteValue = reply.value(QStringLiteral("note"));
-    const QString note = noteValue.isNull() || noteValue.isUndefined() ? QString() : jsonTextForm(noteValue);
-
+    const TransactionDraft draft = TransactionDraft::fromReply(reply);
+    const std::optional<QString> direction = draft.direction();
     if (direction == QLatin1String("income") || direction == QLatin1String("expense")) {
         _direction = *direction;  // the receiving account stays, unlike the buttons
         _categoryId.reset();
         ensureDefaultCategory();
     }
-    if (amount.isDouble() && amount.toDouble() > 0) {
-        _amount = amount.toDouble();
+    if (const std::optional<double> amount = draft.amount(); amount && *amount > 0) {
+        _amount = *amount;
         _amountField->setText(amountFieldText(_amount));
     }
-    if (categoryId && !categoryId->isEmpty())
+    if (const std::optional<QString> categoryId = draft.categoryId(); categoryId && !categoryId->isEmpty())
         _categoryId = categoryId;
-    if (!personIds.isEmpty())
+    if (const QStringList personIds = draft.personIds(); !personIds.isEmpty())
         _personIds = personIds;
-    if (accountId && !accountId->isEmpty())
+    if (const std::optional<QString> accountId = draft.accountId(); accountId && !accountId->isEmpty())
         _accountId = accountId;
-    if (!date.isNull() && !date.isUndefined() && !jsonTextForm(date).isEmpty()) {
-        // The day as the server wrote it, whatever zone it named.
-        if (const std::optional<QDate> day = dayAsWritten(date))
-            _date = day->toString(kDateFormat);
-    }
-    if (!note.isEmpty())
+    // The day as the server wrote it, whatever zone it named.
+    if (const std::optional<QDate> day = draft.day())
+        _date = day->toString(kDateFormat);
+    if (const QString note = draft.note(); !note.isEmpty())
         _noteField->setText(note);
     refresh();
 }

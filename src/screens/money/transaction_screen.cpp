@@ -13,7 +13,6 @@
 #include "screens/money/transaction_list_model.h"
 #include "screens/money/transaction_row_delegate.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "widgets/app_card.h"
 #include "widgets/app_toast.h"
 #include "widgets/confirm_dialog.h"
@@ -54,8 +53,7 @@ enum BodyPage { SpinnerPage, ContentPage };
 
 QString directionOf(const Transaction &t)
 {
-    const QString d = jStr(t["direction"]);
-    return d == QLatin1String("income") || d == QLatin1String("transfer") ? d : QStringLiteral("expense");
+    return TransactionDirections::wire(t.direction());
 }
 
 // A label that elides its one line to its width.
@@ -497,14 +495,14 @@ TransactionScreen::Summary TransactionScreen::summarize(const QList<Transaction>
     const QDate first = range.start.date();
     const QDate last = range.end.date();
     for (const Transaction &t : transactions) {
-        const std::optional<QDate> day = dayAsWritten(t["date"]);
+        const std::optional<QDate> day = t.day();
         if (!day || *day < first || *day > last)
             continue;
-        const std::optional<qint64> cents = centsOf(t["amount"]);
-        const QString direction = jStr(t["direction"]);
-        if (direction == QLatin1String("income")) {
+        const std::optional<qint64> cents = t.amountCents();
+        const TransactionDirection direction = t.direction();
+        if (direction == TransactionDirection::income) {
             income += cents;
-        } else if (direction == QLatin1String("transfer")) {
+        } else if (direction == TransactionDirection::transfer) {
             ++s.transferCount;
             transfers += cents;
         } else {
@@ -529,28 +527,26 @@ QString TransactionScreen::_directionLabel(const QString &direction)
 QString TransactionScreen::_categoryName(const Transaction &t, const QList<TransactionCategory> &categories,
                                          const QList<Account> &accounts)
 {
-    if (jStr(t["direction"]) == QLatin1String("transfer")) {
-        const auto accountName = [&accounts](const QJsonValue &id) -> std::optional<QString> {
-            const QString text = jStr(id);
-            if (text.isEmpty() || id.isNull())
+    if (t.direction() == TransactionDirection::transfer) {
+        const auto accountName = [&accounts](const std::optional<QString> &id) -> std::optional<QString> {
+            if (!id)
                 return std::nullopt;
             for (const Account &a : accounts)
-                if (a.id() == text)
+                if (a.id() == *id)
                     return a.name();
             return std::nullopt;
         };
-        const std::optional<QString> from = accountName(t["account_id"]);
-        const std::optional<QString> to = accountName(t["target_account_id"]);
+        const std::optional<QString> from = accountName(t.accountId());
+        const std::optional<QString> to = accountName(t.targetAccountId());
         if (from && to)
             return *from + QStringLiteral(" → ") + *to;
         return QStringLiteral("转账");
     }
-    const QString categoryId = t["category_id"].isNull() ? QString() : jStr(t["category_id"]);
-    if (!categoryId.isEmpty()) {
+    if (const std::optional<QString> categoryId = t.categoryId()) {
         for (const TransactionCategory &c : categories) {
-            if (jStr(c["id"]) == categoryId) {
-                if (!jStr(c["name"]).isEmpty())
-                    return jStr(c["name"]);
+            if (c.id() == *categoryId) {
+                if (!c.name().isEmpty())
+                    return c.name();
                 break;
             }
         }
@@ -565,9 +561,7 @@ QString TransactionScreen::_personLabel(const Transaction &t, const QList<Person
 
 QString TransactionScreen::_personLabel(const Transaction &t, const PersonNames &byId)
 {
-    QStringList ids = jStrList(t["person_ids"]);
-    if (ids.isEmpty() && !t["person_id"].isNull() && !jStr(t["person_id"]).isEmpty())
-        ids.append(jStr(t["person_id"]));
+    const QStringList ids = t.personIds();
     QStringList names;
     for (const QString &id : ids) {
         // The first person of an id, as a walk of the list finds it.
@@ -626,7 +620,7 @@ void TransactionScreen::updateList()
         row.record = t;
         row.direction = directionOf(t);
         row.directionLabel = _directionLabel(row.direction);
-        const std::optional<QDate> day = dayAsWritten(t["date"]);
+        const std::optional<QDate> day = t.day();
         row.date = day ? day->toString(QStringLiteral("yyyy-MM-dd")) : QString();
         QStringList subtitle;
         const QString people = _personLabel(t, persons);
@@ -637,7 +631,7 @@ void TransactionScreen::updateList()
         row.subtitle = subtitle.join(QStringLiteral(" · "));
         row.title = _categoryName(t, store.categories(), store.accounts());
         // From the same cents as the sums, so the row and the totals agree.
-        const std::optional<qint64> cents = centsOf(t["amount"]);
+        const std::optional<qint64> cents = t.amountCents();
         row.amount = cents && row.direction == QLatin1String("expense") ? QStringLiteral("-") + formatMoneyCents(*cents)
                                                                         : formatMoneyCents(cents);
         const QString id = t.id();
@@ -762,7 +756,7 @@ QCoro::Task<void> TransactionScreen::_confirmDeleteTransaction(Transaction trans
         ? _categoryName(transaction, store.categories(), store.accounts())
         : transaction.description();
     const QString question =
-        QStringLiteral("确定删除这笔%1「%2」吗？").arg(_directionLabel(jStr(transaction["direction"])), name);
+        QStringLiteral("确定删除这笔%1「%2」吗？").arg(_directionLabel(directionOf(transaction)), name);
     const bool confirmed = co_await showConfirm(this, QStringLiteral("删除记录"), question);
     if (!confirmed || !self)
         co_return;

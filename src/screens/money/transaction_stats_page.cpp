@@ -11,7 +11,6 @@
 #include "screens/money/money_styles.h"
 #include "screens/money/time_range_selector.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "widgets/divider.h"
 #include "widgets/empty_state.h"
 #include "widgets/navigator.h"

@@ -12,7 +12,6 @@
 #include "screens/people/relation_type_glyph.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "widgets/empty_state.h"
 #include "widgets/icon_view.h"
 #include "widgets/scroll_column.h"
@@ -94,8 +93,7 @@ QList<MyNetworkMindMapScreen::Group> MyNetworkMindMapScreen::groupPeople(const Q
 {
     QList<Group> seen;
     for (const QJsonObject &person : people) {
-        const QJsonValue value = person.value(QLatin1String("my_relation_type"));
-        QString name = value.isNull() || value.isUndefined() ? QString() : jStr(value);
+        QString name = Person(person).myRelationType();
         if (name.isEmpty())
             name = kUnsorted;
         auto it = std::find_if(seen.begin(), seen.end(), [&](const Group &g) { return g.first == name; });
@@ -226,13 +224,10 @@ QWidget *MyNetworkMindMapScreen::buildTypeGroup(const QString &name, const QList
 
 QWidget *MyNetworkMindMapScreen::buildContactItem(const QJsonObject &person, const QColor &color)
 {
-    auto text = [&](const char *key, const QString &fallback) {
-        const QJsonValue v = person.value(QLatin1String(key));
-        return v.isNull() || v.isUndefined() ? fallback : jStr(v);
-    };
-    const QString name = text("name", QStringLiteral("?"));
-    const QString company = text("company", QString());
-    const QString phone = text("phone", QString());
+    const Person record(person);
+    const QString name = record.name().isEmpty() ? QStringLiteral("?") : record.name();
+    const QString company = record.company();
+    const QString phone = record.phone();
     auto *row = new TintedBox(Qt::transparent, Qt::transparent, 0, kSt.contactPadding);
     row->setObjectName(QStringLiteral("contactItem"));
     row->setTopRule(atAlpha(palette::textHint.color(), 0.2), theme::metrics::hairline / 2.0);

@@ -1,7 +1,7 @@
 #include "screens/people/person_choice_delegate.h"
 
+#include "models/person.h"
 #include "screens/people/people_styles.h"
-#include "utils/json/json_value.h"
 #include "widgets/shown_text.h"
 #include "widgets/theme/theme.h"
 
@@ -18,8 +18,9 @@ const theme::PersonChoiceRowStyle &kSt = st::personChoiceRow;
 QString PersonChoiceDelegate::detailOf(const QJsonObject &person)
 {
     QStringList parts;
-    for (const char *key : {"company", "phone"})
-        if (const QString part = jStr(person.value(QLatin1String(key))).trimmed(); !part.isEmpty())
+    const Person record(person);
+    for (const QString &text : {record.company(), record.phone()})
+        if (const QString part = text.trimmed(); !part.isEmpty())
             parts << part;
     return parts.join(QStringLiteral(" · "));
 }

@@ -17,7 +17,6 @@
 #include "screens/people/relation_type_field.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "utils/signal_or_destroyed.h"
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"
@@ -86,9 +85,16 @@ private:
     }
 };
 
+// The person's id; none when it has none or an empty one.
+std::optional<QString> knownId(const Person &person)
+{
+    const QString id = person.id();
+    return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+}
+
 QString relationTypeOf(const QJsonObject &person)
 {
-    const QString type = jStr(person.value(QLatin1String("my_relation_type")));
+    const QString type = Person(person).myRelationType();
     return type.trimmed().isEmpty() ? RelationTypeStore::kNoRelation : type;
 }
 
@@ -117,7 +123,7 @@ std::optional<QString> PersonDetailScreen::recordId() const
 {
     if (!_person)
         return std::nullopt;
-    return jStrOrNull(_person->value(QLatin1String("id")));
+    return knownId(Person(*_person));
 }
 
 QString PersonDetailScreen::title() const
@@ -359,7 +365,7 @@ QCoro::Task<void> PersonDetailScreen::loadFreshPerson()
             co_return;
         const QJsonObject copy = fresh->toJson();
         applyFresh(copy);
-        _introducedBy = jStrOrNull(copy.value(QLatin1String("introduced_by")));
+        _introducedBy = fresh->introducedBy();
         QPointer<PersonRelationsPanel> panel(_relationsPanel);
         startDetached(
             [panel]() -> QCoro::Task<void> {
@@ -431,11 +437,12 @@ QCoro::Task<QString> PersonDetailScreen::createPendingRelations(const QString &p
     QString firstFailure;
     PersonProvider &store = _stores.persons();
     for (const QJsonObject &relation : pending) {
-        const QString related = jStr(relation.value(QLatin1String("related_person_id")));
+        const PersonRelation pendingRelation(relation);
+        const QString related = pendingRelation.relatedPersonId();
         if (related.isEmpty())
             continue;
-        const QString label = jStr(relation.value(QLatin1String("relation_label")));
-        const QString type = jStr(relation.value(QLatin1String("relation_type")), QStringLiteral("friend"));
+        const QString label = pendingRelation.relationLabel();
+        const QString type = pendingRelation.storedRelationType().value_or(QStringLiteral("friend"));
         try {
             co_await store.createRelation(personId, related, label, type);
         } catch (const std::exception &e) {
@@ -519,8 +526,7 @@ QCoro::Task<std::optional<QString>> PersonDetailScreen::saveNew(const SaveInput 
         showAppToast(this, store.error().value_or(QStringLiteral("添加失败")), {.error = true});
         co_return std::nullopt;
     }
-    const std::optional<QString> newId =
-        created->isObject() ? jStrOrNull(created->toObject().value(QLatin1String("id"))) : std::nullopt;
+    const std::optional<QString> newId = created->isObject() ? knownId(Person(created->toObject())) : std::nullopt;
     if (_pendingRelations.isEmpty())
         co_return QStringLiteral("添加成功");
     if (!newId || newId->isEmpty())

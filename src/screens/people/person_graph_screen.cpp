@@ -1,6 +1,7 @@
 #include "screens/people/person_graph_screen.h"
 
 #include "models/relation_types.h"
+#include "models/user.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -11,7 +12,6 @@
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/json/exceptions.h"
-#include "utils/json/json_value.h"
 #include "widgets/app_dialog.h"
 #include "widgets/constrained_content.h"
 #include "widgets/empty_state.h"
@@ -330,7 +330,7 @@ QCoro::Task<void> PersonGraphScreen::loadGraph()
         try {
             const std::optional<Person> centre = co_await people.fetchPerson(_personId);
             if (centre)
-                myRelationType = jStr(centre->toJson().value(QLatin1String("my_relation_type")));
+                myRelationType = centre->myRelationType();
         } catch (const std::exception &) {
             // The edge to "me" then reads "联系人".
         }
@@ -367,16 +367,13 @@ PersonGraphInput PersonGraphScreen::_graphInput(const QJsonObject &network, cons
     PersonGraphInput input;
     input.reply = network;
     input.myRelationType = myRelationType;
-    const std::optional<QJsonObject> &user = _stores.auth().user();
-    input.meId =
-        user ? jStrOrNull(user->value(QLatin1String("id"))).value_or(QStringLiteral("me")) : QStringLiteral("me");
+    const User user(_stores.auth().user().value_or(QJsonObject()));
+    input.meId = user.id().value_or(QStringLiteral("me"));
     input.meName = QStringLiteral("我");
-    if (user) {
-        if (auto name = jStrOrNull(user->value(QLatin1String("name"))))
-            input.meName = *name;
-        else if (auto username = jStrOrNull(user->value(QLatin1String("username"))))
-            input.meName = *username;
-    }
+    if (const std::optional<QString> name = user.name())
+        input.meName = *name;
+    else if (!user.username().isEmpty())
+        input.meName = user.username();
     input.personId = _personId;
     input.personName = _personName;
     input.filter = _relationFilter;
@@ -438,16 +435,13 @@ QCoro::Task<void> PersonGraphScreen::showNodeInfo(int index)
     if (!node.isMe) {
         if (node.company && !node.company->isEmpty())
             column->addWidget(infoRow(Icon::Business, QStringLiteral("公司"), *node.company, rows));
-        const QJsonValue phone = node.data.value(QLatin1String("phone"));
-        if (!phone.isNull() && !phone.isUndefined() && !jStr(phone).isEmpty()) {
-            const QString text = jStr(phone);
+        const Person person(node.data);
+        if (const QString text = person.phone(); !text.isEmpty()) {
             column->addWidget(infoRow(Icon::Call, QStringLiteral("电话"), text, rows,
                                       [this, text] { PhoneDialer::dial(this, text); }));
         }
-        const QJsonValue score = node.data.value(QLatin1String("value_score"));
-        if (!score.isNull() && !score.isUndefined())
-            column->addWidget(
-                infoRow(Icon::Star, QStringLiteral("价值分"), jStr(score) + QStringLiteral("/100"), rows));
+        if (const std::optional<QString> score = person.valueScore())
+            column->addWidget(infoRow(Icon::Star, QStringLiteral("价值分"), *score + QStringLiteral("/100"), rows));
     }
     column->addWidget(infoRow(Icon::DeviceHub, QStringLiteral("关系度"),
                               PersonGraphs::degreeText(node.data.value(QLatin1String("distance"))), rows));

@@ -1,7 +1,6 @@
 #include "screens/people/person_list_model.h"
 
 #include "models/person_visuals.h"
-#include "utils/json/json_value.h"
 
 #include <QHash>
 #include <QSet>
@@ -13,11 +12,7 @@ namespace {
 // "relation_count" as a whole number, 0 when absent or unreadable.
 int relationCountOf(const Person &person)
 {
-    const QJsonValue field = person["relation_count"];
-    // Most people have none: no text to read a number from.
-    if (field.isNull())
-        return 0;
-    const double value = jDouble(field);
+    const double value = person.relationCount();
     if (!(value > 0))
         return 0;
     return value >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(value);

@@ -113,7 +113,7 @@ QList<PersonListRow> rowsOf(const QList<PersonListRows::Group> &groups, const QL
 
 QString PersonListRows::labelOf(const Person &person)
 {
-    const QString label = jStr(person["my_relation_type"]).trimmed();
+    const QString label = person.myRelationType().trimmed();
     return label.isEmpty() ? RelationTypeStore::kNoRelation : label;
 }
 

@@ -8,7 +8,6 @@
 #include "screens/people/person_list_rows.h"
 #include "screens/people/person_list_styles.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "widgets/app_toast.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/constrained_content.h"

@@ -9,7 +9,6 @@
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/json/exceptions.h"
-#include "utils/json/json_value.h"
 #include "widgets/app_dialog.h"
 #include "widgets/empty_state.h"
 #include "widgets/icon_view.h"
@@ -71,7 +70,7 @@ public:
         texts->setSpacing(0);
         texts->addWidget(
             textLabel(name, theme::font(kSt.choiceName, selected ? QFont::Bold : QFont::Normal), palette::text, this));
-        const QString company = jStr(person.toJson().value(QLatin1String("company")));
+        const QString company = person.company();
         if (!company.isEmpty())
             texts->addWidget(textLabel(company, kSt.choiceCompany, this));
         line->addLayout(texts, 1);
@@ -263,7 +262,7 @@ QWidget *PersonPathScreen::buildPathResult()
 
 QWidget *PersonPathScreen::buildPathNode(const QJsonObject &node, int index, bool isStart, bool isEnd)
 {
-    const QString name = jStr(node.value(QLatin1String("name")));
+    const QString name = Person(node).name();
     // The start wins when one person is both.
     const bool end = isEnd && !isStart;
     auto *row = new TintedBox(Qt::transparent, Qt::transparent, 0, QMargins(0, 0, 0, metrics::space8));
@@ -343,7 +342,7 @@ void PersonPathScreen::_fillTargets(QWidget *list, QVBoxLayout *rows, const QStr
     }
     bool first = true;
     for (const Person &person : people) {
-        const QString company = jStr(person.toJson().value(QLatin1String("company")));
+        const QString company = person.company();
         if (!query.isEmpty() && !person.name().contains(query, Qt::CaseInsensitive)
             && !company.contains(query, Qt::CaseInsensitive))
             continue;

@@ -5,7 +5,6 @@
 #include "screens/people/person_picker.h"
 #include "screens/people/person_picker_delegate.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/search_field.h"
 #include "widgets/swipe_list_view.h"
@@ -26,11 +25,6 @@
 namespace {
 
 const theme::PersonPickerSheetStyle &kSt = st::personPickerSheet;
-
-QString textOf(const QJsonObject &person, const char *key)
-{
-    return jStr(person.value(QLatin1String(key)));
-}
 
 }  // namespace
 
@@ -192,8 +186,9 @@ QCoro::Task<void> PersonPickerSheet::_runSearch()
 
 bool PersonPickerSheet::_matchesLocal(const QJsonObject &person, const QString &q)
 {
-    for (const char *key : {"name", "company", "title", "phone"})
-        if (textOf(person, key).toLower().contains(q))
+    const Person p(person);
+    for (const QString &text : {p.name(), p.company(), p.title(), p.phone()})
+        if (text.toLower().contains(q))
             return true;
     return false;
 }
@@ -216,10 +211,10 @@ std::optional<QJsonObject> PersonPickerSheet::_personById(const QString &id) con
 {
     if (_remoteResults)
         for (const QJsonObject &person : *_remoteResults)
-            if (textOf(person, "id") == id)
+            if (Person(person).id() == id)
                 return person;
     for (const QJsonObject &person : _candidates)
-        if (textOf(person, "id") == id)
+        if (Person(person).id() == id)
             return person;
     return std::nullopt;
 }
@@ -254,12 +249,12 @@ PersonPickerRow PersonPickerSheet::_rowOf(const QJsonObject &person, const QStri
 {
     PersonPickerRow row;
     row.key = key;
-    row.id = textOf(person, "id");
+    row.id = Person(person).id();
     row.kind = _multi ? PersonPickerRow::Kind::Check : PersonPickerRow::Kind::Avatar;
-    row.title = textOf(person, "name");
+    row.title = Person(person).name();
     QStringList parts;
-    for (const char *field : {"company", "title"})
-        if (const QString t = textOf(person, field); !t.isEmpty())
+    for (const QString &t : {Person(person).company(), Person(person).title()})
+        if (!t.isEmpty())
             parts << t;
     row.subtitle = parts.join(QStringLiteral(" · "));
     row.selected = _selected.contains(row.id);
@@ -283,7 +278,7 @@ void PersonPickerSheet::rebuild()
     int unkeyed = 0;
     for (const QJsonObject &person : people) {
         // By id; a record without one (or a repeated id) gets a key of its own.
-        QString key = QStringLiteral("id:") + textOf(person, "id");
+        QString key = QStringLiteral("id:") + Person(person).id();
         if (key.size() == 3 || keys.contains(key))
             key = QStringLiteral("#%1").arg(unkeyed++);
         keys.insert(key);

@@ -2,6 +2,7 @@
 
 #include "models/format_money.h"
 #include "models/money_amount.h"
+#include "models/person_contacts.h"
 #include "models/relation_types.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -16,7 +17,6 @@
 #include "screens/people/person_detail_screen.h"
 #include "screens/people/phone_dialer.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_view.h"
@@ -186,7 +186,7 @@ void clearLayout(QLayout *layout)
 std::optional<Account> iouAccountFor(const QList<Account> &accounts, const QString &id)
 {
     for (const Account &account : accounts) {
-        if (jStr(account["account_type"]) == QLatin1String("iou") && jStr(account["person_id"]) == id)
+        if (account.accountType() == QLatin1String("iou") && account.personId().value_or(QString()) == id)
             return Account(account.toJson());
     }
     return std::nullopt;
@@ -317,10 +317,8 @@ QHash<QString, QString> PersonProfileScreen::_takePeople(const QList<Person> &pe
     QList<QJsonObject> personRecords;
     for (const Person &p : persons) {
         personRecords.append(p.toJson());
-        const QJsonValue pid = p["id"];
-        if (pid.isUndefined() || pid.isNull())
-            continue;
-        names.insert(jStr(pid), jStr(p["name"]));
+        if (const std::optional<QString> pid = p.storedId())
+            names.insert(*pid, p.name());
     }
     _stores.persons().setAll(personRecords);
     return names;
@@ -374,7 +372,7 @@ std::optional<qint64> PersonProfileScreen::expenseCents() const
     CentsSum sum;
     for (const Transaction &t : _transactions) {
         if (t.direction() == TransactionDirection::expense)
-            sum += centsOf(t["amount"]);
+            sum += t.amountCents();
     }
     return sum.value();
 }
@@ -384,7 +382,7 @@ std::optional<qint64> PersonProfileScreen::incomeCents() const
     CentsSum sum;
     for (const Transaction &t : _transactions) {
         if (t.direction() == TransactionDirection::income)
-            sum += centsOf(t["amount"]);
+            sum += t.amountCents();
     }
     return sum.value();
 }
@@ -392,23 +390,19 @@ std::optional<qint64> PersonProfileScreen::incomeCents() const
 QList<PersonProfileScreen::ContactMethod> PersonProfileScreen::contacts() const
 {
     QList<ContactMethod> out;
-    for (const QJsonValue &entry : _person.contacts()) {
-        if (!entry.isObject())
-            continue;
-        const QJsonObject item = entry.toObject();
-        const QString value = jStr(item.value("value")).trimmed();
-        if (value.isEmpty())
-            continue;
-        QString type = jStr(item.value("type")).toLower();
-        if (type.isEmpty())
-            type = QStringLiteral("phone");
-        out.append({type, value});
+    for (const ContactEntry &item : contactItems(_person.contacts())) {
+        const QString value = item.value.trimmed();
+        if (!value.isEmpty())
+            out.append({item.type, value});
     }
     if (!out.isEmpty())
         return out;
-    for (const QString &key :
-         {QStringLiteral("phone"), QStringLiteral("email"), QStringLiteral("wechat"), QStringLiteral("address")}) {
-        const QString value = jStr(_person[key]).trimmed();
+    const QList<QPair<QString, QString>> legacyFields{{QStringLiteral("phone"), _person.phone()},
+                                                      {QStringLiteral("email"), _person.email()},
+                                                      {QStringLiteral("wechat"), _person.wechat()},
+                                                      {QStringLiteral("address"), _person.address()}};
+    for (const auto &[key, text] : legacyFields) {
+        const QString value = text.trimmed();
         if (!value.isEmpty())
             out.append({key, value});
     }
@@ -420,13 +414,12 @@ QList<PersonProfileScreen::NetworkEntry> PersonProfileScreen::network() const
     QList<NetworkEntry> out;
     const QString self = _person.id();
     for (const PersonRelation &relation : _relations) {
-        const QString from = jStr(relation["person_id"]);
-        const QString to = jStr(relation["related_person_id"]);
+        const QString from = relation.personId().value_or(QString());
+        const QString to = relation.relatedPersonId();
         const QString other = from == self ? to : from;
         if (other.isEmpty())
             continue;
-        out.append({other, _names.value(other, kDeletedContact), jStr(relation["relation_type"]),
-                    jStr(relation["relation_label"])});
+        out.append({other, _names.value(other, kDeletedContact), relation.relationType(), relation.relationLabel()});
     }
     return out;
 }
@@ -435,7 +428,7 @@ QList<Task> PersonProfileScreen::pendingTasks() const
 {
     QList<Task> out;
     for (const Task &task : _tasks) {
-        const TaskStatus status = TaskStatuses::fromValue(task["status"]);
+        const TaskStatus status = task.status();
         if (status != TaskStatus::completed && status != TaskStatus::cancelled)
             out.append(task);
     }
@@ -445,7 +438,7 @@ QList<Task> PersonProfileScreen::pendingTasks() const
 std::optional<Task> PersonProfileScreen::birthdayTask() const
 {
     for (const Task &task : _tasks) {
-        if (jStr(task["title"]).contains(QStringLiteral("生日")))
+        if (task.title().contains(QStringLiteral("生日")))
             return task;
     }
     return std::nullopt;
@@ -461,13 +454,13 @@ std::optional<QDateTime> PersonProfileScreen::lastContact() const
             latest = date;
     };
     for (const Transaction &t : _transactions) {
-        std::optional<QDateTime> date = jDate(t["date"]);
+        std::optional<QDateTime> date = t.date();
         if (!date)
-            date = jDate(t["created_at"]);
+            date = t.createdAt();
         consider(date);
     }
     for (const Task &task : _tasks)
-        consider(jDate(task["created_at"]));
+        consider(task.createdAt());
     return latest;
 }
 
@@ -488,7 +481,7 @@ PersonProfileScreen::Insight PersonProfileScreen::insight() const
                 QStringLiteral("已经有 %1 天没联系了，该打个招呼").arg(*days)};
     if (const std::optional<Task> birthday = birthdayTask())
         return {Icon::Cake, palette::coral, "coral",
-                QStringLiteral("「%1」已记在日程里，别错过").arg(jStr((*birthday)["title"]))};
+                QStringLiteral("「%1」已记在日程里，别错过").arg(birthday->title())};
     const qsizetype pending = pendingTasks().size();
     if (pending > 0)
         return {Icon::Checklist, palette::primary, "primary",
@@ -582,7 +575,7 @@ QWidget *PersonProfileScreen::buildHeader()
         column->addWidget(jobLabel);
     }
 
-    const QString relation = jStr(_person["my_relation_type"]);
+    const QString relation = _person.myRelationType();
     const std::optional<QString> introducer = _person.introducedBy();
     const bool introducerKnown = introducer && _names.contains(*introducer);
     if (!relation.isEmpty() || introducerKnown) {
@@ -663,7 +656,7 @@ SectionCard *PersonProfileScreen::buildMoneyCard()
         const Transaction &latest = _transactions.first();
         QString what = latest.description();
         if (what.isEmpty())
-            what = jStr(latest["category"]);
+            what = latest.category();
         if (what.isEmpty())
             what = QStringLiteral("一笔往来");
         const QString sign =
@@ -671,7 +664,7 @@ SectionCard *PersonProfileScreen::buildMoneyCard()
         column->addSpacing(metrics::space12);
         column->addWidget(new InfoRow(
             icons::glyph(Icon::History),
-            QStringLiteral("最近：%1 %2¥%3").arg(what, sign, formatMoneyPlainCents(centsOf(latest["amount"]))), body));
+            QStringLiteral("最近：%1 %2¥%3").arg(what, sign, formatMoneyPlainCents(latest.amountCents())), body));
     }
 
     auto *card = new SectionCard(icons::glyph(Icon::Wallet), QStringLiteral("往来"), body,
@@ -725,7 +718,7 @@ SectionCard *PersonProfileScreen::buildCommitmentsCard()
             line->setSpacing(metrics::space8);
             line->addWidget(new IconView(icons::glyph(Icon::CircleOutline), kSt.taskIcon, palette::primary, row));
             line->addWidget(elidedText(task.title(), theme::font(kSt.body), kSt.body.color, row), 1);
-            if (const std::optional<QDateTime> start = jDate(task["start_date"]))
+            if (const std::optional<QDateTime> start = task.startDate())
                 line->addWidget(textLabel(fmtDate(*start), kSt.date, row));
             column->addWidget(row);
         }
@@ -749,8 +742,8 @@ SectionCard *PersonProfileScreen::buildDaysCard()
         any = true;
     }
     if (const std::optional<Task> birthday = birthdayTask()) {
-        QString text = QStringLiteral("生日/纪念：") + jStr((*birthday)["title"]);
-        if (const std::optional<QDateTime> start = jDate((*birthday)["start_date"]))
+        QString text = QStringLiteral("生日/纪念：") + birthday->title();
+        if (const std::optional<QDateTime> start = birthday->startDate())
             text += QStringLiteral("（") + fmtDate(*start) + QStringLiteral("）");
         column->addWidget(new InfoRow(icons::glyph(Icon::Cake), text, body));
         any = true;

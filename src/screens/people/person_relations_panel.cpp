@@ -12,7 +12,6 @@
 #include "screens/people/person_detail_screen.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "widgets/app_dialog.h"
 #include "widgets/app_toast.h"
 #include "widgets/field_combo_box.h"
@@ -242,8 +241,7 @@ QList<PersonRelationsPanel::StatEntry> PersonRelationsPanel::buildRelationStats(
 {
     QHash<QString, int> counts;
     for (const QJsonObject &r : list) {
-        const QJsonValue type = r.value(QLatin1String("relation_type"));
-        counts[type.isNull() || type.isUndefined() ? QStringLiteral("other") : jStr(type)] += 1;
+        counts[PersonRelation(r).storedRelationType().value_or(QStringLiteral("other"))] += 1;
     }
     QList<StatEntry> out;
     for (const QString &kind : kStatKinds) {
@@ -266,20 +264,19 @@ QList<QJsonObject> PersonRelationsPanel::shownList() const
 QString PersonRelationsPanel::otherPerson(const QJsonObject &relation) const
 {
     const QString self = _editor.personId().value_or(QString());
-    const QJsonValue from = relation.value(QLatin1String("person_id"));
-    if (!from.isNull() && !from.isUndefined() && jStr(from) == self && _editor.personId())
-        return jStr(relation.value(QLatin1String("related_person_id")));
-    if (from.isNull() || from.isUndefined())
-        return jStr(relation.value(QLatin1String("related_person_id")));
-    return jStr(from);
+    const PersonRelation r(relation);
+    const std::optional<QString> from = r.personId();
+    if (!from || (*from == self && _editor.personId()))
+        return r.relatedPersonId();
+    return *from;
 }
 
 QString PersonRelationsPanel::lineText(const QJsonObject &relation) const
 {
     const QString name = _editor.personNameById(otherPerson(relation)).value_or(kDeleted);
-    const QString label = jStr(relation.value(QLatin1String("relation_label")));
-    const QString kind =
-        label.isEmpty() ? relationEdgeLabel(jStr(relation.value(QLatin1String("relation_type")))) : label;
+    const PersonRelation r(relation);
+    const QString label = r.relationLabel();
+    const QString kind = label.isEmpty() ? relationEdgeLabel(r.relationType()) : label;
     return name + QStringLiteral(" · ") + kind;
 }
 
@@ -383,11 +380,9 @@ void PersonRelationsPanel::_addRelationLines(const QList<QJsonObject> &list, boo
         auto *text = textLabel(lineText(relation), kSt.line, line);
         text->setObjectName(QStringLiteral("relationText"));
         row->addWidget(text, 1);
-        const QJsonValue importance = relation.value(QLatin1String("importance"));
-        if (importance.isDouble()) {
-            const QColor color =
-                QColor::fromRgba(relationEdgeColor(jStr(relation.value(QLatin1String("relation_type")))));
-            auto *weight = textLabel(QStringLiteral("权重 ") + jStr(importance), theme::font(kSt.weight), color, line);
+        if (const std::optional<QString> importance = PersonRelation(relation).importanceText()) {
+            const QColor color = QColor::fromRgba(relationEdgeColor(PersonRelation(relation).relationType()));
+            auto *weight = textLabel(QStringLiteral("权重 ") + *importance, theme::font(kSt.weight), color, line);
             weight->setObjectName(QStringLiteral("relationWeight"));
             row->addWidget(weight);
         }
@@ -441,8 +436,8 @@ QList<QString> PersonRelationsPanel::candidateIds() const
     const QString self = _editor.personId().value_or(QString());
     QSet<QString> linked;
     for (const PersonRelation &r : _relations) {
-        const QString a = jStr(r[QStringLiteral("person_id")]);
-        const QString b = jStr(r[QStringLiteral("related_person_id")]);
+        const QString a = r.personId().value_or(QString());
+        const QString b = r.relatedPersonId();
         if (a == self && !b.isEmpty())
             linked.insert(b);
         if (b == self && !a.isEmpty())
@@ -607,7 +602,7 @@ QCoro::Task<void> PersonRelationsPanel::showManageRelationsDialog()
                 }
                 remove->setEnabled(false);
                 QPointer<QToolButton> button(remove);
-                const QString relationId = jStr(relation.value(QLatin1String("id")));
+                const QString relationId = PersonRelation(relation).id();
                 startDetached([this, guard, fill, relationId,
                                button] { return _deleteRelation(guard, fill, relationId, button); },
                               QStringLiteral("relations: delete"));

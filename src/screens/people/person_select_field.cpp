@@ -5,7 +5,6 @@
 #include "screens/people/people_styles.h"
 #include "screens/people/person_picker.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "widgets/icon_view.h"
 #include "widgets/shown_text.h"
 #include "widgets/theme/icons.h"
@@ -123,8 +122,8 @@ void PersonSelectField::setHelperText(const QString &text)
 std::optional<QString> PersonSelectField::chosenName() const
 {
     for (const Person &person : _stores.persons().loadedPersons()) {
-        if (jStr(person[QStringLiteral("id")]) == _value) {
-            const QString name = jStr(person[QStringLiteral("name")]);
+        if (person.id() == _value) {
+            const QString name = person.name();
             return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
         }
     }

@@ -2,12 +2,10 @@
 
 #include "models/format_money.h"
 #include "models/money_amount.h"
-#include "models/task_meta.h"
 #include "models/task_status.h"
 #include "models/transaction_direction.h"
 #include "models/transaction_type.h"
 #include "screens/people/people_styles.h"
-#include "utils/json/json_value.h"
 #include "widgets/icon_view.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/progress_spinner.h"
@@ -121,8 +119,8 @@ void RelatedRecordsCard::rebuild()
         _addSectionLabel(QStringLiteral("相关任务"));
         for (qsizetype i = 0; i < _tasks.size() && i < kTilesShown; ++i) {
             const Task &task = _tasks.at(i);
-            const QJsonValue status = task[QStringLiteral("status")];
-            _addTile(task.title(), taskStatusLabel(status), QColor::fromRgba(taskStatusColor(status)));
+            const TaskStatus status = task.status();
+            _addTile(task.title(), TaskStatuses::label(status), QColor::fromRgba(TaskStatuses::color(status)));
         }
     }
     if (!_transactions.isEmpty()) {
@@ -131,7 +129,7 @@ void RelatedRecordsCard::rebuild()
             const Transaction &tx = _transactions.at(i);
             const QString title = tx.description().isEmpty() ? TransactionTypes::wire(tx.type()) : tx.description();
             const bool expense = tx.direction() == TransactionDirection::expense;
-            const QString amount = formatMoneyPlainCents(centsOf(tx[QStringLiteral("amount")]));
+            const QString amount = formatMoneyPlainCents(tx.amountCents());
             _addTile(title, (expense ? QStringLiteral("-¥") : QStringLiteral("+¥")) + amount,
                      expense ? palette::error.color() : palette::success.color());
         }

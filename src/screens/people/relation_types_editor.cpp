@@ -8,7 +8,6 @@
 #include "screens/people/people_styles.h"
 #include "screens/people/relation_type_glyph.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "widgets/icon_view.h"
 #include "widgets/scroll_column.h"
 #include "widgets/text_prompt_dialog.h"
@@ -116,7 +115,7 @@ QHash<QString, int> RelationTypesEditor::usageOf(const QList<Person> &people)
 {
     QHash<QString, int> usage;
     for (const Person &person : people) {
-        const QString type = jStr(person[QStringLiteral("my_relation_type")]);
+        const QString type = person.myRelationType();
         if (!type.isEmpty())
             ++usage[type];
     }
@@ -187,7 +186,7 @@ QCoro::Task<void> RelationTypesEditor::renameType(QString oldName)
     AppStores &stores = _stores;
     QList<Person> carriers;
     for (const Person &person : stores.persons().loadedPersons())
-        if (jStr(person[QStringLiteral("my_relation_type")]) == oldName)
+        if (person.myRelationType() == oldName)
             carriers.append(person);
     int failures = 0;
     if (stores.auth().hasToken() && !carriers.isEmpty()) {

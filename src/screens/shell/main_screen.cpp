@@ -20,7 +20,6 @@
 #include "screens/shell/navigation_bar.h"
 #include "screens/shell/navigation_rail.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "widgets/theme/theme.h"
 #include "widgets/toast_host.h"
 
@@ -278,21 +277,18 @@ void MainScreen::_initReminderService()
 
 bool MainScreen::isAnniversary(const QJsonObject &reminder)
 {
-    const QJsonValue recurring = reminder.value(QStringLiteral("is_recurring"));
-    const QJsonValue lunarMonth = reminder.value(QStringLiteral("lunar_month"));
-    return (recurring.isBool() && recurring.toBool())
-        || reminder.value(QStringLiteral("calendar_type")) == QJsonValue(QStringLiteral("lunar"))
-        || !(lunarMonth.isNull() || lunarMonth.isUndefined());
+    return Task(reminder).isAnniversary();
 }
 
 QString MainScreen::reminderText(const QJsonObject &reminder)
 {
-    const QString title = jStr(reminder.value(QStringLiteral("title")), QStringLiteral("任务提醒"));
-    QString at = jStr(reminder.value(QStringLiteral("next_reminder_at")));
+    const Task task(reminder);
+    const QString title = task.storedTitle().value_or(QStringLiteral("任务提醒"));
+    QString at = task.nextReminderAt();
     QString time;
     if (at.size() >= 16) {
         // A time with a zone designator is an instant: show it on the local clock.
-        const auto parsed = parseIsoDateTime(at);
+        const std::optional<QDateTime> parsed = task.nextReminder();
         if (parsed && parsed->timeSpec() != Qt::LocalTime) {
             time = parsed->toLocalTime().toString(QStringLiteral("HH:mm"));
         } else {

@@ -1,7 +1,6 @@
 #include "screens/tasks/task_form_sheet.h"
 
 #include "models/money_amount.h"
-#include "models/record_text.h"
 #include "models/task_meta.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
@@ -14,6 +13,7 @@
 #include "screens/tasks/task_repeat_settings.h"
 #include "services/task_values.h"
 #include "utils/detached_task.h"
+// orNull: the changes send a cleared field as null.
 #include "utils/json/json_value.h"
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"
@@ -84,12 +84,14 @@ QString today()
 }
 
 // A stored date or date-time as yyyy-MM-dd; today when absent or unreadable.
-QString dateText(const QJsonValue &value)
+QString dateText(const std::optional<QDateTime> &value)
 {
-    if (value.isNull() || value.isUndefined())
-        return today();
-    const std::optional<QDateTime> parsed = parseIsoDateTime(jStr(value));
-    return parsed ? parsed->date().toString(kDateFormat) : today();
+    return value ? value->date().toString(kDateFormat) : today();
+}
+
+QString orFallback(const QString &text, const QString &fallback)
+{
+    return text.isEmpty() ? fallback : text;
 }
 
 QDateTime localMidnight(const QString &date)
@@ -134,28 +136,18 @@ void TaskFormSheet::initState(const std::optional<QString> &importance, const st
         return;
     }
     const Task &task = *_task;
-    _title = jStr(task[QStringLiteral("title")]);
-    _descriptionText = jStr(task[QStringLiteral("description")]);
-    _status = enumToValue(task[QStringLiteral("status")], QStringLiteral("pending"));
-    if (task.contains(QStringLiteral("start_date")))
-        _startDate = dateText(task[QStringLiteral("start_date")]);
-    if (task.contains(QStringLiteral("end_date")))
-        _endDate = dateText(task[QStringLiteral("end_date")]);
-    _quadrantIndex = quadrantFrom(enumToValue(task[QStringLiteral("importance")], QStringLiteral("important")),
-                                  enumToValue(task[QStringLiteral("urgency")], QStringLiteral("not_urgent")));
+    _title = task.title();
+    _descriptionText = task.description();
+    _status = orFallback(task.statusText(), QStringLiteral("pending"));
+    _startDate = dateText(task.startDate());
+    _endDate = dateText(task.endDate());
+    _quadrantIndex = quadrantFrom(orFallback(task.importance(), QStringLiteral("important")),
+                                  orFallback(task.urgency(), QStringLiteral("not_urgent")));
     _previewOnOpen = _repeat.loadRepeat(task, _endDate);
     _repeat.loadReminder(task);
-    _budgetAmount = jDoubleOrNull(task[QStringLiteral("budget_amount")]);
-    if (_budgetAmount && !std::isfinite(*_budgetAmount))
-        _budgetAmount.reset();
-    _personId = jStrOrNull(task[QStringLiteral("person_id")]);
-    const QJsonValue ids = task[QStringLiteral("person_ids")];
-    if (ids.isArray()) {
-        for (const QJsonValue &id : ids.toArray())
-            _personIds.append(jsonTextForm(id));
-    } else if (_personId) {
-        _personIds.append(*_personId);
-    }
+    _budgetAmount = task.budgetAmount();
+    _personId = task.personId();
+    _personIds = task.personIds();
 }
 
 void TaskFormSheet::buildForm()
@@ -352,8 +344,8 @@ void TaskFormSheet::_buildPersonChips()
     for (const QString &id : _personIds) {
         QString label = id;
         for (const Person &person : loaded) {
-            if (jStr(person[QStringLiteral("id")]) == id) {
-                const QString name = jStr(person[QStringLiteral("name")]);
+            if (person.id() == id) {
+                const QString name = person.name();
                 if (!name.isEmpty())
                     label = name;
                 break;
@@ -477,7 +469,7 @@ QCoro::Task<void> TaskFormSheet::submit()
         ok = co_await tasks.addTask(std::move(fields));
     } else {
         TaskChanges changes = taskChanges();
-        const QString id = jStr((*_task)[QStringLiteral("id")]);
+        const QString id = _task->id();
         ok = co_await tasks.updateTask(id, _status, std::move(changes));
     }
     if (!self)

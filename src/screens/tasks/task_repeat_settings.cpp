@@ -6,7 +6,6 @@
 #include "screens/tasks/task_memorial_date_inputs.h"
 #include "screens/tasks/task_repeat_state.h"
 #include "utils/detached_task.h"
-#include "utils/json/json_value.h"
 #include "widgets/option_sheet.h"
 #include "widgets/select_field.h"
 #include "widgets/text_label.h"
@@ -140,7 +139,6 @@ QCoro::Task<void> TaskRepeatSettings::_fetchLunarPreview(quint64 sequence)
     // A reply to an earlier choice is stale once a newer request went out.
     if (!self || sequence != _previewSequence || !reply.isObject())
         co_return;
-    const QJsonValue solar = reply.toObject().value(QStringLiteral("solar_date"));
-    _state.lunarSolarPreview = jStr(solar);
+    _state.lunarSolarPreview = solarDateOf(reply.toObject());
     _memorial->refresh();
 }

@@ -1,39 +1,16 @@
 #include "screens/tasks/task_repeat_state.h"
 
-#include "models/record_text.h"
-#include "utils/json/json_value.h"
-
-namespace {
-
-// The text form of a value read as a whole number.
-std::optional<int> intOf(const QJsonValue &value)
-{
-    if (value.isNull() || value.isUndefined())
-        return std::nullopt;
-    bool ok = false;
-    const int n = jsonTextForm(value).toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
-}
-
-QString textOr(const QJsonValue &value, const QString &fallback)
-{
-    return value.isString() ? value.toString()
-                            : (value.isNull() || value.isUndefined() ? fallback : jsonTextForm(value));
-}
-
-}  // namespace
-
 bool TaskRepeatState::loadRepeat(const Task &task, const QString &endDate)
 {
-    const QString pattern = enumToValue(task[QStringLiteral("recurrence_pattern")], QString());
-    const int interval = intOf(task[QStringLiteral("recurrence_interval")]).value_or(1);
-    const QString calendar = enumToValue(task[QStringLiteral("calendar_type")], QStringLiteral("solar"));
+    const QString pattern = task.recurrencePattern();
+    const int interval = task.recurrenceInterval().value_or(1);
+    const QString calendar = task.calendarType();
 
     if (pattern == QLatin1String("yearly")) {
         repeatType = QStringLiteral("memorial");
         calendarType = calendar == QLatin1String("lunar") ? QStringLiteral("lunar") : QStringLiteral("solar");
-        lunarMonth = intOf(task[QStringLiteral("lunar_month")]).value_or(8);
-        lunarDay = intOf(task[QStringLiteral("lunar_day")]).value_or(15);
+        lunarMonth = task.lunarMonth().value_or(8);
+        lunarDay = task.lunarDay().value_or(15);
         repeatInterval = 1;
         if (calendarType == QLatin1String("solar")) {
             memorialSolarDate = endDate;
@@ -56,20 +33,20 @@ bool TaskRepeatState::loadRepeat(const Task &task, const QString &endDate)
 
 void TaskRepeatState::loadReminder(const Task &task)
 {
-    const QJsonValue value = task[QStringLiteral("reminder")];
-    if (!value.isObject())
+    const std::optional<TaskReminder> reminder = task.reminder();
+    if (!reminder)
         return;
-    const QJsonObject reminder = value.toObject();
-    const QString type = jStr(reminder.value(QStringLiteral("type")));
-    if (type == QLatin1String("time")) {
+    if (reminder->type == QLatin1String("time")) {
         reminderEnabled = true;
-        reminderTime = textOr(reminder.value(QStringLiteral("time")), QStringLiteral("09:00"));
-    } else if (type == QLatin1String("before")) {
-        memorialRemindDays = intOf(reminder.value(QStringLiteral("value"))).value_or(3);
-        memorialRemindTime = textOr(reminder.value(QStringLiteral("time")), QStringLiteral("09:00"));
+        reminderTime = reminder->time.value_or(QStringLiteral("09:00"));
+    } else if (reminder->type == QLatin1String("before")) {
+        memorialRemindDays = reminder->value.value_or(3);
+        memorialRemindTime = reminder->time.value_or(QStringLiteral("09:00"));
     }
 }
 
+// The request's reminder object is built here, beside the form state it
+// mirrors; the task's values carry it as one JSON field.
 std::optional<QJsonObject> TaskRepeatState::buildReminder(const QString &endDate) const
 {
     if (isMemorial()) {

@@ -3,7 +3,6 @@
 #include "models/task_status.h"
 #include "screens/today/today_styles.h"
 #include "utils/colors/palette.h"
-#include "utils/json/json_value.h"
 #include "widgets/elided_label.h"
 #include "widgets/keyed_list_model.h"
 #include "widgets/shown_text.h"
@@ -278,13 +277,12 @@ QList<QuadrantRow> QuadrantCard::quadrantRows(const QList<Task> &tasks)
     QList<QuadrantRow> rows;
     rows.reserve(tasks.size());
     for (const Task &task : tasks) {
-        const QJsonObject record = task.toJson();
         QuadrantRow row;
         row.task = task;
-        row.id = jsonTextForm(record.value(QStringLiteral("id")));
+        row.id = task.idText();
         row.key = row.id.isEmpty() ? QStringLiteral("#%1").arg(rows.size()) : row.id;
-        row.title = jStr(record.value(QStringLiteral("title")));
-        row.ticked = isCompleted(record.value(QStringLiteral("status")));
+        row.title = task.title();
+        row.ticked = task.status() == TaskStatus::completed;
         rows.append(std::move(row));
     }
     return rows;

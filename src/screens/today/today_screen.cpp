@@ -12,6 +12,8 @@
 #include "screens/today/today_styles.h"
 #include "utils/colors/palette.h"
 #include "utils/detached_task.h"
+// The quadrant reply is read and patched as the server sent it, and record days
+// are parsed once per date text: both work on the raw JSON.
 #include "utils/json/json_value.h"
 #include "widgets/app_toast.h"
 #include "widgets/constrained_content.h"

@@ -73,7 +73,7 @@ TEST_F(ProfileScreenTest, CardShowsTheReloadedUser)
         nav.reset();
         signIn(c.user);
         openPage();
-        ASSERT_TRUE(test::spinUntil([&] { return page->user() == c.user; }));
+        ASSERT_TRUE(test::spinUntil([&] { return page->user() && page->user()->toJson() == c.user; }));
         EXPECT_EQ(letter(), QString::fromUtf8(c.letter));
         EXPECT_EQ(labelText("nicknameLabel"), QString::fromUtf8(c.nickname));
         EXPECT_EQ(labelText("bioLabel"), QString::fromUtf8(c.bio));
@@ -88,7 +88,7 @@ TEST_F(ProfileScreenTest, AHugeNicknameAndBioAreCutForTheCard)
     const QJsonObject user{{"id", "u1"}, {"username", "alice"}, {"nickname", nickname}, {"bio", bio}};
     signIn(user);
     openPage();
-    ASSERT_TRUE(test::spinUntil([&] { return page->user() == user; }));
+    ASSERT_TRUE(test::spinUntil([&] { return page->user() && page->user()->toJson() == user; }));
     EXPECT_EQ(labelText("nicknameLabel"), ui::shownText(nickname));
     EXPECT_EQ(labelText("nicknameLabel").size(), ui::maxShownChars);
     EXPECT_LT(labelText("bioLabel").size(), ui::maxShownChars);

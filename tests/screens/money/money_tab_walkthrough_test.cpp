@@ -176,7 +176,7 @@ TEST_P(MoneyTabWalkthrough, RecordsEditsAndDeletes)
     // Edit the income.
     QString income;
     for (const Transaction &t : stores->transactions().transactions())
-        if (jStr(t["direction"]) == "income")
+        if (jStr(t.value("direction")) == "income")
             income = t.id();
     SwipeListView *list = screen->listView();
     const auto openRow = [&](const QString &id) {
@@ -198,7 +198,7 @@ TEST_P(MoneyTabWalkthrough, RecordsEditsAndDeletes)
     // Delete the transfer.
     QString transfer;
     for (const Transaction &t : stores->transactions().transactions())
-        if (jStr(t["direction"]) == "transfer")
+        if (jStr(t.value("direction")) == "transfer")
             transfer = t.id();
     openRow(transfer);
     press(transfer, QStringLiteral("delete"));

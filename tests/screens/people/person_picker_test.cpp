@@ -168,7 +168,7 @@ TEST_F(PersonPickerTest, TypingFiltersLocallyAndAsksTheServerOnceAfterAPause)
     tapRow(s, "z");
     tap(s->findChild<QAbstractButton *>(QStringLiteral("confirmButton")));
     EXPECT_EQ(test::await(std::move(task)), std::optional<QStringList>(QStringList{"z"}));
-    EXPECT_EQ(stores->persons().loadedPersons().first()["name"], QJsonValue("Zed"));
+    EXPECT_EQ(stores->persons().loadedPersons().first().value("name"), QJsonValue("Zed"));
 }
 
 TEST_F(PersonPickerTest, AnOvertakenOrClearedSearchIsDropped)
