@@ -4,6 +4,8 @@
 #include "platform/platform.h"
 #include "utils/json/json_value.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <limits>
 
@@ -53,30 +55,75 @@ int LocalNotificationService::stableId(const QString &text)
     return int(value);
 }
 
+LocalNotificationService::Wanted LocalNotificationService::wantedOf(const Task &task) const
+{
+    Wanted wanted;
+    wanted.taskId = jStr(task[QStringLiteral("id")]);
+    if (wanted.taskId.isEmpty())
+        return wanted;
+    const std::optional<QDateTime> when = reminderInstant(jStr(task[QStringLiteral("next_reminder_at")]));
+    if (!when)
+        return wanted;
+    const QJsonValue title = task[QStringLiteral("title")];
+    wanted.id = stableId(wanted.taskId);
+    wanted.title = title.isNull() ? reminderText : jStr(title);
+    wanted.instantMs = when->toMSecsSinceEpoch();
+    wanted.at = when->toTimeZone(_localZone);
+    wanted.at = wanted.at.addMSecs(-wanted.at.time().msec());
+    return wanted;
+}
+
+bool LocalNotificationService::isSame(const ScheduledNotification &entry, const Wanted &wanted)
+{
+    return entry.at == wanted.at && entry.title == wanted.title && entry.payload == wanted.taskId
+        && entry.body == reminderText;
+}
+
 QCoro::Task<void> LocalNotificationService::syncFromTasks(QList<Task> tasks)
 {
     if (!_isReady)
         co_return;
     const quint64 generation = ++_generation;
-    cancelScheduled();
-    if (generation != _generation)
-        co_return;
-    const QDateTime now = Platform::clock().now();
-    for (const Task &task : tasks) {
+    _wanted.update(tasks, [this](const Task &task) { return wantedOf(task); });
+    const QList<Wanted> values = _wanted.values();  // a rebuild started meanwhile replaces the member
+    const qint64 nowMs = Platform::clock().now().toMSecsSinceEpoch();
+    // By toast id; of two tasks with one id the later wins.
+    QHash<int, qsizetype> wanted;
+    wanted.reserve(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (values[i].instantMs && *values[i].instantMs > nowMs)
+            wanted.insert(values[i].id, i);
+    }
+    QList<int> gone;
+    for (auto it = _scheduled.begin(); it != _scheduled.end();) {
+        const auto found = wanted.constFind(it.key());
+        if (found == wanted.cend()) {
+            gone.append(it.key());
+            ++it;
+        } else if (!isSame(*it, values[*found])) {
+            it = _scheduled.erase(it);  // withdrawn below, before it is scheduled anew
+        } else {
+            ++it;
+        }
+    }
+    for (const int id : std::as_const(gone)) {
+        try {
+            cancelOne(id);
+        } catch (...) {}
         if (generation != _generation)
             co_return;  // a newer rebuild or a sign-out took over
-        const QString id = jStr(task[QStringLiteral("id")]);
-        const QString at = jStr(task[QStringLiteral("next_reminder_at")]);
-        if (id.isEmpty() || at.isEmpty())
-            continue;
-        const std::optional<QDateTime> when = reminderInstant(at);
-        if (!when || *when <= now)
-            continue;
-        const QJsonValue title = task[QStringLiteral("title")];
-        try {
-            schedule(generation, id, title.isNull() ? reminderText : jStr(title), *when);
-        } catch (...) {}
     }
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        if (_scheduled.contains(it.key()))
+            continue;
+        const Wanted &entry = values[it.value()];
+        try {
+            schedule(generation, entry.taskId, entry.title, entry.at);
+        } catch (...) {}
+        if (generation != _generation)
+            co_return;
+    }
+    arm();
 }
 
 QCoro::Task<void> LocalNotificationService::scheduleReminder(QString taskId, QString title, QDateTime at)
@@ -86,6 +133,7 @@ QCoro::Task<void> LocalNotificationService::scheduleReminder(QString taskId, QSt
     try {
         schedule(_generation, taskId, title, at);
     } catch (...) {}
+    arm();
 }
 
 QCoro::Task<void> LocalNotificationService::cancelAll()
@@ -93,6 +141,7 @@ QCoro::Task<void> LocalNotificationService::cancelAll()
     if (!_isReady)
         co_return;
     ++_generation;
+    _wanted.clear();
     cancelScheduled();
 }
 
@@ -121,7 +170,6 @@ void LocalNotificationService::schedule(quint64 generation, const QString &taskI
     QDateTime local = at.toTimeZone(_localZone);
     local = local.addMSecs(-local.time().msec());
     _scheduled.insert(id, ScheduledNotification{id, title, reminderText, taskId, local});
-    arm();
 }
 
 QList<ScheduledNotification> LocalNotificationService::scheduled() const

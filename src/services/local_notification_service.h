@@ -2,6 +2,7 @@
 
 #include "models/task.h"
 #include "platform/app_timer.h"
+#include "services/task_memo.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -35,7 +36,8 @@ public:
     QCoro::Task<void> init();
     // Nothing to ask for on this platform.
     void requestPermissions() {}
-    // Replaces the whole schedule by the toasts of these tasks.
+    // Makes the schedule the toasts of these tasks: what went or changed is
+    // withdrawn, what is new or changed is scheduled, the rest is left alone.
     QCoro::Task<void> syncFromTasks(QList<Task> tasks);
     // Schedules one toast for a time that lies ahead; a toast of the same task goes first.
     QCoro::Task<void> scheduleReminder(QString taskId, QString title, QDateTime at);
@@ -62,6 +64,17 @@ public:
     static inline const QString reminderText = QStringLiteral("任务提醒");
 
 private:
+    // The toast a task asks for; none without an instant.
+    struct Wanted {
+        int id = 0;
+        QString taskId;
+        QString title;
+        std::optional<qint64> instantMs;  // as written, to the ms
+        QDateTime at;  // in the local zone, whole seconds
+    };
+    Wanted wantedOf(const Task &task) const;
+    static bool isSame(const ScheduledNotification &entry, const Wanted &wanted);
+
     void cancelScheduled();
     void cancelOne(int id);
     void schedule(quint64 generation, const QString &taskId, const QString &title, const QDateTime &at);
@@ -73,5 +86,7 @@ private:
     // Raised by every rebuild and by cancelAll: an older rebuild stops at its next step.
     quint64 _generation = 0;
     QMap<int, ScheduledNotification> _scheduled;
+    // The toast each task of the last rebuild asks for.
+    TaskMemo<Wanted> _wanted;
     AppTimer _timer;
 };
