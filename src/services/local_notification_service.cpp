@@ -70,13 +70,14 @@ LocalNotificationService::Wanted LocalNotificationService::wantedOf(const Task &
     wanted.instantMs = when->toMSecsSinceEpoch();
     wanted.at = when->toTimeZone(_localZone);
     wanted.at = wanted.at.addMSecs(-wanted.at.time().msec());
+    wanted.atMs = wanted.at.toMSecsSinceEpoch();
     return wanted;
 }
 
-bool LocalNotificationService::isSame(const ScheduledNotification &entry, const Wanted &wanted)
+bool LocalNotificationService::isSame(const Entry &entry, const Wanted &wanted)
 {
-    return entry.at == wanted.at && entry.title == wanted.title && entry.payload == wanted.taskId
-        && entry.body == reminderText;
+    const ScheduledNotification &n = entry.notification;
+    return entry.atMs == wanted.atMs && n.title == wanted.title && n.payload == wanted.taskId && n.body == reminderText;
 }
 
 QCoro::Task<void> LocalNotificationService::syncFromTasks(QList<Task> tasks)
@@ -169,14 +170,18 @@ void LocalNotificationService::schedule(quint64 generation, const QString &taskI
         return;  // superseded while the old toast was withdrawn
     QDateTime local = at.toTimeZone(_localZone);
     local = local.addMSecs(-local.time().msec());
-    _scheduled.insert(id, ScheduledNotification{id, title, reminderText, taskId, local});
+    const qint64 atMs = local.toMSecsSinceEpoch();
+    _scheduled.insert(id, Entry{ScheduledNotification{id, title, reminderText, taskId, local}, atMs});
 }
 
 QList<ScheduledNotification> LocalNotificationService::scheduled() const
 {
-    QList<ScheduledNotification> list = _scheduled.values();
-    std::stable_sort(list.begin(), list.end(),
-                     [](const ScheduledNotification &a, const ScheduledNotification &b) { return a.at < b.at; });
+    QList<Entry> entries = _scheduled.values();
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.atMs < b.atMs; });
+    QList<ScheduledNotification> list;
+    list.reserve(entries.size());
+    for (const Entry &entry : std::as_const(entries))
+        list.append(entry.notification);
     return list;
 }
 
@@ -192,32 +197,30 @@ void LocalNotificationService::arm()
     _timer.stop();
     if (_scheduled.isEmpty())
         return;
-    QDateTime earliest;
-    for (const ScheduledNotification &entry : std::as_const(_scheduled)) {
-        if (!earliest.isValid() || entry.at < earliest)
-            earliest = entry.at;
-    }
-    const qint64 delay = Platform::clock().now().msecsTo(earliest);
+    qint64 earliest = std::numeric_limits<qint64>::max();
+    for (const Entry &entry : std::as_const(_scheduled))
+        earliest = std::min(earliest, entry.atMs);
+    const qint64 delay = earliest - Platform::clock().now().toMSecsSinceEpoch();
     _timer.start(int(std::clamp<qint64>(delay, 0, std::min<qint64>(maxTimerSliceMs, std::numeric_limits<int>::max()))));
 }
 
 void LocalNotificationService::deliverDue()
 {
-    const QDateTime now = Platform::clock().now();
-    QList<ScheduledNotification> due;
+    const qint64 nowMs = Platform::clock().now().toMSecsSinceEpoch();
+    QList<Entry> due;
     for (auto it = _scheduled.begin(); it != _scheduled.end();) {
-        if (it->at <= now) {
+        if (it->atMs <= nowMs) {
             due.append(*it);
             it = _scheduled.erase(it);
         } else {
             ++it;
         }
     }
-    std::stable_sort(due.begin(), due.end(),
-                     [](const ScheduledNotification &a, const ScheduledNotification &b) { return a.at < b.at; });
-    for (const ScheduledNotification &entry : std::as_const(due)) {
+    std::stable_sort(due.begin(), due.end(), [](const Entry &a, const Entry &b) { return a.atMs < b.atMs; });
+    for (const Entry &entry : std::as_const(due)) {
+        const ScheduledNotification &n = entry.notification;
         try {
-            Platform::notificationBackend().show(entry.id, entry.title, entry.body, entry.payload);
+            Platform::notificationBackend().show(n.id, n.title, n.body, n.payload);
         } catch (...) {}
     }
     arm();

@@ -71,9 +71,16 @@ private:
         QString title;
         std::optional<qint64> instantMs;  // as written, to the ms
         QDateTime at;  // in the local zone, whole seconds
+        qint64 atMs = 0;
+    };
+    // A scheduled toast with its time in epoch ms: comparing zoned QDateTimes
+    // looks the zone up each time, too slow for a walk over thousands.
+    struct Entry {
+        ScheduledNotification notification;
+        qint64 atMs = 0;
     };
     Wanted wantedOf(const Task &task) const;
-    static bool isSame(const ScheduledNotification &entry, const Wanted &wanted);
+    static bool isSame(const Entry &entry, const Wanted &wanted);
 
     void cancelScheduled();
     void cancelOne(int id);
@@ -85,7 +92,7 @@ private:
     QTimeZone _localZone = QTimeZone::utc();
     // Raised by every rebuild and by cancelAll: an older rebuild stops at its next step.
     quint64 _generation = 0;
-    QMap<int, ScheduledNotification> _scheduled;
+    QMap<int, Entry> _scheduled;
     // The toast each task of the last rebuild asks for.
     TaskMemo<Wanted> _wanted;
     AppTimer _timer;
