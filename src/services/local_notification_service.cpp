@@ -4,8 +4,6 @@
 #include "platform/platform.h"
 #include "utils/json/json_value.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <limits>
 
@@ -78,6 +76,11 @@ bool LocalNotificationService::isSame(const Entry &entry, const Wanted &wanted)
 {
     const ScheduledNotification &n = entry.notification;
     return entry.atMs == wanted.atMs && n.title == wanted.title && n.payload == wanted.taskId && n.body == reminderText;
+}
+
+bool LocalNotificationService::isEarlier(const Entry &a, const Entry &b)
+{
+    return a.atMs != b.atMs ? a.atMs < b.atMs : a.notification.id < b.notification.id;
 }
 
 QCoro::Task<void> LocalNotificationService::syncFromTasks(QList<Task> tasks)
@@ -177,7 +180,7 @@ void LocalNotificationService::schedule(quint64 generation, const QString &taskI
 QList<ScheduledNotification> LocalNotificationService::scheduled() const
 {
     QList<Entry> entries = _scheduled.values();
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.atMs < b.atMs; });
+    std::sort(entries.begin(), entries.end(), isEarlier);
     QList<ScheduledNotification> list;
     list.reserve(entries.size());
     for (const Entry &entry : std::as_const(entries))
@@ -216,7 +219,7 @@ void LocalNotificationService::deliverDue()
             ++it;
         }
     }
-    std::stable_sort(due.begin(), due.end(), [](const Entry &a, const Entry &b) { return a.atMs < b.atMs; });
+    std::sort(due.begin(), due.end(), isEarlier);
     for (const Entry &entry : std::as_const(due)) {
         const ScheduledNotification &n = entry.notification;
         try {

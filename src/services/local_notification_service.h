@@ -6,8 +6,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QTimeZone>
@@ -81,6 +81,8 @@ private:
     };
     Wanted wantedOf(const Task &task) const;
     static bool isSame(const Entry &entry, const Wanted &wanted);
+    // Earliest first; of one time the lower id first.
+    static bool isEarlier(const Entry &a, const Entry &b);
 
     void cancelScheduled();
     void cancelOne(int id);
@@ -92,7 +94,7 @@ private:
     QTimeZone _localZone = QTimeZone::utc();
     // Raised by every rebuild and by cancelAll: an older rebuild stops at its next step.
     quint64 _generation = 0;
-    QMap<int, Entry> _scheduled;
+    QHash<int, Entry> _scheduled;
     // The toast each task of the last rebuild asks for.
     TaskMemo<Wanted> _wanted;
     AppTimer _timer;
