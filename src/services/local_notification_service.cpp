@@ -53,30 +53,80 @@ int LocalNotificationService::stableId(const QString &text)
     return int(value);
 }
 
+LocalNotificationService::Wanted LocalNotificationService::wantedOf(const Task &task) const
+{
+    Wanted wanted;
+    wanted.taskId = task.id();
+    if (wanted.taskId.isEmpty())
+        return wanted;
+    const std::optional<QDateTime> when = reminderInstant(task.nextReminderAt());
+    if (!when)
+        return wanted;
+    wanted.id = stableId(wanted.taskId);
+    wanted.title = task.storedTitle().value_or(reminderText);
+    wanted.instantMs = when->toMSecsSinceEpoch();
+    wanted.at = when->toTimeZone(_localZone);
+    wanted.at = wanted.at.addMSecs(-wanted.at.time().msec());
+    wanted.atMs = wanted.at.toMSecsSinceEpoch();
+    return wanted;
+}
+
+bool LocalNotificationService::isSame(const Entry &entry, const Wanted &wanted)
+{
+    const ScheduledNotification &n = entry.notification;
+    return entry.atMs == wanted.atMs && n.title == wanted.title && n.payload == wanted.taskId && n.body == reminderText;
+}
+
+bool LocalNotificationService::isEarlier(const Entry &a, const Entry &b)
+{
+    return a.atMs != b.atMs ? a.atMs < b.atMs : a.notification.id < b.notification.id;
+}
+
 QCoro::Task<void> LocalNotificationService::syncFromTasks(QList<Task> tasks)
 {
     if (!_isReady)
         co_return;
     const quint64 generation = ++_generation;
-    cancelScheduled();
-    if (generation != _generation)
-        co_return;
-    const QDateTime now = Platform::clock().now();
-    for (const Task &task : tasks) {
+    _wanted.update(tasks, [this](const Task &task) { return wantedOf(task); });
+    const QList<Wanted> values = _wanted.values();  // a rebuild started meanwhile replaces the member
+    const qint64 nowMs = Platform::clock().now().toMSecsSinceEpoch();
+    // By toast id; of two tasks with one id the later wins.
+    QHash<int, qsizetype> wanted;
+    wanted.reserve(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (values[i].instantMs && *values[i].instantMs > nowMs)
+            wanted.insert(values[i].id, i);
+    }
+    QList<int> gone;
+    for (auto it = _scheduled.begin(); it != _scheduled.end();) {
+        const auto found = wanted.constFind(it.key());
+        if (found == wanted.cend()) {
+            gone.append(it.key());
+            ++it;
+        } else if (!isSame(*it, values[*found])) {
+            it = _scheduled.erase(it);  // withdrawn below, before it is scheduled anew
+        } else {
+            ++it;
+        }
+    }
+    for (const int id : std::as_const(gone)) {
+        try {
+            cancelOne(id);
+        } catch (...) {}
         if (generation != _generation)
             co_return;  // a newer rebuild or a sign-out took over
-        const QString id = task.id();
-        const QString at = task.nextReminderAt();
-        if (id.isEmpty() || at.isEmpty())
-            continue;
-        const std::optional<QDateTime> when = reminderInstant(at);
-        if (!when || *when <= now)
-            continue;
-        const QString title = task.storedTitle().value_or(reminderText);
-        try {
-            schedule(generation, id, title, *when);
-        } catch (...) {}
     }
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        if (_scheduled.contains(it.key()))
+            continue;
+        const Wanted &entry = values[it.value()];
+        try {
+            schedule(generation, entry.taskId, entry.title, entry.at);
+        } catch (...) {}
+        if (generation != _generation)
+            co_return;
+    }
+    arm();
 }
 
 QCoro::Task<void> LocalNotificationService::scheduleReminder(QString taskId, QString title, QDateTime at)
@@ -86,6 +136,7 @@ QCoro::Task<void> LocalNotificationService::scheduleReminder(QString taskId, QSt
     try {
         schedule(_generation, taskId, title, at);
     } catch (...) {}
+    arm();
 }
 
 QCoro::Task<void> LocalNotificationService::cancelAll()
@@ -93,6 +144,7 @@ QCoro::Task<void> LocalNotificationService::cancelAll()
     if (!_isReady)
         co_return;
     ++_generation;
+    _wanted.clear();
     cancelScheduled();
 }
 
@@ -120,15 +172,18 @@ void LocalNotificationService::schedule(quint64 generation, const QString &taskI
         return;  // superseded while the old toast was withdrawn
     QDateTime local = at.toTimeZone(_localZone);
     local = local.addMSecs(-local.time().msec());
-    _scheduled.insert(id, ScheduledNotification{id, title, reminderText, taskId, local});
-    arm();
+    const qint64 atMs = local.toMSecsSinceEpoch();
+    _scheduled.insert(id, Entry{ScheduledNotification{id, title, reminderText, taskId, local}, atMs});
 }
 
 QList<ScheduledNotification> LocalNotificationService::scheduled() const
 {
-    QList<ScheduledNotification> list = _scheduled.values();
-    std::stable_sort(list.begin(), list.end(),
-                     [](const ScheduledNotification &a, const ScheduledNotification &b) { return a.at < b.at; });
+    QList<Entry> entries = _scheduled.values();
+    std::sort(entries.begin(), entries.end(), isEarlier);
+    QList<ScheduledNotification> list;
+    list.reserve(entries.size());
+    for (const Entry &entry : std::as_const(entries))
+        list.append(entry.notification);
     return list;
 }
 
@@ -144,32 +199,30 @@ void LocalNotificationService::arm()
     _timer.stop();
     if (_scheduled.isEmpty())
         return;
-    QDateTime earliest;
-    for (const ScheduledNotification &entry : std::as_const(_scheduled)) {
-        if (!earliest.isValid() || entry.at < earliest)
-            earliest = entry.at;
-    }
-    const qint64 delay = Platform::clock().now().msecsTo(earliest);
+    qint64 earliest = std::numeric_limits<qint64>::max();
+    for (const Entry &entry : std::as_const(_scheduled))
+        earliest = std::min(earliest, entry.atMs);
+    const qint64 delay = earliest - Platform::clock().now().toMSecsSinceEpoch();
     _timer.start(int(std::clamp<qint64>(delay, 0, std::min<qint64>(maxTimerSliceMs, std::numeric_limits<int>::max()))));
 }
 
 void LocalNotificationService::deliverDue()
 {
-    const QDateTime now = Platform::clock().now();
-    QList<ScheduledNotification> due;
+    const qint64 nowMs = Platform::clock().now().toMSecsSinceEpoch();
+    QList<Entry> due;
     for (auto it = _scheduled.begin(); it != _scheduled.end();) {
-        if (it->at <= now) {
+        if (it->atMs <= nowMs) {
             due.append(*it);
             it = _scheduled.erase(it);
         } else {
             ++it;
         }
     }
-    std::stable_sort(due.begin(), due.end(),
-                     [](const ScheduledNotification &a, const ScheduledNotification &b) { return a.at < b.at; });
-    for (const ScheduledNotification &entry : std::as_const(due)) {
+    std::sort(due.begin(), due.end(), isEarlier);
+    for (const Entry &entry : std::as_const(due)) {
+        const ScheduledNotification &n = entry.notification;
         try {
-            Platform::notificationBackend().show(entry.id, entry.title, entry.body, entry.payload);
+            Platform::notificationBackend().show(n.id, n.title, n.body, n.payload);
         } catch (...) {}
     }
     arm();

@@ -2,11 +2,12 @@
 
 #include "models/task.h"
 #include "platform/app_timer.h"
+#include "services/task_memo.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QTimeZone>
@@ -35,7 +36,8 @@ public:
     QCoro::Task<void> init();
     // Nothing to ask for on this platform.
     void requestPermissions() {}
-    // Replaces the whole schedule by the toasts of these tasks.
+    // Makes the schedule the toasts of these tasks: what went or changed is
+    // withdrawn, what is new or changed is scheduled, the rest is left alone.
     QCoro::Task<void> syncFromTasks(QList<Task> tasks);
     // Schedules one toast for a time that lies ahead; a toast of the same task goes first.
     QCoro::Task<void> scheduleReminder(QString taskId, QString title, QDateTime at);
@@ -62,6 +64,26 @@ public:
     static inline const QString reminderText = QStringLiteral("任务提醒");
 
 private:
+    // The toast a task asks for; none without an instant.
+    struct Wanted {
+        int id = 0;
+        QString taskId;
+        QString title;
+        std::optional<qint64> instantMs;  // as written, to the ms
+        QDateTime at;  // in the local zone, whole seconds
+        qint64 atMs = 0;
+    };
+    // A scheduled toast with its time in epoch ms: comparing zoned QDateTimes
+    // looks the zone up each time, too slow for a walk over thousands.
+    struct Entry {
+        ScheduledNotification notification;
+        qint64 atMs = 0;
+    };
+    Wanted wantedOf(const Task &task) const;
+    static bool isSame(const Entry &entry, const Wanted &wanted);
+    // Earliest first; of one time the lower id first.
+    static bool isEarlier(const Entry &a, const Entry &b);
+
     void cancelScheduled();
     void cancelOne(int id);
     void schedule(quint64 generation, const QString &taskId, const QString &title, const QDateTime &at);
@@ -72,6 +94,8 @@ private:
     QTimeZone _localZone = QTimeZone::utc();
     // Raised by every rebuild and by cancelAll: an older rebuild stops at its next step.
     quint64 _generation = 0;
-    QMap<int, ScheduledNotification> _scheduled;
+    QHash<int, Entry> _scheduled;
+    // The toast each task of the last rebuild asks for.
+    TaskMemo<Wanted> _wanted;
     AppTimer _timer;
 };

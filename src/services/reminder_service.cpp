@@ -45,7 +45,7 @@ void ReminderService::stop()
     _timer.stop();
     _timerTarget.reset();
     _started = false;
-    _tasks.clear();
+    _instants.clear();
     _seen.clear();
     _seenOrder.clear();
     ++_run;
@@ -57,31 +57,28 @@ QCoro::Task<void> ReminderService::refresh()
     QPointer<ReminderService> self(this);
     co_await check();
     if (self)
-        scheduleFromTasks(_tasks);
+        scheduleFromTasks(_instants.tasks());
 }
 
 void ReminderService::scheduleFromTasks(const QList<Task> &tasks)
 {
-    _tasks = tasks;
+    _instants.update(tasks, [](const Task &task) {
+        const QString text = task.nextReminderAt();
+        const std::optional<QDateTime> when = text.isEmpty() ? std::nullopt : parseIsoDateTime(text);
+        return when ? when->toMSecsSinceEpoch() : noReminder;
+    });
     _timer.stop();
     _timerTarget.reset();
     const QDateTime now = Platform::clock().now();
-    std::optional<QDateTime> earliest;
-    for (const Task &task : std::as_const(_tasks)) {
-        const QString text = task.nextReminderAt();
-        if (text.isEmpty())
-            continue;
-        const std::optional<QDateTime> when = parseIsoDateTime(text);
-        if (!when || *when <= now)
-            continue;
-        if (!earliest || *when < *earliest)
-            earliest = when->toLocalTime();
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    qint64 earliest = std::numeric_limits<qint64>::max();
+    for (const qint64 when : _instants.values()) {
+        if (when > nowMs && when < earliest)
+            earliest = when;
     }
-    if (!earliest)
+    if (earliest == std::numeric_limits<qint64>::max())
         return;
-    qint64 delay = now.msecsTo(*earliest);
-    if (delay < 1000)
-        delay = 1000;
+    const qint64 delay = std::max<qint64>(earliest - nowMs, 1000);
     _timerTarget = now.addMSecs(delay);
     armFor(delay);
 }
@@ -112,7 +109,7 @@ QCoro::Task<void> ReminderService::timerFired()
     QPointer<ReminderService> self(this);
     co_await check();
     if (self)
-        scheduleFromTasks(_tasks);
+        scheduleFromTasks(_instants.tasks());
 }
 
 bool ReminderService::hasReceiver() const

@@ -2,6 +2,7 @@
 
 #include "models/task.h"
 #include "platform/app_timer.h"
+#include "services/task_memo.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 // The in-app reminder poll. Asks the server which reminders are due, hands each
@@ -52,7 +54,7 @@ public:
     // Between start() and stop().
     bool isStarted() const { return _started; }
     bool isChecking() const { return _checking; }
-    const QList<Task> &tasks() const { return _tasks; }
+    const QList<Task> &tasks() const { return _instants.tasks(); }
     // The reminder time the timer waits for; none when it is not armed.
     const std::optional<QDateTime> &timerTarget() const { return _timerTarget; }
     // The timer's current wait in ms; none when it is not armed.
@@ -74,7 +76,9 @@ private:
     void armFor(qint64 delayMs);
 
     bool _started = false;
-    QList<Task> _tasks;
+    // Each kept task's reminder instant in epoch ms; noReminder when it has none.
+    static constexpr qint64 noReminder = std::numeric_limits<qint64>::min();
+    TaskMemo<qint64> _instants;
     bool _checking = false;
     // Raised by stop(): a poll of an earlier run drops its result.
     quint64 _run = 0;

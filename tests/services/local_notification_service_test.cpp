@@ -15,6 +15,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace {
 
 const QDateTime kNow = QDateTime(QDate(2024, 3, 5), QTime(9, 30), Qt::UTC).toLocalTime();
@@ -135,7 +137,7 @@ TEST_F(LocalNotificationServiceTest, RebuildSchedulesOneToastPerTaskAhead)
         task({{"id", "empty title"}, {"title", ""}, {"next_reminder_at", "2026-05-04T00:00:00Z"}}),
     });
 
-    EXPECT_EQ(backend->cancelAllCount, 1);
+    EXPECT_EQ(backend->cancelAllCount, 0);
     const QList<ScheduledNotification> all = service.scheduled();
     ASSERT_EQ(scheduledPayloads(), (QStringList{"t1", "t2", "7", "empty title"}));
 
@@ -166,7 +168,13 @@ TEST_F(LocalNotificationServiceTest, EachRebuildReplacesTheSchedule)
     sync({task({{"id", "b"}, {"next_reminder_at", "2026-05-03T09:00:00Z"}})});
     ASSERT_EQ(scheduledPayloads(), (QStringList{"b"}));
     EXPECT_EQ(service.scheduled().first().at, QDateTime(QDate(2026, 5, 3), QTime(9, 0), Qt::UTC));
-    EXPECT_EQ(backend->cancelAllCount, 2);
+    const int a = LocalNotificationService::stableId("a");
+    const int b = LocalNotificationService::stableId("b");
+    QList<int> cancelled = backend->cancelled;
+    std::sort(cancelled.begin(), cancelled.end());
+    // Each withdrawn before it is scheduled; then "a", gone, and "b", moved.
+    EXPECT_EQ(cancelled, (QList<int>{a, a, b, b}));
+    EXPECT_EQ(backend->cancelAllCount, 0);
 }
 
 TEST_F(LocalNotificationServiceTest, DueToastsAreShownAndTheTimerWaitsForTheNext)
@@ -286,4 +294,59 @@ TEST_F(LocalNotificationServiceTest, SignOutStopsThePollAndLeavesNoToast)
     EXPECT_TRUE(service.scheduled().isEmpty());
     EXPECT_FALSE(service.nextWakeUpMs());
     EXPECT_EQ(backend->cancelAllCount, cancelAllBefore + 1);
+}
+
+TEST_F(LocalNotificationServiceTest, AfterEachChangeTheScheduleIsARebuildsAndOnlyWhatChangedIsWithdrawn)
+{
+    init();
+    const auto at = [](int minutes) { return kNow.addSecs(minutes * 60).toUTC().toString(Qt::ISODate); };
+    const auto make = [](const QString &id, const QString &title, const QString &when) {
+        return task({{"id", id}, {"title", title}, {"next_reminder_at", when}});
+    };
+    QList<Task> tasks{make("a", "A", at(10)), make("b", "B", at(20)), make("c", "C", at(30)), make("d", "D", at(40))};
+    sync(tasks);
+
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        QStringList withdrawn;
+    } cases[] = {
+        {"a reminder moved", [&] { tasks[1] = make("b", "B", at(25)); }, {"b"}},
+        {"a task removed", [&] { tasks.removeAt(2); }, {"c"}},
+        {"a task added", [&] { tasks.insert(1, make("e", "E", at(5))); }, {"e"}},
+        {"a title changed", [&] { tasks[0] = make("a", "A2", at(10)); }, {"a"}},
+        {"a task completed", [&] { tasks.removeAt(3); }, {"d"}},
+        {"the time passed a reminder", [&] { clock->advance(6 * 60 * 1000); }, {"e"}},
+        {"nothing changed", [] {}, {}},
+        {"signed out and in again", [&] { test::await(service.cancelAll()); }, {"a", "b"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const qsizetype before = backend->cancelled.size();
+        sync(tasks);
+        QStringList withdrawn;
+        for (qsizetype i = before; i < backend->cancelled.size(); ++i) {
+            for (const QString id : {"a", "b", "c", "d", "e"}) {
+                if (LocalNotificationService::stableId(id) == backend->cancelled[i])
+                    withdrawn.append(id);
+            }
+        }
+        withdrawn.sort();
+        EXPECT_EQ(withdrawn, c.withdrawn);
+
+        LocalNotificationService rebuilt;
+        test::await(rebuilt.init());
+        test::await(rebuilt.syncFromTasks(tasks));
+        const auto fields = [](const QList<ScheduledNotification> &list) {
+            QStringList out;
+            for (const ScheduledNotification &n : list)
+                out << QStringLiteral("%1 %2 %3 %4").arg(n.id).arg(n.title, n.payload, n.at.toString(Qt::ISODate));
+            return out;
+        };
+        EXPECT_EQ(fields(service.scheduled()), fields(rebuilt.scheduled()));
+        EXPECT_EQ(service.nextWakeUpMs(), rebuilt.nextWakeUpMs());
+    }
+    EXPECT_EQ(backend->cancelAllCount, 1);  // the sign-out's
+    EXPECT_TRUE(backend->shown.isEmpty());
 }

@@ -365,3 +365,31 @@ TEST_F(ReminderServiceTest, EveryRequestCarriesTheSessionsCurrentToken)
     ASSERT_TRUE(test::settle());
     EXPECT_EQ(ctx.server.count("GET", "/tasks/reminders"), 2);
 }
+
+TEST_F(ReminderServiceTest, AfterEachChangeTheTimerAimsWhereAFreshScheduleWould)
+{
+    const auto at = [](int minutes) { return iso(kNow.addSecs(minutes * 60)); };
+    QList<Task> tasks{taskAt("a", at(10)), taskAt("b", at(20)), taskAt("c", at(30))};
+    service.scheduleFromTasks(tasks);
+    const struct {
+        const char *what;
+        std::function<void()> change;
+    } cases[] = {
+        {"the earliest moved later", [&] { tasks[0] = taskAt("a", at(25)); }},
+        {"the earliest removed", [&] { tasks.removeAt(1); }},
+        {"an earlier one added", [&] { tasks.insert(0, taskAt("d", at(5))); }},
+        {"the time passed the earliest", [&] { clock->advance(6 * 60 * 1000); }},
+        {"a reminder cleared", [&] { tasks[2] = taskAt("c", QJsonValue::Null); }},
+        {"nothing changed", [] {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        service.scheduleFromTasks(tasks);
+        ReminderService fresh;
+        fresh.scheduleFromTasks(tasks);
+        EXPECT_EQ(service.timerTarget(), fresh.timerTarget());
+        EXPECT_EQ(service.timerIntervalMs(), fresh.timerIntervalMs());
+        EXPECT_EQ(service.tasks().size(), tasks.size());
+    }
+}
