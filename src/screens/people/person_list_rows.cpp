@@ -4,7 +4,6 @@
 #include "providers/relation_type_store.h"
 #include "screens/people/person_list_model.h"
 #include "utils/colors/palette.h"
-#include "utils/json/json_value.h"
 
 #include <QHash>
 #include <QSet>
