@@ -7,6 +7,12 @@
 #include <QPainter>
 #include <QStyleOptionComboBox>
 
+namespace {
+
+const theme::FieldComboBoxStyle &kSt = st::fieldComboBox;
+
+}  // namespace
+
 FieldComboBox::FieldComboBox(QWidget *parent) : QComboBox(parent)
 {
     // The rule keeps the arrow's room and gives it no face of its own.
@@ -16,14 +22,13 @@ FieldComboBox::FieldComboBox(QWidget *parent) : QComboBox(parent)
 void FieldComboBox::paintEvent(QPaintEvent *event)
 {
     QComboBox::paintEvent(event);
-    const theme::FieldComboBoxStyle &st = st::fieldComboBox;
     QStyleOptionComboBox option;
     initStyleOption(&option);
     const QRect room = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
-    const QRect arrow(room.center().x() - st.arrowSize / 2 + 1, room.center().y() - st.arrowSize / 2 + 1, st.arrowSize,
-                      st.arrowSize);
+    const QRect arrow(room.center().x() - kSt.arrowSize / 2 + 1, room.center().y() - kSt.arrowSize / 2 + 1,
+                      kSt.arrowSize, kSt.arrowSize);
     QPainter p(this);
     icons::icon(icons::Icon::ArrowDropDown,
-                isEnabled() ? st.arrowColor.color() : st.arrowColor.withOpacity(st.disabledOpacity))
+                isEnabled() ? kSt.arrowColor.color() : kSt.arrowColor.withOpacity(kSt.disabledOpacity))
         .paint(&p, arrow);
 }

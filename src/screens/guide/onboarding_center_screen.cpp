@@ -23,10 +23,15 @@
 
 namespace pal = theme::palette;
 
+namespace {
+
+const theme::OnboardingPagesStyle &kSt = st::onboardingPages;
+
+}  // namespace
+
 OnboardingCenterScreen::OnboardingCenterScreen(AppStores &stores, bool showLater, QWidget *parent)
     : QWidget(parent), _stores(stores), _showLater(showLater)
 {
-    const theme::OnboardingPagesStyle &st = st::onboardingPages;
     setObjectName(QStringLiteral("onboardingCenterScreen"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -34,19 +39,19 @@ OnboardingCenterScreen::OnboardingCenterScreen(AppStores &stores, bool showLater
     root->addWidget(frame);
     connect(frame, &PageFrame::backRequested, this, &OnboardingCenterScreen::leave);
 
-    frame->addText(QStringLiteral("欢迎使用 QuillMoss"), st.welcome, st.welcomeLetterSpacing)
+    frame->addText(QStringLiteral("欢迎使用 QuillMoss"), kSt.welcome, kSt.welcomeLetterSpacing)
         ->setObjectName(QStringLiteral("welcomeTitle"));
-    frame->addSpacing(st.welcomeGap);
-    frame->addText(QStringLiteral("先选一个最贴近你的场景，\n我们用一段真实操作带你快速上手。"), st.intro)
+    frame->addSpacing(kSt.welcomeGap);
+    frame->addText(QStringLiteral("先选一个最贴近你的场景，\n我们用一段真实操作带你快速上手。"), kSt.intro)
         ->setObjectName(QStringLiteral("welcomeIntro"));
-    frame->addSpacing(st.introGap);
+    frame->addSpacing(kSt.introGap);
 
     _addIdentities(frame);
 
-    frame->addSpacing(st.sectionGap);
-    frame->addText(QStringLiteral("分模块了解"), st.sectionLabel, st.sectionLabelLetterSpacing)
+    frame->addSpacing(kSt.sectionGap);
+    frame->addText(QStringLiteral("分模块了解"), kSt.sectionLabel, kSt.sectionLabelLetterSpacing)
         ->setObjectName(QStringLiteral("modulesLabel"));
-    frame->addSpacing(st.sectionLabelGap);
+    frame->addSpacing(kSt.sectionLabelGap);
     auto *modules = new OnboardingCard(icons::Icon::GridView, QStringLiteral("人脉 · 记账 · 日程"),
                                        QStringLiteral("挑一个单独看，随时可重看"), false);
     modules->setObjectName(QStringLiteral("modulesEntry"));
@@ -62,7 +67,7 @@ OnboardingCenterScreen::OnboardingCenterScreen(AppStores &stores, bool showLater
     frame->addWidget(modules);
 
     if (_showLater) {
-        frame->addSpacing(st.laterGap);
+        frame->addSpacing(kSt.laterGap);
         auto *later = new QPushButton(QStringLiteral("以后再说"));
         later->setObjectName(QStringLiteral("laterButton"));
         later->setCursor(Qt::PointingHandCursor);
@@ -97,7 +102,6 @@ void OnboardingCenterScreen::leave()
 // One card per scenario; a click starts its full guide.
 void OnboardingCenterScreen::_addIdentities(PageFrame *frame)
 {
-    const theme::OnboardingPagesStyle &st = st::onboardingPages;
     const QPointer<OnboardingCenterScreen> guard(this);
     for (const OnboardingIdentity &identity : onboardingIdentities()) {
         auto *card = new OnboardingCard(identity.icon, identity.title, identity.subtitle, true);
@@ -111,7 +115,7 @@ void OnboardingCenterScreen::_addIdentities(PageFrame *frame)
                 QStringLiteral("OnboardingCenterScreen._startFull"));
         });
         frame->addWidget(card);
-        frame->addSpacing(st.cardGap);
+        frame->addSpacing(kSt.cardGap);
     }
 }
 

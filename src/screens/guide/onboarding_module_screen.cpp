@@ -14,6 +14,12 @@
 
 #include <memory>
 
+namespace {
+
+const theme::OnboardingPagesStyle &kSt = st::onboardingPages;
+
+}  // namespace
+
 OnboardingModuleScreen::OnboardingModuleScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("onboardingModuleScreen"));
@@ -23,15 +29,14 @@ OnboardingModuleScreen::OnboardingModuleScreen(QWidget *parent) : QWidget(parent
     root->addWidget(frame);
     connect(frame, &PageFrame::backRequested, this, [this] { leave(std::nullopt); });
 
-    const theme::OnboardingPagesStyle &st = st::onboardingPages;
-    frame->addText(QStringLiteral("挑一个单独看，随时可重看"), st.intro)->setObjectName(QStringLiteral("moduleIntro"));
-    frame->addSpacing(st.introGap);
+    frame->addText(QStringLiteral("挑一个单独看，随时可重看"), kSt.intro)->setObjectName(QStringLiteral("moduleIntro"));
+    frame->addSpacing(kSt.introGap);
     for (const OnboardingModule &module : onboardingModules()) {
         auto *card = new OnboardingCard(module.icon, module.title, module.subtitle, false);
         card->setObjectName(QStringLiteral("module.") + module.id);
         connect(card, &OnboardingCard::clicked, this, [this, id = module.id] { leave(id); });
         frame->addWidget(card);
-        frame->addSpacing(st.cardGap);
+        frame->addSpacing(kSt.cardGap);
     }
 }
 

@@ -10,17 +10,22 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+namespace {
+
+const theme::DebugCodeNoticeStyle &kSt = st::debugCodeNotice;
+
+}  // namespace
+
 DebugCodeNotice::DebugCodeNotice(QWidget *parent) : QWidget(parent)
 {
-    const theme::DebugCodeNoticeStyle &st = st::debugCodeNotice;
     setObjectName(QStringLiteral("debugNotice"));
     setAttribute(Qt::WA_StyledBackground, true);
     theme::setRole(this, theme::Role::Notice);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(st.padding);
-    row->setSpacing(st.spacing);
-    row->addWidget(new IconView(icons::glyph(icons::Icon::BugReport), st.icon, st.text.color.color(), this));
-    _text = textLabel(QString(), theme::font(st.text), st.text.color);
+    row->setContentsMargins(kSt.padding);
+    row->setSpacing(kSt.spacing);
+    row->addWidget(new IconView(icons::glyph(icons::Icon::BugReport), kSt.icon, kSt.text.color.color(), this));
+    _text = textLabel(QString(), theme::font(kSt.text), kSt.text.color);
     _text->setObjectName(QStringLiteral("debugCodeText"));
     row->addWidget(_text, 1);
     hide();

@@ -28,13 +28,14 @@
 
 namespace {
 
+const theme::EditAvatarScreenStyle &kSt = st::editAvatarScreen;
+
 namespace pal = theme::palette;
 
 }  // namespace
 
 EditAvatarScreen::EditAvatarScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
 {
-    const theme::EditAvatarScreenStyle &st = st::editAvatarScreen;
     setObjectName(QStringLiteral("editAvatarScreen"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -42,27 +43,27 @@ EditAvatarScreen::EditAvatarScreen(AppStores &stores, QWidget *parent) : QWidget
     root->addWidget(frame);
     connect(frame, &PageFrame::backRequested, this, &EditAvatarScreen::leave);
     QVBoxLayout *column = frame->column();
-    column->addSpacing(st.top);
+    column->addSpacing(kSt.top);
 
     column->addWidget(_makeAvatar(), 0, Qt::AlignHCenter);
-    column->addSpacing(st.avatarGap);
+    column->addSpacing(kSt.avatarGap);
 
     _choose = new QPushButton(QStringLiteral("选择图片上传"));
     _choose->setObjectName(QStringLiteral("chooseButton"));
     _choose->setCursor(Qt::PointingHandCursor);
     _choose->setIcon(icons::icon(icons::Icon::Upload, pal::primary.color()));
-    _choose->setIconSize(QSize(st.chooseIcon, st.chooseIcon));
-    _choose->setFont(theme::font(st.choose));
+    _choose->setIconSize(QSize(kSt.chooseIcon, kSt.chooseIcon));
+    _choose->setFont(theme::font(kSt.choose));
     theme::setButtonVariant(_choose, theme::ButtonVariant::Text);
     connect(_choose, &QPushButton::clicked, this, &EditAvatarScreen::startUpload);
     column->addWidget(_choose, 0, Qt::AlignHCenter);
-    column->addSpacing(st.chooseGap);
+    column->addSpacing(kSt.chooseGap);
 
     auto *hint = new QLabel(QStringLiteral("支持 JPG / PNG / WebP，最大 5MB"));
     hint->setTextFormat(Qt::PlainText);
     hint->setObjectName(QStringLiteral("formatHint"));
-    hint->setFont(theme::font(st.hint, ui::fontScale(this)));
-    theme::setTextColor(hint, st.hint.color);
+    hint->setFont(theme::font(kSt.hint, ui::fontScale(this)));
+    theme::setTextColor(hint, kSt.hint.color);
     hint->setAlignment(Qt::AlignCenter);
     column->addWidget(hint);
 
@@ -104,18 +105,17 @@ void EditAvatarScreen::leave()
 // while an upload runs.
 QWidget *EditAvatarScreen::_makeAvatar()
 {
-    const theme::EditAvatarScreenStyle &st = st::editAvatarScreen;
     auto *holder = new QWidget;
-    holder->setFixedSize(st.avatarRadius * 2, st.avatarRadius * 2);
-    _avatar = new AvatarCircle(_stores.avatars(), st.avatarRadius, st.avatarLetter, holder);
+    holder->setFixedSize(kSt.avatarRadius * 2, kSt.avatarRadius * 2);
+    _avatar = new AvatarCircle(_stores.avatars(), kSt.avatarRadius, kSt.avatarLetter, holder);
     _avatar->setObjectName(QStringLiteral("avatarCircle"));
-    const QRect badgeRect(st.avatarRadius * 2 - st.badge, st.avatarRadius * 2 - st.badge, st.badge, st.badge);
+    const QRect badgeRect(kSt.avatarRadius * 2 - kSt.badge, kSt.avatarRadius * 2 - kSt.badge, kSt.badge, kSt.badge);
     _badge = new QToolButton(holder);
     _badge->setObjectName(QStringLiteral("cameraBadge"));
     _badge->setGeometry(badgeRect);
     _badge->setCursor(Qt::PointingHandCursor);
     _badge->setIcon(icons::icon(icons::Icon::PhotoCamera, pal::onPrimary.color()));
-    _badge->setIconSize(QSize(st.badgeIcon, st.badgeIcon));
+    _badge->setIconSize(QSize(kSt.badgeIcon, kSt.badgeIcon));
     _badge->setToolTip(QStringLiteral("选择图片上传"));
     theme::setRole(_badge, theme::Role::AvatarBadge);
     connect(_badge, &QToolButton::clicked, this, &EditAvatarScreen::startUpload);
@@ -126,8 +126,8 @@ QWidget *EditAvatarScreen::_makeAvatar()
     theme::setRole(_busyBadge, theme::Role::AvatarBusyBadge);
     auto *busyBox = new QVBoxLayout(_busyBadge);
     busyBox->setContentsMargins(0, 0, 0, 0);
-    busyBox->addWidget(new ProgressSpinner(st.busySpinner, st.busySpinnerStroke, pal::onPrimary.color(), _busyBadge), 0,
-                       Qt::AlignCenter);
+    busyBox->addWidget(new ProgressSpinner(kSt.busySpinner, kSt.busySpinnerStroke, pal::onPrimary.color(), _busyBadge),
+                       0, Qt::AlignCenter);
     _busyBadge->hide();
     return holder;
 }

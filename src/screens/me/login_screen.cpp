@@ -33,6 +33,8 @@
 
 namespace {
 
+const theme::LoginScreenStyle &kSt = st::loginScreen;
+
 namespace pal = theme::palette;
 
 QString trimmed(const TextFormField *field)
@@ -41,9 +43,9 @@ QString trimmed(const TextFormField *field)
 }
 
 // Under both forms.
-QLabel *firstUseHint(const theme::LoginScreenStyle &st)
+QLabel *firstUseHint()
 {
-    QLabel *hint = textLabel(QStringLiteral("首次使用将自动注册"), theme::font(st.hint), st.hint.color);
+    QLabel *hint = textLabel(QStringLiteral("首次使用将自动注册"), theme::font(kSt.hint), kSt.hint.color);
     hint->setAlignment(Qt::AlignCenter);
     return hint;
 }
@@ -55,8 +57,7 @@ LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QW
 {
     setObjectName(QStringLiteral("LoginScreen"));
     setAttribute(Qt::WA_StyledBackground, false);
-    const theme::LoginScreenStyle &st = st::loginScreen;
-    const qreal scale = UiConfig::fontScale(width() > 0 ? width() : st.cardScaleWidth);
+    const qreal scale = UiConfig::fontScale(width() > 0 ? width() : kSt.cardScaleWidth);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -65,17 +66,17 @@ LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QW
     _centre = new QStackedWidget(this);
     _spinnerPage = new QWidget(_centre);
     auto *spinnerBox = new QVBoxLayout(_spinnerPage);
-    spinnerBox->addWidget(new ProgressSpinner(st.spinner, st.spinnerStroke, pal::onPrimary.color(), _spinnerPage), 0,
+    spinnerBox->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, pal::onPrimary.color(), _spinnerPage), 0,
                           Qt::AlignCenter);
     _centre->addWidget(_spinnerPage);
 
-    _cardScroll = new ScrollColumn(ScrollColumn::ClearContent, _centre, st.scroll);
+    _cardScroll = new ScrollColumn(ScrollColumn::ClearContent, _centre, kSt.scroll);
     QVBoxLayout *scrollBox = _cardScroll->column();
     scrollBox->addStretch(1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     QWidget *card = buildCard();
-    card->setMaximumWidth(st.cardMaxWidth);
+    card->setMaximumWidth(kSt.cardMaxWidth);
     row->addWidget(card, 100);
     row->addStretch(1);
     scrollBox->addLayout(row);
@@ -83,10 +84,10 @@ LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QW
     _centre->addWidget(_cardScroll);
     root->addWidget(_centre, 1);
 
-    QLabel *footer = textLabel(QStringLiteral("QuillMoss · 人脉、任务与账本，一处打理"), theme::font(st.footer, scale),
-                               st.footer.color.withOpacity(st.footerOpacity));
+    QLabel *footer = textLabel(QStringLiteral("QuillMoss · 人脉、任务与账本，一处打理"), theme::font(kSt.footer, scale),
+                               kSt.footer.color.withOpacity(kSt.footerOpacity));
     footer->setAlignment(Qt::AlignCenter);
-    footer->setContentsMargins(0, 0, 0, st.footerBottom);
+    footer->setContentsMargins(0, 0, 0, kSt.footerBottom);
     root->addWidget(footer);
 
     _ticker.setInterval(countdownTickMs);
@@ -117,39 +118,38 @@ void LoginScreen::paintEvent(QPaintEvent *)
 
 QWidget *LoginScreen::buildCard()
 {
-    const theme::LoginScreenStyle &st = st::loginScreen;
-    const qreal scale = UiConfig::fontScale(st.cardScaleWidth);
+    const qreal scale = UiConfig::fontScale(kSt.cardScaleWidth);
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("loginCard"));
     card->setAttribute(Qt::WA_StyledBackground, true);
     theme::setRole(card, theme::Role::LoginCard);
     auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(st.cardShadowBlur);
-    shadow->setOffset(st.cardShadowOffset);
+    shadow->setBlurRadius(kSt.cardShadowBlur);
+    shadow->setOffset(kSt.cardShadowOffset);
     shadow->setColor(pal::shadow.color());
     card->setGraphicsEffect(shadow);
 
     auto *box = new QVBoxLayout(card);
-    box->setContentsMargins(st.cardPadding);
+    box->setContentsMargins(kSt.cardPadding);
     box->setSpacing(0);
 
     auto *disc = new QWidget(card);
     disc->setObjectName(QStringLiteral("logoDisc"));
-    disc->setFixedSize(st.logoDisc, st.logoDisc);
+    disc->setFixedSize(kSt.logoDisc, kSt.logoDisc);
     disc->setAttribute(Qt::WA_StyledBackground, true);
     theme::setRole(disc, theme::Role::LogoDisc);
     auto *discBox = new QVBoxLayout(disc);
-    discBox->addWidget(new IconView(icons::glyph(icons::Icon::Pets), st.logoIcon, pal::primary.color(), disc), 0,
+    discBox->addWidget(new IconView(icons::glyph(icons::Icon::Pets), kSt.logoIcon, pal::primary.color(), disc), 0,
                        Qt::AlignCenter);
     box->addWidget(disc, 0, Qt::AlignHCenter);
-    box->addSpacing(st.logoGap);
+    box->addSpacing(kSt.logoGap);
 
-    QLabel *title = textLabel(QStringLiteral("QuillMoss"), theme::font(st.title, scale), st.title.color);
+    QLabel *title = textLabel(QStringLiteral("QuillMoss"), theme::font(kSt.title, scale), kSt.title.color);
     title->setAlignment(Qt::AlignCenter);
     box->addWidget(title);
-    box->addSpacing(st.titleGap);
+    box->addSpacing(kSt.titleGap);
     box->addWidget(buildTabBar());
-    box->addSpacing(st.tabsGap);
+    box->addSpacing(kSt.tabsGap);
 
     _forms = new QStackedWidget(card);
     _forms->addWidget(buildAccountForm());
@@ -160,13 +160,12 @@ QWidget *LoginScreen::buildCard()
 
 QWidget *LoginScreen::buildTabBar()
 {
-    const theme::LoginScreenStyle &st = st::loginScreen;
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("loginTabs"));
     bar->setAttribute(Qt::WA_StyledBackground, true);
     theme::setRole(bar, theme::Role::LoginTabs);
     auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(st.tabsPadding);
+    row->setContentsMargins(kSt.tabsPadding);
     row->setSpacing(0);
     const struct {
         QString text;
@@ -176,9 +175,9 @@ QWidget *LoginScreen::buildTabBar()
         auto *item = new QPushButton(items[i].text, bar);
         item->setObjectName(i == 0 ? QStringLiteral("tabAccount") : QStringLiteral("tabPhone"));
         item->setProperty("iconKind", static_cast<int>(items[i].icon));
-        item->setIconSize(QSize(st.tabIcon, st.tabIcon));
+        item->setIconSize(QSize(kSt.tabIcon, kSt.tabIcon));
         item->setCursor(Qt::PointingHandCursor);
-        item->setMinimumHeight(st.tabMinHeight);
+        item->setMinimumHeight(kSt.tabMinHeight);
         theme::setRole(item, theme::Role::LoginTab);
         connect(item, &QPushButton::clicked, this, [this, i] { selectTab(i); });
         row->addWidget(item, 1);
@@ -190,18 +189,17 @@ QWidget *LoginScreen::buildTabBar()
 
 void LoginScreen::refreshTabBar()
 {
-    const theme::LoginScreenStyle &st = st::loginScreen;
     for (int i = 0; i < _tabItems.size(); ++i) {
         QPushButton *item = _tabItems[i];
         const bool selected = i == _tab;
         const auto iconKind = static_cast<icons::Icon>(item->property("iconKind").toInt());
         item->setIcon(icons::icon(iconKind, selected ? pal::primary.color() : pal::iconMuted.color()));
-        item->setFont(theme::font(st.tabText, selected ? QFont::Bold : QFont::Medium));
+        item->setFont(theme::font(kSt.tabText, selected ? QFont::Bold : QFont::Medium));
         theme::setStyleState(item, "selected", selected);
         if (selected) {
             auto *shadow = new QGraphicsDropShadowEffect(item);
-            shadow->setBlurRadius(st.tabShadowBlur);
-            shadow->setOffset(st.tabShadowOffset);
+            shadow->setBlurRadius(kSt.tabShadowBlur);
+            shadow->setOffset(kSt.tabShadowOffset);
             shadow->setColor(pal::primary.withOpacity(0.2));
             item->setGraphicsEffect(shadow);
         } else {
@@ -212,7 +210,6 @@ void LoginScreen::refreshTabBar()
 
 QWidget *LoginScreen::buildAccountForm()
 {
-    const theme::LoginScreenStyle &st = st::loginScreen;
     auto *form = new QWidget;
     auto *box = new QVBoxLayout(form);
     box->setContentsMargins(0, 0, 0, 0);
@@ -226,30 +223,29 @@ QWidget *LoginScreen::buildAccountForm()
         return std::nullopt;
     });
     box->addWidget(_username);
-    box->addSpacing(st.fieldGap);
+    box->addSpacing(kSt.fieldGap);
 
     _makePasswordField(form);
     box->addWidget(_password);
-    box->addSpacing(st.rememberGap);
+    box->addSpacing(kSt.rememberGap);
 
     box->addLayout(_makeRememberRow(form));
-    box->addSpacing(st.submitGap);
+    box->addSpacing(kSt.submitGap);
 
     _accountSubmit = new AsyncSubmitButton(QStringLiteral("登录 / 注册"), form);
     _accountSubmit->setObjectName(QStringLiteral("submitAccount"));
-    _accountSubmit->setMinimumHeight(st.submitHeight);
+    _accountSubmit->setMinimumHeight(kSt.submitHeight);
     _accountSubmit->setOnPressed([this] { return submit(); });
     connect(_username, &TextFormField::submitted, _accountSubmit, &QPushButton::click);
     connect(_password, &TextFormField::submitted, _accountSubmit, &QPushButton::click);
     box->addWidget(_accountSubmit);
-    box->addSpacing(st.hintGap);
-    box->addWidget(firstUseHint(st));
+    box->addSpacing(kSt.hintGap);
+    box->addWidget(firstUseHint());
     return form;
 }
 
 QWidget *LoginScreen::buildPhoneForm()
 {
-    const theme::LoginScreenStyle &st = st::loginScreen;
     auto *form = new QWidget;
     auto *box = new QVBoxLayout(form);
     box->setContentsMargins(0, 0, 0, 0);
@@ -265,22 +261,22 @@ QWidget *LoginScreen::buildPhoneForm()
         return std::nullopt;
     });
     box->addWidget(_phone);
-    box->addSpacing(st.fieldGap);
+    box->addSpacing(kSt.fieldGap);
 
     box->addLayout(_makeCodeRow(form));
 
     _notice = new DebugCodeNotice(form);
-    box->addSpacing(st.noticeGap);
+    box->addSpacing(kSt.noticeGap);
     box->addWidget(_notice);
 
-    box->addSpacing(st.submitGap);
+    box->addSpacing(kSt.submitGap);
     _phoneSubmit = new AsyncSubmitButton(QStringLiteral("登录 / 注册"), form);
     _phoneSubmit->setObjectName(QStringLiteral("submitPhone"));
-    _phoneSubmit->setMinimumHeight(st.submitHeight);
+    _phoneSubmit->setMinimumHeight(kSt.submitHeight);
     _phoneSubmit->setOnPressed([this] { return submit(); });
     box->addWidget(_phoneSubmit);
-    box->addSpacing(st.hintGap);
-    box->addWidget(firstUseHint(st));
+    box->addSpacing(kSt.hintGap);
+    box->addWidget(firstUseHint());
     refreshCodeButton();
     return form;
 }
@@ -312,16 +308,15 @@ void LoginScreen::_makePasswordField(QWidget *form)
 // 记住密码 and 忘记密码？.
 QHBoxLayout *LoginScreen::_makeRememberRow(QWidget *form)
 {
-    const theme::LoginScreenStyle &st = st::loginScreen;
     auto *row = new QHBoxLayout;
-    _remember = new CheckBox(QStringLiteral("记住密码"), st.remember, form);
+    _remember = new CheckBox(QStringLiteral("记住密码"), kSt.remember, form);
     _remember->setObjectName(QStringLiteral("rememberBox"));
     connect(_remember, &QCheckBox::clicked, this, &LoginScreen::toggleRememberMe);
     row->addWidget(_remember);
     row->addStretch(1);
     auto *forgot = new QPushButton(QStringLiteral("忘记密码？"), form);
     theme::setButtonVariant(forgot, theme::ButtonVariant::Text);
-    forgot->setFont(theme::font(st.remember));
+    forgot->setFont(theme::font(kSt.remember));
     row->addWidget(forgot);
     return row;
 }
@@ -329,9 +324,8 @@ QHBoxLayout *LoginScreen::_makeRememberRow(QWidget *form)
 // The code field and the button that sends a code.
 QHBoxLayout *LoginScreen::_makeCodeRow(QWidget *form)
 {
-    const theme::LoginScreenStyle &st = st::loginScreen;
     auto *codeRow = new QHBoxLayout;
-    codeRow->setSpacing(st.codeGap);
+    codeRow->setSpacing(kSt.codeGap);
     _code = new TextFormField(QStringLiteral("验证码"), icons::Icon::Shield, form);
     _code->setObjectName(QStringLiteral("codeField"));
     _code->setMaxLength(6);
@@ -345,11 +339,11 @@ QHBoxLayout *LoginScreen::_makeCodeRow(QWidget *form)
 
     _codeButton = new QPushButton(form);
     _codeButton->setObjectName(QStringLiteral("codeButton"));
-    _codeButton->setFixedSize(st.codeButton);
-    _codeButton->setFont(theme::font(st.codeButtonText));
+    _codeButton->setFixedSize(kSt.codeButton);
+    _codeButton->setFont(theme::font(kSt.codeButtonText));
     theme::setRole(_codeButton, theme::Role::LoginCodeButton);
     auto *spinnerBox = new QHBoxLayout(_codeButton);
-    _codeSpinner = new ProgressSpinner(st.codeSpinner, st.codeSpinnerStroke, pal::onPrimary.color(), _codeButton);
+    _codeSpinner = new ProgressSpinner(kSt.codeSpinner, kSt.codeSpinnerStroke, pal::onPrimary.color(), _codeButton);
     spinnerBox->addWidget(_codeSpinner, 0, Qt::AlignCenter);
     connect(_codeButton, &QPushButton::clicked, this, [this] { sendCode(); });
     codeRow->addWidget(_codeButton, 0, Qt::AlignTop);

@@ -43,6 +43,8 @@ using Icon = icons::Icon;
 
 namespace {
 
+const theme::ProfileScreenStyle &kSt = st::profileScreen;
+
 // A text the user shows, or the fallback when it is empty.
 QString orFallback(const QString &text, const QString &fallback)
 {
@@ -144,11 +146,10 @@ QHBoxLayout *ProfileScreen::_buildCard(int margin)
 // The avatar beside the nickname and the bio.
 QHBoxLayout *ProfileScreen::_buildUserHeader(QWidget *cardBody)
 {
-    const theme::ProfileScreenStyle &st = st::profileScreen;
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(st.headerPadding, st.headerPadding, st.headerPadding, st.headerPadding);
+    header->setContentsMargins(kSt.headerPadding, kSt.headerPadding, kSt.headerPadding, kSt.headerPadding);
     header->setSpacing(theme::metrics::space16);
-    _avatar = new AvatarCircle(_stores.avatars(), st.avatarRadius, st.avatarLetter, cardBody, QFont::DemiBold);
+    _avatar = new AvatarCircle(_stores.avatars(), kSt.avatarRadius, kSt.avatarLetter, cardBody, QFont::DemiBold);
     _avatar->setObjectName(QStringLiteral("profileAvatar"));
     header->addWidget(_avatar, 0, Qt::AlignVCenter);
     auto *names = new QVBoxLayout;
@@ -161,7 +162,7 @@ QHBoxLayout *ProfileScreen::_buildUserHeader(QWidget *cardBody)
     _bio->setTextFormat(Qt::PlainText);
     _bio->setMinimumWidth(1);
     _bio->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    theme::setTextColor(_bio, st.bio.color);
+    theme::setTextColor(_bio, kSt.bio.color);
     names->addWidget(_nickname);
     names->addWidget(_bio);
     header->addLayout(names, 1);
@@ -207,11 +208,10 @@ void ProfileScreen::_addMenuRows(QVBoxLayout *cardColumn)
 
 QHBoxLayout *ProfileScreen::_buildSignOut(QWidget *column, const QPointer<ProfileScreen> &guard)
 {
-    const theme::ProfileScreenStyle &st = st::profileScreen;
     _signOut = new QPushButton(QStringLiteral("退出登录"), column);
     _signOut->setObjectName(QStringLiteral("signOutButton"));
     _signOut->setCursor(Qt::PointingHandCursor);
-    _signOut->setMinimumHeight(st.signOutMinHeight);
+    _signOut->setMinimumHeight(kSt.signOutMinHeight);
     theme::setRole(_signOut, theme::Role::SignOutButton);
     connect(_signOut, &QPushButton::clicked, this, [guard] {
         startDetached(

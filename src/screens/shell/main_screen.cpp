@@ -31,6 +31,8 @@
 
 namespace {
 
+const theme::MainScreenStyle &kSt = st::mainScreen;
+
 QList<NavigationDestination> destinations()
 {
     return {{QStringLiteral("今日"), icons::Icon::Today},
@@ -116,8 +118,7 @@ void MainScreen::applyLayout()
     _rail->setVisible(wide);
     _divider->setVisible(wide);
     _bar->setVisible(!wide);
-    const theme::MainScreenStyle &st = st::mainScreen;
-    _bar->setLabelPixelSize(window()->width() >= st.barLabelNarrowBelow ? st.barLabel : st.barLabelNarrow);
+    _bar->setLabelPixelSize(window()->width() >= kSt.barLabelNarrowBelow ? kSt.barLabel : kSt.barLabelNarrow);
 }
 
 void MainScreen::resizeEvent(QResizeEvent *event)

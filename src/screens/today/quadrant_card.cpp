@@ -24,6 +24,12 @@
 
 using namespace theme;
 
+namespace {
+
+const theme::TodayScreenStyle &kSt = st::todayScreen;
+
+}  // namespace
+
 // One task row of a card, as painted: tick box and title.
 struct QuadrantRow {
     QString key;
@@ -59,11 +65,10 @@ public:
     QuadrantRowDelegate(SwipeListView *view, const QuadrantRowModel *model, const QColor &color, double scale)
         : SwipeListDelegate(view), _model(model), _color(color)
     {
-        const theme::TodayScreenStyle &st = st::todayScreen;
-        _title = theme::font(st.rowTitle.pixelSize, st.rowTitle.weight, scale);
-        _done = theme::font(st.rowTitle.pixelSize, QFont::Normal, scale);
+        _title = theme::font(kSt.rowTitle.pixelSize, kSt.rowTitle.weight, scale);
+        _done = theme::font(kSt.rowTitle.pixelSize, QFont::Normal, scale);
         _done.setStrikeOut(true);
-        _height = qMax(st.tick, QFontMetrics(_title).height()) + 2 * st.rowPadding;
+        _height = qMax(kSt.tick, QFontMetrics(_title).height()) + 2 * kSt.rowPadding;
         _check = icons::icon(icons::Icon::Check, palette::onPrimary);
     }
 
@@ -82,20 +87,19 @@ protected:
         if (index.row() >= _model->rowCount())
             return;
         const QuadrantRow &row = _model->rowAt(index.row());
-        const theme::TodayScreenStyle &st = st::todayScreen;
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QRect tick = tickRect(option.rect);
-        const qreal half = st.tickBorder / 2;
-        p->setPen(QPen(row.ticked ? _color : palette::textHint.color(), st.tickBorder));
+        const qreal half = kSt.tickBorder / 2;
+        p->setPen(QPen(row.ticked ? _color : palette::textHint.color(), kSt.tickBorder));
         p->setBrush(row.ticked ? _color : palette::surface.color());
-        p->drawRoundedRect(QRectF(tick).adjusted(half, half, -half, -half), st.tickRadius, st.tickRadius);
+        p->drawRoundedRect(QRectF(tick).adjusted(half, half, -half, -half), kSt.tickRadius, kSt.tickRadius);
         if (row.ticked) {
-            const QRect icon(tick.left() + (tick.width() - st.tickIcon) / 2,
-                             tick.top() + (tick.height() - st.tickIcon) / 2, st.tickIcon, st.tickIcon);
+            const QRect icon(tick.left() + (tick.width() - kSt.tickIcon) / 2,
+                             tick.top() + (tick.height() - kSt.tickIcon) / 2, kSt.tickIcon, kSt.tickIcon);
             _check.paint(p, icon);
         }
-        const int left = tick.right() + 1 + st.rowGap;
+        const int left = tick.right() + 1 + kSt.rowGap;
         const QRect text(left, option.rect.top(), option.rect.right() + 1 - left, option.rect.height());
         const QFont &font = row.ticked ? _done : _title;
         p->setFont(font);
@@ -201,54 +205,51 @@ void QuadrantCard::resizeEvent(QResizeEvent *event)
 
 QVBoxLayout *QuadrantCard::buildFrame(const TodayScreen::Quadrant &q)
 {
-    const theme::TodayScreenStyle &st = st::todayScreen;
     setObjectName(QStringLiteral("todayCard_") + q.key);
     setCursor(Qt::PointingHandCursor);
     theme::setRole(this, theme::Role::TodayCard);
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(st.cardPadding);
-    box->setSpacing(st.cardGap);
+    box->setContentsMargins(kSt.cardPadding);
+    box->setSpacing(kSt.cardGap);
     return box;
 }
 
 // The colour stripe, the title with the task count and the hint.
 void QuadrantCard::buildHeader(QVBoxLayout *box, const TodayScreen::Quadrant &q, qsizetype taskCount, double scale)
 {
-    const theme::TodayScreenStyle &st = st::todayScreen;
     auto *bar = new QWidget(this);
-    bar->setFixedSize(st.stripe);
+    bar->setFixedSize(kSt.stripe);
     theme::setRole(bar, theme::Role::TodayStripe);
     theme::setStyleState(bar, "quadrant", q.key);
     box->addWidget(bar);
 
     auto *titleRow = new QHBoxLayout;
     auto *title = clickLabel(q.title, this);
-    title->setFont(theme::font(st.cardTitle, scale));
+    title->setFont(theme::font(kSt.cardTitle, scale));
     theme::setTextColor(title, palette::text);
     titleRow->addWidget(title, 1);
     auto *count = new QLabel(QString::number(taskCount), this);
     count->setTextFormat(Qt::PlainText);
     count->setObjectName(QStringLiteral("today.count"));
-    count->setFont(theme::font(st.count, scale));
+    count->setFont(theme::font(kSt.count, scale));
     theme::setTextColor(count, q.color);
     titleRow->addWidget(count);
     box->addLayout(titleRow);
 
     auto *hint = clickLabel(q.hint, this);
-    hint->setFont(theme::font(st.cardHint, scale));
+    hint->setFont(theme::font(kSt.cardHint, scale));
     theme::setTextColor(hint, palette::textHint);
     box->addWidget(hint);
 }
 
 void QuadrantCard::buildEmpty(QVBoxLayout *box, double scale)
 {
-    const theme::TodayScreenStyle &st = st::todayScreen;
     auto *empty = new QLabel(QStringLiteral("暂无任务，点击空白处添加"), this);
     empty->setTextFormat(Qt::PlainText);
     empty->setObjectName(QStringLiteral("today.empty"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setWordWrap(true);
-    empty->setFont(theme::font(st.cardEmpty, scale));
+    empty->setFont(theme::font(kSt.cardEmpty, scale));
     theme::setTextColor(empty, palette::textHint);
     empty->setAttribute(Qt::WA_TransparentForMouseEvents);
     box->addWidget(empty, 1);
@@ -257,14 +258,13 @@ void QuadrantCard::buildEmpty(QVBoxLayout *box, double scale)
 // Painted rows: a quadrant holds as many tasks as the user has.
 void QuadrantCard::buildList(QVBoxLayout *box, const TodayScreen::Quadrant &q, const QList<Task> &tasks, double scale)
 {
-    const theme::TodayScreenStyle &st = st::todayScreen;
     _list = new SwipeListView(this);
     _list->setObjectName(QStringLiteral("today.list"));
     _model = new QuadrantRowModel(this);
     _delegate = new QuadrantRowDelegate(_list, _model, q.color, scale);
     _list->setItemDelegate(_delegate);
     _list->setModel(_model);
-    _list->setFooter(new ListGap(st.listBottom));
+    _list->setFooter(new ListGap(kSt.listBottom));
     _model->setRows(quadrantRows(tasks));
     // The card answers clicks itself: the tick toggles, the rest of a row
     // opens the task, the room under the rows adds one.
@@ -291,12 +291,11 @@ QList<QuadrantRow> QuadrantCard::quadrantRows(const QList<Task> &tasks)
 // A fade over the last row while more rows lie below it.
 void QuadrantCard::buildFade(double scale)
 {
-    const theme::TodayScreenStyle &st = st::todayScreen;
     _fade = new QLabel(QStringLiteral("▾"), this);
     _fade->setTextFormat(Qt::PlainText);
     _fade->setObjectName(QStringLiteral("today.fade"));
     _fade->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    _fade->setFont(theme::font(st.fade, scale));
+    _fade->setFont(theme::font(kSt.fade, scale));
     _fade->setAttribute(Qt::WA_TransparentForMouseEvents);
     theme::setRole(_fade, theme::Role::TodayFade);
     _fade->hide();

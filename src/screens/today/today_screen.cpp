@@ -52,6 +52,8 @@ using namespace theme;
 
 namespace {
 
+const theme::TodayScreenStyle &kSt = st::todayScreen;
+
 // The entries of a quadrant map, both forms, with each record's array.
 QJsonArray recordsOf(const QJsonValue &entry)
 {
@@ -228,27 +230,26 @@ void TodayScreen::_followStores()
 // Three lines of date with the two page buttons at the right.
 QHBoxLayout *TodayScreen::_makeDateHeader(double scale)
 {
-    const theme::TodayScreenStyle &st = st::todayScreen;
     auto *headerRow = new QHBoxLayout;
     auto *lines = new QVBoxLayout;
-    lines->setSpacing(st.headerLineGap);
+    lines->setSpacing(kSt.headerLineGap);
     _greetingLabel = new QLabel(this);
     _greetingLabel->setTextFormat(Qt::PlainText);
     _greetingLabel->setObjectName(QStringLiteral("today.greeting"));
-    QFont small = theme::font(st.greeting, scale);
-    small.setLetterSpacing(QFont::AbsoluteSpacing, st.greetingLetterSpacing);
+    QFont small = theme::font(kSt.greeting, scale);
+    small.setLetterSpacing(QFont::AbsoluteSpacing, kSt.greetingLetterSpacing);
     _greetingLabel->setFont(small);
-    theme::setTextColor(_greetingLabel, st.greeting.color);
+    theme::setTextColor(_greetingLabel, kSt.greeting.color);
     _dateLabel = new QLabel(this);
     _dateLabel->setTextFormat(Qt::PlainText);
     _dateLabel->setObjectName(QStringLiteral("today.date"));
-    _dateLabel->setFont(theme::font(st.date, scale));
-    theme::setTextColor(_dateLabel, st.date.color);
+    _dateLabel->setFont(theme::font(kSt.date, scale));
+    theme::setTextColor(_dateLabel, kSt.date.color);
     _yearLabel = new QLabel(this);
     _yearLabel->setTextFormat(Qt::PlainText);
     _yearLabel->setObjectName(QStringLiteral("today.year"));
-    _yearLabel->setFont(theme::font(st.year, scale));
-    theme::setTextColor(_yearLabel, st.year.color);
+    _yearLabel->setFont(theme::font(kSt.year, scale));
+    theme::setTextColor(_yearLabel, kSt.year.color);
     lines->addWidget(_greetingLabel);
     lines->addWidget(_dateLabel);
     lines->addWidget(_yearLabel);
@@ -258,10 +259,10 @@ QHBoxLayout *TodayScreen::_makeDateHeader(double scale)
         auto *b = new QToolButton(this);
         b->setObjectName(name);
         b->setIcon(icons::icon(glyph, palette::text));
-        b->setIconSize(QSize(st.headerButtonIcon, st.headerButtonIcon));
+        b->setIconSize(QSize(kSt.headerButtonIcon, kSt.headerButtonIcon));
         b->setToolTip(tip);
         b->setAccessibleName(tip);
-        b->setFixedSize(st.headerButton, st.headerButton);
+        b->setFixedSize(kSt.headerButton, kSt.headerButton);
         b->setCursor(Qt::PointingHandCursor);
         theme::setRole(b, theme::Role::TodayHeaderButton);
         headerRow->addWidget(b, 0, Qt::AlignTop);
@@ -286,19 +287,18 @@ QHBoxLayout *TodayScreen::_makeDateHeader(double scale)
 // The people the day's tasks and bookings name, hidden while there are none.
 void TodayScreen::_makePersonsLine(double scale)
 {
-    const theme::TodayScreenStyle &st = st::todayScreen;
     _personsRow = new QWidget(this);
     _personsRow->setObjectName(QStringLiteral("today.persons"));
     auto *personsLayout = new QHBoxLayout(_personsRow);
-    personsLayout->setContentsMargins(0, st.personsTop, 0, 0);
-    personsLayout->setSpacing(st.personsGap);
+    personsLayout->setContentsMargins(0, kSt.personsTop, 0, 0);
+    personsLayout->setSpacing(kSt.personsGap);
     auto *peopleIcon = new QLabel(_personsRow);
     peopleIcon->setTextFormat(Qt::PlainText);
-    peopleIcon->setPixmap(icons::icon(icons::Icon::People, palette::primary).pixmap(st.personsIcon, st.personsIcon));
+    peopleIcon->setPixmap(icons::icon(icons::Icon::People, palette::primary).pixmap(kSt.personsIcon, kSt.personsIcon));
     personsLayout->addWidget(peopleIcon);
     _personsLabel = QuadrantCard::clickLabel(QString(), _personsRow);
-    _personsLabel->setFont(theme::font(st.persons, scale));
-    theme::setTextColor(_personsLabel, st.persons.color);
+    _personsLabel->setFont(theme::font(kSt.persons, scale));
+    theme::setTextColor(_personsLabel, kSt.persons.color);
     personsLayout->addWidget(_personsLabel, 1);
     _personsRow->hide();
 }
@@ -324,20 +324,19 @@ void TodayScreen::_makeRefreshAction()
 // The tomato button floats over the grid and can be dragged aside.
 void TodayScreen::_makePomodoroButton()
 {
-    const theme::TodayScreenStyle &st = st::todayScreen;
     _pomodoro = new QPushButton(this);
     _pomodoro->setObjectName(QStringLiteral("today.pomodoroButton"));
     _pomodoro->setAccessibleName(QStringLiteral("🍅"));
     OnboardingTargets::tag(_pomodoro, QStringLiteral("today.pomodoro"));
-    _pomodoro->setFixedSize(st.pomodoro, st.pomodoro);
-    _pomodoro->setIcon(icons::emoji(QStringLiteral("🍅"), st.pomodoroIcon));
-    _pomodoro->setIconSize(QSize(st.pomodoroIcon, st.pomodoroIcon));
+    _pomodoro->setFixedSize(kSt.pomodoro, kSt.pomodoro);
+    _pomodoro->setIcon(icons::emoji(QStringLiteral("🍅"), kSt.pomodoroIcon));
+    _pomodoro->setIconSize(QSize(kSt.pomodoroIcon, kSt.pomodoroIcon));
     _pomodoro->setCursor(Qt::PointingHandCursor);
     theme::setRole(_pomodoro, theme::Role::PomodoroButton);
     auto *shadow = new QGraphicsDropShadowEffect(_pomodoro);
     shadow->setColor(palette::primary.withOpacity(0.3));
-    shadow->setOffset(st.pomodoroShadowOffset);
-    shadow->setBlurRadius(st.pomodoroShadowBlur);
+    shadow->setOffset(kSt.pomodoroShadowOffset);
+    shadow->setBlurRadius(kSt.pomodoroShadowBlur);
     _pomodoro->setGraphicsEffect(shadow);
     new DragToMove(_pomodoro, [this](QPoint delta) {
         _pomodoroRight -= delta.x();
