@@ -554,11 +554,6 @@ QString TransactionScreen::_categoryName(const Transaction &t, const QList<Trans
     return TransactionTypes::wire(t.type());
 }
 
-QString TransactionScreen::_personLabel(const Transaction &t, const QList<Person> &persons)
-{
-    return _personLabel(t, personNamesById(persons));
-}
-
 QString TransactionScreen::_personLabel(const Transaction &t, const PersonNames &byId)
 {
     const QStringList ids = t.personIds();

@@ -94,8 +94,7 @@ public:
     // category's name or the type's wire text.
     static QString _categoryName(const Transaction &t, const QList<TransactionCategory> &categories,
                                  const QList<Account> &accounts);
-    static QString _personLabel(const Transaction &t, const QList<Person> &persons);
-    // The same from the store's names by id, without a walk of the people per id.
+    // The people of a record by the store's names by id, without a walk of the people per id.
     static QString _personLabel(const Transaction &t, const PersonNames &names);
     static QString _directionLabel(const QString &direction);
     // The first day of `now`'s month at 00:00 to `now`.

@@ -239,10 +239,11 @@ TEST_F(TransactionScreenTest, RowsShowTitlesPeopleAndSignedAmounts)
     EXPECT_EQ(rowText("t3", "rowAmount"), "50.00");
     EXPECT_EQ(rowText("t5", "rowDirection"), "收入");
     EXPECT_EQ(
-        TransactionScreen::_personLabel(stores->transactions().transactions().first(), stores->persons().persons()),
+        TransactionScreen::_personLabel(stores->transactions().transactions().first(), stores->persons().namesById()),
         "张三 等2人");
-    EXPECT_EQ(TransactionScreen::_personLabel(stores->transactions().transactions().at(1), stores->persons().persons()),
-              "李四");
+    EXPECT_EQ(
+        TransactionScreen::_personLabel(stores->transactions().transactions().at(1), stores->persons().namesById()),
+        "李四");
 }
 
 TEST_F(TransactionScreenTest, DeletingAsksFirstAndReportsTheOutcome)
