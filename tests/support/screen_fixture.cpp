@@ -1,5 +1,6 @@
 #include "support/screen_fixture.h"
 
+#include "app/quillmoss_app.h"
 #include "platform/platform.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
@@ -47,6 +48,11 @@ AppStores &ScreenFixture::restore()
     return makeStores(ctx.restored());
 }
 
+AppStores &ScreenFixture::signedOut()
+{
+    return makeStores(std::make_unique<AuthProvider>(*ctx.preferences));
+}
+
 AppStores &ScreenFixture::makeStores(std::unique_ptr<AuthProvider> auth)
 {
     stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
@@ -74,6 +80,18 @@ Navigator &ScreenFixture::_show(int width, int height)
     return *nav;
 }
 
+QuillMossApp &ScreenFixture::makeApp(MainScreen::PageFactory pages, int width, int height)
+{
+    if (!stores)
+        signedOut();
+    // One window at a time: the one before goes first.
+    app.reset();
+    app = std::make_unique<QuillMossApp>(*stores, std::move(pages));
+    app->resize(width, height);
+    recordBars(app.get());
+    return *app;
+}
+
 void ScreenFixture::recordBars(QWidget *window)
 {
     ToastHost *host = ToastHost::of(window);
@@ -83,6 +101,7 @@ void ScreenFixture::recordBars(QWidget *window)
 
 void ScreenFixture::closeNavigator()
 {
+    app.reset();
     nav.reset();
     // The stores outlive every page in the app; here they go with the test, so
     // nothing of theirs may still wait for a reply.
