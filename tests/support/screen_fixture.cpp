@@ -61,6 +61,8 @@ AppStores &ScreenFixture::makeStores(std::unique_ptr<AuthProvider> auth)
 
 Navigator &ScreenFixture::showNavigator(int width, int height)
 {
+    // One navigator at a time: the one before goes first.
+    nav.reset();
     nav = std::make_unique<Navigator>([](const QString &) { return new QWidget; });
     nav->push(new QWidget);
     return _show(width, height);
@@ -68,6 +70,7 @@ Navigator &ScreenFixture::showNavigator(int width, int height)
 
 Navigator &ScreenFixture::showNavigator(Navigator::RouteFactory routes, int width, int height)
 {
+    nav.reset();
     nav = std::make_unique<Navigator>(std::move(routes));
     return _show(width, height);
 }
