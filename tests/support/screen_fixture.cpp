@@ -110,8 +110,8 @@ void ScreenFixture::closeNavigator()
     // nothing of theirs may still wait for a reply.
     if (stores) {
         test::spinUntil([this] {
-            return !stores->tasks().isLoading() && !stores->transactions().isLoading()
-                && !stores->persons().isLoading();
+            return !stores->tasks().isLoading() && !stores->transactions().isLoading() && !stores->persons().isLoading()
+                && !stores->persons().isLoadingMore();
         });
     }
     EXPECT_TRUE(test::settle());
