@@ -1,8 +1,9 @@
+#include "app/quillmoss_app.h"
 #include "services/local_database.h"
 #include "widgets/notice_dialog.h"
 
-#include "support/app_window.h"
 #include "support/async_test.h"
+#include "support/screen_fixture.h"
 #include "support/settle.h"
 #include "support/table_dump.h"
 #include "support/test_context.h"
@@ -39,18 +40,19 @@ QString openGarbageCache(TestContext &ctx, const QString &name)
     return path;
 }
 
+class CacheNotice : public ScreenFixture {};
+
 }  // namespace
 
-TEST(CacheNotice, ABrokenCacheFileIsToldOnceInANotice)
+TEST_F(CacheNotice, ABrokenCacheFileIsToldOnceInANotice)
 {
-    TestContext ctx;
     for (const bool beforeTheWindow : {false, true}) {
         SCOPED_TRACE(beforeTheWindow ? "set aside before the window shows" : "set aside while it shows");
         const QString name = beforeTheWindow ? QStringLiteral("early.db") : QStringLiteral("late.db");
-        test::AppWindow w(ctx);
+        makeApp();
         if (beforeTheWindow)
             openGarbageCache(ctx, name);
-        w.app->show();
+        app->show();
         ASSERT_TRUE(test::settle());
         if (!beforeTheWindow)
             openGarbageCache(ctx, name);
@@ -70,11 +72,9 @@ TEST(CacheNotice, ABrokenCacheFileIsToldOnceInANotice)
     }
 }
 
-TEST(CacheNotice, ADamagedTableSaysTheRestOfTheEditsMayBeLost)
+TEST_F(CacheNotice, ADamagedTableSaysTheRestOfTheEditsMayBeLost)
 {
-    TestContext ctx;
-    test::AppWindow w(ctx);
-    w.app->show();
+    makeApp().show();
     ASSERT_TRUE(test::settle());
     // One edit waits for its push; the damaged table holds none, so nothing is lost.
     const QString path = ctx.path(QStringLiteral("damaged.db"));

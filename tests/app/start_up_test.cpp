@@ -29,6 +29,7 @@
 
 namespace {
 
+// Not a ScreenFixture: the start-up under test makes its own services, stores and window.
 class StartUpTest : public testing::Test {
 protected:
     void SetUp() override

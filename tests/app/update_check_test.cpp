@@ -1,8 +1,8 @@
+#include "app/quillmoss_app.h"
 #include "screens/update/update_notice_dialog.h"
-#include "widgets/navigator.h"
 
-#include "support/app_window.h"
 #include "support/async_test.h"
+#include "support/screen_fixture.h"
 #include "support/settle.h"
 #include "support/test_context.h"
 
@@ -22,17 +22,14 @@ UpdateNoticeDialog *openNotice()
     return nullptr;
 }
 
-struct Window : test::AppWindow {
-    explicit Window(TestContext &ctx) : AppWindow(ctx) { app->show(); }
-};
+class UpdateCheck : public ScreenFixture {};
 
 }  // namespace
 
-TEST(UpdateCheck, NewerVersionShowsTheNoticeOnceAfterTheFirstFrame)
+TEST_F(UpdateCheck, NewerVersionShowsTheNoticeOnceAfterTheFirstFrame)
 {
-    TestContext ctx;
     ctx.server.onJson("GET", "/app/version", 200, QJsonObject{{"latest", "0.6.9"}, {"notes", " 修复若干问题 "}});
-    Window w(ctx);
+    makeApp().show();
     ASSERT_TRUE(test::spinUntil([] { return openNotice() != nullptr; }));
     UpdateNoticeDialog *notice = openNotice();
     EXPECT_NE(notice->findChild<QPushButton *>("laterButton"), nullptr);
@@ -42,11 +39,10 @@ TEST(UpdateCheck, NewerVersionShowsTheNoticeOnceAfterTheFirstFrame)
     EXPECT_TRUE(test::spinUntil([] { return openNotice() == nullptr; }));
 }
 
-TEST(UpdateCheck, ForcedNoticeOnlyClosesWithItsButton)
+TEST_F(UpdateCheck, ForcedNoticeOnlyClosesWithItsButton)
 {
-    TestContext ctx;
     ctx.server.onJson("GET", "/app/version", 200, QJsonObject{{"latest", "0.6.8"}, {"force", true}});
-    Window w(ctx);
+    makeApp().show();
     ASSERT_TRUE(test::spinUntil([] { return openNotice() != nullptr; }));
     UpdateNoticeDialog *notice = openNotice();
     EXPECT_EQ(notice->findChild<QPushButton *>("laterButton"), nullptr);
@@ -58,11 +54,10 @@ TEST(UpdateCheck, ForcedNoticeOnlyClosesWithItsButton)
     EXPECT_TRUE(test::spinUntil([] { return openNotice() == nullptr; }));
 }
 
-TEST(UpdateCheck, CurrentVersionShowsNothing)
+TEST_F(UpdateCheck, CurrentVersionShowsNothing)
 {
-    TestContext ctx;
     ctx.server.onJson("GET", "/app/version", 200, QJsonObject{{"latest", "0.6.8+7"}});
-    Window w(ctx);
+    makeApp().show();
     ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/app/version") == 1; }));
     EXPECT_TRUE(test::settle());
     EXPECT_EQ(openNotice(), nullptr);

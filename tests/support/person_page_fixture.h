@@ -23,14 +23,22 @@
 #include <memory>
 
 // A people page's world: the clock standing at 15 December 2026, 9:00, the
-// relation types reset, user "u1" signed in with "tok", and a shown navigator
-// 480 × 900 with a placeholder page under the one a test pushes. The relation
-// types are reset before the stores are made, which read them.
+// relation types reset, and, unless the test starts bare, user "u1" signed in
+// with "tok" and a shown navigator 480 × 900 with a placeholder page under the
+// one a test pushes. The relation types are reset before the stores are made,
+// which read them.
 class PersonPageFixture : public ScreenFixture {
 protected:
-    PersonPageFixture() : ScreenFixture(QDateTime(QDate(2026, 12, 15), QTime(9, 0)))
+    // A bare start leaves the sign-in and the navigator to the test: a page
+    // seen signed out, or as the first page of its navigator.
+    enum class Start { signedInAndShown, bare };
+
+    explicit PersonPageFixture(Start start = Start::signedInAndShown)
+        : ScreenFixture(QDateTime(QDate(2026, 12, 15), QTime(9, 0)))
     {
         RelationTypeStore::resetForTesting();
+        if (start == Start::bare)
+            return;
         signIn();
         showNavigator(480, 900);
     }

@@ -1,5 +1,6 @@
 #include "support/screen_fixture.h"
 
+#include "app/quillmoss_app.h"
 #include "platform/platform.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
@@ -47,6 +48,11 @@ AppStores &ScreenFixture::restore()
     return makeStores(ctx.restored());
 }
 
+AppStores &ScreenFixture::signedOut()
+{
+    return makeStores(std::make_unique<AuthProvider>(*ctx.preferences));
+}
+
 AppStores &ScreenFixture::makeStores(std::unique_ptr<AuthProvider> auth)
 {
     stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
@@ -55,6 +61,8 @@ AppStores &ScreenFixture::makeStores(std::unique_ptr<AuthProvider> auth)
 
 Navigator &ScreenFixture::showNavigator(int width, int height)
 {
+    // One navigator at a time: the one before goes first.
+    nav.reset();
     nav = std::make_unique<Navigator>([](const QString &) { return new QWidget; });
     nav->push(new QWidget);
     return _show(width, height);
@@ -62,6 +70,7 @@ Navigator &ScreenFixture::showNavigator(int width, int height)
 
 Navigator &ScreenFixture::showNavigator(Navigator::RouteFactory routes, int width, int height)
 {
+    nav.reset();
     nav = std::make_unique<Navigator>(std::move(routes));
     return _show(width, height);
 }
@@ -74,6 +83,18 @@ Navigator &ScreenFixture::_show(int width, int height)
     return *nav;
 }
 
+QuillMossApp &ScreenFixture::makeApp(MainScreen::PageFactory pages, int width, int height)
+{
+    if (!stores)
+        signedOut();
+    // One window at a time: the one before goes first.
+    app.reset();
+    app = std::make_unique<QuillMossApp>(*stores, std::move(pages));
+    app->resize(width, height);
+    recordBars(app.get());
+    return *app;
+}
+
 void ScreenFixture::recordBars(QWidget *window)
 {
     ToastHost *host = ToastHost::of(window);
@@ -83,13 +104,14 @@ void ScreenFixture::recordBars(QWidget *window)
 
 void ScreenFixture::closeNavigator()
 {
+    app.reset();
     nav.reset();
     // The stores outlive every page in the app; here they go with the test, so
     // nothing of theirs may still wait for a reply.
     if (stores) {
         test::spinUntil([this] {
-            return !stores->tasks().isLoading() && !stores->transactions().isLoading()
-                && !stores->persons().isLoading();
+            return !stores->tasks().isLoading() && !stores->transactions().isLoading() && !stores->persons().isLoading()
+                && !stores->persons().isLoadingMore();
         });
     }
     EXPECT_TRUE(test::settle());

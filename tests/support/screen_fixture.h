@@ -1,6 +1,7 @@
 #pragma once
 
 #include "providers/app_stores.h"
+#include "screens/shell/main_screen.h"
 #include "widgets/navigator.h"
 
 #include "support/test_context.h"
@@ -17,6 +18,7 @@
 
 class AuthProvider;
 class FakeClock;
+class QuillMossApp;
 class QWidget;
 
 // What a screen test stands on: the clock standing at the time the test chose
@@ -24,10 +26,11 @@ class QWidget;
 // a cache of the test's own), the stores once the test signs in, and a shown
 // navigator whose bars run fast and are recorded in `bars`.
 //
-// The stores are made by signIn(), restore() or makeStores(); the navigator by
-// showNavigator(). An area's fixture derives from this one and adds what its
-// pages expect. Teardown closes the navigator, waits for the stores' loads and
-// requests to end, drops the stores and puts the system clock back.
+// The stores are made by signIn(), restore(), signedOut() or makeStores(); the
+// navigator by showNavigator(), the application window by makeApp(). An area's
+// fixture derives from this one and adds what its pages expect. Teardown closes
+// the navigator and the window, waits for the stores' loads and requests to
+// end, drops the stores and puts the system clock back.
 class ScreenFixture : public testing::Test {
 protected:
     explicit ScreenFixture(const QDateTime &now = QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
@@ -37,6 +40,9 @@ protected:
     AppStores &signIn(const QString &userId = QStringLiteral("u1"), const QString &token = QStringLiteral("tok"));
     // The stores of what the secret store and the preferences hold, as at a start.
     AppStores &restore();
+    // The stores of no one: a sign-in that has restored nothing yet, as the
+    // window meets it at a start.
+    AppStores &signedOut();
     // The stores over `auth`, a sign-in of the test's own (or none).
     AppStores &makeStores(std::unique_ptr<AuthProvider> auth);
 
@@ -45,18 +51,26 @@ protected:
     Navigator &showNavigator(int width, int height = 900);
     // The same with the test's own routes and no page yet.
     Navigator &showNavigator(Navigator::RouteFactory routes, int width, int height);
+    // The application window (the sign-in page, the guarded shell, the guide
+    // above them) `width` × `height` over the stores, signedOut() ones when
+    // there are none yet; `pages` builds the shell's tabs, empty for the app's
+    // own. Its bars are recorded. It is not shown yet: a test may act before
+    // the first frame.
+    QuillMossApp &makeApp(MainScreen::PageFactory pages = {}, int width = 800, int height = 600);
     // Records the bars `window` shows (a window of the test's own, or a sheet
     // that keeps its own bars), sped up.
     void recordBars(QWidget *window);
 
-    // Closes the navigator and lets what the stores still run end; a fixture
-    // whose teardown needs the pages gone first calls it, the base again after.
+    // Closes the navigator and the window and lets what the stores still run
+    // end; a fixture whose teardown needs the pages gone first calls it, the
+    // base again after.
     void closeNavigator();
 
     TestContext ctx;
     FakeClock *clock = nullptr;
     std::unique_ptr<AppStores> stores;
     std::unique_ptr<Navigator> nav;
+    std::unique_ptr<QuillMossApp> app;
     QStringList bars;
 
 private:

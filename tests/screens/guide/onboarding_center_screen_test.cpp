@@ -13,6 +13,7 @@
 
 #include "support/async_test.h"
 #include "support/log_capture.h"
+#include "support/screen_fixture.h"
 #include "support/settle.h"
 #include "support/shown_text.h"
 #include "support/test_context.h"
@@ -29,30 +30,32 @@
 
 namespace {
 
-class OnboardingCenterScreenTest : public testing::Test {
+class OnboardingCenterScreenTest : public ScreenFixture {
 protected:
     ~OnboardingCenterScreenTest() override
     {
-        delete nav;
-        EXPECT_TRUE(test::settle());
+        // The stores may stand on `prefs`, which goes before the fixture's teardown.
+        closeNavigator();
+        stores.reset();
     }
 
-    void makeStores(bool signedIn = true)
+    // Signed in as "u1", or as no one; the guide's preferences are `prefs` when set.
+    void startStores(bool signedIn = true)
     {
-        std::unique_ptr<AuthProvider> auth = signedIn ? ctx.signedIn(QStringLiteral("u1")) : ctx.restored();
-        stores = std::make_unique<AppStores>(ctx.services(), prefs ? *prefs : *ctx.preferences, std::move(auth));
+        std::unique_ptr<AuthProvider> auth = signedIn ? ctx.signedIn() : ctx.restored();
+        if (prefs)
+            stores = std::make_unique<AppStores>(ctx.services(), *prefs, std::move(auth));
+        else
+            makeStores(std::move(auth));
     }
 
     // Opens the start page over a home page, as the shell and the Me page do.
     void open(bool showLater, bool signedIn = true)
     {
         if (!stores)
-            makeStores(signedIn);
-        nav = new Navigator([](const QString &) { return new QWidget; });
-        home = new QLabel(QStringLiteral("home"));
-        nav->push(home);
-        nav->resize(800, 700);
-        nav->show();
+            startStores(signedIn);
+        showNavigator(800, 700);
+        home = nav->currentPage();
         opening = std::make_unique<QCoro::Task<void>>(OnboardingCenterScreen::open(home, *stores, showLater));
         page = qobject_cast<OnboardingCenterScreen *>(nav->currentPage());
         ASSERT_TRUE(page);
@@ -88,10 +91,7 @@ protected:
     }
     OnboardingProvider &guide() { return stores->onboarding(); }
 
-    TestContext ctx;
     std::unique_ptr<Preferences> prefs;  // in place of ctx's when set
-    std::unique_ptr<AppStores> stores;
-    Navigator *nav = nullptr;
     QWidget *home = nullptr;
     QPointer<OnboardingCenterScreen> page;
     std::unique_ptr<QSignalSpy> spy;
@@ -157,7 +157,7 @@ TEST_F(OnboardingCenterScreenTest, AnIdentityIsStoredAndItsScenarioStartsAtTheFi
     const Case cases[] = {{QStringLiteral("business"), businessScenario()},
                           {QStringLiteral("office"), officeScenario()},
                           {QStringLiteral("family"), familyScenario()}};
-    makeStores();
+    startStores();
     // The guide was finished earlier with the toggle on: done and step stay as they are.
     ctx.preferences->setBool(OnboardingService::doneKey(QStringLiteral("u1")), true);
     ctx.preferences->setInt(OnboardingService::stepKey(QStringLiteral("u1")), 2);
@@ -174,8 +174,7 @@ TEST_F(OnboardingCenterScreenTest, AnIdentityIsStoredAndItsScenarioStartsAtTheFi
         EXPECT_TRUE(pageClosed());
         EXPECT_EQ(ctx.preferences->getBool(OnboardingService::doneKey(QStringLiteral("u1"))), true);
         EXPECT_EQ(ctx.preferences->getInt(OnboardingService::stepKey(QStringLiteral("u1"))), 2);
-        delete nav;
-        nav = nullptr;
+        nav.reset();
     }
     EXPECT_EQ(familyScenario().title, QStringLiteral("记好人情账"));
 }
@@ -240,8 +239,7 @@ TEST_F(OnboardingCenterScreenTest, AModuleStartsItsTourAndStoresNothing)
         EXPECT_EQ(guide().stepIndex(), 0);
         EXPECT_TRUE(guide().active());
         EXPECT_FALSE(ctx.preferenceFileText().contains("onboarding_"));
-        delete nav;
-        nav = nullptr;
+        nav.reset();
     }
 }
 

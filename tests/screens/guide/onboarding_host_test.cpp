@@ -18,6 +18,7 @@
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"
 #include "support/qt_printers.h"
+#include "support/screen_fixture.h"
 #include "support/settle.h"
 #include "support/shown_text.h"
 #include "support/test_context.h"
@@ -34,19 +35,19 @@
 
 namespace {
 
-class OnboardingHostTest : public testing::Test {
+// The host stands in a layer stack of the test's own, above a navigator, as
+// in the window; the fixture gives the clock, the stores and the fakes.
+class OnboardingHostTest : public ScreenFixture {
 protected:
-    void TearDown() override
-    {
-        window.reset();
-        stores.reset();
-    }
+    // The pages and the host go before the stores.
+    void TearDown() override { window.reset(); }
 
     void open(bool signedIn = true)
     {
-        stores =
-            std::make_unique<AppStores>(ctx.services(), *ctx.preferences,
-                                        signedIn ? ctx.signedIn() : std::make_unique<AuthProvider>(*ctx.preferences));
+        if (signedIn)
+            signIn();
+        else
+            signedOut();
         window = std::make_unique<LayerStack>();
         window->resize(800, 600);
         navigator = new Navigator([](const QString &) { return new QWidget; });
@@ -100,10 +101,8 @@ protected:
     std::optional<qint64> savedStep() const { return ctx.preferences->getInt(OnboardingService::stepKey("u1")); }
     std::optional<bool> savedDone() const { return ctx.preferences->getBool(OnboardingService::doneKey("u1")); }
 
-    TestContext ctx;
     // The guide's checks and polls run when a test moves time on.
     FakeTimerSource *timers = &FakeTimerSource::install();
-    std::unique_ptr<AppStores> stores;
     std::unique_ptr<LayerStack> window;
     Navigator *navigator = nullptr;
     QWidget *page = nullptr;
@@ -111,6 +110,8 @@ protected:
     QPushButton *taskAdd = nullptr;
     OnboardingHost *host = nullptr;
 };
+
+class OnboardingHostWindow : public ScreenFixture {};
 
 }  // namespace
 
@@ -271,24 +272,21 @@ TEST_F(OnboardingHostTest, StartingOnTheIndexAlreadyEnteredIsNoNewEntry)
     EXPECT_FALSE(host->stepCompleted());
 }
 
-TEST(OnboardingHostWindow, OneHostAboveEveryPage)
+TEST_F(OnboardingHostWindow, OneHostAboveEveryPage)
 {
-    TestContext ctx;
     ctx.server.onJson("GET", "/app/version", 200, QJsonObject{{"latest", "0.6.8"}});
-    AppStores stores(ctx.services(), *ctx.preferences, std::make_unique<AuthProvider>(*ctx.preferences));
-    QuillMossApp app(stores);
-    app.resize(800, 600);
-    app.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
-    app.navigator()->push(new QWidget, QStringLiteral("/other"));
-    EXPECT_EQ(app.findChildren<OnboardingHost *>().size(), 1);
-    OnboardingHost *host = app.onboardingHost();
+    makeApp();
+    app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    app->navigator()->push(new QWidget, QStringLiteral("/other"));
+    EXPECT_EQ(app->findChildren<OnboardingHost *>().size(), 1);
+    OnboardingHost *host = app->onboardingHost();
     ASSERT_NE(host, nullptr);
-    EXPECT_EQ(host->parentWidget(), app.navigator()->parentWidget());
-    EXPECT_EQ(host->geometry(), app.navigator()->geometry());
+    EXPECT_EQ(host->parentWidget(), app->navigator()->parentWidget());
+    EXPECT_EQ(host->geometry(), app->navigator()->geometry());
     // Above the navigator, and no obstacle to a click anywhere.
     const QObjectList &layers = host->parentWidget()->children();
-    EXPECT_GT(layers.indexOf(host), layers.indexOf(app.navigator()));
-    EXPECT_NE(app.childAt(QPoint(400, 300)), host);
+    EXPECT_GT(layers.indexOf(host), layers.indexOf(app->navigator()));
+    EXPECT_NE(app->childAt(QPoint(400, 300)), host);
     test::spinUntil([&] { return ctx.server.count("GET", "/app/version") >= 1; });
 }

@@ -4,15 +4,14 @@
 #include "screens/guide/onboarding_center_screen.h"
 #include "screens/me/login_screen.h"
 #include "screens/shell/main_screen.h"
-#include "services/app_services.h"
 #include "services/preferences.h"
 #include "widgets/async_submit_button.h"
 #include "widgets/navigator.h"
 #include "widgets/text_form_field.h"
-#include "widgets/toast_host.h"
 
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"
+#include "support/screen_fixture.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +22,16 @@
 
 namespace {
 
-class LoginScreenTest : public testing::Test {
+class LoginScreenTest : public ScreenFixture {
 protected:
     void SetUp() override
     {
         timers = &FakeTimerSource::install();
-        auto auth = ctx.restored();
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
+        restore();
         // The shell's real pages start loads that would outlive this test's stores.
-        app = std::make_unique<QuillMossApp>(*stores, [](int) { return new QWidget; });
+        makeApp([](int) { return new QWidget; }, 1280, 800);
         app->setSyncStarter([this] { ++syncs; });
-        app->resize(1280, 800);
         app->show();
-        ToastHost::of(app.get())->setTimeScale(0.01);
         screen = qobject_cast<LoginScreen *>(app->navigator()->currentPage());
         ASSERT_NE(screen, nullptr);
     }
@@ -48,23 +44,17 @@ protected:
     }
     // Requests other than the window's update check.
     int signInRequests() const { return int(ctx.server.requests().size()) - ctx.server.count("GET", "/app/version"); }
-    // The messages the window's bars showed, in order.
-    QStringList barsShown() { return shown; }
-    void recordBars()
+    // The messages the window's bars showed, in order, blank ones left out.
+    QStringList barsShown() const
     {
-        QObject::connect(ToastHost::of(app.get()), &ToastHost::barShown, [this](const QString &m) {
-            if (m.trimmed().size())
-                shown << m;
-        });
+        QStringList shown = bars;
+        shown.removeIf([](const QString &m) { return m.trimmed().isEmpty(); });
+        return shown;
     }
 
-    TestContext ctx;
     FakeTimerSource *timers = nullptr;
-    std::unique_ptr<AppStores> stores;
-    std::unique_ptr<QuillMossApp> app;
     LoginScreen *screen = nullptr;
     int syncs = 0;
-    QStringList shown;
 };
 
 }  // namespace
@@ -99,7 +89,6 @@ TEST_F(LoginScreenTest, ValidationTextsBlockTheRequest)
 
 TEST_F(LoginScreenTest, CodeButtonCountsDownAndShowsTheEchoedCode)
 {
-    recordBars();
     screen->selectTab(1);
     QPushButton *code = button("codeButton");
 
@@ -139,7 +128,6 @@ TEST_F(LoginScreenTest, CodeButtonCountsDownAndShowsTheEchoedCode)
 
 TEST_F(LoginScreenTest, FailedSignInShowsTheServerText)
 {
-    recordBars();
     ctx.server.onJson("POST", "/auth/login", 401, QJsonObject{});
     ctx.server.onJson("POST", "/auth/register", 400, QJsonObject{{"detail", "用户名已存在"}});
     field("usernameField")->setText(QStringLiteral("alice"));
@@ -153,7 +141,6 @@ TEST_F(LoginScreenTest, FailedSignInShowsTheServerText)
 
 TEST_F(LoginScreenTest, NewUserIsRegisteredAndReachesHome)
 {
-    recordBars();
     ctx.server.onJson("POST", "/auth/login", 401, QJsonObject{});
     ctx.server.onJson("POST", "/auth/register", 200,
                       QJsonObject{{"token", "t"}, {"user", QJsonObject{{"id", "1"}, {"username", "newbie"}}}});

@@ -37,6 +37,7 @@ const QStringList kKinds{"friend", "colleague", "relative", "classmate", "client
 const QStringList kLabels{"我的联系人", "家人", "亲属", "朋友",   "同学", "同事",
                           "合作伙伴",   "客户", "其他", "供应商", ""};
 
+// Not a ScreenFixture: it runs against the development server, not the scripted one.
 class PeopleNetworkDevServerTest : public testing::Test {
 protected:
     void SetUp() override

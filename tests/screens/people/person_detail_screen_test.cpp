@@ -23,6 +23,7 @@
 #include "widgets/type_field.h"
 
 #include "support/async_test.h"
+#include "support/person_page_fixture.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
 #include "support/shown_text.h"
@@ -63,16 +64,12 @@ const QJsonObject kSaved{
     {"my_relation_type", "朋友"},
 };
 
-class PersonFormPageTest : public testing::Test {
+// The form stands on the navigator's placeholder page, so a test can open it
+// anew; the navigator takes it when it goes.
+class PersonFormPageTest : public PersonPageFixture {
 protected:
     PersonFormPageTest()
     {
-        RelationTypeStore::resetForTesting();
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
-        window.resize(480, 900);
-        window.show();
-        ToastHost::of(&window)->setTimeScale(0.01);
-        QObject::connect(ToastHost::of(&window), &ToastHost::barShown, [this](const QString &m) { bars << m; });
         ctx.server.onJson("GET", "/persons/", 200,
                           pageOf({kSaved, QJsonObject{{"id", "p2"}, {"user_id", "u1"}, {"name", "李四"}}}));
         ctx.server.onJson("GET", "/persons/*", 200, kSaved);
@@ -87,22 +84,14 @@ protected:
         ctx.server.onJson("GET", "/tasks/*", 200, QJsonArray{});
         ctx.server.onJson("GET", "/transactions/*", 200, QJsonArray{});
     }
-    ~PersonFormPageTest() override
-    {
-        delete page;
-        // The people reload a save starts runs on after the page.
-        test::spinUntil([&] { return !stores->persons().isLoading(); });
-        EXPECT_TRUE(test::settle());
-        RelationTypeStore::resetForTesting();
-    }
 
     // `settled`: wait for the page's first requests to be answered.
     PersonDetailScreen *open(std::optional<Person> person = std::nullopt, bool settled = true)
     {
         delete page;
         closes = 0;
-        page = new PersonDetailScreen(*stores, std::move(person), &window);
-        page->resize(window.size());
+        page = new PersonDetailScreen(*stores, std::move(person), nav->currentPage());
+        page->resize(nav->size());
         page->show();
         QObject::connect(page, &PersonDetailScreen::closed, [this] { ++closes; });
         if (settled) {
@@ -143,11 +132,7 @@ protected:
     // A cache whose people table is gone, so every write of a person fails.
     void breakCache() { test::dropTable(ctx.database().path(), QStringLiteral("persons")); }
 
-    TestContext ctx;
-    std::unique_ptr<AppStores> stores;
-    QWidget window;
     PersonDetailScreen *page = nullptr;
-    QStringList bars;
     int closes = 0;
 };
 
@@ -631,15 +616,10 @@ QCoro::Task<void> openAndRecord(QWidget *context, AppStores &stores, std::option
 
 TEST_F(PersonFormPageTest, OpenReportsWhetherTheClosedPageSaved)
 {
-    Navigator nav([](const QString &) { return new QWidget; });
-    nav.resize(480, 900);
-    nav.push(new QWidget);
-    nav.show();
-
     for (const bool doSave : {false, true}) {
         std::optional<bool> result;
-        auto task = openAndRecord(nav.currentWidget(), *stores, Person(kSaved), result);
-        auto *opened = qobject_cast<PersonDetailScreen *>(nav.currentPage());
+        auto task = openAndRecord(nav->currentWidget(), *stores, Person(kSaved), result);
+        auto *opened = qobject_cast<PersonDetailScreen *>(nav->currentPage());
         ASSERT_NE(opened, nullptr);
         EXPECT_TRUE(test::settle());
         if (doSave) {
@@ -649,13 +629,13 @@ TEST_F(PersonFormPageTest, OpenReportsWhetherTheClosedPageSaved)
         }
         ASSERT_TRUE(test::spinUntil([&] { return result.has_value(); }));
         EXPECT_EQ(*result, doSave);
-        EXPECT_EQ(nav.depth(), 1);
+        EXPECT_EQ(nav->depth(), 1);
     }
 
     // A page destroyed without closing never leaves the caller waiting.
     std::optional<bool> result;
-    auto task = openAndRecord(nav.currentWidget(), *stores, std::nullopt, result);
-    delete nav.currentPage();
+    auto task = openAndRecord(nav->currentWidget(), *stores, std::nullopt, result);
+    delete nav->currentPage();
     ASSERT_TRUE(test::spinUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(*result);
 }

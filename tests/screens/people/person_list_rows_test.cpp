@@ -8,9 +8,9 @@
 
 #include "support/async_test.h"
 #include "support/model_signals.h"
+#include "support/person_page_fixture.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
-#include "support/test_session.h"
 
 #include <gtest/gtest.h>
 
@@ -115,18 +115,10 @@ QStringList dump(const PersonListModel &model)
     return lines;
 }
 
-class PersonListRowsTest : public testing::Test {
+// Signed in; the rows follow a person store of each case's own, and no page is shown.
+class PersonListRowsTest : public PersonPageFixture {
 protected:
-    void SetUp() override
-    {
-        RelationTypeStore::resetForTesting();
-        test::session().setToken(QStringLiteral("tok"));
-    }
-    void TearDown() override
-    {
-        test::session().setToken(std::nullopt);
-        RelationTypeStore::resetForTesting();
-    }
+    PersonListRowsTest() : PersonPageFixture(Start::bare) { signIn(); }
 
     struct Outcome {
         // The rows before the change; those of a list that followed the
@@ -156,8 +148,6 @@ protected:
         PersonListRows(fresh).rebuild(store.persons());
         return {before, dump(followed), dump(fresh), following.rebuilds() - 1};
     }
-
-    TestContext ctx;
 };
 
 }  // namespace

@@ -26,9 +26,9 @@
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/model_signals.h"
+#include "support/person_page_fixture.h"
 #include "support/settle.h"
 #include "support/test_context.h"
-#include "support/test_session.h"
 
 #include <gtest/gtest.h>
 
@@ -75,11 +75,13 @@ QStringList labelsOf(const QList<PersonListScreen::Group> &groups)
     return labels;
 }
 
-class PersonListScreenTest : public testing::Test {
+class PersonListScreenTest : public PersonPageFixture {
 protected:
+    // The list is the first page of its navigator, signed in or not.
+    PersonListScreenTest() : PersonPageFixture(Start::bare) {}
+
     void SetUp() override
     {
-        RelationTypeStore::resetForTesting();
         // Pages of the scripted people, as the server cuts them.
         ctx.server.onHandler("GET", "/persons/", [this](const RestRequest &request) {
             const int page = request.queryValue("page").toInt();
@@ -90,30 +92,15 @@ protected:
             return jsonReply(QJsonObject{{"items", items}}, page > 1 ? nextPageDelayMs : 0);
         });
     }
-    void TearDown() override
-    {
-        delete nav;
-        if (stores) {
-            test::spinUntil([&] { return !stores->persons().isLoading() && !stores->persons().isLoadingMore(); });
-            EXPECT_TRUE(test::settle());
-        }
-        stores.reset();
-        test::session().setToken(std::nullopt);
-        RelationTypeStore::resetForTesting();
-    }
 
     void open(bool signedIn = true, int width = 1000, int height = 700)
     {
-        std::unique_ptr<AuthProvider> auth =
-            signedIn ? ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")) : ctx.restored();
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, std::move(auth));
-        nav = new Navigator([](const QString &) { return new QWidget; });
+        if (signedIn)
+            signIn();
+        else
+            restore();
         screen = new PersonListScreen(*stores);
-        nav->push(screen);
-        nav->resize(width, height);
-        nav->show();
-        ToastHost::of(nav)->setTimeScale(0.01);
-        QObject::connect(ToastHost::of(nav), &ToastHost::barShown, [this](const QString &m) { bars << m; });
+        showNavigator([](const QString &) { return new QWidget; }, width, height).push(screen);
         if (signedIn)
             waitForLoads(1);
         else
@@ -186,14 +173,9 @@ protected:
         ASSERT_TRUE(test::spinUntil([&] { return screen->listArea()->verticalScrollBar()->maximum() > 400; }));
     }
 
-    TestContext ctx;
-    LocalDatabase &db = ctx.database();
     QJsonArray serverPeople;
     int nextPageDelayMs = 0;
-    std::unique_ptr<AppStores> stores;
-    Navigator *nav = nullptr;
     PersonListScreen *screen = nullptr;
-    QStringList bars;
 };
 
 }  // namespace
@@ -502,7 +484,7 @@ TEST_F(PersonListScreenTest, SignedOutNothingLoadsSearchesOrPages)
     // The import button does nothing; the network button still answers.
     screen->importButton()->click();
     test::runPostedEvents();
-    EXPECT_EQ(test::openDialog<NoticeDialog>(nav), nullptr);
+    EXPECT_EQ(test::openDialog<NoticeDialog>(nav.get()), nullptr);
 
     // A pull reads the cache (no user: nobody's rows) and asks the server nothing.
     Q_EMIT screen->listArea()->refreshRequested();
@@ -510,7 +492,7 @@ TEST_F(PersonListScreenTest, SignedOutNothingLoadsSearchesOrPages)
     EXPECT_TRUE(stores->persons().persons().isEmpty());
     EXPECT_TRUE(ctx.server.requests().isEmpty());
     test::await(screen->_deletePerson(Person(person("c1", "缓存"))));
-    EXPECT_EQ(test::openDialog<ConfirmDialog>(nav), nullptr);
+    EXPECT_EQ(test::openDialog<ConfirmDialog>(nav.get()), nullptr);
 }
 
 TEST_F(PersonListScreenTest, NetworkButtonOpensTheOverviewOnlyWithPeopleShown)
@@ -555,7 +537,7 @@ TEST_F(PersonListScreenTest, ImportShowsHowContactsArriveFromThePhone)
     const auto before = ctx.server.requests().size();
     screen->importButton()->click();
     NoticeDialog *dialog = nullptr;
-    ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<NoticeDialog>(nav)) != nullptr; }));
+    ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<NoticeDialog>(nav.get())) != nullptr; }));
     QStringList texts;
     for (QLabel *label : dialog->findChildren<QLabel *>())
         texts << label->text();
@@ -564,7 +546,7 @@ TEST_F(PersonListScreenTest, ImportShowsHowContactsArriveFromThePhone)
               "请使用手机端 App 导入通讯录。\n\n在手机端导入后，登录同一账号即可自动同步到本设备。");
     EXPECT_EQ(dialog->closeButton()->text(), "知道了");
     dialog->closeButton()->click();
-    ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<NoticeDialog>(nav) == nullptr; }));
+    ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<NoticeDialog>(nav.get()) == nullptr; }));
     EXPECT_EQ(ctx.server.requests().size(), before);  // nothing is imported here
 }
 
@@ -579,7 +561,7 @@ TEST_F(PersonListScreenTest, SwipeDeleteAsksFirstAndEditOpensTheEditor)
         pressAction("p1", "删除");
         EXPECT_FALSE(list()->isOpen(screen->rowFor("p1")));
         ConfirmDialog *dialog = nullptr;
-        ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<ConfirmDialog>(nav)) != nullptr; }));
+        ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<ConfirmDialog>(nav.get())) != nullptr; }));
         QStringList texts;
         for (QLabel *label : dialog->findChildren<QLabel *>())
             texts << label->text();
@@ -671,7 +653,7 @@ TEST_F(PersonListScreenTest, TheAddButtonDragsWithoutBoundsAndATapOpensTheEditor
 TEST_F(PersonListScreenTest, ASnackBarLiftsTheAddButtonAboveItWhileItShows)
 {
     open();
-    ToastHost *host = ToastHost::of(nav);
+    ToastHost *host = ToastHost::of(nav.get());
     FloatingActionButton *fab = screen->addButton();
     const QRect before = fab->geometry();
     const auto inNavigator = [&](const QWidget *w, const QRect &r) {

@@ -11,6 +11,7 @@
 
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"
+#include "support/person_page_fixture.h"
 #include "support/settle.h"
 #include "support/test_context.h"
 
@@ -24,26 +25,25 @@
 
 namespace {
 
-class PersonPickerTest : public testing::Test {
+// Bare, so the fake timers are in place before the stores and the pages.
+class PersonPickerTest : public PersonPageFixture {
 protected:
-    PersonPickerTest()
+    PersonPickerTest() : PersonPageFixture(Start::bare)
     {
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
+        signIn();
+        showNavigator(480, 800);
         stores->persons().setAll({
             QJsonObject{{"id", "a"}, {"name", "Alice"}, {"company", "Acme"}, {"title", "CEO"}},
             QJsonObject{{"id", "b"}, {"name", "Bob"}, {"phone", "138 0000"}},
             QJsonObject{{"id", "c"}, {"name", ""}, {"company", "Zeta"}},
         });
-        window.resize(480, 800);
-        window.show();
     }
-    ~PersonPickerTest() override = default;
 
     BottomSheet *sheet()
     {
         BottomSheet *found = nullptr;
         test::spinUntil([&] {
-            for (BottomSheet *s : window.findChildren<BottomSheet *>())
+            for (BottomSheet *s : nav->findChildren<BottomSheet *>())
                 if (s->isVisible())
                     found = s;
             return found != nullptr;
@@ -91,17 +91,13 @@ protected:
     }
     QLineEdit *search(BottomSheet *s) { return s->findChild<QLineEdit *>(QStringLiteral("personSearch")); }
 
-    TestContext ctx;
     // The search pause runs only when a test moves time on.
     FakeTimerSource *timers = &FakeTimerSource::install();
-    LocalDatabase &db = ctx.database();
-    std::unique_ptr<AppStores> stores;
-    QWidget window;
 };
 
 TEST_F(PersonPickerTest, MultiKeepsTheOrderOfTickingAndUnknownIds)
 {
-    auto task = PersonPicker::pickMulti(&window, *stores, {"b", "a", "ghost"}, QStringLiteral("选择关联人脉"));
+    auto task = PersonPicker::pickMulti(nav.get(), *stores, {"b", "a", "ghost"}, QStringLiteral("选择关联人脉"));
     BottomSheet *s = sheet();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->title(), QStringLiteral("选择关联人脉"));
@@ -113,7 +109,7 @@ TEST_F(PersonPickerTest, MultiKeepsTheOrderOfTickingAndUnknownIds)
     EXPECT_TRUE(ctx.server.requests().isEmpty());
 
     // Dismissing gives none.
-    auto dismissed = PersonPicker::pickMulti(&window, *stores, {}, QStringLiteral("选择关联人"));
+    auto dismissed = PersonPicker::pickMulti(nav.get(), *stores, {}, QStringLiteral("选择关联人"));
     s = sheet();
     tapRow(s, "a");
     s->dismiss();
@@ -122,7 +118,7 @@ TEST_F(PersonPickerTest, MultiKeepsTheOrderOfTickingAndUnknownIds)
 
 TEST_F(PersonPickerTest, SingleOffersNoneAndClosesWithTheTappedPerson)
 {
-    auto none = PersonPicker::pickSingle(&window, *stores, QString());
+    auto none = PersonPicker::pickSingle(nav.get(), *stores, QString());
     BottomSheet *s = sheet();
     EXPECT_EQ(s->title(), QStringLiteral("关联联系人（可选）"));
     const QModelIndex noneRow = list(s)->model()->index(0, 0);
@@ -131,11 +127,11 @@ TEST_F(PersonPickerTest, SingleOffersNoneAndClosesWithTheTappedPerson)
     tapRow(s, QStringLiteral("none"));
     EXPECT_EQ(test::await(std::move(none)), std::optional<QString>(QString()));
 
-    auto chosen = PersonPicker::pickSingle(&window, *stores, QStringLiteral("a"));
+    auto chosen = PersonPicker::pickSingle(nav.get(), *stores, QStringLiteral("a"));
     tapRow(sheet(), "b");
     EXPECT_EQ(test::await(std::move(chosen)), std::optional<QString>(QStringLiteral("b")));
 
-    auto closed = PersonPicker::pickSingle(&window, *stores, QStringLiteral("a"));
+    auto closed = PersonPicker::pickSingle(nav.get(), *stores, QStringLiteral("a"));
     tap(sheet()->findChild<QAbstractButton *>(QStringLiteral("closeButton")));
     EXPECT_EQ(test::await(std::move(closed)), std::nullopt);
 }
@@ -145,7 +141,7 @@ TEST_F(PersonPickerTest, TypingFiltersLocallyAndAsksTheServerOnceAfterAPause)
     RestReply reply = RestReply::json(200, R"([{"id":"z","name":"Zed","company":"Remote"},{"id":"a","name":"Alice"}])");
     reply.delayMs = 60;
     ctx.server.on("GET", "/persons/search", reply);
-    auto task = PersonPicker::pickMulti(&window, *stores, {}, QStringLiteral("选择关联人脉"));
+    auto task = PersonPicker::pickMulti(nav.get(), *stores, {}, QStringLiteral("选择关联人脉"));
     BottomSheet *s = sheet();
     QWidget *spinner = s->findChild<QWidget *>(QStringLiteral("searchSpinner"));
 
@@ -177,7 +173,7 @@ TEST_F(PersonPickerTest, AnOvertakenOrClearedSearchIsDropped)
     slow.delayMs = 200;
     ctx.server.enqueue("GET", "/persons/search", slow);
     ctx.server.enqueueJson("GET", "/persons/search", 200, QJsonArray{QJsonObject{{"id", "new"}, {"name", "New"}}});
-    auto task = PersonPicker::pickMulti(&window, *stores, {}, QStringLiteral("t"));
+    auto task = PersonPicker::pickMulti(nav.get(), *stores, {}, QStringLiteral("t"));
     BottomSheet *s = sheet();
 
     search(s)->setText(QStringLiteral("o"));
@@ -206,7 +202,7 @@ TEST_F(PersonPickerTest, WithoutATokenOnlyLocalFilteringRuns)
 {
     AppStores signedOut(ctx.services(), *ctx.preferences, std::make_unique<AuthProvider>(*ctx.preferences));
     signedOut.persons().setAll({QJsonObject{{"id", "a"}, {"name", "Alice"}}});
-    auto task = PersonPicker::pickMulti(&window, signedOut, {}, QStringLiteral("t"));
+    auto task = PersonPicker::pickMulti(nav.get(), signedOut, {}, QStringLiteral("t"));
     BottomSheet *s = sheet();
     search(s)->setText(QStringLiteral("nobody"));
     EXPECT_EQ(timers->activeCount(), 0) << "no search is pending";
@@ -221,7 +217,7 @@ TEST_F(PersonPickerTest, WithoutATokenOnlyLocalFilteringRuns)
 
 TEST_F(PersonPickerTest, SelectFieldShowsTheNameAndPassesTheChoiceOn)
 {
-    PersonSelectField field(*stores, &window);
+    PersonSelectField field(*stores, nav->currentPage());
     field.setHelperText(QStringLiteral("关联后该账户即此人的往来账本"));
     field.show();
     QStringList reported;
@@ -243,7 +239,7 @@ TEST_F(PersonPickerTest, SelectFieldShowsTheNameAndPassesTheChoiceOn)
     field.button()->click();
     tap(sheet()->findChild<QAbstractButton *>(QStringLiteral("closeButton")));
     // Once the sheet is gone the field has had its answer: a change would be reported by now.
-    ASSERT_TRUE(test::spinUntil([&] { return window.findChildren<BottomSheet *>().isEmpty(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return nav->findChildren<BottomSheet *>().isEmpty(); }));
     test::runPostedEvents();
     EXPECT_EQ(reported.size(), 1);
 }
@@ -252,7 +248,7 @@ TEST_F(PersonPickerTest, SelectFieldShowsNamesAsPlainText)
 {
     const QString markup = QStringLiteral("<b>X</b><img src=\"x.png\">");
     stores->persons().setAll({QJsonObject{{"id", "m"}, {"name", markup}}});
-    PersonSelectField field(*stores, &window);
+    PersonSelectField field(*stores, nav->currentPage());
     field.setHelperText(markup);
     field.resize(600, 80);
     field.show();

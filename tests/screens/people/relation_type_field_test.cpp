@@ -15,6 +15,7 @@
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
+#include "support/person_page_fixture.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
 
@@ -30,14 +31,12 @@
 
 namespace {
 
-class RelationTypeFieldTest : public testing::Test {
+class RelationTypeFieldTest : public PersonPageFixture {
 protected:
-    RelationTypeFieldTest()
+    RelationTypeFieldTest() : PersonPageFixture(Start::bare)
     {
-        RelationTypeStore::resetForTesting();
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
-        window.resize(600, 800);
-        window.show();
+        signIn();
+        showNavigator(600, 800);
         ctx.server.onHandler("PUT", "/persons/*", [](const RestRequest &r) {
             QJsonObject reply = FakeServer::jsonBody(r);
             reply.insert("id", r.path.section('/', 2, 2));
@@ -46,12 +45,7 @@ protected:
         });
         ctx.server.onJson("GET", "/persons/", 200, QJsonObject{{"items", QJsonArray{}}});
     }
-    ~RelationTypeFieldTest() override
-    {
-        field.reset();
-        test::spinUntil([&] { return !stores->persons().isLoading(); });
-        RelationTypeStore::resetForTesting();
-    }
+    ~RelationTypeFieldTest() override { field.reset(); }
 
     void carry(const QList<std::pair<const char *, const char *>> &people)
     {
@@ -64,13 +58,13 @@ protected:
     // Opens the editor from a field showing `value`; the field's reports land in `reported`.
     RelationTypesEditor *openEditor(const QString &value)
     {
-        field = std::make_unique<RelationTypeField>(*stores, &window);
+        field = std::make_unique<RelationTypeField>(*stores, nav->currentPage());
         field->setValue(value);
         field->show();
         QObject::connect(field.get(), &RelationTypeField::changed, [this](const QString &name) { reported << name; });
         field->typeField()->actionButton()->click();
         RelationTypesEditor *editor = nullptr;
-        test::spinUntil([&] { return (editor = test::openDialog<RelationTypesEditor>(&window)) != nullptr; });
+        test::spinUntil([&] { return (editor = test::openDialog<RelationTypesEditor>(nav.get())) != nullptr; });
         return editor;
     }
 
@@ -88,15 +82,12 @@ protected:
     void answerPrompt(const QString &text)
     {
         TextPromptDialog *prompt = nullptr;
-        ASSERT_TRUE(test::spinUntil([&] { return (prompt = test::openDialog<TextPromptDialog>(&window)) != nullptr; }));
+        ASSERT_TRUE(
+            test::spinUntil([&] { return (prompt = test::openDialog<TextPromptDialog>(nav.get())) != nullptr; }));
         prompt->field()->setText(text);
         prompt->confirmButton()->click();
     }
 
-    TestContext ctx;
-    LocalDatabase &db = ctx.database();
-    std::unique_ptr<AppStores> stores;
-    QWidget window;
     std::unique_ptr<RelationTypeField> field;
     QStringList reported;
 };
@@ -153,7 +144,7 @@ TEST_F(RelationTypeFieldTest, RenamingMovesTheLoadedPeopleAndTheForm)
     answerPrompt(QStringLiteral("老友"));
     ASSERT_TRUE(test::spinUntil([&] { return reported.contains(QStringLiteral("老友")); }));
     // The form switches before the dialog closes.
-    EXPECT_NE(test::openDialog<RelationTypesEditor>(&window), nullptr);
+    EXPECT_NE(test::openDialog<RelationTypesEditor>(nav.get()), nullptr);
     EXPECT_EQ(field->value(), QStringLiteral("老友"));
 
     const QList<RestRequest> puts = ctx.server.requestsTo("PUT", "/persons/*");
@@ -192,7 +183,7 @@ TEST_F(RelationTypeFieldTest, LastTypeAndRestoringThePresets)
     RelationTypeStore::save({QStringLiteral("唯一")}, *ctx.preferences);
     ctx.preferences->setInt(RelationTypeStore::schemaKey, RelationTypeStore::kSchemaVersion);
     editor->doneButton()->click();
-    ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<RelationTypesEditor>(&window) == nullptr; }));
+    ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<RelationTypesEditor>(nav.get()) == nullptr; }));
     editor = openEditor(QString());
     ASSERT_NE(editor, nullptr);
     editor->deleteType(QStringLiteral("唯一"));

@@ -22,6 +22,7 @@
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
+#include "support/screen_fixture.h"
 #include "support/settle.h"
 #include "support/test_context.h"
 
@@ -33,7 +34,7 @@
 
 namespace {
 
-class MainScreenTest : public testing::Test {
+class MainScreenTest : public ScreenFixture {
 protected:
     void SetUp() override
     {
@@ -42,7 +43,7 @@ protected:
         ctx.server.onJson("GET", "/tasks/", 200, QJsonArray());
         ctx.server.onJson("GET", "/persons/", 200, QJsonArray());
         ctx.server.onJson("GET", "/transactions/", 200, QJsonArray());
-        stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
+        signIn();
         // A finished guide keeps its start page out of the tests about other things.
         ctx.preferences->setBool(OnboardingService::doneKey("u1"), true);
     }
@@ -50,10 +51,7 @@ protected:
     void TearDown() override
     {
         // Loads the shell started run on in the stores; let them end before the stores go.
-        test::spinUntil([this] {
-            return !stores->tasks().isLoading() && !stores->transactions().isLoading()
-                && !stores->persons().isLoading();
-        });
+        closeNavigator();
         shell.reset();
         ctx.services().reminders().stop();
         ctx.services().reminders().onReminders = nullptr;
@@ -63,8 +61,7 @@ protected:
     {
         shell = std::make_unique<MainScreen>(*stores, pages);
         shell->resize(width, 700);
-        ToastHost::of(shell.get())->setTimeScale(0.001);
-        QObject::connect(ToastHost::of(shell.get()), &ToastHost::barShown, [this](const QString &m) { bars << m; });
+        recordBars(shell.get());
         shell->show();
         // The first poll after the first frame.
         ASSERT_TRUE(test::spinUntil([this] { return ctx.server.count("GET", "/tasks/reminders") >= 1; }));
@@ -73,12 +70,9 @@ protected:
 
     void tap(int tab) { shell->rail()->item(tab)->click(); }
 
-    TestContext ctx;
-    std::unique_ptr<AppStores> stores;
     // The pages the shell opens; none for the app's own.
     MainScreen::PageFactory pages;
     std::unique_ptr<MainScreen> shell;
-    QStringList bars;
 };
 
 }  // namespace
@@ -236,11 +230,9 @@ TEST_F(MainScreenTest, StartPageForAUserWithoutIdentity)
     for (const auto &c : cases) {
         ctx.preferences->setBool(OnboardingService::doneKey("u1"), false);
         ctx.preferences->remove(OnboardingService::identityKey("u1"));
-        Navigator navigator([](const QString &) { return new QWidget; });
+        Navigator &navigator = showNavigator([](const QString &) { return new QWidget; }, 1280, 700);
         auto *home = new MainScreen(*stores, pages);
         navigator.push(home, QStringLiteral("/home"));
-        navigator.resize(1280, 700);
-        navigator.show();
         OnboardingCenterScreen *start = nullptr;
         ASSERT_TRUE(test::spinUntil([&] {
             start = qobject_cast<OnboardingCenterScreen *>(navigator.currentPage());

@@ -1,15 +1,15 @@
+#include "providers/app_stores.h"
 #include "providers/task_provider.h"
 #include "screens/tasks/task_reminder_settings.h"
 #include "screens/tasks/task_repeat_settings.h"
 #include "screens/tasks/task_repeat_state.h"
-#include "services/app_services.h"
 #include "widgets/option_sheet.h"
 #include "widgets/select_field.h"
 #include "widgets/time_picker_dialog.h"
 
 #include "support/async_test.h"
+#include "support/screen_fixture.h"
 #include "support/settle.h"
-#include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
@@ -96,37 +96,33 @@ TEST(TaskRepeatState, IntervalsAndTimesFallBackToTheirDefaults)
     EXPECT_EQ(TaskRepeatState::remindDaysLabel(3), "提前 3 天");
 }
 
-class ReminderSettingsTest : public testing::Test {
+// The sections stand on the navigator's page; their sheets open over the navigator.
+class ReminderSettingsTest : public ScreenFixture {
 protected:
-    void SetUp() override
-    {
-        window.resize(480, 800);
-        window.show();
-    }
+    void SetUp() override { showNavigator(480, 800); }
     template <typename T>
     T *visible()
     {
         T *found = nullptr;
         test::spinUntil([&] {
-            for (T *w : window.findChildren<T *>())
+            for (T *w : nav->findChildren<T *>())
                 if (w->isVisible())
                     found = w;
             return found != nullptr;
         });
         return found;
     }
-    QWidget window;
 };
 
 TEST_F(ReminderSettingsTest, TheSwitchGatesTheTimePickerOfAnOrdinaryTask)
 {
     TaskRepeatState state;
-    auto *section = new TaskReminderSettings(state, &window);
+    auto *section = new TaskReminderSettings(state, nav->currentPage());
     section->show();
     EXPECT_EQ(section->reminderField()->value(), QStringLiteral("不提醒"));
     section->reminderField()->click();
     EXPECT_TRUE(test::settle());
-    EXPECT_TRUE(window.findChildren<TimePickerDialog *>().isEmpty());
+    EXPECT_TRUE(nav->findChildren<TimePickerDialog *>().isEmpty());
 
     section->reminderSwitch()->click();
     EXPECT_TRUE(state.reminderEnabled);
@@ -148,7 +144,7 @@ TEST_F(ReminderSettingsTest, AnAnniversaryOffersThirtyOneDaysAhead)
 {
     TaskRepeatState state;
     state.repeatType = "memorial";
-    auto *section = new TaskReminderSettings(state, &window);
+    auto *section = new TaskReminderSettings(state, nav->currentPage());
     section->show();
     EXPECT_FALSE(section->reminderField()->isVisible());
     EXPECT_EQ(section->remindDaysField()->value(), QStringLiteral("提前 3 天"));
@@ -169,10 +165,9 @@ TEST_F(ReminderSettingsTest, AnAnniversaryOffersThirtyOneDaysAhead)
 
 TEST_F(ReminderSettingsTest, TheRepeatSectionShowsTheIntervalForDaysAndMonths)
 {
-    TestContext ctx;
-    TaskProvider tasks(ctx.services().tasks());
+    TaskProvider &tasks = signIn().tasks();
     TaskRepeatState state;
-    auto *section = new TaskRepeatSettings(state, tasks, &window);
+    auto *section = new TaskRepeatSettings(state, tasks, nav->currentPage());
     section->show();
     EXPECT_FALSE(section->intervalEdit()->isVisible());
     section->repeatField()->click();

@@ -1,5 +1,4 @@
 #include "app/app_theme.h"
-#include "platform/platform.h"
 #include "screens/today/pomodoro_dialog.h"
 #include "screens/today/pomodoro_sheet.h"
 #include "screens/today/pomodoro_task_picker.h"
@@ -12,6 +11,7 @@
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/fake_timer_source.h"
+#include "support/screen_fixture.h"
 #include "support/settle.h"
 
 #include <gtest/gtest.h>
@@ -65,21 +65,14 @@ QJsonObject task(const char *id, const char *title, const QJsonValue &status = Q
     return t;
 }
 
-class PomodoroTest : public testing::Test {
+class PomodoroTest : public ScreenFixture {
 protected:
     void SetUp() override
     {
         if (!qEnvironmentVariableIsEmpty("QUILLMOSS_GRAB_DIR"))
             applyAppTheme(*qApp);
         timers = &FakeTimerSource::install();
-        window = new QWidget;
-        window->resize(800, 640);
-        window->show();
-    }
-    void TearDown() override
-    {
-        delete window;
-        Platform::setTimerSource(nullptr);
+        window = &showNavigator(800, 640);
     }
 
     template <typename D>
@@ -88,6 +81,7 @@ protected:
         return test::openDialog<D>(window);
     }
 
+    // The window the sheets open over: the fixture's navigator.
     QWidget *window = nullptr;
     FakeTimerSource *timers = nullptr;
 };
@@ -216,9 +210,7 @@ TEST_F(PomodoroTest, TheSheetOpensOverTheWindowAndShowsPhaseMessagesOnItself)
 
     ToastHost *host = ToastHost::of(sheet);
     ASSERT_NE(host, ToastHost::of(window)) << "bars of the sheet show on the sheet";
-    host->setTimeScale(0.01);
-    QStringList bars;
-    QObject::connect(host, &ToastHost::barShown, [&](const QString &m) { bars << m; });
+    recordBars(sheet);
     sheet->toggle();
     ticks(*sheet, 1500);
     ASSERT_EQ(bars, QStringList{QStringLiteral("恭喜完成 1 个番茄钟，休息一下吧")});
