@@ -1,5 +1,10 @@
 // An account statement of 10,000 bookings: the rows computed from the reply
-// (search included), laid out in the table, and one scrolled frame painted.
+// (search included), the page's figures and rows read through the statement
+// record beside the same read off the reply object, the rows laid out in the
+// table, and one scrolled frame painted.
+#include "models/account_statement.h"
+#include "models/format_money.h"
+#include "models/money_amount.h"
 #include "models/statement_rows.h"
 #include "screens/money/statement_table.h"
 
@@ -59,6 +64,48 @@ void BM_SearchAndComputeRows(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SearchAndComputeRows)->Unit(benchmark::kMillisecond);
+
+QJsonObject statementReply()
+{
+    return QJsonObject{{"period_start_balance", 100},
+                       {"total_income", 50.5},
+                       {"total_expense", 20},
+                       {"period_end_balance", 130.5},
+                       {"entries", statement10k()}};
+}
+
+// The statement page's refresh, from the reply to its figures and rows, read
+// through the statement record.
+void BM_StatementFromRecord(benchmark::State &state)
+{
+    const AccountStatement statement(statementReply());
+    for (auto _ : state) {
+        QStringList figures{formatMoneyCents(statement.startBalanceCents()), formatMoneyCents(statement.incomeCents()),
+                            formatMoneyCents(statement.expenseCents()), formatMoneyCents(statement.endBalanceCents())};
+        QList<StatementRow> rows = statement::rowsOf(statement::filterEntries(statement.entries(), QString()));
+        benchmark::DoNotOptimize(figures);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_StatementFromRecord)->Unit(benchmark::kMillisecond);
+
+// Its floor: the same read straight off the reply object, by key.
+void BM_StatementFromObjectFloor(benchmark::State &state)
+{
+    const QJsonObject reply = statementReply();
+    const auto figure = [&reply](const char *key) {
+        return formatMoneyCents(centsOf(reply.value(QLatin1String(key))));
+    };
+    for (auto _ : state) {
+        QStringList figures{figure("period_start_balance"), figure("total_income"), figure("total_expense"),
+                            figure("period_end_balance")};
+        QList<StatementRow> rows =
+            statement::rowsOf(statement::filterEntries(reply.value(QLatin1String("entries")).toArray(), QString()));
+        benchmark::DoNotOptimize(figures);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_StatementFromObjectFloor)->Unit(benchmark::kMillisecond);
 
 // Reply to first painted frame of the table.
 void BM_ComputeAndLayOut(benchmark::State &state)

@@ -1,5 +1,7 @@
 #include "models/person.h"
 
+#include "models/person_contacts.h"
+#include "models/record_text.h"
 #include "utils/json/json_value.h"
 
 QString Person::id() const
@@ -77,4 +79,17 @@ std::optional<QString> Person::valueScore() const
 {
     const QJsonValue score = value("value_score");
     return score.isNull() ? std::nullopt : std::optional<QString>(jStr(score));
+}
+
+Person::FormText Person::formText() const
+{
+    const auto text = [this](const char *key, const QString &fallback) { return fieldAsString(value(key), fallback); };
+    return FormText{
+        .name = text("name", QString()),
+        .company = text("company", QString()),
+        .title = text("title", QString()),
+        .notes = text("notes", QString()),
+        .valueScore = text("value_score", QStringLiteral("0")),
+        .tags = parseTagText(text("tags", QString())),
+    };
 }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QStringList>
 
 #include <optional>
 
@@ -37,4 +38,14 @@ public:
     double relationCount() const;
     // The value score's text form; none when absent or null.
     std::optional<QString> valueScore() const;
+
+    // The fields the person form edits, as editable text (fieldAsString): a
+    // list gives its non-blank items joined by ", ", and none, null or an
+    // empty text gives "" ("0" for the value score). The tags are the pieces
+    // of that text (parseTagText).
+    struct FormText {
+        QString name, company, title, notes, valueScore;
+        QStringList tags;
+    };
+    FormText formText() const;
 };

@@ -201,6 +201,12 @@ int PersonGraphs::hitTest(const PersonGraph &g, const QPointF &point)
     return -1;
 }
 
+bool PersonGraphs::listsEdges(const QJsonObject &reply)
+{
+    const QJsonValue edges = reply.value(QLatin1String("edges"));
+    return edges.isArray() && !edges.toArray().isEmpty();
+}
+
 QString PersonGraphs::degreeText(const QJsonValue &distance)
 {
     const QString text = jStr(distance);
@@ -209,6 +215,11 @@ QString PersonGraphs::degreeText(const QJsonValue &distance)
     if (text == QLatin1String("1"))
         return QStringLiteral("直接关系");
     return QStringLiteral("%1 度关系").arg(text);
+}
+
+QString PersonGraphs::degreeText(const GraphNode &node)
+{
+    return degreeText(node.data.value(QLatin1String("distance")));
 }
 
 QString PersonGraphs::edgeText(const GraphEdge &edge)

@@ -69,8 +69,13 @@ void layOut(PersonGraph &graph, double width, double height, LayoutRandom &rando
 // The first node whose square (half size 34 for "me" and the centre person,
 // 24 for others, bounds excluded) holds the point; -1 for none.
 int hitTest(const PersonGraph &graph, const QPointF &point);
+// Whether the network reply lists any edge (before the filter and the edges
+// to the user are left out); false when it has no edge list.
+bool listsEdges(const QJsonObject &reply);
 // "我", "直接关系" or "<n> 度关系".
 QString degreeText(const QJsonValue &distance);
+// The same for the node's distance.
+QString degreeText(const GraphNode &node);
 // The edge's label, else the kind's label, else the type itself.
 QString edgeText(const GraphEdge &edge);
 // The text an ordinary node shows in its disc: the name up to three

@@ -58,3 +58,7 @@ QString TransactionDraft::note() const
 {
     return jStr(value("note"));
 }
+bool TransactionDraft::readByModel() const
+{
+    return value("source") == QJsonValue(QStringLiteral("ai"));
+}

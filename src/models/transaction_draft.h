@@ -27,6 +27,8 @@ public:
     std::optional<QDate> day() const;
     // "" when absent or null.
     QString note() const;
+    // Whether the assistant's model read the line ("ai"), not its rules.
+    bool readByModel() const;
 
 private:
     using JsonModel::JsonModel;

@@ -1,7 +1,7 @@
 #include "screens/money/account_statement_screen.h"
 
+#include "models/account_statement.h"
 #include "models/format_money.h"
-#include "models/money_amount.h"
 #include "models/period_presets.h"
 #include "models/statement_rows.h"
 #include "platform/platform.h"
@@ -41,25 +41,24 @@ const QString kEmptyPeriod = QStringLiteral("该时段无流水");
 
 struct SummaryItem {
     QString label;
-    const char *key;
+    QString objectName;
+    std::optional<qint64> (AccountStatement::*cents)() const;
     ColorToken color;
 };
 
 const QList<SummaryItem> &summaryItems()
 {
     static const QList<SummaryItem> items{
-        {QStringLiteral("期初"), "period_start_balance", palette::textSecondary},
-        {QStringLiteral("收入"), "total_income", palette::success},
-        {QStringLiteral("支出"), "total_expense", palette::error},
-        {QStringLiteral("期末"), "period_end_balance", palette::primary},
+        {QStringLiteral("期初"), QStringLiteral("summary-period_start_balance"), &AccountStatement::startBalanceCents,
+         palette::textSecondary},
+        {QStringLiteral("收入"), QStringLiteral("summary-total_income"), &AccountStatement::incomeCents,
+         palette::success},
+        {QStringLiteral("支出"), QStringLiteral("summary-total_expense"), &AccountStatement::expenseCents,
+         palette::error},
+        {QStringLiteral("期末"), QStringLiteral("summary-period_end_balance"), &AccountStatement::endBalanceCents,
+         palette::primary},
     };
     return items;
-}
-
-// A server figure as shown: exact to the cent.
-QString figure(const QJsonObject &statement, const char *key)
-{
-    return formatMoneyCents(centsOf(statement.value(QLatin1String(key))));
 }
 
 }  // namespace
@@ -179,7 +178,7 @@ QWidget *AccountStatementScreen::_makeSummary(QWidget *top)
         pair->setSpacing(metrics::space4);
         pair->addWidget(textLabel(item.label, kSt.summaryLabel, summary), 0, Qt::AlignCenter);
         QLabel *value = textLabel(QString(), theme::font(kSt.summaryValue), item.color, summary);
-        value->setObjectName(QStringLiteral("summary-") + QLatin1String(item.key));
+        value->setObjectName(item.objectName);
         _summaryValues.append(value);
         pair->addWidget(value, 0, Qt::AlignCenter);
         summaryRow->addLayout(pair, 1);
@@ -217,7 +216,9 @@ QCoro::Task<void> AccountStatementScreen::_loadStatement()
     // A reply for a period the user has left is dropped.
     if (!self || generation != _loadGeneration)
         co_return;
-    _statement = std::move(reply);
+    _statement.reset();
+    if (reply)
+        _statement.emplace(std::move(*reply));
     _loading = false;
     refresh();
     Q_EMIT loaded();
@@ -244,7 +245,7 @@ QJsonArray AccountStatementScreen::_filteredEntries() const
 {
     if (!_statement)
         return {};
-    return statement::filterEntries(_statement->value(QStringLiteral("entries")).toArray(), _searchText);
+    return statement::filterEntries(_statement->entries(), _searchText);
 }
 
 QString AccountStatementScreen::summaryText(const QString &label) const
@@ -276,8 +277,11 @@ void AccountStatementScreen::refresh()
         return;
     }
     _pages->setCurrentIndex(2);
-    for (int i = 0; i < summaryItems().size(); ++i)
-        _summaryValues.at(i)->setText(figure(*_statement, summaryItems().at(i).key));
+    // Each server figure as shown: exact to the cent.
+    for (int i = 0; i < summaryItems().size(); ++i) {
+        const SummaryItem &item = summaryItems().at(i);
+        _summaryValues.at(i)->setText(formatMoneyCents((*_statement.*item.cents)()));
+    }
     const QJsonArray entries = _filteredEntries();
     _table->setRows(statement::rowsOf(entries));
     if (entries.isEmpty()) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "models/account_statement.h"
 #include "models/date_range.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
-#include <QJsonObject>
 #include <QWidget>
 
 #include <optional>
@@ -34,7 +34,7 @@ public:
     void setSearch(const QString &text);
 
     DateRange range() const { return _range; }
-    const std::optional<QJsonObject> &statement() const { return _statement; }
+    const std::optional<AccountStatement> &statement() const { return _statement; }
     bool isLoading() const { return _loading; }
     QString title() const;
 
@@ -65,7 +65,7 @@ private:
     QString _accountName;
     std::optional<QString> _accountIcon;
     DateRange _range;
-    std::optional<QJsonObject> _statement;
+    std::optional<AccountStatement> _statement;
     bool _loading = true;
     QString _searchText;
     quint64 _loadGeneration = 0;

@@ -652,9 +652,8 @@ QCoro::Task<void> TransactionFormSheet::pickDate()
 
 // --- One-line AI entry -----------------------------------------------------------------
 
-void TransactionFormSheet::applyParse(const QJsonObject &reply)
+void TransactionFormSheet::applyParse(const TransactionDraft &draft)
 {
-    const TransactionDraft draft = TransactionDraft::fromReply(reply);
     const std::optional<QString> direction = draft.direction();
     if (direction == QLatin1String("income") || direction == QLatin1String("expense")) {
         _direction = *direction;  // the receiving account stays, unlike the buttons
@@ -705,10 +704,11 @@ QCoro::Task<void> TransactionFormSheet::aiParse()
     }
     if (reply) {
         try {
-            applyParse(*reply);
-            const bool byModel = reply->value(QStringLiteral("source")) == QJsonValue(QStringLiteral("ai"));
+            const TransactionDraft draft = TransactionDraft::fromReply(*reply);
+            applyParse(draft);
             showSnackBar(this,
-                         QStringLiteral("AI 已识别（") + (byModel ? QStringLiteral("AI") : QStringLiteral("规则"))
+                         QStringLiteral("AI 已识别（")
+                             + (draft.readByModel() ? QStringLiteral("AI") : QStringLiteral("规则"))
                              + QStringLiteral("），请确认后保存"));
         } catch (const std::exception &e) {
             failure = AppError::from(e);

@@ -3,7 +3,6 @@
 #include "models/transaction.h"
 
 #include <QCoro/QCoroTask>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -23,6 +22,7 @@ class QVBoxLayout;
 class SelectField;
 class TagEditor;
 class TextFormField;
+class TransactionDraft;
 
 // The form of one money transaction: the one-line AI entry, direction,
 // amount, category, people, account(s), date, note and tags. It saves through
@@ -64,9 +64,8 @@ public:
     QCoro::Task<void> pickDate();
     QCoro::Task<void> aiParse();
     QCoro::Task<void> submit();
-    // Applies a parse reply in the fixed order; throws FormatError for a reply
-    // of the wrong shape, before anything is applied.
-    void applyParse(const QJsonObject &reply);
+    // Applies what the assistant read, in the fixed order.
+    void applyParse(const TransactionDraft &draft);
 
     QString categoryDisplayName() const;
     QString accountDisplayName() const;

@@ -3,6 +3,7 @@
 #include "models/format_money.h"
 #include "models/money_amount.h"
 #include "models/period_presets.h"
+#include "models/transaction_stats_summary.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -41,11 +42,13 @@ using money_stats::CategoryTotal;
 const QString kExpense = QStringLiteral("expense");
 const QString kIncome = QStringLiteral("income");
 
-std::optional<qint64> summaryCents(const std::optional<QJsonObject> &summary, const char *key)
+// Before a summary has come, its figures read as 0.
+std::optional<qint64> summaryCents(const std::optional<TransactionStatsSummary> &summary,
+                                   std::optional<qint64> (TransactionStatsSummary::*figure)() const)
 {
     if (!summary)
         return 0;
-    return centsOf(summary->value(QLatin1String(key)));
+    return (*summary.*figure)();
 }
 
 // Cents per day, rounded half away from zero.
@@ -259,7 +262,7 @@ QCoro::Task<bool> TransactionStatsPage::_loadSummary(quint64 generation)
         QList<TransactionCategory> categories = co_await store.fetchCategories();
         if (superseded())
             co_return false;
-        _summary = summary.isObject() ? std::optional<QJsonObject>(summary.toObject()) : std::nullopt;
+        _summary = TransactionStatsSummary::fromReply(summary);
         _categories = std::move(categories);
         _expenseTop = money_stats::aggregate(transactions, kExpense, _categories);
         _incomeTop = money_stats::aggregate(transactions, kIncome, _categories);
@@ -281,20 +284,19 @@ QCoro::Task<bool> TransactionStatsPage::loadTrend(quint64 generation)
     int failed = 0;
     TransactionProvider &store = _stores.transactions();
     for (const money_stats::TrendPeriod &period : periods) {
-        std::optional<QJsonObject> reply;
+        std::optional<TransactionStatsSummary> reply;
         try {
             const QJsonValue value = co_await store.fetchSummary(period.start, period.end);
-            if (value.isObject())
-                reply = value.toObject();
+            reply = TransactionStatsSummary::fromReply(value);
         } catch (const std::exception &) {}
         if (!self || generation != _loadGeneration)
             co_return false;
         const QString key = bucketKey(period);
         TrendBucket bucket{0, 0, period.label};
-        if (reply && reply->value(QStringLiteral("total_income")).isDouble()) {
+        if (reply && reply->statesIncome()) {
             // A figure too large to hold draws as one that cannot be read.
-            bucket.incomeCents = centsOf(reply->value(QStringLiteral("total_income"))).value_or(0);
-            bucket.expenseCents = centsOf(reply->value(QStringLiteral("total_expense"))).value_or(0);
+            bucket.incomeCents = reply->incomeCents().value_or(0);
+            bucket.expenseCents = reply->expenseCents().value_or(0);
             _knownBuckets.insert(key, bucket);
         } else {
             // A failed period is no zero: it keeps what it showed before.
@@ -388,9 +390,9 @@ QWidget *TransactionStatsPage::buildSummaryCard()
     auto *column = static_cast<QVBoxLayout *>(box->layout());
     column->addWidget(
         textLabel(QStringLiteral("收支汇总"), theme::font(kSt.cardTitle, scale), kSt.cardTitle.color, box));
-    const std::optional<qint64> income = summaryCents(_summary, "total_income");
-    const std::optional<qint64> expense = summaryCents(_summary, "total_expense");
-    const std::optional<qint64> balance = summaryCents(_summary, "balance");
+    const std::optional<qint64> income = summaryCents(_summary, &TransactionStatsSummary::incomeCents);
+    const std::optional<qint64> expense = summaryCents(_summary, &TransactionStatsSummary::expenseCents);
+    const std::optional<qint64> balance = summaryCents(_summary, &TransactionStatsSummary::balanceCents);
     auto *row = new QHBoxLayout;
     auto sumItem = [&](const QString &label, std::optional<qint64> cents, const QColor &color) {
         auto *item = new QVBoxLayout;

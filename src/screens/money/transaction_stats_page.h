@@ -3,12 +3,12 @@
 #include "models/date_range.h"
 #include "models/money_stats.h"
 #include "models/transaction_category.h"
+#include "models/transaction_stats_summary.h"
 #include "screens/money/trend_chart.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QHash>
-#include <QJsonObject>
 #include <QWidget>
 
 #include <optional>
@@ -39,7 +39,7 @@ public:
 
     DateRange range() const { return _range; }
     bool isLoading() const { return _loading; }
-    const std::optional<QJsonObject> &summary() const { return _summary; }
+    const std::optional<TransactionStatsSummary> &summary() const { return _summary; }
     const QList<TrendBucket> &trend() const { return _trend; }
     // Trend periods of the last load whose request failed (shown with the
     // figures they had before, or none).
@@ -84,7 +84,7 @@ private:
     AppStores &_stores;
     DateRange _range;
     bool _loading = true;
-    std::optional<QJsonObject> _summary;
+    std::optional<TransactionStatsSummary> _summary;
     QList<TransactionCategory> _categories;
     QList<money_stats::CategoryTotal> _expenseTop;
     QList<money_stats::CategoryTotal> _incomeTop;

@@ -1,7 +1,6 @@
 #include "screens/people/person_detail_screen.h"
 
 #include "models/person_contacts.h"
-#include "models/record_text.h"
 #include "models/relation_types.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -92,9 +91,9 @@ std::optional<QString> knownId(const Person &person)
     return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
 }
 
-QString relationTypeOf(const QJsonObject &person)
+QString relationTypeOf(const Person &person)
 {
-    const QString type = Person(person).myRelationType();
+    const QString type = person.myRelationType();
     return type.trimmed().isEmpty() ? RelationTypeStore::kNoRelation : type;
 }
 
@@ -247,15 +246,16 @@ QWidget *PersonDetailScreen::buildSaveBar()
 
 void PersonDetailScreen::_fillControllers(const std::optional<QJsonObject> &person)
 {
-    const QJsonObject record = person.value_or(QJsonObject());
+    const Person record(person.value_or(QJsonObject()));
     const QStringList keys = record.keys();
     _knownKeys = QSet<QString>(keys.begin(), keys.end());
-    _name->setText(fieldAsString(record.value(QLatin1String("name")), QString()));
-    _company->setText(fieldAsString(record.value(QLatin1String("company")), QString()));
-    _title->setText(fieldAsString(record.value(QLatin1String("title")), QString()));
-    _notes->setPlainText(fieldAsString(record.value(QLatin1String("notes")), QString()));
-    _tags->setTags(parseTagText(fieldAsString(record.value(QLatin1String("tags")), QString())));
-    _valueScore->setText(fieldAsString(record.value(QLatin1String("value_score")), QStringLiteral("0")));
+    const Person::FormText text = record.formText();
+    _name->setText(text.name);
+    _company->setText(text.company);
+    _title->setText(text.title);
+    _notes->setPlainText(text.notes);
+    _tags->setTags(text.tags);
+    _valueScore->setText(text.valueScore);
     _contacts->setContacts(buildContacts(person));
     _myRelationType = relationTypeOf(record);
     _relation->setValue(_myRelationType);
@@ -282,25 +282,24 @@ void PersonDetailScreen::applyFresh(const QJsonObject &fresh)
     const FormValues now = formValues();
     const QStringList keys = fresh.keys();
     _knownKeys.unite(QSet<QString>(keys.begin(), keys.end()));
-    const auto text = [&](const char *key, const QString &fallback) {
-        return fieldAsString(fresh.value(QLatin1String(key)), fallback);
-    };
+    const Person record(fresh);
+    const Person::FormText text = record.formText();
     if (now.name == before.name)
-        _name->setText(text("name", QString()));
+        _name->setText(text.name);
     if (now.company == before.company)
-        _company->setText(text("company", QString()));
+        _company->setText(text.company);
     if (now.title == before.title)
-        _title->setText(text("title", QString()));
+        _title->setText(text.title);
     if (now.notes == before.notes)
-        _notes->setPlainText(text("notes", QString()));
+        _notes->setPlainText(text.notes);
     if (now.tags == before.tags)
-        _tags->setTags(parseTagText(text("tags", QString())));
+        _tags->setTags(text.tags);
     if (now.valueScore == before.valueScore)
-        _valueScore->setText(text("value_score", QStringLiteral("0")));
+        _valueScore->setText(text.valueScore);
     if (now.contacts == before.contacts)
         _contacts->setContacts(buildContacts(fresh));
     if (now.relation == before.relation) {
-        _myRelationType = relationTypeOf(fresh);
+        _myRelationType = relationTypeOf(record);
         _relation->setValue(_myRelationType);
     }
     _filled = formValues();

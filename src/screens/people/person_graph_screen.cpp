@@ -341,8 +341,7 @@ QCoro::Task<void> PersonGraphScreen::loadGraph()
         if (!reply->isObject())
             throw FormatError(QStringLiteral("the network is not an object"));
         const QJsonObject network = reply->toObject();
-        const QJsonValue edges = network.value(QLatin1String("edges"));
-        _hasRelation = !myRelationType.isEmpty() || (edges.isArray() && !edges.toArray().isEmpty());
+        _hasRelation = !myRelationType.isEmpty() || PersonGraphs::listsEdges(network);
 
         _showGraph(PersonGraphs::build(_graphInput(network, myRelationType)));
     } catch (const std::exception &e) {
@@ -443,8 +442,7 @@ QCoro::Task<void> PersonGraphScreen::showNodeInfo(int index)
         if (const std::optional<QString> score = person.valueScore())
             column->addWidget(infoRow(Icon::Star, QStringLiteral("价值分"), *score + QStringLiteral("/100"), rows));
     }
-    column->addWidget(infoRow(Icon::DeviceHub, QStringLiteral("关系度"),
-                              PersonGraphs::degreeText(node.data.value(QLatin1String("distance"))), rows));
+    column->addWidget(infoRow(Icon::DeviceHub, QStringLiteral("关系度"), PersonGraphs::degreeText(node), rows));
     auto *scroll = new ScrollColumn(rows, {}, dialog->panel());
     scroll->setMinimumHeight(std::min(rows->sizeHint().height(), kSt.infoMaxHeight));
     dialog->body()->addWidget(scroll);

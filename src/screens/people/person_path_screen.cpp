@@ -1,5 +1,6 @@
 #include "screens/people/person_path_screen.h"
 
+#include "models/person_path.h"
 #include "models/person_visuals.h"
 #include "models/relation_types.h"
 #include "providers/app_stores.h"
@@ -8,7 +9,6 @@
 #include "screens/people/people_styles.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
-#include "utils/json/exceptions.h"
 #include "widgets/app_dialog.h"
 #include "widgets/empty_state.h"
 #include "widgets/icon_view.h"
@@ -24,7 +24,6 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -182,21 +181,13 @@ QCoro::Task<void> PersonPathScreen::findPath(QString targetId)
         if (!self || generation != _searchGeneration)
             co_return;
         // Every failure replaces the chain shown before, so the message shows.
+        _path.reset();
         if (!reply) {
-            _path.reset();
             _error = QStringLiteral("加载失败");
-        } else if (!reply->isObject()) {
-            throw FormatError(QStringLiteral("the chain reply is not an object"));
         } else {
-            const QJsonValue path = reply->toObject().value(QLatin1String("path"));
-            if (path.isNull() || path.isUndefined()) {
-                _path.reset();
+            _path = PersonPath::fromReply(*reply);
+            if (!_path)
                 _error = QStringLiteral("两人之间没有关系链路");
-            } else if (!path.isObject()) {
-                throw FormatError(QStringLiteral("the chain is not an object"));
-            } else {
-                _path = path.toObject();
-            }
         }
     } catch (const std::exception &e) {
         if (!self || generation != _searchGeneration)
@@ -233,8 +224,8 @@ void PersonPathScreen::showState()
 
 QWidget *PersonPathScreen::buildPathResult()
 {
-    const QJsonArray nodes = _path->value(QLatin1String("nodes")).toArray();
-    const QJsonArray edges = _path->value(QLatin1String("edges")).toArray();
+    const QList<Person> nodes = _path->nodes();
+    const QList<PersonPath::Edge> edges = _path->edges();
     auto *scroll = new ScrollColumn({}, body(), st::paddedScrollColumn);
     scroll->setObjectName(QStringLiteral("pathResult"));
     QWidget *content = scroll->content();
@@ -252,17 +243,17 @@ QWidget *PersonPathScreen::buildPathResult()
     column->addSpacing(metrics::space16);
 
     for (qsizetype i = 0; i < nodes.size(); ++i) {
-        column->addWidget(buildPathNode(nodes[i].toObject(), int(i + 1), i == 0, i == nodes.size() - 1));
+        column->addWidget(buildPathNode(nodes[i], int(i + 1), i == 0, i == nodes.size() - 1));
         if (i < edges.size())
-            column->addWidget(buildEdgeConnector(edges[i].toObject()), 0, Qt::AlignLeft);
+            column->addWidget(buildEdgeConnector(edges[i]), 0, Qt::AlignLeft);
     }
     column->addStretch(1);
     return scroll;
 }
 
-QWidget *PersonPathScreen::buildPathNode(const QJsonObject &node, int index, bool isStart, bool isEnd)
+QWidget *PersonPathScreen::buildPathNode(const Person &node, int index, bool isStart, bool isEnd)
 {
-    const QString name = Person(node).name();
+    const QString name = node.name();
     // The start wins when one person is both.
     const bool end = isEnd && !isStart;
     auto *row = new TintedBox(Qt::transparent, Qt::transparent, 0, QMargins(0, 0, 0, metrics::space8));
@@ -297,25 +288,21 @@ QWidget *PersonPathScreen::buildPathNode(const QJsonObject &node, int index, boo
     line->addWidget(tag);
     line->addStretch(1);
     line->addWidget(new IconView(icons::glyph(Icon::ChevronRight), kSt.chevron, palette::greySoft.color(), row));
-    row->setAction([this, node] {
+    row->setAction([this, record = node.toJson()] {
         if (openEditor)
-            startDetached([this, node] { return openEditor(this, node); }, QStringLiteral("path: open person"));
+            startDetached([this, record] { return openEditor(this, record); }, QStringLiteral("path: open person"));
     });
     return row;
 }
 
-QWidget *PersonPathScreen::buildEdgeConnector(const QJsonObject &edge)
+QWidget *PersonPathScreen::buildEdgeConnector(const PersonPath::Edge &edge)
 {
-    const QJsonValue typeValue = edge.value(QLatin1String("type"));
-    const QString type = typeValue.isString() ? typeValue.toString() : QStringLiteral("other");
+    const QString type = edge.type().value_or(QStringLiteral("other"));
     // A relation made in the app carries a kind's label ("朋友") as its type
     // and reads as that kind, as in the graph.
     const QString kind = namedRelationEdgeKind(type).value_or(type);
     // An empty (or blank) label would leave an empty pill: it reads as no label.
-    const QJsonValue labelValue = edge.value(QLatin1String("label"));
-    const QString label = labelValue.isString() && !labelValue.toString().trimmed().isEmpty()
-        ? labelValue.toString()
-        : kRelationEdgeLabels.value(kind).value_or(QStringLiteral("关系"));
+    const QString label = edge.label().value_or(kRelationEdgeLabels.value(kind).value_or(QStringLiteral("关系")));
     const QColor color = QColor::fromRgba(relationEdgeColor(kind));
     auto *wrap = new QWidget;
     auto *margin = new QVBoxLayout(wrap);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/person.h"
+#include "models/person_path.h"
 #include "widgets/stated_page.h"
 
 #include <QCoro/QCoroTask>
@@ -35,7 +36,7 @@ public:
 
     bool isLoading() const { return _isLoading; }
     const std::optional<QString> &error() const { return _error; }
-    const std::optional<QJsonObject> &path() const { return _path; }
+    const std::optional<PersonPath> &path() const { return _path; }
     const std::optional<QString> &targetId() const { return _targetId; }
     const QList<Person> &persons() const { return _persons; }
     QToolButton *targetButton() const { return _targetButton; }
@@ -52,8 +53,8 @@ private:
     void _fillTargets(QWidget *list, QVBoxLayout *rows, const QString &query, QPushButton *find,
                       const QList<Person> &people, const std::function<void()> &refill);
     QWidget *buildPathResult();
-    QWidget *buildEdgeConnector(const QJsonObject &edge);
-    QWidget *buildPathNode(const QJsonObject &node, int index, bool isStart, bool isEnd);
+    QWidget *buildEdgeConnector(const PersonPath::Edge &edge);
+    QWidget *buildPathNode(const Person &node, int index, bool isStart, bool isEnd);
 
     AppStores &_stores;
     QString _personId;
@@ -61,7 +62,7 @@ private:
 
     bool _isLoading = false;
     std::optional<QString> _error;
-    std::optional<QJsonObject> _path;
+    std::optional<PersonPath> _path;
     std::optional<QString> _targetId;
     QList<Person> _persons;
     quint64 _searchGeneration = 0;
