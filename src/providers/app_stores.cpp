@@ -6,6 +6,7 @@
 #include "providers/budget_provider.h"
 #include "providers/onboarding_provider.h"
 #include "providers/person_provider.h"
+#include "providers/relation_type_store.h"
 #include "providers/reminder_provider.h"
 #include "providers/reminder_settings.h"
 #include "providers/task_provider.h"
@@ -113,4 +114,9 @@ UpdateProvider &AppStores::updates()
 AvatarProvider &AppStores::avatars()
 {
     return madeOnce(_avatars, _services.avatarImages());
+}
+
+RelationTypeStore &AppStores::relationTypes()
+{
+    return madeOnce(_relationTypes, _preferences);
 }

@@ -67,7 +67,6 @@ class PersonFormPageTest : public testing::Test {
 protected:
     PersonFormPageTest()
     {
-        RelationTypeStore::resetForTesting();
         stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
         window.resize(480, 900);
         window.show();
@@ -93,7 +92,6 @@ protected:
         // The people reload a save starts runs on after the page.
         test::spinUntil([&] { return !stores->persons().isLoading(); });
         EXPECT_TRUE(test::settle());
-        RelationTypeStore::resetForTesting();
     }
 
     // `settled`: wait for the page's first requests to be answered.

@@ -34,7 +34,6 @@ class RelationTypeFieldTest : public testing::Test {
 protected:
     RelationTypeFieldTest()
     {
-        RelationTypeStore::resetForTesting();
         stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences, ctx.signedIn());
         window.resize(600, 800);
         window.show();
@@ -50,7 +49,6 @@ protected:
     {
         field.reset();
         test::spinUntil([&] { return !stores->persons().isLoading(); });
-        RelationTypeStore::resetForTesting();
     }
 
     void carry(const QList<std::pair<const char *, const char *>> &people)
@@ -189,7 +187,7 @@ TEST_F(RelationTypeFieldTest, LastTypeAndRestoringThePresets)
     EXPECT_EQ(editor->message(), QStringLiteral("已恢复预设关系类型"));
     EXPECT_TRUE(editor->messageLabel()->isVisibleTo(editor));
 
-    RelationTypeStore::save({QStringLiteral("唯一")}, *ctx.preferences);
+    stores->relationTypes().save({QStringLiteral("唯一")});
     ctx.preferences->setInt(RelationTypeStore::schemaKey, RelationTypeStore::kSchemaVersion);
     editor->doneButton()->click();
     ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<RelationTypesEditor>(&window) == nullptr; }));
