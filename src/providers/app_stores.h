@@ -50,9 +50,10 @@ Q_SIGNALS:
 
 private:
     // One user's data are never shown to another: the stores empty when the
-    // signed-in user changes, and a deleted account's cached rows go.
+    // signed-in user changes, and a deleted account's cached rows and guide
+    // progress go.
     void _emptyStores();
-    void _removeDeletedUsersRows(const QString &userId);
+    void _removeDeletedUsersData(const QString &userId);
 
     AppServices &_services;
     Preferences &_preferences;
