@@ -88,7 +88,7 @@ int main(int argc, char **argv)
     if (mode.startsWith(QLatin1String("shell")))
         secrets->write(AuthProvider::tokenKey, QStringLiteral("probe-token"));
     Platform::setSecretStore(std::move(secrets));
-    StartUp startUp(Preferences::instance(), LocalDatabase::defaultPath());
+    StartUp startUp(Preferences::defaultPath(), LocalDatabase::defaultPath());
     auto running = startUp.run();
     return app.exec();
 }

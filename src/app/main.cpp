@@ -34,7 +34,7 @@ int main(int argc, char **argv)
     applyAppTheme(app);
     ServerConfig::load();
 
-    StartUp startUp(Preferences::instance(), LocalDatabase::defaultPath());
+    StartUp startUp(Preferences::defaultPath(), LocalDatabase::defaultPath());
     QObject::connect(&instance, &SingleInstance::raiseRequested, &app,
                      [&startUp] { QuillMossApplication::raise(startUp.window()); });
     auto running = startUp.run();

@@ -26,8 +26,8 @@ void feedReminders(AppServices &services, TaskProvider *tasks)
 
 }  // namespace
 
-StartUp::StartUp(Preferences &preferences, QString databasePath)
-    : _preferences(preferences), _databasePath(std::move(databasePath))
+StartUp::StartUp(const QString &preferencesPath, QString databasePath)
+    : _preferences(preferencesPath), _databasePath(std::move(databasePath))
 {}
 
 StartUp::~StartUp() = default;

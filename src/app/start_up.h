@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/shell/main_screen.h"
+#include "services/preferences.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -10,7 +11,6 @@
 
 class AppServices;
 class AppStores;
-class Preferences;
 class QuillMossApp;
 
 // The start-up steps in their fixed order: the window, then the restore of the
@@ -18,8 +18,9 @@ class QuillMossApp;
 // No step can stop it: failures are logged and the window always appears.
 class StartUp {
 public:
-    // The cache lives at `databasePath` (tests keep it in their own folder).
-    StartUp(Preferences &preferences, QString databasePath);
+    // The run's preferences live at `preferencesPath` and its cache at
+    // `databasePath` (tests keep both in their own folder).
+    StartUp(const QString &preferencesPath, QString databasePath);
     ~StartUp();
 
     QCoro::Task<void> run();
@@ -27,6 +28,7 @@ public:
     AppServices *services() const { return _services.get(); }
     AppStores *stores() const { return _stores.get(); }
     QuillMossApp *window() const { return _window.get(); }
+    Preferences &preferences() { return _preferences; }
 
     // Tests keep the window hidden.
     bool showWindow = true;
@@ -37,9 +39,10 @@ public:
     QString updateFolder;
 
 private:
-    Preferences &_preferences;
+    // The window goes first, then the stores, then the services and their
+    // cache, and the preferences they all read last.
+    Preferences _preferences;
     QString _databasePath;
-    // The window goes first, then the stores, then the services and their cache.
     std::unique_ptr<AppServices> _services;
     std::unique_ptr<AppStores> _stores;
     std::unique_ptr<QuillMossApp> _window;

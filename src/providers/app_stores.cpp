@@ -6,14 +6,18 @@
 #include "providers/budget_provider.h"
 #include "providers/onboarding_provider.h"
 #include "providers/person_provider.h"
+#include "providers/relation_type_store.h"
 #include "providers/reminder_provider.h"
 #include "providers/reminder_settings.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
 #include "providers/update_provider.h"
 #include "services/app_services.h"
+#include "services/onboarding_service.h"
 #include "services/retry_while_locked.h"
 #include "utils/detached_task.h"
+
+#include <QDebug>
 
 #include <utility>
 
@@ -39,7 +43,7 @@ AppStores::AppStores(AppServices &services, Preferences &preferences, std::uniqu
       _reminders(std::make_unique<ReminderProvider>(services.reminders()))
 {
     connect(_auth.get(), &AuthProvider::signedInUserChanged, this, &AppStores::_emptyStores);
-    connect(_auth.get(), &AuthProvider::accountDeleted, this, &AppStores::_removeDeletedUsersRows);
+    connect(_auth.get(), &AuthProvider::accountDeleted, this, &AppStores::_removeDeletedUsersData);
 }
 
 AppStores::~AppStores() = default;
@@ -54,8 +58,13 @@ void AppStores::_emptyStores()
         _transactions->clear();
 }
 
-void AppStores::_removeDeletedUsersRows(const QString &userId)
+void AppStores::_removeDeletedUsersData(const QString &userId)
 {
+    try {
+        OnboardingService(_preferences).forget(userId);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "AppStores: the deleted account's guide progress stays:" << e.what();
+    }
     // The first try runs now, before the deletion's caller goes on; a lock held
     // by another process is waited out on the timers.
     startDetached(
@@ -113,4 +122,9 @@ UpdateProvider &AppStores::updates()
 AvatarProvider &AppStores::avatars()
 {
     return madeOnce(_avatars, _services.avatarImages());
+}
+
+RelationTypeStore &AppStores::relationTypes()
+{
+    return madeOnce(_relationTypes, _preferences);
 }

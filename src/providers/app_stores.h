@@ -12,19 +12,20 @@ class BudgetProvider;
 class OnboardingProvider;
 class PersonProvider;
 class Preferences;
+class RelationTypeStore;
 class ReminderProvider;
 class ReminderSettings;
 class TaskProvider;
 class TransactionProvider;
 class UpdateProvider;
 
-// The shared stores every screen reads, one each for the process, over the
-// services they are handed. The signed-in state is made by start-up; the others
-// on their first lookup.
+// The shared stores every screen reads, one each for the run, over the
+// services and the preferences they are handed. The signed-in state is made
+// by start-up; the others on their first lookup.
 class AppStores : public QObject {
     Q_OBJECT
 public:
-    // `services` outlive the stores.
+    // `services` and `preferences` outlive the stores.
     AppStores(AppServices &services, Preferences &preferences, std::unique_ptr<AuthProvider> auth,
               QObject *parent = nullptr);
     ~AppStores() override;
@@ -41,6 +42,7 @@ public:
     ReminderSettings &reminderSettings();
     UpdateProvider &updates();
     AvatarProvider &avatars();
+    RelationTypeStore &relationTypes();
 
 Q_SIGNALS:
     // A store was made (start-up wires the task store to the reminder services).
@@ -48,9 +50,10 @@ Q_SIGNALS:
 
 private:
     // One user's data are never shown to another: the stores empty when the
-    // signed-in user changes, and a deleted account's cached rows go.
+    // signed-in user changes, and a deleted account's cached rows and guide
+    // progress go.
     void _emptyStores();
-    void _removeDeletedUsersRows(const QString &userId);
+    void _removeDeletedUsersData(const QString &userId);
 
     AppServices &_services;
     Preferences &_preferences;
@@ -65,4 +68,5 @@ private:
     std::unique_ptr<ReminderSettings> _reminderSettings;
     std::unique_ptr<UpdateProvider> _updates;
     std::unique_ptr<AvatarProvider> _avatars;
+    std::unique_ptr<RelationTypeStore> _relationTypes;
 };

@@ -10,11 +10,9 @@ const QString kFamily = QStringLiteral("家人");
 
 }  // namespace
 
-RelationTypeStore &RelationTypeStore::instance()
-{
-    static RelationTypeStore store;
-    return store;
-}
+RelationTypeStore::RelationTypeStore(Preferences &preferences, QObject *parent)
+    : QObject(parent), _preferences(preferences)
+{}
 
 const QStringList &RelationTypeStore::defaults()
 {
@@ -24,23 +22,6 @@ const QStringList &RelationTypeStore::defaults()
         QStringLiteral("合作伙伴"),   QStringLiteral("客户"), QStringLiteral("其他"),
     };
     return presets;
-}
-
-QStringList &RelationTypeStore::cache()
-{
-    static QStringList current = defaults();
-    return current;
-}
-
-QStringList RelationTypeStore::all()
-{
-    return cache();
-}
-
-void RelationTypeStore::resetForTesting()
-{
-    cache() = defaults();
-    Q_EMIT instance().changed();
 }
 
 QStringList RelationTypeStore::clean(const QStringList &types)
@@ -57,22 +38,22 @@ QStringList RelationTypeStore::clean(const QStringList &types)
     return out;
 }
 
-QStringList RelationTypeStore::load(Preferences &preferences)
+QStringList RelationTypeStore::load()
 {
-    const std::optional<QStringList> stored = preferences.getStringList(listKey);
+    const std::optional<QStringList> stored = _preferences.getStringList(listKey);
     if (!stored || stored->isEmpty()) {
-        cache() = defaults();
-        Q_EMIT instance().changed();
-        return cache();
+        _current = defaults();
+        Q_EMIT changed();
+        return _current;
     }
     QStringList list = clean(*stored);
-    const qint64 schema = preferences.getInt(schemaKey).value_or(1);
+    const qint64 schema = _preferences.getInt(schemaKey).value_or(1);
     if (schema < kSchemaVersion) {
         if (!list.contains(kFamily))
             list.append(kFamily);
         // The upgrade is kept, so it runs once: a "家人" the user deletes later stays deleted.
-        preferences.setStringList(listKey, list);
-        preferences.setInt(schemaKey, kSchemaVersion);
+        _preferences.setStringList(listKey, list);
+        _preferences.setInt(schemaKey, kSchemaVersion);
     }
     QStringList ordered;
     for (const QString &preset : defaults()) {
@@ -83,27 +64,17 @@ QStringList RelationTypeStore::load(Preferences &preferences)
         if (!defaults().contains(name))
             ordered.append(name);
     }
-    cache() = ordered;
-    Q_EMIT instance().changed();
+    _current = ordered;
+    Q_EMIT changed();
     return ordered;
-}
-
-QStringList RelationTypeStore::load()
-{
-    return load(Preferences::instance());
-}
-
-void RelationTypeStore::save(const QStringList &types, Preferences &preferences)
-{
-    QStringList list = clean(types);
-    if (list.isEmpty())
-        list = defaults();
-    cache() = list;
-    Q_EMIT instance().changed();
-    preferences.setStringList(listKey, list);
 }
 
 void RelationTypeStore::save(const QStringList &types)
 {
-    save(types, Preferences::instance());
+    QStringList list = clean(types);
+    if (list.isEmpty())
+        list = defaults();
+    _current = list;
+    Q_EMIT changed();
+    _preferences.setStringList(listKey, list);
 }

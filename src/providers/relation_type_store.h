@@ -8,13 +8,13 @@ class Preferences;
 
 // The user's own relation types ("my relation" to a person, kept in the
 // person's "my_relation_type"): nine presets that the user may rename, delete
-// or extend. The current list lives in memory; load() reads the stored one.
-// The list is the same for every window, so its operations are static.
+// or extend. The current list lives in memory, the presets until load() reads
+// the stored one from the preferences it was given.
 class RelationTypeStore : public QObject {
     Q_OBJECT
 public:
-    // Tells who shows the list when it changes (a load, a save, a reset).
-    static RelationTypeStore &instance();
+    // `preferences` outlive the store.
+    explicit RelationTypeStore(Preferences &preferences, QObject *parent = nullptr);
 
     static inline const QString listKey = QStringLiteral("relation_types_list");
     static inline const QString schemaKey = QStringLiteral("relation_types_schema");
@@ -26,27 +26,23 @@ public:
     static inline const QString kNoRelation = QStringLiteral("我的联系人");
 
     // A copy of the current list.
-    static QStringList all();
+    QStringList all() const { return _current; }
     // Reads the stored list (upgrading it to the current schema and storing the
     // upgrade), makes it current and returns a copy: presets first, in their
     // order, then the user's own. Preference errors reach the caller and leave
     // the current list as it was.
-    static QStringList load(Preferences &preferences);
-    static QStringList load();
+    QStringList load();
     // Cleans the list (nothing left: the presets), makes it current at once and
     // stores it in the order given. A failed write reaches the caller.
-    static void save(const QStringList &types, Preferences &preferences);
-    static void save(const QStringList &types);
+    void save(const QStringList &types);
     // Trimmed, no empty entries, first occurrence of each name, order kept.
     static QStringList clean(const QStringList &types);
 
-    // Back to the presets, as at process start (tests).
-    static void resetForTesting();
-
 Q_SIGNALS:
+    // The current list was loaded or saved.
     void changed();
 
 private:
-    RelationTypeStore() = default;
-    static QStringList &cache();
+    Preferences &_preferences;
+    QStringList _current = defaults();
 };

@@ -56,3 +56,9 @@ QCoro::Task<void> OnboardingService::setDone(bool done)
         _preferences.setBool(doneKey(*user), done);
     co_return;
 }
+
+void OnboardingService::forget(const QString &userId)
+{
+    for (const QString &key : {doneKey(userId), identityKey(userId), stepKey(userId)})
+        _preferences.remove(key);
+}

@@ -20,6 +20,9 @@ public:
     QCoro::Task<void> setIdentity(QString identity);
     QCoro::Task<void> setStep(int step);
     QCoro::Task<void> setDone(bool done);
+    // Removes the progress of `userId` (an account that is gone); other users' stays.
+    // A failed write reaches the caller.
+    void forget(const QString &userId);
 
     static QString doneKey(const QString &userId) { return QStringLiteral("onboarding_done_") + userId; }
     static QString identityKey(const QString &userId) { return QStringLiteral("onboarding_identity_") + userId; }

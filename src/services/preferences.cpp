@@ -40,12 +40,6 @@ Preferences::Preferences(const QString &path, QObject *parent) : QObject(parent)
     load();
 }
 
-Preferences &Preferences::instance()
-{
-    static Preferences preferences(defaultPath());
-    return preferences;
-}
-
 QString Preferences::defaultPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/preferences.json");

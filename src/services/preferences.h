@@ -32,8 +32,6 @@ public:
     // read or parsed is moved aside to `<path>.corrupt` and the store starts empty.
     explicit Preferences(const QString &path, QObject *parent = nullptr);
 
-    // The process's store, at defaultPath().
-    static Preferences &instance();
     // The per-user data folder + "/preferences.json".
     static QString defaultPath();
 

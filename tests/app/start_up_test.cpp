@@ -49,10 +49,11 @@ protected:
         AuthProvider::restoreTimeoutMs = _restoreTimeoutMs;
     }
 
-    // A start-up over this test's cache; it lasts until the test has ended.
+    // A start-up over this test's preference file (as the test left it) and
+    // cache; it lasts until the test has ended.
     StartUp &newStartUp()
     {
-        StartUp &startUp = *_startUps.emplace_back(std::make_unique<StartUp>(*ctx.preferences, ctx.cachePath));
+        StartUp &startUp = *_startUps.emplace_back(std::make_unique<StartUp>(ctx.preferences->path(), ctx.cachePath));
         // The shell's real pages start loads that would outlive this test's stores.
         startUp.pageFactory = [](int) { return new QWidget; };
         return startUp;

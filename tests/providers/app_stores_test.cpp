@@ -1,10 +1,12 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "providers/onboarding_provider.h"
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
 #include "services/app_services.h"
 #include "services/local_database.h"
+#include "services/onboarding_service.h"
 #include "services/person_values.h"
 #include "services/preferences.h"
 #include "services/sqlite_connection.h"
@@ -49,6 +51,15 @@ QJsonObject accountOf(const QString &user)
 QString tokenOf(const QString &user)
 {
     return "tok-" + user;
+}
+// The guide's progress keys of every user in `preferences`.
+QStringList onboardingKeys(const Preferences &preferences)
+{
+    return preferences.keys().filter(QStringLiteral("onboarding_"));
+}
+QStringList onboardingKeysOf(const QString &user)
+{
+    return {OnboardingService::doneKey(user), OnboardingService::identityKey(user), OnboardingService::stepKey(user)};
 }
 QStringList pushedIds(const RestRequest &push)
 {
@@ -261,6 +272,18 @@ TEST_F(TwoUsersFixture, ADeletedAccountLeavesTheMachine)
     }
     ctx.database().keepPullCursor(QStringLiteral("u1"), QStringLiteral("tasks"), QStringLiteral("cursor-u1"));
     ctx.database().keepPullCursor(QStringLiteral("u2"), QStringLiteral("tasks"), QStringLiteral("cursor-u2"));
+    // The guide's progress of the signed-in user, of the other one, and of one whose id starts alike.
+    test::await(stores->onboarding().setIdentity(QStringLiteral("student")));
+    test::await(stores->onboarding().setSavedStep(2));
+    test::await(stores->onboarding().setDone(true));
+    for (const QString user : {QStringLiteral("u2"), QStringLiteral("u10")}) {
+        ctx.preferences->setString(OnboardingService::identityKey(user), QStringLiteral("worker"));
+        ctx.preferences->setInt(OnboardingService::stepKey(user), 1);
+        ctx.preferences->setBool(OnboardingService::doneKey(user), true);
+    }
+    QStringList others = onboardingKeysOf(QStringLiteral("u2")) + onboardingKeysOf(QStringLiteral("u10"));
+    others.sort();
+    ASSERT_EQ(onboardingKeys(*ctx.preferences).size(), 9);
 
     ctx.server.enqueue("DELETE", "/auth/me", RestReply::empty(204));
     ASSERT_TRUE(test::await(auth->deleteAccount()));
@@ -270,6 +293,8 @@ TEST_F(TwoUsersFixture, ADeletedAccountLeavesTheMachine)
     EXPECT_FALSE(ctx.secrets->stored(AuthProvider::rememberPasswordKey));
     EXPECT_FALSE(test::await(auth->getRememberedCredentials()));
     EXPECT_EQ(shownIds(), QStringList());
+    EXPECT_EQ(onboardingKeys(*ctx.preferences), others);
+    EXPECT_EQ(onboardingKeys(Preferences(ctx.preferences->path())), others);
     for (const QString table : {QStringLiteral("persons"), QStringLiteral("tasks"), QStringLiteral("transactions"),
                                 QStringLiteral("accounts"), QStringLiteral("transaction_categories")}) {
         const QString rows = test::dumpTable(ctx.cachePath, table).join(QLatin1Char('\n'));

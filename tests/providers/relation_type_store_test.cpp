@@ -17,12 +17,7 @@ const QStringList kPresets{"我的联系人", "家人", "亲属", "朋友", "同
 
 class RelationTypeStoreTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        RelationTypeStore::resetForTesting();
-    }
-    void TearDown() override { RelationTypeStore::resetForTesting(); }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
     // A fresh store on the same file: what the next start reads.
     Preferences reopened() const { return Preferences(path()); }
@@ -30,6 +25,7 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<Preferences> prefs = std::make_unique<Preferences>(path());
+    RelationTypeStore store{*prefs};
 };
 
 }  // namespace
@@ -37,18 +33,18 @@ protected:
 TEST_F(RelationTypeStoreTest, PresetsUntilALoadAndCopiesOnly)
 {
     EXPECT_EQ(RelationTypeStore::defaults(), kPresets);
-    QStringList all = RelationTypeStore::all();
+    QStringList all = store.all();
     EXPECT_EQ(all, kPresets);
     all.append(QStringLiteral("改动"));
-    EXPECT_EQ(RelationTypeStore::all(), kPresets);
+    EXPECT_EQ(store.all(), kPresets);
 }
 
 TEST_F(RelationTypeStoreTest, LoadWithoutAStoredListWritesNothing)
 {
-    EXPECT_EQ(RelationTypeStore::load(*prefs), kPresets);
+    EXPECT_EQ(store.load(), kPresets);
     EXPECT_TRUE(prefs->keys().isEmpty());
     prefs->setStringList(RelationTypeStore::listKey, {});
-    EXPECT_EQ(RelationTypeStore::load(*prefs), kPresets);
+    EXPECT_EQ(store.load(), kPresets);
     EXPECT_FALSE(prefs->contains(RelationTypeStore::schemaKey));
 }
 
@@ -56,37 +52,38 @@ TEST_F(RelationTypeStoreTest, OldListIsCleanedUpgradedAndTheUpgradeStored)
 {
     prefs->setStringList(RelationTypeStore::listKey, {"  供应商 ", "朋友", "供应商", "", "同事"});
 
-    const QStringList loaded = RelationTypeStore::load(*prefs);
+    const QStringList loaded = store.load();
 
     EXPECT_EQ(loaded, (QStringList{"家人", "朋友", "同事", "供应商"}));
-    EXPECT_EQ(RelationTypeStore::all(), loaded);
+    EXPECT_EQ(store.all(), loaded);
     Preferences next = reopened();
     EXPECT_EQ(next.getStringList(RelationTypeStore::listKey), (QStringList{"供应商", "朋友", "同事", "家人"}));
     EXPECT_EQ(next.getInt(RelationTypeStore::schemaKey), 2);
-    EXPECT_EQ(RelationTypeStore::load(next), loaded);
+    RelationTypeStore nextStore(next);
+    EXPECT_EQ(nextStore.load(), loaded);
 
     // Once upgraded, a deleted "家人" stays deleted.
-    RelationTypeStore::save({"朋友", "供应商"}, next);
-    EXPECT_EQ(RelationTypeStore::load(next), (QStringList{"朋友", "供应商"}));
+    nextStore.save({"朋友", "供应商"});
+    EXPECT_EQ(nextStore.load(), (QStringList{"朋友", "供应商"}));
 }
 
 TEST_F(RelationTypeStoreTest, CurrentSchemaIsNotUpgradedAgain)
 {
     prefs->setStringList(RelationTypeStore::listKey, {"供应商", "朋友"});
     prefs->setInt(RelationTypeStore::schemaKey, 2);
-    EXPECT_EQ(RelationTypeStore::load(*prefs), (QStringList{"朋友", "供应商"}));
+    EXPECT_EQ(store.load(), (QStringList{"朋友", "供应商"}));
     EXPECT_EQ(prefs->getStringList(RelationTypeStore::listKey), (QStringList{"供应商", "朋友"}));
 }
 
 TEST_F(RelationTypeStoreTest, SaveKeepsTheGivenOrderAndNeverEmpties)
 {
-    RelationTypeStore::save({"供应商", " 朋友", "朋友"}, *prefs);
-    EXPECT_EQ(RelationTypeStore::all(), (QStringList{"供应商", "朋友"}));
+    store.save({"供应商", " 朋友", "朋友"});
+    EXPECT_EQ(store.all(), (QStringList{"供应商", "朋友"}));
     EXPECT_EQ(reopened().getStringList(RelationTypeStore::listKey), (QStringList{"供应商", "朋友"}));
 
     for (const QStringList &empty : {QStringList{}, QStringList{" ", "", "\t"}}) {
-        RelationTypeStore::save(empty, *prefs);
-        EXPECT_EQ(RelationTypeStore::all(), kPresets);
+        store.save(empty);
+        EXPECT_EQ(store.all(), kPresets);
         EXPECT_EQ(reopened().getStringList(RelationTypeStore::listKey), kPresets);
     }
 }
@@ -94,15 +91,26 @@ TEST_F(RelationTypeStoreTest, SaveKeepsTheGivenOrderAndNeverEmpties)
 TEST_F(RelationTypeStoreTest, PreferenceErrorsReachTheCallerAndKeepTheList)
 {
     prefs->setString(RelationTypeStore::listKey, QStringLiteral("not a list"));
-    EXPECT_THROW(RelationTypeStore::load(*prefs), PreferenceTypeError);
-    EXPECT_EQ(RelationTypeStore::all(), kPresets);
+    EXPECT_THROW(store.load(), PreferenceTypeError);
+    EXPECT_EQ(store.all(), kPresets);
 }
 
 TEST_F(RelationTypeStoreTest, LoadsSavesAndResetsNotify)
 {
-    QSignalSpy spy(&RelationTypeStore::instance(), &RelationTypeStore::changed);
-    RelationTypeStore::save({QStringLiteral("客户")}, *prefs);
-    RelationTypeStore::load(*prefs);
-    RelationTypeStore::resetForTesting();
+    QSignalSpy spy(&store, &RelationTypeStore::changed);
+    store.save({QStringLiteral("客户")});
+    store.load();
+    // Back to the presets.
+    store.save({});
     EXPECT_EQ(spy.count(), 3);
+}
+
+TEST_F(RelationTypeStoreTest, EachStoreKeepsTheListOfItsOwnPreferences)
+{
+    store.save({"供应商"});
+    Preferences otherPrefs(dir.filePath(QStringLiteral("other.json")));
+    RelationTypeStore other(otherPrefs);
+    EXPECT_EQ(other.all(), kPresets);
+    EXPECT_EQ(other.load(), kPresets);
+    EXPECT_EQ(store.all(), (QStringList{"供应商"}));
 }

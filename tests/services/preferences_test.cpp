@@ -205,12 +205,10 @@ TEST_F(PreferencesTest, FailedWriteThrowsAndKeepsTheOldState)
     EXPECT_EQ(spy.count(), 0);
 }
 
-TEST(PreferencesInstance, LivesInThePerUserDataFolder)
+TEST(PreferencesPath, LivesInThePerUserDataFolder)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     EXPECT_EQ(Preferences::defaultPath(), folder + QStringLiteral("/preferences.json"));
-    EXPECT_EQ(Preferences::instance().path(), Preferences::defaultPath());
-    EXPECT_EQ(&Preferences::instance(), &Preferences::instance());
 }
 
 }  // namespace

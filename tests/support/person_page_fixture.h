@@ -3,7 +3,6 @@
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "providers/relation_type_store.h"
 #include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
@@ -22,11 +21,9 @@
 
 #include <memory>
 
-// A people page's world: the clock standing at 15 December 2026, 9:00, the
-// relation types reset, and, unless the test starts bare, user "u1" signed in
-// with "tok" and a shown navigator 480 × 900 with a placeholder page under the
-// one a test pushes. The relation types are reset before the stores are made,
-// which read them.
+// A people page's world: the clock standing at 15 December 2026, 9:00, and,
+// unless the test starts bare, user "u1" signed in with "tok" and a shown
+// navigator 480 × 900 with a placeholder page under the one a test pushes.
 class PersonPageFixture : public ScreenFixture {
 protected:
     // A bare start leaves the sign-in and the navigator to the test: a page
@@ -36,17 +33,10 @@ protected:
     explicit PersonPageFixture(Start start = Start::signedInAndShown)
         : ScreenFixture(QDateTime(QDate(2026, 12, 15), QTime(9, 0)))
     {
-        RelationTypeStore::resetForTesting();
         if (start == Start::bare)
             return;
         signIn();
         showNavigator(480, 900);
-    }
-    ~PersonPageFixture() override
-    {
-        // The pages go before the relation types change under them.
-        closeNavigator();
-        RelationTypeStore::resetForTesting();
     }
 
     LocalDatabase &db = ctx.database();

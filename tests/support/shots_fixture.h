@@ -5,7 +5,6 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
-#include "providers/relation_type_store.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
 #include "services/api_client.h"
@@ -34,10 +33,10 @@
 #include <optional>
 
 // A screenshot test: skipped unless QUILLMOSS_SHOTS_DIR names a folder to
-// write the pictures to. Pages are shown in the app's look, the person, task
-// and transaction services write to a cache of their own, and the relation
-// types start afresh. A subclass sets the clock, scripts or seeds its server
-// and makes the stores in its own SetUp, after this one's.
+// write the pictures to. Pages are shown in the app's look, and the person, task
+// and transaction services write to a cache of their own. A subclass sets the
+// clock, scripts or seeds its server and makes the stores in its own SetUp,
+// after this one's.
 class ShotsFixture : public testing::Test {
 protected:
     void SetUp() override
@@ -47,7 +46,6 @@ protected:
             GTEST_SKIP() << "QUILLMOSS_SHOTS_DIR is not set";
         QDir().mkpath(dir);
         look.emplace();
-        RelationTypeStore::resetForTesting();
     }
     // Lets the stores' loads end before the pages and the stores go.
     void TearDown() override
@@ -60,7 +58,6 @@ protected:
         stores.reset();
         ApiClient::onUnauthorized = nullptr;
         Platform::setClock(nullptr);
-        RelationTypeStore::resetForTesting();
         look.reset();
     }
 

@@ -36,34 +36,16 @@ public:
             co_return std::nullopt;
         QFile file(files.first());
         if (!file.open(QIODevice::ReadOnly)) {
-            qWarning().noquote() << "pickAvatarImage: cannot read the chosen file:" << file.errorString();
+            qWarning().noquote() << "AvatarPicker: cannot read the chosen file:" << file.errorString();
             co_return std::nullopt;
         }
         co_return file.readAll();
     }
 };
 
-std::unique_ptr<AvatarPicker> &slot()
-{
-    static std::unique_ptr<AvatarPicker> picker;
-    return picker;
-}
-
 }  // namespace
 
-AvatarPicker &AvatarPicker::instance()
+std::unique_ptr<AvatarPicker> AvatarPicker::fileDialog()
 {
-    if (!slot())
-        slot() = std::make_unique<FileDialogAvatarPicker>();
-    return *slot();
-}
-
-void AvatarPicker::setInstance(std::unique_ptr<AvatarPicker> picker)
-{
-    slot() = std::move(picker);
-}
-
-QCoro::Task<std::optional<QByteArray>> pickAvatarImage(QWidget *context)
-{
-    co_return co_await AvatarPicker::instance().pick(context);
+    return std::make_unique<FileDialogAvatarPicker>();
 }

@@ -34,7 +34,8 @@ namespace pal = theme::palette;
 
 }  // namespace
 
-EditAvatarScreen::EditAvatarScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
+EditAvatarScreen::EditAvatarScreen(AppStores &stores, QWidget *parent)
+    : QWidget(parent), _stores(stores), _picker(AvatarPicker::fileDialog())
 {
     setObjectName(QStringLiteral("editAvatarScreen"));
     auto *root = new QVBoxLayout(this);
@@ -77,6 +78,11 @@ EditAvatarScreen::~EditAvatarScreen()
         _closed = true;
         Q_EMIT closed();
     }
+}
+
+void EditAvatarScreen::setPicker(std::unique_ptr<AvatarPicker> picker)
+{
+    _picker = std::move(picker);
 }
 
 QCoro::Task<void> EditAvatarScreen::open(QWidget *context, AppStores &stores)
@@ -168,7 +174,8 @@ QCoro::Task<void> EditAvatarScreen::pickAndUpload()
 {
     const QPointer<EditAvatarScreen> self(this);
     AuthProvider &auth = _stores.auth();
-    const std::optional<QByteArray> bytes = co_await pickAvatarImage(this);
+    const std::shared_ptr<AvatarPicker> picker = _picker;
+    const std::optional<QByteArray> bytes = co_await picker->pick(this);
     if (!self)
         co_return;
     // A second press while the picker was open: one upload at a time.

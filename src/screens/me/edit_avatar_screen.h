@@ -4,9 +4,11 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class AppStores;
+class AvatarPicker;
 class AvatarCircle;
 class ProgressSpinner;
 class QPushButton;
@@ -24,6 +26,9 @@ public:
     // Pushes the page over `context`'s page and completes when it closes (or is
     // destroyed); at once when `context` stands in no navigator.
     static QCoro::Task<void> open(QWidget *context, AppStores &stores);
+
+    // Where the image comes from (not null): a file dialog unless a test gives its own.
+    void setPicker(std::unique_ptr<AvatarPicker> picker);
 
     std::optional<QUrl> avatarUrl() const { return _avatarUrl; }
     bool isUploading() const { return _uploading; }
@@ -43,6 +48,8 @@ private:
     void leave();
 
     AppStores &_stores;
+    // Shared with a pick under way, which a new picker does not cut short.
+    std::shared_ptr<AvatarPicker> _picker;
     std::optional<QUrl> _avatarUrl;
     bool _uploading = false;
     bool _closed = false;

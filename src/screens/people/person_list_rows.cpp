@@ -116,7 +116,7 @@ QString PersonListRows::labelOf(const Person &person)
     return label.isEmpty() ? RelationTypeStore::kNoRelation : label;
 }
 
-QList<PersonListRows::Group> PersonListRows::groupsOf(const QList<Person> &persons)
+QList<PersonListRows::Group> PersonListRows::groupsOf(const QList<Person> &persons, const QStringList &types)
 {
     QList<Group> groups;
     QHash<QString, qsizetype> indexOf;
@@ -129,7 +129,6 @@ QList<PersonListRows::Group> PersonListRows::groupsOf(const QList<Person> &perso
         }
         groups[*it].members.append(i);
     }
-    const QStringList types = RelationTypeStore::all();
     std::stable_sort(groups.begin(), groups.end(), [&types](const Group &a, const Group &b) {
         return positionOf(types, a.label) < positionOf(types, b.label);
     });
@@ -139,7 +138,7 @@ QList<PersonListRows::Group> PersonListRows::groupsOf(const QList<Person> &perso
 void PersonListRows::rebuild(const QList<Person> &persons)
 {
     ++_rebuilds;
-    _groups = groupsOf(persons);
+    _groups = groupsOf(persons, _types.all());
     // Only the rows that differ change; the open row stays open while it is shown.
     _model.setRows(rowsOf(_groups, persons, _model.rows()));
 }
@@ -269,7 +268,7 @@ void PersonListRows::recount(qsizetype group)
 bool PersonListRows::inOrder() const
 {
     // Listed labels by their type's place, the others (all at one place) as first met.
-    const QStringList types = RelationTypeStore::all();
+    const QStringList types = _types.all();
     for (qsizetype g = 1; g < _groups.size(); ++g) {
         const Group &a = _groups[g - 1];
         const Group &b = _groups[g];

@@ -6,10 +6,12 @@
 #include <QList>
 #include <QRgb>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
 class PersonListModel;
+class RelationTypeStore;
 struct PersonListRow;
 
 // The people list's rows kept in step with the people store. People stand in
@@ -28,12 +30,13 @@ public:
         QList<qsizetype> members;
     };
 
-    explicit PersonListRows(PersonListModel &model) : _model(model) {}
+    // `types` give the groups' order; they outlive the rows.
+    PersonListRows(PersonListModel &model, const RelationTypeStore &types) : _model(model), _types(types) {}
 
     // "我的联系人" for a blank relation.
     static QString labelOf(const Person &person);
-    // The groups of the people, in the order the list shows them.
-    static QList<Group> groupsOf(const QList<Person> &persons);
+    // The groups of the people, in the order the list shows them under `types`.
+    static QList<Group> groupsOf(const QList<Person> &persons, const QStringList &types);
 
     // Every row worked out again from the people.
     void rebuild(const QList<Person> &persons);
@@ -62,6 +65,7 @@ private:
     std::pair<qsizetype, qsizetype> find(qsizetype place) const;
 
     PersonListModel &_model;
+    const RelationTypeStore &_types;
     QList<Group> _groups;
     int _rebuilds = 0;
 };

@@ -132,7 +132,7 @@ SwipeListView *PersonListScreen::_makeList()
     _list = new SwipeListView(_body);
     _list->setObjectName(QStringLiteral("personList"));
     _model = new PersonListModel(this);  // outlives the view and its delegate
-    _rows = std::make_unique<PersonListRows>(*_model);
+    _rows = std::make_unique<PersonListRows>(*_model, _stores.relationTypes());
     _delegate = new PersonListDelegate(_list, *_model);
     _list->setItemDelegate(_delegate);
     _list->setModel(_model);
@@ -254,10 +254,10 @@ QString PersonListScreen::groupLabelOf(const Person &person)
     return PersonListRows::labelOf(person);
 }
 
-QList<PersonListScreen::Group> PersonListScreen::groupPersons(const QList<Person> &persons)
+QList<PersonListScreen::Group> PersonListScreen::groupPersons(const QList<Person> &persons, const QStringList &types)
 {
     QList<Group> groups;
-    for (const PersonListRows::Group &shown : PersonListRows::groupsOf(persons)) {
+    for (const PersonListRows::Group &shown : PersonListRows::groupsOf(persons, types)) {
         Group group{shown.label, shown.color, {}};
         group.people.reserve(shown.members.size());
         for (const qsizetype place : shown.members)

@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QRgb>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -61,9 +62,9 @@ public:
 
     // "我的联系人" for a blank relation.
     static QString groupLabelOf(const Person &person);
-    // Groups in the order of the user's relation types (others last, in the
-    // order first met); people keep their order within a group.
-    static QList<Group> groupPersons(const QList<Person> &persons);
+    // Groups in the order of the user's relation types `types` (others last, in
+    // the order first met); people keep their order within a group.
+    static QList<Group> groupPersons(const QList<Person> &persons, const QStringList &types);
 
     // The person's row in the list model; invalid when not shown.
     QModelIndex rowFor(const QString &personId) const;

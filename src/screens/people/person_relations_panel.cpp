@@ -117,9 +117,8 @@ struct AddRelationFields {
 };
 
 AddRelationFields addRelationFields(PanelDialog *dialog, const QList<QString> &candidates,
-                                    const PersonDetailScreen &editor)
+                                    const PersonDetailScreen &editor, const QStringList &types)
 {
-    const QStringList types = RelationTypeStore::all();
     QString chosenType = types.contains(QStringLiteral("朋友")) ? QStringLiteral("朋友")
         : types.isEmpty()                                       ? QStringLiteral("朋友")
                                                                 : types.first();
@@ -470,7 +469,7 @@ QCoro::Task<void> PersonRelationsPanel::showAddRelationDialog()
 
     auto *dialog = new PanelDialog(this, QStringLiteral("添加关系"));
     dialog->setObjectName(QStringLiteral("addRelationDialog"));
-    const AddRelationFields fields = addRelationFields(dialog, candidates, _editor);
+    const AddRelationFields fields = addRelationFields(dialog, candidates, _editor, _stores.relationTypes().all());
     QPushButton *cancel = dialog->addAction(QStringLiteral("取消"));
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QPushButton *add = dialog->addAction(QStringLiteral("添加"), ButtonVariant::Filled);

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 RelationTypeField::RelationTypeField(AppStores &stores, QWidget *parent)
-    : QWidget(parent), _stores(stores), _types(RelationTypeStore::all())
+    : QWidget(parent), _stores(stores), _types(stores.relationTypes().all())
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -72,10 +72,10 @@ void RelationTypeField::showEvent(QShowEvent *event)
         return;
     _loaded = true;
     try {
-        _types = RelationTypeStore::load(_stores.preferences());
+        _types = _stores.relationTypes().load();
     } catch (const std::exception &e) {
         qWarning().noquote() << "RelationTypeField: the stored relation types cannot be read:" << e.what();
-        _types = RelationTypeStore::all();
+        _types = _stores.relationTypes().all();
     }
     rebuild();
 }
@@ -88,7 +88,7 @@ QCoro::Task<void> RelationTypeField::editTypes()
         [self](const QString &oldName, const QString &newName) {
         if (self && self->_value == oldName) {
             self->_value = newName;
-            self->_types = RelationTypeStore::all();
+            self->_types = self->_stores.relationTypes().all();
             self->rebuild();
             Q_EMIT self->changed(newName);
         }
@@ -96,7 +96,7 @@ QCoro::Task<void> RelationTypeField::editTypes()
     const std::optional<bool> changedTypes = co_await RelationTypesEditor::edit(this, _stores, std::move(onRenamed));
     if (!self || !changedTypes.value_or(false))
         co_return;
-    _types = RelationTypeStore::all();
+    _types = _stores.relationTypes().all();
     rebuild();
     if (!_value.isEmpty() && !_types.contains(_value)) {
         _value = RelationTypeStore::kNoRelation;

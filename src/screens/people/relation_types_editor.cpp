@@ -44,7 +44,7 @@ QToolButton *smallButton(icons::Icon icon, const QString &tooltip, QWidget *pare
 }  // namespace
 
 RelationTypesEditor::RelationTypesEditor(QWidget *context, AppStores &stores)
-    : AppDialog(context, QStringLiteral("关系类型")), _stores(stores), _types(RelationTypeStore::all())
+    : AppDialog(context, QStringLiteral("关系类型")), _stores(stores), _types(stores.relationTypes().all())
 {
     using namespace theme;
     auto *content = new QWidget;
@@ -131,7 +131,7 @@ QString RelationTypesEditor::usageText(const QString &name) const
 bool RelationTypesEditor::store(const QStringList &types)
 {
     try {
-        RelationTypeStore::save(types, _stores.preferences());
+        _stores.relationTypes().save(types);
         return true;
     } catch (const std::exception &e) {
         qWarning().noquote() << "RelationTypesEditor: save failed:" << e.what();
@@ -154,7 +154,7 @@ void RelationTypesEditor::addType()
     }
     if (!store(_types + QStringList{name}))
         return;
-    _types = RelationTypeStore::all();
+    _types = _stores.relationTypes().all();
     _field->clear();
     _changed = true;
     _message.reset();
@@ -195,7 +195,7 @@ QCoro::Task<void> RelationTypesEditor::renameType(QString oldName)
     }
     if (!self)
         co_return;
-    _types = RelationTypeStore::all();
+    _types = _stores.relationTypes().all();
     _changed = true;
     if (failures == 0)
         _message.reset();
@@ -222,7 +222,7 @@ void RelationTypesEditor::deleteType(const QString &name)
     kept.removeAll(name);
     if (!store(kept))
         return;
-    _types = RelationTypeStore::all();
+    _types = _stores.relationTypes().all();
     _changed = true;
     _message.reset();
     refresh();
@@ -236,7 +236,7 @@ void RelationTypesEditor::resetToDefault()
             restored.append(name);
     if (!store(restored))
         return;
-    _types = RelationTypeStore::all();
+    _types = _stores.relationTypes().all();
     _changed = true;
     _message = QStringLiteral("已恢复预设关系类型");
     refresh();

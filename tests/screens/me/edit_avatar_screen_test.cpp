@@ -41,9 +41,6 @@ QJsonObject user(const QJsonValue &avatar = QJsonValue::Undefined, const QJsonVa
 
 class EditAvatarScreenTest : public AccountScreenFixture {
 protected:
-    void SetUp() override { AvatarPicker::setInstance(std::make_unique<ScriptedPicker>(choice, picks)); }
-    void TearDown() override { AvatarPicker::setInstance(nullptr); }
-
     void open(const QJsonObject &me)
     {
         start(me);
@@ -53,6 +50,7 @@ protected:
         opening = std::make_unique<QCoro::Task<void>>(EditAvatarScreen::open(home, *stores));
         page = qobject_cast<EditAvatarScreen *>(nav->currentPage());
         ASSERT_TRUE(page);
+        page->setPicker(std::make_unique<ScriptedPicker>(choice, picks));
         EXPECT_TRUE(test::settle());
     }
     // Starts an upload from the text button and waits for its end.

@@ -135,7 +135,7 @@ protected:
         PersonProvider store(ctx.services().persons());
         store.setAll(startingPeople());
         PersonListModel followed;
-        PersonListRows following(followed);
+        PersonListRows following(followed, types);
         following.rebuild(store.persons());
         QObject::connect(&store, &PersonProvider::personsChanged,
                          [&](const PersonsChange &c) { following.follow(c, store.persons()); });
@@ -145,9 +145,11 @@ protected:
         if (seen)
             *seen = told.seen;
         PersonListModel fresh;
-        PersonListRows(fresh).rebuild(store.persons());
+        PersonListRows(fresh, types).rebuild(store.persons());
         return {before, dump(followed), dump(fresh), following.rebuilds() - 1};
     }
+
+    RelationTypeStore types{*ctx.preferences};
 };
 
 }  // namespace
@@ -157,9 +159,7 @@ TEST_F(PersonListRowsTest, AStoreChangeShowsTheRowsAFullRebuildGives)
     ctx.server.onJson("DELETE", "/persons/*", 200, QJsonObject{{"ok", true}});
     ctx.server.onJson("PUT", "/persons/p6", 200, person("p6", "朋友", "改名"));
     ctx.server.onJson("POST", "/persons/", 201, person("n1", "客户"));
-    const Change typesReordered = [this](PersonProvider &) {
-        RelationTypeStore::save({"客户", "朋友"}, *ctx.preferences);
-    };
+    const Change typesReordered = [this](PersonProvider &) { types.save({"客户", "朋友"}); };
     const QList<QJsonObject> repeated{person("p0", "朋友"), person("p0", "客户"), QJsonObject(), person("p1", "朋友")};
     QList<QJsonObject> repeatedRenamed = repeated;
     repeatedRenamed[0].insert("name", "改名");

@@ -182,6 +182,7 @@ protected:
 
 TEST_F(PersonListScreenTest, GroupsFollowTheRelationTypesWithOthersLast)
 {
+    RelationTypeStore types(*ctx.preferences);
     const struct {
         const char *name;
         QList<QJsonObject> people;
@@ -201,12 +202,13 @@ TEST_F(PersonListScreenTest, GroupsFollowTheRelationTypesWithOthersLast)
         QList<Person> people;
         for (const QJsonObject &p : c.people)
             people << Person(p);
-        EXPECT_EQ(labelsOf(PersonListScreen::groupPersons(people)), c.groups) << c.name;
+        EXPECT_EQ(labelsOf(PersonListScreen::groupPersons(people, types.all())), c.groups) << c.name;
     }
 
     // People keep the store's order within a group; colours come from the relation vocabulary.
     const auto groups = PersonListScreen::groupPersons(
-        {Person(person("x", "X", "客户")), Person(person("y", "Y", "朋友")), Person(person("z", "Z", "客户"))});
+        {Person(person("x", "X", "客户")), Person(person("y", "Y", "朋友")), Person(person("z", "Z", "客户"))},
+        types.all());
     ASSERT_EQ(groups.size(), 2);
     EXPECT_EQ(groups[1].people[0].id(), "x");
     EXPECT_EQ(groups[1].people[1].id(), "z");
@@ -214,9 +216,9 @@ TEST_F(PersonListScreenTest, GroupsFollowTheRelationTypesWithOthersLast)
     EXPECT_EQ(groups[1].color, 0xFFF44336u);
 
     // A renamed list of types decides the order.
-    RelationTypeStore::save({"客户", "朋友"}, *ctx.preferences);
+    types.save({"客户", "朋友"});
     const QList<Person> two{Person(person("y", "Y", "朋友")), Person(person("x", "X", "客户"))};
-    EXPECT_EQ(labelsOf(PersonListScreen::groupPersons(two)), (QStringList{"客户:1", "朋友:1"}));
+    EXPECT_EQ(labelsOf(PersonListScreen::groupPersons(two, types.all())), (QStringList{"客户:1", "朋友:1"}));
 }
 
 TEST_F(PersonListScreenTest, FirstPageShowsSectionsAndTiles)

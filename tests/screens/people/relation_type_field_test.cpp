@@ -180,7 +180,7 @@ TEST_F(RelationTypeFieldTest, LastTypeAndRestoringThePresets)
     EXPECT_EQ(editor->message(), QStringLiteral("已恢复预设关系类型"));
     EXPECT_TRUE(editor->messageLabel()->isVisibleTo(editor));
 
-    RelationTypeStore::save({QStringLiteral("唯一")}, *ctx.preferences);
+    stores->relationTypes().save({QStringLiteral("唯一")});
     ctx.preferences->setInt(RelationTypeStore::schemaKey, RelationTypeStore::kSchemaVersion);
     editor->doneButton()->click();
     ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<RelationTypesEditor>(nav.get()) == nullptr; }));
