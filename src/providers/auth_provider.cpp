@@ -410,10 +410,12 @@ QCoro::Task<void> AuthProvider::fetchUser()
     if (!token())
         co_return;
     const QPointer<AuthProvider> self(this);
+    const quint64 signIn = _signInRun;
     try {
         const HttpResponse response = co_await HttpClient::send(
             "GET", ApiClient::url("/auth/me"), ApiClient::headersFor(token()), QByteArray(), restoreTimeoutMs);
-        if (!self)
+        // Signed out or in again meanwhile: the answer is about a sign-in that is over.
+        if (!self || signIn != _signInRun)
             co_return;
         if (response.status == 200) {
             const QJsonObject user = replyObject(response);
@@ -424,14 +426,9 @@ QCoro::Task<void> AuthProvider::fetchUser()
             }
         } else if (response.status == 401) {
             qWarning().noquote() << "fetchUser: token invalid (401), clearing";
-            ++_signInRun;
-            setToken(std::nullopt);
-            setUser(std::nullopt);
-            _preferences.remove(userKey);
-            co_await Platform::secretStore().remove(tokenKey);
-            if (!self)
-                co_return;
-            notify();
+            // The user's own sign-out, hooks included (it asks nothing of the server),
+            // so nothing of this user stays scheduled.
+            co_await logout();
         } else {
             qWarning().noquote() << "fetchUser: unexpected status" << response.status;
         }

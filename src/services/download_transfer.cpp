@@ -17,6 +17,20 @@ void deleteLaterReply(QNetworkReply *reply)
         reply->deleteLater();
 }
 
+// The most the body may hold: the smaller of the stated length and the
+// update's declared size, where either is known. A coded body's length is that
+// of the coded bytes, and Qt hands on the decoded ones.
+std::optional<qint64> bodyLimit(const QNetworkReply &reply, std::optional<qint64> contentLength,
+                                std::optional<qint64> expectedSize)
+{
+    const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!coding.isEmpty() && coding != "identity")
+        contentLength.reset();
+    if (contentLength && expectedSize)
+        return std::min(*contentLength, *expectedSize);
+    return contentLength ? contentLength : expectedSize;
+}
+
 }  // namespace
 
 DownloadTransfer::DownloadTransfer(Job job, Publish publish, Finish finish, QObject *parent)
@@ -51,22 +65,54 @@ void DownloadTransfer::start(QNetworkAccessManager &network)
         fail(QStringLiteral("cannot delete %1").arg(_job.path));
         return;
     }
-    // No headers of our own: no token, no range. So, unlike the server's
-    // requests, it may follow a redirect to another host (a mirror), but never
-    // from https to http and at most five times; the installer's signature is
-    // checked before it runs.
-    QNetworkRequest request(_job.url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
-    _reply.reset(network.get(request));
+    _network = &network;
+    get(_job.url);
+}
+
+// No headers of our own: no token, no range. So, unlike the server's requests,
+// it may follow a redirect to another host (a mirror), but never from https to
+// http and at most five times; the installer's signature is checked before it
+// runs. Each hop is a reply of its own: a reply that Qt redirects keeps the
+// headers of every hop, a redirect's Content-Length among them.
+void DownloadTransfer::get(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    _reply.reset(_network->get(request));
+    _reply->setReadBufferSize(readBufferBytes);
     // The status and the file are settled with the headers, before any body arrives.
     connect(_reply.get(), &QNetworkReply::metaDataChanged, this, [this] {
         const int status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (!_done && status != 0 && (status < 300 || status >= 400))
+        if (!_done && status != 0 && !followRedirect(status))
             acceptStatus();
     });
     connect(_reply.get(), &QNetworkReply::readyRead, this, &DownloadTransfer::onReadyRead);
     connect(_reply.get(), &QNetworkReply::finished, this, &DownloadTransfer::onFinished);
+}
+
+bool DownloadTransfer::followRedirect(int status)
+{
+    const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    const QByteArray location = _reply->rawHeader("Location");
+    if (!redirect || location.isEmpty())
+        return false;
+    const QUrl from = _reply->url();
+    const QUrl next = from.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
+    const QString scheme = next.scheme().toLower();
+    const bool allowed = scheme == QLatin1String("https")
+        || (scheme == QLatin1String("http") && from.scheme().toLower() != QLatin1String("https"));
+    if (!next.isValid() || next.host().isEmpty() || !allowed) {
+        fail(QStringLiteral("refused a redirect to %1")
+                 .arg(next.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+    } else if (_redirects == maxRedirects) {
+        fail(QStringLiteral("more than %1 redirects").arg(maxRedirects));
+    } else {
+        ++_redirects;
+        _reply->disconnect(this);
+        _reply->abort();
+        get(next);
+    }
+    return true;
 }
 
 void DownloadTransfer::cancel(const QString &why)
@@ -93,6 +139,7 @@ bool DownloadTransfer::acceptStatus()
     if (length.isValid())
         _contentLength = length.toLongLong();
     _total = _contentLength ? _contentLength : _job.expectedSize;
+    _maxBytes = bodyLimit(*_reply, _contentLength, _job.expectedSize);
     if (!_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         fail(QStringLiteral("cannot write %1: %2").arg(_job.path, _file.errorString()));
         return false;
@@ -109,6 +156,12 @@ void DownloadTransfer::onReadyRead()
     const QByteArray chunk = _reply->readAll();
     if (chunk.isEmpty())
         return;
+    // More than was stated or offered is not the installer asked for, and would
+    // fill the disk for as long as the server sends.
+    if (_maxBytes && _received + chunk.size() > *_maxBytes) {
+        fail(QStringLiteral("the body ran over %1 bytes").arg(*_maxBytes));
+        return;
+    }
     if (_file.write(chunk) != chunk.size()) {
         fail(QStringLiteral("cannot write %1: %2").arg(_job.path, _file.errorString()));
         return;

@@ -15,7 +15,8 @@ class QNetworkReply;
 
 // One installer download streamed to its file, one progress value per chunk of
 // the body. It ends with exactly one completed or one failed value and then
-// deletes itself.
+// deletes itself. A body over its stated length or the update's declared size
+// fails.
 class DownloadTransfer : public QObject {
     Q_OBJECT
 public:
@@ -41,11 +42,20 @@ public:
     const Job &job() const { return _job; }
     bool isRunning() const { return !_done; }
 
+    // What Qt's network thread holds of the body before this thread takes it: it
+    // reads no further ahead, so a server that streams faster than the file is
+    // written waits in its own buffers, not in this process.
+    static constexpr qint64 readBufferBytes = qint64(1) << 20;
+    static constexpr int maxRedirects = 5;
+
     // Percent of `received` of `total`: 0 without a total of at least 1, else
     // rounded half away from zero and held to 0..100.
     static int percentOf(qint64 received, std::optional<qint64> total);
 
 private:
+    void get(const QUrl &url);
+    // True when the reply is a redirect: followed, or refused and failed.
+    bool followRedirect(int status);
     bool acceptStatus();
     void onReadyRead();
     void onFinished();
@@ -55,10 +65,13 @@ private:
     Job _job;
     Publish _publish;
     Finish _finish;
+    QNetworkAccessManager *_network = nullptr;
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> _reply;
+    int _redirects = 0;
     QFile _file;
     std::optional<qint64> _total;
     std::optional<qint64> _contentLength;
+    std::optional<qint64> _maxBytes;
     qint64 _received = 0;
     bool _accepted = false;
     bool _done = false;

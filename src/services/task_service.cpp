@@ -249,7 +249,11 @@ QCoro::Task<QJsonValue> TaskService::getQuadrants()
 
 QCoro::Task<QJsonValue> TaskService::createTask(NewTask task)
 {
-    const QString userId = Session::current().userId().value_or(QStringLiteral("unknown"));
+    // A row without its owner would show to no one and push for no one.
+    const std::optional<QString> owner = Session::current().userId();
+    if (!owner)
+        throw NotSignedInError(QStringLiteral("no signed-in user to create the task for"));
+    const QString userId = *owner;
     QJsonObject body = newTaskBody(task);
 
     // The client-made record exists before any request, for the offline path.

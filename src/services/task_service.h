@@ -52,7 +52,8 @@ public:
 
     // The created task record (an object), or the decoded reply when it is
     // not one (null for an empty body). Without a token or when the request
-    // fails, the task is made in the cache; only that write can throw.
+    // fails, the task is made in the cache; only that write can throw, and
+    // with no one signed in it throws NotSignedInError and keeps nothing.
     QCoro::Task<QJsonValue> createTask(NewTask task);
 
     // The updated task record, or the decoded reply when it is not an object.

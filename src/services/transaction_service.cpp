@@ -290,13 +290,13 @@ QCoro::Task<QJsonValue> TransactionService::getSummary(QDate startDate, QDate en
 
 // --- Transaction writes -------------------------------------------------------
 
-QJsonObject TransactionService::localRecord(const TransactionFields &fields, const std::optional<QString> &owner) const
+QJsonObject TransactionService::localRecord(const TransactionFields &fields, const QString &owner) const
 {
     QJsonObject record = transactionBody(fields);
     const QString now = LocalDatabase::localTimestamp();
     record.insert("id", QUuid::createUuid().toString(QUuid::WithoutBraces));
     record.insert("receipt_image", QJsonValue::Null);
-    record.insert("user_id", owner.value_or(QStringLiteral("unknown")));
+    record.insert("user_id", owner);
     record.insert("created_at", now);
     record.insert("updated_at", now);
     record.insert("is_active", 1);
@@ -306,7 +306,11 @@ QJsonObject TransactionService::localRecord(const TransactionFields &fields, con
 
 QCoro::Task<QJsonValue> TransactionService::createTransaction(TransactionFields fields)
 {
-    const std::optional<QString> userId = Session::current().userId();
+    // A row without its owner would show to no one and push for no one.
+    const std::optional<QString> owner = Session::current().userId();
+    if (!owner)
+        throw NotSignedInError(QStringLiteral("no signed-in user to create the transaction for"));
+    const QString userId = *owner;
     const std::optional<QString> tok = token();
     const QJsonObject record = localRecord(fields, userId);
     if (tok) {
@@ -325,7 +329,7 @@ QCoro::Task<QJsonValue> TransactionService::createTransaction(TransactionFields 
             if (reply.isObject() && reply.toObject().contains("id")) {
                 // The server's record, flagged so the next push confirms it.
                 QJsonObject copy = reply.toObject();
-                copy.insert("user_id", userId.value_or(QStringLiteral("unknown")));
+                copy.insert("user_id", userId);
                 copy.insert("locally_updated", 1);
                 const auto cache = [&] { database().cacheTransactions({copy}); };
                 try {

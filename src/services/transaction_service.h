@@ -46,7 +46,8 @@ public:
     QCoro::Task<QJsonValue> getSummary(QDate startDate, QDate endDate);
 
     // The server's reply (a map, or null for an empty body), or without a
-    // connection the local record. A rejected request throws ApiFailure.
+    // connection the local record. A rejected request throws ApiFailure; with
+    // no one signed in it throws NotSignedInError and keeps nothing.
     QCoro::Task<QJsonValue> createTransaction(TransactionFields fields);
     // The server's record, or when the server cannot take it the id and the sent
     // fields (written to the cache and flagged). A reply that is no map comes back as it is.
@@ -82,7 +83,7 @@ private:
     // The signed-in session's token.
     static const std::optional<QString> &token() { return Session::current().token(); }
     LocalDatabase &database() const { return _database; }
-    QJsonObject localRecord(const TransactionFields &fields, const std::optional<QString> &owner) const;
+    QJsonObject localRecord(const TransactionFields &fields, const QString &owner) const;
     QJsonValue updateLocally(const QString &id, const QJsonObject &fields);
     QJsonValue deleteLocally(const QString &id);
 

@@ -45,6 +45,7 @@ QString AppError::from(const std::exception &error, const QString &fallback)
     static const QString networkText = QStringLiteral("网络连接失败，请检查网络后重试");
     static const QString formatText = QStringLiteral("服务器返回数据异常，请稍后重试");
     static const QString diskFullText = QStringLiteral("磁盘空间不足，保存失败");
+    static const QString notSignedInText = QStringLiteral("未登录");
 
     if (dynamic_cast<const TimeoutError *>(&error))
         return timeoutText;
@@ -52,6 +53,8 @@ QString AppError::from(const std::exception &error, const QString &fallback)
         return networkText;
     if (dynamic_cast<const FormatError *>(&error))
         return formatText;
+    if (dynamic_cast<const NotSignedInError *>(&error))
+        return notSignedInText;
     // A rejection's message may quote the server; it must not be mistaken for a transport failure.
     if (dynamic_cast<const ApiFailure *>(&error))
         return fallback;

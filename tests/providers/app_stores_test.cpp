@@ -69,6 +69,23 @@ QStringList pushedIds(const RestRequest &push)
     return ids;
 }
 
+// A new task and a new expense, as the forms make them.
+NewTask newTask()
+{
+    NewTask task;
+    task.title = QStringLiteral("新任务");
+    return task;
+}
+TransactionFields spending()
+{
+    TransactionFields spent;
+    spent.amount = 3;
+    spent.direction = QStringLiteral("expense");
+    spent.type = QStringLiteral("daily");
+    spent.date = QDateTime(QDate(2026, 12, 1), QTime(12, 0));
+    return spent;
+}
+
 // Two users of this machine, "u1" and "u2": each has a person, a task and a
 // transaction in the cache, and an offline edit of the person waiting for its push.
 class TwoUsersFixture : public testing::Test {
@@ -223,13 +240,8 @@ TEST_F(TwoUsersFixture, AnAdditionAnsweredAfterSignOutStaysOutOfTheStores)
         ctx.server.on("POST", path, held.reply());
     NewPerson person;
     person.name = QStringLiteral("新朋友");
-    NewTask task;
-    task.title = QStringLiteral("新任务");
-    TransactionFields spent;
-    spent.amount = 3;
-    spent.direction = QStringLiteral("expense");
-    spent.type = QStringLiteral("daily");
-    spent.date = QDateTime(QDate(2026, 12, 1), QTime(12, 0));
+    const NewTask task = newTask();
+    const TransactionFields spent = spending();
     QCoro::Task<std::optional<QJsonValue>> addingPerson = stores->persons().addPerson(person);
     QCoro::Task<bool> addingTask = stores->tasks().addTask(task);
     QCoro::Task<bool> addingMoney = stores->transactions().createTransaction(spent);
@@ -256,6 +268,51 @@ TEST_F(TwoUsersFixture, AnAdditionAnsweredAfterSignOutStaysOutOfTheStores)
     test::await(std::move(addingCategory));
     EXPECT_EQ(shownIds(), QStringList());
     EXPECT_EQ(test::idsOf(stores->transactions().categories()), QStringList());
+}
+
+TEST_F(TwoUsersFixture, ACreateWithNoOneSignedInIsRefusedAndKeepsNothing)
+{
+    const struct {
+        const char *what;
+        std::function<void()> leave;
+    } cases[] =
+        {
+            {"signed out",
+             [this] {
+        signIn(QStringLiteral("u1"), true);
+        test::await(auth->logout());
+             }},
+            // A stored token whose user the server has not named yet.
+            {"a token without a user",
+             [this] {
+        ctx.secrets->put(AuthProvider::tokenKey, tokenOf(QStringLiteral("u1")));
+        ctx.preferences->remove(AuthProvider::userKey);
+        ctx.server.onJson("GET", "/auth/me", 503, QJsonObject{});
+        test::await(auth->loadToken());
+        ASSERT_TRUE(auth->hasToken());
+             }},
+      };
+    const QString cache = ctx.cachePath;
+    const QStringList tasksBefore = test::dumpTable(cache, QStringLiteral("tasks"));
+    const QStringList moneyBefore = test::dumpTable(cache, QStringLiteral("transactions"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.leave();
+        ASSERT_FALSE(auth->userId());
+        ctx.server.onJson("POST", "/tasks/", 201, taskOf(QStringLiteral("u1")));
+        ctx.server.onJson("POST", "/transactions/", 201, transactionOf(QStringLiteral("u1")));
+        ctx.server.clearRequests();
+        EXPECT_FALSE(test::await(stores->tasks().addTask(newTask())));
+        EXPECT_EQ(stores->tasks().error(), QStringLiteral("未登录"));
+        EXPECT_FALSE(test::await(stores->transactions().createTransaction(spending())));
+        EXPECT_EQ(stores->transactions().error(), QStringLiteral("未登录"));
+
+        EXPECT_EQ(shownIds(), QStringList());
+        EXPECT_TRUE(ctx.server.requestsTo("POST", "/tasks/").isEmpty());
+        EXPECT_TRUE(ctx.server.requestsTo("POST", "/transactions/").isEmpty());
+        EXPECT_EQ(test::dumpTable(cache, QStringLiteral("tasks")), tasksBefore);
+        EXPECT_EQ(test::dumpTable(cache, QStringLiteral("transactions")), moneyBefore);
+    }
 }
 
 TEST_F(TwoUsersFixture, ADeletedAccountLeavesTheMachine)

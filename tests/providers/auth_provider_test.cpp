@@ -412,25 +412,74 @@ TEST_F(AuthProviderTest, UnauthorizedHookDropsStoredKeysButKeepsTheSession)
     EXPECT_TRUE(signedIn->isSignedIn());
 }
 
-TEST_F(AuthProviderTest, LogoutRunsHooksAndKeepsTheDeviceId)
+TEST_F(AuthProviderTest, EverySignOutRunsTheHooksAndKeepsTheDeviceId)
 {
-    auto signedIn = ctx.signedIn();
-    ctx.preferences->setString(AuthProvider::deviceIdKey, QStringLiteral("d"));
+    // A token the server refuses on "/auth/me" signs out as the user's own sign-out does.
+    const struct {
+        const char *way;
+        std::function<QCoro::Task<void>(AuthProvider &, FakeServer &)> signOut;
+    } cases[] =
+        {
+            {"logout", [](AuthProvider &auth, FakeServer &) { return auth.logout(); }},
+            {"401 from the user reload",
+             [](AuthProvider &auth, FakeServer &server) {
+        server.onJson("GET", "/auth/me", 401, QJsonObject{});
+        return auth.fetchUser();
+             }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.way);
+        auto signedIn = ctx.signedIn();
+        ctx.preferences->setString(AuthProvider::deviceIdKey, QStringLiteral("d"));
+        int hooks = 0;
+        signedIn->addSignOutHook([&hooks]() -> QCoro::Task<void> {
+            ++hooks;
+            co_return;
+        });
+        signedIn->addSignOutHook([]() -> QCoro::Task<void> {
+            throw std::runtime_error("notifications unavailable");
+            co_return;
+        });
+        int userChanges = 0;
+        QObject::connect(signedIn.get(), &AuthProvider::signedInUserChanged, [&userChanges] { ++userChanges; });
+
+        test::await(c.signOut(*signedIn, ctx.server));
+
+        EXPECT_EQ(hooks, 1);
+        EXPECT_EQ(userChanges, 1);
+        EXPECT_FALSE(signedIn->isSignedIn());
+        EXPECT_FALSE(ctx.secrets->stored(AuthProvider::tokenKey));
+        EXPECT_FALSE(ctx.preferences->contains(AuthProvider::userKey));
+        EXPECT_TRUE(ctx.preferences->contains(AuthProvider::deviceIdKey));
+        // Signing out asks nothing more of the server.
+        EXPECT_EQ(ctx.server.requests().size(), ctx.server.count("GET", "/auth/me"));
+    }
+}
+
+TEST_F(AuthProviderTest, AUserReloadAnsweredAfterTheNextSignInChangesNothing)
+{
+    auto signedIn = ctx.signedIn(QStringLiteral("7"), QStringLiteral("t-alice"));
+    HeldReply me;
+    ctx.server.on("GET", "/auth/me", me.reply());
+    auto reload = signedIn->fetchUser();
+    ASSERT_TRUE(test::spinUntil([&] { return me.waiting() == 1; }));
+    test::await(signedIn->logout());
     int hooks = 0;
     signedIn->addSignOutHook([&hooks]() -> QCoro::Task<void> {
         ++hooks;
         co_return;
     });
-    signedIn->addSignOutHook([]() -> QCoro::Task<void> {
-        throw std::runtime_error("notifications unavailable");
-        co_return;
-    });
-    test::await(signedIn->logout());
-    EXPECT_EQ(hooks, 1);
-    EXPECT_FALSE(signedIn->isSignedIn());
-    EXPECT_FALSE(ctx.secrets->stored(AuthProvider::tokenKey));
-    EXPECT_FALSE(ctx.preferences->contains(AuthProvider::userKey));
-    EXPECT_TRUE(ctx.preferences->contains(AuthProvider::deviceIdKey));
+    ctx.server.enqueueJson("POST", "/auth/login", 200, QJsonObject{{"token", "t-bob"}, {"user", user("9")}});
+    test::await(signedIn->login(QStringLiteral("bob"), QStringLiteral("pw123456")));
+    ASSERT_TRUE(signedIn->isSignedIn());
+
+    // Alice's token was refused: Bob stays signed in.
+    me.release(401, QJsonObject{});
+    test::await(std::move(reload));
+    EXPECT_TRUE(signedIn->isSignedIn());
+    EXPECT_EQ(signedIn->userId(), QStringLiteral("9"));
+    EXPECT_EQ(ctx.secrets->stored(AuthProvider::tokenKey), QStringLiteral("t-bob"));
+    EXPECT_EQ(hooks, 0);
 }
 
 TEST_F(AuthProviderTest, ProfilePasswordAndAccountDeletion)

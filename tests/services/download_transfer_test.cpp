@@ -2,11 +2,14 @@
 #include "platform/platform.h"
 #include "services/download_service.h"
 #include "services/download_transfer.h"
+#include "services/http_client.h"
 
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/fake_server.h"
+#include "support/flood_cases.h"
 #include "support/log_capture.h"
+#include "support/loopback_tls.h"
 #include "support/qt_printers.h"
 
 #include "dev_server.h"
@@ -14,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -250,6 +255,61 @@ TEST_F(DownloadTransferTest, EachEndCheckFailsABrokenTransferOnItsOwn)
     }
 }
 
+// More than the reply stated or the update offered is not the installer asked for.
+TEST_F(DownloadTransferTest, ABodyOverItsStatedLengthOrTheDeclaredSizeFails)
+{
+    const QByteArray part(1000, 'p');
+    const struct {
+        const char *what;
+        RestReply reply;
+        std::optional<qint64> expected;
+    } cases[] = {
+        {"a chunked body longer than its stated length",
+         handWritten("Transfer-Encoding: chunked\r\nContent-Length: 1500\r\n", chunk(part) + chunk(part) + "0\r\n\r\n"),
+         std::nullopt},
+        {"a body without a length longer than the declared size", handWritten("", part + part), 1500},
+        {"a stated length over the declared size", handWritten("Content-Length: 2000\r\n", part + part), 1500},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.script("GET", "/downloads/QuillMoss-Setup-0.7.0.exe", c.reply, 1);
+        values.clear();
+        LogCapture log;
+        const QString id = start(c.expected);
+        ASSERT_TRUE(waitForEnd(id));
+        EXPECT_EQ(values.last(), (DownloadProgress{id, DownloadStatus::failed, 0, 0, c.expected}));
+        EXPECT_EQ(log.linesStartingWith(QStringLiteral("DownloadService download error: the body ran over 1500 bytes")),
+                  QStringList{QStringLiteral("DownloadService download error: the body ran over 1500 bytes")});
+        EXPECT_LE(QFileInfo(installerPath()).size(), 1500);
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/pending-update.json")));
+    }
+}
+
+TEST_F(DownloadTransferTest, AServerFloodingTheDownloadWaitsWhileTheWindowIsBusy)
+{
+    // The server streams from a thread of its own while this thread, which
+    // writes the file, is held (here until the flow stops): only Qt's network
+    // thread reads, and it must stop near its buffer's size by itself.
+    constexpr qint64 kBody = qint64(64) << 20;
+    for (const test::FloodCase &c : test::floodCases) {
+        SCOPED_TRACE(c.name);
+        FloodServer flood({.framing = c.framing, .bodyBytes = kBody, .heldAfterMs = test::scaledWait(300)});
+        values.clear();
+        const QString id =
+            test::await(downloads.startDownload(flood.baseUrl() + QStringLiteral("/setup.exe"),
+                                                QStringLiteral("setup.exe"), QStringLiteral("0.7.0"), std::nullopt));
+        ASSERT_TRUE(test::spinUntil([&] { return flood.hasRequest(); }));
+        flood.release();
+        flood.waitWhileFlowing();
+        EXPECT_LT(flood.bytesSent(), DownloadTransfer::readBufferBytes + test::floodSlack);
+
+        // Once the window is free again the file takes the whole body.
+        ASSERT_TRUE(waitForEnd(id));
+        EXPECT_EQ(values.last(), (DownloadProgress{id, DownloadStatus::completed, 100, kBody, kBody}));
+        EXPECT_EQ(QFileInfo(folder + QStringLiteral("/setup.exe")).size(), kBody);
+    }
+}
+
 TEST_F(DownloadTransferTest, FollowsARedirectToAnotherHostAndEndsALoop)
 {
     // An installer may come from another host: the request carries nothing of
@@ -261,19 +321,45 @@ TEST_F(DownloadTransferTest, FollowsARedirectToAnotherHostAndEndsALoop)
     const QString file = QStringLiteral("QuillMoss-Setup-0.7.0.exe");
 
     const QString id = test::await(
-        downloads.startDownload(mirror.baseUrl() + QStringLiteral("/get"), file, QStringLiteral("0.7.0"), 3000));
+        downloads.startDownload(mirror.baseUrl() + QStringLiteral("/get"), file, QStringLiteral("0.7.0"), 5000));
     ASSERT_TRUE(waitForEnd(id));
     EXPECT_EQ(values.last(), (DownloadProgress{id, DownloadStatus::completed, 100, 3000, 3000}));
+    // The total is the length the installer's own reply states, not the redirect's.
+    for (const DownloadProgress &v : values) {
+        if (v.id == id && v.receivedBytes > 0) {
+            EXPECT_EQ(v.totalBytes, 3000);
+        }
+    }
     EXPECT_EQ(readFile(installerPath()), server.app().installer());
     EXPECT_TRUE(server.requestsTo("GET", "/downloads/*").first().header("Authorization").isEmpty());
 
+    LogCapture log;
     const QString looped = test::await(
         downloads.startDownload(mirror.baseUrl() + QStringLiteral("/loop"), file, QStringLiteral("0.7.1"), 3000));
     ASSERT_TRUE(waitForEnd(looped));
     EXPECT_EQ(values.last(), (DownloadProgress{looped, DownloadStatus::failed, 0, 0, 3000}));
-    // Qt's own count of hops ends it; Qt may send a hop more than once, so
-    // only the end is certain, not the number of requests.
-    EXPECT_GE(mirror.count("GET", "/loop"), 6);
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("DownloadService download error: ")),
+              QStringList{QStringLiteral("DownloadService download error: more than 5 redirects")});
+    EXPECT_EQ(mirror.count("GET", "/loop"), 1 + DownloadTransfer::maxRedirects);
+}
+
+TEST_F(DownloadTransferTest, ARedirectFromHttpsToHttpFailsAndSendsNothingThere)
+{
+    const test::TrustLoopbackCertificate trust;
+    FakeServer secure(FakeServer::Listen{.tls = true});
+    secure.on("GET", "/down", redirectReply(302, url().toUtf8()));
+    LogCapture log;
+    const QString id = test::await(downloads.startDownload(secure.baseUrl() + QStringLiteral("/down"),
+                                                           QStringLiteral("QuillMoss-Setup-0.7.0.exe"),
+                                                           QStringLiteral("0.7.0"), 3000));
+    ASSERT_TRUE(waitForEnd(id));
+    EXPECT_EQ(values.last(), (DownloadProgress{id, DownloadStatus::failed, 0, 0, 3000}));
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("DownloadService download error: ")),
+              QStringList{QStringLiteral("DownloadService download error: refused a redirect to ") + url()});
+    EXPECT_EQ(secure.count("GET", "/down"), 1);
+    EXPECT_TRUE(server.requestsTo("GET", "/downloads/*").isEmpty());
+    // No kept-alive TLS connection outlives the trust it was made under.
+    HttpClient::network().clearConnectionCache();
 }
 
 TEST_F(DownloadTransferTest, RefusedStatusFailsAnd206IsAccepted)

@@ -9,10 +9,9 @@
 #include "support/async_test.h"
 #include "support/fake_server.h"
 #include "support/fake_timer_source.h"
+#include "support/flood_cases.h"
 #include "support/loopback_tls.h"
 #include "support/scheme_downgrade_port.h"
-
-#include "flood_server.h"
 
 #include <gtest/gtest.h>
 
@@ -261,16 +260,7 @@ TEST_F(HttpClientTest, ReadingStopsNearTheLimitWhileAServerFloodsItsReply)
     // it while the window is busy (held here until the flow stops), so only
     // Qt's network thread reads: it must stop near the limit by itself.
     constexpr qint64 kBody = qint64(256) << 20;
-    // The kernel's buffers on both sides of the connection take some more.
-    constexpr qint64 kSlack = qint64(16) << 20;
-    const struct {
-        const char *name;
-        FloodServer::Framing framing;
-    } cases[] = {
-        {"chunked", FloodServer::Framing::Chunked},
-        {"no length, ended by the close", FloodServer::Framing::UntilClose},
-    };
-    for (const auto &c : cases) {
+    for (const test::FloodCase &c : test::floodCases) {
         SCOPED_TRACE(c.name);
         FloodServer flood({.framing = c.framing, .bodyBytes = kBody, .heldAfterMs = test::scaledWait(300)});
         ASSERT_TRUE(ServerConfig::setBaseUrl(flood.baseUrl()));
@@ -280,7 +270,7 @@ TEST_F(HttpClientTest, ReadingStopsNearTheLimitWhileAServerFloodsItsReply)
         flood.waitWhileFlowing();
         ASSERT_TRUE(test::spinUntil([&] { return running.done(); }));
         EXPECT_THROW(running.result(), FormatError);
-        EXPECT_LT(flood.bytesSent(), ReplyLimit::record + kSlack);
+        EXPECT_LT(flood.bytesSent(), ReplyLimit::record + test::floodSlack);
     }
 }
 

@@ -269,31 +269,47 @@ TEST_F(LocalNotificationServiceTest, ARebuildOvertakenBySignOutOrANewerRebuildSc
 TEST_F(LocalNotificationServiceTest, SignOutStopsThePollAndLeavesNoToast)
 {
     init();
-    ReminderService reminders;
-    auto auth = ctx.signedIn();
-    auth->addSignOutHook([&reminders]() -> QCoro::Task<void> {
-        reminders.stop();
-        co_return;
-    });
-    auth->addSignOutHook([this]() { return service.cancelAll(); });
+    // The user's own sign-out, and the one a token the server refuses causes.
+    const struct {
+        const char *way;
+        std::function<QCoro::Task<void>(AuthProvider &)> signOut;
+    } cases[] =
+        {
+            {"logout", [](AuthProvider &auth) { return auth.logout(); }},
+            {"401 from the user reload",
+             [this](AuthProvider &auth) {
+        ctx.server.onJson("GET", "/auth/me", 401, QJsonObject());
+        return auth.fetchUser();
+             }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.way);
+        ReminderService reminders;
+        auto auth = ctx.signedIn();
+        auth->addSignOutHook([&reminders]() -> QCoro::Task<void> {
+            reminders.stop();
+            co_return;
+        });
+        auth->addSignOutHook([this]() { return service.cancelAll(); });
 
-    ctx.server.onJson("GET", "/tasks/reminders", 200, QJsonArray());
-    reminders.start();
-    const QList<Task> tasks{task({{"id", "a"}, {"next_reminder_at", "2026-05-01T09:00:00Z"}})};
-    reminders.scheduleFromTasks(tasks);
-    sync(tasks);
-    ASSERT_EQ(service.scheduled().size(), 1);
-    ASSERT_TRUE(reminders.timerTarget());
-    const int cancelAllBefore = backend->cancelAllCount;
+        ctx.server.onJson("GET", "/tasks/reminders", 200, QJsonArray());
+        reminders.start();
+        const QList<Task> tasks{task({{"id", "a"}, {"next_reminder_at", "2026-05-01T09:00:00Z"}})};
+        reminders.scheduleFromTasks(tasks);
+        sync(tasks);
+        ASSERT_EQ(service.scheduled().size(), 1);
+        ASSERT_TRUE(reminders.timerTarget());
+        const int cancelAllBefore = backend->cancelAllCount;
 
-    test::await(auth->logout());
+        test::await(c.signOut(*auth));
 
-    EXPECT_FALSE(auth->isSignedIn());
-    EXPECT_FALSE(reminders.isStarted());
-    EXPECT_FALSE(reminders.timerTarget());
-    EXPECT_TRUE(service.scheduled().isEmpty());
-    EXPECT_FALSE(service.nextWakeUpMs());
-    EXPECT_EQ(backend->cancelAllCount, cancelAllBefore + 1);
+        EXPECT_FALSE(auth->isSignedIn());
+        EXPECT_FALSE(reminders.isStarted());
+        EXPECT_FALSE(reminders.timerTarget());
+        EXPECT_TRUE(service.scheduled().isEmpty());
+        EXPECT_FALSE(service.nextWakeUpMs());
+        EXPECT_EQ(backend->cancelAllCount, cancelAllBefore + 1);
+    }
 }
 
 TEST_F(LocalNotificationServiceTest, AfterEachChangeTheScheduleIsARebuildsAndOnlyWhatChangedIsWithdrawn)

@@ -345,12 +345,9 @@ TEST_F(TaskServiceTest, CreateOfflineMakesAClientRecordInTheCache)
     const struct {
         const char *name;
         bool token;
-        std::optional<QString> userId;
-        const char *owner;
     } cases[] = {
-        {"no token", false, QStringLiteral("u1"), "u1"},
-        {"rejected", true, QStringLiteral("u1"), "u1"},
-        {"no user", false, {}, "unknown"},
+        {"no token", false},
+        {"rejected", true},
     };
     ctx.server.onJson("POST", "/tasks/", 500, QJsonObject{{"detail", "down"}});
     for (const auto &c : cases) {
@@ -360,11 +357,10 @@ TEST_F(TaskServiceTest, CreateOfflineMakesAClientRecordInTheCache)
             test::session().setToken(std::nullopt);
         NewTask task;
         task.title = QStringLiteral("offline");
-        test::session().setUserId(c.userId);
         const QJsonObject record = test::await(service().createTask(task)).toObject();
 
         EXPECT_TRUE(QRegularExpression(kUuidPattern).match(record.value("id").toString()).hasMatch()) << c.name;
-        EXPECT_EQ(record.value("user_id"), QJsonValue(c.owner)) << c.name;
+        EXPECT_EQ(record.value("user_id"), QJsonValue("u1")) << c.name;
         EXPECT_EQ(record.value("locally_updated"), QJsonValue(1));
         EXPECT_EQ(record.value("is_active"), QJsonValue(1));
         EXPECT_EQ(record.value("is_all_day"), QJsonValue(true));
@@ -373,7 +369,7 @@ TEST_F(TaskServiceTest, CreateOfflineMakesAClientRecordInTheCache)
         EXPECT_FALSE(record.value("created_at").toString().isEmpty());
         EXPECT_FALSE(record.value("created_at").toString().endsWith('Z'));
 
-        const auto pending = db.getPendingSync(QString::fromLatin1(c.owner), QStringLiteral("tasks"));
+        const auto pending = db.getPendingSync(QStringLiteral("u1"), QStringLiteral("tasks"));
         const bool cached = std::any_of(pending.begin(), pending.end(), [&](const QJsonObject &r) {
             return r.value("id") == record.value("id") && r.value("title") == QJsonValue("offline");
         });

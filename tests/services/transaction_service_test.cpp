@@ -368,32 +368,28 @@ TEST_F(TransactionServiceTest, CreateWithoutConnectionKeepsALocalRecord)
     struct Case {
         const char *name;
         std::function<void(FakeServer &)> setUp;
-        std::optional<QString> userId;
-        QString expectedOwner;
     };
     const QList<Case> cases{
-        {"no token", [](FakeServer &) { test::session().setToken(std::nullopt); }, std::nullopt, "unknown"},
-        {"no connection", [](FakeServer &server) { server.on("POST", "/transactions/", RestReply{.drop = true}); },
-         QStringLiteral("u1"), "u1"},
+        {"no token", [](FakeServer &) { test::session().setToken(std::nullopt); }},
+        {"no connection", [](FakeServer &server) { server.on("POST", "/transactions/", RestReply{.drop = true}); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         c.setUp(ctx.server);
         TransactionFields fields = lunch();
         fields.tags = QStringList{"工作"};
-        test::session().setUserId(c.userId);
         const QJsonObject record = test::await(service().createTransaction(fields)).toObject();
 
         const QUuid uuid = QUuid::fromString(record.value("id").toString());
         EXPECT_FALSE(uuid.isNull());
         EXPECT_EQ(uuid.version(), QUuid::Random);
-        EXPECT_EQ(record.value("user_id").toString(), c.expectedOwner);
+        EXPECT_EQ(record.value("user_id").toString(), QStringLiteral("u1"));
         EXPECT_EQ(record.value("is_active").toInt(), 1);
         EXPECT_EQ(record.value("locally_updated").toInt(), 1);
         EXPECT_EQ(record.value("amount").toDouble(), 12.345);
         EXPECT_TRUE(record.contains("receipt_image"));
         EXPECT_TRUE(flagged().contains(record.value("id").toString()));
-        const QList<QJsonObject> pending = db.getPendingSync(c.expectedOwner, "transactions");
+        const QList<QJsonObject> pending = db.getPendingSync("u1", "transactions");
         EXPECT_TRUE(test::idsOf(pending).contains(record.value("id").toString()));
     }
 }

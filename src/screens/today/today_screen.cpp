@@ -3,6 +3,7 @@
 #include "screens/today/quadrant_card.h"
 
 #include "models/record_text.h"
+#include "platform/app_timer.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -69,9 +70,11 @@ QJsonArray recordsOf(const QJsonValue &entry)
 
 // Runs a function once, after the first frame that paints a screen (or a
 // widget in it); at once when no such frame is coming, because the screen is
-// not on screen when the events queued with it have run. A frame that is due
-// is painted when the loop gets to it, and a reply that comes first (a failed
-// request answered from the cache) would otherwise hold it back.
+// not on screen when the events queued with it have run; and at the latest a
+// moment after that, as a screen on screen may get no frame at all (covered by
+// the guide, its window minimised meanwhile). A frame that is due is painted
+// when the loop gets to it, and a reply that comes first (a failed request
+// answered from the cache) would otherwise hold it back.
 class AfterFirstFrame : public QObject {
 public:
     static void start(QWidget *screen, std::function<void()> run) { new AfterFirstFrame(screen, std::move(run)); }
@@ -98,10 +101,12 @@ private:
         qApp->installEventFilter(this);
         QTimer::singleShot(0, this, [this] {
             const QWindow *window = _screen->window()->windowHandle();
-            if (_painted || !_screen->isVisible() || !window || !window->isExposed())
+            if (_painted || !_screen->isVisible() || !window || !window->isExposed()) {
                 finish();
-            else
-                _waiting = true;
+                return;
+            }
+            _waiting = true;
+            AppTimer::singleShot(kLongestWaitMs, this, [this] { finish(); });
         });
     }
     ~AfterFirstFrame() override { qApp->removeEventFilter(this); }
@@ -113,6 +118,9 @@ private:
         if (run)
             run();
     }
+
+    // Far longer than a first frame takes; short enough not to be noticed.
+    static constexpr int kLongestWaitMs = 200;
 
     QWidget *const _screen;
     std::function<void()> _run;

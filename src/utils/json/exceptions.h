@@ -35,6 +35,12 @@ public:
     explicit FormatError(const QString &message) : QuillMossError("FormatException", message) {}
 };
 
+// An operation that belongs to a user found no one signed in.
+class NotSignedInError : public QuillMossError {
+public:
+    explicit NotSignedInError(const QString &message) : QuillMossError("NotSignedInError", message) {}
+};
+
 // A request the server rejected; the message is the user text of its status.
 class ApiFailure : public QuillMossError {
 public:

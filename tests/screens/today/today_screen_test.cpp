@@ -22,6 +22,7 @@
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
+#include "support/fake_timer_source.h"
 #include "support/screen_fixture.h"
 #include "support/settle.h"
 
@@ -155,6 +156,54 @@ TEST_F(TodayScreenTest, StoresStartLoadingAfterTheFirstFrame)
     qApp->removeEventFilter(&paints);
     EXPECT_TRUE(*paintedAtLoad);
     ASSERT_TRUE(test::spinUntil([&] { return !today->isLoading(); }));
+}
+
+// A page on screen that no frame reaches still loads, a moment after it was shown.
+TEST_F(TodayScreenTest, APageNoFrameReachesStillLoads)
+{
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
+    signIn();
+    const struct {
+        const char *what;
+        std::function<void(QWidget &window, QWidget &page)> hide;
+    } cases[] =
+        {
+            {"covered by an opaque page",
+             [](QWidget &window, QWidget &) {
+        auto *cover = new QWidget(&window);
+        cover->setAutoFillBackground(true);
+        cover->setGeometry(window.rect());
+        cover->show();
+             }},
+            {"given no room", [](QWidget &, QWidget &page) { page.setFixedHeight(0); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeTimerSource &timers = FakeTimerSource::install();
+        ctx.server.clearRequests();
+        QWidget window;
+        window.resize(1000, 700);
+        auto *column = new QVBoxLayout(&window);
+        window.show();
+        ASSERT_TRUE(test::spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+        bool started = false;
+        QObject::connect(&stores->tasks(), &TaskProvider::changed, &window, [&] { started = true; });
+        auto *today = new TodayScreen(*stores);
+        column->addWidget(today);
+        c.hide(window, *today);
+        today->show();
+        ASSERT_TRUE(test::settle());
+        // Still waiting for a frame.
+        EXPECT_FALSE(started);
+
+        EXPECT_TRUE(timers.advanceUntil([&] { return started; }));
+        EXPECT_TRUE(test::spinUntil([&] {
+            return ctx.server.count("GET", QStringLiteral("/tasks/quadrants")) == 1
+                && ctx.server.count("GET", QStringLiteral("/tasks/")) == 1;
+        }));
+        ASSERT_TRUE(test::spinUntil([&] { return !today->isLoading(); }));
+        ASSERT_TRUE(test::settle());
+    }
 }
 
 TEST_F(TodayScreenTest, ReplyWithoutQuadrantsShowsFourEmptyCards)
