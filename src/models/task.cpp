@@ -1,5 +1,6 @@
 #include "models/task.h"
 
+#include "models/linked_people.h"
 #include "models/record_text.h"
 #include "utils/json/json_value.h"
 
@@ -79,6 +80,14 @@ std::optional<QDateTime> Task::startDate() const
 std::optional<QDateTime> Task::endDate() const
 {
     return jDate(value("end_date"));
+}
+std::optional<QString> Task::startDateText() const
+{
+    return jStrOrNull(value("start_date"));
+}
+std::optional<QString> Task::endDateText() const
+{
+    return jStrOrNull(value("end_date"));
 }
 std::optional<QDateTime> Task::createdAt() const
 {
@@ -163,6 +172,10 @@ QStringList Task::personIds() const
         out.append(*single);
     }
     return out;
+}
+QStringList Task::linkedPersonIds() const
+{
+    return ::linkedPersonIds(*this);
 }
 
 QString solarDateOf(const QJsonObject &conversion)

@@ -37,6 +37,10 @@ public:
     std::optional<QString> endTime() const;
     std::optional<QDateTime> startDate() const;
     std::optional<QDateTime> endDate() const;
+    // The dates as written, a value that is not text as its text form; none
+    // when absent, null or empty.
+    std::optional<QString> startDateText() const;
+    std::optional<QString> endDateText() const;
     std::optional<QDateTime> createdAt() const;
     // When the next reminder is due, as written; "" when none.
     QString nextReminderAt() const;
@@ -65,6 +69,8 @@ public:
     // The "person_ids" list's text forms when the record holds a list (blanks
     // kept), else the single "person_id" when there is one.
     QStringList personIds() const;
+    // Everyone the task links, as a list of people names them (models/linked_people.h).
+    QStringList linkedPersonIds() const;
 };
 
 // The solar day a lunar date converts to, as the conversion reply writes it;

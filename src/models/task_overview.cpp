@@ -2,7 +2,6 @@
 
 #include "models/task_due.h"
 #include "models/task_list_index.h"
-#include "utils/json/json_value.h"
 
 #include <QStringList>
 
@@ -83,14 +82,7 @@ std::optional<QString> taskPersonNames(const Task &task, const QList<Person> &pe
 
 std::optional<QString> taskPersonNames(const Task &task, const PersonNames &names)
 {
-    QStringList ids;
-    for (const QString &id : jStrList(task.value("person_ids"))) {
-        if (!id.isEmpty() && !ids.contains(id))
-            ids << id;
-    }
-    const QString single = jStr(task.value("person_id"));
-    if (!single.isEmpty() && !ids.contains(single))
-        ids << single;
+    const QStringList ids = task.linkedPersonIds();
     if (ids.isEmpty())
         return std::nullopt;
 

@@ -40,7 +40,7 @@ struct TaskStatusCounts {
 TaskOverview taskOverviewStats(const QList<Task> &tasks);
 TaskOverview taskOverviewOf(const QList<TaskStatus> &statuses);
 
-// The names of the people a task links ("person_ids", then "person_id"),
+// The names of the people a task links (`Task::linkedPersonIds`),
 // joined by "、", with "已删除联系人" once for ids not among `persons`;
 // none when nothing is to be shown.
 std::optional<QString> taskPersonNames(const Task &task, const QList<Person> &persons);

@@ -1,5 +1,6 @@
 #include "models/transaction.h"
 
+#include "models/linked_people.h"
 #include "models/money_amount.h"
 #include "models/record_text.h"
 #include "utils/json/json_value.h"
@@ -22,6 +23,10 @@ bool Transaction::isActive() const
 std::optional<QDateTime> Transaction::date() const
 {
     return jDate(value("date"));
+}
+std::optional<QString> Transaction::dateText() const
+{
+    return jStrOrNull(value("date"));
 }
 TransactionDirection Transaction::direction() const
 {
@@ -81,6 +86,10 @@ QStringList Transaction::personIds() const
             ids.append(single);
     }
     return ids;
+}
+QStringList Transaction::linkedPersonIds() const
+{
+    return ::linkedPersonIds(*this);
 }
 
 QStringList Transaction::tags() const

@@ -20,6 +20,9 @@ public:
     // True unless the record says otherwise.
     bool isActive() const;
     std::optional<QDateTime> date() const;
+    // "date" as written, a value that is not text as its text form; none when
+    // absent, null or empty.
+    std::optional<QString> dateText() const;
     TransactionDirection direction() const;
     // The stored direction lower-cased, as a form opens it; "" when absent.
     QString directionText() const;
@@ -41,6 +44,9 @@ public:
     // The "person_ids" list (empty texts dropped); when that is empty, the
     // single "person_id" if it names anyone.
     QStringList personIds() const;
+    // Everyone the transaction links, as a list of people names them
+    // (models/linked_people.h).
+    QStringList linkedPersonIds() const;
     // A list as its items' text forms, or one text split at the Chinese and
     // Latin separators (empty pieces stay: they were written so).
     QStringList tags() const;

@@ -30,3 +30,13 @@ QString User::bio() const
 {
     return jStr(value("bio"));
 }
+
+void User::takeAvatarOf(const User &fetched)
+{
+    for (const QString &key : {QStringLiteral("avatar"), QStringLiteral("nickname")}) {
+        if (fetched.contains(key))
+            set(key, fetched.value(key));
+        else
+            remove(key);
+    }
+}

@@ -19,4 +19,9 @@ public:
     QString avatar() const;
     QString nickname() const;
     QString bio() const;
+
+    // The avatar and nickname of `fetched` as they stand, a field it lacks
+    // dropped here too: a new avatar is read back from the account, and the
+    // rest of this copy stays as it was.
+    void takeAvatarOf(const User &fetched);
 };

@@ -426,6 +426,29 @@ TEST(User, GettersAndDefaults)
     EXPECT_EQ(empty.avatar(), "");
 }
 
+TEST(User, TakesTheAvatarAndNicknameOfAFetchedRecordAndKeepsTheRest)
+{
+    const QJsonObject handed{{"id", 5}, {"username", "amy"}, {"avatar", "/old"}, {"nickname", "旧"}, {"bio", "b"}};
+    const struct {
+        QJsonObject fetched;
+        QJsonObject after;
+    } cases[] = {
+        {QJsonObject{{"avatar", "/new"}, {"nickname", "新"}, {"username", "other"}, {"bio", "x"}},
+         QJsonObject{{"id", 5}, {"username", "amy"}, {"avatar", "/new"}, {"nickname", "新"}, {"bio", "b"}}},
+        {QJsonObject{{"avatar", QJsonValue()}, {"nickname", 7}},
+         QJsonObject{{"id", 5}, {"username", "amy"}, {"avatar", QJsonValue()}, {"nickname", 7}, {"bio", "b"}}},
+        // A field the fetched record lacks goes here too.
+        {QJsonObject{{"avatar", "/new"}},
+         QJsonObject{{"id", 5}, {"username", "amy"}, {"avatar", "/new"}, {"bio", "b"}}},
+        {QJsonObject{}, QJsonObject{{"id", 5}, {"username", "amy"}, {"bio", "b"}}},
+    };
+    for (const auto &c : cases) {
+        User user(handed);
+        user.takeAvatarOf(User(c.fetched));
+        EXPECT_EQ(user.toJson(), c.after) << QJsonDocument(c.fetched).toJson(QJsonDocument::Compact).toStdString();
+    }
+}
+
 TEST(Device, GettersAndDefaults)
 {
     const Device full(QJsonObject{{"id", 7},

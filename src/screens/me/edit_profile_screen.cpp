@@ -100,7 +100,7 @@ EditProfileScreen::EditProfileScreen(AppStores &stores, QJsonObject user, QWidge
     : QWidget(parent), _stores(stores), _user(std::move(user))
 {
     setObjectName(QStringLiteral("editProfileScreen"));
-    _boundPhone = User(_user).phone();
+    _boundPhone = _user.phone();
     if (_boundPhone->isEmpty())
         _boundPhone.reset();
 
@@ -214,12 +214,12 @@ QWidget *EditProfileScreen::buildFieldCard()
     auto *box = titledColumn(content, QStringLiteral("基本信息"), kSt.cardTitleGap);
 
     _nickname = lineField(QStringLiteral("给自己起个名字"), kNicknameMax, "nicknameField");
-    _nickname->setText(User(_user).nickname());
+    _nickname->setText(_user.nickname());
     box->addWidget(labeledField(QStringLiteral("昵称"), _nickname));
     box->addWidget(new Divider);
 
     _username = lineField(QStringLiteral("用于账号密码登录"), kUsernameMax, "usernameField");
-    _username->setText(User(_user).username());
+    _username->setText(_user.username());
     box->addWidget(labeledField(QStringLiteral("用户名"), _username));
     box->addWidget(new Divider);
 
@@ -235,7 +235,7 @@ QWidget *EditProfileScreen::buildFieldCard()
     _bio->setTabChangesFocus(true);
     const int lines = QFontMetrics(_bio->font()).lineSpacing() * kSt.bioLines;
     _bio->setFixedHeight(lines + kSt.bioExtraHeight);
-    _bio->setPlainText(User(_user).bio().left(kBioMax));
+    _bio->setPlainText(_user.bio().left(kBioMax));
     bioColumn->addWidget(_bio);
     _bioCounter = textLabel(QString(), theme::font(kSt.secondary), kSt.secondary.color);
     _bioCounter->setObjectName(QStringLiteral("bioCounter"));
@@ -363,8 +363,8 @@ bool EditProfileScreen::hasPhoneChange() const
 
 void EditProfileScreen::refreshAvatar()
 {
-    _avatar->setLetter(AvatarCircle::letterFor(User(_user).username()));
-    _avatar->setImageUrl(_stores.avatars().urlFor(User(_user).avatar()));
+    _avatar->setLetter(AvatarCircle::letterFor(_user.username()));
+    _avatar->setImageUrl(_stores.avatars().urlFor(_user.avatar()));
 }
 
 void EditProfileScreen::refreshPhone()
@@ -481,8 +481,7 @@ QCoro::Task<void> EditProfileScreen::onChangeAvatar()
     if (!self)
         co_return;
     if (auth.user()) {
-        _user.insert(QStringLiteral("avatar"), auth.user()->value(QLatin1String("avatar")));
-        _user.insert(QStringLiteral("nickname"), auth.user()->value(QLatin1String("nickname")));
+        _user.takeAvatarOf(User(*auth.user()));
     }
     refreshAvatar();
 }
@@ -499,8 +498,7 @@ QCoro::Task<void> EditProfileScreen::save()
         showAppToast(this, QStringLiteral("请输入 6 位验证码"), {.error = true});
         co_return;
     }
-    if (!phoneChange && nickname == User(_user).nickname() && username == User(_user).username()
-        && bio == User(_user).bio()) {
+    if (!phoneChange && nickname == _user.nickname() && username == _user.username() && bio == _user.bio()) {
         leave();
         co_return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/user.h"
 #include "platform/app_timer.h"
 
 #include <QCoro/QCoroTask>
@@ -33,7 +34,7 @@ public:
     static QCoro::Task<void> open(QWidget *context, AppStores &stores, QJsonObject user);
 
     // The handed-over copy: the baseline of the change test.
-    const QJsonObject &user() const { return _user; }
+    const User &user() const { return _user; }
     std::optional<QString> boundPhone() const { return _boundPhone; }
     bool isEditingPhone() const { return _editingPhone; }
     bool hasPhoneChange() const;
@@ -69,7 +70,7 @@ private:
     void leave();
 
     AppStores &_stores;
-    QJsonObject _user;
+    User _user;
     std::optional<QString> _boundPhone;
     bool _editingPhone = false;
     int _countdown = 0;

@@ -1,10 +1,9 @@
 #include "screens/me/feedback_sheet.h"
 
+#include "models/feedback_reply.h"
 #include "providers/auth_provider.h"
 #include "screens/me/account_styles.h"
 #include "utils/app_error.h"
-// The feedback reply is a bare status object whose one field is read where it is shown.
-#include "utils/json/json_value.h"
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"
 #include "widgets/chip_row.h"
@@ -19,6 +18,8 @@
 #include <QPointer>
 #include <QTextBlock>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -118,15 +119,15 @@ QCoro::Task<void> FeedbackSheet::submit()
     }
     if (!page)
         co_return;
-    const QJsonValue error = result.value(QStringLiteral("error"));
-    if (error.isUndefined() || error.isNull()) {
+    const std::optional<QString> error = FeedbackReply(result).error();
+    if (!error) {
         if (self)
             self->dismiss();
         showSnackBar(page, QStringLiteral("反馈已提交，感谢您的支持！"));
         co_return;
     }
     if (self)
-        showSnackBar(self, QStringLiteral("反馈提交失败：") + jStr(error));
+        showSnackBar(self, QStringLiteral("反馈提交失败：") + *error);
 }
 
 QCoro::Task<void> FeedbackSheet::open(QWidget *page, AuthProvider &auth)

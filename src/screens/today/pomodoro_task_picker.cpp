@@ -13,7 +13,6 @@
 #include <QAbstractButton>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -70,28 +69,12 @@ const QList<std::pair<QString, QString>> &PomodoroTaskPicker::quadrantHeadings()
     return headings;
 }
 
-QList<Task> PomodoroTaskPicker::tasksOf(const std::optional<QJsonObject> &quadrants, const QString &key)
+QList<Task> PomodoroTaskPicker::tasksOf(const std::optional<TaskQuadrants> &quadrants, const QString &key)
 {
-    if (!quadrants)
-        return {};
-    const QJsonValue entry = quadrants->value(key);
-    QJsonArray items;
-    if (entry.isObject()) {
-        const QJsonValue list = entry.toObject().value(QStringLiteral("tasks"));
-        items = list.isArray() ? list.toArray() : QJsonArray();
-    } else if (entry.isArray()) {
-        items = entry.toArray();
-    } else {
-        return {};
-    }
-    QList<Task> tasks;
-    tasks.reserve(items.size());
-    for (const QJsonValue &item : items)
-        tasks.append(Task(JsonModel::asMap(item)));
-    return tasks;
+    return quadrants ? quadrants->tasksOf(key) : QList<Task>();
 }
 
-QList<PomodoroTaskGroup> PomodoroTaskPicker::groupsOf(const std::optional<QJsonObject> &quadrants)
+QList<PomodoroTaskGroup> PomodoroTaskPicker::groupsOf(const std::optional<TaskQuadrants> &quadrants)
 {
     QList<PomodoroTaskGroup> groups;
     for (const auto &[key, heading] : quadrantHeadings())

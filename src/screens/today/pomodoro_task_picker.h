@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/task.h"
+#include "models/task_quadrants.h"
 
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -28,12 +28,11 @@ public:
 
     // The four quadrant keys with their headings, in the chooser's order.
     static const QList<std::pair<QString, QString>> &quadrantHeadings();
-    // The tasks under one key of the Today quadrant data: an object entry's
-    // "tasks" list or a list entry itself, each element a Task over a copy of
-    // its map (a non-map element gives an empty task). Anything else: none.
-    static QList<Task> tasksOf(const std::optional<QJsonObject> &quadrants, const QString &key);
+    // The tasks under one key of the Today quadrant data (`TaskQuadrants::tasksOf`);
+    // none before a load.
+    static QList<Task> tasksOf(const std::optional<TaskQuadrants> &quadrants, const QString &key);
     // The four groups of the quadrant data, in order, completed tasks included.
-    static QList<PomodoroTaskGroup> groupsOf(const std::optional<QJsonObject> &quadrants);
+    static QList<PomodoroTaskGroup> groupsOf(const std::optional<TaskQuadrants> &quadrants);
 
     // The groups offered (completed tasks and empty groups removed).
     const QList<PomodoroTaskGroup> &shownGroups() const { return _groups; }

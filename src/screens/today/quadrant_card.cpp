@@ -142,11 +142,6 @@ ElidedLabel *QuadrantCard::clickLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-bool QuadrantCard::isCompleted(const QJsonValue &status)
-{
-    return TaskStatuses::fromValue(status) == TaskStatus::completed;
-}
-
 QuadrantCard::QuadrantCard(const TodayScreen::Quadrant &q, const QList<Task> &tasks, std::function<void()> onAdd,
                            std::function<void(QString)> onToggle, std::function<void(Task)> onOpen, double scale,
                            QWidget *parent)

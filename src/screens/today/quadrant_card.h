@@ -31,7 +31,6 @@ public:
 
     // A label of the Today tab that takes its clicks: a click on a title never adds a task.
     static ElidedLabel *clickLabel(const QString &text, QWidget *parent);
-    static bool isCompleted(const QJsonValue &status);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

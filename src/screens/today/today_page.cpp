@@ -1,5 +1,6 @@
 #include "screens/today/today_page.h"
 
+#include "models/task_quadrants.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/tasks/task_form_page.h"
@@ -10,7 +11,6 @@
 #include "screens/today/today_screen.h"
 #include "utils/detached_task.h"
 
-#include <QJsonObject>
 #include <QPointer>
 
 #include <optional>
@@ -42,7 +42,7 @@ QWidget *buildTodayPage(AppStores &stores)
         return list;
     });
     today->setAiReviewFactory([s]() -> QWidget * { return new AISummaryScreen(*s); });
-    today->setPomodoroOpener([](QWidget *context, std::optional<QJsonObject> quadrants) {
+    today->setPomodoroOpener([](QWidget *context, std::optional<TaskQuadrants> quadrants) {
         QPointer<QWidget> where(context);
         startDetached(
             [where, quadrants]() -> QCoro::Task<void> {

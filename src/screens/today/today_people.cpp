@@ -3,23 +3,32 @@
 #include "models/person.h"
 #include "models/task.h"
 #include "models/transaction.h"
+#include "models/written_days.h"
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
-#include "utils/json/json_value.h"
 
-#include <QDateTime>
 #include <QSet>
 
 namespace {
 
-// The person ids a record names, the list's first.
-QStringList idsOf(const QJsonObject &record)
+// The day a task counts for: its end date, or when that is absent or
+// unreadable, its start date.
+std::optional<QDate> dayOf(WrittenDays &days, const Task &task)
 {
-    QStringList ids = jStrList(record.value(QStringLiteral("person_ids")));
-    ids.append(jStr(record.value(QStringLiteral("person_id"))));
-    ids.removeIf([](const QString &id) { return id.isEmpty(); });
-    return ids;
+    if (const std::optional<QString> end = task.endDateText()) {
+        if (const std::optional<QDate> day = days.dayOf(*end))
+            return day;
+    }
+    if (const std::optional<QString> start = task.startDateText())
+        return days.dayOf(*start);
+    return std::nullopt;
+}
+
+std::optional<QDate> dayOf(WrittenDays &days, const Transaction &transaction)
+{
+    const std::optional<QString> date = transaction.dateText();
+    return date ? days.dayOf(*date) : std::nullopt;
 }
 
 }  // namespace
@@ -57,27 +66,6 @@ void TodayPeople::personsChanged()
     _namesStale = true;
 }
 
-std::optional<QDate> TodayPeople::dayOf(DayByText &days, const QJsonObject &record,
-                                        std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const QJsonValue value = record.value(QLatin1String(key));
-        if (value.isNull() || value.isUndefined())
-            continue;
-        // Records share their date texts: each text is read once.
-        const QString text = jsonTextForm(value);
-        auto known = days.constFind(text);
-        if (known == days.cend()) {
-            // The day as written, without conversion to local time.
-            const std::optional<QDateTime> date = parseIsoDateTime(text);
-            known = days.insert(text, date ? std::optional<QDate>(date->date()) : std::nullopt);
-        }
-        if (*known)
-            return *known;
-    }
-    return std::nullopt;
-}
-
 QString TodayPeople::text(const QDate &today)
 {
     if (today != _day) {
@@ -91,7 +79,7 @@ QString TodayPeople::text(const QDate &today)
     if (_allTasksStale) {
         idsChanged = _readTasks();
     } else {
-        DayByText days;
+        WrittenDays days;
         for (const qsizetype place : std::as_const(_staleTasks))
             idsChanged = _readTask(days, place) || idsChanged;
     }
@@ -113,15 +101,15 @@ QString TodayPeople::text(const QDate &today)
 }
 
 // True when the ids the task adds to the day changed.
-bool TodayPeople::_readTask(DayByText &days, qsizetype place)
+bool TodayPeople::_readTask(WrittenDays &days, qsizetype place)
 {
     const QList<Task> &tasks = _tasks.tasks();
     if (place < 0 || place >= tasks.size())
         return false;
-    const QJsonObject record = tasks[place].toJson();
+    const Task &task = tasks[place];
     QStringList ids;
-    if (dayOf(days, record, {"end_date", "start_date"}) == _day)
-        ids = idsOf(record);
+    if (dayOf(days, task) == _day)
+        ids = task.linkedPersonIds();
     const auto known = _taskIds.find(place);
     if (ids.isEmpty()) {
         if (known == _taskIds.end())
@@ -139,7 +127,7 @@ bool TodayPeople::_readTasks()
 {
     _taskIds.clear();
     _taskCount = _tasks.tasks().size();
-    DayByText days;
+    WrittenDays days;
     for (qsizetype i = 0; i < _taskCount; ++i)
         _readTask(days, i);
     return true;
@@ -150,18 +138,18 @@ bool TodayPeople::_readTransactions()
 {
     const QList<Transaction> &transactions = _transactions.transactions();
     _transactionDays.resize(transactions.size());
-    DayByText days;
+    WrittenDays days;
     QStringList ids;
     for (qsizetype i = 0; i < transactions.size(); ++i) {
-        const QJsonObject record = transactions[i].toJson();
+        const Transaction &transaction = transactions[i];
         // A record read before is not read again.
         RecordDay &seen = _transactionDays[i];
-        if (seen.record != record) {
-            seen.record = record;
-            seen.day = dayOf(days, record, {"date"});
+        if (seen.record != transaction.toJson()) {
+            seen.record = transaction.toJson();
+            seen.day = dayOf(days, transaction);
         }
         if (seen.day == _day)
-            ids += idsOf(record);
+            ids += transaction.linkedPersonIds();
     }
     if (ids == _transactionIds)
         return false;
@@ -202,7 +190,8 @@ QString TodayPeople::_namesText() const
             continue;
         }
         for (const Person &p : _persons.persons()) {
-            if (jsonTextForm(p.toJson().value(QStringLiteral("id"))) == id) {
+            const std::optional<QString> own = p.storedId();
+            if (!own || *own == id) {
                 names << p.name();
                 break;
             }

@@ -1,19 +1,18 @@
 #pragma once
 
 #include <QDate>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <initializer_list>
 #include <map>
 #include <optional>
 
 class PersonProvider;
 class TaskProvider;
 class TransactionProvider;
+class WrittenDays;
 
 // The people the stores' tasks and transactions link to one day, as the Today
 // page's line names them. What it read is kept from one change to the next:
@@ -38,12 +37,7 @@ private:
         QJsonObject record;
         std::optional<QDate> day;
     };
-    // The days of the date texts read so far.
-    using DayByText = QHash<QString, std::optional<QDate>>;
-    static std::optional<QDate> dayOf(DayByText &days, const QJsonObject &record,
-                                      std::initializer_list<const char *> keys);
-
-    bool _readTask(DayByText &days, qsizetype place);
+    bool _readTask(WrittenDays &days, qsizetype place);
     bool _readTasks();
     bool _readTransactions();
     void _mergeIds();

@@ -13,9 +13,6 @@
 #include "screens/today/today_styles.h"
 #include "utils/colors/palette.h"
 #include "utils/detached_task.h"
-// The quadrant reply is read and patched as the server sent it, and record days
-// are parsed once per date text: both work on the raw JSON.
-#include "utils/json/json_value.h"
 #include "widgets/app_toast.h"
 #include "widgets/constrained_content.h"
 #include "widgets/drag_to_move.h"
@@ -38,7 +35,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QJsonArray>
+#include <QJsonValue>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -54,19 +51,6 @@ using namespace theme;
 namespace {
 
 const theme::TodayScreenStyle &kSt = st::todayScreen;
-
-// The entries of a quadrant map, both forms, with each record's array.
-QJsonArray recordsOf(const QJsonValue &entry)
-{
-    if (entry.isArray())
-        return entry.toArray();
-    if (entry.isObject()) {
-        const QJsonValue tasks = entry.toObject().value(QStringLiteral("tasks"));
-        if (tasks.isArray())
-            return tasks.toArray();
-    }
-    return {};
-}
 
 // Runs a function once, after the first frame that paints a screen (or a
 // widget in it); at once when no such frame is coming, because the screen is
@@ -394,14 +378,9 @@ void TodayScreen::_buildTodayPersons()
     _personsRow->setVisible(!text.isEmpty());
 }
 
-QList<Task> TodayScreen::tasksOf(const std::optional<QJsonObject> &quadrants, const QString &key)
+QList<Task> TodayScreen::tasksOf(const std::optional<TaskQuadrants> &quadrants, const QString &key)
 {
-    QList<Task> tasks;
-    if (!quadrants || !quadrants->contains(key))
-        return tasks;
-    for (const QJsonValue &element : recordsOf(quadrants->value(key)))
-        tasks << Task(element.isObject() ? element.toObject() : QJsonObject());
-    return tasks;
+    return quadrants ? quadrants->tasksOf(key) : QList<Task>();
 }
 
 void TodayScreen::_buildCompactGrid()
@@ -537,28 +516,10 @@ QCoro::Task<void> TodayScreen::loadQuadrants()
         _buildCompactGrid();
     }
     const quint64 sequence = ++_quadrantSequence;
-    std::optional<QJsonObject> loaded;
+    std::optional<TaskQuadrants> loaded;
     try {
         const QJsonValue reply = co_await _stores.tasks().fetchQuadrants();
-        if (reply.isObject()) {
-            const QJsonValue raw = reply.toObject().value(QStringLiteral("quadrants"));
-            if (raw.isUndefined() || raw.isNull() || raw.isObject()) {
-                QJsonObject map;
-                const QJsonObject source = raw.toObject();
-                for (auto it = source.begin(); it != source.end(); ++it) {
-                    QJsonValue value = it.value();
-                    if (value.isArray()) {
-                        QJsonArray list;
-                        for (const QJsonValue &element : value.toArray())
-                            list.append(element.isObject() ? QJsonValue(normalizeEnumFields(element.toObject()))
-                                                           : element);
-                        value = list;
-                    }
-                    map.insert(it.key(), value);
-                }
-                loaded = map;
-            }
-        }
+        loaded = TaskQuadrants::fromReply(reply);
     } catch (...) {
         // A failed load leaves shown data as it is.
     }
@@ -590,17 +551,7 @@ QCoro::Task<void> TodayScreen::toggleQuadrantComplete(QString id)
     QPointer<TodayScreen> guard(this);
     if (!_stores.auth().isSignedIn() || !_quadrants)
         co_return;
-    bool completed = false;
-    for (auto it = _quadrants->begin(); it != _quadrants->end(); ++it) {
-        for (const QJsonValue &r : recordsOf(it.value())) {
-            if (r.isObject() && jsonTextForm(r.toObject().value(QStringLiteral("id"))) == id) {
-                completed = QuadrantCard::isCompleted(r.toObject().value(QStringLiteral("status")));
-                goto found;
-            }
-        }
-    }
-found:
-    const QString next = completed ? QStringLiteral("pending") : QStringLiteral("completed");
+    const QString next = _quadrants->isCompleted(id) ? QStringLiteral("pending") : QStringLiteral("completed");
     TaskProvider *tasks = &_stores.tasks();
     const bool ok = co_await tasks->updateTask(id, next);
     if (!guard || !_quadrants)
@@ -610,26 +561,7 @@ found:
         showAppToast(this, tasks->error().value_or(TaskProvider::updateFailedText), {.error = true});
         co_return;
     }
-    auto patch = [&](QJsonArray list) {
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            QJsonObject r = list[i].toObject();
-            if (list[i].isObject() && jsonTextForm(r.value(QStringLiteral("id"))) == id) {
-                r.insert(QStringLiteral("status"), next);
-                list[i] = r;
-            }
-        }
-        return list;
-    };
-    for (auto it = _quadrants->begin(); it != _quadrants->end(); ++it) {
-        const QJsonValue entry = it.value();
-        if (entry.isArray()) {
-            it.value() = patch(entry.toArray());
-        } else if (entry.isObject() && entry.toObject().value(QStringLiteral("tasks")).isArray()) {
-            QJsonObject object = entry.toObject();
-            object.insert(QStringLiteral("tasks"), patch(object.value(QStringLiteral("tasks")).toArray()));
-            it.value() = object;
-        }
-    }
+    _quadrants->setStatus(id, next);
     _buildCompactGrid();
 }
 

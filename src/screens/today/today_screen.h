@@ -1,10 +1,10 @@
 #pragma once
 
 #include "models/task.h"
+#include "models/task_quadrants.h"
 #include "screens/today/today_people.h"
 
 #include <QCoro/QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -57,7 +57,7 @@ public:
     void setTaskListFactory(std::function<QWidget *()> factory) { _taskListFactory = std::move(factory); }
     void setAiReviewFactory(std::function<QWidget *()> factory) { _aiReviewFactory = std::move(factory); }
     // Opens the pomodoro flow with the quadrant data as it stands (none before a load).
-    void setPomodoroOpener(std::function<void(QWidget *context, std::optional<QJsonObject> quadrants)> opener)
+    void setPomodoroOpener(std::function<void(QWidget *context, std::optional<TaskQuadrants> quadrants)> opener)
     {
         _pomodoroOpener = std::move(opener);
     }
@@ -65,11 +65,11 @@ public:
     static QString greetingFor(const QTime &time);
     QString greeting() const;
 
-    const std::optional<QJsonObject> &quadrants() const { return _quadrants; }
+    const std::optional<TaskQuadrants> &quadrants() const { return _quadrants; }
     bool isLoading() const { return _loading; }
     bool loadFailed() const { return _loadFailed; }
     // Fresh task copies of one quadrant, in the reply's order.
-    static QList<Task> tasksOf(const std::optional<QJsonObject> &quadrants, const QString &key);
+    static QList<Task> tasksOf(const std::optional<TaskQuadrants> &quadrants, const QString &key);
 
     // Starts the store loads (tasks, money, people) without waiting.
     void loadData();
@@ -110,7 +110,7 @@ private:
     void _reloadAfterEdit();
 
     AppStores &_stores;
-    std::optional<QJsonObject> _quadrants;
+    std::optional<TaskQuadrants> _quadrants;
     bool _loading = true;
     bool _loadFailed = false;
     double _pomodoroRight = 0;
@@ -121,7 +121,7 @@ private:
     std::function<QWidget *(const Task &)> _editTaskFactory;
     std::function<QWidget *()> _taskListFactory;
     std::function<QWidget *()> _aiReviewFactory;
-    std::function<void(QWidget *, std::optional<QJsonObject>)> _pomodoroOpener;
+    std::function<void(QWidget *, std::optional<TaskQuadrants>)> _pomodoroOpener;
 
     QLabel *_greetingLabel = nullptr;
     QLabel *_dateLabel = nullptr;

@@ -2,6 +2,7 @@
 // server with a few records. Skipped unless QUILLMOSS_SHOTS_DIR names a folder
 // to write them to.
 #include "models/person.h"
+#include "models/task_quadrants.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -252,10 +253,10 @@ TEST_F(MainTabsShots, NoValgrindGuideAndPomodoro)
         const auto task = [](const char *id, const char *title) {
             return QJsonObject{{"id", id}, {"title", QString::fromUtf8(title)}, {"status", "pending"}};
         };
-        const QJsonObject quadrants{
+        const TaskQuadrants quadrants(QJsonObject{
             {"important_urgent", QJsonArray{task("a1", "交报告"), task("a2", "回电话")}},
             {"unimportant_urgent", QJsonArray{task("c1", "取快递")}},
-        };
+        });
         PomodoroTaskPicker picker(PomodoroTaskPicker::groupsOf(quadrants));
         picker.resize(640, 360);
         picker.show();

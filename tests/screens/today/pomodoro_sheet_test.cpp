@@ -1,4 +1,5 @@
 #include "app/app_theme.h"
+#include "models/task_quadrants.h"
 #include "screens/today/pomodoro_dialog.h"
 #include "screens/today/pomodoro_sheet.h"
 #include "screens/today/pomodoro_task_picker.h"
@@ -251,13 +252,13 @@ TEST_F(PomodoroTest, EveryWayOfClosingEndsTheSessionAndANewOneStartsAfresh)
 
 TEST(PomodoroTasksOf, ReadsBothEntryFormsAndNothingElse)
 {
-    const QJsonObject quadrants{
+    const TaskQuadrants quadrants(QJsonObject{
         {"list", QJsonArray{task("a", "甲"), 7}},
         {"object", QJsonObject{{"tasks", QJsonArray{task("b", "乙")}}}},
         {"objectWithoutTasks", QJsonObject{{"count", 0}}},
         {"objectWithOtherTasks", QJsonObject{{"tasks", "b"}}},
         {"text", "important"},
-    };
+    });
     const struct {
         const char *key;
         QStringList ids;
@@ -276,14 +277,14 @@ TEST(PomodoroTasksOf, ReadsBothEntryFormsAndNothingElse)
 
 TEST(PomodoroPicker, OffersUnfinishedTasksByQuadrantInTheFixedOrder)
 {
-    const QJsonObject quadrants{
+    const TaskQuadrants quadrants(QJsonObject{
         {"unimportant_not_urgent", QJsonArray{task("d1", "整理照片", "cancelled")}},
         {"important_urgent",
          QJsonObject{{"tasks",
                       QJsonArray{task("a1", "交报告", "completed"), task("a2", "", "pending"), task("a3", "回电话")}}}},
         {"important_not_urgent", QJsonArray{task("b1", "健身", "completed")}},
         {"unimportant_urgent", QJsonArray{task("c1", "取快递", "someday"), task("c2", "订票", "in_progress")}},
-    };
+    });
     PomodoroTaskPicker picker(PomodoroTaskPicker::groupsOf(quadrants));
     ASSERT_FALSE(picker.isEmpty());
     QStringList headings;
@@ -311,9 +312,9 @@ TEST(PomodoroPicker, OffersUnfinishedTasksByQuadrantInTheFixedOrder)
 
 TEST(PomodoroPicker, SaysSoWhenNothingIsLeftToFocusOn)
 {
-    const QJsonObject allDone{{"important_urgent", QJsonArray{task("a1", "交报告", "completed")}}};
-    for (const auto &quadrants : {std::optional<QJsonObject>(), std::optional<QJsonObject>(QJsonObject()),
-                                  std::optional<QJsonObject>(allDone)}) {
+    const TaskQuadrants allDone(QJsonObject{{"important_urgent", QJsonArray{task("a1", "交报告", "completed")}}});
+    for (const auto &quadrants : {std::optional<TaskQuadrants>(), std::optional<TaskQuadrants>(TaskQuadrants()),
+                                  std::optional<TaskQuadrants>(allDone)}) {
         PomodoroTaskPicker picker(PomodoroTaskPicker::groupsOf(quadrants));
         EXPECT_TRUE(picker.isEmpty());
         EXPECT_EQ(labelText(&picker, "pomodoroPickerEmpty"), QStringLiteral("当前没有未完成的任务"));
@@ -323,7 +324,8 @@ TEST(PomodoroPicker, SaysSoWhenNothingIsLeftToFocusOn)
 
 TEST_F(PomodoroTest, ThePickerSheetResolvesWithTheChosenTaskOrNone)
 {
-    const QJsonObject quadrants{{"important_urgent", QJsonArray{task("a1", "交报告"), task("a2", "回电话")}}};
+    const TaskQuadrants quadrants(
+        QJsonObject{{"important_urgent", QJsonArray{task("a1", "交报告"), task("a2", "回电话")}}});
 
     auto chosen = showPomodoroTaskPicker(window, PomodoroTaskPicker::groupsOf(quadrants));
     auto *dialog = openDialog<PomodoroDialog>();
@@ -358,7 +360,7 @@ TEST_F(PomodoroTest, ThePickerSheetResolvesWithTheChosenTaskOrNone)
 
 TEST_F(PomodoroTest, DraggingThePickerHeaderResizesTheSheet)
 {
-    const QJsonObject quadrants{{"important_urgent", QJsonArray{task("a1", "交报告")}}};
+    const TaskQuadrants quadrants(QJsonObject{{"important_urgent", QJsonArray{task("a1", "交报告")}}});
     auto chosen = showPomodoroTaskPicker(window, PomodoroTaskPicker::groupsOf(quadrants));
     auto *dialog = openDialog<PomodoroDialog>();
     ASSERT_NE(dialog, nullptr);

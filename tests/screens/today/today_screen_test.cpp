@@ -578,6 +578,57 @@ TEST_F(TodayScreenTest, PeopleLineAfterEachChangeIsWhatAFreshPageShows)
     EXPECT_EQ(seen.size(), std::size(cases) - 2);
 }
 
+// A task and a transaction name their people by one rule: the list's ids in
+// order, then the single id, each once.
+TEST_F(TodayScreenTest, PeopleLineNamesTheListThenTheSingleIdOfEachRecord)
+{
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
+    ctx.server.onJson("GET", QStringLiteral("/persons/"), 200,
+                      QJsonObject{{"items",
+                                   QJsonArray{
+                                       QJsonObject{{"id", "p1"}, {"name", "张三"}},
+                                       QJsonObject{{"id", "p2"}, {"name", "李四"}},
+                                       QJsonObject{{"id", 3}, {"name", "王五"}},
+                                       QJsonObject{{"id", "p4"}, {"name", "赵六"}},
+                                   }}});
+    open();
+    ASSERT_TRUE(test::spinUntil([&] { return stores->persons().persons().size() == 4; }));
+    const struct {
+        QJsonObject people;
+        const char *shown;
+    } cases[] = {
+        {QJsonObject{{"person_ids", QJsonArray{"p2", "", 3}}, {"person_id", "p1"}},
+         "今天和这 3 个人有关：李四、王五、张三"},
+        {QJsonObject{{"person_ids", QJsonArray{"p2", "p2"}}, {"person_id", "p2"}}, "今天和这 1 个人有关：李四"},
+        {QJsonObject{{"person_ids", QJsonArray{}}, {"person_id", 3}}, "今天和这 1 个人有关：王五"},
+        {QJsonObject{{"person_ids", QJsonArray{"p4"}}, {"person_id", QJsonValue()}}, "今天和这 1 个人有关：赵六"},
+        {QJsonObject{{"person_ids", QJsonValue()}, {"person_id", ""}}, ""},
+    };
+    for (const bool asTask : {true, false}) {
+        for (const auto &c : cases) {
+            QJsonObject record = c.people;
+            record.insert("id", asTask ? "t1" : "m1");
+            record.insert("user_id", "u1");
+            if (asTask) {
+                record.insert("title", "x");
+                record.insert("end_date", "2024-03-05");
+            } else {
+                record.insert("amount", 1);
+                record.insert("date", "2024-03-05");
+            }
+            const std::string at = (asTask ? "task " : "transaction ")
+                + QJsonDocument(c.people).toJson(QJsonDocument::Compact).toStdString();
+            ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, asTask ? QJsonArray{record} : QJsonArray());
+            ctx.server.onJson("GET", QStringLiteral("/transactions/*"), 200,
+                              asTask ? QJsonArray() : QJsonArray{record});
+            test::await(stores->tasks().loadTasks());
+            test::await(stores->transactions().loadTransactions());
+            ASSERT_EQ(stores->tasks().tasks().size() + stores->transactions().transactions().size(), 1) << at;
+            EXPECT_EQ(screen->todayPersonsText().toStdString(), std::string(c.shown)) << at;
+        }
+    }
+}
+
 TEST_F(TodayScreenTest, ServerTextIsShownAsPlainText)
 {
     const QString markup = QStringLiteral("<b>X</b><img src=\"file:///etc/x.png\">");
