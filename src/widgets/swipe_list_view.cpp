@@ -9,10 +9,14 @@
 #include <QHelpEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
+#include <QStylePainter>
 #include <QToolTip>
 #include <QVariantAnimation>
 #include <QWheelEvent>
+
+#include <climits>
 
 SwipeListView::SwipeListView(QWidget *parent, const theme::SwipeRowStyle &swipe, const theme::SwipeListStyle &st)
     : QListView(parent), _swipe(swipe), _st(st)
@@ -77,6 +81,7 @@ void SwipeListView::setModel(QAbstractItemModel *newModel)
         disconnect(c);
     _modelConnections.clear();
     onModelReset();
+    _tops.clear();
     QListView::setModel(newModel);
     if (!newModel)
         return;
@@ -88,52 +93,332 @@ void SwipeListView::setModel(QAbstractItemModel *newModel)
         if (_fitToContents)
             updateGeometry();
     };
-    _modelConnections << connect(newModel, &QAbstractItemModel::modelReset, this, &SwipeListView::onModelReset)
+    // The rows' places move before anyone else hears the rows went.
+    _modelConnections << connect(newModel, &QAbstractItemModel::rowsRemoved, this, &SwipeListView::placeRemoved)
+                      << connect(newModel, &QAbstractItemModel::modelReset, this, &SwipeListView::onModelReset)
                       << connect(newModel, &QAbstractItemModel::rowsRemoved, this, forget)
                       << connect(newModel, &QAbstractItemModel::layoutChanged, this, forget);
-    auto pending = [this] { _layoutPending = true; };
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        _modelConnections << connect(newModel, signal, this, pending) << connect(newModel, signal, this, resized);
+        _modelConnections << connect(newModel, signal, this, resized);
     _modelConnections << connect(newModel, &QAbstractItemModel::modelReset, this, resized)
-                      << connect(newModel, &QAbstractItemModel::dataChanged, this, &SwipeListView::remeasure)
                       << connect(newModel, &QAbstractItemModel::dataChanged, this, resized);
+}
+
+int SwipeListView::rowCount() const
+{
+    // No columns means no contents, as for QListView.
+    const QAbstractItemModel *m = model();
+    return m && m->columnCount(rootIndex()) > 0 ? m->rowCount(rootIndex()) : 0;
+}
+
+int SwipeListView::placedRow(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != model() || index.parent() != rootIndex() || index.column() != modelColumn()
+        || index.row() >= _tops.count())
+        return -1;
+    return index.row();
+}
+
+bool SwipeListView::placesHold(int delta)
+{
+    if (_tops.isValid() && _tops.count() + delta == rowCount() && _tops.spacing() == spacing()
+        && layoutBounds() == _layoutBounds)
+        return true;
+    scheduleDelayedItemsLayout();
+    return false;
+}
+
+QRect SwipeListView::layoutBounds() const
+{
+    QRect bounds(QPoint(), maximumViewportSize());
+    int frame = 0;
+    if (style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this)) {
+        QStyleOption option;
+        option.initFrom(this);
+        frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this) * 2;
+    }
+    const QScrollBar *vbar = verticalScrollBar();
+    const QScrollBar *hbar = horizontalScrollBar();
+    const int right = verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && vbar->isVisible()
+            && !style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, nullptr, vbar)
+        ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vbar) + frame
+        : 0;
+    const int bottom = horizontalScrollBarPolicy() == Qt::ScrollBarAsNeeded
+        ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, hbar) + frame
+        : 0;
+    return bounds.adjusted(0, 0, -right, -bottom);
+}
+
+QList<int> SwipeListView::measure(int first, int last) const
+{
+    QList<int> heights;
+    if (last < first)
+        return heights;
+    heights.reserve(last - first + 1);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = _layoutBounds.adjusted(spacing(), spacing(), -spacing(), -spacing());
+    // Finding the window walks up every parent: read once for all the rows.
+    const double before = _layoutScale;
+    _layoutScale = ui::fontScale(this);
+    const QAbstractItemModel *m = model();
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = m->index(row, modelColumn(), rootIndex());
+        const QAbstractItemDelegate *delegate = itemDelegateForIndex(index);
+        heights.append(delegate ? delegate->sizeHint(option, index).height() : 0);
+    }
+    _layoutScale = before;
+    return heights;
 }
 
 void SwipeListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
-    // QListView lays every row out again on any change of data. Rows that
-    // keep their heights keep their places: remeasure() asks for the layout
-    // only when a changed row's height differs, so a change costs its rows.
+    // QListView places every row again on any change of data; here the changed
+    // rows are measured, and the rows below move only when a height changed.
+    bool moved = false;
+    const int column = modelColumn();
+    if (topLeft.isValid() && bottomRight.isValid() && topLeft.model() == model() && topLeft.parent() == rootIndex()
+        && topLeft.column() <= column && column <= bottomRight.column() && placesHold(0)) {
+        const int first = topLeft.row();
+        const int last = qMin(bottomRight.row(), _tops.count() - 1);
+        const QList<int> heights = measure(first, last);
+        for (int row = first; row <= last; ++row)
+            moved = _tops.setHeight(row, heights[row - first]) || moved;
+    }
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    if (moved)
+        placesMoved();
 }
 
-void SwipeListView::remeasure(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+void SwipeListView::rowsInserted(const QModelIndex &parent, int start, int end)
 {
-    // A list view keeps the places it gave the rows when it laid them out,
-    // and takes a row's own height from the delegate when asked. Asking for a
-    // row's rect would lay out at once what is waiting to be laid out.
-    QAbstractItemDelegate *delegate = itemDelegate();
-    if (_layoutPending || !delegate || !topLeft.isValid() || !bottomRight.isValid())
-        return;
-    constexpr int kMeasured = 64;  // more than this many rows: lay out without asking
-    if (bottomRight.row() - topLeft.row() >= kMeasured) {
-        scheduleDelayedItemsLayout();
-        return;
+    if (parent == rootIndex() && placesHold(end - start + 1)) {
+        _tops.insert(start, measure(start, end));
+        placesMoved();
     }
+    QAbstractItemView::rowsInserted(parent, start, end);
+}
+
+void SwipeListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    // The places move once the rows are gone (placeRemoved), not with QListView's layout of every row.
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void SwipeListView::placeRemoved(const QModelIndex &parent, int start, int end)
+{
+    if (parent != rootIndex() || !placesHold(-(end - start + 1)))
+        return;
+    _tops.remove(start, end - start + 1);
+    placesMoved();
+}
+
+void SwipeListView::placesMoved()
+{
+    updateGeometries();
+    viewport()->update();
+}
+
+QRect SwipeListView::placedRect(const QModelIndex &index) const
+{
+    // As QListView: what waits to be laid out is laid out first, and the row
+    // is as high as the delegate says now.
+    const_cast<SwipeListView *>(this)->executeDelayedItemsLayout();
+    const int row = placedRow(index);
+    if (row < 0)
+        return {};
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+    option.rect.setSize(contentsSize());
+    const QAbstractItemDelegate *delegate = itemDelegateForIndex(index);
+    const QSize hint = delegate ? delegate->sizeHint(option, index) : QSize();
+    return {spacing(), _tops.top(row), qMax(hint.width(), viewport()->width() - 2 * spacing()), hint.height()};
+}
+
+QRect SwipeListView::visualRect(const QModelIndex &index) const
+{
+    QRect rect = placedRect(index);
+    if (!rect.isValid())
+        return rect;
+    // As wide as the view, never narrower than the row asks.
+    rect.setWidth(qMax(rect.width(), qMax(contentsSize().width(), viewport()->width()) - 2 * spacing()));
+    return rect.translated(-horizontalOffset(), -verticalOffset());
+}
+
+std::pair<int, int> SwipeListView::rowsIn(const QRect &area) const
+{
+    const int count = _tops.count();
+    // The contents end where the last row's room does, less its spacing below.
+    if (count == 0 || count != rowCount() || area.right() < spacing() || _tops.end() - spacing() < area.top())
+        return {0, -1};
+    const int first = _tops.rowAt(area.top());
+    if (_tops.top(first) > area.bottom())
+        return {0, -1};
+    return {first, _tops.rowAt(area.bottom())};
+}
+
+QModelIndex SwipeListView::indexAt(const QPoint &point) const
+{
+    const_cast<SwipeListView *>(this)->executeDelayedItemsLayout();
+    const auto [first, last] = rowsIn(QRect(point + QPoint(horizontalOffset(), verticalOffset()), QSize(1, 1)));
+    if (last < first)
+        return {};
+    const QModelIndex index = model()->index(last, modelColumn(), rootIndex());
+    return visualRect(index).contains(point) ? index : QModelIndex();
+}
+
+void SwipeListView::paintEvent(QPaintEvent *event)
+{
+    // QListView's painting, over the rows placed here.
+    if (!itemDelegate())
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QStylePainter painter(viewport());
+    const auto [first, last] = rowsIn(event->rect().translated(horizontalOffset(), verticalOffset()));
+    const QModelIndex current = currentIndex();
+    const QItemSelectionModel *selections = selectionModel();
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const QStyle::State state = option.state;
+    const bool enabled = state & QStyle::State_Enabled;
+    const int widest = qMax(viewport()->width(), contentsSize().width()) - 2 * spacing();
+    // A row's box lays out what waits to be laid out: rows past the new end are gone.
+    for (int row = first; row <= last && row < _tops.count(); ++row) {
         const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
-        // The room laid out for the row runs to the next row's top; the last
-        // row has no next one to tell it.
-        const QModelIndex next = model()->index(row + 1, modelColumn(), rootIndex());
-        const QRect below = next.isValid() ? rectForIndex(next) : QRect();
-        if (below.isEmpty()
-            || below.top() - rectForIndex(index).top() - spacing() != delegate->sizeHint(option, index).height()) {
-            scheduleDelayedItemsLayout();
-            return;
+        option.rect = visualRect(index);
+        option.rect.setWidth(qMin(widest, option.rect.width()));
+        option.state = state;
+        if (selections && selections->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        if (enabled) {
+            const bool rowEnabled = model()->flags(index) & Qt::ItemIsEnabled;
+            if (!rowEnabled)
+                option.state &= ~QStyle::State_Enabled;
+            option.palette.setCurrentColorGroup(rowEnabled ? QPalette::Normal : QPalette::Disabled);
+        }
+        if (focus && current == index) {
+            option.state |= QStyle::State_HasFocus;
+            if (this->state() == EditingState)
+                option.state |= QStyle::State_Editing;
+        }
+        option.state.setFlag(QStyle::State_MouseOver, index == _itemHover);
+        itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
+}
+
+namespace {
+
+// The row whose box lies nearest `target` along the list, as QListView picks it.
+QModelIndex closestRow(const QRect &target, const QModelIndexList &rows, const std::function<QRect(int)> &rectOf)
+{
+    int shortest = INT_MAX;
+    QModelIndex closest;
+    for (const QModelIndex &index : rows) {
+        const QRect box = rectOf(index.row());
+        int distance;
+        if ((target.center().x() >= box.x() && target.center().x() < box.right())
+            || (box.center().x() >= target.x() && box.center().x() < target.right()))
+            distance = qAbs(box.center().y() - target.center().y());
+        else if ((target.center().y() >= box.y() && target.center().y() < box.bottom())
+                 || (box.center().y() >= target.y() && box.center().y() < target.bottom()))
+            distance = qAbs(box.center().x() - target.center().x());
+        else
+            distance = (box.center() - target.center()).manhattanLength();
+        if (distance < shortest) {
+            shortest = distance;
+            closest = index;
         }
     }
+    return closest;
+}
+
+}  // namespace
+
+QModelIndex SwipeListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // QListView's moves by a row or to the first row need no places; by a page,
+    // sideways or to the end they do, and they are QListView's over the places here.
+    const QModelIndex current = currentIndex();
+    const bool placed = cursorAction == MovePageUp || cursorAction == MovePageDown || cursorAction == MoveEnd
+        || cursorAction == MoveLeft || cursorAction == MoveRight;
+    if (!current.isValid() || !placed)
+        return QListView::moveCursor(cursorAction, modifiers);
+    if (cursorAction == MoveEnd)
+        return model()->index(_tops.count() - 1, modelColumn(), rootIndex());
+    const QRect start = placedRect(current);
+    if (start.isEmpty())
+        return model()->index(0, modelColumn(), rootIndex());
+    // One column: nothing stands beside a row.
+    if (cursorAction == MoveLeft || cursorAction == MoveRight)
+        return current;
+    const int page = viewport()->height();
+    if (start.height() >= page)
+        return moveCursor(cursorAction == MovePageUp ? MoveUp : MoveDown, modifiers);
+    auto rectOf = [this](int row) { return placedRect(model()->index(row, modelColumn(), rootIndex())); };
+    // The row nearest the current one among those in `rect`, none when it holds none.
+    auto nearestIn = [&](const QRect &rect, bool &none) {
+        QModelIndexList rows;
+        const auto [first, last] = rowsIn(rect);
+        for (int row = first; row <= last; ++row)
+            rows.append(model()->index(row, modelColumn(), rootIndex()));
+        none = rows.isEmpty();
+        return closestRow(start, rows, rectOf);
+    };
+    // A page's worth away, then back a pixel at a time until the row found
+    // still stands within a page of the current one.
+    QRect rect = start;
+    QModelIndex found = current;
+    bool none = true;
+    if (cursorAction == MovePageUp) {
+        rect.moveTop(rect.top() - page + 1);
+        if (rect.top() < rect.height()) {
+            rect.setTop(0);
+            rect.setBottom(1);
+        }
+        while (none || rectOf(found.row()).top() <= start.bottom() - viewport()->rect().height() || rect.top() <= 0) {
+            rect.translate(0, 1);
+            if (rect.bottom() <= 0)
+                return current;
+            found = nearestIn(rect, none);
+        }
+        return found;
+    }
+    const int contents = contentsSize().height();
+    rect.moveTop(rect.top() + page - 1);
+    if (rect.bottom() > contents - rect.height()) {
+        rect.setTop(contents - 1);
+        rect.setBottom(contents);
+    }
+    while (none || rectOf(found.row()).bottom() >= viewport()->rect().height() + start.top()
+           || rect.bottom() > contents) {
+        rect.translate(0, -1);
+        if (rect.top() >= contents)
+            return current;
+        found = nearestIn(rect, none);
+    }
+    return found;
+}
+
+void SwipeListView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    // The rows from the one at the rect's first corner to the one at its last;
+    // a point selects the row under it.
+    if (!selectionModel())
+        return;
+    const QPoint offset(horizontalOffset(), verticalOffset());
+    auto rowAt = [this](const QPoint &at) {
+        const auto [first, last] = rowsIn(QRect(at, QSize(1, 1)));
+        if (last < first)
+            return QModelIndex();
+        const QModelIndex index = model()->index(last, modelColumn(), rootIndex());
+        return (model()->flags(index) & Qt::ItemIsEnabled) ? index : QModelIndex();
+    };
+    const QModelIndex from = rowAt(rect.topLeft() + offset);
+    const QModelIndex to = rect.size() == QSize(1, 1) ? from : rowAt(rect.bottomRight() + offset);
+    QItemSelection selection;
+    if (from.isValid() && to.isValid())
+        selection.select(from.row() <= to.row() ? from : to, from.row() <= to.row() ? to : from);
+    selectionModel()->select(selection, command);
 }
 
 void SwipeListView::onModelReset()
@@ -394,7 +679,7 @@ QSize SwipeListView::sizeHint() const
 
 int SwipeListView::rowsHeight() const
 {
-    const int count = model() ? model()->rowCount(rootIndex()) : 0;
+    const int count = rowCount();
     if (count == 0)
         return 0;
     // In content coordinates: the last row's bottom edge.
@@ -415,11 +700,19 @@ void SwipeListView::relayout()
 
 void SwipeListView::doItemsLayout()
 {
-    _layoutPending = false;
     // Finding the window walks up every parent; a layout measures every row.
     const double before = _layoutScale;
     _layoutScale = ui::fontScale(this);
-    QListView::doItemsLayout();
+    // Scroll bars that show or hide resize the viewport: no second layout for that.
+    const State was = state();
+    setState(ExpandingState);
+    // The viewport as it stands now (a QListView layout starts so too).
+    setViewportMargins(viewportMargins());
+    _layoutBounds = layoutBounds();
+    _tops.reset(spacing(), measure(0, rowCount() - 1));
+    // The scroll range and a frame.
+    QAbstractItemView::doItemsLayout();
+    setState(was);
     _layoutScale = before;
 }
 
@@ -436,16 +729,12 @@ int SwipeListView::footerHeight() const
 void SwipeListView::updateGeometries()
 {
     const int footer = footerHeight();
-    const bool rows = model() && model()->rowCount(rootIndex()) > 0;
-    if (footer > 0 && rows) {
-        // In the contents, so that the list decides on its scroll bar with the footer counted.
-        resizeContents(contentsSize().width(), rowsHeight() + footer);
-        _footerInContents = true;
-    } else if (_footerInContents) {
-        // Gone: the rows alone give the contents again.
-        _footerInContents = false;
-        doItemsLayout();
-        return;
+    const int count = rowCount();
+    const bool rows = count > 0;
+    if (rows && _tops.count() == count) {
+        // The footer in the contents, so that the list decides on its scroll
+        // bar with it counted; without one the last row's spacing ends them.
+        resizeContents(viewport()->width(), footer > 0 ? rowsHeight() + footer : _tops.end() - spacing());
     }
     QListView::updateGeometries();
     if (footer > 0 && !rows) {
@@ -458,7 +747,8 @@ void SwipeListView::updateGeometries()
 
 void SwipeListView::scrollContentsBy(int dx, int dy)
 {
-    QListView::scrollContentsBy(dx, dy);
+    // QListView scrolls only the rows it placed itself.
+    viewport()->scroll(isRightToLeft() ? -dx : dx, dy);
     // Scrolling closes the open row.
     if (_isOpen || _offset > 0)
         closeRow();
@@ -478,8 +768,13 @@ void SwipeListView::resizeEvent(QResizeEvent *event)
 bool SwipeListView::viewportEvent(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        _itemHover = indexAt(static_cast<QHoverEvent *>(event)->position().toPoint());
+        break;
     case QEvent::Leave:
     case QEvent::HoverLeave:
+        _itemHover = QPersistentModelIndex();
         setHover(QModelIndex(), QString());
         break;
     case QEvent::ToolTip:
@@ -554,6 +849,8 @@ void SwipeListView::mouseMoveEvent(QMouseEvent *event)
     if (!_pressed) {
         trackHover(pos);
         QListView::mouseMoveEvent(event);
+        if (isVisible() && state() != ExpandingState && state() != CollapsingState)
+            _itemHover = indexAt(pos);
         return;
     }
     event->accept();

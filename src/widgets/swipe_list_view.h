@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/pull_gesture.h"
+#include "widgets/row_tops.h"
 #include "widgets/swipe_action.h"
 #include "widgets/swipe_list_style.h"
 #include "widgets/swipe_row_style.h"
@@ -11,6 +12,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <utility>
 
 class QHelpEvent;
 class QVariantAnimation;
@@ -24,6 +26,12 @@ class QVariantAnimation;
 // Qt::ItemIsEnabled (section headers) take no clicks, hover or swipes. A
 // footer widget may follow the last row, and a pull past the top (wheel, or a
 // drag on the background) asks for a refresh.
+//
+// The list keeps its rows' places itself (QListView would place every row
+// again on any row that comes, goes or changes): a change measures the rows it
+// names and moves the rows below them, so it costs what it changes. The places
+// are QListView's own (one column, top to bottom, the spacing around each row),
+// and so are the rows painted and the rows under a point; rows are never hidden.
 class SwipeListView : public QListView {
     Q_OBJECT
 public:
@@ -96,6 +104,9 @@ public:
     // the rows are laid out it is read once, not once for every row measured.
     double fontScale() const;
 
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
+
 Q_SIGNALS:
     void rowActivated(const QModelIndex &index);
     void actionTriggered(const QModelIndex &index, const QString &key);
@@ -105,6 +116,11 @@ Q_SIGNALS:
 protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    void paintEvent(QPaintEvent *event) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -135,9 +151,30 @@ private:
     void setHover(const QModelIndex &index, const QString &action);
     void trackHover(const QPoint &pos);
     int rowsHeight() const;
-    // Lays the rows out again when a changed row asks for another height.
-    void remeasure(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     int footerHeight() const;
+
+    int rowCount() const;
+    // The row's box in contents coordinates, as QListView's rectForIndex()
+    // gives it (that one is not virtual: QListView's own would not know the
+    // places kept here).
+    QRect placedRect(const QModelIndex &index) const;
+    // The row of `index` when it is one of the rows laid out; -1 otherwise.
+    int placedRow(const QModelIndex &index) const;
+    // The rows QListView finds in `area` (contents coordinates): the last row
+    // whose top is at or above the area's top, and those below it that start
+    // in the area; first > last when none.
+    std::pair<int, int> rowsIn(const QRect &area) const;
+    // The box QListView lays the rows out in: the viewport as large as it can
+    // be, less a vertical scroll bar on show.
+    QRect layoutBounds() const;
+    // The rows' heights, as the layout measures them.
+    QList<int> measure(int first, int last) const;
+    // The laid-out rows are the model's but for `delta` rows still to come or
+    // go, in the same box; otherwise the next layout places every row.
+    bool placesHold(int delta);
+    // After rows moved: the scroll range, the footer, the anchors, the frame.
+    void placesMoved();
+    void placeRemoved(const QModelIndex &parent, int start, int end);
     void placeFooter();
     void placeAnchors();
     bool atTop() const;
@@ -164,11 +201,12 @@ private:
     PullGesture _pull;
 
     bool _fitToContents = false;
-    // Rows came or went since the last layout: the next one measures every row.
-    bool _layoutPending = false;
-    // The window's font scale while the rows are laid out; 0 otherwise.
-    double _layoutScale = 0;
-    bool _footerInContents = false;
+    // The window's font scale while rows are measured; 0 otherwise.
+    mutable double _layoutScale = 0;
+    RowTops _tops;
+    QRect _layoutBounds;
+    // The row under the pointer as the item view tracks it, for the painted state.
+    QPersistentModelIndex _itemHover;
     QPointer<QWidget> _footer;
     QHash<QString, Anchor> _anchors;
     QList<QMetaObject::Connection> _modelConnections;

@@ -24,6 +24,8 @@ struct TaskListRow {
     Task task() const { return facts ? Task(facts->record) : Task(); }
     bool operator==(const TaskListRow &other) const { return key == other.key && facts == other.facts; }
 };
+// Moved as bytes: a row that leaves or joins a long list shifts the others at once.
+Q_DECLARE_TYPEINFO(TaskListRow, Q_RELOCATABLE_TYPE);
 
 // The shown tasks, in order, for a list view painted by TaskCardDelegate.
 class TaskListModel : public KeyedListModel<TaskListRow> {
