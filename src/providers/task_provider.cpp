@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace {
 
 // A finished or deleted task keeps its old reminder time until the server
@@ -43,17 +45,35 @@ void TaskProvider::_rescheduleNotifications()
         return;
     if (!_openKnown || _open.size() != _tasks.size()) {
         _open.resize(_tasks.size());
-        for (qsizetype i = 0; i < _tasks.size(); ++i)
+        _openTasks.clear();
+        for (qsizetype i = 0; i < _tasks.size(); ++i) {
             _open[i] = isOpen(_tasks[i]);
+            if (_open[i])
+                _openTasks.append(_tasks[i]);
+        }
         _openKnown = true;
     }
-    QList<Task> open;
-    open.reserve(_tasks.size());
-    for (qsizetype i = 0; i < _tasks.size(); ++i) {
-        if (_open[i])
-            open.append(_tasks[i]);
-    }
-    Q_EMIT remindersSourceChanged(open);
+    Q_EMIT remindersSourceChanged(_openTasks);
+}
+
+qsizetype TaskProvider::_openPlace(qsizetype i) const
+{
+    return std::count(_open.cbegin(), _open.cbegin() + i, true);
+}
+
+void TaskProvider::_keepOpenAt(qsizetype i)
+{
+    if (!_openKnown || i >= _open.size())
+        return;
+    const bool was = _open[i];
+    const bool open = isOpen(_tasks[i]);
+    if (was && open)
+        _openTasks[_openPlace(i)] = _tasks[i];
+    else if (was)
+        _openTasks.removeAt(_openPlace(i));
+    else if (open)
+        _openTasks.insert(_openPlace(i), _tasks[i]);
+    _open[i] = open;
 }
 
 void TaskProvider::fail(const std::exception_ptr &error, const QString &fallback)
@@ -83,6 +103,7 @@ void TaskProvider::clear()
     _tasks.clear();
     _places.clear();
     _open.clear();
+    _openTasks.clear();
     _openKnown = false;
     _isLoading = false;
     _isOffline = false;
@@ -139,8 +160,11 @@ QCoro::Task<bool> TaskProvider::addTask(NewTask task)
         if (result.isObject() && clears == _clears) {
             const QJsonObject record = result.toObject();
             _tasks.prepend(Task(record));
-            if (_openKnown)
+            if (_openKnown) {
                 _open.prepend(isOpen(_tasks.first()));
+                if (_open.constFirst())
+                    _openTasks.prepend(_tasks.first());
+            }
             ++_dataVersion;
             _isOffline = !record.contains(QStringLiteral("id"));
             Q_EMIT listReplaced();
@@ -185,8 +209,7 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
                 for (auto it = record.begin(); it != record.end(); ++it)
                     merged.insert(it.key(), it.value());
                 _tasks[i] = Task(merged);
-                if (_openKnown && i < _open.size())
-                    _open[i] = isOpen(_tasks[i]);
+                _keepOpenAt(i);
                 Q_EMIT tasksReplaced({i});
             }
             _isOffline = false;
@@ -229,9 +252,12 @@ bool TaskProvider::_removeTasksWithId(const QString &id)
     for (qsizetype i = _tasks.size() - 1; i >= 0; --i) {
         if (_tasks[i].id() != id)
             continue;
-        _tasks.removeAt(i);
-        if (_openKnown && i < _open.size())
+        if (_openKnown && i < _open.size()) {
+            if (_open[i])
+                _openTasks.removeAt(_openPlace(i));
             _open.removeAt(i);
+        }
+        _tasks.removeAt(i);
         removed = true;
     }
     return removed;

@@ -90,6 +90,10 @@ private:
     void begin();
     void finish();
     void _rescheduleNotifications();
+    // The place in _openTasks of the task at `i`, or where it would go.
+    qsizetype _openPlace(qsizetype i) const;
+    // After the task at `i` was replaced: _open and _openTasks follow it.
+    void _keepOpenAt(qsizetype i);
     // Removes every task of the id, keeping _open in step; true when one was removed.
     bool _removeTasksWithId(const QString &id);
     void fail(const std::exception_ptr &error, const QString &fallback);
@@ -109,6 +113,8 @@ private:
     // first schedule of a list, then kept in step with each change so that a
     // change reads only the tasks it touched.
     QList<bool> _open;
+    // The open tasks in list order, kept in step with _open: what the schedule is fed.
+    QList<Task> _openTasks;
     bool _openKnown = false;
     quint64 _loadSequence = 0;
     // Raised by clear(): an addition answered after it belongs to the user before.

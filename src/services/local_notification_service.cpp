@@ -77,56 +77,106 @@ bool LocalNotificationService::isSame(const Entry &entry, const Wanted &wanted)
     return entry.atMs == wanted.atMs && n.title == wanted.title && n.payload == wanted.taskId && n.body == reminderText;
 }
 
-bool LocalNotificationService::isEarlier(const Entry &a, const Entry &b)
-{
-    return a.atMs != b.atMs ? a.atMs < b.atMs : a.notification.id < b.notification.id;
-}
-
 QCoro::Task<void> LocalNotificationService::syncFromTasks(QList<Task> tasks)
 {
     if (!_isReady)
         co_return;
     const quint64 generation = ++_generation;
-    _wanted.update(tasks, [this](const Task &task) { return wantedOf(task); });
-    const QList<Wanted> values = _wanted.values();  // a rebuild started meanwhile replaces the member
+    const TaskMemo<Wanted>::Change change = _wanted.update(tasks, [this](const Task &task) { return wantedOf(task); });
+    for (const Wanted &wanted : change.removed)
+        dropClaim(wanted);
+    for (const Wanted &wanted : change.added)
+        addClaim(wanted);
     const qint64 nowMs = Platform::clock().now().toMSecsSinceEpoch();
-    // By toast id; of two tasks with one id the later wins.
-    QHash<int, qsizetype> wanted;
-    wanted.reserve(values.size());
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (values[i].instantMs && *values[i].instantMs > nowMs)
-            wanted.insert(values[i].id, i);
-    }
-    QList<int> gone;
-    for (auto it = _scheduled.begin(); it != _scheduled.end();) {
-        const auto found = wanted.constFind(it.key());
-        if (found == wanted.cend()) {
-            gone.append(it.key());
-            ++it;
-        } else if (!isSame(*it, values[*found])) {
-            it = _scheduled.erase(it);  // withdrawn below, before it is scheduled anew
-        } else {
-            ++it;
-        }
-    }
-    for (const int id : std::as_const(gone)) {
+    markPassed(nowMs);
+    // An id stays unsettled until it is mended: a rebuild started meanwhile mends it too.
+    while (!_unsettled.isEmpty()) {
+        const int id = *_unsettled.cbegin();
         try {
-            cancelOne(id);
+            mend(generation, id, nowMs);
         } catch (...) {}
         if (generation != _generation)
             co_return;  // a newer rebuild or a sign-out took over
-    }
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-        if (_scheduled.contains(it.key()))
-            continue;
-        const Wanted &entry = values[it.value()];
-        try {
-            schedule(generation, entry.taskId, entry.title, entry.at);
-        } catch (...) {}
-        if (generation != _generation)
-            co_return;
+        _unsettled.remove(id);
     }
     arm();
+}
+
+void LocalNotificationService::addClaim(const Wanted &wanted)
+{
+    if (!wanted.instantMs)
+        return;
+    _claims.insert(wanted.id, wanted);
+    _unsettled.insert(wanted.id);
+}
+
+void LocalNotificationService::dropClaim(const Wanted &wanted)
+{
+    if (!wanted.instantMs)
+        return;
+    auto [it, end] = _claims.equal_range(wanted.id);
+    for (; it != end; ++it) {
+        if (*it == wanted) {
+            _claims.erase(it);
+            break;
+        }
+    }
+    _unsettled.insert(wanted.id);
+}
+
+void LocalNotificationService::markPassed(qint64 nowMs)
+{
+    if (nowMs < _rebuiltAtMs) {
+        // The clock went back: a time passed before may lie ahead again.
+        for (auto it = _claims.keyBegin(); it != _claims.keyEnd(); ++it)
+            _unsettled.insert(*it);
+        for (const int id : _scheduled.ids())
+            _unsettled.insert(id);
+    } else {
+        // A toast scheduled for a time that came goes, unless its task's
+        // instant, to the ms, still lies ahead.
+        for (const int id : _scheduled.dueIds(nowMs))
+            _unsettled.insert(id);
+    }
+    _rebuiltAtMs = nowMs;
+}
+
+std::optional<LocalNotificationService::Wanted> LocalNotificationService::winnerOf(int id, qint64 nowMs) const
+{
+    std::optional<Wanted> only;
+    bool several = false;
+    for (auto [it, end] = _claims.equal_range(id); it != end; ++it) {
+        if (*it->instantMs <= nowMs)
+            continue;
+        if (!only)
+            only = *it;
+        else if (!(only->atMs == it->atMs && only->title == it->title && only->taskId == it->taskId))
+            several = true;
+    }
+    if (!several)
+        return only;
+    // Tasks that ask for different toasts under one id: the last in the list wins.
+    const QList<Wanted> &values = _wanted.values();
+    for (qsizetype i = values.size() - 1; i >= 0; --i) {
+        if (values[i].id == id && values[i].instantMs && *values[i].instantMs > nowMs)
+            return values[i];
+    }
+    return only;
+}
+
+void LocalNotificationService::mend(quint64 generation, int id, qint64 nowMs)
+{
+    const std::optional<Wanted> winner = winnerOf(id, nowMs);
+    const Entry *entry = _scheduled.find(id);
+    if (!winner) {
+        if (entry)
+            cancelOne(id);
+        return;
+    }
+    if (entry && isSame(*entry, *winner))
+        return;
+    _scheduled.remove(id);  // withdrawn by schedule() before it is scheduled anew
+    schedule(generation, winner->taskId, winner->title, winner->at);
 }
 
 QCoro::Task<void> LocalNotificationService::scheduleReminder(QString taskId, QString title, QDateTime at)
@@ -136,6 +186,7 @@ QCoro::Task<void> LocalNotificationService::scheduleReminder(QString taskId, QSt
     try {
         schedule(_generation, taskId, title, at);
     } catch (...) {}
+    _unsettled.insert(stableId(taskId));  // the next rebuild holds it against the tasks
     arm();
 }
 
@@ -145,6 +196,8 @@ QCoro::Task<void> LocalNotificationService::cancelAll()
         co_return;
     ++_generation;
     _wanted.clear();
+    _claims.clear();
+    _unsettled.clear();
     cancelScheduled();
 }
 
@@ -173,18 +226,12 @@ void LocalNotificationService::schedule(quint64 generation, const QString &taskI
     QDateTime local = at.toTimeZone(_localZone);
     local = local.addMSecs(-local.time().msec());
     const qint64 atMs = local.toMSecsSinceEpoch();
-    _scheduled.insert(id, Entry{ScheduledNotification{id, title, reminderText, taskId, local}, atMs});
+    _scheduled.insert(Entry{ScheduledNotification{id, title, reminderText, taskId, local}, atMs});
 }
 
 QList<ScheduledNotification> LocalNotificationService::scheduled() const
 {
-    QList<Entry> entries = _scheduled.values();
-    std::sort(entries.begin(), entries.end(), isEarlier);
-    QList<ScheduledNotification> list;
-    list.reserve(entries.size());
-    for (const Entry &entry : std::as_const(entries))
-        list.append(entry.notification);
-    return list;
+    return _scheduled.inOrder();
 }
 
 std::optional<int> LocalNotificationService::nextWakeUpMs() const
@@ -197,30 +244,18 @@ std::optional<int> LocalNotificationService::nextWakeUpMs() const
 void LocalNotificationService::arm()
 {
     _timer.stop();
-    if (_scheduled.isEmpty())
+    const std::optional<qint64> earliest = _scheduled.earliestMs();
+    if (!earliest)
         return;
-    qint64 earliest = std::numeric_limits<qint64>::max();
-    for (const Entry &entry : std::as_const(_scheduled))
-        earliest = std::min(earliest, entry.atMs);
-    const qint64 delay = earliest - Platform::clock().now().toMSecsSinceEpoch();
+    const qint64 delay = *earliest - Platform::clock().now().toMSecsSinceEpoch();
     _timer.start(int(std::clamp<qint64>(delay, 0, std::min<qint64>(maxTimerSliceMs, std::numeric_limits<int>::max()))));
 }
 
 void LocalNotificationService::deliverDue()
 {
-    const qint64 nowMs = Platform::clock().now().toMSecsSinceEpoch();
-    QList<Entry> due;
-    for (auto it = _scheduled.begin(); it != _scheduled.end();) {
-        if (it->atMs <= nowMs) {
-            due.append(*it);
-            it = _scheduled.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    std::sort(due.begin(), due.end(), isEarlier);
-    for (const Entry &entry : std::as_const(due)) {
-        const ScheduledNotification &n = entry.notification;
+    const QList<ScheduledNotification> due = _scheduled.takeDue(Platform::clock().now().toMSecsSinceEpoch());
+    for (const ScheduledNotification &n : due) {
+        _unsettled.insert(n.id);  // the next rebuild schedules it again if its task still asks for it
         try {
             Platform::notificationBackend().show(n.id, n.title, n.body, n.payload);
         } catch (...) {}

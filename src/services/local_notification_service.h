@@ -3,25 +3,19 @@
 #include "models/task.h"
 #include "platform/app_timer.h"
 #include "services/task_memo.h"
+#include "services/toast_schedule.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
-#include <QHash>
 #include <QList>
+#include <QMultiHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimeZone>
 
+#include <limits>
 #include <optional>
-
-// One desktop notification waiting for its time.
-struct ScheduledNotification {
-    int id = 0;
-    QString title;
-    QString body;
-    QString payload;  // the task id
-    QDateTime at;  // in the local zone, whole seconds
-};
 
 // Desktop notifications for task reminders: one per task whose "next_reminder_at"
 // lies ahead. The system's notification service can only show a notification
@@ -38,6 +32,8 @@ public:
     void requestPermissions() {}
     // Makes the schedule the toasts of these tasks: what went or changed is
     // withdrawn, what is new or changed is scheduled, the rest is left alone.
+    // Only the toasts of the tasks replaced since the last call and those whose
+    // time came are looked at, so one change costs what it changes.
     QCoro::Task<void> syncFromTasks(QList<Task> tasks);
     // Schedules one toast for a time that lies ahead; a toast of the same task goes first.
     QCoro::Task<void> scheduleReminder(QString taskId, QString title, QDateTime at);
@@ -72,17 +68,21 @@ private:
         std::optional<qint64> instantMs;  // as written, to the ms
         QDateTime at;  // in the local zone, whole seconds
         qint64 atMs = 0;
+
+        bool operator==(const Wanted &) const = default;
     };
-    // A scheduled toast with its time in epoch ms: comparing zoned QDateTimes
-    // looks the zone up each time, too slow for a walk over thousands.
-    struct Entry {
-        ScheduledNotification notification;
-        qint64 atMs = 0;
-    };
+    using Entry = ToastSchedule::Entry;
     Wanted wantedOf(const Task &task) const;
     static bool isSame(const Entry &entry, const Wanted &wanted);
-    // Earliest first; of one time the lower id first.
-    static bool isEarlier(const Entry &a, const Entry &b);
+
+    void addClaim(const Wanted &wanted);
+    void dropClaim(const Wanted &wanted);
+    void markPassed(qint64 nowMs);
+    // The toast a full rebuild would give this id now: of the tasks asking for
+    // it with a time ahead, the last in the list.
+    std::optional<Wanted> winnerOf(int id, qint64 nowMs) const;
+    // Brings the scheduled toast of this id in line with its winner.
+    void mend(quint64 generation, int id, qint64 nowMs);
 
     void cancelScheduled();
     void cancelOne(int id);
@@ -94,8 +94,15 @@ private:
     QTimeZone _localZone = QTimeZone::utc();
     // Raised by every rebuild and by cancelAll: an older rebuild stops at its next step.
     quint64 _generation = 0;
-    QHash<int, Entry> _scheduled;
-    // The toast each task of the last rebuild asks for.
+    ToastSchedule _scheduled;
+    // The toast each task of the last rebuild asks for, by place.
     TaskMemo<Wanted> _wanted;
+    // The same by toast id, for the tasks with an instant.
+    QMultiHash<int, Wanted> _claims;
+    // Toast ids whose scheduled toast may differ from what the tasks ask for:
+    // their tasks changed, their toast was shown or scheduled by hand.
+    QSet<int> _unsettled;
+    // The clock at the last rebuild: a toast whose time came since is withdrawn.
+    qint64 _rebuiltAtMs = std::numeric_limits<qint64>::min();
     AppTimer _timer;
 };

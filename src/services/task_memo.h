@@ -5,12 +5,16 @@
 #include <QList>
 
 #include <algorithm>
+#include <vector>
 
 // A value derived from each task of a list, kept from one list to the next: a
 // task that shares its data with one of the previous list keeps that one's
 // value, so a change to a long list derives only what it touched. A store
 // hands the same task objects on until it replaces one, so an edit, an insert
 // or a removal re-derives one task.
+//
+// The memo keeps the tasks in a list of its own, never one shared with the
+// caller's: a shared list would make the caller's next edit copy the whole list.
 template <typename Value>
 class TaskMemo {
 public:
@@ -18,25 +22,50 @@ public:
     // removed before it.
     static constexpr qsizetype lookAhead = 8;
 
+    // What an update dropped and derived; a value kept is in neither.
+    struct Change {
+        QList<Value> removed;
+        QList<Value> added;
+    };
+
     template <typename Derive>
-    void update(const QList<Task> &tasks, Derive derive)
+    Change update(const QList<Task> &tasks, Derive derive)
     {
-        const QList<Task> previous = _tasks;  // the caller may pass tasks() itself
-        const QList<Value> previousValues = _values;
-        QList<Value> values;
-        values.reserve(tasks.size());
-        qsizetype next = 0;
-        for (const Task &task : tasks) {
-            const qsizetype found = _find(previous, next, task);
+        Change change;
+        if (tasks.constData() == _tasks.constData() && tasks.size() == _tasks.size())
+            return change;  // the list itself (tasks() passed back) or a copy of it
+        // Only the part between the unchanged head and tail is matched task by task.
+        const qsizetype shorter = std::min(_tasks.size(), tasks.size());
+        qsizetype head = 0;
+        while (head < shorter && sameAt(tasks, head, head))
+            ++head;
+        qsizetype tail = 0;
+        while (tail < shorter - head && sameAt(tasks, tasks.size() - 1 - tail, _tasks.size() - 1 - tail))
+            ++tail;
+        const qsizetype oldEnd = _tasks.size() - tail;
+        const qsizetype newEnd = tasks.size() - tail;
+
+        QList<Value> middle;
+        middle.reserve(newEnd - head);
+        std::vector<bool> kept(size_t(oldEnd - head), false);
+        qsizetype next = head;
+        for (qsizetype i = head; i < newEnd; ++i) {
+            const qsizetype found = find(next, oldEnd, tasks.at(i));
             if (found >= 0) {
-                values.append(previousValues[found]);
+                kept[size_t(found - head)] = true;
+                middle.append(_values.at(found));
                 next = found + 1;
             } else {
-                values.append(derive(task));
+                middle.append(derive(tasks.at(i)));
+                change.added.append(middle.last());
             }
         }
-        _tasks = tasks;
-        _values = std::move(values);
+        for (qsizetype i = head; i < oldEnd; ++i) {
+            if (!kept[size_t(i - head)])
+                change.removed.append(_values.at(i));
+        }
+        splice(head, oldEnd, tasks, std::move(middle));
+        return change;
     }
 
     const QList<Task> &tasks() const { return _tasks; }
@@ -50,14 +79,38 @@ public:
     }
 
 private:
-    static qsizetype _find(const QList<Task> &previous, qsizetype from, const Task &task)
+    bool sameAt(const QList<Task> &tasks, qsizetype place, qsizetype previousPlace) const
     {
-        const qsizetype end = std::min(previous.size(), from + lookAhead);
+        return JsonModel::sharesData(_tasks.at(previousPlace).toJson(), tasks.at(place).toJson());
+    }
+
+    qsizetype find(qsizetype from, qsizetype end, const Task &task) const
+    {
+        end = std::min(end, from + lookAhead);
         for (qsizetype i = from; i < end; ++i) {
-            if (JsonModel::sharesData(previous[i].toJson(), task.toJson()))
+            if (JsonModel::sharesData(_tasks.at(i).toJson(), task.toJson()))
                 return i;
         }
         return -1;
+    }
+
+    // Puts the new middle (tasks from `from`, their values) over the old one,
+    // [from, oldEnd); the head and the tail stay where they are.
+    void splice(qsizetype from, qsizetype oldEnd, const QList<Task> &tasks, QList<Value> middle)
+    {
+        const qsizetype oldCount = oldEnd - from;
+        const qsizetype newCount = middle.size();
+        if (newCount < oldCount) {
+            _tasks.remove(from + newCount, oldCount - newCount);
+            _values.remove(from + newCount, oldCount - newCount);
+        } else if (newCount > oldCount) {
+            _tasks.insert(oldEnd, newCount - oldCount, Task());
+            _values.insert(oldEnd, newCount - oldCount, Value());
+        }
+        for (qsizetype i = 0; i < newCount; ++i) {
+            _tasks[from + i] = tasks.at(from + i);
+            _values[from + i] = std::move(middle[i]);
+        }
     }
 
     QList<Task> _tasks;

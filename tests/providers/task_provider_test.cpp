@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -144,9 +146,7 @@ TEST_F(TaskProviderTest, EachChangeFeedsTheScheduleTheOpenTasksOfTheWholeList)
         {"cancelled", tick("t5", "cancelled"), {"t2"}},
         {"renamed", rename, {"t2"}},
         {"cancelled one resumed", tick("t3", "in_progress"), {"t2", "t3"}},
-        {"added",
-         [this] { EXPECT_TRUE(test::await(store.addTask(newTask("Sixth")))); },
-         {"t6", "t2", "t3"}},
+        {"added", [this] { EXPECT_TRUE(test::await(store.addTask(newTask("Sixth")))); }, {"t6", "t2", "t3"}},
         {"deleted", [this] { EXPECT_TRUE(test::await(store.deleteTask("t2"))); }, {"t6", "t3"}},
         {"completed after a delete", tick("t3", "completed"), {"t6"}},
         {"reloaded", reload, {"t8"}},
@@ -157,6 +157,13 @@ TEST_F(TaskProviderTest, EachChangeFeedsTheScheduleTheOpenTasksOfTheWholeList)
         c.change();
         ASSERT_FALSE(reminders.isEmpty()) << c.name;
         EXPECT_EQ(test::idsOf(reminders.last().at(0).value<QList<Task>>()), c.scheduled) << c.name;
+        // The store's records as they stand, not copies from before the change.
+        for (const Task &fed : reminders.last().at(0).value<QList<Task>>()) {
+            const auto held = std::find_if(store.tasks().cbegin(), store.tasks().cend(),
+                                           [&](const Task &task) { return task.id() == fed.id(); });
+            ASSERT_NE(held, store.tasks().cend()) << c.name;
+            EXPECT_TRUE(JsonModel::sharesData(held->toJson(), fed.toJson())) << c.name << " " << fed.id().toStdString();
+        }
     }
 }
 

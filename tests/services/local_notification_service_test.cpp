@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_notification_backend.h"
 #include "support/fake_time_zone_source.h"
+#include "support/fake_timer_source.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
 
@@ -365,4 +366,69 @@ TEST_F(LocalNotificationServiceTest, AfterEachChangeTheScheduleIsARebuildsAndOnl
     }
     EXPECT_EQ(backend->cancelAllCount, 1);  // the sign-out's
     EXPECT_TRUE(backend->shown.isEmpty());
+}
+
+TEST_F(LocalNotificationServiceTest, EachChangeLeavesTheScheduleAFullRebuildGives)
+{
+    FakeTimerSource &timers = FakeTimerSource::install(clock);
+    LocalNotificationService kept;
+    test::await(kept.init());
+    const auto at = [&](qint64 ms) { return clock->now().addMSecs(ms).toUTC().toString(Qt::ISODateWithMs); };
+    const auto make = [](const QString &id, const QString &title, const QString &when) {
+        QJsonObject fields{{"id", id}, {"title", title}};
+        if (!when.isEmpty())
+            fields.insert("next_reminder_at", when);
+        return task(fields);
+    };
+    const qint64 minute = 60 * 1000;
+    QList<Task> tasks;
+    for (int i = 0; i < 40; ++i)  // spread over two days
+        tasks.append(
+            make(QStringLiteral("t%1").arg(i), QStringLiteral("T%1").arg(i), at((i * 97 % 2800 + 5) * minute)));
+    tasks.append(make("t3", "a second record of t3", at(50 * minute)));  // of one id the later wins
+    tasks.append(make("soon", "S", at(1500)));  // its whole second comes before its instant
+    test::await(kept.syncFromTasks(tasks));
+
+    const struct {
+        const char *what;
+        std::function<void()> change;
+    } cases[] =
+        {
+            {"a task added", [&] { tasks.prepend(make("new", "N", at(15 * minute))); }},
+            {"a reminder moved", [&] { tasks[5] = make("t4", "T4", at(33 * minute)); }},
+            {"a title changed", [&] { tasks[9] = make("t8", "T8 renamed", at(8 * 97 * minute)); }},
+            {"a task completed", [&] { tasks.removeAt(7); }},
+            {"a reminder cleared", [&] { tasks[2] = make("t1", "T1", QString()); }},
+            {"the earlier of two records edited", [&] { tasks[4] = make("t3", "T3 edited", at(70 * minute)); }},
+            {"the later of two records deleted", [&] { tasks.removeAt(tasks.size() - 2); }},
+            {"shown at its whole second, its instant still ahead", [&] { timers.advance(1200); }},
+            {"a toast scheduled by hand",
+             [&] { test::await(kept.scheduleReminder("t12", "手动", clock->now().addSecs(60))); }},
+            {"the morning's toasts shown", [&] { timers.advance(3 * 60 * minute); }},
+            {"the day rolled over while the timer slept", [&] { clock->advance(24 * 60 * minute); }},
+            {"the clock set back", [&] { clock->advance(-2 * 24 * 60 * minute); }},
+            {"nothing changed", [] {}},
+            {"signed out", [&] { test::await(kept.cancelAll()); }},
+            {"signed in to another list",
+             [&] {
+        tasks = {make("u1", "U1", at(minute)), make("u2", "U2", at(2 * minute))};
+             }},
+    };
+    const auto fields = [](const LocalNotificationService &service) {
+        QStringList out;
+        for (const ScheduledNotification &n : service.scheduled())
+            out << QStringLiteral("%1 %2 %3 %4").arg(n.id).arg(n.title, n.payload, n.at.toString(Qt::ISODateWithMs));
+        return out;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        test::await(kept.syncFromTasks(tasks));
+
+        LocalNotificationService rebuilt;
+        test::await(rebuilt.init());
+        test::await(rebuilt.syncFromTasks(tasks));
+        EXPECT_EQ(fields(kept), fields(rebuilt));
+        EXPECT_EQ(kept.nextWakeUpMs(), rebuilt.nextWakeUpMs());
+    }
 }
