@@ -210,8 +210,10 @@ void writeRecordArray(JsonReader &reader, JsonRecordBinder &binder, SqliteStatem
 enum class OnBadJson { Null, KeepText, EmptyList };
 
 // A non-empty text is decoded; what does not decode, and any other value
-// that is not null, becomes the fallback.
-void decodeColumn(QJsonObject &row, const QString &key, OnBadJson fallback)
+// that is not null, becomes the fallback (a null one goes with the row's other
+// nulls when they are dropped).
+void decodeColumn(QJsonObject &row, const QString &key, OnBadJson fallback,
+                  LocalDatabase::NullColumns nulls = LocalDatabase::NullColumns::Kept)
 {
     const auto it = row.find(key);
     if (it == row.end()) {
@@ -230,7 +232,21 @@ void decodeColumn(QJsonObject &row, const QString &key, OnBadJson fallback)
     } else if (fallback == OnBadJson::KeepText || (value.isNull() && fallback == OnBadJson::Null)) {
         return;
     }
-    it.value() = fallback == OnBadJson::EmptyList ? QJsonValue(QJsonArray()) : QJsonValue(QJsonValue::Null);
+    if (fallback == OnBadJson::EmptyList)
+        it.value() = QJsonArray();
+    else if (nulls == LocalDatabase::NullColumns::Dropped)
+        row.erase(it);
+    else
+        it.value() = QJsonValue(QJsonValue::Null);
+}
+
+// The row with its list of values in storage of their own size: the list grew
+// by doubling as the values came in, and a store keeps every row for long.
+QJsonObject compacted(const QJsonObject &row)
+{
+    QJsonObject copy = row;
+    copy.begin();  // the first write access to a shared object copies that list, to its size
+    return copy;
 }
 
 // --- Broken files -----------------------------------------------------------
@@ -741,11 +757,26 @@ void LocalDatabase::dropPagedRecords(const QString &table) noexcept
     }
 }
 
-QList<QJsonObject> LocalDatabase::readRows(const QString &sql, const QStringList &arguments)
+QList<QJsonObject> LocalDatabase::readRows(const QString &sql, const QStringList &arguments, NullColumns nulls)
 {
     SqliteStatement statement = database().prepare(sql);
     for (qsizetype i = 0; i < arguments.size(); ++i)
         statement.bind(int(i + 1), arguments[i]);
+    QList<QJsonObject> rows;
+    if (nulls == NullColumns::Dropped) {
+        QStringList names;
+        for (int c = 0; c < statement.columnCount(); ++c)
+            names.append(statement.columnName(c));
+        while (statement.step()) {
+            QJsonObject row;
+            for (int c = 0; c < names.size(); ++c) {
+                if (!statement.columnIsNull(c))
+                    row.insert(names[c], statement.columnValue(c));
+            }
+            rows.append(compacted(row));
+        }
+        return rows;
+    }
     // Every row starts as a copy of one all-null row: the keys are laid out
     // once, and each row only fills in its non-null values by position.
     QJsonObject blank;
@@ -755,7 +786,6 @@ QList<QJsonObject> LocalDatabase::readRows(const QString &sql, const QStringList
     for (int c = 0; c < statement.columnCount(); ++c)
         positions.append(std::distance(blank.constBegin(), blank.constFind(statement.columnName(c))));
 
-    QList<QJsonObject> rows;
     while (statement.step()) {
         QJsonObject row = blank;
         for (int c = 0; c < positions.size(); ++c) {
@@ -793,15 +823,16 @@ QList<QJsonObject> LocalDatabase::getCachedTransactions(const QString &userId)
     return rows;
 }
 
-QList<QJsonObject> LocalDatabase::getCachedTasks(const QString &userId)
+QList<QJsonObject> LocalDatabase::getCachedTasks(const QString &userId, NullColumns nulls)
 {
-    QList<QJsonObject> rows = readRows(
-        QStringLiteral("SELECT * FROM tasks WHERE is_active = 1 AND user_id = ? ORDER BY end_date ASC"), {userId});
+    QList<QJsonObject> rows =
+        readRows(QStringLiteral("SELECT * FROM tasks WHERE is_active = 1 AND user_id = ? ORDER BY end_date ASC"),
+                 {userId}, nulls);
     const QString personIds = QStringLiteral("person_ids");
     const QString reminder = QStringLiteral("reminder");
     for (QJsonObject &row : rows) {
-        decodeColumn(row, personIds, OnBadJson::Null);
-        decodeColumn(row, reminder, OnBadJson::Null);
+        decodeColumn(row, personIds, OnBadJson::Null, nulls);
+        decodeColumn(row, reminder, OnBadJson::Null, nulls);
     }
     return rows;
 }
