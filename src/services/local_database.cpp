@@ -1,5 +1,6 @@
 #include "services/local_database.h"
 
+#include "models/json_model.h"
 #include "platform/platform.h"
 #include "platform/private_files.h"
 #include "services/cache_schema.h"
@@ -238,15 +239,6 @@ void decodeColumn(QJsonObject &row, const QString &key, OnBadJson fallback,
         row.erase(it);
     else
         it.value() = QJsonValue(QJsonValue::Null);
-}
-
-// The row with its list of values in storage of their own size: the list grew
-// by doubling as the values came in, and a store keeps every row for long.
-QJsonObject compacted(const QJsonObject &row)
-{
-    QJsonObject copy = row;
-    copy.begin();  // the first write access to a shared object copies that list, to its size
-    return copy;
 }
 
 // --- Broken files -----------------------------------------------------------
@@ -773,7 +765,7 @@ QList<QJsonObject> LocalDatabase::readRows(const QString &sql, const QStringList
                 if (!statement.columnIsNull(c))
                     row.insert(names[c], statement.columnValue(c));
             }
-            rows.append(compacted(row));
+            rows.append(JsonModel::compacted(row));
         }
         return rows;
     }
