@@ -486,6 +486,10 @@ void migrate(SqliteConnection &db)
     // Pulled pages wait in temporary tables: in a file (private, deleted as it
     // opens), not in memory, however many pages come.
     db.exec(QStringLiteral("PRAGMA temp_store = FILE"));
+    // The page cache held to SQLite's documented default (2000 KiB): a 100k-row
+    // write or read otherwise leaves several times that allocated for good,
+    // while the operating system keeps the file's pages at hand anyway.
+    db.exec(QStringLiteral("PRAGMA cache_size = -2000"));
     if (db.userVersion() < CacheSchema::version) {
         SqliteConnection::Transaction transaction(db, SqliteConnection::TransactionMode::Exclusive);
         const int version = db.userVersion();  // again, now that no one else can change it
