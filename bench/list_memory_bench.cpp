@@ -6,7 +6,9 @@
 //
 // Per-row figures are the heap in use (malloc's own count: freed blocks do not
 // count, so the order of the steps does not colour them); the process's
-// resident size is given once the lists are shown, before the floor is built.
+// resident size is given once the lists are shown, before the floor is built,
+// beside the resident size of a process of this run that shows only the bare
+// views (a resident size never shrinks back, so it cannot follow in one process).
 #include "bench_support.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -28,6 +30,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QListView>
+#include <QProcess>
 #include <QStringListModel>
 #include <QTemporaryDir>
 
@@ -100,16 +103,9 @@ void showAndPaint(QWidget &window)
 }
 
 // The floor: the people's names and the tasks' titles in bare uniform
-// QListViews side by side; the heap they take, the texts included.
-double bareViewsBytes(AppStores &stores)
+// QListViews side by side, shown and painted.
+void showBareViews(const QStringList &names, const QStringList &titles)
 {
-    const double before = heapBytes();
-    QStringList names;
-    for (const Person &p : stores.persons().persons())
-        names << p.name();
-    QStringList titles;
-    for (const Task &t : stores.tasks().tasks())
-        titles << t.title();
     QWidget window;
     auto *row = new QHBoxLayout(&window);
     for (const QStringList *texts : {&names, &titles}) {
@@ -119,7 +115,50 @@ double bareViewsBytes(AppStores &stores)
         row->addWidget(view);
     }
     showAndPaint(window);
+}
+
+// The heap the floor takes, the texts included.
+double bareViewsBytes(AppStores &stores)
+{
+    const double before = heapBytes();
+    QStringList names;
+    for (const Person &p : stores.persons().persons())
+        names << p.name();
+    QStringList titles;
+    for (const Task &t : stores.tasks().tasks())
+        titles << t.title();
+    showBareViews(names, titles);
     return heapBytes() - before;
+}
+
+constexpr const char *kFloorProcess = "QUILLMOSS_BENCH_FLOOR_PROCESS";
+
+// In the process started for it: the bare views of the same texts, and the resident size then.
+int runFloorProcess()
+{
+    const int records = recordCount();
+    QStringList names;
+    QStringList titles;
+    for (int i = 0; i < records; ++i) {
+        names << person(i).value(QStringLiteral("name")).toString();
+        titles << task(i).value(QStringLiteral("title")).toString();
+    }
+    showBareViews(names, titles);
+    std::printf("%.1f\n", residentMegabytes());
+    return 0;
+}
+
+// The floor's resident size, from a process of its own; 0 when it gave none.
+double floorResidentMegabytes()
+{
+    QProcess floor;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kFloorProcess), QStringLiteral("1"));
+    floor.setProcessEnvironment(environment);
+    floor.start(QCoreApplication::applicationFilePath(), {});
+    if (!floor.waitForFinished(-1))
+        return 0;
+    return floor.readAllStandardOutput().trimmed().toDouble();
 }
 
 struct Figures {
@@ -129,6 +168,7 @@ struct Figures {
     double taskScreen = 0;
     double floor = 0;
     double residentShown = 0;
+    double residentFloor = 0;
 };
 
 Figures measure(int records)
@@ -180,6 +220,7 @@ Figures measure(int records)
         f.residentShown = residentMegabytes();
     }
     f.floor = bareViewsBytes(stores);
+    f.residentFloor = floorResidentMegabytes();
     return f;
 }
 
@@ -197,18 +238,19 @@ void BM_TwoListsOnScreen(benchmark::State &state)
     state.counters["people_list_kb_row"] = f.personScreen / perRow;
     state.counters["task_list_kb_row"] = f.taskScreen / perRow;
     state.counters["floor_kb_row"] = f.floor / perRow;
+    state.counters["rss_floor_mb"] = f.residentFloor;
     const double mb = 1024.0 * 1024.0;
     std::printf("\n%d people and %d tasks, heap per person plus task:\n"
                 "  stores %.2f KB (people %.2f, tasks %.2f); lists shown %.2f KB (people %.2f, tasks %.2f)\n"
                 "  together %.2f KB, %.1f MB; floor, bare QListViews of the same texts: %.2f KB, %.1f MB; "
                 "ratio %.1fx\n"
-                "  resident with both lists shown: %.1f MB\n",
+                "  resident with both lists shown: %.1f MB; floor, a process showing only the bare views: %.1f MB\n",
                 records, records, (f.personStore + f.taskStore) / perRow, f.personStore / perRow, f.taskStore / perRow,
                 (f.personScreen + f.taskScreen) / perRow, f.personScreen / perRow, f.taskScreen / perRow,
                 (f.personStore + f.taskStore + f.personScreen + f.taskScreen) / perRow,
                 (f.personStore + f.taskStore + f.personScreen + f.taskScreen) / mb, f.floor / perRow, f.floor / mb,
-                (f.personStore + f.taskStore + f.personScreen + f.taskScreen) / std::max(1.0, f.floor),
-                f.residentShown);
+                (f.personStore + f.taskStore + f.personScreen + f.taskScreen) / std::max(1.0, f.floor), f.residentShown,
+                f.residentFloor);
 }
 BENCHMARK(BM_TwoListsOnScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -222,6 +264,8 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", home.path().toUtf8() + "/data");
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8() + "/config");
     QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kFloorProcess))
+        return runFloorProcess();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

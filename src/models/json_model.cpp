@@ -7,6 +7,13 @@ QJsonObject JsonModel::asMap(const QJsonValue &value)
     return value.isObject() ? value.toObject() : QJsonObject();
 }
 
+QJsonObject JsonModel::compacted(const QJsonObject &record)
+{
+    QJsonObject copy = record;
+    copy.begin();  // the first write access to a shared object copies its values, to their number
+    return copy;
+}
+
 QJsonValue JsonModel::value(const QString &key) const
 {
     const auto it = _data.constFind(key);

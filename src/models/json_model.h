@@ -27,6 +27,11 @@ public:
         return std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(QJsonObject)) == 0;
     }
 
+    // An equal copy that holds its list of values in storage of their own size
+    // (a record built key by key grew it by doubling): for records kept long
+    // and by the thousand. sharesData() does not take it for the record.
+    static QJsonObject compacted(const QJsonObject &record);
+
     // The value under key; null (not undefined) when absent.
     QJsonValue value(const QString &key) const;
     // The same for a key written in the source: looked up as it stands,

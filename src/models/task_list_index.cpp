@@ -25,6 +25,15 @@ std::optional<TaskListIndex::DateRead> TaskListIndex::readDate(const QJsonValue 
     return *it;
 }
 
+const QString &TaskListIndex::overdueLabelOf(std::optional<int> daysUntilEnd) const
+{
+    const int key = daysUntilEnd && *daysUntilEnd < 0 ? *daysUntilEnd : 0;
+    auto it = _overdueLabels.constFind(key);
+    if (it == _overdueLabels.cend())
+        it = _overdueLabels.insert(key, taskOverdueLabel(key < 0 ? std::optional<int>(key) : std::nullopt));
+    return *it;
+}
+
 TaskListIndex::FactsPtr TaskListIndex::read(const Task &task, const QString &id, DateReads &reads) const
 {
     auto f = std::make_shared<Facts>();
@@ -41,7 +50,7 @@ TaskListIndex::FactsPtr TaskListIndex::read(const Task &task, const QString &id,
     // The end date, else the start date.
     const std::optional<DateRead> due = end ? end : readDate(task.value("start_date"), reads);
     f->dueText = taskDueText(task, due ? due->day : QString());
-    f->overdueLabel = taskOverdueLabel(f->daysUntilEnd);
+    f->overdueLabel = overdueLabelOf(f->daysUntilEnd);
     f->personNames = taskPersonNames(task, _names);
     f->foldedTitle = f->title.toLower();
     f->foldedDescription = task.description().toLower();

@@ -95,6 +95,10 @@ private:
     // false when another task now stands there.
     bool replaceAt(qsizetype place, const Task &task, DateReads &reads);
 
+    // "逾期 N 天" once for each N: thousands of tasks late by the same days hold one text.
+    const QString &overdueLabelOf(std::optional<int> daysUntilEnd) const;
+
+    mutable QHash<int, QString> _overdueLabels;
     PersonNames _names;
     QDate _today;
     QDateTime _todayStart;

@@ -23,9 +23,10 @@ const QString kUpdateFailed = QStringLiteral("更新失败，请稍后重试");
 const QString kDeleteFailed = QStringLiteral("删除失败，请稍后重试");
 const QString kOfflineText = QStringLiteral("离线模式 - 显示缓存数据");
 
+// The store keeps what it holds at its size: a long list is mostly its records.
 Person copyOf(const Person &person)
 {
-    return Person(JsonModel::asMap(person));
+    return Person(JsonModel::compacted(person.toJson()));
 }
 
 qsizetype indexOfId(const QList<Person> &people, const QString &id)
@@ -445,7 +446,7 @@ PersonsChange PersonProvider::replaceAll(const QList<QJsonObject> &people)
     QList<Person> copies;
     copies.reserve(people.size());
     for (const QJsonObject &p : people)
-        copies.append(Person(p));
+        copies.append(Person(JsonModel::compacted(p)));
     _loadedPersons = std::move(copies);
     _loadedIdsValid = false;
     return loadedChange(PersonsChange::reset(), false);

@@ -1,5 +1,6 @@
 #include "services/local_database.h"
 
+#include "models/json_model.h"
 #include "platform/platform.h"
 #include "platform/private_files.h"
 #include "services/cache_schema.h"
@@ -210,8 +211,10 @@ void writeRecordArray(JsonReader &reader, JsonRecordBinder &binder, SqliteStatem
 enum class OnBadJson { Null, KeepText, EmptyList };
 
 // A non-empty text is decoded; what does not decode, and any other value
-// that is not null, becomes the fallback.
-void decodeColumn(QJsonObject &row, const QString &key, OnBadJson fallback)
+// that is not null, becomes the fallback (a null one goes with the row's other
+// nulls when they are dropped).
+void decodeColumn(QJsonObject &row, const QString &key, OnBadJson fallback,
+                  LocalDatabase::NullColumns nulls = LocalDatabase::NullColumns::Kept)
 {
     const auto it = row.find(key);
     if (it == row.end()) {
@@ -230,7 +233,12 @@ void decodeColumn(QJsonObject &row, const QString &key, OnBadJson fallback)
     } else if (fallback == OnBadJson::KeepText || (value.isNull() && fallback == OnBadJson::Null)) {
         return;
     }
-    it.value() = fallback == OnBadJson::EmptyList ? QJsonValue(QJsonArray()) : QJsonValue(QJsonValue::Null);
+    if (fallback == OnBadJson::EmptyList)
+        it.value() = QJsonArray();
+    else if (nulls == LocalDatabase::NullColumns::Dropped)
+        row.erase(it);
+    else
+        it.value() = QJsonValue(QJsonValue::Null);
 }
 
 // --- Broken files -----------------------------------------------------------
@@ -478,6 +486,10 @@ void migrate(SqliteConnection &db)
     // Pulled pages wait in temporary tables: in a file (private, deleted as it
     // opens), not in memory, however many pages come.
     db.exec(QStringLiteral("PRAGMA temp_store = FILE"));
+    // The page cache held to SQLite's documented default (2000 KiB): a 100k-row
+    // write or read otherwise leaves several times that allocated for good,
+    // while the operating system keeps the file's pages at hand anyway.
+    db.exec(QStringLiteral("PRAGMA cache_size = -2000"));
     if (db.userVersion() < CacheSchema::version) {
         SqliteConnection::Transaction transaction(db, SqliteConnection::TransactionMode::Exclusive);
         const int version = db.userVersion();  // again, now that no one else can change it
@@ -741,11 +753,26 @@ void LocalDatabase::dropPagedRecords(const QString &table) noexcept
     }
 }
 
-QList<QJsonObject> LocalDatabase::readRows(const QString &sql, const QStringList &arguments)
+QList<QJsonObject> LocalDatabase::readRows(const QString &sql, const QStringList &arguments, NullColumns nulls)
 {
     SqliteStatement statement = database().prepare(sql);
     for (qsizetype i = 0; i < arguments.size(); ++i)
         statement.bind(int(i + 1), arguments[i]);
+    QList<QJsonObject> rows;
+    if (nulls == NullColumns::Dropped) {
+        QStringList names;
+        for (int c = 0; c < statement.columnCount(); ++c)
+            names.append(statement.columnName(c));
+        while (statement.step()) {
+            QJsonObject row;
+            for (int c = 0; c < names.size(); ++c) {
+                if (!statement.columnIsNull(c))
+                    row.insert(names[c], statement.columnValue(c));
+            }
+            rows.append(JsonModel::compacted(row));
+        }
+        return rows;
+    }
     // Every row starts as a copy of one all-null row: the keys are laid out
     // once, and each row only fills in its non-null values by position.
     QJsonObject blank;
@@ -755,7 +782,6 @@ QList<QJsonObject> LocalDatabase::readRows(const QString &sql, const QStringList
     for (int c = 0; c < statement.columnCount(); ++c)
         positions.append(std::distance(blank.constBegin(), blank.constFind(statement.columnName(c))));
 
-    QList<QJsonObject> rows;
     while (statement.step()) {
         QJsonObject row = blank;
         for (int c = 0; c < positions.size(); ++c) {
@@ -793,15 +819,16 @@ QList<QJsonObject> LocalDatabase::getCachedTransactions(const QString &userId)
     return rows;
 }
 
-QList<QJsonObject> LocalDatabase::getCachedTasks(const QString &userId)
+QList<QJsonObject> LocalDatabase::getCachedTasks(const QString &userId, NullColumns nulls)
 {
-    QList<QJsonObject> rows = readRows(
-        QStringLiteral("SELECT * FROM tasks WHERE is_active = 1 AND user_id = ? ORDER BY end_date ASC"), {userId});
+    QList<QJsonObject> rows =
+        readRows(QStringLiteral("SELECT * FROM tasks WHERE is_active = 1 AND user_id = ? ORDER BY end_date ASC"),
+                 {userId}, nulls);
     const QString personIds = QStringLiteral("person_ids");
     const QString reminder = QStringLiteral("reminder");
     for (QJsonObject &row : rows) {
-        decodeColumn(row, personIds, OnBadJson::Null);
-        decodeColumn(row, reminder, OnBadJson::Null);
+        decodeColumn(row, personIds, OnBadJson::Null, nulls);
+        decodeColumn(row, reminder, OnBadJson::Null, nulls);
     }
     return rows;
 }

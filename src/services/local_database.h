@@ -104,10 +104,16 @@ public:
     // Drops the batch unwritten.
     void dropPagedRecords(const QString &table) noexcept;
 
+    // A row as every column, the null ones as null keys; or as the columns
+    // that hold a value, for a store that keeps every row (a record reads
+    // null for an absent key all the same, and rows do not each carry the
+    // names of their empty columns).
+    enum class NullColumns { Kept, Dropped };
+
     // Live rows of one user. Without a user id there is no one to read for.
     QList<QJsonObject> getCachedPersons(const std::optional<QString> &userId);
     QList<QJsonObject> getCachedTransactions(const QString &userId);  // newest date first
-    QList<QJsonObject> getCachedTasks(const QString &userId);  // by end_date
+    QList<QJsonObject> getCachedTasks(const QString &userId, NullColumns nulls = NullColumns::Kept);  // by end_date
     QList<QJsonObject> getCachedAccounts(const QString &userId);  // by sort_order
     // The user's categories and the shared "system" ones, by sort_order.
     QList<QJsonObject> getCachedTransactionCategories(const QString &userId);
@@ -164,7 +170,8 @@ private:
     void cacheRecords(const CacheSchema::Table &table, const QList<QJsonObject> &records);
     // The table's upsert, prepared once per connection.
     SqliteStatement &upsertFor(const CacheSchema::Table &table);
-    QList<QJsonObject> readRows(const QString &sql, const QStringList &arguments);
+    QList<QJsonObject> readRows(const QString &sql, const QStringList &arguments,
+                                NullColumns nulls = NullColumns::Kept);
     // Inside a write's transaction: what it wrote of a removed user goes again.
     void dropRemovedUsersRows(SqliteConnection &db, const CacheSchema::Table &table);
 

@@ -146,7 +146,8 @@ QList<Task> TaskService::cachedTasksOf(const std::optional<QString> &owner)
         return {};
     QList<Task> tasks;
     try {
-        for (const QJsonObject &row : database().getCachedTasks(*owner))
+        // The store keeps every task: without the keys of its empty columns.
+        for (const QJsonObject &row : database().getCachedTasks(*owner, LocalDatabase::NullColumns::Dropped))
             tasks.append(taskFrom(row));
     } catch (const std::exception &) {
         return {};

@@ -157,9 +157,14 @@ private:
             while (last + 1 < newMiddle && keptFrom[last + 1] < 0)
                 ++last;
             beginInsertRows(QModelIndex(), int(head + first), int(head + last));
-            _rows.insert(head + first, last - first + 1, Row());
-            for (qsizetype j = first; j <= last; ++j)
-                _rows[head + j] = std::move(rows[head + j]);
+            if (_rows.isEmpty() && last - first + 1 == rows.size()) {
+                // Every row is new: the list is taken as it was made, not moved into another grown for it.
+                _rows = std::move(rows);
+            } else {
+                _rows.insert(head + first, last - first + 1, Row());
+                for (qsizetype j = first; j <= last; ++j)
+                    _rows[head + j] = std::move(rows[head + j]);
+            }
             endInsertRows();
             first = last + 1;
         }

@@ -32,6 +32,39 @@ TEST(JsonModelAsMap, MapGivesAnIndependentTopLevelCopy)
     EXPECT_FALSE(task.contains("title"));
 }
 
+TEST(JsonModelCompacted, AnEqualCopyOfItsOwnWhateverTheValues)
+{
+    QJsonObject grown;
+    for (int i = 0; i < 20; ++i)
+        grown.insert(QStringLiteral("k%1").arg(i), i);
+    const struct {
+        const char *name;
+        QJsonObject record;
+    } cases[] = {
+        {"empty", QJsonObject()},
+        {"texts and numbers",
+         QJsonObject{{"id", "t1"}, {"title", "任务：整理报告"}, {"budget_amount", 12.5}, {"is_active", 1}}},
+        {"nulls, booleans, lists and maps",
+         QJsonObject{{"notes", QJsonValue::Null},
+                     {"is_all_day", true},
+                     {"person_ids", QJsonArray{"p1", 2}},
+                     {"reminder", QJsonObject{{"type", "before"}, {"value", 1}}}}},
+        {"grown key by key", grown},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject before = c.record;
+        QJsonObject copy = JsonModel::compacted(c.record);
+        EXPECT_EQ(copy, c.record);
+        EXPECT_EQ(copy.keys(), c.record.keys());
+        if (!c.record.isEmpty())
+            EXPECT_FALSE(JsonModel::sharesData(copy, c.record));
+        copy.insert("id", "changed");
+        copy.remove("title");
+        EXPECT_EQ(c.record, before);
+    }
+}
+
 TEST(JsonModel, MapOperationsActOnTheWrappedObject)
 {
     JsonModel model(QJsonObject{{"a", 1}, {"b", QJsonValue()}});

@@ -76,6 +76,25 @@ TEST(TaskListIndex, ReadsAgainOnlyWhatChanged)
     EXPECT_EQ(titles(index.visible(std::nullopt, "李四")), QStringList{"B2"});
 }
 
+TEST(TaskListIndex, TasksLateByTheSameDaysShareTheirLabelsText)
+{
+    const auto due = [](const char *day) { return QJsonObject{{"end_date", day}, {"is_all_day", true}}; };
+    const QList<Task> tasks{task("a", "A", due("2026-03-07")), task("b", "B", due("2026-03-07")),
+                            task("c", "C", due("2026-03-09")), task("d", "D", due("2026-03-12")), task("e", "E")};
+    TaskListIndex index;
+    index.update(tasks, {}, kToday);
+    const auto *a = factsOf(index, "A");
+    const auto *b = factsOf(index, "B");
+    const auto *c = factsOf(index, "C");
+    ASSERT_TRUE(a && b && c && factsOf(index, "D") && factsOf(index, "E"));
+    EXPECT_EQ(a->overdueLabel, QStringLiteral("逾期 3 天"));
+    EXPECT_EQ(c->overdueLabel, QStringLiteral("逾期 1 天"));
+    EXPECT_EQ(factsOf(index, "D")->overdueLabel, QString(""));
+    EXPECT_EQ(factsOf(index, "E")->overdueLabel, QString(""));
+    EXPECT_TRUE(a->overdueLabel.isSharedWith(b->overdueLabel));
+    EXPECT_FALSE(a->overdueLabel.isSharedWith(c->overdueLabel));
+}
+
 TEST(TaskListIndex, FiltersRanksAndCounts)
 {
     const QList<Task> tasks{

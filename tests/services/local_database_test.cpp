@@ -750,6 +750,42 @@ TEST_F(LocalDatabaseTest, JsonColumnsRoundTrip)
     }
 }
 
+TEST_F(LocalDatabaseTest, TasksReadForTheStoreHoldTheValuesOfTheWholeRowWithoutItsNulls)
+{
+    LocalDatabase db(dbPath());
+    const QJsonValue null(QJsonValue::Null);
+    db.cacheTasks({
+        task(QStringLiteral("plain"), QStringLiteral("u1")),
+        task(QStringLiteral("full"), QStringLiteral("u1"),
+             Json{{"person_ids", QJsonArray{"p1", "p2"}},
+                  {"reminder", Json{{"minutes_before", 30}}},
+                  {"budget_amount", 12.5},
+                  {"is_all_day", true},
+                  {"is_recurring", 0},
+                  {"notes", ""},
+                  {"description", null},
+                  {"end_date", "2024-05-01"}}),
+        task(QStringLiteral("bad"), QStringLiteral("u1"), Json{{"person_ids", "p1,p2"}, {"reminder", "not json"}}),
+        task(QStringLiteral("empty"), QStringLiteral("u1"), Json{{"person_ids", ""}, {"reminder", ""}}),
+    });
+    db.updateRecordLocally(QStringLiteral("tasks"), QStringLiteral("plain"), Json{{"status", "completed"}});
+
+    const QList<QJsonObject> whole = db.getCachedTasks(QStringLiteral("u1"));
+    const QList<QJsonObject> lean = db.getCachedTasks(QStringLiteral("u1"), LocalDatabase::NullColumns::Dropped);
+    ASSERT_EQ(ids(lean), ids(whole));
+    ASSERT_EQ(whole.size(), 4);
+    for (qsizetype r = 0; r < whole.size(); ++r) {
+        SCOPED_TRACE(ids(whole).at(r).toStdString());
+        QJsonObject valued;
+        for (auto it = whole[r].begin(); it != whole[r].end(); ++it) {
+            if (!it.value().isNull())
+                valued.insert(it.key(), it.value());
+        }
+        EXPECT_LT(valued.size(), whole[r].size());
+        EXPECT_EQ(lean[r], valued);
+    }
+}
+
 // --- Sync flags -----------------------------------------------------------
 
 TEST_F(LocalDatabaseTest, DeleteFlagHidesRowButKeepsItPending)

@@ -4,6 +4,7 @@
 #include "services/api_client.h"
 #include "services/app_services.h"
 #include "services/local_database.h"
+#include "services/sync_manager.h"
 #include "utils/json/exceptions.h"
 
 #include "support/async_test.h"
@@ -466,6 +467,97 @@ TEST_F(TaskServiceTest, OfflineUpdateOfAnUncachedTaskWritesTheKnownRecordOrFails
     EXPECT_EQ(cached.value("title"), QJsonValue("Shown"));
     EXPECT_EQ(cached.value("status"), QJsonValue("completed"));
     EXPECT_EQ(cached.value("locally_updated"), QJsonValue(1));
+}
+
+// The store reads its tasks without their null columns. Edited offline, a task
+// known only that way is written, kept through a pull and pushed exactly as one
+// known with every column, whether or not the cache still holds its row.
+TEST_F(TaskServiceTest, AnOfflineEditOfTheStoresRecordIsWrittenPulledOverAndPushedAsTheWholeRowIs)
+{
+    QJsonObject stored = row("src", "2026-05-01");
+    stored.insert("person_ids", QJsonArray{"p1"});
+    stored.insert("is_recurring", 0);
+    stored.insert("notes", "");
+    stored.insert("description", QJsonValue::Null);
+    db.cacheTasks({stored});
+    const QJsonObject whole = cachedRow(QStringLiteral("src"));
+    const QList<QJsonObject> leanRows = db.getCachedTasks(QStringLiteral("u1"), LocalDatabase::NullColumns::Dropped);
+    ASSERT_EQ(leanRows.size(), 1);
+    const QJsonObject lean = leanRows.first();
+    ASSERT_LT(lean.size(), whole.size());
+
+    test::session().setToken(std::nullopt);
+    TaskChanges changes;
+    changes.status = QJsonValue("completed");
+    changes.notes = QJsonValue(QJsonValue::Null);
+    const struct {
+        const char *name;
+        bool cached;
+    } cases[] = {{"row in the cache", true}, {"row not in the cache", false}};
+    QList<std::pair<QString, QString>> pairs;  // edited from the whole row, from the store's record
+    for (const auto &c : cases) {
+        const QString fromWhole = QStringLiteral("%1-whole").arg(c.cached ? "cached" : "uncached");
+        const QString fromLean = QStringLiteral("%1-lean").arg(c.cached ? "cached" : "uncached");
+        if (c.cached) {
+            QJsonObject a = stored;
+            a.insert("id", fromWhole);
+            QJsonObject b = stored;
+            b.insert("id", fromLean);
+            db.cacheTasks({a, b});
+        }
+        test::await(service().updateTask(fromWhole, changes, whole));
+        test::await(service().updateTask(fromLean, changes, lean));
+        pairs.append({fromWhole, fromLean});
+    }
+
+    // The server's copies come in with a pull; the flagged rows stay as edited.
+    QJsonArray serverCopies;
+    for (const auto &[a, b] : std::as_const(pairs)) {
+        for (const QString &id : {a, b}) {
+            QJsonObject copy = row(id, "2026-07-01");
+            copy.insert("title", "服务器标题");
+            copy.insert("updated_at", "2026-07-01T00:00:00");
+            serverCopies.append(copy);
+        }
+    }
+    ctx.server.onHandler("POST", "/sync/pull", [serverCopies](const RestRequest &request) {
+        const bool tasks = FakeServer::jsonBody(request).value("table_name") == QLatin1String("tasks");
+        return RestReply::json(
+            200, toJsonBytes(QJsonObject{{"records", tasks ? serverCopies : QJsonArray()}, {"has_more", false}}));
+    });
+    ctx.server.onJson("POST", "/sync/push", 200, QJsonObject{{"pushed", 4}, {"conflicts", 0}});
+    test::session().setToken(QStringLiteral("tok"));
+    SyncManager &sync = ctx.services().sync();
+    sync.resetForTesting();
+    test::await(sync.pullFromCloud());
+
+    const auto withoutStamps = [](QJsonObject record) {
+        record.remove("id");
+        record.remove("updated_at");
+        return record;
+    };
+    for (const auto &[a, b] : std::as_const(pairs)) {
+        SCOPED_TRACE(a.toStdString());
+        const QJsonObject pendingA = pendingRow(a);
+        ASSERT_FALSE(pendingA.isEmpty());
+        EXPECT_EQ(pendingA.value("status"), QJsonValue("completed"));
+        EXPECT_EQ(pendingA.value("title"), QJsonValue("task src"));
+        EXPECT_EQ(withoutStamps(pendingRow(b)), withoutStamps(pendingA));
+    }
+
+    test::await(sync.pushToCloud());
+    const auto pushes = ctx.server.requestsTo("POST", "/sync/push");
+    ASSERT_EQ(pushes.size(), 1);
+    QHash<QString, QJsonObject> pushed;
+    for (const QJsonValue &v : FakeServer::jsonBody(pushes.first()).value("records").toArray())
+        pushed.insert(v.toObject().value("id").toString(), v.toObject());
+    ASSERT_EQ(pushed.size(), 4);
+    for (const auto &[a, b] : std::as_const(pairs)) {
+        SCOPED_TRACE(a.toStdString());
+        EXPECT_EQ(pushed.value(a).value("status"), QJsonValue("completed"));
+        EXPECT_EQ(withoutStamps(pushed.value(b)), withoutStamps(pushed.value(a)));
+    }
+    sync.resetForTesting();
 }
 
 TEST_F(TaskServiceTest, OnlineUpdateWhoseCacheWriteFailsStillGivesTheServersRecord)

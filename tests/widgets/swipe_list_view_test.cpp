@@ -470,6 +470,7 @@ TEST(KeyedListModelTest, AStepBecomesTheSmallestRunOfSignals)
         {"one moved up, another changed", "a b c d e", "a d b=x c e", {"remove 3-3", "insert 1-1", "changed 2-2"}},
         {"swapped ends", "a b c d", "d b c a", {"remove 3-3", "remove 0-0", "insert 0-0", "insert 3-3"}},
         {"emptied", "a b", "", {"remove 0-1"}},
+        {"every row new", "a b", "x y=1 z", {"remove 0-1", "insert 0-2"}},
         {"nothing", "a b", "a b", {}},
     };
     for (const auto &c : cases) {
