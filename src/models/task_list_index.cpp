@@ -195,7 +195,7 @@ QList<TaskListIndex::Shown> TaskListIndex::visible(const std::optional<QString> 
     QList<Shown> kept;
     kept.reserve(qsizetype(order.size()));
     for (const auto &[score, i] : order)
-        kept.append({taskAt(i), _byPosition.at(i), i});
+        kept.append({_byPosition.at(i), i});
     return kept;
 }
 

@@ -52,7 +52,6 @@ public:
     // linked people's names hold the trimmed, case-folded query, most urgent
     // first; with their facts.
     struct Shown {
-        Task task;
         FactsPtr facts;
         qsizetype place = 0;  // in the store's list
     };
@@ -67,7 +66,6 @@ public:
     };
     const Step &lastStep() const { return _step; }
     const FactsPtr &factsAt(qsizetype place) const { return _byPosition.at(place); }
-    Task taskAt(qsizetype place) const { return Task(_byPosition.at(place)->record); }
 
     // The search form of a query, and whether a task's facts pass a filter and it.
     static QString needleOf(const QString &query);

@@ -111,6 +111,6 @@ QList<Task> visibleTasks(const QList<Task> &tasks, const std::optional<QString> 
     index.update(tasks, personNamesById(persons), now.toLocalTime().date());
     QList<Task> shown;
     for (const TaskListIndex::Shown &s : index.visible(statusFilter, query))
-        shown.append(s.task);
+        shown.append(Task(s.facts->record));
     return shown;
 }

@@ -85,15 +85,23 @@ void TaskProvider::fail(const std::exception_ptr &error, const QString &fallback
 qsizetype TaskProvider::indexOf(const QString &id) const
 {
     // Reading a task's id out of its record costs an allocation: with thousands
-    // of tasks, one pass per edit is what the edit costs. The places are kept
-    // from one look-up to the next and checked on use.
-    if (const auto it = _places.constFind(id); it != _places.cend() && *it < _tasks.size() && _tasks[*it].id() == id)
-        return *it;
+    // of tasks, one pass per edit is what the edit costs. The table is read
+    // once per list and kept in step with the changes that keep the places.
+    if (!_placesKnown) {
+        _places.clear();
+        _places.reserve(_tasks.size());
+        for (qsizetype i = _tasks.size() - 1; i >= 0; --i)
+            _places.insert(_tasks[i].id(), _tasks.size() - 1 - i);  // the first of equal ids wins
+        _placesKnown = true;
+    }
+    const auto it = _places.constFind(id);
+    return it == _places.cend() ? -1 : _tasks.size() - 1 - *it;
+}
+
+void TaskProvider::_forgetPlaces()
+{
     _places.clear();
-    _places.reserve(_tasks.size());
-    for (qsizetype i = _tasks.size() - 1; i >= 0; --i)
-        _places.insert(_tasks[i].id(), i);  // the first of equal ids wins
-    return _places.value(id, -1);
+    _placesKnown = false;
 }
 
 void TaskProvider::clear()
@@ -101,7 +109,7 @@ void TaskProvider::clear()
     ++_loadSequence;
     ++_clears;
     _tasks.clear();
-    _places.clear();
+    _forgetPlaces();
     _open.clear();
     _openTasks.clear();
     _openKnown = false;
@@ -136,6 +144,7 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> status)
         co_return;  // a newer load owns the list now
     // The service has read every record already.
     _tasks = std::move(list.tasks);
+    _forgetPlaces();
     _openKnown = false;
     // A list the service read from the cache is shown as such.
     _isOffline = list.source == TaskListSource::Cache && userId.has_value();
@@ -160,6 +169,9 @@ QCoro::Task<bool> TaskProvider::addTask(NewTask task)
         if (result.isObject() && clears == _clears) {
             const QJsonObject record = result.toObject();
             _tasks.prepend(Task(record));
+            // Places count from the last task, so the others keep theirs.
+            if (_placesKnown)
+                _places.insert(_tasks.first().id(), _tasks.size() - 1);
             if (_openKnown) {
                 _open.prepend(isOpen(_tasks.first()));
                 if (_open.constFirst())
@@ -209,6 +221,8 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
                 for (auto it = record.begin(); it != record.end(); ++it)
                     merged.insert(it.key(), it.value());
                 _tasks[i] = Task(merged);
+                if (_tasks[i].id() != id)
+                    _forgetPlaces();
                 _keepOpenAt(i);
                 Q_EMIT tasksReplaced({i});
             }
@@ -258,6 +272,7 @@ bool TaskProvider::_removeTasksWithId(const QString &id)
             _open.removeAt(i);
         }
         _tasks.removeAt(i);
+        _forgetPlaces();
         removed = true;
     }
     return removed;

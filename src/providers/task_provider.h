@@ -98,11 +98,14 @@ private:
     bool _removeTasksWithId(const QString &id);
     void fail(const std::exception_ptr &error, const QString &fallback);
     qsizetype indexOf(const QString &id) const;
+    void _forgetPlaces();
 
     TaskService &_service;
     QList<Task> _tasks;
-    // indexOf()'s places by id; checked on use, read again when wrong.
+    // indexOf()'s places by id, counted from the last task so that a task put
+    // first moves no other; read again after a change that moves tasks.
     mutable QHash<QString, qsizetype> _places;
+    mutable bool _placesKnown = false;
     bool _isLoading = false;
     bool _isOffline = false;
     int _dataVersion = 0;

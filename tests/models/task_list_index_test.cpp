@@ -128,7 +128,7 @@ QStringList shownOf(const TaskListIndex &index, const std::optional<QString> &st
         rows << QStringLiteral("%1 %2 %3 %4 %5 [%6]")
                     .arg(f.title, TaskStatuses::wire(f.status))
                     .arg(f.score)
-                    .arg(f.dueText, f.personNames.value_or(QStringLiteral("-")), s.task.id());
+                    .arg(f.dueText, f.personNames.value_or(QStringLiteral("-")), Task(f.record).id());
     }
     const TaskOverview o = index.overview();
     rows << QStringLiteral("counts %1 %2 %3").arg(o.pending).arg(o.inProgress).arg(o.completed);

@@ -445,3 +445,56 @@ TEST_F(TaskProviderTest, EachChangeSaysWhichTasksItTouchedBeforeItsChange)
         EXPECT_EQ(said, c.said) << c.name;
     }
 }
+
+TEST_F(TaskProviderTest, AfterEachChangeATickFindsItsTaskWhereTheListHoldsIt)
+{
+    ctx.server.onHandler("PUT", "/tasks/*", [](const RestRequest &r) {
+        QJsonObject reply = FakeServer::jsonBody(r);
+        reply.insert("id", r.path.section('/', 2, 2));
+        return RestReply::json(200, toJsonBytes(reply));
+    });
+    int added = 0;
+    ctx.server.onHandler("POST", "/tasks/", [&added](const RestRequest &) {
+        return RestReply::json(201, toJsonBytes(serverTask(QStringLiteral("n%1").arg(++added), "New")));
+    });
+    ctx.server.on("DELETE", "/tasks/*", RestReply::empty(204));
+    using Operation = std::function<void(TaskProvider &)>;
+    auto load = [this](const QStringList &ids) {
+        return [this, ids](TaskProvider &s) {
+            QJsonArray list;
+            for (const QString &id : ids)
+                list.append(serverTask(id, id));
+            serveList(list);
+            test::await(s.loadTasks());
+        };
+    };
+    // One list through every change in turn: each step starts from the last.
+    const struct {
+        const char *name;
+        Operation operation;
+    } steps[] = {
+        {"a load", load({"t1", "t2", "t3", "t4"})},
+        {"an add puts a task first", [](TaskProvider &s) { test::await(s.addTask(newTask("New"))); }},
+        {"a second add", [](TaskProvider &s) { test::await(s.addTask(newTask("New"))); }},
+        {"a delete moves the tasks below", [](TaskProvider &s) { test::await(s.deleteTask("t2")); }},
+        {"a load in another order", load({"t4", "n2", "t1", "t3"})},
+        {"an add after it", [](TaskProvider &s) { test::await(s.addTask(newTask("New"))); }},
+        {"a delete of the first", [](TaskProvider &s) { test::await(s.deleteTask("n3")); }},
+        {"a shorter load", load({"t3", "t1"})},
+    };
+    for (const auto &step : steps) {
+        step.operation(store);
+        QStringList ids;
+        for (const Task &task : store.tasks())
+            ids << task.id();
+        for (qsizetype place = 0; place < ids.size(); ++place) {
+            QList<qsizetype> replaced;
+            const QMetaObject::Connection spy = QObject::connect(
+                &store, &TaskProvider::tasksReplaced, [&](const QList<qsizetype> &places) { replaced << places; });
+            EXPECT_TRUE(test::await(store.updateTask(ids[place], QStringLiteral("completed")))) << step.name;
+            QObject::disconnect(spy);
+            EXPECT_EQ(replaced, QList<qsizetype>{place}) << step.name << " " << ids[place].toStdString();
+            EXPECT_EQ(store.tasks().at(place).status(), TaskStatus::completed) << step.name;
+        }
+    }
+}

@@ -503,6 +503,15 @@ QRect TaskScreen::tickRectFor(const QString &taskId) const
     return _delegate->tickRect(indexFor(taskId));
 }
 
+QList<Task> TaskScreen::shownTasks() const
+{
+    QList<Task> tasks;
+    tasks.reserve(_model->rowCount());
+    for (const TaskListRow &row : _model->rows())
+        tasks.append(row.task());
+    return tasks;
+}
+
 std::optional<Task> TaskScreen::taskAt(const QModelIndex &index) const
 {
     if (!index.isValid() || index.model() != _model || index.row() >= _model->rowCount())
@@ -564,12 +573,9 @@ void TaskScreen::updateList()
     const QString needle = TaskListIndex::needleOf(_searchController->text());
     if (!updateRowsInPlace(needle)) {
         QList<TaskListIndex::Shown> shown = _index.visible(_statusFilter, needle);
-        _shown.clear();
-        _shown.reserve(shown.size());
         QList<TaskListRow> rows;
         rows.reserve(shown.size());
         for (TaskListIndex::Shown &s : shown) {
-            _shown.append(std::move(s.task));
             QString key = rowKey(*s.facts, s.place);
             const TaskCardShape shape = TaskListModel::shapeOf(*s.facts);
             rows.append({std::move(key), std::move(s.facts), s.place, shape});
@@ -581,8 +587,9 @@ void TaskScreen::updateList()
     }
 
     _offline->setVisible(store.isOffline());
-    _emptyText->setVisible(_shown.isEmpty());
-    _aboveList->setVisible(store.isOffline() || _shown.isEmpty());
+    const bool noneShown = _model->rowCount() == 0;
+    _emptyText->setVisible(noneShown);
+    _aboveList->setVisible(store.isOffline() || noneShown);
     _emptyText->setText(store.tasks().isEmpty() ? QStringLiteral("暂无任务，点击右下角 + 新建")
                                                 : QStringLiteral("没有匹配的任务"));
 }
@@ -607,28 +614,21 @@ bool TaskScreen::updateRowsInPlace(const QString &needle)
         const int from = old != rows.cend() && old->place == place ? int(old - rows.cbegin()) : -1;
         const TaskListIndex::FactsPtr &facts = _index.factsAt(place);
         if (!TaskListIndex::matches(*facts, _statusFilter, needle)) {
-            if (from >= 0) {
-                _shown.remove(from);
+            if (from >= 0)
                 _model->removeRowAt(from);
-            }
             continue;
         }
         const int below =
             int(std::lower_bound(rows.cbegin(), rows.cend(), Key(facts.get(), place), less) - rows.cbegin());
         // Counted without the task's own old row.
         const int to = from >= 0 && from < below ? below - 1 : below;
-        const Task task = _index.taskAt(place);
         TaskListRow row{rowKey(*facts, place), facts, place, TaskListModel::shapeOf(*facts)};
         if (from == to) {
-            _shown[from] = task;
             _model->setRowAt(from, std::move(row));
             continue;
         }
-        if (from >= 0) {
-            _shown.remove(from);
+        if (from >= 0)
             _model->removeRowAt(from);
-        }
-        _shown.insert(to, task);
         _model->insertRowAt(to, std::move(row));
     }
     return true;

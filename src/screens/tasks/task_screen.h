@@ -55,7 +55,7 @@ public:
     void setSearchText(const QString &text);
 
     // The tasks as shown, in order.
-    const QList<Task> &shownTasks() const { return _shown; }
+    QList<Task> shownTasks() const;
     // The list of cards, and where a shown task stands in it, by its id.
     SwipeListView *listView() const { return _listView; }
     QModelIndex indexFor(const QString &taskId) const;
@@ -105,7 +105,6 @@ private:
     AppStores &_stores;
     EditorFactory _editorFactory;
     std::optional<QString> _statusFilter;
-    QList<Task> _shown;
     TaskListIndex _index;
     // What the rows were last worked out for.
     bool _listBuilt = false;
