@@ -1,5 +1,7 @@
 #include "services/download_transfer.h"
 
+#include "services/http_client.h"
+
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -92,12 +94,11 @@ void DownloadTransfer::get(const QUrl &url)
 
 bool DownloadTransfer::followRedirect(int status)
 {
-    const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-    const QByteArray location = _reply->rawHeader("Location");
-    if (!redirect || location.isEmpty())
-        return false;
     const QUrl from = _reply->url();
-    const QUrl next = from.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
+    const std::optional<QUrl> target = HttpClient::redirectTarget(status, from, _reply->rawHeader("Location"));
+    if (!target)
+        return false;
+    const QUrl &next = *target;
     const QString scheme = next.scheme().toLower();
     const bool allowed = scheme == QLatin1String("https")
         || (scheme == QLatin1String("http") && from.scheme().toLower() != QLatin1String("https"));

@@ -28,16 +28,6 @@ struct ReplyDeleter {
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
-// Where a reply sends the request on, resolved against the URL it came from;
-// none when the reply is not a redirect.
-std::optional<QUrl> redirectTarget(int status, const QUrl &from, const QByteArray &location)
-{
-    const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-    if (!redirect || location.isEmpty())
-        return std::nullopt;
-    return from.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
-}
-
 QNetworkReply *start(const QByteArray &method, const QUrl &url, const HttpHeaders &headers, const QByteArray &body)
 {
     QNetworkRequest request(url);
@@ -191,7 +181,7 @@ bool brokeOff(QNetworkReply::NetworkError error)
 std::optional<QUrl> nextHop(int code, const QUrl &url, const QByteArray &location, int redirects, QByteArray &method,
                             QByteArray &body)
 {
-    const std::optional<QUrl> next = redirectTarget(code, url, location);
+    const std::optional<QUrl> next = HttpClient::redirectTarget(code, url, location);
     if (!next)
         return std::nullopt;
     // The headers carry the token and a 307's body the password: they
@@ -227,6 +217,14 @@ QByteArray HttpResponse::header(const QByteArray &name) const
             return h.second;
     }
     return {};
+}
+
+std::optional<QUrl> HttpClient::redirectTarget(int status, const QUrl &from, const QByteArray &location)
+{
+    const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    if (!redirect || location.isEmpty())
+        return std::nullopt;
+    return from.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
 }
 
 QNetworkAccessManager &HttpClient::network()

@@ -7,6 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
 class QNetworkAccessManager;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -65,4 +67,8 @@ public:
 
     // The UI thread's network manager.
     static QNetworkAccessManager &network();
+
+    // Where a reply sends its request on, resolved against the URL it came
+    // from; none when the reply is no redirect.
+    static std::optional<QUrl> redirectTarget(int status, const QUrl &from, const QByteArray &location);
 };
