@@ -93,7 +93,7 @@ protected:
     TwoUsersFixture()
     {
         LocalDatabase &db = ctx.database();
-        for (const QString user : {QStringLiteral("u1"), QStringLiteral("u2")}) {
+        for (const QString &user : {QStringLiteral("u1"), QStringLiteral("u2")}) {
             db.cachePersons({personOf(user)});
             db.cacheTasks({taskOf(user)});
             db.cacheTransactions({transactionOf(user)});
@@ -235,7 +235,7 @@ TEST_F(TwoUsersFixture, AnAdditionAnsweredAfterSignOutStaysOutOfTheStores)
 {
     signIn(QStringLiteral("u1"), true);
     HeldReply held;
-    for (const QString path : {QStringLiteral("/persons/"), QStringLiteral("/tasks/"), QStringLiteral("/transactions/"),
+    for (const QString &path : {QStringLiteral("/persons/"), QStringLiteral("/tasks/"), QStringLiteral("/transactions/"),
                                QStringLiteral("/accounts/"), QStringLiteral("/transaction-categories/")})
         ctx.server.on("POST", path, held.reply());
     NewPerson person;
@@ -333,7 +333,7 @@ TEST_F(TwoUsersFixture, ADeletedAccountLeavesTheMachine)
     test::await(stores->onboarding().setIdentity(QStringLiteral("student")));
     test::await(stores->onboarding().setSavedStep(2));
     test::await(stores->onboarding().setDone(true));
-    for (const QString user : {QStringLiteral("u2"), QStringLiteral("u10")}) {
+    for (const QString &user : {QStringLiteral("u2"), QStringLiteral("u10")}) {
         ctx.preferences->setString(OnboardingService::identityKey(user), QStringLiteral("worker"));
         ctx.preferences->setInt(OnboardingService::stepKey(user), 1);
         ctx.preferences->setBool(OnboardingService::doneKey(user), true);
@@ -352,7 +352,7 @@ TEST_F(TwoUsersFixture, ADeletedAccountLeavesTheMachine)
     EXPECT_EQ(shownIds(), QStringList());
     EXPECT_EQ(onboardingKeys(*ctx.preferences), others);
     EXPECT_EQ(onboardingKeys(Preferences(ctx.preferences->path())), others);
-    for (const QString table : {QStringLiteral("persons"), QStringLiteral("tasks"), QStringLiteral("transactions"),
+    for (const QString &table : {QStringLiteral("persons"), QStringLiteral("tasks"), QStringLiteral("transactions"),
                                 QStringLiteral("accounts"), QStringLiteral("transaction_categories")}) {
         const QString rows = test::dumpTable(ctx.cachePath, table).join(QLatin1Char('\n'));
         EXPECT_FALSE(rows.contains("'u1'")) << table.toStdString();

@@ -70,7 +70,7 @@ TEST(SessionTest, AReadThatFailsAfterTheUserChangedFallsBackToTheUserItBeganFor)
 {
     TestContext ctx;
     LocalDatabase &db = ctx.database();
-    for (const QString user : {QStringLiteral("u1"), QStringLiteral("u2")}) {
+    for (const QString &user : {QStringLiteral("u1"), QStringLiteral("u2")}) {
         const QJsonObject owned{{"user_id", user}, {"is_active", 1}};
         QJsonObject person = owned, task = owned, money = owned, account = owned;
         person.insert("id", "p-" + user);
