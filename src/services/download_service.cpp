@@ -269,8 +269,8 @@ QCoro::Task<QString> DownloadService::startDownload(QString url, QString fileNam
 
     const auto published = [this](const DownloadProgress &progress) { publish(progress); };
     const auto finished = [this](const QString &done, const QString &at) { writePendingUpdate(done, at); };
-    auto *transfer = new DownloadTransfer({id, QUrl(url, QUrl::StrictMode), path, version, expectedSize}, published,
-                                          finished, &_state);
+    auto *transfer = new DownloadTransfer(
+        {id, QUrl(url, QUrl::StrictMode), path, version, expectedSize, _unstatedCeiling}, published, finished, &_state);
     _running = transfer;
     transfer->start(HttpClient::network());
     co_return id;

@@ -2,6 +2,7 @@
 
 #include "models/pending_update.h"
 #include "services/download_state.h"
+#include "services/download_transfer.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -10,8 +11,6 @@
 
 #include <functional>
 #include <optional>
-
-class DownloadTransfer;
 
 // The installer download, the update folder, the pending-update record, the
 // download state every update store shows and the hand-over to a verified
@@ -38,6 +37,8 @@ public:
     QString pendingRecordPath() { return updateFolder() + QLatin1Char('/') + recordName; }
     // Points the update folder somewhere else (tests); empty looks it up again.
     void setUpdateFolderForTests(const QString &folder);
+    // The most an installer that states no size may hold (tests lower it).
+    void setUnstatedCeiling(qint64 bytes) { _unstatedCeiling = bytes; }
 
     // The record, or none: silently when there is no file; with a logged line when
     // it cannot be read or is not a valid record (the file is left as it is).
@@ -107,6 +108,7 @@ private:
     QHash<QString, DownloadProgress> _progress;
     QPointer<DownloadTransfer> _running;
     qint64 _lastIdMs = 0;
+    qint64 _unstatedCeiling = DownloadTransfer::unstatedCeilingBytes;
     std::function<void()> _exit;
     DownloadState _state;
 };

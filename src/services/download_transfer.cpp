@@ -20,17 +20,17 @@ void deleteLaterReply(QNetworkReply *reply)
 }
 
 // The most the body may hold: the smaller of the stated length and the
-// update's declared size, where either is known. A coded body's length is that
-// of the coded bytes, and Qt hands on the decoded ones.
-std::optional<qint64> bodyLimit(const QNetworkReply &reply, std::optional<qint64> contentLength,
-                                std::optional<qint64> expectedSize)
+// update's declared size, where either is known, else the ceiling. A coded
+// body's length is that of the coded bytes, and Qt hands on the decoded ones.
+qint64 bodyLimit(const QNetworkReply &reply, std::optional<qint64> contentLength, std::optional<qint64> expectedSize,
+                 qint64 ceiling)
 {
     const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed().toLower();
     if (!coding.isEmpty() && coding != "identity")
         contentLength.reset();
     if (contentLength && expectedSize)
         return std::min(*contentLength, *expectedSize);
-    return contentLength ? contentLength : expectedSize;
+    return contentLength ? *contentLength : expectedSize.value_or(ceiling);
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ bool DownloadTransfer::acceptStatus()
     if (length.isValid())
         _contentLength = length.toLongLong();
     _total = _contentLength ? _contentLength : _job.expectedSize;
-    _maxBytes = bodyLimit(*_reply, _contentLength, _job.expectedSize);
+    _maxBytes = bodyLimit(*_reply, _contentLength, _job.expectedSize, _job.unstatedCeiling);
     if (!_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         fail(QStringLiteral("cannot write %1: %2").arg(_job.path, _file.errorString()));
         return false;
@@ -159,8 +159,8 @@ void DownloadTransfer::onReadyRead()
         return;
     // More than was stated or offered is not the installer asked for, and would
     // fill the disk for as long as the server sends.
-    if (_maxBytes && _received + chunk.size() > *_maxBytes) {
-        fail(QStringLiteral("the body ran over %1 bytes").arg(*_maxBytes));
+    if (_received + chunk.size() > _maxBytes) {
+        fail(QStringLiteral("the body ran over %1 bytes").arg(_maxBytes));
         return;
     }
     if (_file.write(chunk) != chunk.size()) {

@@ -16,16 +16,21 @@ class QNetworkReply;
 // One installer download streamed to its file, one progress value per chunk of
 // the body. It ends with exactly one completed or one failed value and then
 // deletes itself. A body over its stated length or the update's declared size
-// fails.
+// fails, and so does one that states neither and runs over the job's ceiling.
 class DownloadTransfer : public QObject {
     Q_OBJECT
 public:
+    // Far above any installer of this app, and far below a disk an endless body would fill.
+    static constexpr qint64 unstatedCeilingBytes = qint64(2) << 30;
+
     struct Job {
         QString id;
         QUrl url;
         QString path;
         QString version;
         std::optional<qint64> expectedSize;
+        // The most a body may hold when neither its reply nor the update says.
+        qint64 unstatedCeiling = unstatedCeilingBytes;
     };
     using Publish = std::function<void(const DownloadProgress &)>;
     // Runs once the body is complete on disk, before completed is published;
@@ -71,7 +76,7 @@ private:
     QFile _file;
     std::optional<qint64> _total;
     std::optional<qint64> _contentLength;
-    std::optional<qint64> _maxBytes;
+    qint64 _maxBytes = 0;
     qint64 _received = 0;
     bool _accepted = false;
     bool _done = false;

@@ -255,9 +255,11 @@ TEST_F(DownloadTransferTest, EachEndCheckFailsABrokenTransferOnItsOwn)
     }
 }
 
-// More than the reply stated or the update offered is not the installer asked for.
+// More than the reply stated or the update offered is not the installer asked
+// for; a body that states nothing may not fill the disk either.
 TEST_F(DownloadTransferTest, ABodyOverItsStatedLengthOrTheDeclaredSizeFails)
 {
+    downloads.setUnstatedCeiling(1500);
     const QByteArray part(1000, 'p');
     const struct {
         const char *what;
@@ -269,6 +271,7 @@ TEST_F(DownloadTransferTest, ABodyOverItsStatedLengthOrTheDeclaredSizeFails)
          std::nullopt},
         {"a body without a length longer than the declared size", handWritten("", part + part), 1500},
         {"a stated length over the declared size", handWritten("Content-Length: 2000\r\n", part + part), 1500},
+        {"a body that states no size, over the ceiling", handWritten("", part + part), std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
