@@ -3,6 +3,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define QUILLMOSS_WIDE_KERNELS 1
+#endif
 
 #include <QSemaphore>
 #include <QThreadPool>
@@ -23,6 +27,18 @@ constexpr qsizetype kBandBytes = 256 * 1024;
 constexpr double kShortRuns = 0.35;
 // Lines times rows from which the bands are spread over idle pool threads.
 constexpr qsizetype kSpreadFrom = 64 * 512;
+
+bool processorIsWide()
+{
+#if defined(QUILLMOSS_WIDE_KERNELS)
+    // Made before main runs, when the processor's features are not read yet.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+std::atomic<bool> wideKernels{processorIsWide()};
 
 // Each channel of a premultiplied pixel times a / 255.
 inline quint32 byteMul(quint32 x, quint32 a)
@@ -191,6 +207,54 @@ private:
     __m128d _half, _reach, _length;
     __m128i _color;
 };
+
+#if defined(QUILLMOSS_WIDE_KERNELS)
+#define WIDE __attribute__((target("avx2")))
+
+// x / 255 for each 16-bit x up to 255 · 255, as div255 rounds.
+WIDE inline __m256i div255Wide(__m256i x)
+{
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), _mm256_set1_epi16(0x80)),
+                             8);
+}
+
+// TwoPixels four pixels at a time: the same arithmetic in each lane.
+struct FourExact {
+    __m256d half, reach, length;
+    __m256i color;
+};
+
+WIDE inline FourExact fourExact(quint32 premultiplied, double half, double reach, double length)
+{
+    const __m128i color = _mm_unpacklo_epi8(_mm_set1_epi32(int(premultiplied)), _mm_setzero_si128());
+    return FourExact{_mm256_set1_pd(half), _mm256_set1_pd(reach), _mm256_set1_pd(length),
+                     _mm256_set_m128i(color, color)};
+}
+
+WIDE inline void blendFour(const FourExact &k, quint32 *pixels, __m256d across, __m256d along)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d nearEnd = _mm256_min_pd(_mm256_sub_pd(k.length, along), along);
+    const __m256d end = _mm256_add_pd(_mm256_add_pd(nearEnd, k.half), _mm256_set1_pd(0.5));
+    const __m256d side = _mm256_sub_pd(k.reach, _mm256_and_pd(across, absMask));
+    const __m256d cover =
+        _mm256_mul_pd(_mm256_min_pd(one, _mm256_max_pd(zero, side)), _mm256_min_pd(one, _mm256_max_pd(zero, end)));
+    const __m128i alpha =
+        _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(cover, _mm256_set1_pd(255.0)), _mm256_set1_pd(0.5)));
+    const __m128i alpha16 = _mm_packs_epi32(alpha, alpha);
+    const __m128i pairs = _mm_unpacklo_epi16(alpha16, alpha16);
+    const __m256i spread = _mm256_set_m128i(_mm_unpackhi_epi32(pairs, pairs), _mm_unpacklo_epi32(pairs, pairs));
+    const __m256i src = div255Wide(_mm256_mullo_epi16(k.color, spread));
+    const __m256i keep =
+        _mm256_sub_epi16(_mm256_set1_epi16(255), _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, 0xff), 0xff));
+    __m128i *const at = reinterpret_cast<__m128i *>(pixels);
+    const __m256i dst = _mm256_cvtepu8_epi16(_mm_loadu_si128(at));
+    const __m256i out = _mm256_add_epi16(src, div255Wide(_mm256_mullo_epi16(dst, keep)));
+    _mm_storeu_si128(at, _mm_packus_epi16(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1)));
+}
+#endif
 #endif
 
 // Each line once: where it starts, its direction and the rows it touches.
@@ -249,6 +313,7 @@ struct BandStroke {
     const double reach;
     const bool thin;
     const int band;
+    const bool wide;
 };
 
 // A thin steep line touches a handful of pixels per row. Its centre moves
@@ -284,6 +349,53 @@ void strokeSteep(const BandStroke &s, quint32 premultiplied, const Prepared &l, 
             blend(scan + col, premultiplied, s.half, s.reach, across, along, l.length);
     }
 }
+
+#if defined(QUILLMOSS_WIDE_KERNELS)
+// strokeSteep four pixels at a time. Each pixel's distances come from the
+// same chain of additions, so it comes out as strokeSteep makes it; the up to
+// three pixels a group reaches past the row's last lie off the line and blend
+// as nothing.
+WIDE void strokeSteepWide(const BandStroke &s, quint32 premultiplied, const Prepared &l, int top, int bottom)
+{
+    const double xPerRow = l.ux / l.uy;
+    const double span = s.reach / std::abs(l.uy);
+    const FourExact four = fourExact(premultiplied, s.half, s.reach, l.length);
+    const TwoPixels two(premultiplied, s.half, s.reach, l.length);
+    const int limit = s.area.right();
+    for (int row = top; row <= bottom; ++row) {
+        const double py = row + 0.5 - l.y0;
+        const double centre = l.x0 + py * xPerRow;
+        const int left = std::max(s.area.left(), ceilInt(std::max(centre - span, -1e9) - 0.5));
+        const int right = std::min(limit, floorInt(std::min(centre + span, 1e9) - 0.5));
+        quint32 *const scan = s.bits + qsizetype(row) * s.stride;
+        const double px = left + 0.5 - l.x0;
+        double across = px * l.nx + py * l.ny;
+        double along = px * l.ux + py * l.uy;
+        int col = left;
+        for (; col <= right && col + 3 <= limit; col += 4) {
+            const double across1 = across + l.nx;
+            const double across2 = across1 + l.nx;
+            const double across3 = across2 + l.nx;
+            const double along1 = along + l.ux;
+            const double along2 = along1 + l.ux;
+            const double along3 = along2 + l.ux;
+            blendFour(four, scan + col, _mm256_set_pd(across3, across2, across1, across),
+                      _mm256_set_pd(along3, along2, along1, along));
+            across = across3 + l.nx;
+            along = along3 + l.ux;
+        }
+        for (; col < right; col += 2) {
+            const double across1 = across + l.nx;
+            const double along1 = along + l.ux;
+            two.blend(scan + col, across, across1, along, along1);
+            across = across1 + l.nx;
+            along = along1 + l.ux;
+        }
+        for (; col <= right; ++col, across += l.nx, along += l.ux)
+            blend(scan + col, premultiplied, s.half, s.reach, across, along, l.length);
+    }
+}
+#endif
 
 #if defined(__SSE2__)
 void strokeRows(const BandStroke &s, quint32 premultiplied, const Prepared &l, int top, int bottom,
@@ -345,6 +457,12 @@ void paintBand(const BandStroke &s, int index)
             if (top > bottom)
                 continue;
             if (s.thin && std::abs(l.uy) > kShortRuns) {
+#if defined(QUILLMOSS_WIDE_KERNELS)
+                if (s.wide) {
+                    strokeSteepWide(s, premultiplied, l, top, bottom);
+                    continue;
+                }
+#endif
                 strokeSteep(s, premultiplied, l, top, bottom);
                 continue;
             }
@@ -400,6 +518,11 @@ void paintBands(const BandStroke &stroke, int bands, int helpers)
 
 }  // namespace
 
+void LineRaster::useWideKernels(bool use)
+{
+    wideKernels.store(use && processorIsWide(), std::memory_order_relaxed);
+}
+
 void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<QLineF> &lines, const QColor &color,
                         qreal width)
 {
@@ -437,7 +560,8 @@ void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<Stroke> 
                             half,
                             reach,
                             width <= 2.0,
-                            band};
+                            band,
+                            wideKernels.load(std::memory_order_relaxed)};
     int helpers = 0;
     if (bands > 1 && lineCount * area.height() >= kSpreadFrom)
         helpers = std::min(bands, QThreadPool::globalInstance()->maxThreadCount()) - 1;

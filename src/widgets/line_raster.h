@@ -24,4 +24,8 @@ public:
     // Several colours, each over the ones before it, in one pass over the
     // pixels: the same image as one stroke() per colour in turn.
     static void stroke(QImage &image, const QRect &clip, const QVector<Stroke> &strokes, qreal width);
+
+    // Whether the processor's wider instructions are used where it has them
+    // (the default). Both ways give the same pixels.
+    static void useWideKernels(bool use);
 };

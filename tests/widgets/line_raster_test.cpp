@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -144,5 +145,35 @@ TEST(LineRasterTest, SeveralColoursInOnePassGiveWhatOneStrokePerColourGives)
             LineRaster::stroke(single, clip, stroke.lines, stroke.color, width);
         ASSERT_TRUE(together == single) << width;
         EXPECT_EQ(together.pixel(2, 200), qRgba(255, 255, 255, 255));
+    }
+}
+
+TEST(LineRasterTest, TheWideKernelsGiveWhatThePortableOnesGive)
+{
+    // Lines at every angle, ending anywhere in a pixel, up to a clip whose
+    // edges cut rows at odd pixels, at the widths the graph's zoom gives.
+    QVector<LineRaster::Stroke> strokes;
+    const QVector<QColor> colours{QColor(200, 40, 10, 128), QColor(10, 90, 200, 128), QColor(60, 160, 60, 200)};
+    for (qsizetype c = 0; c < colours.size(); ++c) {
+        LineRaster::Stroke stroke{{}, colours[c]};
+        for (int i = 0; i < 240; ++i) {
+            const double x = (i * 397 + c * 53) % 660 - 10 + i * 0.013;
+            const double y = (i * 131 + c * 17) % 340 - 10 + i * 0.029;
+            const double angle = i * 0.7 + c;
+            const double length = 20 + (i * 37) % 300;
+            stroke.lines.append(QLineF(x, y, x + length * std::cos(angle), y + length * std::sin(angle)));
+        }
+        strokes.append(stroke);
+    }
+    const QRect clip(3, 1, 633, 315);
+    for (qreal width : {0.45, 1.0, 1.5, 2.0, 3.0, 4.5}) {
+        QImage portable(640, 320, QImage::Format_ARGB32_Premultiplied);
+        portable.fill(qRgba(250, 250, 245, 255));
+        QImage wide = portable;
+        LineRaster::useWideKernels(false);
+        LineRaster::stroke(portable, clip, strokes, width);
+        LineRaster::useWideKernels(true);
+        LineRaster::stroke(wide, clip, strokes, width);
+        ASSERT_TRUE(wide == portable) << width;
     }
 }
