@@ -360,6 +360,24 @@ struct BandStroke {
     const bool wide;
 };
 
+#if defined(__SSE2__)
+// A steep line's pixels of a row from `col` to `right`, two at a time and then
+// the last, `across` and `along` being those of the pixel at `col`.
+inline void steepRest(const BandStroke &s, quint32 premultiplied, const Prepared &l, const TwoPixels &two,
+                      quint32 *scan, int col, int right, double across, double along)
+{
+    for (; col < right; col += 2) {
+        const double across1 = across + l.nx;
+        const double along1 = along + l.ux;
+        two.blend(scan + col, across, across1, along, along1);
+        across = across1 + l.nx;
+        along = along1 + l.ux;
+    }
+    for (; col <= right; ++col, across += l.nx, along += l.ux)
+        blend(scan + col, premultiplied, s.half, s.reach, across, along, l.length);
+}
+#endif
+
 // A thin steep line touches a handful of pixels per row. Its centre moves
 // by a fixed step from row to row and the pixels it touches lie within a
 // fixed reach of it, so a row costs its few blends and nothing else.
@@ -379,18 +397,12 @@ void strokeSteep(const BandStroke &s, quint32 premultiplied, const Prepared &l, 
         const double px = left + 0.5 - l.x0;
         double across = px * l.nx + py * l.ny;
         double along = px * l.ux + py * l.uy;
-        int col = left;
 #if defined(__SSE2__)
-        for (; col < right; col += 2) {
-            const double across1 = across + l.nx;
-            const double along1 = along + l.ux;
-            two.blend(scan + col, across, across1, along, along1);
-            across = across1 + l.nx;
-            along = along1 + l.ux;
-        }
-#endif
-        for (; col <= right; ++col, across += l.nx, along += l.ux)
+        steepRest(s, premultiplied, l, two, scan, left, right, across, along);
+#else
+        for (int col = left; col <= right; ++col, across += l.nx, along += l.ux)
             blend(scan + col, premultiplied, s.half, s.reach, across, along, l.length);
+#endif
     }
 }
 
@@ -428,15 +440,7 @@ WIDE void strokeSteepWide(const BandStroke &s, quint32 premultiplied, const Prep
             across = across3 + l.nx;
             along = along3 + l.ux;
         }
-        for (; col < right; col += 2) {
-            const double across1 = across + l.nx;
-            const double along1 = along + l.ux;
-            two.blend(scan + col, across, across1, along, along1);
-            across = across1 + l.nx;
-            along = along1 + l.ux;
-        }
-        for (; col <= right; ++col, across += l.nx, along += l.ux)
-            blend(scan + col, premultiplied, s.half, s.reach, across, along, l.length);
+        steepRest(s, premultiplied, l, two, scan, col, right, across, along);
     }
 }
 #endif
