@@ -358,7 +358,15 @@ struct BandStroke {
     const bool thin;
     const int band;
     const bool wide;
+    const bool clear;
 };
+
+// The rows from `top` to `bottom` of the stroke's area made transparent.
+void clearRows(const BandStroke &s, int top, int bottom)
+{
+    for (int row = top; row <= bottom; ++row)
+        std::fill_n(s.bits + qsizetype(row) * s.stride + s.area.left(), s.area.width(), 0u);
+}
 
 #if defined(__SSE2__)
 // A steep line's pixels of a row from `col` to `right`, two at a time and then
@@ -501,6 +509,8 @@ void paintBand(const BandStroke &s, int index)
 {
     const int bandTop = s.area.top() + index * s.band;
     const int bandBottom = std::min(s.area.bottom(), bandTop + s.band - 1);
+    if (s.clear)
+        clearRows(s, bandTop, bandBottom);
     for (const ColourLines &colour : s.colours) {
         const quint32 premultiplied = colour.premultiplied;
 #if defined(__SSE2__)
@@ -586,7 +596,17 @@ void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<QLineF> 
 
 void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<Stroke> &strokes, qreal width)
 {
-    if (image.format() != QImage::Format_ARGB32_Premultiplied || width <= 0)
+    strokeInto(image, clip, strokes, width, false);
+}
+
+void LineRaster::strokeOnClear(QImage &image, const QRect &clip, const QVector<Stroke> &strokes, qreal width)
+{
+    strokeInto(image, clip, strokes, width, true);
+}
+
+void LineRaster::strokeInto(QImage &image, const QRect &clip, const QVector<Stroke> &strokes, qreal width, bool clear)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
         return;
     const QRect area = clip.intersected(image.rect());
     if (area.isEmpty())
@@ -601,7 +621,7 @@ void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<Stroke> 
     size_t used = 0;
     qsizetype lineCount = 0;
     for (const Stroke &s : strokes) {
-        if (s.lines.isEmpty())
+        if (s.lines.isEmpty() || width <= 0)
             continue;
         if (used == colours.size())
             colours.emplace_back();
@@ -613,7 +633,7 @@ void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<Stroke> 
     // Entries past the ones in use keep their storage but paint nothing.
     for (size_t i = used; i < colours.size(); ++i)
         colours[i].lines.clear();
-    if (lineCount == 0)
+    if (lineCount == 0 && !clear)
         return;
     // A band of rows at a time, so the pixels being blended stay in the cache.
     const int band = std::max(1, int(kBandBytes / std::max<qsizetype>(1, image.bytesPerLine())));
@@ -626,7 +646,12 @@ void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<Stroke> 
                             reach,
                             width <= 2.0,
                             band,
-                            wideKernels.load(std::memory_order_relaxed)};
+                            wideKernels.load(std::memory_order_relaxed),
+                            clear};
+    if (lineCount == 0) {
+        clearRows(stroke, area.top(), area.bottom());
+        return;
+    }
     int helpers = 0;
     if (bands > 1 && lineCount * area.height() >= kSpreadFrom)
         helpers = std::min(bands, QThreadPool::globalInstance()->maxThreadCount()) - 1;

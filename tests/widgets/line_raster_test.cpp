@@ -177,3 +177,31 @@ TEST(LineRasterTest, TheWideKernelsGiveWhatThePortableOnesGive)
         ASSERT_TRUE(wide == portable) << width;
     }
 }
+
+TEST(LineRasterTest, StrokingOnAClearedClipGivesWhatClearingAndThenStrokingGives)
+{
+    // Over the pixels of an earlier frame, in bands over threads; with and
+    // without lines, which must clear the clip all the same.
+    QImage earlier(1280, 520, QImage::Format_ARGB32_Premultiplied);
+    earlier.fill(qRgba(30, 60, 90, 255));
+    LineRaster::stroke(earlier, earlier.rect(), {QLineF(0, 0, 1280, 520), QLineF(0, 520, 1280, 0)},
+                       QColor(200, 40, 10, 128), 1.5);
+    QVector<LineRaster::Stroke> strokes{{{}, QColor(10, 90, 200, 128)}};
+    for (int i = 0; i < 300; ++i) {
+        const double x = (i * 397) % 1280 + 0.3;
+        const double y = (i * 131) % 520 + 0.6;
+        strokes[0].lines.append(i % 2 ? QLineF(x, y, x + (i % 7) * 9.5 - 30, y + 300)
+                                      : QLineF(x, y, x + 400, y + (i % 5) * 20 - 40));
+    }
+    const QRect clip(3, 1, 1271, 515);
+    for (const QVector<LineRaster::Stroke> &lines : {strokes, QVector<LineRaster::Stroke>{}}) {
+        QImage cleared = earlier;
+        LineRaster::strokeOnClear(cleared, clip, lines, 1.5);
+        QImage expected = earlier;
+        for (int y = clip.top(); y <= clip.bottom(); ++y)
+            for (int x = clip.left(); x <= clip.right(); ++x)
+                expected.setPixel(x, y, 0);
+        LineRaster::stroke(expected, clip, lines, 1.5);
+        ASSERT_TRUE(cleared == expected) << lines.size();
+    }
+}

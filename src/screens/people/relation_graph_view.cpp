@@ -289,8 +289,6 @@ void RelationGraphView::paintLines(QPainter &p, const QRect &dirty, const QRectF
     _lineLayer.setDevicePixelRatio(dpr);
     const QRect layerClip =
         QRectF(QPointF(dirty.topLeft()) * dpr, QSizeF(dirty.size()) * dpr).toAlignedRect() & _lineLayer.rect();
-    for (int row = layerClip.top(); row <= layerClip.bottom(); ++row)
-        std::fill_n(reinterpret_cast<quint32 *>(_lineLayer.scanLine(row)) + layerClip.left(), layerClip.width(), 0u);
     const QTransform toLayer = p.worldTransform() * QTransform::fromScale(dpr, dpr);
     const auto visibleLine = [&](const QPointF &a, const QPointF &b) {
         return !(std::max(a.x(), b.x()) < exposed.left() || std::min(a.x(), b.x()) > exposed.right()
@@ -310,7 +308,7 @@ void RelationGraphView::paintLines(QPainter &p, const QRect &dirty, const QRectF
         }
         anyLine = anyLine || !stroke.lines.isEmpty();
     }
-    LineRaster::stroke(_lineLayer, layerClip, _strokes, kSt.lineWidth * _scale * dpr);
+    LineRaster::strokeOnClear(_lineLayer, layerClip, _strokes, kSt.lineWidth * _scale * dpr);
     if (!anyLine)
         return;
     p.save();
