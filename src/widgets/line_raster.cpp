@@ -3,6 +3,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define QUILLMOSS_WIDE_KERNELS 1
+#define WIDE __attribute__((target("avx2")))
+#endif
 
 #include <QSemaphore>
 #include <QThreadPool>
@@ -23,6 +28,18 @@ constexpr qsizetype kBandBytes = 256 * 1024;
 constexpr double kShortRuns = 0.35;
 // Lines times rows from which the bands are spread over idle pool threads.
 constexpr qsizetype kSpreadFrom = 64 * 512;
+
+bool processorIsWide()
+{
+#if defined(QUILLMOSS_WIDE_KERNELS)
+    // Made before main runs, when the processor's features are not read yet.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+std::atomic<bool> wideKernels{processorIsWide()};
 
 // Each channel of a premultiplied pixel times a / 255.
 inline quint32 byteMul(quint32 x, quint32 a)
@@ -89,6 +106,31 @@ inline __m128i div255(__m128i x)
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), _mm_set1_epi16(0x80)), 8);
 }
 
+#if defined(QUILLMOSS_WIDE_KERNELS)
+// x / 255 for each 16-bit x up to 255 · 255, as div255 rounds.
+WIDE inline __m256i div255Wide(__m256i x)
+{
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), _mm256_set1_epi16(0x80)),
+                             8);
+}
+
+// Four pixels' cover (0 to 255 each) of `color` (its channels as 16-bit
+// lanes, twice) blended over them, as the four and two pixel kernels blend.
+WIDE inline void blendCovers(__m256i color, quint32 *pixels, __m128i alpha)
+{
+    const __m128i alpha16 = _mm_packs_epi32(alpha, alpha);
+    const __m128i pairs = _mm_unpacklo_epi16(alpha16, alpha16);
+    const __m256i spread = _mm256_set_m128i(_mm_unpackhi_epi32(pairs, pairs), _mm_unpacklo_epi32(pairs, pairs));
+    const __m256i src = div255Wide(_mm256_mullo_epi16(color, spread));
+    const __m256i keep =
+        _mm256_sub_epi16(_mm256_set1_epi16(255), _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, 0xff), 0xff));
+    __m128i *const at = reinterpret_cast<__m128i *>(pixels);
+    const __m256i dst = _mm256_cvtepu8_epi16(_mm_loadu_si128(at));
+    const __m256i out = _mm256_add_epi16(src, div255Wide(_mm256_mullo_epi16(dst, keep)));
+    _mm_storeu_si128(at, _mm_packus_epi16(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1)));
+}
+#endif
+
 // Blends four pixels of a row at a time. The colour and width are set once
 // per stroke and the steps once per line, so a short run of a steep line
 // costs little more than the four pixels.
@@ -114,13 +156,50 @@ public:
     // before `limit` lie off the line and blend as nothing.
     int run(quint32 *scan, int col, int right, int limit, double across, double along) const
     {
+        return runFrom(scan, col, right, limit, _mm_add_ps(_mm_set1_ps(float(across)), _laneAcross),
+                       _mm_add_ps(_mm_set1_ps(float(along)), _laneAlong));
+    }
+
+#if defined(QUILLMOSS_WIDE_KERNELS)
+    // run() eight pixels at a time while both fours would be its own, each
+    // lane reached by the very additions run() makes; run() does the rest.
+    WIDE int runWide(quint32 *scan, int col, int right, int limit, double across, double along) const
+    {
+        __m128 a = _mm_add_ps(_mm_set1_ps(float(across)), _laneAcross);
+        __m128 t = _mm_add_ps(_mm_set1_ps(float(along)), _laneAlong);
+        const __m256 zero = _mm256_setzero_ps();
+        const __m256 one = _mm256_set1_ps(1.0f);
+        const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+        const __m256 reach = _mm256_set_m128(_reach, _reach);
+        const __m256 length = _mm256_set_m128(_length, _length);
+        const __m256i color = _mm256_set_m128i(_color, _color);
+        for (; col + 4 <= right && col + 7 <= limit; col += 8) {
+            const __m128 aNext = _mm_add_ps(a, _stepAcross);
+            const __m128 tNext = _mm_add_ps(t, _stepAlong);
+            const __m256 a8 = _mm256_set_m128(aNext, a);
+            const __m256 t8 = _mm256_set_m128(tNext, t);
+            const __m256 side =
+                _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(reach, _mm256_and_ps(a8, absMask)), zero), one);
+            const __m256 end = _mm256_add_ps(_mm256_min_ps(t8, _mm256_sub_ps(length, t8)), reach);
+            const __m256 cover = _mm256_mul_ps(side, _mm256_min_ps(_mm256_max_ps(end, zero), one));
+            const __m256i alpha = _mm256_cvtps_epi32(_mm256_mul_ps(cover, _mm256_set1_ps(255.0f)));
+            blendCovers(color, scan + col, _mm256_castsi256_si128(alpha));
+            blendCovers(color, scan + col + 4, _mm256_extracti128_si256(alpha, 1));
+            a = _mm_add_ps(aNext, _stepAcross);
+            t = _mm_add_ps(tNext, _stepAlong);
+        }
+        return runFrom(scan, col, right, limit, a, t);
+    }
+#endif
+
+private:
+    int runFrom(quint32 *scan, int col, int right, int limit, __m128 a, __m128 t) const
+    {
         const __m128 zero = _mm_setzero_ps();
         const __m128 one = _mm_set1_ps(1.0f);
         const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
         const __m128i zeroI = _mm_setzero_si128();
         const __m128i full = _mm_set1_epi16(255);
-        __m128 a = _mm_add_ps(_mm_set1_ps(float(across)), _laneAcross);
-        __m128 t = _mm_add_ps(_mm_set1_ps(float(along)), _laneAlong);
         for (; col <= right && col + 3 <= limit; col += 4) {
             const __m128 side = _mm_min_ps(_mm_max_ps(_mm_sub_ps(_reach, _mm_and_ps(a, absMask)), zero), one);
             const __m128 end = _mm_add_ps(_mm_min_ps(t, _mm_sub_ps(_length, t)), _reach);
@@ -143,7 +222,6 @@ public:
         return col;
     }
 
-private:
     __m128 _reach;
     __m128i _color;
     __m128 _laneAcross{}, _laneAlong{}, _stepAcross{}, _stepAlong{}, _length{};
@@ -191,6 +269,35 @@ private:
     __m128d _half, _reach, _length;
     __m128i _color;
 };
+
+#if defined(QUILLMOSS_WIDE_KERNELS)
+// TwoPixels four pixels at a time: the same arithmetic in each lane.
+struct FourExact {
+    __m256d half, reach, length;
+    __m256i color;
+};
+
+WIDE inline FourExact fourExact(quint32 premultiplied, double half, double reach, double length)
+{
+    const __m128i color = _mm_unpacklo_epi8(_mm_set1_epi32(int(premultiplied)), _mm_setzero_si128());
+    return FourExact{_mm256_set1_pd(half), _mm256_set1_pd(reach), _mm256_set1_pd(length),
+                     _mm256_set_m128i(color, color)};
+}
+
+WIDE inline void blendFour(const FourExact &k, quint32 *pixels, __m256d across, __m256d along)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d nearEnd = _mm256_min_pd(_mm256_sub_pd(k.length, along), along);
+    const __m256d end = _mm256_add_pd(_mm256_add_pd(nearEnd, k.half), _mm256_set1_pd(0.5));
+    const __m256d side = _mm256_sub_pd(k.reach, _mm256_and_pd(across, absMask));
+    const __m256d cover =
+        _mm256_mul_pd(_mm256_min_pd(one, _mm256_max_pd(zero, side)), _mm256_min_pd(one, _mm256_max_pd(zero, end)));
+    blendCovers(k.color, pixels,
+                _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(cover, _mm256_set1_pd(255.0)), _mm256_set1_pd(0.5))));
+}
+#endif
 #endif
 
 // Each line once: where it starts, its direction and the rows it touches.
@@ -199,11 +306,13 @@ struct Prepared {
     int top, bottom;
 };
 
-// The lines that reach a row of `area`; lines with an endless extent are dropped.
-std::vector<Prepared> prepareLines(const QVector<QLineF> &lines, const QRect &area, double half, double reach)
+// The lines that reach a row of `area`, into `prepared`; lines with an
+// endless extent are dropped.
+void prepareLines(const QVector<QLineF> &lines, const QRect &area, double half, double reach,
+                  std::vector<Prepared> &prepared)
 {
-    std::vector<Prepared> prepared;
-    prepared.reserve(lines.size());
+    prepared.clear();
+    prepared.reserve(size_t(lines.size()));
     for (const QLineF &line : lines) {
         Prepared l{};
         l.x0 = line.x1();
@@ -229,7 +338,6 @@ std::vector<Prepared> prepareLines(const QVector<QLineF> &lines, const QRect &ar
         if (l.top <= l.bottom)
             prepared.push_back(l);
     }
-    return prepared;
 }
 
 // The prepared lines of one colour.
@@ -249,7 +357,34 @@ struct BandStroke {
     const double reach;
     const bool thin;
     const int band;
+    const bool wide;
+    const bool clear;
 };
+
+// The rows from `top` to `bottom` of the stroke's area made transparent.
+void clearRows(const BandStroke &s, int top, int bottom)
+{
+    for (int row = top; row <= bottom; ++row)
+        std::fill_n(s.bits + qsizetype(row) * s.stride + s.area.left(), s.area.width(), 0u);
+}
+
+#if defined(__SSE2__)
+// A steep line's pixels of a row from `col` to `right`, two at a time and then
+// the last, `across` and `along` being those of the pixel at `col`.
+inline void steepRest(const BandStroke &s, quint32 premultiplied, const Prepared &l, const TwoPixels &two,
+                      quint32 *scan, int col, int right, double across, double along)
+{
+    for (; col < right; col += 2) {
+        const double across1 = across + l.nx;
+        const double along1 = along + l.ux;
+        two.blend(scan + col, across, across1, along, along1);
+        across = across1 + l.nx;
+        along = along1 + l.ux;
+    }
+    for (; col <= right; ++col, across += l.nx, along += l.ux)
+        blend(scan + col, premultiplied, s.half, s.reach, across, along, l.length);
+}
+#endif
 
 // A thin steep line touches a handful of pixels per row. Its centre moves
 // by a fixed step from row to row and the pixels it touches lie within a
@@ -270,20 +405,53 @@ void strokeSteep(const BandStroke &s, quint32 premultiplied, const Prepared &l, 
         const double px = left + 0.5 - l.x0;
         double across = px * l.nx + py * l.ny;
         double along = px * l.ux + py * l.uy;
-        int col = left;
 #if defined(__SSE2__)
-        for (; col < right; col += 2) {
-            const double across1 = across + l.nx;
-            const double along1 = along + l.ux;
-            two.blend(scan + col, across, across1, along, along1);
-            across = across1 + l.nx;
-            along = along1 + l.ux;
-        }
-#endif
-        for (; col <= right; ++col, across += l.nx, along += l.ux)
+        steepRest(s, premultiplied, l, two, scan, left, right, across, along);
+#else
+        for (int col = left; col <= right; ++col, across += l.nx, along += l.ux)
             blend(scan + col, premultiplied, s.half, s.reach, across, along, l.length);
+#endif
     }
 }
+
+#if defined(QUILLMOSS_WIDE_KERNELS)
+// strokeSteep four pixels at a time. Each pixel's distances come from the
+// same chain of additions, so it comes out as strokeSteep makes it; the up to
+// three pixels a group reaches past the row's last lie off the line and blend
+// as nothing.
+WIDE void strokeSteepWide(const BandStroke &s, quint32 premultiplied, const Prepared &l, int top, int bottom)
+{
+    const double xPerRow = l.ux / l.uy;
+    const double span = s.reach / std::abs(l.uy);
+    const FourExact four = fourExact(premultiplied, s.half, s.reach, l.length);
+    const TwoPixels two(premultiplied, s.half, s.reach, l.length);
+    const int limit = s.area.right();
+    for (int row = top; row <= bottom; ++row) {
+        const double py = row + 0.5 - l.y0;
+        const double centre = l.x0 + py * xPerRow;
+        const int left = std::max(s.area.left(), ceilInt(std::max(centre - span, -1e9) - 0.5));
+        const int right = std::min(limit, floorInt(std::min(centre + span, 1e9) - 0.5));
+        quint32 *const scan = s.bits + qsizetype(row) * s.stride;
+        const double px = left + 0.5 - l.x0;
+        double across = px * l.nx + py * l.ny;
+        double along = px * l.ux + py * l.uy;
+        int col = left;
+        for (; col <= right && col + 3 <= limit; col += 4) {
+            const double across1 = across + l.nx;
+            const double across2 = across1 + l.nx;
+            const double across3 = across2 + l.nx;
+            const double along1 = along + l.ux;
+            const double along2 = along1 + l.ux;
+            const double along3 = along2 + l.ux;
+            blendFour(four, scan + col, _mm256_set_pd(across3, across2, across1, across),
+                      _mm256_set_pd(along3, along2, along1, along));
+            across = across3 + l.nx;
+            along = along3 + l.ux;
+        }
+        steepRest(s, premultiplied, l, two, scan, col, right, across, along);
+    }
+}
+#endif
 
 #if defined(__SSE2__)
 void strokeRows(const BandStroke &s, quint32 premultiplied, const Prepared &l, int top, int bottom,
@@ -317,8 +485,15 @@ void strokeRows(const BandStroke &s, quint32 premultiplied, const Prepared &l, i
         const int aligned = left - (left & 3);
         if (aligned >= s.area.left()) {
             const int back = left - aligned;
-            col = std::max(left,
-                           four.run(scan, aligned, right, s.area.right(), across - back * l.nx, along - back * l.ux));
+            const double from = across - back * l.nx;
+            const double fromAlong = along - back * l.ux;
+#if defined(QUILLMOSS_WIDE_KERNELS)
+            const int done = s.wide ? four.runWide(scan, aligned, right, s.area.right(), from, fromAlong)
+                                    : four.run(scan, aligned, right, s.area.right(), from, fromAlong);
+#else
+            const int done = four.run(scan, aligned, right, s.area.right(), from, fromAlong);
+#endif
+            col = std::max(left, done);
             across += (col - left) * l.nx;
             along += (col - left) * l.ux;
         }
@@ -334,6 +509,8 @@ void paintBand(const BandStroke &s, int index)
 {
     const int bandTop = s.area.top() + index * s.band;
     const int bandBottom = std::min(s.area.bottom(), bandTop + s.band - 1);
+    if (s.clear)
+        clearRows(s, bandTop, bandBottom);
     for (const ColourLines &colour : s.colours) {
         const quint32 premultiplied = colour.premultiplied;
 #if defined(__SSE2__)
@@ -345,6 +522,12 @@ void paintBand(const BandStroke &s, int index)
             if (top > bottom)
                 continue;
             if (s.thin && std::abs(l.uy) > kShortRuns) {
+#if defined(QUILLMOSS_WIDE_KERNELS)
+                if (s.wide) {
+                    strokeSteepWide(s, premultiplied, l, top, bottom);
+                    continue;
+                }
+#endif
                 strokeSteep(s, premultiplied, l, top, bottom);
                 continue;
             }
@@ -400,6 +583,11 @@ void paintBands(const BandStroke &stroke, int bands, int helpers)
 
 }  // namespace
 
+void LineRaster::useWideKernels(bool use)
+{
+    wideKernels.store(use && processorIsWide(), std::memory_order_relaxed);
+}
+
 void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<QLineF> &lines, const QColor &color,
                         qreal width)
 {
@@ -408,7 +596,17 @@ void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<QLineF> 
 
 void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<Stroke> &strokes, qreal width)
 {
-    if (image.format() != QImage::Format_ARGB32_Premultiplied || width <= 0)
+    strokeInto(image, clip, strokes, width, false);
+}
+
+void LineRaster::strokeOnClear(QImage &image, const QRect &clip, const QVector<Stroke> &strokes, qreal width)
+{
+    strokeInto(image, clip, strokes, width, true);
+}
+
+void LineRaster::strokeInto(QImage &image, const QRect &clip, const QVector<Stroke> &strokes, qreal width, bool clear)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
         return;
     const QRect area = clip.intersected(image.rect());
     if (area.isEmpty())
@@ -416,16 +614,26 @@ void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<Stroke> 
     const double half = width / 2.0;
     // Coverage falls off linearly over the pixel on each side of the edge.
     const double reach = half + 0.5;
-    std::vector<ColourLines> colours;
-    colours.reserve(size_t(strokes.size()));
+    // Kept from stroke to stroke: freeing a frame's worth of lines let the
+    // heap hand its top back to the system, and the next frame fault it in
+    // again. Only the painting bands read it, and they are done on return.
+    thread_local std::vector<ColourLines> colours;
+    size_t used = 0;
     qsizetype lineCount = 0;
     for (const Stroke &s : strokes) {
-        if (s.lines.isEmpty())
+        if (s.lines.isEmpty() || width <= 0)
             continue;
-        colours.push_back(ColourLines{prepareLines(s.lines, area, half, reach), qPremultiply(s.color.rgba())});
-        lineCount += qsizetype(colours.back().lines.size());
+        if (used == colours.size())
+            colours.emplace_back();
+        ColourLines &colour = colours[used++];
+        prepareLines(s.lines, area, half, reach, colour.lines);
+        colour.premultiplied = qPremultiply(s.color.rgba());
+        lineCount += qsizetype(colour.lines.size());
     }
-    if (lineCount == 0)
+    // Entries past the ones in use keep their storage but paint nothing.
+    for (size_t i = used; i < colours.size(); ++i)
+        colours[i].lines.clear();
+    if (lineCount == 0 && !clear)
         return;
     // A band of rows at a time, so the pixels being blended stay in the cache.
     const int band = std::max(1, int(kBandBytes / std::max<qsizetype>(1, image.bytesPerLine())));
@@ -437,7 +645,13 @@ void LineRaster::stroke(QImage &image, const QRect &clip, const QVector<Stroke> 
                             half,
                             reach,
                             width <= 2.0,
-                            band};
+                            band,
+                            wideKernels.load(std::memory_order_relaxed),
+                            clear};
+    if (lineCount == 0) {
+        clearRows(stroke, area.top(), area.bottom());
+        return;
+    }
     int helpers = 0;
     if (bands > 1 && lineCount * area.height() >= kSpreadFrom)
         helpers = std::min(bands, QThreadPool::globalInstance()->maxThreadCount()) - 1;

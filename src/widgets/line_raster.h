@@ -24,4 +24,14 @@ public:
     // Several colours, each over the ones before it, in one pass over the
     // pixels: the same image as one stroke() per colour in turn.
     static void stroke(QImage &image, const QRect &clip, const QVector<Stroke> &strokes, qreal width);
+    // The same over `clip` made transparent first, a band of rows just before
+    // its lines, while the rows are in the cache.
+    static void strokeOnClear(QImage &image, const QRect &clip, const QVector<Stroke> &strokes, qreal width);
+
+    // Whether the processor's wider instructions are used where it has them
+    // (the default). Both ways give the same pixels.
+    static void useWideKernels(bool use);
+
+private:
+    static void strokeInto(QImage &image, const QRect &clip, const QVector<Stroke> &strokes, qreal width, bool clear);
 };

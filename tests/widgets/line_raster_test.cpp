@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -144,5 +145,63 @@ TEST(LineRasterTest, SeveralColoursInOnePassGiveWhatOneStrokePerColourGives)
             LineRaster::stroke(single, clip, stroke.lines, stroke.color, width);
         ASSERT_TRUE(together == single) << width;
         EXPECT_EQ(together.pixel(2, 200), qRgba(255, 255, 255, 255));
+    }
+}
+
+TEST(LineRasterTest, TheWideKernelsGiveWhatThePortableOnesGive)
+{
+    // Lines at every angle, ending anywhere in a pixel, up to a clip whose
+    // edges cut rows at odd pixels, at the widths the graph's zoom gives.
+    QVector<LineRaster::Stroke> strokes;
+    const QVector<QColor> colours{QColor(200, 40, 10, 128), QColor(10, 90, 200, 128), QColor(60, 160, 60, 200)};
+    for (qsizetype c = 0; c < colours.size(); ++c) {
+        LineRaster::Stroke stroke{{}, colours[c]};
+        for (int i = 0; i < 240; ++i) {
+            const double x = (i * 397 + c * 53) % 660 - 10 + i * 0.013;
+            const double y = (i * 131 + c * 17) % 340 - 10 + i * 0.029;
+            const double angle = i * 0.7 + c;
+            const double length = 20 + (i * 37) % 300;
+            stroke.lines.append(QLineF(x, y, x + length * std::cos(angle), y + length * std::sin(angle)));
+        }
+        strokes.append(stroke);
+    }
+    const QRect clip(3, 1, 633, 315);
+    for (qreal width : {0.45, 1.0, 1.5, 2.0, 3.0, 4.5}) {
+        QImage portable(640, 320, QImage::Format_ARGB32_Premultiplied);
+        portable.fill(qRgba(250, 250, 245, 255));
+        QImage wide = portable;
+        LineRaster::useWideKernels(false);
+        LineRaster::stroke(portable, clip, strokes, width);
+        LineRaster::useWideKernels(true);
+        LineRaster::stroke(wide, clip, strokes, width);
+        ASSERT_TRUE(wide == portable) << width;
+    }
+}
+
+TEST(LineRasterTest, StrokingOnAClearedClipGivesWhatClearingAndThenStrokingGives)
+{
+    // Over the pixels of an earlier frame, in bands over threads; with and
+    // without lines, which must clear the clip all the same.
+    QImage earlier(1280, 520, QImage::Format_ARGB32_Premultiplied);
+    earlier.fill(qRgba(30, 60, 90, 255));
+    LineRaster::stroke(earlier, earlier.rect(), {QLineF(0, 0, 1280, 520), QLineF(0, 520, 1280, 0)},
+                       QColor(200, 40, 10, 128), 1.5);
+    QVector<LineRaster::Stroke> strokes{{{}, QColor(10, 90, 200, 128)}};
+    for (int i = 0; i < 300; ++i) {
+        const double x = (i * 397) % 1280 + 0.3;
+        const double y = (i * 131) % 520 + 0.6;
+        strokes[0].lines.append(i % 2 ? QLineF(x, y, x + (i % 7) * 9.5 - 30, y + 300)
+                                      : QLineF(x, y, x + 400, y + (i % 5) * 20 - 40));
+    }
+    const QRect clip(3, 1, 1271, 515);
+    for (const QVector<LineRaster::Stroke> &lines : {strokes, QVector<LineRaster::Stroke>{}}) {
+        QImage cleared = earlier;
+        LineRaster::strokeOnClear(cleared, clip, lines, 1.5);
+        QImage expected = earlier;
+        for (int y = clip.top(); y <= clip.bottom(); ++y)
+            for (int x = clip.left(); x <= clip.right(); ++x)
+                expected.setPixel(x, y, 0);
+        LineRaster::stroke(expected, clip, lines, 1.5);
+        ASSERT_TRUE(cleared == expected) << lines.size();
     }
 }

@@ -83,10 +83,10 @@ qreal discSide(qreal radius)
 // A prepared text drawn into a stamp. Static texts keep the resolution of the
 // device they were prepared for and come out scaled on one of another, so the
 // stamp lays the text out again (once per zoom) for itself.
-void stampText(QPainter &p, const QPointF &topLeft, const QStaticText &text, const QFont &font)
+void stampText(QPainter &p, const QPointF &topLeft, const QStaticText &text, const QSizeF &size, const QFont &font)
 {
     p.setFont(font);
-    p.drawText(QRectF(topLeft, text.size()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text.text());
+    p.drawText(QRectF(topLeft, size), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text.text());
 }
 
 // Switches the painter between the graph's transform and device pixels (at a
@@ -173,12 +173,15 @@ void RelationGraphView::rebuildTexts()
         } else {
             t.main = staticText(PersonGraphs::discText(node.name), small);
         }
+        t.mainSize = t.main.size();
+        t.nameSize = t.name.size();
         _nodeTexts.append(t);
     }
     const QColor fallback = otherColor();
     _edgeTexts.reserve(_graph->edges.size());
     for (const GraphEdge &edge : _graph->edges) {
-        _edgeTexts.append(staticText(PersonGraphs::edgeText(edge), label));
+        const QStaticText text = staticText(PersonGraphs::edgeText(edge), label);
+        _edgeTexts.append(EdgeText{text, text.size()});
         const std::optional<QRgb> c = kRelationEdgeColors.value(edge.kind);
         const QColor color = c ? QColor::fromRgba(*c) : fallback;
         qsizetype group = _colors.indexOf(color);
@@ -286,8 +289,6 @@ void RelationGraphView::paintLines(QPainter &p, const QRect &dirty, const QRectF
     _lineLayer.setDevicePixelRatio(dpr);
     const QRect layerClip =
         QRectF(QPointF(dirty.topLeft()) * dpr, QSizeF(dirty.size()) * dpr).toAlignedRect() & _lineLayer.rect();
-    for (int row = layerClip.top(); row <= layerClip.bottom(); ++row)
-        std::fill_n(reinterpret_cast<quint32 *>(_lineLayer.scanLine(row)) + layerClip.left(), layerClip.width(), 0u);
     const QTransform toLayer = p.worldTransform() * QTransform::fromScale(dpr, dpr);
     const auto visibleLine = [&](const QPointF &a, const QPointF &b) {
         return !(std::max(a.x(), b.x()) < exposed.left() || std::min(a.x(), b.x()) > exposed.right()
@@ -307,7 +308,7 @@ void RelationGraphView::paintLines(QPainter &p, const QRect &dirty, const QRectF
         }
         anyLine = anyLine || !stroke.lines.isEmpty();
     }
-    LineRaster::stroke(_lineLayer, layerClip, _strokes, kSt.lineWidth * _scale * dpr);
+    LineRaster::strokeOnClear(_lineLayer, layerClip, _strokes, kSt.lineWidth * _scale * dpr);
     if (!anyLine)
         return;
     p.save();
@@ -347,17 +348,17 @@ void RelationGraphView::paintEdgeLabels(QPainter &p, const QRectF &exposed)
             if (from < 0 || to < 0)
                 continue;
             const QPointF mid = (_at[from] + _at[to]) / 2;
-            const QStaticText &text = _edgeTexts[e];
-            const QPointF topLeft(mid.x() - text.size().width() / 2, mid.y() - kSt.labelRise);
-            if (!exposed.intersects(QRectF(topLeft, text.size())))
+            const QStaticText &text = _edgeTexts[e].text;
+            const QSizeF size = _edgeTexts[e].size;
+            const QPointF topLeft(mid.x() - size.width() / 2, mid.y() - kSt.labelRise);
+            if (!exposed.intersects(QRectF(topLeft, size)))
                 continue;
             if (_edgeStamps[e] == kStampUnknown) {
                 const QColor color = _colors[g];
-                _edgeStamps[e] =
-                    stamp(QString::number(g) + QLatin1Char('|') + text.text(), text.size(), [&](QPainter &sp) {
-                        sp.setPen(color);
-                        stampText(sp, QPointF(0, 0), text, labelFont());
-                    });
+                _edgeStamps[e] = stamp(QString::number(g) + QLatin1Char('|') + text.text(), size, [&](QPainter &sp) {
+                    sp.setPen(color);
+                    stampText(sp, QPointF(0, 0), text, size, labelFont());
+                });
             }
             if (_edgeStamps[e] >= 0) {
                 mode.device();
@@ -487,12 +488,12 @@ void RelationGraphView::paintNodes(QPainter &p, const QRectF &exposed)
         const QRectF box(pos.x() - side / 2, pos.y() - side / 2, side, side);
         const NodeText &text = _nodeTexts[i];
         // The full name of "me" and the centre person may reach past the disc.
-        const QSizeF name = text.name.size();
+        const QSizeF name = text.nameSize;
         const QRectF nameBox(pos.x() - name.width() / 2, pos.y() + kSt.nameTop, name.width(), name.height());
         if (!exposed.intersects(box) && (kind == OtherDisc || !exposed.intersects(nameBox)))
             continue;
         // The initial sits in the middle of an ordinary disc, just above it on the big ones.
-        const QSizeF main = text.main.size();
+        const QSizeF main = text.mainSize;
         const QPointF mainAt(side / 2 - main.width() / 2,
                              kind == OtherDisc ? side / 2 - main.height() / 2
                                                : side / 2 - main.height() - kSt.initialRise);
@@ -502,7 +503,7 @@ void RelationGraphView::paintNodes(QPainter &p, const QRectF &exposed)
                 stamp(QStringLiteral("n%1|").arg(kind) + text.main.text(), QSizeF(side, side), [&](QPainter &sp) {
                     sp.drawPixmap(QPointF(0, 0), plain);
                     sp.setPen(white);
-                    stampText(sp, mainAt, text.main, kind == OtherDisc ? discFont() : initialFont());
+                    stampText(sp, mainAt, text.main, main, kind == OtherDisc ? discFont() : initialFont());
                 });
         }
         if (_nodeStamps[i] >= 0) {

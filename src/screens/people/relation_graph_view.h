@@ -54,9 +54,17 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // Each text with its size, which a static text works out anew each time
+    // it is asked.
     struct NodeText {
         QStaticText main;  // the initial, or the disc text
         QStaticText name;  // the whole name under the middle ("me" and the centre)
+        QSizeF mainSize;
+        QSizeF nameSize;
+    };
+    struct EdgeText {
+        QStaticText text;
+        QSizeF size;
     };
     // An item's stamp not looked up yet, and none (over the budget).
     static constexpr int kStampUnknown = -1;
@@ -91,7 +99,7 @@ private:
     bool _panning = false;
 
     QVector<NodeText> _nodeTexts;
-    QVector<QStaticText> _edgeTexts;
+    QVector<EdgeText> _edgeTexts;
     // One colour's arrowheads of this frame, their boxes and their groups.
     struct Head {
         QPointF left, tip, right;
