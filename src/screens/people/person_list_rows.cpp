@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -17,6 +18,13 @@ namespace {
 constexpr int kUnlistedPosition = 999;
 // More records renewed at once than this (a whole list read again) cost less worked out anew.
 constexpr qsizetype kMostReplaced = 64;
+
+// "我的联系人" for a blank relation; the people of a label share its string.
+const QString &shownLabel(const Person &person)
+{
+    const QString &relation = person.summary().relation;
+    return relation.isEmpty() ? RelationTypeStore::kNoRelation : relation;
+}
 
 int positionOf(const QStringList &types, const QString &label)
 {
@@ -63,8 +71,9 @@ struct PreviousRows {
 
 // A header per group and a row per person; a person whose record equals the
 // one of its row in `previous` keeps that row (with the store's record in it).
+// `distinctIds`: every person has an id and no two the same, so none is looked for.
 QList<PersonListRow> rowsOf(const QList<PersonListRows::Group> &groups, const QList<Person> &persons,
-                            const QList<PersonListRow> &previous)
+                            const QList<PersonListRow> &previous, bool distinctIds)
 {
     qsizetype total = 0;
     for (const PersonListRows::Group &group : groups)
@@ -72,7 +81,17 @@ QList<PersonListRow> rowsOf(const QList<PersonListRows::Group> &groups, const QL
     QList<PersonListRow> rows;
     rows.reserve(total);
     QSet<QString> keys;
-    keys.reserve(total);
+    if (!distinctIds)
+        keys.reserve(total);
+    // Whether the key is still free; it is taken then.
+    const auto claim = [&keys, distinctIds](const QString &key) {
+        if (distinctIds)
+            return true;
+        if (keys.contains(key))
+            return false;
+        keys.insert(key);
+        return true;
+    };
     PreviousRows before{previous};
     int unnamed = 0;
     for (const PersonListRows::Group &group : groups) {
@@ -85,18 +104,18 @@ QList<PersonListRow> rowsOf(const QList<PersonListRows::Group> &groups, const QL
             if (before.cursor < previous.size()) {
                 const PersonListRow &same = previous[before.cursor];
                 if (same.kind == PersonListRow::Kind::Person && !same.key.startsWith(QLatin1Char('#'))
-                    && JsonModel::sharesData(same.person.toJson(), person.toJson()) && !keys.contains(same.key)) {
-                    keys.insert(same.key);
+                    && JsonModel::sharesData(same.person.toJson(), person.toJson()) && claim(same.key)) {
                     rows.append(same);
                     ++before.cursor;
                     continue;
                 }
             }
             // By id; a record without one (or a repeated id) gets a key of its own.
-            QString key = person.id();
-            if (key.isEmpty() || keys.contains(key))
+            QString key = person.summary().id;
+            if (key.isEmpty() || !claim(key)) {
                 key = QStringLiteral("#%1").arg(unnamed++);
-            keys.insert(key);
+                claim(key);
+            }
             if (const PersonListRow *kept = before.reusable(key, person)) {
                 rows.append(*kept);
                 rows.last().person = person;
@@ -112,22 +131,33 @@ QList<PersonListRow> rowsOf(const QList<PersonListRows::Group> &groups, const QL
 
 QString PersonListRows::labelOf(const Person &person)
 {
-    const QString label = person.myRelationType().trimmed();
-    return label.isEmpty() ? RelationTypeStore::kNoRelation : label;
+    return shownLabel(person);
 }
 
 QList<PersonListRows::Group> PersonListRows::groupsOf(const QList<Person> &persons, const QStringList &types)
 {
     QList<Group> groups;
     QHash<QString, qsizetype> indexOf;
+    // The groups of the labels' strings met so far: the people of a label share
+    // one, so most people find their group without a string hashed.
+    QVarLengthArray<std::pair<const QChar *, qsizetype>, 16> byText;
     for (qsizetype i = 0; i < persons.size(); ++i) {
-        const QString label = labelOf(persons[i]);
-        auto it = indexOf.find(label);
-        if (it == indexOf.end()) {
-            it = indexOf.insert(label, groups.size());
-            groups.append({label, relationTypeColor(label, theme::palette::primary.argb), {}});
+        const QString &label = shownLabel(persons[i]);
+        const QChar *text = label.constData();
+        const auto known =
+            std::find_if(byText.cbegin(), byText.cend(), [text](const auto &seen) { return seen.first == text; });
+        qsizetype group = known == byText.cend() ? -1 : known->second;
+        if (group < 0) {
+            auto it = indexOf.find(label);
+            if (it == indexOf.end()) {
+                it = indexOf.insert(label, groups.size());
+                groups.append({label, relationTypeColor(label, theme::palette::primary.argb), {}});
+            }
+            group = *it;
+            if (byText.size() < byText.capacity())
+                byText.append({text, group});
         }
-        groups[*it].members.append(i);
+        groups[group].members.append(i);
     }
     std::stable_sort(groups.begin(), groups.end(), [&types](const Group &a, const Group &b) {
         return positionOf(types, a.label) < positionOf(types, b.label);
@@ -135,18 +165,18 @@ QList<PersonListRows::Group> PersonListRows::groupsOf(const QList<Person> &perso
     return groups;
 }
 
-void PersonListRows::rebuild(const QList<Person> &persons)
+void PersonListRows::rebuild(const QList<Person> &persons, bool distinctIds)
 {
     ++_rebuilds;
     _groups = groupsOf(persons, _types.all());
     // Only the rows that differ change; the open row stays open while it is shown.
-    _model.setRows(rowsOf(_groups, persons, _model.rows()));
+    _model.setRows(rowsOf(_groups, persons, _model.rows(), distinctIds));
 }
 
-void PersonListRows::follow(const PersonsChange &change, const QList<Person> &persons)
+void PersonListRows::follow(const PersonsChange &change, const QList<Person> &persons, bool distinctIds)
 {
     if (!apply(change, persons) || !inOrder() || shownCount() != persons.size())
-        rebuild(persons);
+        rebuild(persons, distinctIds);
 }
 
 bool PersonListRows::apply(const PersonsChange &change, const QList<Person> &persons)
@@ -184,7 +214,7 @@ bool PersonListRows::replace(qsizetype place, const Person &person)
         return false;
     const int row = headerRow(group) + 1 + int(rank);
     const QString key = _model.rowAt(row).key;
-    if (key != person.id())
+    if (key != person.summary().id)
         return false;
     const QString label = labelOf(person);
     if (label == _groups[group].label) {
@@ -216,7 +246,7 @@ bool PersonListRows::insert(qsizetype first, qsizetype count, const QList<Person
         const qsizetype to = groupNamed(labelOf(person));
         if (to < 0)
             return false;
-        putIn(to, place, PersonListRow::ofPerson(person, person.id()));
+        putIn(to, place, PersonListRow::ofPerson(person, person.summary().id));
     }
     return true;
 }

@@ -96,7 +96,7 @@ PersonListScreen::PersonListScreen(AppStores &stores, QWidget *parent) : QWidget
     _connectRefresh();
 
     applyPadding();
-    _rows->rebuild(_stores.persons().persons());
+    _rows->rebuild(_stores.persons().persons(), _stores.persons().idsDistinct());
     showState();
 }
 
@@ -458,7 +458,7 @@ void PersonListScreen::showState()
 
 void PersonListScreen::followStore(const PersonsChange &change)
 {
-    _rows->follow(change, _stores.persons().persons());
+    _rows->follow(change, _stores.persons().persons(), _stores.persons().idsDistinct());
 }
 
 void PersonListScreen::applyPadding()
