@@ -38,10 +38,6 @@ public:
     // once per change: screens look names up by id instead of walking the list.
     const PersonNames &namesById() const;
 
-    // Every person of persons() has an id and no two the same one (known
-    // while no search shows; the loaded ids are kept from change to change).
-    bool idsDistinct() { return followable(); }
-
     // A first-page load, a cache read, a search or a write is running.
     bool isLoading() const { return _busy > 0; }
     const std::optional<QString> &error() const { return _error; }

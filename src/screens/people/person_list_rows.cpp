@@ -6,7 +6,6 @@
 #include "utils/colors/palette.h"
 
 #include <QHash>
-#include <QSet>
 #include <QStringList>
 #include <QVarLengthArray>
 
@@ -69,29 +68,53 @@ struct PreviousRows {
     }
 };
 
+// The keys the rows have so far, for a repeated one to be told: slots of
+// (hash, row) in one table of twice the rows' number, no node made for a key.
+class GivenKeys {
+public:
+    GivenKeys(const QList<PersonListRow> &rows, qsizetype count) : _rows(rows)
+    {
+        qsizetype size = 16;
+        while (size < 2 * count)
+            size *= 2;
+        _slots.resize(size);
+        _mask = size - 1;
+    }
+
+    // Whether no row has the key yet; if so, the row put in next takes it.
+    bool claim(const QString &key)
+    {
+        const auto hash = quint32(qHash(key));
+        qsizetype at = qsizetype(hash) & _mask;
+        for (; _slots[at].row >= 0; at = (at + 1) & _mask) {
+            if (_slots[at].hash == hash && _rows[_slots[at].row].key == key)
+                return false;
+        }
+        _slots[at] = {hash, qint32(_rows.size())};
+        return true;
+    }
+
+private:
+    struct Slot {
+        quint32 hash = 0;
+        qint32 row = -1;
+    };
+    const QList<PersonListRow> &_rows;
+    QList<Slot> _slots;
+    qsizetype _mask = 0;
+};
+
 // A header per group and a row per person; a person whose record equals the
 // one of its row in `previous` keeps that row (with the store's record in it).
-// `distinctIds`: every person has an id and no two the same, so none is looked for.
 QList<PersonListRow> rowsOf(const QList<PersonListRows::Group> &groups, const QList<Person> &persons,
-                            const QList<PersonListRow> &previous, bool distinctIds)
+                            const QList<PersonListRow> &previous)
 {
     qsizetype total = 0;
     for (const PersonListRows::Group &group : groups)
         total += 1 + group.members.size();
     QList<PersonListRow> rows;
     rows.reserve(total);
-    QSet<QString> keys;
-    if (!distinctIds)
-        keys.reserve(total);
-    // Whether the key is still free; it is taken then.
-    const auto claim = [&keys, distinctIds](const QString &key) {
-        if (distinctIds)
-            return true;
-        if (keys.contains(key))
-            return false;
-        keys.insert(key);
-        return true;
-    };
+    GivenKeys keys(rows, total);
     PreviousRows before{previous};
     int unnamed = 0;
     for (const PersonListRows::Group &group : groups) {
@@ -104,7 +127,7 @@ QList<PersonListRow> rowsOf(const QList<PersonListRows::Group> &groups, const QL
             if (before.cursor < previous.size()) {
                 const PersonListRow &same = previous[before.cursor];
                 if (same.kind == PersonListRow::Kind::Person && !same.key.startsWith(QLatin1Char('#'))
-                    && JsonModel::sharesData(same.person.toJson(), person.toJson()) && claim(same.key)) {
+                    && JsonModel::sharesData(same.person.toJson(), person.toJson()) && keys.claim(same.key)) {
                     rows.append(same);
                     ++before.cursor;
                     continue;
@@ -112,9 +135,9 @@ QList<PersonListRow> rowsOf(const QList<PersonListRows::Group> &groups, const QL
             }
             // By id; a record without one (or a repeated id) gets a key of its own.
             QString key = person.summary().id;
-            if (key.isEmpty() || !claim(key)) {
+            if (key.isEmpty() || !keys.claim(key)) {
                 key = QStringLiteral("#%1").arg(unnamed++);
-                claim(key);
+                keys.claim(key);
             }
             if (const PersonListRow *kept = before.reusable(key, person)) {
                 rows.append(*kept);
@@ -165,18 +188,18 @@ QList<PersonListRows::Group> PersonListRows::groupsOf(const QList<Person> &perso
     return groups;
 }
 
-void PersonListRows::rebuild(const QList<Person> &persons, bool distinctIds)
+void PersonListRows::rebuild(const QList<Person> &persons)
 {
     ++_rebuilds;
     _groups = groupsOf(persons, _types.all());
     // Only the rows that differ change; the open row stays open while it is shown.
-    _model.setRows(rowsOf(_groups, persons, _model.rows(), distinctIds));
+    _model.setRows(rowsOf(_groups, persons, _model.rows()));
 }
 
-void PersonListRows::follow(const PersonsChange &change, const QList<Person> &persons, bool distinctIds)
+void PersonListRows::follow(const PersonsChange &change, const QList<Person> &persons)
 {
     if (!apply(change, persons) || !inOrder() || shownCount() != persons.size())
-        rebuild(persons, distinctIds);
+        rebuild(persons);
 }
 
 bool PersonListRows::apply(const PersonsChange &change, const QList<Person> &persons)

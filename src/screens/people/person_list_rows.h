@@ -38,11 +38,10 @@ public:
     // The groups of the people, in the order the list shows them under `types`.
     static QList<Group> groupsOf(const QList<Person> &persons, const QStringList &types);
 
-    // Every row worked out again from the people; `distinctIds` when each of
-    // them has an id and no two the same one (PersonProvider::idsDistinct()).
-    void rebuild(const QList<Person> &persons, bool distinctIds = false);
+    // Every row worked out again from the people.
+    void rebuild(const QList<Person> &persons);
     // The rows after the change that left the store's people as `persons`.
-    void follow(const PersonsChange &change, const QList<Person> &persons, bool distinctIds = false);
+    void follow(const PersonsChange &change, const QList<Person> &persons);
     // How often every row was worked out again.
     int rebuilds() const { return _rebuilds; }
 

@@ -96,7 +96,7 @@ PersonListScreen::PersonListScreen(AppStores &stores, QWidget *parent) : QWidget
     _connectRefresh();
 
     applyPadding();
-    _rows->rebuild(_stores.persons().persons(), _stores.persons().idsDistinct());
+    _rows->rebuild(_stores.persons().persons());
     showState();
 }
 
@@ -458,7 +458,7 @@ void PersonListScreen::showState()
 
 void PersonListScreen::followStore(const PersonsChange &change)
 {
-    _rows->follow(change, _stores.persons().persons(), _stores.persons().idsDistinct());
+    _rows->follow(change, _stores.persons().persons());
 }
 
 void PersonListScreen::applyPadding()
