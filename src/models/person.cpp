@@ -93,3 +93,11 @@ Person::FormText Person::formText() const
         .tags = parseTagText(text("tags", QString())),
     };
 }
+
+const PersonSummary &Person::summary() const
+{
+    // The summary holds the record it was read from: a record written since has data of its own.
+    if (!_summary || !sharesData(_summary->record, toJson()))
+        _summary = new PersonSummary(toJson());
+    return *_summary;
+}

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "models/json_model.h"
+#include "models/person_summary.h"
 
 #include <QDateTime>
+#include <QExplicitlySharedDataPointer>
 #include <QJsonArray>
 #include <QStringList>
 
@@ -48,4 +50,12 @@ public:
         QStringList tags;
     };
     FormText formText() const;
+
+    // What a list reads of the person before it paints a row, read on the
+    // first call and kept, with every copy of the person made after it, while
+    // the record is unchanged.
+    const PersonSummary &summary() const;
+
+private:
+    mutable QExplicitlySharedDataPointer<PersonSummary> _summary;
 };

@@ -210,6 +210,29 @@ TEST(Person, FieldsTheScreensShow)
     EXPECT_EQ(Person().valueScore(), std::nullopt);
 }
 
+TEST(Person, ItsSummaryIsKeptWhileItsRecordIsUnchanged)
+{
+    Person person(QJsonObject{{"id", "p1"}, {"name", "张三"}, {"my_relation_type", " 朋友 "}, {"relation_count", 2.7}});
+    const PersonSummary &first = person.summary();
+    EXPECT_EQ(first.id, "p1");
+    EXPECT_EQ(first.relation, QString::fromUtf8("朋友"));
+    EXPECT_EQ(first.initials, QString::fromUtf8("张"));
+    EXPECT_EQ(first.relationCount, 2);
+    EXPECT_FALSE(first.hasSubtitle);
+    // A copy keeps it; a record written since, by either way, is read again.
+    const Person copy = person;
+    EXPECT_EQ(&copy.summary(), &first);
+    person.set("name", "李四");
+    person.set("company", "星河");
+    EXPECT_EQ(person.summary().initials, QString::fromUtf8("李"));
+    EXPECT_TRUE(person.summary().hasSubtitle);
+    EXPECT_EQ(&copy.summary(), &first);
+    EXPECT_FALSE(copy.summary().hasSubtitle);
+    person.data().insert("my_relation_type", "");
+    EXPECT_EQ(person.summary().relation, "");
+    EXPECT_EQ(Person().summary().initials, "?");
+}
+
 TEST(PersonRelation, EndsKindAndWeight)
 {
     const struct {

@@ -67,7 +67,7 @@ QSize PersonListDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     const PersonListRow &row = _model.rowAt(index.row());
     if (row.kind == PersonListRow::Kind::Section)
         return {width, m.sectionHeight};
-    return {width, row.subtitle.isEmpty() ? m.tileHeight : m.tileWithSubtitleHeight};
+    return {width, row.hasSubtitle ? m.tileWithSubtitleHeight : m.tileHeight};
 }
 
 const QPixmap &PersonListDelegate::icon(int which, qreal dpr) const
@@ -138,15 +138,15 @@ void PersonListDelegate::_paintTile(QPainter *p, const PersonListRow &row, const
                                -(tile.padding.bottom() + theme::metrics::hairline));
     const int cy = c.top() + c.height() / 2;
     PersonAvatar::paint(*p, QRectF(c.left(), c.top() + (c.height() - tile.avatar) / 2, tile.avatar, tile.avatar),
-                        row.initials, QColor::fromRgba(row.avatarColor), m.avatarLetter);
+                        row.initials(), QColor::fromRgba(row.avatarColor()), m.avatarLetter);
     const int x = c.left() + tile.avatar + tile.avatarGap;
 
     const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
     int right = c.right() + 1 - tile.chevron;
     p->drawPixmap(right, cy - tile.chevron / 2, icon(Chevron, dpr));
-    if (row.relationCount > 0) {
+    if (row.relationCount() > 0) {
         right -= tile.countGap;
-        const QString count = QString::number(row.relationCount);
+        const QString count = QString::number(row.relationCount());
         const int countWidth = QFontMetrics(m.count).horizontalAdvance(count);
         right -= countWidth;
         p->setFont(m.count);
@@ -158,19 +158,19 @@ void PersonListDelegate::_paintTile(QPainter *p, const PersonListRow &row, const
 
     const int width = std::max(0, right - x);
     const QFontMetrics nameFm(m.name);
+    const QString name = row.name();
     p->setFont(m.name);
     p->setPen(tile.name.color.color());
-    if (row.subtitle.isEmpty()) {
+    if (!row.hasSubtitle) {
         p->drawText(QRect(x, c.top(), width, c.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    ui::elided(nameFm, row.name, width));
+                    ui::elided(nameFm, name, width));
         return;
     }
     const int block = m.nameHeight + tile.lineGap + m.subtitleHeight;
     const int top = c.top() + (c.height() - block) / 2;
-    p->drawText(QRect(x, top, width, m.nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                ui::elided(nameFm, row.name, width));
+    p->drawText(QRect(x, top, width, m.nameHeight), Qt::AlignLeft | Qt::AlignVCenter, ui::elided(nameFm, name, width));
     p->setFont(m.subtitle);
     p->setPen(tile.subtitle.color.color());
     p->drawText(QRect(x, top + m.nameHeight + tile.lineGap, width, m.subtitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                ui::elided(QFontMetrics(m.subtitle), row.subtitle, width));
+                ui::elided(QFontMetrics(m.subtitle), row.subtitle(), width));
 }

@@ -6,8 +6,10 @@
 #include <QRgb>
 #include <QString>
 
-// One row of the people list: a group's header or one person, with the texts
-// the row shows worked out once.
+// One row of the people list: a group's header or one person. A person's row
+// holds its record with what the list reads of it before painting
+// (Person::summary(), made once for the record); the texts it paints are read
+// from the record when the row is painted.
 struct PersonListRow {
     enum class Kind : quint8 { Section, Person };
 
@@ -15,20 +17,24 @@ struct PersonListRow {
     QString key;
     // A section: its label; its colour and number of people below.
     QString label;
-    // A person: the record, its name, "company · title", its initials; its
-    // number of relations and avatar colour below.
+    // A person: the record.
     Person person;
-    QString name;
-    QString subtitle;
-    QString initials;
     QRgb color = 0;
     int count = 0;
-    int relationCount = 0;
-    QRgb avatarColor = 0;
     Kind kind = Kind::Person;
+    // A person: a company or a title shows under the name.
+    bool hasSubtitle = false;
 
     static PersonListRow section(const QString &label, QRgb color, int count);
     static PersonListRow ofPerson(const Person &person, const QString &key);
+
+    // A person's name, "company · title" (or the one of them there is), the
+    // number of relations, initials and avatar colour.
+    QString name() const { return person.name(); }
+    QString subtitle() const;
+    int relationCount() const { return person.summary().relationCount; }
+    const QString &initials() const { return person.summary().initials; }
+    QRgb avatarColor() const { return person.summary().avatarColor; }
 
     // What the row shows.
     bool operator==(const PersonListRow &other) const;

@@ -6,8 +6,8 @@
 #include "utils/colors/palette.h"
 
 #include <QHash>
-#include <QSet>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -17,6 +17,13 @@ namespace {
 constexpr int kUnlistedPosition = 999;
 // More records renewed at once than this (a whole list read again) cost less worked out anew.
 constexpr qsizetype kMostReplaced = 64;
+
+// "我的联系人" for a blank relation; the people of a label share its string.
+const QString &shownLabel(const Person &person)
+{
+    const QString &relation = person.summary().relation;
+    return relation.isEmpty() ? RelationTypeStore::kNoRelation : relation;
+}
 
 int positionOf(const QStringList &types, const QString &label)
 {
@@ -61,6 +68,42 @@ struct PreviousRows {
     }
 };
 
+// The keys the rows have so far, for a repeated one to be told: slots of
+// (hash, row) in one table of twice the rows' number, no node made for a key.
+class GivenKeys {
+public:
+    GivenKeys(const QList<PersonListRow> &rows, qsizetype count) : _rows(rows)
+    {
+        qsizetype size = 16;
+        while (size < 2 * count)
+            size *= 2;
+        _slots.resize(size);
+        _mask = size - 1;
+    }
+
+    // Whether no row has the key yet; if so, the row put in next takes it.
+    bool claim(const QString &key)
+    {
+        const auto hash = quint32(qHash(key));
+        qsizetype at = qsizetype(hash) & _mask;
+        for (; _slots[at].row >= 0; at = (at + 1) & _mask) {
+            if (_slots[at].hash == hash && _rows[_slots[at].row].key == key)
+                return false;
+        }
+        _slots[at] = {hash, qint32(_rows.size())};
+        return true;
+    }
+
+private:
+    struct Slot {
+        quint32 hash = 0;
+        qint32 row = -1;
+    };
+    const QList<PersonListRow> &_rows;
+    QList<Slot> _slots;
+    qsizetype _mask = 0;
+};
+
 // A header per group and a row per person; a person whose record equals the
 // one of its row in `previous` keeps that row (with the store's record in it).
 QList<PersonListRow> rowsOf(const QList<PersonListRows::Group> &groups, const QList<Person> &persons,
@@ -71,8 +114,7 @@ QList<PersonListRow> rowsOf(const QList<PersonListRows::Group> &groups, const QL
         total += 1 + group.members.size();
     QList<PersonListRow> rows;
     rows.reserve(total);
-    QSet<QString> keys;
-    keys.reserve(total);
+    GivenKeys keys(rows, total);
     PreviousRows before{previous};
     int unnamed = 0;
     for (const PersonListRows::Group &group : groups) {
@@ -85,18 +127,18 @@ QList<PersonListRow> rowsOf(const QList<PersonListRows::Group> &groups, const QL
             if (before.cursor < previous.size()) {
                 const PersonListRow &same = previous[before.cursor];
                 if (same.kind == PersonListRow::Kind::Person && !same.key.startsWith(QLatin1Char('#'))
-                    && JsonModel::sharesData(same.person.toJson(), person.toJson()) && !keys.contains(same.key)) {
-                    keys.insert(same.key);
+                    && JsonModel::sharesData(same.person.toJson(), person.toJson()) && keys.claim(same.key)) {
                     rows.append(same);
                     ++before.cursor;
                     continue;
                 }
             }
             // By id; a record without one (or a repeated id) gets a key of its own.
-            QString key = person.id();
-            if (key.isEmpty() || keys.contains(key))
+            QString key = person.summary().id;
+            if (key.isEmpty() || !keys.claim(key)) {
                 key = QStringLiteral("#%1").arg(unnamed++);
-            keys.insert(key);
+                keys.claim(key);
+            }
             if (const PersonListRow *kept = before.reusable(key, person)) {
                 rows.append(*kept);
                 rows.last().person = person;
@@ -112,22 +154,33 @@ QList<PersonListRow> rowsOf(const QList<PersonListRows::Group> &groups, const QL
 
 QString PersonListRows::labelOf(const Person &person)
 {
-    const QString label = person.myRelationType().trimmed();
-    return label.isEmpty() ? RelationTypeStore::kNoRelation : label;
+    return shownLabel(person);
 }
 
 QList<PersonListRows::Group> PersonListRows::groupsOf(const QList<Person> &persons, const QStringList &types)
 {
     QList<Group> groups;
     QHash<QString, qsizetype> indexOf;
+    // The groups of the labels' strings met so far: the people of a label share
+    // one, so most people find their group without a string hashed.
+    QVarLengthArray<std::pair<const QChar *, qsizetype>, 16> byText;
     for (qsizetype i = 0; i < persons.size(); ++i) {
-        const QString label = labelOf(persons[i]);
-        auto it = indexOf.find(label);
-        if (it == indexOf.end()) {
-            it = indexOf.insert(label, groups.size());
-            groups.append({label, relationTypeColor(label, theme::palette::primary.argb), {}});
+        const QString &label = shownLabel(persons[i]);
+        const QChar *text = label.constData();
+        const auto known =
+            std::find_if(byText.cbegin(), byText.cend(), [text](const auto &seen) { return seen.first == text; });
+        qsizetype group = known == byText.cend() ? -1 : known->second;
+        if (group < 0) {
+            auto it = indexOf.find(label);
+            if (it == indexOf.end()) {
+                it = indexOf.insert(label, groups.size());
+                groups.append({label, relationTypeColor(label, theme::palette::primary.argb), {}});
+            }
+            group = *it;
+            if (byText.size() < byText.capacity())
+                byText.append({text, group});
         }
-        groups[*it].members.append(i);
+        groups[group].members.append(i);
     }
     std::stable_sort(groups.begin(), groups.end(), [&types](const Group &a, const Group &b) {
         return positionOf(types, a.label) < positionOf(types, b.label);
@@ -184,7 +237,7 @@ bool PersonListRows::replace(qsizetype place, const Person &person)
         return false;
     const int row = headerRow(group) + 1 + int(rank);
     const QString key = _model.rowAt(row).key;
-    if (key != person.id())
+    if (key != person.summary().id)
         return false;
     const QString label = labelOf(person);
     if (label == _groups[group].label) {
@@ -216,7 +269,7 @@ bool PersonListRows::insert(qsizetype first, qsizetype count, const QList<Person
         const qsizetype to = groupNamed(labelOf(person));
         if (to < 0)
             return false;
-        putIn(to, place, PersonListRow::ofPerson(person, person.id()));
+        putIn(to, place, PersonListRow::ofPerson(person, person.summary().id));
     }
     return true;
 }

@@ -106,10 +106,10 @@ QStringList dump(const PersonListModel &model)
             continue;
         }
         lines << QStringLiteral("%1 %2|%3|%4|%5|%6 %7")
-                     .arg(row.key, row.name, row.subtitle)
-                     .arg(row.relationCount)
-                     .arg(row.initials)
-                     .arg(row.avatarColor, 0, 16)
+                     .arg(row.key, row.name(), row.subtitle())
+                     .arg(row.relationCount())
+                     .arg(row.initials())
+                     .arg(row.avatarColor(), 0, 16)
                      .arg(QString::fromUtf8(QJsonDocument(row.person.toJson()).toJson(QJsonDocument::Compact)));
     }
     return lines;

@@ -253,9 +253,9 @@ TEST_F(PersonListScreenTest, FirstPageShowsSectionsAndTiles)
     for (const auto &r : rows) {
         const PersonListRow *t = tile(r.id);
         ASSERT_NE(t, nullptr) << r.id;
-        EXPECT_EQ(t->name, QString::fromUtf8(r.name)) << r.id;
-        EXPECT_EQ(t->subtitle, QString::fromUtf8(r.subtitle ? r.subtitle : "")) << r.id;
-        EXPECT_EQ(t->relationCount, r.count ? QString::fromUtf8(r.count).toInt() : 0) << r.id;
+        EXPECT_EQ(t->name(), QString::fromUtf8(r.name)) << r.id;
+        EXPECT_EQ(t->subtitle(), QString::fromUtf8(r.subtitle ? r.subtitle : "")) << r.id;
+        EXPECT_EQ(t->relationCount(), r.count ? QString::fromUtf8(r.count).toInt() : 0) << r.id;
     }
     // A second line makes a taller row; headers take no clicks.
     const int withSubtitle = list()->rowRect(screen->rowFor("p1")).height();
@@ -264,9 +264,9 @@ TEST_F(PersonListScreenTest, FirstPageShowsSectionsAndTiles)
     EXPECT_GE(nameOnly, 34 + 24);
     EXPECT_EQ(screen->listModel().flags(screen->listModel().index(0)), Qt::NoItemFlags);
     // A blank name: "?" in the colour of blank names.
-    EXPECT_EQ(tile("p3")->initials, "?");
-    EXPECT_EQ(tile("p3")->avatarColor, 0xFF5C6BC0u);
-    EXPECT_EQ(tile("p1")->initials, "张");
+    EXPECT_EQ(tile("p3")->initials(), "?");
+    EXPECT_EQ(tile("p3")->avatarColor(), 0xFF5C6BC0u);
+    EXPECT_EQ(tile("p1")->initials(), "张");
 
     // The footer exists only while the store reports more pages.
     EXPECT_FALSE(stores->persons().hasMore());
@@ -762,8 +762,8 @@ TEST_F(PersonListScreenTest, AStoreChangeReachesOnlyTheRowsItChanged)
         EXPECT_EQ(seen, step.expected) << step.name;
     }
     EXPECT_EQ(sectionTexts(), (QStringList{"朋友:3", "客户:1"}));
-    EXPECT_EQ(tile("p2")->subtitle, "蓝海");
-    EXPECT_EQ(tile("p0")->name, "新人");
+    EXPECT_EQ(tile("p2")->subtitle(), "蓝海");
+    EXPECT_EQ(tile("p0")->name(), "新人");
 
     // An open row stays open while its person is shown, and acts on the record shown now.
     QList<std::optional<Person>> asked;
