@@ -558,15 +558,6 @@ void TaskScreen::updateOverview()
     static_cast<RateBar *>(_rateBar)->setRate(overview.rate);
 }
 
-namespace {
-
-QString rowKey(const TaskListIndex::Facts &facts, qsizetype place)
-{
-    return facts.id.isEmpty() ? QStringLiteral("#%1").arg(place) : facts.id;
-}
-
-}  // namespace
-
 void TaskScreen::updateList()
 {
     const TaskProvider &store = _stores.tasks();
@@ -576,9 +567,8 @@ void TaskScreen::updateList()
         QList<TaskListRow> rows;
         rows.reserve(shown.size());
         for (TaskListIndex::Shown &s : shown) {
-            QString key = rowKey(*s.facts, s.place);
             const TaskCardShape shape = TaskListModel::shapeOf(*s.facts);
-            rows.append({std::move(key), std::move(s.facts), s.place, shape});
+            rows.append({std::move(s.facts), s.place, shape});
         }
         _model->setRows(std::move(rows));
         _listBuilt = true;
@@ -622,7 +612,7 @@ bool TaskScreen::updateRowsInPlace(const QString &needle)
             int(std::lower_bound(rows.cbegin(), rows.cend(), Key(facts.get(), place), less) - rows.cbegin());
         // Counted without the task's own old row.
         const int to = from >= 0 && from < below ? below - 1 : below;
-        TaskListRow row{rowKey(*facts, place), facts, place, TaskListModel::shapeOf(*facts)};
+        TaskListRow row{facts, place, TaskListModel::shapeOf(*facts)};
         if (from == to) {
             _model->setRowAt(from, std::move(row));
             continue;

@@ -773,7 +773,7 @@ TEST_F(TaskScreenTest, AListOpenedAfterAnotherStartsFromWhatThatOneRead)
     auto factsOf = [](const TaskScreen &s) {
         QHash<QString, const TaskListIndex::Facts *> byId;
         for (const TaskListRow &row : static_cast<const TaskListModel *>(s.listView()->model())->rows())
-            byId.insert(row.key, row.facts.get());
+            byId.insert(row.key(), row.facts.get());
         return byId;
     };
     const QHash<QString, const TaskListIndex::Facts *> before = factsOf(*screen);
