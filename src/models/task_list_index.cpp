@@ -5,7 +5,7 @@
 #include "utils/json/json_value.h"
 
 #include <algorithm>
-#include <climits>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -64,7 +64,6 @@ bool TaskListIndex::setContext(const PersonNames &names, const QDate &today)
     if (today == _today && names == _names)
         return false;
     _byPosition.clear();
-    _records.clear();
     _scores.clear();
     _ranked.clear();
     _byId.clear();
@@ -83,7 +82,7 @@ void TaskListIndex::count(const Facts &facts, int by)
 
 bool TaskListIndex::replaceAt(qsizetype place, const Task &task, DateReads &reads)
 {
-    if (_records.at(place) == task.toJson())
+    if (_byPosition.at(place)->record == task.toJson())
         return true;
     const QString id = task.id();
     FactsPtr facts = id.isEmpty() ? nullptr : _byId.value(id);
@@ -95,7 +94,6 @@ bool TaskListIndex::replaceAt(qsizetype place, const Task &task, DateReads &read
     const bool samePlace = facts->id == _byPosition.at(place)->id;
     count(*_byPosition.at(place), -1);
     count(*facts, 1);
-    _records[place] = task.toJson();
     _scores[size_t(place)] = facts->score;
     _step.changed.append({place, std::exchange(_byPosition[place], std::move(facts))});
     return samePlace;
@@ -118,8 +116,6 @@ void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, c
     }
     QList<FactsPtr> byPosition;
     byPosition.reserve(tasks.size());
-    _records.clear();
-    _records.reserve(tasks.size());
     _scores.clear();
     _scores.reserve(size_t(tasks.size()));
     _counts = {};
@@ -129,7 +125,6 @@ void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, c
         if (!facts || facts->record != task.toJson())
             facts = read(task, id, reads);
         count(*facts, 1);
-        _records.append(task.toJson());
         _scores.push_back(facts->score);
         byPosition.append(std::move(facts));
     }
@@ -168,14 +163,12 @@ void TaskListIndex::finishStep(bool samePlaces)
 
 void TaskListIndex::rankAll()
 {
-    // Sorted as plain numbers: the score turned so that more urgent is less, above the place.
-    std::vector<quint64> keys(_scores.size());
-    for (size_t place = 0; place < _scores.size(); ++place)
-        keys[place] = (quint64(qint64(INT_MAX) - _scores[place]) << 32) | place;
-    std::sort(keys.begin(), keys.end());
-    _ranked.resize(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i)
-        _ranked[i] = std::uint32_t(keys[i]);
+    // Sorted where they stand: the scores beside them are a plain array, and
+    // no copy of the keys is made for the sort.
+    _ranked.resize(_scores.size());
+    std::iota(_ranked.begin(), _ranked.end(), std::uint32_t(0));
+    std::sort(_ranked.begin(), _ranked.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return before(_scores[a], a, _scores[b], b); });
 }
 
 void TaskListIndex::rerank(qsizetype place, int oldScore)

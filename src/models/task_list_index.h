@@ -110,9 +110,8 @@ private:
     QDateTime _todayStart;
     qint64 _todayStartMs = 0;
     QList<FactsPtr> _byPosition;  // of the last list
-    // Beside _byPosition, by place: what a step compares and sorts by, read
-    // without a look into each task's facts.
-    QList<QJsonObject> _records;
+    // Beside _byPosition, by place: what the list sorts by, read without a
+    // look into each task's facts.
     std::vector<int> _scores;
     std::vector<std::uint32_t> _ranked;  // places, most urgent first
     TaskStatusCounts _counts;  // of _byPosition
