@@ -104,9 +104,12 @@ private:
 
 }  // namespace
 
-TaskScreen::TaskScreen(AppStores &stores, QWidget *parent)
-    : QWidget(parent), _stores(stores), _index(stores.tasks().takeListIndex())
+TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
 {
+    // A list closed with every change read starts from its rows' facts as they are.
+    TaskProvider::KeptIndex kept = stores.tasks().takeListIndex();
+    _index = std::move(kept.index);
+    _listReplaced = !kept.current;
     setObjectName(QStringLiteral("TaskScreen"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -130,7 +133,8 @@ TaskScreen::TaskScreen(AppStores &stores, QWidget *parent)
 
 TaskScreen::~TaskScreen()
 {
-    _stores.tasks().keepListIndex(std::move(_index));
+    const bool current = _listBuilt && !_rebuildPending && !_listReplaced && _replacedPlaces.isEmpty();
+    _stores.tasks().keepListIndex(std::move(_index), current);
 }
 
 QWidget *TaskScreen::_makeSpinnerPage()

@@ -780,6 +780,13 @@ TEST_F(TaskScreenTest, AListOpenedAfterAnotherStartsFromWhatThatOneRead)
     delete screen;
     screen = nullptr;
 
+    // Nothing changed since: the next list shows what this one showed.
+    {
+        const TaskScreen again(*stores);
+        EXPECT_EQ(factsOf(again), before);
+        EXPECT_EQ(titlesOf(again.shownTasks()), (QStringList{"One", "Two", "Three"}));
+    }
+
     // Changed while no list is open.
     TaskChanges renamed;
     renamed.title = QJsonValue("Three again");
