@@ -5,6 +5,7 @@
 #include "utils/json/json_value.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,8 @@ bool TaskListIndex::setContext(const PersonNames &names, const QDate &today)
     if (today == _today && names == _names)
         return false;
     _byPosition.clear();
+    _scores.clear();
+    _ranked.clear();
     _byId.clear();
     _counts = {};
     _names = names;
@@ -91,6 +94,7 @@ bool TaskListIndex::replaceAt(qsizetype place, const Task &task, DateReads &read
     const bool samePlace = facts->id == _byPosition.at(place)->id;
     count(*_byPosition.at(place), -1);
     count(*facts, 1);
+    _scores[size_t(place)] = facts->score;
     _step.changed.append({place, std::exchange(_byPosition[place], std::move(facts))});
     return samePlace;
 }
@@ -107,13 +111,13 @@ void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, c
         bool samePlaces = !reread;
         for (qsizetype i = 0; i < tasks.size(); ++i)
             samePlaces = replaceAt(i, tasks[i], reads) && samePlaces;
-        _step.inPlace = samePlaces;
-        if (!samePlaces)
-            _step.changed.clear();
+        finishStep(samePlaces);
         return;
     }
     QList<FactsPtr> byPosition;
     byPosition.reserve(tasks.size());
+    _scores.clear();
+    _scores.reserve(size_t(tasks.size()));
     _counts = {};
     for (const Task &task : tasks) {
         const QString id = task.id();
@@ -121,6 +125,7 @@ void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, c
         if (!facts || facts->record != task.toJson())
             facts = read(task, id, reads);
         count(*facts, 1);
+        _scores.push_back(facts->score);
         byPosition.append(std::move(facts));
     }
     // Ids the list no longer holds go when the list changed its length.
@@ -131,6 +136,62 @@ void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, c
             byId.insert(f->id, f);
     _byId = std::move(byId);
     _byPosition = std::move(byPosition);
+    rankAll();
+}
+
+void TaskListIndex::finishStep(bool samePlaces)
+{
+    _step.inPlace = samePlaces;
+    if (!samePlaces) {
+        _step.changed.clear();
+        rankAll();
+        return;
+    }
+    // A few move one by one, each among places that stand by the scores held for them.
+    constexpr qsizetype kFewMoves = 64;
+    if (_step.changed.size() > kFewMoves) {
+        rankAll();
+        return;
+    }
+    for (const auto &[place, oldFacts] : std::as_const(_step.changed))
+        _scores[size_t(place)] = oldFacts->score;
+    for (const auto &[place, oldFacts] : std::as_const(_step.changed)) {
+        _scores[size_t(place)] = _byPosition.at(place)->score;
+        rerank(place, oldFacts->score);
+    }
+}
+
+void TaskListIndex::rankAll()
+{
+    // Sorted where they stand: the scores beside them are a plain array, and
+    // no copy of the keys is made for the sort.
+    _ranked.resize(_scores.size());
+    std::iota(_ranked.begin(), _ranked.end(), std::uint32_t(0));
+    std::sort(_ranked.begin(), _ranked.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return before(_scores[a], a, _scores[b], b); });
+}
+
+void TaskListIndex::rerank(qsizetype place, int oldScore)
+{
+    const int score = _scores[size_t(place)];
+    if (score == oldScore)
+        return;
+    // The place still stands where its old score put it.
+    const auto scoreOf = [&](std::uint32_t r) { return qsizetype(r) == place ? oldScore : _scores[r]; };
+    const auto less = [&](std::uint32_t r, const std::pair<int, qsizetype> &key) {
+        return before(scoreOf(r), r, key.first, key.second);
+    };
+    const auto from = std::lower_bound(_ranked.begin(), _ranked.end(), std::pair(oldScore, place), less);
+    if (from == _ranked.end() || qsizetype(*from) != place) {
+        rankAll();
+        return;
+    }
+    // Counted with the place's own old slot: it stands before the new key when it moves down.
+    const auto to = std::lower_bound(_ranked.begin(), _ranked.end(), std::pair(score, place), less);
+    if (to > from)
+        std::rotate(from, from + 1, to);
+    else
+        std::rotate(to, from, from + 1);
 }
 
 void TaskListIndex::updateAt(const QList<Task> &tasks, const QList<qsizetype> &places, const PersonNames &names,
@@ -150,9 +211,7 @@ void TaskListIndex::updateAt(const QList<Task> &tasks, const QList<qsizetype> &p
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     for (const qsizetype place : std::as_const(distinct))
         samePlaces = replaceAt(place, tasks[place], reads) && samePlaces;
-    _step.inPlace = samePlaces;
-    if (!samePlaces)
-        _step.changed.clear();
+    finishStep(samePlaces);
 }
 
 QString TaskListIndex::needleOf(const QString &query)
@@ -182,20 +241,15 @@ QList<TaskListIndex::Shown> TaskListIndex::visible(const std::optional<QString> 
                                                    const QString &query) const
 {
     const QString needle = needleOf(query);
-    // Sorted as (score, place) pairs, the order before() gives; the rows are
-    // made once, in their final order.
-    std::vector<std::pair<int, qsizetype>> order;
-    order.reserve(size_t(_byPosition.size()));
-    for (qsizetype i = 0; i < _byPosition.size(); ++i) {
-        if (matches(*_byPosition.at(i), statusFilter, needle))
-            order.emplace_back(_byPosition.at(i)->score, i);
-    }
-    std::sort(order.begin(), order.end(),
-              [](const auto &a, const auto &b) { return before(a.first, a.second, b.first, b.second); });
+    // Ranked already: without a filter no task's facts are looked into.
+    const bool all = !statusFilter && needle.isEmpty();
     QList<Shown> kept;
-    kept.reserve(qsizetype(order.size()));
-    for (const auto &[score, i] : order)
-        kept.append({_byPosition.at(i), i});
+    kept.reserve(all ? qsizetype(_ranked.size()) : 0);
+    for (const std::uint32_t place : _ranked) {
+        const FactsPtr &facts = _byPosition.at(place);
+        if (all || matches(*facts, statusFilter, needle))
+            kept.append({facts, qsizetype(place)});
+    }
     return kept;
 }
 

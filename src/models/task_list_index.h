@@ -11,9 +11,11 @@
 #include <QRgb>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // What the task list reads of each task, worked out once and kept until the
 // task, the day or the people's names change. A task's fields are looked up
@@ -93,6 +95,12 @@ private:
     // false when another task now stands there.
     bool replaceAt(qsizetype place, const Task &task, DateReads &reads);
 
+    // The places in the order of visible(), worked out again after a step
+    // that moved tasks; after one in place, only the changed places move.
+    void finishStep(bool samePlaces);
+    void rankAll();
+    void rerank(qsizetype place, int oldScore);
+
     // "逾期 N 天" once for each N: thousands of tasks late by the same days hold one text.
     const QString &overdueLabelOf(std::optional<int> daysUntilEnd) const;
 
@@ -102,6 +110,10 @@ private:
     QDateTime _todayStart;
     qint64 _todayStartMs = 0;
     QList<FactsPtr> _byPosition;  // of the last list
+    // Beside _byPosition, by place: what the list sorts by, read without a
+    // look into each task's facts.
+    std::vector<int> _scores;
+    std::vector<std::uint32_t> _ranked;  // places, most urgent first
     TaskStatusCounts _counts;  // of _byPosition
     QHash<QString, FactsPtr> _byId;  // tasks without an id are read each time
     Step _step;

@@ -109,6 +109,7 @@ void TaskProvider::clear()
     ++_loadSequence;
     ++_clears;
     _tasks.clear();
+    _keptIndexCurrent = false;
     _forgetPlaces();
     _open.clear();
     _openTasks.clear();
@@ -144,6 +145,7 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> status)
         co_return;  // a newer load owns the list now
     // The service has read every record already.
     _tasks = std::move(list.tasks);
+    _keptIndexCurrent = false;
     _forgetPlaces();
     _openKnown = false;
     // A list the service read from the cache is shown as such.
@@ -169,6 +171,7 @@ QCoro::Task<bool> TaskProvider::addTask(NewTask task)
         if (result.isObject() && clears == _clears) {
             const QJsonObject record = result.toObject();
             _tasks.prepend(Task(record));
+            _keptIndexCurrent = false;
             // Places count from the last task, so the others keep theirs.
             if (_placesKnown)
                 _places.insert(_tasks.first().id(), _tasks.size() - 1);
@@ -221,6 +224,7 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
                 for (auto it = record.begin(); it != record.end(); ++it)
                     merged.insert(it.key(), it.value());
                 _tasks[i] = Task(merged);
+                _keptIndexCurrent = false;
                 if (_tasks[i].id() != id)
                     _forgetPlaces();
                 _keepOpenAt(i);
@@ -272,6 +276,7 @@ bool TaskProvider::_removeTasksWithId(const QString &id)
             _open.removeAt(i);
         }
         _tasks.removeAt(i);
+        _keptIndexCurrent = false;
         _forgetPlaces();
         removed = true;
     }

@@ -56,9 +56,18 @@ public:
 
     // What a task list read of each task, handed over when it closes, so that
     // the next one starts from it: reading thousands of tasks costs more than
-    // showing them. Taken whole; empty when no list closed since.
-    void keepListIndex(TaskListIndex index) { _keptIndex = std::move(index); }
-    TaskListIndex takeListIndex() { return std::exchange(_keptIndex, {}); }
+    // showing them. Taken whole; empty when no list closed since. `current`:
+    // the list had read every change; it stays so while the tasks do not change.
+    struct KeptIndex {
+        TaskListIndex index;
+        bool current = false;
+    };
+    void keepListIndex(TaskListIndex index, bool current)
+    {
+        _keptIndex = std::move(index);
+        _keptIndexCurrent = current;
+    }
+    KeptIndex takeListIndex() { return {std::exchange(_keptIndex, {}), std::exchange(_keptIndexCurrent, false)}; }
 
     // Requests that leave the list as it is.
     // The tasks linked to one person, as the service reads them (never fails).
@@ -123,4 +132,5 @@ private:
     // Raised by clear(): an addition answered after it belongs to the user before.
     quint64 _clears = 0;
     TaskListIndex _keptIndex;
+    bool _keptIndexCurrent = false;  // lowered by every change of _tasks
 };

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <utility>
 
-// A list model of rows that carry a unique `key` (a QString member). setRows()
+// A list model of rows that carry a unique `key` (a QString member, or a
+// `key()` for rows that work it out from what they hold). setRows()
 // turns the step from the old rows to the new ones into the model's own
 // signals: the longest run of rows kept in the same order stays (dataChanged
 // for those whose `==` differs), the other old rows go and the other new ones
@@ -27,6 +28,13 @@ public:
     QVariant data(const QModelIndex &, int) const override { return {}; }
 
     const QList<Row> &rows() const { return _rows; }
+    static decltype(auto) keyOf(const Row &row)
+    {
+        if constexpr (requires { row.key(); })
+            return row.key();
+        else
+            return (row.key);
+    }
     const Row &rowAt(int row) const { return _rows.at(row); }
     // -1 when no row has the key.
     int rowOf(const QString &key) const
@@ -35,7 +43,7 @@ public:
         if (_rowOfKey.isEmpty() && !_rows.isEmpty()) {
             _rowOfKey.reserve(_rows.size());
             for (qsizetype i = 0; i < _rows.size(); ++i)
-                _rowOfKey.insert(_rows[i].key, int(i));
+                _rowOfKey.insert(keyOf(_rows[i]), int(i));
         }
         return _rowOfKey.value(key, -1);
     }
@@ -59,7 +67,7 @@ public:
     void setRowAt(int at, Row row)
     {
         const bool same = _rows[at] == row;
-        if (_rows[at].key != row.key)
+        if (keyOf(_rows[at]) != keyOf(row))
             _rowOfKey.clear();
         _rows[at] = std::move(row);
         if (!same)
@@ -72,11 +80,11 @@ public:
         const qsizetype oldCount = _rows.size();
         const qsizetype newCount = rows.size();
         qsizetype head = 0;
-        while (head < oldCount && head < newCount && _rows[head].key == rows[head].key)
+        while (head < oldCount && head < newCount && keyOf(_rows[head]) == keyOf(rows[head]))
             ++head;
         qsizetype tail = 0;
         while (tail < oldCount - head && tail < newCount - head
-               && _rows[oldCount - 1 - tail].key == rows[newCount - 1 - tail].key)
+               && keyOf(_rows[oldCount - 1 - tail]) == keyOf(rows[newCount - 1 - tail]))
             ++tail;
         const qsizetype oldMiddle = oldCount - head - tail;
         const qsizetype newMiddle = newCount - head - tail;
@@ -178,12 +186,12 @@ private:
         QHash<QString, qsizetype> newAt;
         newAt.reserve(newMiddle);
         for (qsizetype j = 0; j < newMiddle; ++j)
-            newAt.insert(rows[head + j].key, j);
+            newAt.insert(keyOf(rows[head + j]), j);
         // Old rows found on the new side, in old order, with their new positions.
         QList<qsizetype> from;
         QList<qsizetype> to;
         for (qsizetype i = 0; i < oldMiddle; ++i) {
-            const auto it = newAt.constFind(_rows[head + i].key);
+            const auto it = newAt.constFind(keyOf(_rows[head + i]));
             if (it != newAt.cend()) {
                 from.append(i);
                 to.append(*it);

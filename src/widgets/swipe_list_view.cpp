@@ -187,14 +187,14 @@ void SwipeListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &b
     }
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
     if (moved)
-        placesMoved();
+        placesMoved(topLeft.row());
 }
 
 void SwipeListView::rowsInserted(const QModelIndex &parent, int start, int end)
 {
     if (parent == rootIndex() && placesHold(end - start + 1)) {
         _tops.insert(start, measure(start, end));
-        placesMoved();
+        placesMoved(start);
     }
     QAbstractItemView::rowsInserted(parent, start, end);
 }
@@ -210,13 +210,17 @@ void SwipeListView::placeRemoved(const QModelIndex &parent, int start, int end)
     if (parent != rootIndex() || !placesHold(-(end - start + 1)))
         return;
     _tops.remove(start, end - start + 1);
-    placesMoved();
+    placesMoved(start);
 }
 
-void SwipeListView::placesMoved()
+void SwipeListView::placesMoved(int from)
 {
     updateGeometries();
-    viewport()->update();
+    // The rows above `from` stand where they stood: a change below the frame paints nothing.
+    const int y = _tops.top(qBound(0, from, _tops.count())) - spacing() - verticalOffset();
+    const QRect below(0, qMax(0, y), viewport()->width(), viewport()->height() - qMax(0, y));
+    if (!below.isEmpty())
+        viewport()->update(below);
 }
 
 QRect SwipeListView::placedRect(const QModelIndex &index) const

@@ -196,3 +196,37 @@ TEST(TaskListIndex, AChangeAtSomePlacesReadsThoseAndShowsWhatAFreshReadShows)
         EXPECT_EQ(read, c.read) << c.name;
     }
 }
+
+TEST(TaskListIndex, TicksThatMoveTasksAcrossOthersKeepTheOrderOfAFreshRead)
+{
+    // Many tasks of equal urgency, so that a moved task passes others and lands among its equals by place.
+    static const char *const priorities[] = {"high", "medium", "low"};
+    QList<Task> tasks;
+    for (int i = 0; i < 40; ++i) {
+        QJsonObject fields{{"priority", priorities[i % 3]}};
+        if (i % 4 == 0)
+            fields.insert("end_date", kToday.addDays(i % 5 - 2).toString(Qt::ISODate));
+        tasks << task(QStringLiteral("t%1").arg(i), QStringLiteral("T%1").arg(i), fields);
+    }
+    TaskListIndex kept;
+    kept.update(tasks, {}, kToday);
+    const auto tick = [&tasks](qsizetype place) {
+        const bool done = tasks[place].status() == TaskStatus::completed;
+        tasks[place].set("status", done ? "pending" : "completed");
+    };
+    const QList<QList<qsizetype>> steps{{0}, {39}, {17}, {0}, {5, 6}, {38, 1, 20}, {17}, {39}, {5}, {6, 38}};
+    int n = 0;
+    for (const QList<qsizetype> &places : steps) {
+        for (const qsizetype place : places)
+            tick(place);
+        // Told the places, or left to find them.
+        if (n++ % 2 == 0)
+            kept.updateAt(tasks, places, {}, kToday);
+        else
+            kept.update(tasks, {}, kToday);
+        ASSERT_TRUE(kept.lastStep().inPlace);
+        TaskListIndex fresh;
+        fresh.update(tasks, {}, kToday);
+        ASSERT_EQ(shownOf(kept), shownOf(fresh)) << "after step " << n;
+    }
+}

@@ -1,12 +1,15 @@
 #include "widgets/swipe_list_delegate.h"
 #include "widgets/swipe_list_view.h"
 
+#include "support/async_test.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
 
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -78,6 +81,21 @@ void fill(QStandardItemModel &model, int count, const QString &prefix)
         model.appendRow(rowItem(kind + prefix + QString::number(i)));
     }
 }
+
+// The regions the widget is asked to paint.
+class PaintedRegions : public QObject {
+public:
+    explicit PaintedRegions(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions << static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
 
 class SwipeListPlacesTest : public ::testing::Test {
 public:  // the table's changes reach the rows and the view
@@ -260,4 +278,29 @@ TEST_F(SwipeListPlacesTest, FindsTheRowUnderAPointAndMovesTheCurrentRowAsQListVi
         rows << view->currentIndex().row();
     }
     EXPECT_EQ(rows, (QList<int>{12, 12, 13, 13, 5, 5, 59, 52, 52, 59, 59, 59}));
+}
+
+TEST_F(SwipeListPlacesTest, RowsThatMoveBelowTheFramePaintNothingAndThoseInItPaintFromTheirRowDown)
+{
+    PaintedRegions painted(view->viewport());
+    QWidget *viewport = view->viewport();
+    // A mark of our own goes with whatever the changes asked for: its frame shows what they did.
+    const auto frameAfter = [&](const std::function<void()> &change) {
+        painted.regions.clear();
+        change();
+        viewport->update(QRect(0, 0, 1, 1));
+        EXPECT_TRUE(test::spinUntil([&] { return !painted.regions.isEmpty(); }));
+        return painted.regions.value(0);
+    };
+    ASSERT_GT(view->visualRect(model.index(40, 0)).top(), viewport->height());
+    const QRegion below = frameAfter([&] {
+        const QList<QStandardItem *> row = model.takeRow(45);
+        model.insertRow(50, row);
+    });
+    EXPECT_EQ(below, QRegion(0, 0, 1, 1));
+
+    const int rowTop = view->visualRect(model.index(3, 0)).top();
+    const QRegion within = frameAfter([&] { model.removeRow(3); });
+    EXPECT_TRUE(within.contains(QRect(0, rowTop, viewport->width(), viewport->height() - rowTop)));
+    EXPECT_FALSE(within.contains(QPoint(5, view->visualRect(model.index(0, 0)).center().y())));
 }

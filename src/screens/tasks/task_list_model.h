@@ -9,20 +9,22 @@
 
 #include <optional>
 
-// One shown task: its key in the list and the facts the index read of it,
-// which hold its record. The facts are shared with the index, so a row costs
-// two references; the index reads them again only when the record, the day or
-// the people's names change, so rows with the same facts look the same.
+// One shown task: the facts the index read of it, which hold its record. The
+// facts are shared with the index, so a row costs one reference; the index
+// reads them again only when the record, the day or the people's names
+// change, so rows with the same facts look the same.
 struct TaskListRow {
-    QString key;
     TaskListIndex::FactsPtr facts;
     qsizetype place = 0;  // in the store's list
     // Read from the facts when the row is made: a layout asks it of every row,
     // and the rows lie side by side where the facts do not.
     TaskCardShape shape;
 
+    // Its key in the list: the task's id, or its place for a task without one.
+    // Worked out when asked, so that a list of thousands copies no key to be made.
+    QString key() const { return facts && !facts->id.isEmpty() ? facts->id : QStringLiteral("#%1").arg(place); }
     Task task() const { return facts ? Task(facts->record) : Task(); }
-    bool operator==(const TaskListRow &other) const { return key == other.key && facts == other.facts; }
+    bool operator==(const TaskListRow &other) const { return facts == other.facts && key() == other.key(); }
 };
 // Moved as bytes: a row that leaves or joins a long list shifts the others at once.
 Q_DECLARE_TYPEINFO(TaskListRow, Q_RELOCATABLE_TYPE);

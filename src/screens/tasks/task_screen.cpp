@@ -104,9 +104,12 @@ private:
 
 }  // namespace
 
-TaskScreen::TaskScreen(AppStores &stores, QWidget *parent)
-    : QWidget(parent), _stores(stores), _index(stores.tasks().takeListIndex())
+TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
 {
+    // A list closed with every change read starts from its rows' facts as they are.
+    TaskProvider::KeptIndex kept = stores.tasks().takeListIndex();
+    _index = std::move(kept.index);
+    _listReplaced = !kept.current;
     setObjectName(QStringLiteral("TaskScreen"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -130,7 +133,8 @@ TaskScreen::TaskScreen(AppStores &stores, QWidget *parent)
 
 TaskScreen::~TaskScreen()
 {
-    _stores.tasks().keepListIndex(std::move(_index));
+    const bool current = _listBuilt && !_rebuildPending && !_listReplaced && _replacedPlaces.isEmpty();
+    _stores.tasks().keepListIndex(std::move(_index), current);
 }
 
 QWidget *TaskScreen::_makeSpinnerPage()
@@ -558,15 +562,6 @@ void TaskScreen::updateOverview()
     static_cast<RateBar *>(_rateBar)->setRate(overview.rate);
 }
 
-namespace {
-
-QString rowKey(const TaskListIndex::Facts &facts, qsizetype place)
-{
-    return facts.id.isEmpty() ? QStringLiteral("#%1").arg(place) : facts.id;
-}
-
-}  // namespace
-
 void TaskScreen::updateList()
 {
     const TaskProvider &store = _stores.tasks();
@@ -576,9 +571,8 @@ void TaskScreen::updateList()
         QList<TaskListRow> rows;
         rows.reserve(shown.size());
         for (TaskListIndex::Shown &s : shown) {
-            QString key = rowKey(*s.facts, s.place);
             const TaskCardShape shape = TaskListModel::shapeOf(*s.facts);
-            rows.append({std::move(key), std::move(s.facts), s.place, shape});
+            rows.append({std::move(s.facts), s.place, shape});
         }
         _model->setRows(std::move(rows));
         _listBuilt = true;
@@ -622,7 +616,7 @@ bool TaskScreen::updateRowsInPlace(const QString &needle)
             int(std::lower_bound(rows.cbegin(), rows.cend(), Key(facts.get(), place), less) - rows.cbegin());
         // Counted without the task's own old row.
         const int to = from >= 0 && from < below ? below - 1 : below;
-        TaskListRow row{rowKey(*facts, place), facts, place, TaskListModel::shapeOf(*facts)};
+        TaskListRow row{facts, place, TaskListModel::shapeOf(*facts)};
         if (from == to) {
             _model->setRowAt(from, std::move(row));
             continue;

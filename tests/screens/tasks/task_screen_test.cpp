@@ -773,12 +773,19 @@ TEST_F(TaskScreenTest, AListOpenedAfterAnotherStartsFromWhatThatOneRead)
     auto factsOf = [](const TaskScreen &s) {
         QHash<QString, const TaskListIndex::Facts *> byId;
         for (const TaskListRow &row : static_cast<const TaskListModel *>(s.listView()->model())->rows())
-            byId.insert(row.key, row.facts.get());
+            byId.insert(row.key(), row.facts.get());
         return byId;
     };
     const QHash<QString, const TaskListIndex::Facts *> before = factsOf(*screen);
     delete screen;
     screen = nullptr;
+
+    // Nothing changed since: the next list shows what this one showed.
+    {
+        const TaskScreen again(*stores);
+        EXPECT_EQ(factsOf(again), before);
+        EXPECT_EQ(titlesOf(again.shownTasks()), (QStringList{"One", "Two", "Three"}));
+    }
 
     // Changed while no list is open.
     TaskChanges renamed;
