@@ -386,6 +386,24 @@ inline void steepRest(const BandStroke &s, quint32 premultiplied, const Prepared
 }
 #endif
 
+// Where a steep line crosses a row: the pixels it reaches there and the
+// distances across and along it of the first of them.
+struct SteepRow {
+    quint32 *scan;
+    int left, right;
+    double across, along;
+};
+
+inline SteepRow steepRow(const BandStroke &s, const Prepared &l, int row, double xPerRow, double span)
+{
+    const double py = row + 0.5 - l.y0;
+    const double centre = l.x0 + py * xPerRow;
+    const int left = std::max(s.area.left(), ceilInt(std::max(centre - span, -1e9) - 0.5));
+    const int right = std::min(s.area.right(), floorInt(std::min(centre + span, 1e9) - 0.5));
+    const double px = left + 0.5 - l.x0;
+    return {s.bits + qsizetype(row) * s.stride, left, right, px * l.nx + py * l.ny, px * l.ux + py * l.uy};
+}
+
 // A thin steep line touches a handful of pixels per row. Its centre moves
 // by a fixed step from row to row and the pixels it touches lie within a
 // fixed reach of it, so a row costs its few blends and nothing else.
@@ -397,19 +415,12 @@ void strokeSteep(const BandStroke &s, quint32 premultiplied, const Prepared &l, 
     const TwoPixels two(premultiplied, s.half, s.reach, l.length);
 #endif
     for (int row = top; row <= bottom; ++row) {
-        const double py = row + 0.5 - l.y0;
-        const double centre = l.x0 + py * xPerRow;
-        const int left = std::max(s.area.left(), ceilInt(std::max(centre - span, -1e9) - 0.5));
-        const int right = std::min(s.area.right(), floorInt(std::min(centre + span, 1e9) - 0.5));
-        quint32 *const scan = s.bits + qsizetype(row) * s.stride;
-        const double px = left + 0.5 - l.x0;
-        double across = px * l.nx + py * l.ny;
-        double along = px * l.ux + py * l.uy;
+        SteepRow r = steepRow(s, l, row, xPerRow, span);
 #if defined(__SSE2__)
-        steepRest(s, premultiplied, l, two, scan, left, right, across, along);
+        steepRest(s, premultiplied, l, two, r.scan, r.left, r.right, r.across, r.along);
 #else
-        for (int col = left; col <= right; ++col, across += l.nx, along += l.ux)
-            blend(scan + col, premultiplied, s.half, s.reach, across, along, l.length);
+        for (int col = r.left; col <= r.right; ++col, r.across += l.nx, r.along += l.ux)
+            blend(r.scan + col, premultiplied, s.half, s.reach, r.across, r.along, l.length);
 #endif
     }
 }
@@ -427,15 +438,12 @@ WIDE void strokeSteepWide(const BandStroke &s, quint32 premultiplied, const Prep
     const TwoPixels two(premultiplied, s.half, s.reach, l.length);
     const int limit = s.area.right();
     for (int row = top; row <= bottom; ++row) {
-        const double py = row + 0.5 - l.y0;
-        const double centre = l.x0 + py * xPerRow;
-        const int left = std::max(s.area.left(), ceilInt(std::max(centre - span, -1e9) - 0.5));
-        const int right = std::min(limit, floorInt(std::min(centre + span, 1e9) - 0.5));
-        quint32 *const scan = s.bits + qsizetype(row) * s.stride;
-        const double px = left + 0.5 - l.x0;
-        double across = px * l.nx + py * l.ny;
-        double along = px * l.ux + py * l.uy;
-        int col = left;
+        const SteepRow r = steepRow(s, l, row, xPerRow, span);
+        quint32 *const scan = r.scan;
+        const int right = r.right;
+        double across = r.across;
+        double along = r.along;
+        int col = r.left;
         for (; col <= right && col + 3 <= limit; col += 4) {
             const double across1 = across + l.nx;
             const double across2 = across1 + l.nx;
