@@ -22,7 +22,8 @@ struct PersonListRow {
     QRgb color = 0;
     int count = 0;
     Kind kind = Kind::Person;
-    // A person: a company or a title shows under the name.
+    // A person: a company or a title shows under the name. Held here rather
+    // than read through the summary: the layout asks it of every row.
     bool hasSubtitle = false;
 
     static PersonListRow section(const QString &label, QRgb color, int count);
