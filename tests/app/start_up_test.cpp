@@ -138,14 +138,15 @@ TEST_F(StartUpTest, TheWindowComesUpWhileTheServerHoldsTheRestore)
     const QJsonObject user{{"id", "u1"}, {"username", "a"}};
     ctx.server.onJson("GET", "/auth/me", 200, user);  // later ones answer at once
     me.release(200, user);
-    ASSERT_TRUE(test::spinUntil([&] { return showsShell(guard); }));
     ASSERT_TRUE(test::spinUntil([&] { return registration.waiting() >= 1; }));
-    test::await(std::move(running));
+    test::runPostedEvents();
+    EXPECT_TRUE(showsShell(guard)) << "the start waits for the device registration";
 
     // The server reports this device inactive: signed out when the answer comes.
     const QJsonObject inactive{{"id", "d1"}, {"is_active", false}};
     ctx.server.onJson("POST", "/auth/devices/register", 200, inactive);  // later ones answer at once
     registration.release(200, inactive);
+    test::await(std::move(running));
     ASSERT_TRUE(
         test::spinUntil([&] { return startUp.window()->navigator()->currentRouteName() == QLatin1String("/"); }));
     EXPECT_FALSE(startUp.stores()->auth().isSignedIn());

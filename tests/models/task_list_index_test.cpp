@@ -135,6 +135,17 @@ QStringList shownOf(const TaskListIndex &index, const std::optional<QString> &st
     return rows;
 }
 
+// The same in short, for many lists: the places in the order shown, then the counts.
+QList<int> orderOf(const TaskListIndex &index)
+{
+    QList<int> order;
+    for (const TaskListIndex::Shown &s : index.visible(std::nullopt, QString()))
+        order << int(s.place);
+    const TaskOverview o = index.overview();
+    order << o.pending << o.inProgress << o.completed;
+    return order;
+}
+
 }  // namespace
 
 TEST(TaskListIndex, AChangeAtSomePlacesReadsThoseAndShowsWhatAFreshReadShows)
@@ -229,4 +240,81 @@ TEST(TaskListIndex, TicksThatMoveTasksAcrossOthersKeepTheOrderOfAFreshRead)
         fresh.update(tasks, {}, kToday);
         ASSERT_EQ(shownOf(kept), shownOf(fresh)) << "after step " << n;
     }
+}
+
+TEST(TaskListIndex, TwoPlacesChangedInOneStepShowWhatAFreshReadShowsForEverySmallList)
+{
+    // Every list of two to four tasks, each low, medium, high or done, with
+    // two places changed to another of those in one step: a place's old score
+    // must stand while the other place moves, or the ranks come out of order.
+    const char *const kindNames[] = {"low", "medium", "high", "completed"};
+    constexpr int kKinds = 4;
+    constexpr int kMaxSize = 4;
+    Task tasks[kMaxSize][kKinds];  // by place and kind; a changed task is another record
+    for (int place = 0; place < kMaxSize; ++place) {
+        for (int kind = 0; kind < kKinds; ++kind) {
+            QJsonObject fields{{"priority", kind < 3 ? kindNames[kind] : "low"}};
+            if (kind == 3)
+                fields.insert("status", "completed");
+            tasks[place][kind] = task(QStringLiteral("t%1").arg(place),
+                                      QStringLiteral("T%1 %2").arg(place).arg(kindNames[kind]), fields);
+        }
+    }
+    // A list as a number: the kind at each place is one digit in base kKinds.
+    const auto kindsOf = [](int code, int size) {
+        QList<int> kinds;
+        for (int i = 0; i < size; ++i, code /= kKinds)
+            kinds << code % kKinds;
+        return kinds;
+    };
+    const auto listOf = [&](const QList<int> &kinds) {
+        QList<Task> list;
+        for (qsizetype place = 0; place < kinds.size(); ++place)
+            list << tasks[place][kinds[place]];
+        return list;
+    };
+    const auto named = [&](const QList<int> &kinds) {
+        QStringList out;
+        for (const int kind : kinds)
+            out << QLatin1String(kindNames[kind]);
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    int cases = 0;
+    for (int size = 2; size <= kMaxSize; ++size) {
+        int lists = 1;
+        for (int i = 0; i < size; ++i)
+            lists *= kKinds;
+        QList<TaskListIndex> read(lists);  // each list read afresh
+        QList<QList<int>> shown(lists);
+        for (int code = 0; code < lists; ++code) {
+            read[code].update(listOf(kindsOf(code, size)), {}, kToday);
+            shown[code] = orderOf(read[code]);
+        }
+        for (int code = 0; code < lists; ++code) {
+            const QList<int> before = kindsOf(code, size);
+            for (int first = 0; first < size; ++first) {
+                for (int second = first + 1; second < size; ++second) {
+                    for (int change = 0; change < kKinds * kKinds; ++change) {
+                        QList<int> after = before;
+                        after[first] = change % kKinds;
+                        after[second] = change / kKinds;
+                        if (after[first] == before[first] || after[second] == before[second])
+                            continue;  // one place alone is changed: the other tests have that
+                        int afterCode = 0;
+                        for (int i = size - 1; i >= 0; --i)
+                            afterCode = afterCode * kKinds + after[i];
+                        TaskListIndex kept = read[code];
+                        kept.updateAt(listOf(after), {first, second}, {}, kToday);
+                        ++cases;
+                        if (orderOf(kept) != shown[afterCode]) {
+                            EXPECT_EQ(shownOf(kept), shownOf(read[afterCode]))
+                                << named(before) << " to " << named(after);
+                            return;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(cases, (16 * 1 + 64 * 3 + 256 * 6) * 9);
 }

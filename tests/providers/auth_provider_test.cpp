@@ -19,6 +19,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <optional>
+
 namespace {
 
 QJsonObject user(const QString &id = QStringLiteral("7"))
@@ -30,7 +32,12 @@ class AuthProviderTest : public testing::Test {
 protected:
     // Held replies are released by the test, never by a request's own time-out.
     void SetUp() override { AuthProvider::restoreTimeoutMs = kHeldLong; }
-    void TearDown() override { AuthProvider::restoreTimeoutMs = _restoreTimeoutMs; }
+    void TearDown() override
+    {
+        if (_restore)
+            test::await(std::move(*_restore));
+        AuthProvider::restoreTimeoutMs = _restoreTimeoutMs;
+    }
     static constexpr int kHeldLong = 10 * 60 * 1000;
     const int _restoreTimeoutMs = AuthProvider::restoreTimeoutMs;
 
@@ -40,14 +47,18 @@ protected:
             _auth = std::make_unique<AuthProvider>(*ctx.preferences);
         return *_auth;
     }
-    // The restore of a stored sign-in, ended while the server holds the device registration.
+    // The restore of a stored sign-in, which ends while the server holds the
+    // device registration (the test releases it).
     void restoreWhileTheServerHolds(HeldReply &registration)
     {
         storeSignIn();
         ctx.server.onJson("GET", "/auth/me", 200, user());
         ctx.server.on("POST", "/auth/devices/register", registration.reply());
-        test::await(auth().loadToken());
-        EXPECT_TRUE(test::spinUntil([&] { return registration.waiting() == 1; }));
+        _restore.emplace(auth().loadToken());
+        ASSERT_TRUE(test::spinUntil([&] { return registration.waiting() == 1; }));
+        test::runPostedEvents();
+        EXPECT_TRUE(auth().isInitialized()) << "the restore waits for the device registration";
+        EXPECT_TRUE(auth().isSignedIn());
     }
     // A stored sign-in, as a previous run left it.
     void storeSignIn(const QString &token = QStringLiteral("stored-token"))
@@ -59,6 +70,7 @@ protected:
 
     TestContext ctx;
     std::unique_ptr<AuthProvider> _auth;
+    std::optional<QCoro::Task<void>> _restore;
 };
 
 }  // namespace
@@ -325,8 +337,6 @@ TEST_F(AuthProviderTest, TheDeviceRegistrationHoldsNothingUpAndAnInactiveAnswerS
 {
     HeldReply registration;
     restoreWhileTheServerHolds(registration);
-    EXPECT_TRUE(auth().isInitialized());
-    EXPECT_TRUE(auth().isSignedIn());
 
     registration.release(200, QJsonObject{{"id", "dev-9"}, {"is_active", false}});
     ASSERT_TRUE(test::spinUntil([&] { return !auth().isSignedIn(); }));

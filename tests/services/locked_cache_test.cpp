@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstddef>
 #include <functional>
 
 namespace {
@@ -64,6 +69,71 @@ TEST_F(LockedCacheTest, AStatementUnderAnotherConnectionsLockFailsAsLockedAtOnce
     other.exec(QStringLiteral("ROLLBACK"));
     db.updateRecordLocally(QStringLiteral("tasks"), QStringLiteral("t1"), {{"title", "改"}});
     EXPECT_EQ(db.getLocallyUpdatedIds(QStringLiteral("tasks")), QSet<QString>{"t1"});
+}
+
+namespace {
+
+// While it lives, connections open over SQLite's own file system but only
+// count the naps they ask for while they wait for a lock, and take none: how
+// long a statement would hold its thread is read without waiting for it.
+class CountedSleeps {
+public:
+    CountedSleeps() : _real(sqlite3_vfs_find(nullptr))
+    {
+        _counting.vfs = *_real;
+        _counting.vfs.zName = "counted-sleeps";
+        _counting.vfs.xSleep = [](sqlite3_vfs *vfs, int microseconds) {
+            reinterpret_cast<Counting *>(vfs)->slept += microseconds;
+            return microseconds;
+        };
+        sqlite3_vfs_register(&_counting.vfs, 1);
+    }
+    ~CountedSleeps()
+    {
+        sqlite3_vfs_unregister(&_counting.vfs);
+        sqlite3_vfs_register(_real, 1);
+    }
+    CountedSleeps(const CountedSleeps &) = delete;
+    CountedSleeps &operator=(const CountedSleeps &) = delete;
+
+    qint64 milliseconds() const { return _counting.slept / 1000; }
+
+private:
+    struct Counting {
+        sqlite3_vfs vfs;  // first: the callback finds the count from it
+        qint64 slept = 0;
+    };
+    static_assert(offsetof(Counting, vfs) == 0);
+
+    sqlite3_vfs *_real;
+    Counting _counting;
+};
+
+}  // namespace
+
+// Its own set-up: the cache must open over the counting file system.
+TEST(LockedCacheWait, TheCachesConnectionWaitsOnlyBrieflyForAnotherConnectionsLock)
+{
+    const CountedSleeps sleeps;  // outlives every connection below
+    QTemporaryDir dir;
+    LocalDatabase db(dir.filePath(QStringLiteral("cache.db")));
+    db.cacheTasks({{{"id", "t1"}, {"user_id", "u1"}, {"title", "买菜"}, {"is_active", 1}}});
+    SqliteConnection other;
+    other.open(db.path());
+    other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    const qint64 before = sleeps.milliseconds();
+    try {
+        db.updateRecordLocally(QStringLiteral("tasks"), QStringLiteral("t1"), {{"title", "改"}});
+        ADD_FAILURE() << "no error";
+    } catch (const DatabaseError &error) {
+        EXPECT_TRUE(error.isLocked()) << error.what();
+    }
+    // The cache is used on the UI thread: a lock held for a moment is waited
+    // out, a longer one gives the window back within a tenth of a second.
+    const qint64 waited = sleeps.milliseconds() - before;
+    EXPECT_GT(waited, 0);
+    EXPECT_LE(waited, 100);
+    other.exec(QStringLiteral("ROLLBACK"));
 }
 
 TEST_F(LockedCacheTest, PulledPagesAreSetAsideUnderTheLockAndTheTableWaitsForIt)

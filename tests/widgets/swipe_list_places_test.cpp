@@ -7,16 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QDebug>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTest>
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -80,6 +85,13 @@ void fill(QStandardItemModel &model, int count, const QString &prefix)
                                          : QString();
         model.appendRow(rowItem(kind + prefix + QString::number(i)));
     }
+}
+
+std::string textOf(const QRegion &region)
+{
+    QString text;
+    QDebug(&text) << region;
+    return text.toStdString();
 }
 
 // The regions the widget is asked to paint.
@@ -299,8 +311,71 @@ TEST_F(SwipeListPlacesTest, RowsThatMoveBelowTheFramePaintNothingAndThoseInItPai
     });
     EXPECT_EQ(below, QRegion(0, 0, 1, 1));
 
-    const int rowTop = view->visualRect(model.index(3, 0)).top();
-    const QRegion within = frameAfter([&] { model.removeRow(3); });
-    EXPECT_TRUE(within.contains(QRect(0, rowTop, viewport->width(), viewport->height() - rowTop)));
-    EXPECT_FALSE(within.contains(QPoint(5, view->visualRect(model.index(0, 0)).center().y())));
+    // Row 3 goes, comes or grows: its room and everything below it are
+    // painted again, whatever else paints the row itself.
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"removed", [&] { model.removeRow(3); }},
+        {"inserted", [&] { model.insertRow(3, rowItem(QStringLiteral("new three"))); }},
+        {"made taller", [&] { model.item(3)->setText(QStringLiteral("tall three")); }},
+    };
+    for (const int spacing : {0, 4}) {
+        view->setSpacing(spacing);
+        test::runPostedEvents();
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", spacing " << spacing);
+            const int roomTop = view->visualRect(model.index(3, 0)).top() - spacing;
+            const QRegion within = frameAfter(c.change);
+            // QRegion::contains(QRect) only asks for an overlap.
+            const QRegion room(0, roomTop, viewport->width(), viewport->height() - roomTop);
+            EXPECT_TRUE(room.subtracted(within).isEmpty()) << "not painted: " << textOf(room.subtracted(within));
+            EXPECT_FALSE(within.contains(QPoint(5, view->visualRect(model.index(0, 0)).center().y())));
+        }
+    }
+}
+
+TEST_F(SwipeListPlacesTest, AChangeOverSeveralRowsMovesWhatIsBelowWhenAnyOfThemChangedItsHeight)
+{
+    const auto footerOf = [](SwipeListView &list) {
+        auto *footer = new QLabel(QStringLiteral("更多"));
+        footer->setFixedHeight(40);
+        list.setFooter(footer);
+    };
+    footerOf(*view);
+    test::runPostedEvents();
+    // One signal for rows 4-8, as a model that changed them together sends it.
+    const struct {
+        const char *name;
+        QList<std::pair<int, const char *>> texts;
+    } cases[] = {
+        {"the first grows", {{4, "tall four"}}},
+        {"one in the middle shrinks", {{6, "#six"}}},
+        {"the last grows", {{8, "tall eight"}}},
+        {"one grows as much as another shrinks", {{5, "tall five"}, {7, "row seven"}}},
+    };
+    for (const auto &c : cases) {
+        // Each from the same rows, so that no case leans on the last one's places.
+        model.clear();
+        fill(model, 60, QStringLiteral("row "));
+        test::runPostedEvents();
+        {
+            const QSignalBlocker quiet(model);
+            for (const auto &[row, text] : c.texts)
+                model.item(row)->setText(QString::fromUtf8(text));
+        }
+        Q_EMIT model.dataChanged(model.index(4, 0), model.index(8, 0));
+        test::runPostedEvents();
+        const std::unique_ptr<SwipeListView> fresh = freshList();
+        footerOf(*fresh);
+        test::runPostedEvents();
+        expectSamePlaces(*view, *fresh, c.name);
+        for (SwipeListView *list : {view.get(), fresh.get()})
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        EXPECT_EQ(view->footer()->y(), fresh->footer()->y()) << c.name;
+        EXPECT_EQ(view->footer()->height(), fresh->footer()->height()) << c.name;
+        EXPECT_TRUE(view->footer()->isVisible()) << c.name;
+        view->verticalScrollBar()->setValue(0);
+    }
 }

@@ -225,12 +225,14 @@ TEST_F(TodayScreenTest, ReplyWithoutQuadrantsShowsFourEmptyCards)
 
 TEST_F(TodayScreenTest, ThePomodoroChooserOffersTheOpenTasksUnderTheirQuadrantsInOrder)
 {
+    // Every quadrant holds an open task, so every heading shows and their order is seen.
     ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200,
                       QJsonObject{{"quadrants",
                                    QJsonObject{
                                        {"unimportant_not_urgent", QJsonArray{task("d1", "cancelled", "整理照片")}},
                                        {"unimportant_urgent", QJsonArray{task("c1", "pending", "取快递")}},
-                                       {"important_not_urgent", QJsonArray{task("b1", "completed", "健身")}},
+                                       {"important_not_urgent",
+                                        QJsonArray{task("b1", "completed", "健身"), task("b2", "in_progress", "读书")}},
                                        {"important_urgent",
                                         QJsonArray{task("a1", "pending", "回电话"), task("a2", "completed", "交报告")}},
                                    }}});
@@ -248,8 +250,10 @@ TEST_F(TodayScreenTest, ThePomodoroChooserOffersTheOpenTasksUnderTheirQuadrantsI
     }
     EXPECT_EQ(
         shown,
-        (QStringList{QStringLiteral("🔴 重要且紧急"), QStringLiteral("  回电话"), QStringLiteral("🟠 紧急不重要"),
-                     QStringLiteral("  取快递"), QStringLiteral("⚪ 不紧急不重要"), QStringLiteral("  整理照片")}));
+        (QStringList{QStringLiteral("🔴 重要且紧急"), QStringLiteral("  回电话"), QStringLiteral("🟢 重要不紧急"),
+                     QStringLiteral("  读书"), QStringLiteral("🟠 紧急不重要"), QStringLiteral("  取快递"),
+                     QStringLiteral("⚪ 不紧急不重要"), QStringLiteral("  整理照片")}))
+        << shown.join(QLatin1Char('|')).toStdString();
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(test::spinUntil([&] { return !test::openDialog<PomodoroDialog>(screen.get()); }));
 }
