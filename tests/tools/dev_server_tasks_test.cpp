@@ -245,6 +245,23 @@ TEST_F(DevServerTasksTest, RepeatsOfAMovedTaskStepFromItsNewDate)
     EXPECT_EQ(third.value("end_date").toString().left(10), "2026-04-10");
 }
 
+TEST_F(DevServerTasksTest, ALunarRepeatGoesToTheNextLunarYear)
+{
+    // Lunar 2025-12-30 falls in solar 2026: the next is lunar 2026's, not lunar 2027's.
+    const std::optional<QDate> first = lunar_known::solarDate(2025, 12, 30, true);
+    const std::optional<QDate> next = lunar_known::solarDate(2026, 12, 30, true);
+    ASSERT_TRUE(first && next);
+    const QString id = addTask({{"title", "除夕"},
+                                {"status", "pending"},
+                                {"is_recurring", true},
+                                {"recurrence_pattern", "yearly"},
+                                {"calendar_type", "lunar"},
+                                {"lunar_month", 12},
+                                {"lunar_day", 30},
+                                {"end_date", day(*first)}});
+    EXPECT_EQ(test::await(service().repeatTask(id)).toObject().value("end_date").toString(), day(*next));
+}
+
 TEST(DevServerTaskReminders, ALunarAnniversaryIsRemindedEveryYear)
 {
     const QJsonObject before3{{"type", "before"}, {"value", 3}, {"unit", "day"}, {"time", "08:30"}};
