@@ -317,3 +317,26 @@ TEST_F(DevServerMoneyTest, StoredAmountsThatCannotBeSummedGiveNoFigure)
                   QStringLiteral("金额超出可合计的范围"));
     }
 }
+
+TEST_F(DevServerMoneyTest, AmountsTurnIntoCentsAsTheAppTurnsThem)
+{
+    // Bodies as any client may write them: numbers with three decimals, and
+    // texts, each rounded half away from zero from the digits written.
+    const HttpHeaders headers = ApiClient::headersFor(dev.tokenFor(userId));
+    const auto post = [&](const QString &path, const QByteArray &body) {
+        const HttpResponse reply = test::await(HttpClient::send("POST", ApiClient::url(path), headers, body));
+        EXPECT_EQ(reply.status, 201) << body.constData();
+        return QJsonDocument::fromJson(reply.body).object();
+    };
+    const QString wallet =
+        post("/accounts", R"({"name":"钱包","account_type":"cash","initial_balance":"10.005"})").value("id").toString();
+    for (const QByteArray &amount : {QByteArray("1.005"), QByteArray("\"0.285\""), QByteArray("10.075")})
+        post("/transactions",
+             R"({"direction":"expense","type":"daily","date":"2024-02-01","amount":)" + amount + R"(,"account_id":")"
+                 + wallet.toUtf8() + R"("})");
+
+    const HttpResponse summary = test::await(HttpClient::send(
+        "GET", ApiClient::url("/transactions/summary?start_date=2024-02-01&end_date=2024-02-29"), headers));
+    EXPECT_TRUE(summary.body.contains(R"("total_expense":11.38)")) << summary.body.constData();
+    EXPECT_EQ(balanceOf(wallet), -1.37);
+}

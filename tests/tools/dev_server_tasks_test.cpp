@@ -10,6 +10,7 @@
 #include "support/qt_printers.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
+#include "tools/lunar_known_years.h"
 
 #include "dev_server.h"
 #include "tasks_api.h"
@@ -20,9 +21,14 @@
 
 namespace {
 
+QDateTime local(const QDate &day, int h = 9, int min = 0)
+{
+    return QDateTime(day, QTime(h, min), Qt::LocalTime);
+}
+
 QDateTime local(int y, int m, int d, int h = 9, int min = 0)
 {
-    return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime);
+    return local(QDate(y, m, d), h, min);
 }
 
 QString day(const QDate &date)
@@ -138,14 +144,150 @@ TEST_F(DevServerTasksTest, RepeatMakesTheNextOccurrence)
     EXPECT_THROW(test::await(service().repeatTask(once)), ApiFailure);
 }
 
-TEST_F(DevServerTasksTest, LunarToSolarFromTheTable)
+TEST_F(DevServerTasksTest, LunarToSolarAnswersEveryMonthAndDay)
 {
-    EXPECT_EQ(test::await(service().lunarToSolar(2025, 1, 15)).toObject().value("solar_date"),
-              QJsonValue("2025-02-12"));
+    const struct {
+        int year, month, day;
+        const char *solar;
+    } cases[] = {
+        {2025, 1, 15, "2025-02-12"},
+        {2025, 6, 1, "2025-06-25"},
+        {2030, 1, 1, "2030-02-03"},
+        {2025, 9, 30, "2025-11-19"},
+        {1901, 1, 1, "1901-02-19"},
+        {2100, 12, 29, "2101-01-28"},
+        // A month of 29 days answers day 30 with its last day, the day its anniversary is reminded.
+        {2025, 12, 30, "2026-02-16"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1-%2-%3").arg(c.year).arg(c.month).arg(c.day).toStdString());
+        EXPECT_EQ(test::await(service().lunarToSolar(c.year, c.month, c.day)).toObject().value("solar_date"),
+                  QJsonValue(c.solar));
+    }
     test::session().setToken(std::nullopt);
     EXPECT_EQ(test::await(service().lunarToSolar(2026, 8, 15)).toObject().value("solar_date"),
               QJsonValue("2026-09-25"));
-    EXPECT_THROW(test::await(service().lunarToSolar(2031, 3, 3)), ApiFailure);
+    for (const int year : {1900, 2101}) {
+        try {
+            test::await(service().lunarToSolar(year, 1, 1));
+            ADD_FAILURE() << year << " converted";
+        } catch (const ApiFailure &e) {
+            EXPECT_EQ(e.status(), 404) << year;
+        }
+    }
+}
+
+TEST_F(DevServerTasksTest, RepeatsStepFromTheFirstDateOfTheirSeries)
+{
+    const struct {
+        const char *name;
+        const char *pattern;
+        int interval;
+        QString first;
+        QStringList next;
+    } cases[] = {
+        {"monthly from the 31st", "monthly", 1, "2026-01-31", {"2026-02-28", "2026-03-31", "2026-04-30", "2026-05-31"}},
+        {"every 2 months from 12-31",
+         "monthly",
+         2,
+         "2025-12-31",
+         {"2026-02-28", "2026-04-30", "2026-06-30", "2026-08-31"}},
+        {"yearly from 29 February",
+         "yearly",
+         1,
+         "2028-02-29",
+         {"2029-02-28", "2030-02-28", "2031-02-28", "2032-02-29"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString id = addTask({{"title", c.name},
+                              {"status", "pending"},
+                              {"is_recurring", true},
+                              {"recurrence_pattern", c.pattern},
+                              {"recurrence_interval", c.interval},
+                              {"calendar_type", "solar"},
+                              {"start_date", c.first + "T00:00:00"},
+                              {"end_date", c.first},
+                              {"reminder", QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", c.first}}}});
+        QStringList dates;
+        for (int i = 0; i < 4; ++i) {
+            const QJsonObject next = test::await(service().repeatTask(id)).toObject();
+            id = next.value("id").toString();
+            dates.append(next.value("end_date").toString());
+            EXPECT_EQ(next.value("start_date").toString(), dates.last() + "T00:00:00");
+            EXPECT_EQ(next.value("reminder").toObject().value("date").toString(), dates.last());
+            // The repeat's own reminders go on with the series, not from its clamped day.
+            if (i + 1 < 4) {
+                QJsonObject reminded = next;
+                reminded.remove("created_at");
+                const QDate day = QDate::fromString(dates.last(), Qt::ISODate);
+                reminded.insert("reminder_notified_at", local(day, 9, 30).toUTC().toString(Qt::ISODate));
+                EXPECT_EQ(TasksApi::nextReminderAt(reminded, local(day, 23)),
+                          local(QDate::fromString(c.next[i + 1], Qt::ISODate)));
+            }
+        }
+        EXPECT_EQ(dates, c.next);
+    }
+}
+
+TEST_F(DevServerTasksTest, RepeatsOfAMovedTaskStepFromItsNewDate)
+{
+    const QString first = addTask({{"title", "Rent"},
+                                   {"status", "pending"},
+                                   {"recurrence_pattern", "monthly"},
+                                   {"recurrence_interval", 1},
+                                   {"end_date", "2026-01-31"}});
+    const QString second = test::await(service().repeatTask(first)).toObject().value("id").toString();
+    TaskChanges moved;
+    moved.endDate = QJsonValue("2026-03-10");
+    test::await(service().updateTask(second, moved));
+    const QJsonObject third = test::await(service().repeatTask(second)).toObject();
+    EXPECT_EQ(third.value("end_date").toString().left(10), "2026-04-10");
+}
+
+TEST_F(DevServerTasksTest, ALunarRepeatGoesToTheNextLunarYear)
+{
+    // Lunar 2025-12-30 falls in solar 2026: the next is lunar 2026's, not lunar 2027's.
+    const std::optional<QDate> first = lunar_known::solarDate(2025, 12, 30, true);
+    const std::optional<QDate> next = lunar_known::solarDate(2026, 12, 30, true);
+    ASSERT_TRUE(first && next);
+    const QString id = addTask({{"title", "除夕"},
+                                {"status", "pending"},
+                                {"is_recurring", true},
+                                {"recurrence_pattern", "yearly"},
+                                {"calendar_type", "lunar"},
+                                {"lunar_month", 12},
+                                {"lunar_day", 30},
+                                {"end_date", day(*first)}});
+    EXPECT_EQ(test::await(service().repeatTask(id)).toObject().value("end_date").toString(), day(*next));
+}
+
+TEST(DevServerTaskReminders, ALunarAnniversaryIsRemindedEveryYear)
+{
+    const QJsonObject before3{{"type", "before"}, {"value", 3}, {"unit", "day"}, {"time", "08:30"}};
+    const struct {
+        int month, day;
+    } anniversaries[] = {{1, 1}, {4, 10}, {8, 15}, {12, 30}};
+    for (const auto &a : anniversaries) {
+        const QJsonObject task{{"reminder", before3},
+                               {"is_recurring", true},
+                               {"recurrence_pattern", "yearly"},
+                               {"calendar_type", "lunar"},
+                               {"lunar_month", a.month},
+                               {"lunar_day", a.day},
+                               {"created_at", "2000-01-01T00:00:00Z"}};
+        for (int year = 2030; year < 2080; ++year) {
+            SCOPED_TRACE(QStringLiteral("%1 of %2/%3").arg(year).arg(a.month).arg(a.day).toStdString());
+            // From the independent list: day 30 of a month of 29 days is its last day.
+            const std::optional<QDate> day = lunar_known::solarDate(year, a.month, a.day, true);
+            ASSERT_TRUE(day);
+            const QDateTime due(day->addDays(-3), QTime(8, 30), Qt::LocalTime);
+            EXPECT_EQ(TasksApi::nextReminderAt(task, due.addDays(-20)), due);
+            QJsonObject acknowledged = task;
+            acknowledged.insert("reminder_notified_at", due.addSecs(60).toUTC().toString(Qt::ISODate));
+            EXPECT_GT(TasksApi::nextReminderAt(acknowledged, due.addSecs(120)), due.addDays(300));
+        }
+    }
 }
 
 TEST(DevServerTaskReminders, NextReminderFromTheTaskFields)

@@ -363,6 +363,79 @@ TEST_F(DevServerTest, SyncPullPagesNewestFirstUntilDone)
     EXPECT_EQ(c.send("POST", "/sync/pull", QJsonObject{{"table_name", "sync_log"}, {"limit", 500}}).status, 400);
 }
 
+// A pull's pages come from an index the store keeps beside its rows: after
+// every kind of write each page is the one a sort of the whole table gives.
+TEST(DevStorePullPages, EveryPageIsTheSortedTablesPage)
+{
+    DevStore store;
+    const QString user = store.addUser("gina", "secret123").id;
+    const QString other = store.addUser("henry", "secret123").id;
+    QStringList ids;
+    for (int i = 0; i < 6; ++i)
+        ids.append(
+            store.insertRecord(user, "tasks", QJsonObject{{"title", QString::number(i)}}).value("id").toString());
+    const QString theirs = store.insertRecord(other, "tasks", QJsonObject{{"title", "henry's"}}).value("id").toString();
+    store.insertRecord(user, "persons", QJsonObject{{"name", "not a task"}});
+
+    const auto pagesMatch = [&](const DevStore &s, const char *after) {
+        SCOPED_TRACE(after);
+        for (const QString &owner : {user, other}) {
+            QList<QJsonObject> sorted = s.records(owner, "tasks");
+            std::sort(sorted.begin(), sorted.end(), [](const QJsonObject &a, const QJsonObject &b) {
+                return std::pair(a.value("updated_at").toString(), a.value("id").toString())
+                    > std::pair(b.value("updated_at").toString(), b.value("id").toString());
+            });
+            QStringList sinces{QString()};
+            for (const QJsonObject &r : sorted)
+                sinces.append(r.value("updated_at").toString());
+            for (const QString &since : sinces) {
+                QList<QJsonObject> rows = sorted;
+                rows.removeIf(
+                    [&](const QJsonObject &r) { return !since.isEmpty() && r.value("updated_at").toString() > since; });
+                QList<QByteArray> texts;
+                for (const QJsonObject &r : rows)
+                    texts.append(QJsonDocument(r).toJson(QJsonDocument::Compact));
+                for (const int limit : {1, 2, 3, 100}) {
+                    const DevStore::RecordPage page = s.recordsByStamp(owner, "tasks", since, limit);
+                    EXPECT_EQ(page.rows, texts.mid(0, limit)) << qPrintable(since) << " " << limit;
+                    EXPECT_EQ(page.hasMore, rows.size() > limit) << qPrintable(since) << " " << limit;
+                }
+            }
+        }
+    };
+    pagesMatch(store, "inserts");
+    store.updateRecord("tasks", ids[1], QJsonObject{{"title", "edited"}});
+    store.setRecordActive("tasks", ids[3], false);
+    store.insertRecord(user, "tasks", QJsonObject{{"title", "again"}}, ids[4]);
+    pagesMatch(store, "an edit, a deletion and a row written over");
+    DevStore copy = store;
+    copy.updateRecord("tasks", ids[0], QJsonObject{{"title", "in the copy"}});
+    pagesMatch(store, "a copy's write");
+    pagesMatch(copy, "the copy");
+
+    // Two rows may share a stamp in a data file written elsewhere.
+    QJsonObject state = store.snapshot();
+    QJsonObject records = state.value("records").toObject();
+    QJsonArray tasks = records.value("tasks").toArray();
+    const QString shared = tasks[0].toObject().value("updated_at").toString();
+    for (qsizetype i = 1; i < 3; ++i) {
+        QJsonObject row = tasks[i].toObject();
+        row.insert("updated_at", shared);
+        tasks[i] = row;
+    }
+    records.insert("tasks", tasks);
+    state.insert("records", records);
+    DevStore restored;
+    restored.restore(state);
+    pagesMatch(restored, "a restored file");
+    restored.removeUser(other);
+    EXPECT_TRUE(restored.recordsByStamp(other, "tasks", {}, 10).rows.isEmpty());
+    pagesMatch(restored, "a removed user");
+    const QList<QByteArray> theirRows = store.recordsByStamp(other, "tasks", {}, 10).rows;
+    ASSERT_EQ(theirRows.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(theirRows[0]).object().value("id").toString(), theirs);
+}
+
 TEST_F(DevServerTest, SyncPushAppliesRowsOfTheUserOnly)
 {
     Client c(server);

@@ -1,5 +1,7 @@
 #include "dev_store.h"
 
+#include "utils/json/json_text.h"
+
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -225,6 +227,8 @@ void DevStore::removeUser(const QString &id)
     eraseIf(_devices, [&](const DevDevice &d) { return d.userId == id; });
     for (auto &table : _records)
         eraseIf(table, [&](const QJsonObject &r) { return r.value(QStringLiteral("user_id")).toString() == id; });
+    for (auto &table : _byStamp)
+        table.remove(id);
     _feedback.remove(id);
     eraseIf(_avatars, [&](const DevAvatar &a) { return a.userId == id; });
 }
@@ -365,26 +369,76 @@ QJsonObject DevStore::insertRecord(const QString &userId, const QString &table, 
     r.insert(QStringLiteral("created_at"), stamp);
     r.insert(QStringLiteral("updated_at"), stamp);
     r.insert(QStringLiteral("is_active"), true);
-    _records[table].insert(r.value(QStringLiteral("id")).toString(), r);
+    QJsonObject &stored = _records[table][r.value(QStringLiteral("id")).toString()];
+    unindex(table, stored);
+    stored = r;
+    index(table, stored);
     return r;
 }
 
 QJsonObject DevStore::updateRecord(const QString &table, const QString &id, const QJsonObject &fields)
 {
     QJsonObject &r = _records[table][id];
+    unindex(table, r);
     const QJsonObject changes = clientFields(fields);
     for (auto it = changes.begin(); it != changes.end(); ++it)
         r.insert(it.key(), it.value());
     r.insert(QStringLiteral("updated_at"), now());
+    index(table, r);
     return r;
 }
 
 QJsonObject DevStore::setRecordActive(const QString &table, const QString &id, bool active)
 {
     QJsonObject &r = _records[table][id];
+    unindex(table, r);
     r.insert(QStringLiteral("is_active"), active);
     r.insert(QStringLiteral("updated_at"), now());
+    index(table, r);
     return r;
+}
+
+void DevStore::index(const QString &table, const QJsonObject &record)
+{
+    const QString userId = record.value(QStringLiteral("user_id")).toString();
+    QByteArray text;
+    JsonText::appendCompact(text, QJsonValue(record));
+    _byStamp[table][userId].insert_or_assign(
+        {record.value(QStringLiteral("updated_at")).toString(), record.value(QStringLiteral("id")).toString()},
+        std::move(text));
+}
+
+void DevStore::unindex(const QString &table, const QJsonObject &record)
+{
+    const auto rows = _byStamp.find(table);
+    if (rows == _byStamp.end())
+        return;
+    const auto own = rows->find(record.value(QStringLiteral("user_id")).toString());
+    if (own != rows->end())
+        own->erase(
+            {record.value(QStringLiteral("updated_at")).toString(), record.value(QStringLiteral("id")).toString()});
+}
+
+DevStore::RecordPage DevStore::recordsByStamp(const QString &userId, const QString &table, const QString &since,
+                                              int limit) const
+{
+    RecordPage page;
+    const auto tableRows = _byStamp.constFind(table);
+    if (tableRows == _byStamp.cend())
+        return page;
+    const auto own = tableRows->constFind(userId);
+    if (own == tableRows->cend())
+        return page;
+    const StampIndex &rows = *own;
+    // Past the last row stamped `since` or earlier: a QChar(0) after a text is
+    // the first text that sorts after it.
+    auto it = since.isEmpty() ? rows.end() : rows.lower_bound({since + QChar(0), QString()});
+    while (it != rows.begin() && page.rows.size() < limit) {
+        --it;
+        page.rows.append(it->second);
+    }
+    page.hasMore = it != rows.begin();
+    return page;
 }
 
 void DevStore::addFeedback(const QString &userId, const QJsonObject &entry)
@@ -507,8 +561,13 @@ void DevStore::restore(const QJsonObject &state)
         if (!isRecordTable(table.key()))
             continue;
         QHash<QString, QJsonObject> &rows = _records[table.key()];
-        for (const QJsonValue &row : table.value().toArray())
-            rows.insert(text(row.toObject(), "id"), row.toObject());
+        for (const QJsonValue &row : table.value().toArray()) {
+            const QJsonObject record = row.toObject();
+            QJsonObject &stored = rows[text(record, "id")];
+            unindex(table.key(), stored);
+            stored = record;
+            index(table.key(), stored);
+        }
     }
     const QJsonObject feedback = state.value("feedback").toObject();
     for (auto it = feedback.begin(); it != feedback.end(); ++it)

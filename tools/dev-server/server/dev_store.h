@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
+#include <utility>
 
 struct DevUser {
     QString id;
@@ -109,6 +111,18 @@ public:
     QJsonObject updateRecord(const QString &table, const QString &id, const QJsonObject &fields);
     QJsonObject setRecordActive(const QString &table, const QString &id, bool active);
 
+    // One page of a sync pull: the user's rows of a table, deleted ones
+    // included, as compact JSON text, newest "updated_at" first (then by id),
+    // from `since` down (inclusive; from the newest when empty), at most
+    // `limit` of them.
+    struct RecordPage {
+        QList<QByteArray> rows;
+        bool hasMore = false;
+    };
+    // Read from an index kept in that order beside the rows' texts, so a page
+    // costs what it holds: no sort, no walk of the table, no row written out.
+    RecordPage recordsByStamp(const QString &userId, const QString &table, const QString &since, int limit) const;
+
     // Keeps the image as the user's avatar (replacing an earlier upload) and gives
     // its path, which the user's "avatar" now holds.
     QString setAvatar(DevUser &user, const QByteArray &contentType, const QByteArray &bytes);
@@ -134,7 +148,13 @@ private:
     QHash<QString, DevSession> _sessions;
     QHash<QString, DevDevice> _devices;
     QHash<QString, Code> _codes;  // key: purpose + "\n" + phone
+    // A table's rows of one user as compact JSON text, by ("updated_at", id).
+    using StampIndex = std::map<std::pair<QString, QString>, QByteArray>;
+    void index(const QString &table, const QJsonObject &record);
+    void unindex(const QString &table, const QJsonObject &record);
+
     QHash<QString, QHash<QString, QJsonObject>> _records;  // table -> id -> record
+    QHash<QString, QHash<QString, StampIndex>> _byStamp;  // table -> user id -> rows
     QHash<QString, QJsonArray> _feedback;
     QHash<QString, DevAvatar> _avatars;  // file id -> image
     qint64 _lastStampUs = 0;

@@ -1,13 +1,14 @@
 #include "money_api.h"
 
 #include "dev_store.h"
+#include "json_object_text.h"
+#include "models/money_amount.h"
 
 #include <QDate>
 #include <QJsonArray>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -88,18 +89,6 @@ QString text(const QJsonValue &v)
 
 const QString kUnsummable = QStringLiteral("金额超出可合计的范围");
 
-// Amounts are added up in whole cents, so sums carry no binary rounding error.
-// None for an amount whose cents do not fit in 64 bits.
-std::optional<qint64> cents(const QJsonValue &amount)
-{
-    const double value = amount.isDouble() ? amount.toDouble() : amount.toString().toDouble();
-    const double scaled = std::round(value * 100.0);
-    // 2^63 is exact in a double; every double below it converts.
-    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9223372036854775808.0)
-        return std::nullopt;
-    return qint64(scaled);
-}
-
 // The key of a table's amount: "" for a table without one.
 QString amountKeyOf(const QString &table)
 {
@@ -108,35 +97,12 @@ QString amountKeyOf(const QString &table)
     return table == kTransactions ? QStringLiteral("amount") : QString();
 }
 
-// A sum of cents that stays none once an addend is none or the sum leaves 64 bits.
-class Cents {
-public:
-    explicit Cents(std::optional<qint64> start = 0) : _value(start) {}
-    void add(std::optional<qint64> c)
-    {
-        qint64 sum = 0;
-        _value = _value && c && !qAddOverflow(*_value, *c, &sum) ? std::optional<qint64>(sum) : std::nullopt;
-    }
-    std::optional<qint64> value() const { return _value; }
-
-private:
-    std::optional<qint64> _value;
-};
-
-std::optional<qint64> negated(std::optional<qint64> c)
-{
-    // A magnitude below 2^63 has a negative; the reverse is not true of the lowest value.
-    return c && *c != std::numeric_limits<qint64>::min() ? std::optional<qint64>(-*c) : std::nullopt;
-}
-
 std::optional<qint64> magnitude(std::optional<qint64> c)
 {
-    return c && *c < 0 ? negated(c) : c;
-}
-
-double fromCents(qint64 c)
-{
-    return double(c) / 100.0;
+    if (!c || *c >= 0)
+        return c;
+    // The lowest value has no positive counterpart.
+    return *c != std::numeric_limits<qint64>::min() ? std::optional<qint64>(-*c) : std::nullopt;
 }
 
 QString day(const QJsonObject &record, const QString &key = QStringLiteral("date"))
@@ -156,16 +122,21 @@ QList<QJsonObject> activeRecords(const DevStore &store, const QString &userId, c
     return rows;
 }
 
-// What one transaction does to one account's balance, in cents.
+// What one transaction does to one account's balance, in cents: the app's
+// own conversion, so every figure here is the one the app works out.
 std::optional<qint64> effectOn(const QJsonObject &t, const QString &accountId)
 {
-    const std::optional<qint64> c = cents(t.value(QStringLiteral("amount")));
+    const std::optional<qint64> c = centsOf(t.value(QStringLiteral("amount")));
     const QString direction = text(t.value(QStringLiteral("direction")));
-    Cents effect;
-    if (text(t.value(QStringLiteral("account_id"))) == accountId)
-        effect.add(direction == QLatin1String("income") ? c : negated(c));
+    CentsSum effect;
+    if (text(t.value(QStringLiteral("account_id"))) == accountId) {
+        if (direction == QLatin1String("income"))
+            effect += c;
+        else
+            effect -= c;
+    }
     if (direction == QLatin1String("transfer") && text(t.value(QStringLiteral("target_account_id"))) == accountId)
-        effect.add(c);
+        effect += c;
     return effect.value();
 }
 
@@ -184,23 +155,22 @@ void sortByDate(QList<QJsonObject> &rows)
         std::less<>());
 }
 
-// initial_balance + incomes − expenses − transfers out + transfers in; none
-// when that does not fit in 64-bit cents.
-std::optional<QJsonObject> withBalance(const DevStore &store, const QString &userId, QJsonObject account)
+// The account with its "balance": initial_balance + incomes − expenses −
+// transfers out + transfers in; none when that does not fit in 64-bit cents.
+std::optional<QByteArray> withBalance(const DevStore &store, const QString &userId, const QJsonObject &account)
 {
     const QString id = text(account.value(QStringLiteral("id")));
-    Cents balance(cents(account.value(QStringLiteral("initial_balance"))));
+    CentsSum balance(centsOf(account.value(QStringLiteral("initial_balance"))));
     for (const QJsonObject &t : activeRecords(store, userId, kTransactions))
-        balance.add(effectOn(t, id));
+        balance += effectOn(t, id);
     if (!balance.value())
         return std::nullopt;
-    account.insert(QStringLiteral("balance"), fromCents(*balance.value()));
-    return account;
+    return JsonObjectText(account).insertCents(QStringLiteral("balance"), *balance.value()).text();
 }
 
-RestReply accountReply(int status, const std::optional<QJsonObject> &account)
+RestReply accountReply(int status, const std::optional<QByteArray> &account)
 {
-    return account ? json(status, *account) : error(422, kUnsummable);
+    return account ? RestReply::json(status, *account) : error(422, kUnsummable);
 }
 
 const QJsonObject *ownAccount(const DevStore &store, const DevContext &c)
@@ -266,14 +236,14 @@ RestReply listAccounts(const DevStore &store, const DevContext &c)
             return sa < sb;
         return text(a.value(QStringLiteral("created_at"))) < text(b.value(QStringLiteral("created_at")));
     });
-    QJsonArray out;
+    QList<QByteArray> out;
     for (const QJsonObject &r : rows) {
-        const std::optional<QJsonObject> account = withBalance(store, c.userId, r);
+        const std::optional<QByteArray> account = withBalance(store, c.userId, r);
         if (!account)
             return error(422, kUnsummable);
         out.append(*account);
     }
-    return json(200, out);
+    return RestReply::json(200, JsonObjectText::arrayText(out));
 }
 
 RestReply createAccount(DevStore &store, const DevContext &c)
@@ -330,6 +300,53 @@ RestReply countTransactions(const DevStore &store, const DevContext &c)
     return json(200, QJsonObject{{"count", transactionCount(store, c.userId, c.param(QStringLiteral("id")))}});
 }
 
+// Names by id of the user's accounts and of the categories the user sees.
+struct StatementNames {
+    QHash<QString, QString> categories;
+    QHash<QString, QString> accounts;
+
+    StatementNames(const DevStore &store, const QString &userId)
+    {
+        for (const QString &owner : {kSystem, userId})
+            for (const QJsonObject &cat : store.records(owner, kCategories))
+                categories.insert(text(cat.value(QStringLiteral("id"))), text(cat.value(QStringLiteral("name"))));
+        for (const QJsonObject &a : store.records(userId, kAccounts))
+            accounts.insert(text(a.value(QStringLiteral("id"))), text(a.value(QStringLiteral("name"))));
+    }
+
+    static QJsonValue nameOrNull(const QHash<QString, QString> &names, const QString &key)
+    {
+        const auto it = names.constFind(key);
+        return it == names.constEnd() || key.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(*it);
+    }
+};
+
+// One statement row of transaction `t` on account `accountId`, with the
+// balance after it.
+QByteArray statementEntry(const QJsonObject &t, const QString &accountId, qint64 runningBalance, bool inflow,
+                          const StatementNames &names)
+{
+    const QString direction = text(t.value(QStringLiteral("direction")));
+    QJsonValue counterpart = QJsonValue::Null;
+    if (direction == QLatin1String("transfer")) {
+        const QString source = text(t.value(QStringLiteral("account_id")));
+        counterpart = StatementNames::nameOrNull(
+            names.accounts, source == accountId ? text(t.value(QStringLiteral("target_account_id"))) : source);
+    }
+    const QJsonValue description = t.value(QStringLiteral("description"));
+    return JsonObjectText()
+        .insert(QStringLiteral("date"), day(t))
+        .insert(QStringLiteral("direction"), direction)
+        .insert(QStringLiteral("amount"), t.value(QStringLiteral("amount")))
+        .insertCents(QStringLiteral("running_balance"), runningBalance)
+        .insert(QStringLiteral("category_name"),
+                StatementNames::nameOrNull(names.categories, text(t.value(QStringLiteral("category_id")))))
+        .insert(QStringLiteral("description"), description.isString() ? description : QJsonValue(QJsonValue::Null))
+        .insert(QStringLiteral("counterpart_account_name"), counterpart)
+        .insert(QStringLiteral("is_inflow"), inflow)
+        .text();
+}
+
 RestReply statement(const DevStore &store, const DevContext &c)
 {
     const QJsonObject *account = ownAccount(store, c);
@@ -338,94 +355,69 @@ RestReply statement(const DevStore &store, const DevContext &c)
     const QString id = c.param(QStringLiteral("id"));
     const QString from = c.request.queryValue(QStringLiteral("start_date")).left(10);
     const QString to = c.request.queryValue(QStringLiteral("end_date")).left(10);
-
-    QHash<QString, QString> categoryNames;
-    for (const QString &owner : {kSystem, c.userId})
-        for (const QJsonObject &cat : store.records(owner, kCategories))
-            categoryNames.insert(text(cat.value(QStringLiteral("id"))), text(cat.value(QStringLiteral("name"))));
-    QHash<QString, QString> accountNames;
-    for (const QJsonObject &a : store.records(c.userId, kAccounts))
-        accountNames.insert(text(a.value(QStringLiteral("id"))), text(a.value(QStringLiteral("name"))));
+    const StatementNames names(store, c.userId);
 
     QList<QJsonObject> rows = activeRecords(store, c.userId, kTransactions);
     rows.removeIf([&](const QJsonObject &t) { return !touches(t, id); });
     sortByDate(rows);
 
-    Cents running(cents(account->value(QStringLiteral("initial_balance"))));
-    Cents income;
-    Cents expense;
+    CentsSum running(centsOf(account->value(QStringLiteral("initial_balance"))));
+    CentsSum income;
+    CentsSum expense;
     for (const QJsonObject &t : rows)
         if (!from.isEmpty() && day(t) < from)
-            running.add(effectOn(t, id));
+            running += effectOn(t, id);
     const std::optional<qint64> startBalance = running.value();
 
-    auto nameOrNull = [](const QHash<QString, QString> &names, const QString &key) {
-        const auto it = names.constFind(key);
-        return it == names.constEnd() || key.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(*it);
-    };
-    QJsonArray entries;
+    QList<QByteArray> entries;
     for (const QJsonObject &t : rows) {
-        const QString d = day(t);
-        if (!inPeriod(d, from, to))
+        if (!inPeriod(day(t), from, to))
             continue;
         const std::optional<qint64> effect = effectOn(t, id);
-        running.add(effect);
+        running += effect;
         const bool inflow = effect.value_or(0) > 0;
-        (inflow ? income : expense).add(magnitude(effect));
+        (inflow ? income : expense) += magnitude(effect);
         if (!running.value() || !income.value() || !expense.value())
             return error(422, kUnsummable);
-        const QString direction = text(t.value(QStringLiteral("direction")));
-        QJsonValue counterpart = QJsonValue::Null;
-        if (direction == QLatin1String("transfer")) {
-            const QString source = text(t.value(QStringLiteral("account_id")));
-            counterpart =
-                nameOrNull(accountNames, source == id ? text(t.value(QStringLiteral("target_account_id"))) : source);
-        }
-        const QJsonValue description = t.value(QStringLiteral("description"));
-        entries.append(QJsonObject{
-            {"date", d},
-            {"direction", direction},
-            {"amount", t.value(QStringLiteral("amount"))},
-            {"running_balance", fromCents(*running.value())},
-            {"category_name", nameOrNull(categoryNames, text(t.value(QStringLiteral("category_id"))))},
-            {"description", description.isString() ? description : QJsonValue(QJsonValue::Null)},
-            {"counterpart_account_name", counterpart},
-            {"is_inflow", inflow},
-        });
+        entries.append(statementEntry(t, id, *running.value(), inflow, names));
     }
     if (!startBalance)
         return error(422, kUnsummable);
-    return json(200,
-                QJsonObject{{"total_income", fromCents(*income.value())},
-                            {"total_expense", fromCents(*expense.value())},
-                            {"period_start_balance", fromCents(*startBalance)},
-                            {"period_end_balance", fromCents(*running.value())},
-                            {"entries", entries}});
+    return RestReply::json(200,
+                           JsonObjectText()
+                               .insertCents(QStringLiteral("total_income"), *income.value())
+                               .insertCents(QStringLiteral("total_expense"), *expense.value())
+                               .insertCents(QStringLiteral("period_start_balance"), *startBalance)
+                               .insertCents(QStringLiteral("period_end_balance"), *running.value())
+                               .insertJson(QStringLiteral("entries"), JsonObjectText::arrayText(entries))
+                               .text());
 }
 
 RestReply summary(const DevStore &store, const DevContext &c)
 {
     const QString from = c.request.queryValue(QStringLiteral("start_date")).left(10);
     const QString to = c.request.queryValue(QStringLiteral("end_date")).left(10);
-    Cents income;
-    Cents expense;
+    CentsSum income;
+    CentsSum expense;
     for (const QJsonObject &t : activeRecords(store, c.userId, kTransactions)) {
         if (!inPeriod(day(t), from, to))
             continue;
         const QString direction = text(t.value(QStringLiteral("direction")));
         if (direction == QLatin1String("income"))
-            income.add(cents(t.value(QStringLiteral("amount"))));
+            income += centsOf(t.value(QStringLiteral("amount")));
         else if (direction == QLatin1String("expense"))
-            expense.add(cents(t.value(QStringLiteral("amount"))));
+            expense += centsOf(t.value(QStringLiteral("amount")));
     }
-    Cents balance(income.value());
-    balance.add(negated(expense.value()));
+    CentsSum balance(income.value());
+    balance -= expense.value();
     if (!balance.value() || !expense.value())
         return error(422, kUnsummable);
-    return json(200,
-                QJsonObject{{"total_income", fromCents(*income.value())},
-                            {"total_expense", fromCents(*expense.value())},
-                            {"balance", fromCents(*balance.value())}});
+    return RestReply::json(200,
+                           JsonObjectText()
+                               .insertCents(QStringLiteral("total_income"), *income.value())
+                               .insertCents(QStringLiteral("total_expense"), *expense.value())
+                               .insertCents(QStringLiteral("balance"), *balance.value())
+                               .text());
 }
 
 // A rule-based reading of one line: the last number is the amount, words pick
@@ -505,11 +497,11 @@ QString MoneyApi::unsummableWrite(const DevStore &store, const QString &userId, 
         return {};
     // The magnitudes of all the user's amounts bound every balance, total and
     // running figure: when they add up, so does each of those.
-    Cents all;
+    CentsSum all;
     for (const QString &t : {kAccounts, kTransactions}) {
         for (const QJsonObject &r : activeRecords(store, userId, t))
             if (t != table || id.isEmpty() || text(r.value(QStringLiteral("id"))) != id)
-                all.add(magnitude(cents(r.value(amountKeyOf(t)))));
+                all += magnitude(centsOf(r.value(amountKeyOf(t))));
     }
     QJsonObject record;
     if (const QJsonObject *stored = id.isEmpty() ? nullptr : store.record(table, id))
@@ -517,7 +509,7 @@ QString MoneyApi::unsummableWrite(const DevStore &store, const QString &userId, 
     for (auto it = fields.begin(); it != fields.end(); ++it)
         record.insert(it.key(), it.value());
     if (record.value(QStringLiteral("is_active")).toBool(true))
-        all.add(magnitude(cents(record.value(key))));
+        all += magnitude(centsOf(record.value(key)));
     return all.value() ? QString() : kUnsummable;
 }
 

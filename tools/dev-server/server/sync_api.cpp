@@ -1,6 +1,7 @@
 #include "sync_api.h"
 
 #include "dev_store.h"
+#include "json_object_text.h"
 
 #include <QJsonArray>
 
@@ -37,20 +38,13 @@ RestReply SyncApi::pull(const DevContext &c)
     }
     const QString since = text(body, QStringLiteral("since"));
 
-    QList<QJsonObject> rows = _store.records(c.userId, table);
-    auto stamp = [](const QJsonObject &r) { return r.value(QStringLiteral("updated_at")).toString(); };
-    if (!since.isEmpty())
-        rows.removeIf([&](const QJsonObject &r) { return stamp(r) > since; });
-    devapi::sortByKey(
-        rows, [&](const QJsonObject &r) { return std::pair(stamp(r), r.value(QStringLiteral("id")).toString()); },
-        std::greater<>());
-    QJsonArray records;
-    for (qsizetype i = 0; i < rows.size() && i < limit; ++i)
-        records.append(rows[i]);
-    return json(200,
-                QJsonObject{{QStringLiteral("records"), records},
-                            {QStringLiteral("has_more"), rows.size() > limit},
-                            {QStringLiteral("table_name"), table}});
+    const DevStore::RecordPage page = _store.recordsByStamp(c.userId, table, since, limit);
+    return RestReply::json(200,
+                           JsonObjectText()
+                               .insertJson(QStringLiteral("records"), JsonObjectText::arrayText(page.rows))
+                               .insert(QStringLiteral("has_more"), page.hasMore)
+                               .insert(QStringLiteral("table_name"), table)
+                               .text());
 }
 
 // Last writer wins. A row whose id belongs to another user is not applied and

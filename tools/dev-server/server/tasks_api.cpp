@@ -1,11 +1,12 @@
 #include "tasks_api.h"
 
 #include "dev_store.h"
+#include "lunar_calendar.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 #include <algorithm>
-#include <array>
 
 using devapi::error;
 using devapi::json;
@@ -17,6 +18,7 @@ const QString kTable = QStringLiteral("tasks");
 const QString kNotFound = QStringLiteral("记录不存在");
 const QString kNextReminder = QStringLiteral("next_reminder_at");
 const QString kNotified = QStringLiteral("reminder_notified_at");
+const QString kSeries = QStringLiteral("series_start");
 constexpr qint64 kStaleAfterSecs = 24 * 60 * 60;
 
 QString valueText(const QJsonValue &v)
@@ -121,29 +123,99 @@ bool isLunarYearly(const QJsonObject &task)
         && valueText(task.value(QStringLiteral("calendar_type"))).toLower() == QLatin1String("lunar");
 }
 
-// The task's occurrence dates within [from, to], in order.
-QList<QDate> occurrenceDates(const QJsonObject &task, const QJsonObject &reminder, const QDate &from, const QDate &to)
+// The dates that step when a task repeats: its start and due dates and its
+// reminder's date.
+const QStringList &steppedDates()
+{
+    static const QStringList keys{QStringLiteral("start_date"), QStringLiteral("end_date"),
+                                  QStringLiteral("reminder_date")};
+    return keys;
+}
+
+QDate steppedDate(const QJsonObject &task, const QString &key)
+{
+    if (key == QLatin1String("reminder_date"))
+        return dateOf(task.value(QStringLiteral("reminder")).toObject().value(QStringLiteral("date")));
+    return dateOf(task.value(key));
+}
+
+// Where a task stands in its series: the dates of the series' first task and
+// how many steps on it is. Repeats step from those dates, as the first task's
+// own reminders do: monthly from 01-31 gives 02-28, 03-31, 04-30, where
+// stepping from the 28th would keep the 28th for good.
+struct SeriesPlace {
+    QHash<QString, QDate> first;
+    int steps = 0;
+};
+
+// A series stays the task's own while each of its dates is where the series
+// puts it; once one was moved (an edit) or the repetition changed, the series
+// starts again at this task.
+SeriesPlace seriesPlaceOf(const QJsonObject &task, const Step &step)
+{
+    SeriesPlace own;
+    for (const QString &key : steppedDates()) {
+        if (const QDate date = steppedDate(task, key); date.isValid())
+            own.first.insert(key, date);
+    }
+    const QJsonObject kept = task.value(kSeries).toObject();
+    constexpr int kMaxSteps = 100000;
+    const int steps = intOf(kept.value(QStringLiteral("steps")), 0);
+    if (step.unit == Step::None || steps < 1 || steps > kMaxSteps)
+        return own;
+    SeriesPlace series{{}, steps};
+    for (auto it = own.first.cbegin(); it != own.first.cend(); ++it) {
+        const QDate first = dateOf(kept.value(it.key()));
+        if (!first.isValid() || step.apply(first, steps) != it.value())
+            return own;
+        series.first.insert(it.key(), first);
+    }
+    return series;
+}
+
+QJsonObject seriesJson(const SeriesPlace &place)
+{
+    QJsonObject out{{QStringLiteral("steps"), place.steps}};
+    for (auto it = place.first.cbegin(); it != place.first.cend(); ++it)
+        out.insert(it.key(), it.value().toString(Qt::ISODate));
+    return out;
+}
+
+// The task's lunar anniversaries within [from, to], in order.
+QList<QDate> lunarOccurrences(const QJsonObject &task, const QDate &from, const QDate &to)
 {
     QList<QDate> out;
-    if (isLunarYearly(task)) {
-        const int month = intOf(task.value(QStringLiteral("lunar_month")), 0);
-        const int day = intOf(task.value(QStringLiteral("lunar_day")), 0);
-        for (int year = from.year() - 1; year <= to.year() + 1; ++year) {
-            const auto date = TasksApi::lunarToSolar(year, month, day);
-            if (date && *date >= from && *date <= to)
-                out.append(*date);
-        }
-        return out;
+    const int month = intOf(task.value(QStringLiteral("lunar_month")), 0);
+    const int day = intOf(task.value(QStringLiteral("lunar_day")), 0);
+    // A lunar year starts within the solar year or late in the one before.
+    for (int year = from.year() - 1; year <= to.year(); ++year) {
+        const auto date = LunarCalendar::anniversary(year, month, day);
+        if (date && *date >= from && *date <= to)
+            out.append(*date);
     }
-    QDate base = dateOf(reminder.value(QStringLiteral("date")));
-    if (!base.isValid())
-        base = dateOf(task.value(QStringLiteral("end_date")));
-    if (!base.isValid())
-        base = dateOf(task.value(QStringLiteral("start_date")));
-    if (!base.isValid())
-        return out;
+    return out;
+}
 
+// The task's occurrence dates within [from, to], in order: from the reminder's
+// date, else the due date, else the start date, stepped from the series' first.
+QList<QDate> occurrenceDates(const QJsonObject &task, const QDate &from, const QDate &to)
+{
+    if (isLunarYearly(task))
+        return lunarOccurrences(task, from, to);
+    QList<QDate> out;
     const Step step = stepOf(task);
+    const SeriesPlace place = seriesPlaceOf(task, step);
+    QString key;
+    for (const QString &k :
+         {QStringLiteral("reminder_date"), QStringLiteral("end_date"), QStringLiteral("start_date")}) {
+        if (place.first.contains(k)) {
+            key = k;
+            break;
+        }
+    }
+    if (key.isEmpty())
+        return out;
+    const QDate base = place.first.value(key);
     if (step.unit == Step::None) {
         if (base >= from && base <= to)
             out.append(base);
@@ -157,7 +229,7 @@ QList<QDate> occurrenceDates(const QJsonObject &task, const QJsonObject &reminde
         first = ((from.year() - base.year()) * 12 + from.month() - base.month()) / step.count - 1;
     else
         first = (from.year() - base.year()) / step.count - 1;
-    for (qint64 k = std::max<qint64>(0, first), guard = 0; guard < 5000; ++k, ++guard) {
+    for (qint64 k = std::max<qint64>(place.steps, first), guard = 0; guard < 5000; ++k, ++guard) {
         const QDate date = step.apply(base, k);
         if (date > to)
             break;
@@ -172,33 +244,7 @@ QString shiftedDateText(const QString &text, const QDate &date)
     return date.toString(Qt::ISODate) + text.mid(10);
 }
 
-struct LunarAnchor {
-    int year, month, day;
-    int solarYear, solarMonth, solarDay;
-};
-
-// Known festival dates; other days of the same lunar month count from them.
-constexpr std::array<LunarAnchor, 20> kLunarAnchors{{
-    {2024, 1, 1, 2024, 2, 10},  {2024, 5, 5, 2024, 6, 10},  {2024, 7, 7, 2024, 8, 10},  {2024, 8, 15, 2024, 9, 17},
-    {2024, 9, 9, 2024, 10, 11}, {2025, 1, 1, 2025, 1, 29},  {2025, 5, 5, 2025, 5, 31},  {2025, 7, 7, 2025, 8, 29},
-    {2025, 8, 15, 2025, 10, 6}, {2025, 9, 9, 2025, 10, 29}, {2026, 1, 1, 2026, 2, 17},  {2026, 5, 5, 2026, 6, 19},
-    {2026, 7, 7, 2026, 8, 19},  {2026, 8, 15, 2026, 9, 25}, {2026, 9, 9, 2026, 10, 18}, {2027, 1, 1, 2027, 2, 6},
-    {2027, 5, 5, 2027, 6, 9},   {2027, 7, 7, 2027, 8, 8},   {2027, 8, 15, 2027, 9, 15}, {2027, 9, 9, 2027, 10, 8},
-}};
-
 }  // namespace
-
-std::optional<QDate> TasksApi::lunarToSolar(int year, int month, int day)
-{
-    // Every lunar month has at least 29 days; the 30th is not known here.
-    if (day < 1 || day > 29)
-        return std::nullopt;
-    for (const LunarAnchor &a : kLunarAnchors) {
-        if (a.year == year && a.month == month)
-            return QDate(a.solarYear, a.solarMonth, a.solarDay).addDays(day - a.day);
-    }
-    return std::nullopt;
-}
 
 std::optional<QDateTime> TasksApi::nextReminderAt(const QJsonObject &task, const QDateTime &now)
 {
@@ -217,8 +263,7 @@ std::optional<QDateTime> TasksApi::nextReminderAt(const QJsonObject &task, const
         type == QLatin1String("before") ? std::max(0, intOf(reminder.value(QStringLiteral("value")), 0)) : 0;
     const QTime time = timeOf(reminder.value(QStringLiteral("time")));
     const QDate today = now.toLocalTime().date();
-    const QList<QDate> dates =
-        occurrenceDates(task, reminder, today.addDays(-400), today.addDays(3 * 366 + daysBefore));
+    const QList<QDate> dates = occurrenceDates(task, today.addDays(-400), today.addDays(3 * 366 + daysBefore));
 
     // Reminders before the last acknowledgement are done; a repeating task
     // also owes nothing from before it was made.
@@ -404,8 +449,56 @@ RestReply TasksApi::acknowledge(const DevContext &c)
     return json(200, QJsonObject{{QStringLiteral("acknowledged"), acknowledged}});
 }
 
-// Completes a recurring task and makes its next occurrence, dates moved on
-// by one step (a lunar anniversary to next year's solar date when known).
+namespace {
+
+// The date `key` of the task after `current`: a lunar anniversary's on its
+// lunar month and day of the next lunar year, any other the series' first
+// date stepped on to `next`'s place.
+QDate nextDate(const QJsonObject &current, const QString &key, const Step &step, const SeriesPlace &next)
+{
+    if (isLunarYearly(current)) {
+        if (const auto year = LunarCalendar::yearOf(steppedDate(current, key))) {
+            const auto date =
+                LunarCalendar::anniversary(*year + 1, intOf(current.value(QStringLiteral("lunar_month")), 0),
+                                           intOf(current.value(QStringLiteral("lunar_day")), 0));
+            if (date)
+                return *date;
+        }
+    }
+    return step.apply(next.first.value(key), next.steps);
+}
+
+// The task after `current`: pending, its dates moved on one step.
+QJsonObject nextOccurrence(const QJsonObject &current, const Step &step)
+{
+    QJsonObject next = current;
+    for (const QString &key : {QStringLiteral("id"), QStringLiteral("user_id"), QStringLiteral("created_at"),
+                               QStringLiteral("updated_at"), QStringLiteral("is_active"), kNextReminder, kNotified})
+        next.remove(key);
+    next.insert(QStringLiteral("status"), QStringLiteral("pending"));
+
+    SeriesPlace place = seriesPlaceOf(current, step);
+    ++place.steps;
+    for (const QString &key : {QStringLiteral("start_date"), QStringLiteral("end_date")}) {
+        if (place.first.contains(key))
+            next.insert(key, shiftedDateText(valueText(current.value(key)), nextDate(current, key, step, place)));
+    }
+    if (place.first.contains(QStringLiteral("reminder_date"))) {
+        QJsonObject reminder = current.value(QStringLiteral("reminder")).toObject();
+        reminder.insert(QStringLiteral("date"),
+                        nextDate(current, QStringLiteral("reminder_date"), step, place).toString(Qt::ISODate));
+        next.insert(QStringLiteral("reminder"), reminder);
+    }
+    if (isLunarYearly(current))
+        next.remove(kSeries);
+    else
+        next.insert(kSeries, seriesJson(place));
+    return next;
+}
+
+}  // namespace
+
+// Completes a recurring task and makes its next occurrence.
 RestReply TasksApi::repeat(const DevContext &c)
 {
     const QJsonObject *current = own(c);
@@ -414,34 +507,7 @@ RestReply TasksApi::repeat(const DevContext &c)
     const Step step = stepOf(*current);
     if (step.unit == Step::None)
         return error(400, QStringLiteral("该任务不是重复任务"));
-
-    QJsonObject next = *current;
-    for (const QString &key : {QStringLiteral("id"), QStringLiteral("user_id"), QStringLiteral("created_at"),
-                               QStringLiteral("updated_at"), QStringLiteral("is_active"), kNextReminder, kNotified})
-        next.remove(key);
-    next.insert(QStringLiteral("status"), QStringLiteral("pending"));
-
-    const auto moved = [&](const QDate &date) -> QDate {
-        if (isLunarYearly(*current)) {
-            const auto lunar = lunarToSolar(date.year() + 1, intOf(current->value(QStringLiteral("lunar_month")), 0),
-                                            intOf(current->value(QStringLiteral("lunar_day")), 0));
-            if (lunar)
-                return *lunar;
-        }
-        return step.apply(date, 1);
-    };
-    for (const QString &key : {QStringLiteral("start_date"), QStringLiteral("end_date")}) {
-        const QString text = valueText(current->value(key));
-        const QDate date = dateOf(current->value(key));
-        if (date.isValid())
-            next.insert(key, shiftedDateText(text, moved(date)));
-    }
-    QJsonObject reminder = current->value(QStringLiteral("reminder")).toObject();
-    if (const QDate date = dateOf(reminder.value(QStringLiteral("date"))); date.isValid()) {
-        reminder.insert(QStringLiteral("date"), moved(date).toString(Qt::ISODate));
-        next.insert(QStringLiteral("reminder"), reminder);
-    }
-
+    const QJsonObject next = nextOccurrence(*current, step);
     const QString id = c.param(QStringLiteral("id"));
     _store.updateRecord(kTable, id, QJsonObject{{QStringLiteral("status"), QStringLiteral("completed")}});
     return json(201, withReminder(_store.insertRecord(c.userId, kTable, next), QDateTime::currentDateTimeUtc()));
@@ -455,7 +521,8 @@ RestReply TasksApi::lunar(const DevContext &c)
     const int day = c.request.queryValue(QStringLiteral("day")).toInt(&okDay);
     if (!okYear || !okMonth || !okDay || month < 1 || month > 12 || day < 1 || day > 30)
         return error(400, QStringLiteral("农历日期无效"));
-    const auto solar = lunarToSolar(year, month, day);
+    // Day 30 of a month of 29 days is its last day, as the reminders count it.
+    const auto solar = LunarCalendar::anniversary(year, month, day);
     if (!solar)
         return error(404, QStringLiteral("暂不支持该农历日期"));
     return json(200,

@@ -2,7 +2,6 @@
 
 #include "dev_router.h"
 
-#include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
 
@@ -13,7 +12,7 @@ class DevStore;
 // The task routes beyond the generic collection: every task reply carries
 // "next_reminder_at" (computed from the task's reminder and repetition), the
 // quadrant overview, due reminders with their acknowledgement, the repeat of
-// a recurring task and a lunar-to-solar lookup. Registered before the
+// a recurring task and a lunar-to-solar lookup (LunarCalendar). Registered before the
 // collections, so its "/tasks" routes take the place of the generic ones
 // (deletes stay generic).
 class TasksApi {
@@ -27,9 +26,6 @@ public:
     // at most a day late) or else the next one after `now`; none for a task
     // without a reminder, a finished or a deleted one.
     static std::optional<QDateTime> nextReminderAt(const QJsonObject &task, const QDateTime &now);
-    // The solar date of a lunar month and day in a year, from a small table
-    // (2024 to 2027, months 1, 5, 7, 8 and 9); none when not known.
-    static std::optional<QDate> lunarToSolar(int year, int month, int day);
 
 private:
     RestReply list(const DevContext &c);
