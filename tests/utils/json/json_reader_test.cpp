@@ -132,6 +132,14 @@ std::string qtCompact(const QByteArray &json)
     return QJsonDocument::fromJson(json).toJson(QJsonDocument::Compact).toStdString();
 }
 
+QByteArray sideBySide(const QByteArray &value, int count)
+{
+    QByteArray text = "[" + value;
+    for (int i = 1; i < count; ++i)
+        text += "," + value;
+    return text + "]";
+}
+
 }  // namespace
 
 // Deep nesting costs what it weighs: the compact text of a value enters each
@@ -158,5 +166,20 @@ TEST(JsonReaderTest, CompactTextReadsEachLevelOnce)
         JsonReader plain(c.text);
         plain.skipValue();
         EXPECT_EQ(entered, plain.containersEntered());
+    }
+}
+
+// An empty array or object gives its level back: thousands side by side are
+// as deep as one, for the reader and its compact text as for Qt.
+TEST(JsonReaderTest, EmptyContainersSideBySideAreOneLevelEach)
+{
+    for (const QByteArray &empty : {QByteArray("{}"), QByteArray("[]")}) {
+        SCOPED_TRACE(empty.constData());
+        const QByteArray text = sideBySide(empty, 2000);
+        ASSERT_TRUE(qtTakes(text));
+        EXPECT_TRUE(readerTakes(text));
+        std::string compact;
+        EXPECT_NO_THROW(compact = compactOf(text));
+        EXPECT_EQ(compact, qtCompact(text));
     }
 }
