@@ -7,13 +7,21 @@
 // Then a server that floods its reply from a thread of its own, as fast as
 // loopback takes it, while the window is busy: how much the client let in
 // before it stopped.
+// And replies of two shapes that cost more than they weigh when a parse is
+// not linear: one person whose tags are 1,000 maps deep around a long list,
+// and a list of zeros that holds no record. Each is read as a list read, by
+// its parse alone, and (the deep one) as a pulled page, beside the floor of
+// the strict reader alone on the same bytes.
 #include "bench_support.h"
 #include "config/server_config.h"
 #include "services/api_client.h"
 #include "services/http_client.h"
 #include "services/local_database.h"
+#include "services/person_service.h"
 #include "services/session.h"
+#include "services/sync_pull_batch.h"
 #include "services/task_service.h"
+#include "utils/json/json_reader.h"
 
 #include "flood_server.h"
 #include "rest_server.h"
@@ -21,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -29,6 +38,11 @@
 #include <QTemporaryDir>
 
 #include <exception>
+#include <functional>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -205,6 +219,112 @@ void BM_FloodedRecordRead(benchmark::State &state)
     }
 }
 
+// One person whose tags are 1,000 maps deep, each out of key order, around a
+// list of about `size` bytes; `records` names the page's list.
+QByteArray deepPeople(qint64 size, const QByteArray &records)
+{
+    QByteArray list = "[";
+    while (list.size() < size)
+        list += R"("同事同学","羽毛球",)";
+    list.back() = ']';
+    const QByteArray tags = QByteArray(R"({"b":0,"a":)").repeated(1000) + list + QByteArray("}").repeated(1000);
+    return "{\"" + records + R"(":[{"id":"p1","user_id":"u1","name":"深","is_active":1,"tags":)" + tags
+        + R"(}],"has_more":false})";
+}
+
+// A list of about `size` bytes of zeros under "items": no record in it.
+QByteArray flatZeros(qint64 size)
+{
+    QByteArray list = R"({"items":[0)";
+    list.reserve(size + 4);
+    while (list.size() < size)
+        list += ",0";
+    return list + "]}";
+}
+
+// What a piece of work cost: its time and how far the peak rose above where it
+// began, with the heap that earlier cases freed given back first.
+void measureWork(benchmark::State &state, const char *name, const std::function<void()> &work)
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    resetPeak();
+    const double start = statusMegabytes("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    state.counters[std::string(name) + "_ms"] = ms;
+    state.counters[std::string(name) + "_growth_mb"] = statusMegabytes("VmHWM:") - start;
+}
+
+// The floor: the strict reader alone over the same bytes.
+void measureFloor(benchmark::State &state, const QByteArray &body)
+{
+    measureWork(state, "floor", [&] {
+        JsonReader reader(body);
+        reader.skipValue();
+        reader.finish();
+    });
+    state.counters["input_mb"] = double(body.size()) / (1 << 20);
+}
+
+// A person list read as the people store asks for it, over loopback, and the
+// parse of the same body alone (shown and cached), beside the floor.
+void measurePersonList(benchmark::State &state, const QByteArray &body)
+{
+    QTemporaryDir dir;
+    LocalDatabase db(dir.filePath(QStringLiteral("quillmoss.db")));
+    PersonService persons(db);
+    Session session(QStringLiteral("tok"), QStringLiteral("u1"));
+    BodyServer server(body, true);
+    for (auto _ : state) {
+        QString outcome;
+        measureWork(state, "read", [&] {
+            auto once = [&]() -> QCoro::Task<void> {
+                const PersonPage page = co_await persons.fetchPersons();
+                outcome =
+                    QStringLiteral("%1 shown%2").arg(page.people.size()).arg(page.fromCache ? " from the cache" : "");
+            };
+            run(once());
+        });
+        measureWork(state, "parse", [&] {
+            try {
+                PersonService::takeListReply(db, body);
+            } catch (const std::exception &) {
+                // Refused, as the read above was.
+            }
+        });
+        measureFloor(state, body);
+        state.SetLabel(outcome.toStdString());
+    }
+}
+
+void BM_DeepPersonList(benchmark::State &state)
+{
+    measurePersonList(state, deepPeople(state.range(0), "items"));
+}
+
+void BM_FlatPersonList(benchmark::State &state)
+{
+    measurePersonList(state, flatZeros(state.range(0)));
+}
+
+// The deep person as a pulled page: read and set aside for the cache.
+void BM_DeepSyncPull(benchmark::State &state)
+{
+    const QByteArray body = deepPeople(state.range(0), "records");
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        LocalDatabase db(dir.filePath(QStringLiteral("quillmoss.db")));
+        SyncPullBatch batch(db, QStringLiteral("persons"));
+        measureWork(state, "pull", [&] { batch.add(body); });
+        measureFloor(state, body);
+        state.SetLabel(std::to_string(batch.size()) + " set aside");
+    }
+}
+
 // Arguments: body bytes, length declared (1) or not (0).
 BENCHMARK(BM_RecordRead)->Args({kHuge, 1})->Args({kHuge, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ListRead)
@@ -220,6 +340,10 @@ BENCHMARK(BM_FloodedRecordRead)
     ->Args({qint64(256) << 20, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+// Argument: the reply's bytes.
+BENCHMARK(BM_DeepPersonList)->Arg(1 << 20)->Arg(15 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FlatPersonList)->Arg(1 << 20)->Arg(15 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DeepSyncPull)->Arg(1 << 20)->Arg(15 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

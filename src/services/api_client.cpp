@@ -9,6 +9,9 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
+#include <string>
+
 void ApiClient::reportUnauthorized()
 {
     if (onUnauthorized)
@@ -23,42 +26,141 @@ HttpHeaders ApiClient::headersFor(const std::optional<QString> &token)
     return headers;
 }
 
+namespace {
+
+// Qt's tree of an array or object that the strict reader took, parsed where it lies.
+QJsonValue parsedContainer(QByteArrayView text)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw FormatError(error.errorString());
+    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+// The array or object at the reader, read strictly first: Qt's parser also
+// takes raw control characters and unknown escapes in strings and numbers
+// such as "1." or ".5", which the cache's reader refuses.
+QByteArrayView skippedContainer(JsonReader &reader, QByteArrayView text)
+{
+    const qsizetype begin = reader.offset();
+    reader.skipValue();
+    return text.sliced(begin, reader.offset() - begin);
+}
+
+// QJsonDocument takes only objects and arrays: a scalar is read on its own.
+QJsonValue scalarAt(JsonReader &reader)
+{
+    switch (reader.peek()) {
+    case JsonReader::Kind::Null:
+        reader.readNull();
+        return QJsonValue::Null;
+    case JsonReader::Kind::Bool:
+        return reader.readBool();
+    case JsonReader::Kind::Number: {
+        const JsonReader::Number number = reader.readNumber();
+        return number.isInteger ? QJsonValue(number.integer) : QJsonValue(number.real);
+    }
+    default:
+        return JsonReader::toQString(reader.readString());
+    }
+}
+
+// Reads the whole text strictly. Where its list is: the text itself when
+// `key` is empty, else the last member `key` of an object, when an array.
+std::optional<qsizetype> listOffset(QByteArrayView text, QByteArrayView key)
+{
+    JsonReader reader(text);
+    std::optional<qsizetype> at;
+    const JsonReader::Kind kind = reader.peek();
+    if (key.isEmpty() && kind == JsonReader::Kind::Array) {
+        at = reader.offset();
+        reader.skipValue();
+    } else if (!key.isEmpty() && kind == JsonReader::Kind::Object) {
+        std::string name;
+        if (reader.enterObject()) {
+            do {
+                name.clear();
+                JsonReader::appendText(name, reader.readKey());
+                if (QByteArrayView(name.data(), qsizetype(name.size())) == key) {
+                    at.reset();
+                    if (reader.peek() == JsonReader::Kind::Array)
+                        at = reader.offset();
+                }
+                reader.skipValue();
+            } while (reader.nextInObject());
+        }
+    } else {
+        reader.skipValue();
+    }
+    reader.finish();
+    return at;
+}
+
+enum class Items { Any, Records };
+
+// Blank as QByteArray::trimmed() finds it, without its copy of the body.
+bool isBlank(const QByteArray &body)
+{
+    return std::all_of(body.begin(), body.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    });
+}
+
+// The list's items, each parsed on its own once the whole text has been read strictly.
+std::optional<QJsonArray> listItems(QByteArrayView text, QByteArrayView key, Items items)
+{
+    const std::optional<qsizetype> at = listOffset(text, key);
+    if (!at)
+        return std::nullopt;
+    const QByteArrayView list = text.sliced(*at);
+    JsonReader reader(list);
+    QJsonArray values;
+    if (!reader.enterArray())
+        return values;
+    do {
+        const JsonReader::Kind kind = reader.peek();
+        if (items == Items::Records && kind != JsonReader::Kind::Object)
+            throw FormatError(QStringLiteral("a list item is not a record"));
+        if (kind == JsonReader::Kind::Object || kind == JsonReader::Kind::Array)
+            values.append(parsedContainer(skippedContainer(reader, list)));
+        else
+            values.append(scalarAt(reader));
+    } while (reader.nextInArray());
+    return values;
+}
+
+QJsonArray listReply(const HttpResponse &response, Items items)
+{
+    if (response.status == 401) {
+        ApiClient::reportUnauthorized();
+        return {};
+    }
+    // A rejection is no answer about the list: callers fall back to their cache.
+    if (!ApiClient::isSuccess(response.status))
+        throw ApiFailure(response.status, AppError::httpStatus(response.status));
+    return listItems(response.body, ApiClient::listKeyOf(response.body), items).value_or(QJsonArray());
+}
+
+}  // namespace
+
 QJsonValue ApiClient::parseJson(const QByteArray &text)
 {
     JsonReader reader(text);
     const JsonReader::Kind kind = reader.peek();
     if (kind == JsonReader::Kind::Object || kind == JsonReader::Kind::Array) {
-        // Qt's parser also takes raw control characters and unknown escapes in
-        // strings and numbers such as "1." or ".5"; the cache's reader refuses
-        // them. Read strictly first, so a reply shown is one the cache takes.
-        reader.skipValue();
+        const QByteArrayView value = skippedContainer(reader, text);
         reader.finish();
-        // Parsed where it lies: a body is never copied to be parsed.
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-        if (error.error != QJsonParseError::NoError)
-            throw FormatError(error.errorString());
-        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+        return parsedContainer(value);
     }
-    // QJsonDocument takes only objects and arrays: a scalar is read on its own.
-    QJsonValue value;
-    switch (kind) {
-    case JsonReader::Kind::Null:
-        reader.readNull();
-        break;
-    case JsonReader::Kind::Bool:
-        value = reader.readBool();
-        break;
-    case JsonReader::Kind::Number: {
-        const JsonReader::Number number = reader.readNumber();
-        value = number.isInteger ? QJsonValue(number.integer) : QJsonValue(number.real);
-        break;
-    }
-    default:
-        value = JsonReader::toQString(reader.readString());
-    }
+    const QJsonValue value = scalarAt(reader);
     reader.finish();
     return value;
+}
+
+std::optional<QJsonArray> ApiClient::parseRecords(const QByteArray &text, QByteArrayView key)
+{
+    return listItems(text, key, Items::Records);
 }
 
 QJsonValue ApiClient::decode(const HttpResponse &response)
@@ -68,7 +170,7 @@ QJsonValue ApiClient::decode(const HttpResponse &response)
         throw ApiFailure(401, AppError::httpStatus(401));
     }
     if (isSuccess(response.status)) {
-        if (response.body.trimmed().isEmpty())
+        if (isBlank(response.body))
             return QJsonValue::Null;
         return parseJson(response.body);
     }
@@ -83,22 +185,12 @@ QJsonValue ApiClient::decode(const HttpResponse &response)
 
 QJsonArray ApiClient::decodeList(const HttpResponse &response)
 {
-    if (response.status == 401) {
-        reportUnauthorized();
-        return {};
-    }
-    // A rejection is no answer about the list: callers fall back to their cache.
-    if (!isSuccess(response.status))
-        throw ApiFailure(response.status, AppError::httpStatus(response.status));
-    const QJsonValue value = parseJson(response.body);
-    if (value.isArray())
-        return value.toArray();
-    if (value.isObject()) {
-        const QJsonValue items = value.toObject().value(QLatin1String("items"));
-        if (items.isArray())
-            return items.toArray();
-    }
-    return {};
+    return listReply(response, Items::Any);
+}
+
+QJsonArray ApiClient::decodeRecords(const HttpResponse &response)
+{
+    return listReply(response, Items::Records);
 }
 
 QByteArrayView ApiClient::listKeyOf(const QByteArray &body)

@@ -41,6 +41,16 @@ public:
     // Where decodeList finds the records in a list reply's text: empty when the
     // text is the array itself, else "items".
     static QByteArrayView listKeyOf(const QByteArray &body);
+    // decodeList for a list of records: every item must be an object, else
+    // FormatError; each record is parsed on its own (parseRecords).
+    static QJsonArray decodeRecords(const HttpResponse &response);
+    // The records of a list reply's text: the array itself when `key` is empty,
+    // else the array under `key` of an object (of a repeated key the last, as
+    // parseJson keeps it); none when the text holds no such array. Throws
+    // FormatError for any text the strict reader refuses and for an item that
+    // is not an object. Each record is parsed on its own, where it lies, so a
+    // reply costs what its records weigh: nothing else of it becomes a tree.
+    static std::optional<QJsonArray> parseRecords(const QByteArray &text, QByteArrayView key);
 
     // Parses any JSON text, scalars included, where it lies (never a copy of
     // it); throws FormatError for any text the cache's strict reader refuses.

@@ -6,6 +6,7 @@ WriteRules writeRulesFor(const Table &table)
 {
     WriteRules rules;
     rules.locallyUpdated = table.indexOf(u"locally_updated");
+    rules.isActive = table.indexOf(u"is_active");
     const QLatin1String name(table.name);
     if (name == QLatin1String("persons")) {
         rules.wrapped = table.indexOf(u"contacts");

@@ -115,6 +115,8 @@ void JsonRecordBinder::bindMissing(SqliteStatement &statement, int c)
 {
     if (c == _rules.locallyUpdated)
         statement.bind(c + 1, qint64(0));
+    else if (c == _rules.isActive)
+        statement.bind(c + 1, qint64(1));
     else if (c == _rules.systemUserId)
         bindSystem(statement, c);
     else
@@ -135,6 +137,8 @@ void JsonRecordBinder::bindValue(SqliteStatement &statement, int c, JsonReader &
         reader.readNull();
         if (c == _rules.systemUserId)
             return bindSystem(statement, c);
+        if (c == _rules.isActive)
+            return statement.bind(c + 1, qint64(1));
         statement.bindNull(c + 1);
         return;
     case JsonReader::Kind::Bool: {

@@ -161,9 +161,8 @@ QCoro::Task<PersonPage> PersonService::fetchPersons(int page, int pageSize)
 
 std::optional<QList<Person>> PersonService::takeListReply(LocalDatabase &cache, const QByteArray &body)
 {
-    const QJsonValue page = ApiClient::parseJson(body);
-    const QJsonValue items = page.toObject().value(QLatin1String("items"));
-    if (!page.isObject() || !items.isArray())
+    const std::optional<QJsonArray> items = ApiClient::parseRecords(body, "items");
+    if (!items)
         return std::nullopt;
     // Written from the reply's own text, normalised as the people are. The write
     // tells which people need normalising; without it, all of them are.
@@ -175,7 +174,7 @@ std::optional<QList<Person>> PersonService::takeListReply(LocalDatabase &cache, 
     } catch (const std::exception &e) {
         qWarning().noquote() << "PersonService.getPersons cache write error:" << e.what();
     }
-    return toPersons(items.toArray(), written ? &mixedCase : nullptr);
+    return toPersons(*items, written ? &mixedCase : nullptr);
 }
 
 QCoro::Task<std::optional<Person>> PersonService::getPerson(QString id)

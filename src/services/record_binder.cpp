@@ -71,6 +71,8 @@ void RecordBinder::bindMissing(SqliteStatement &statement, int c)
 {
     if (c == _rules.locallyUpdated)
         statement.bind(c + 1, qint64(0));
+    else if (c == _rules.isActive)
+        statement.bind(c + 1, qint64(1));
     else if (c == _rules.systemUserId)
         bindText(statement, c, QStringLiteral("system"));
     else
@@ -84,6 +86,8 @@ void RecordBinder::bindValue(SqliteStatement &statement, int c, QJsonValueConstR
     case QJsonValue::Undefined:
         if (c == _rules.systemUserId)
             return bindText(statement, c, QStringLiteral("system"));
+        if (c == _rules.isActive)
+            return statement.bind(c + 1, qint64(1));
         statement.bindNull(c + 1);
         return;
     case QJsonValue::Bool:

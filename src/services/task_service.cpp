@@ -190,7 +190,7 @@ QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, s
             const HttpRequest request{
                 .url = ApiClient::url("/tasks/", query), .headers = headers(), .maxBodyBytes = ReplyLimit::list};
             const HttpResponse response = co_await HttpClient::send(request);
-            const QJsonArray items = ApiClient::decodeList(response);
+            const QJsonArray items = ApiClient::decodeRecords(response);
             TaskList list;
             list.source = ApiClient::isSuccess(response.status) ? TaskListSource::Server : TaskListSource::Rejected;
             list.tasks.reserve(items.size());

@@ -3,8 +3,8 @@
 #include "services/api_client.h"
 #include "services/http_client.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
+#include <QJsonObject>
+#include <QJsonValue>
 
 QCoro::Task<std::optional<UpdateInfo>> UpdateService::check()
 {
@@ -15,11 +15,11 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::check()
                                                                 HttpHeaders{}, QByteArray(), limitMs);
         if (response.status != 200)
             co_return std::nullopt;
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(response.body, &error);
-        if (error.error != QJsonParseError::NoError || !doc.isObject())
+        // Read strictly, as every reply is: text the cache's reader refuses offers no update.
+        const QJsonValue body = ApiClient::parseJson(response.body);
+        if (!body.isObject())
             co_return std::nullopt;
-        co_return UpdateInfo::fromJson(doc.object());
+        co_return UpdateInfo::fromJson(body.toObject());
     } catch (...) {
         co_return std::nullopt;
     }

@@ -18,6 +18,7 @@ public:
     int timeoutMs = 8000;
 
     // GET <base URL>/app/version. None for any status but 200, a body that is no
-    // JSON object, and every failure; never throws and logs nothing.
+    // JSON object (read strictly, as every reply is), and every failure; never
+    // throws and logs nothing.
     QCoro::Task<std::optional<UpdateInfo>> check();
 };

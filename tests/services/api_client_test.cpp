@@ -109,6 +109,7 @@ TEST_F(ApiClientTest, DecodeList)
     server.on("GET", "/fail", RestReply::json(500, R"({"detail":"x"})"));
     server.on("GET", "/auth", RestReply::json(401, "{}"));
     server.on("GET", "/html", RestReply::json(200, "<html>"));
+    server.on("GET", "/mixed", RestReply::json(200, R"([{"id":1},2,[3]])"));
     EXPECT_EQ(ApiClient::decodeList(get("/list")).size(), 2);
     EXPECT_EQ(ApiClient::decodeList(get("/items")).first().toObject().value("id").toInt(), 3);
     EXPECT_TRUE(ApiClient::decodeList(get("/items-not-list")).isEmpty());
@@ -117,6 +118,16 @@ TEST_F(ApiClientTest, DecodeList)
     EXPECT_TRUE(ApiClient::decodeList(get("/auth")).isEmpty());
     EXPECT_EQ(unauthorized, 1);
     EXPECT_THROW(ApiClient::decodeList(get("/html")), FormatError);
+    EXPECT_EQ(ApiClient::decodeList(get("/mixed")), QJsonArray({QJsonObject{{"id", 1}}, 2, QJsonArray{3}}));
+
+    // A list of records takes the same replies, and no item that is not one.
+    EXPECT_EQ(ApiClient::decodeRecords(get("/list")), ApiClient::decodeList(get("/list")));
+    EXPECT_EQ(ApiClient::decodeRecords(get("/items")), ApiClient::decodeList(get("/items")));
+    EXPECT_TRUE(ApiClient::decodeRecords(get("/items-not-list")).isEmpty());
+    EXPECT_THROW(ApiClient::decodeRecords(get("/mixed")), FormatError);
+    EXPECT_THROW(ApiClient::decodeRecords(get("/fail")), ApiFailure);
+    EXPECT_TRUE(ApiClient::decodeRecords(get("/auth")).isEmpty());
+    EXPECT_EQ(unauthorized, 2);
 }
 
 TEST_F(ApiClientTest, TransportFailuresAndTimeOutsAreTheirOwnErrors)
@@ -157,6 +168,44 @@ TEST(ApiClientParse, ScalarsParseOnTheirOwnAndTrailingTextIsRefused)
     for (const char *bad : {"", "  ", "1 2", "1,2", R"("a" "b")", "1]", "[1],[2]", "[1]]", R"({"a":1}x)", "tru",
                             R"("open)", "nul", "<html>"})
         EXPECT_THROW(ApiClient::parseJson(bad), FormatError) << bad;
+}
+
+// The records of a list reply are the list parseJson finds in the same text,
+// each record parsed on its own.
+TEST(ApiClientParse, RecordsAreTheListTheWholeReplyHolds)
+{
+    const struct {
+        const char *text;
+        const char *key;
+        bool found;
+    } cases[] = {
+        {R"([{"id":1},{"id":"2","tags":[{"b":1,"a":2}]}])", "", true},
+        {R"({"items":[{"id":3}],"total":1})", "items", true},
+        {R"({"items":[{"id":1}],"items":[{"id":2}]})", "items", true},
+        {R"({"\u0069tems":[{"id":4}],"item":5})", "items", true},
+        {R"( {"items":[]} )", "items", true},
+        {R"({"items":[{"id":1}],"items":null})", "items", false},
+        {R"({"items":{"id":3}})", "items", false},
+        {R"({"id":3})", "items", false},
+        {R"([{"id":3}])", "items", false},
+        {R"({"items":[{"id":3}]})", "", false},
+        {"5", "", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QJsonValue whole = ApiClient::parseJson(c.text);
+        const QJsonValue list = *c.key ? whole.toObject().value(QLatin1String(c.key)) : whole;
+        const std::optional<QJsonArray> records = ApiClient::parseRecords(c.text, c.key);
+        EXPECT_EQ(records.has_value(), c.found);
+        if (records)
+            EXPECT_EQ(*records, list.toArray());
+    }
+    for (const char *bad :
+         {R"([{"id":1},2])", R"([{"id":1},[]])", R"({"items":[null]})", R"({"items":[{"id":1}],"x":1.})",
+          "[{\"a\":\"\t\"}]", R"([{"id":1}] x)", R"({"items":[{"id":1}],"items":[3]})"}) {
+        const char *key = *bad == '[' ? "" : "items";
+        EXPECT_THROW(ApiClient::parseRecords(bad, key), FormatError) << bad;
+    }
 }
 
 namespace {

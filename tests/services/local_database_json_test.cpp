@@ -67,7 +67,8 @@ TEST(LocalDatabaseJsonTest, TextIsStoredAsTheParsedRecords)
              "tags":[[],{},[[[]]]],"category":{"z":{"y":1,"x":2},"a":[]}}])"},
         {"numbers", "persons", persons,
          R"([{"id":"p1","user_id":"u1","name":"n","value_score":5,"tags":[-0,-0.0,3.0,1e20,12345678901234567890,
-             9007199254740993,1E2,0.1,-1.5e-7,2.5E+3,-123456789012345678]},
+             9007199254740993,1E2,0.1,-1.5e-7,2.5E+3,-123456789012345678,-9223372036854775808.0,
+             -9.223372036854775808e18]},
             {"id":"p2","user_id":"u1","name":"n","value_score":5.0},
             {"id":"p3","user_id":"u1","name":"n","value_score":-0.0},
             {"id":"p4","user_id":"u1","name":"n","value_score":1.5},
@@ -346,7 +347,8 @@ QStringList shownScalars(const QJsonValue &value)
 // Whole numbers beyond 2^53 in list columns read back as the reply shows them.
 TEST(LocalDatabaseJsonTest, BigWholeNumbersInListsKeepTheValueShown)
 {
-    const QByteArray numbers = "[1.2345678901234567e18,9007199254740993.0,-4.611686018427388e18,123456789012345678]";
+    const QByteArray numbers = "[1.2345678901234567e18,9007199254740993.0,-4.611686018427388e18,123456789012345678,"
+                               "-9223372036854775808.0,-9.223372036854775808e18]";
     const QByteArray persons = R"([{"id":"p1","user_id":"u1","name":"n","is_active":1,"tags":)" + numbers
         + R"(,"contacts":[{"type":"qq","value":1.2345678901234567e18}]}])";
     const QByteArray tasks = R"([{"id":"t1","user_id":"u1","title":"t","is_active":1,"person_ids":)" + numbers

@@ -551,8 +551,9 @@ TEST_F(LocalDatabaseTest, RowsOfOneBatchMayHaveDifferentKeys)
         EXPECT_EQ(row.value(QStringLiteral("title")), e.title);
         EXPECT_EQ(row.value(QStringLiteral("locally_updated")), QJsonValue(qint64(0)));
     }
+    // A record without "is_active" is an active one (as the record reads it), and is kept so.
     EXPECT_EQ(rawRow(QStringLiteral("persons"), QStringLiteral("p4")).value(QStringLiteral("is_active")),
-              QJsonValue::Null);
+              QJsonValue(qint64(1)));
 }
 
 TEST_F(LocalDatabaseTest, UnflaggedRowIsReplacedWhole)

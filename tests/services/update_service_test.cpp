@@ -157,6 +157,10 @@ TEST_F(UpdateServiceTest, AnyOtherReplyOrFailureGivesNone)
         {"array", RestReply::json(200, "[1,2]"), 1},
         {"number", RestReply::json(200, "42"), 1},
         {"not JSON", RestReply::json(200, "<html>"), 1},
+        // Qt's parser takes these; the strict reader that reads every other reply does not.
+        {"a raw tab in a text", RestReply::json(200, "{\"latest\":\"9.9.9\",\"notes\":\"a\tb\"}"), 1},
+        {"an unknown escape", RestReply::json(200, R"({"latest":"9.9.9","notes":"a\ab"})"), 1},
+        {"a number ending in a point", RestReply::json(200, R"({"latest":"9.9.9","size":1.})"), 1},
         {"empty 200", RestReply::empty(200), 1},
         {"204", RestReply::empty(204), 1},
         {"304", RestReply::empty(304), 1},

@@ -4,13 +4,13 @@
 #include "utils/json/json_text.h"
 
 #include <QJsonValue>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -175,28 +175,6 @@ bool bytesBefore(QByteArrayView a, QByteArrayView b)
     return c < 0 || (c == 0 && a.size() < b.size());
 }
 
-struct Member {
-    QByteArrayView key;  // decoded, into `keys` or the text
-    qsizetype keyStart = 0;
-    qsizetype keySize = -1;  // -1: `key` points into the text
-    qsizetype valueOffset = 0;
-};
-
-// A stable insertion sort: objects in records are small.
-template <typename Members>
-void sortByKey(Members &members)
-{
-    for (qsizetype i = 1; i < members.size(); ++i) {
-        const Member m = members[i];
-        qsizetype j = i;
-        while (j > 0 && bytesBefore(m.key, members[j - 1].key)) {
-            members[j] = members[j - 1];
-            --j;
-        }
-        members[j] = m;
-    }
-}
-
 }  // namespace
 
 void JsonReader::fail(const char *what) const
@@ -206,6 +184,7 @@ void JsonReader::fail(const char *what) const
 
 void JsonReader::enter()
 {
+    ++_entered;
     if (++_depth > maxDepth)
         fail("is nested too deeply");
 }
@@ -592,13 +571,95 @@ void JsonReader::appendQuoted(std::string &out, QByteArrayView wtf8)
     out.push_back('"');
 }
 
+// What appendCompact keeps while it reads. Every value is written as it
+// comes; an object whose keys do not come in order, each once, is noted with
+// where its members were written, and written again in key order at the end.
+struct JsonReader::Compact {
+    struct Member {
+        qsizetype keyAt = 0;  // into the text; below zero ~offset into `keys`
+        qsizetype keySize = 0;
+        qsizetype begin = 0;  // `"key":value` as written
+        qsizetype end = 0;
+    };
+    struct Reorder {
+        qsizetype begin = 0;  // from its brace to its closing brace, as written
+        qsizetype end = 0;
+        qsizetype first = 0;  // its members in `kept`
+        qsizetype count = 0;
+    };
+
+    std::string &out;
+    QByteArrayView text;
+    std::vector<Member> open;  // members of the objects being read, the innermost's last
+    std::vector<Member> kept;
+    std::vector<Reorder> reorders;
+    std::string keys;  // the decoded keys that had escapes
+
+    // Decoded, in the order of its code points: UTF-8 with unpaired surrogates kept.
+    QByteArrayView keyOf(const Member &member) const
+    {
+        if (member.keyAt >= 0)
+            return text.sliced(member.keyAt, member.keySize);
+        return QByteArrayView(keys.data() + ~member.keyAt, member.keySize);
+    }
+};
+
 void JsonReader::appendCompact(std::string &out)
 {
-    appendCompactValue(out);
+    Compact compact{out, _text, {}, {}, {}, {}};
+    const std::size_t start = out.size();
+    appendCompactValue(compact);
+    if (compact.reorders.empty())
+        return;
+    // Members of a repeated key stay in the order they came: the last counts.
+    for (const Compact::Reorder &object : compact.reorders) {
+        const auto first = compact.kept.begin() + object.first;
+        std::stable_sort(first, first + object.count, [&](const Compact::Member &a, const Compact::Member &b) {
+            return bytesBefore(compact.keyOf(a), compact.keyOf(b));
+        });
+    }
+    std::sort(compact.reorders.begin(), compact.reorders.end(),
+              [](const Compact::Reorder &a, const Compact::Reorder &b) { return a.begin < b.begin; });
+    std::string written;
+    written.swap(out);
+    out.reserve(written.size());
+    out.assign(written, 0, start);
+    appendInKeyOrder(compact, written, out, qsizetype(start), qsizetype(written.size()));
 }
 
-void JsonReader::appendCompactValue(std::string &out)
+// Copies written[from, to) to `out`, the objects noted in it in key order:
+// each byte is copied once.
+void JsonReader::appendInKeyOrder(const Compact &compact, const std::string &written, std::string &out, qsizetype from,
+                                  qsizetype to)
 {
+    const auto firstFrom = [&](qsizetype at) {
+        return std::lower_bound(compact.reorders.begin(), compact.reorders.end(), at,
+                                [](const Compact::Reorder &object, qsizetype a) { return object.begin < a; });
+    };
+    qsizetype at = from;
+    for (auto object = firstFrom(from); object != compact.reorders.end() && object->begin < to;
+         object = firstFrom(at)) {
+        out.append(written, size_t(at), size_t(object->begin - at));
+        out.push_back('{');
+        const Compact::Member *const members = compact.kept.data() + object->first;
+        bool first = true;
+        for (qsizetype i = 0; i < object->count; ++i) {
+            if (i + 1 < object->count && compact.keyOf(members[i + 1]) == compact.keyOf(members[i]))
+                continue;
+            if (!first)
+                out.push_back(',');
+            first = false;
+            appendInKeyOrder(compact, written, out, members[i].begin, members[i].end);
+        }
+        out.push_back('}');
+        at = object->end;
+    }
+    out.append(written, size_t(at), size_t(to - at));
+}
+
+void JsonReader::appendCompactValue(Compact &compact)
+{
+    std::string &out = compact.out;
     switch (peek()) {
     case Kind::Null:
         readNull();
@@ -612,8 +673,14 @@ void JsonReader::appendCompactValue(std::string &out)
         return;
     case Kind::Number: {
         const Number number = readNumber();
+        if (number.isInteger) {
+            char digits[24];
+            const auto written = std::to_chars(digits, digits + sizeof digits, number.integer);
+            out.append(digits, written.ptr);
+            return;
+        }
         QByteArray text;
-        JsonText::appendCompact(text, number.isInteger ? QJsonValue(number.integer) : QJsonValue(number.real));
+        JsonText::appendCompact(text, QJsonValue(number.real));
         out.append(text.constData(), size_t(text.size()));
         return;
     }
@@ -638,101 +705,62 @@ void JsonReader::appendCompactValue(std::string &out)
                 if (!first)
                     out.push_back(',');
                 first = false;
-                appendCompactValue(out);
+                appendCompactValue(compact);
             } while (nextInArray());
         }
         out.push_back(']');
         return;
     case Kind::Object:
-        appendCompactObject(out);
+        appendCompactObject(compact);
         return;
     }
 }
 
-// Most objects come with plain keys in order, each once, and scalar values:
-// those are written as they are read. False, with `out` and the position
-// left to the caller to restore, at the first member that is not so; a
-// nested list or map is never read here, so no text is read more than twice.
-bool JsonReader::appendCompactInOrder(std::string &out)
+// Members are written as they come; when their keys are not in the order of
+// their code points (the order QJsonObject keeps), each once, the object is
+// noted to be written again in that order.
+void JsonReader::appendCompactObject(Compact &compact)
 {
+    std::string &out = compact.out;
+    const qsizetype begin = qsizetype(out.size());
+    const std::size_t first = compact.open.size();
+    bool ordered = true;
     out.push_back('{');
     if (enterObject()) {
-        QByteArrayView last;
-        bool first = true;
         do {
             const String key = readKey();
-            if (!key.plain || (!first && !bytesBefore(last, key.raw)))
-                return false;
-            const Kind kind = peek();
-            if (kind == Kind::Array || kind == Kind::Object)
-                return false;
-            if (!first)
-                out.push_back(',');
-            first = false;
-            out.push_back('"');
-            out.append(key.raw.data(), size_t(key.raw.size()));
-            out.append("\":", 2);
-            appendCompactValue(out);
-            last = key.raw;
-        } while (nextInObject());
-    }
-    out.push_back('}');
-    return true;
-}
-
-// Members are written in the order of their keys' code points, the order
-// QJsonObject keeps; of a repeated key the last value counts.
-void JsonReader::appendCompactObject(std::string &out)
-{
-    const qsizetype start = _pos;
-    const int startDepth = _depth;
-    const std::size_t written = out.size();
-    if (appendCompactInOrder(out))
-        return;
-    out.resize(written);
-    _pos = start;
-    _depth = startDepth;
-
-    QVarLengthArray<Member, 16> members;
-    std::string keys;  // the decoded keys that had escapes
-    if (enterObject()) {
-        do {
-            const String key = readKey();
-            Member member;
+            Compact::Member member;
             if (key.plain) {
-                member.key = key.raw;
+                member.keyAt = key.raw.data() - _text.data();
+                member.keySize = key.raw.size();
             } else {
-                member.keyStart = keys.size();
-                appendWtf8(keys, key);
-                member.keySize = keys.size() - member.keyStart;
+                member.keyAt = ~qsizetype(compact.keys.size());
+                appendWtf8(compact.keys, key);
+                member.keySize = qsizetype(compact.keys.size()) + member.keyAt + 1;
             }
-            member.valueOffset = _pos;
-            skipValue();
-            members.append(member);
+            if (compact.open.size() > first) {
+                out.push_back(',');
+                ordered = ordered && bytesBefore(compact.keyOf(compact.open.back()), compact.keyOf(member));
+            }
+            member.begin = qsizetype(out.size());
+            if (key.plain) {
+                out.push_back('"');
+                out.append(key.raw.data(), size_t(key.raw.size()));
+                out.push_back('"');
+            } else {
+                appendQuoted(out, compact.keyOf(member));
+            }
+            out.push_back(':');
+            appendCompactValue(compact);
+            member.end = qsizetype(out.size());
+            compact.open.push_back(member);
         } while (nextInObject());
     }
-    for (Member &member : members) {
-        if (member.keySize >= 0)
-            member.key = QByteArrayView(keys.data() + member.keyStart, member.keySize);
-    }
-    sortByKey(members);
-    const qsizetype resume = _pos;
-    const int resumeDepth = _depth;
-    out.push_back('{');
-    bool first = true;
-    for (qsizetype i = 0; i < members.size(); ++i) {
-        if (i + 1 < members.size() && members[i + 1].key == members[i].key)
-            continue;
-        if (!first)
-            out.push_back(',');
-        first = false;
-        appendQuoted(out, members[i].key);
-        out.push_back(':');
-        _pos = members[i].valueOffset;
-        _depth = resumeDepth + 1;
-        appendCompactValue(out);
-    }
     out.push_back('}');
-    _pos = resume;
-    _depth = resumeDepth;
+    if (!ordered) {
+        const qsizetype count = qsizetype(compact.open.size() - first);
+        compact.reorders.push_back({begin, qsizetype(out.size()), qsizetype(compact.kept.size()), count});
+        compact.kept.insert(compact.kept.end(), compact.open.begin() + qsizetype(first), compact.open.end());
+    }
+    compact.open.resize(first);
 }

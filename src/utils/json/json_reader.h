@@ -36,6 +36,9 @@ public:
     explicit JsonReader(QByteArrayView text) : _text(text) {}
 
     qsizetype offset() const noexcept { return _pos; }
+    // The arrays and objects entered so far: each of the text's once when no
+    // part of it is read twice.
+    qsizetype containersEntered() const noexcept { return _entered; }
 
     // The kind of the next value, after any white space.
     Kind peek()
@@ -101,7 +104,9 @@ public:
     void skipValue();
     // Reads one value and appends it byte for byte as QJsonDocument::toJson
     // (Compact) writes the same value: keys sorted and the last of a repeated
-    // key kept, Qt's escapes, numbers as JsonText writes them.
+    // key kept, Qt's escapes, numbers as JsonText writes them. The text is read
+    // once, whatever its nesting; only objects out of key order are written a
+    // second time, from what was written.
     void appendCompact(std::string &out);
 
     // Nothing but white space is left.
@@ -149,11 +154,14 @@ private:
     // sequences so that they sort and can be written back as escapes.
     static void appendWtf8(std::string &out, String string);
     static void appendQuoted(std::string &out, QByteArrayView wtf8);
-    void appendCompactValue(std::string &out);
-    void appendCompactObject(std::string &out);
-    bool appendCompactInOrder(std::string &out);
+    struct Compact;
+    void appendCompactValue(Compact &compact);
+    void appendCompactObject(Compact &compact);
+    static void appendInKeyOrder(const Compact &compact, const std::string &written, std::string &out, qsizetype from,
+                                 qsizetype to);
 
     QByteArrayView _text;
     qsizetype _pos = 0;
     int _depth = 0;
+    qsizetype _entered = 0;
 };

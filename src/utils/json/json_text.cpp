@@ -112,7 +112,8 @@ void appendNumber(QByteArray &out, const QJsonValue &value)
     // Below 2^53 the shortest text is exact; above, its trailing zeros would read back as another integer.
     constexpr double exactLimit = 9007199254740992.0;  // 2^53
     constexpr double int64Limit = 9223372036854775808.0;  // 2^63
-    if (std::abs(d) >= exactLimit && std::abs(d) < int64Limit && d == std::floor(d))
+    // -2^63 is a 64-bit integer too; Qt parses it as one in any form ("-9.223372036854775808e18").
+    if (std::abs(d) >= exactLimit && d >= -int64Limit && d < int64Limit && d == std::floor(d))
         out.append(QByteArray::number(qint64(d)));
     else if (qIsFinite(d))
         out.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));

@@ -20,7 +20,7 @@ QString numberText(const QJsonValue &value)
         return QString::number(variant.toLongLong());
     const double d = value.toDouble();
     constexpr double int64Limit = 9223372036854775808.0;  // 2^63
-    if (std::isfinite(d) && d == std::floor(d) && d > -int64Limit && d < int64Limit)
+    if (std::isfinite(d) && d == std::floor(d) && d >= -int64Limit && d < int64Limit)
         return QString::number(static_cast<qint64>(d));
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <string>
+
 namespace {
 
 // The string value of `json` (one JSON string), as the reader hands it out.
@@ -109,5 +111,75 @@ TEST(JsonReaderTest, NestingIsLimitedAsQtLimitsIt)
             EXPECT_EQ(readerTakes(text), levels <= JsonReader::maxDepth) << text.left(12).constData();
             EXPECT_EQ(readerTakes(text), qtTakes(text)) << text.left(12).constData();
         }
+    }
+}
+
+namespace {
+
+std::string compactOf(const QByteArray &json, qsizetype *entered = nullptr)
+{
+    JsonReader reader(json);
+    std::string compact;
+    reader.appendCompact(compact);
+    reader.finish();
+    if (entered)
+        *entered = reader.containersEntered();
+    return compact;
+}
+
+std::string qtCompact(const QByteArray &json)
+{
+    return QJsonDocument::fromJson(json).toJson(QJsonDocument::Compact).toStdString();
+}
+
+QByteArray sideBySide(const QByteArray &value, int count)
+{
+    QByteArray text = "[" + value;
+    for (int i = 1; i < count; ++i)
+        text += "," + value;
+    return text + "]";
+}
+
+}  // namespace
+
+// Deep nesting costs what it weighs: the compact text of a value enters each
+// of its arrays and objects once (as a plain read does), whatever the order of
+// the keys around them, and is Qt's.
+TEST(JsonReaderTest, CompactTextReadsEachLevelOnce)
+{
+    const QByteArray list = R"(["甲",1,{"b":2,"a":1},[]])";
+    const struct {
+        const char *name;
+        QByteArray text;
+    } cases[] = {
+        {"maps in key order", nested(1000, R"({"a":)", list, "}")},
+        {"maps out of key order", nested(1000, R"({"b":0,"a":)", list, "}")},
+        {"a key given twice", nested(1000, R"({"a":0,"a":)", list, "}")},
+        {"keys with escapes", nested(1000, R"({"\u0061":)", list, R"(,"\n":1})")},
+        {"a map after the nested one", nested(1000, R"({"a":)", list, R"(,"b":{"d":1,"c":[2]}})")},
+        {"lists of maps", nested(500, R"([{"b":0,"a":)", list, "}]")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qsizetype entered = 0;
+        EXPECT_EQ(compactOf(c.text, &entered), qtCompact(c.text));
+        JsonReader plain(c.text);
+        plain.skipValue();
+        EXPECT_EQ(entered, plain.containersEntered());
+    }
+}
+
+// An empty array or object gives its level back: thousands side by side are
+// as deep as one, for the reader and its compact text as for Qt.
+TEST(JsonReaderTest, EmptyContainersSideBySideAreOneLevelEach)
+{
+    for (const QByteArray &empty : {QByteArray("{}"), QByteArray("[]")}) {
+        SCOPED_TRACE(empty.constData());
+        const QByteArray text = sideBySide(empty, 2000);
+        ASSERT_TRUE(qtTakes(text));
+        EXPECT_TRUE(readerTakes(text));
+        std::string compact;
+        EXPECT_NO_THROW(compact = compactOf(text));
+        EXPECT_EQ(compact, qtCompact(text));
     }
 }

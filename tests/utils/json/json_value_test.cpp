@@ -36,6 +36,7 @@ TEST(JsonTextForm, FormsOfEveryKind)
         {QJsonValue(0.1), "0.1"},
         {parsed("1700000000123"), "1700000000123"},
         {parsed("9007199254740993"), "9007199254740993"},  // above 2^53: stays exact
+        {QJsonValue(-9223372036854775808.0), "-9223372036854775808"},  // -2^63 is a 64-bit integer
         {QJsonValue(1e300), "1e+300"},
         {QJsonValue(true), "true"},
         {QJsonValue(false), "false"},
