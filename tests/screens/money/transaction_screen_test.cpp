@@ -233,7 +233,7 @@ TEST_F(TransactionScreenTest, RowsShowTitlesPeopleAndSignedAmounts)
     EXPECT_EQ(rowText("t1", "rowSubtitle"), "张三 等2人 · 聚餐");
     EXPECT_EQ(rowText("t1", "rowAmount"), "-300.00");
     EXPECT_EQ(rowText("t1", "rowDirection"), "支出");
-    EXPECT_EQ(rowText("t2", "rowTitle"), "daily");
+    EXPECT_EQ(rowText("t2", "rowTitle"), "日常");
     EXPECT_EQ(rowText("t3", "rowTitle"), "现金 → 银行");
     EXPECT_EQ(rowText("t4", "rowTitle"), "转账");
     EXPECT_EQ(rowText("t3", "rowAmount"), "50.00");
@@ -244,6 +244,24 @@ TEST_F(TransactionScreenTest, RowsShowTitlesPeopleAndSignedAmounts)
     EXPECT_EQ(
         TransactionScreen::_personLabel(stores->transactions().transactions().at(1), stores->persons().namesById()),
         "李四");
+}
+
+TEST_F(TransactionScreenTest, ARowWithoutAKnownCategoryIsTitledByItsTypesLabel)
+{
+    const auto ofType = [](const QString &id, const QString &direction, const QString &type, QJsonObject extra) {
+        QJsonObject record = test::transactionRecord(id, direction, 7, "2024-03-05", std::move(extra));
+        record.insert("type", type);
+        return record;
+    };
+    serve({ofType("o1", "expense", "other", {}), ofType("o2", "expense", "mystery", {{"category_id", "gone"}}),
+           ofType("o3", "income", "gift", {}), ofType("o4", "expense", "other", {{"category_id", "food"}})});
+    open();
+    const struct {
+        const char *id;
+        const char *title;
+    } cases[] = {{"o1", "其他"}, {"o2", "其他"}, {"o3", "礼物"}, {"o4", "餐饮"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(rowText(c.id, "rowTitle"), QString::fromUtf8(c.title)) << c.id;
 }
 
 TEST_F(TransactionScreenTest, DeletingAsksFirstAndReportsTheOutcome)
