@@ -292,8 +292,9 @@ QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson field
     } catch (const std::exception &e) {
         if (!self)
             co_return std::nullopt;
-        _error = AppError::from(e, kAddFailed);
-        _isOffline = true;
+        _error = AppError::reason(e, kAddFailed);
+        // Only a request without an answer is an outage; a failed cache write is not.
+        _isOffline = _isOffline || AppError::isUnreachable(e);
         result.reset();
     }
     --_busy;
@@ -349,7 +350,7 @@ QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString
     } catch (const std::exception &e) {
         if (!self)
             co_return false;
-        _error = AppError::from(e, kUpdateFailed);
+        _error = AppError::reason(e, kUpdateFailed);
     }
     --_busy;
     notify(change);
@@ -378,8 +379,8 @@ QCoro::Task<bool> PersonProvider::deletePerson(QString id)
     } catch (const std::exception &e) {
         if (!self)
             co_return false;
-        _error = AppError::from(e, kDeleteFailed);
-        _isOffline = true;
+        _error = AppError::reason(e, kDeleteFailed);
+        _isOffline = _isOffline || AppError::isUnreachable(e);
     }
     --_busy;
     notify(change);

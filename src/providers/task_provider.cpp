@@ -78,8 +78,10 @@ void TaskProvider::_keepOpenAt(qsizetype i)
 
 void TaskProvider::fail(const std::exception_ptr &error, const QString &fallback)
 {
-    _isOffline = true;
-    _error = AppError::from(error, fallback);
+    // Only a request without an answer is an outage; a failed cache write is not.
+    if (AppError::isUnreachable(error))
+        _isOffline = true;
+    _error = AppError::reason(error, fallback);
 }
 
 qsizetype TaskProvider::indexOf(const QString &id) const

@@ -304,7 +304,8 @@ TEST_F(PersonProviderTest, AddWhoseCacheWriteFailsReportsIt)
 
     EXPECT_FALSE(test::await(store.addPerson(fields)));
 
-    EXPECT_TRUE(store.isOffline());
+    // A cache that cannot keep the person is no outage.
+    EXPECT_FALSE(store.isOffline());
     EXPECT_EQ(store.error(), QStringLiteral("添加失败，请稍后重试"));
     EXPECT_EQ(store.dataVersion(), 0);
     EXPECT_TRUE(store.loadedPersons().isEmpty());
@@ -421,7 +422,7 @@ TEST_F(PersonProviderTest, DeleteFailuresKeepThePerson)
     auth.reset();
     test::session().setToken(std::nullopt);
     EXPECT_FALSE(test::await(store.deletePerson(QStringLiteral("ghost"))));
-    EXPECT_TRUE(store.isOffline());
+    EXPECT_FALSE(store.isOffline());  // no request went unanswered
     EXPECT_FALSE(store.isLoading());
 }
 

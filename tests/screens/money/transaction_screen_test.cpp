@@ -4,6 +4,7 @@
 #include "providers/transaction_provider.h"
 #include "screens/money/time_range_selector.h"
 #include "screens/money/transaction_form_page.h"
+#include "screens/money/transaction_form_sheet.h"
 #include "screens/money/transaction_list_model.h"
 #include "screens/money/transaction_row_delegate.h"
 #include "screens/money/transaction_screen.h"
@@ -12,12 +13,14 @@
 #include "services/person_service.h"
 #include "services/preferences.h"
 #include "services/transaction_service.h"
+#include "widgets/async_submit_button.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/floating_action_button.h"
 #include "widgets/navigator.h"
 #include "widgets/offline_banner.h"
 #include "widgets/onboarding_targets.h"
 #include "widgets/swipe_list_view.h"
+#include "widgets/text_form_field.h"
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
@@ -297,8 +300,45 @@ TEST_F(TransactionScreenTest, DeletingAsksFirstAndReportsTheOutcome)
     EXPECT_EQ(screen->shownIds(), QStringList{"t2"});
     bars.clear();
     remove("t2", "确定删除这笔支出「咖啡」吗？");
-    EXPECT_EQ(bars.last(), "删除失败: 删除失败，请稍后重试");
+    // A refusal gives the server's reason, and the tab is not offline for it.
+    EXPECT_EQ(bars.last(), "删除失败: 已锁定");
     EXPECT_EQ(screen->shownIds(), QStringList{"t2"});
+    EXPECT_FALSE(screen->findChild<OfflineBanner *>()->isVisible());
+}
+
+TEST_F(TransactionScreenTest, ARefusedEntrySaysTheServersReasonAndTheTabStaysOnline)
+{
+    serve({test::transactionRecord("big", "income", 5e16, "2024-03-05")});
+    ctx.server.onJson("POST", "/transactions/", 422, QJsonObject{{"detail", "金额超出可合计的范围"}});
+    ctx.server.onJson("GET", "/transaction-categories/", 200,
+                      QJsonArray{QJsonObject{{"id", "salary"}, {"name", "工资"}, {"direction", "income"}}});
+    open();
+    auto *banner = screen->findChild<OfflineBanner *>();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_FALSE(banner->isVisible());
+
+    screen->addButton()->click();
+    TransactionFormPage *page = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (page = qobject_cast<TransactionFormPage *>(nav->currentPage())); }));
+    TransactionFormSheet *sheet = page->sheet();
+    ASSERT_TRUE(test::spinUntil([&] { return !stores->transactions().accounts().isEmpty(); }));
+    sheet->selectDirection("income");
+    ASSERT_TRUE(test::spinUntil([&] { return sheet->categoryId() == QStringLiteral("salary"); }));
+    sheet->amountField()->setText("50000000000000000");
+    sheet->chooseAccount("a1");
+    sheet->saveButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
+    // Trying again cannot help: the user reads why, and the entry stays open.
+    EXPECT_EQ(bars.last(), "金额超出可合计的范围");
+    EXPECT_EQ(nav->currentPage(), page);
+    EXPECT_EQ(ctx.server.count("POST", "/transactions/"), 1);
+
+    nav->pop();
+    ASSERT_TRUE(test::spinUntil([&] { return nav->currentPage() == screen; }));
+    EXPECT_TRUE(test::settle());
+    EXPECT_FALSE(stores->transactions().isOffline());
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_EQ(screen->shownIds(), QStringList{"big"});
 }
 
 TEST_F(TransactionScreenTest, TheGuideFindsTheRealButtonsAndThePagesAreWiredLater)

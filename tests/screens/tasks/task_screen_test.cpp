@@ -449,23 +449,35 @@ TEST_F(TaskScreenTest, AFailedDeleteShowsTheStoreTextNotSuccess)
     EXPECT_EQ(titlesOf(screen->shownTasks()), (QStringList{"周报"}));
 }
 
-TEST_F(TaskScreenTest, OfflineBannerShowsWhileTheStoreIsOffline)
+TEST_F(TaskScreenTest, OfflineBannerShowsWhileTheServerCannotBeReached)
 {
     serverTasks = {test::taskRecord("t1", "周报")};
     ctx.server.onJson("PUT", "/tasks/*", 500, QJsonObject{});
     open();
-    breakTheCache();
-    // A write that fails on the server and in the cache leaves the store offline.
-    EXPECT_FALSE(test::await(stores->tasks().updateTask(QStringLiteral("t1"), QStringLiteral("completed"))));
+    // A list that cannot be had from the server is the cache's: offline.
+    RestReply gone;
+    gone.drop = true;
+    ctx.server.on("GET", "/tasks/", gone);
+    const int reads = taskLoads();
+    screen->_loadTasks();
+    waitForLoads(reads + 1);
     ASSERT_TRUE(stores->tasks().isOffline());
     ASSERT_TRUE(test::spinUntil([&] { return banner()->isVisible(); }));
     EXPECT_EQ(banner()->message(), QStringLiteral("离线模式 - 显示缓存数据"));
     const QRect row = list()->rowRect(screen->indexFor(QStringLiteral("t1")));
     EXPECT_LT(banner()->mapTo(screen, QPoint(0, 0)).y(), list()->viewport()->mapTo(screen, row.topLeft()).y());
 
+    ctx.server.onJson("GET", "/tasks/", 200, QJsonArray{test::taskRecord("t1", "周报")});
     const int loads = taskLoads();
     banner()->refreshButton()->click();
     waitForLoads(loads + 1);
+    EXPECT_FALSE(banner()->isVisible());
+
+    // A write the server refuses and the cache cannot keep fails, but the server is there.
+    breakTheCache();
+    EXPECT_FALSE(test::await(stores->tasks().updateTask(QStringLiteral("t1"), QStringLiteral("completed"))));
+    EXPECT_FALSE(stores->tasks().isOffline());
+    ASSERT_TRUE(test::settle());
     EXPECT_FALSE(banner()->isVisible());
 }
 
