@@ -12,6 +12,7 @@
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/preferences.h"
+#include "services/sync_manager.h"
 #include "services/transaction_service.h"
 #include "widgets/async_submit_button.h"
 #include "widgets/confirm_dialog.h"
@@ -37,6 +38,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -265,6 +268,58 @@ TEST_F(TransactionScreenTest, ARowWithoutAKnownCategoryIsTitledByItsTypesLabel)
     } cases[] = {{"o1", "其他"}, {"o2", "其他"}, {"o3", "礼物"}, {"o4", "餐饮"}};
     for (const auto &c : cases)
         EXPECT_EQ(rowText(c.id, "rowTitle"), QString::fromUtf8(c.title)) << c.id;
+}
+
+TEST_F(TransactionScreenTest, ALinkedPersonIsNamedWhateverThePeopleListLoaded)
+{
+    // 王五 is not on the people's first page; an earlier sync left everyone in the cache.
+    db.cachePersons({QJsonObject{{"id", "p9"}, {"user_id", "u1"}, {"name", "王五"}, {"is_active", 1}}});
+    ctx.server.onJson("GET", "/persons/search", 200,
+                      QJsonArray{QJsonObject{{"id", "p2"}, {"user_id", "u1"}, {"name", "李四"}}});
+    serve({test::transactionRecord("t1", "expense", 2.675, "2024-03-05",
+                                   {{"person_ids", QJsonArray{"p9"}}, {"description", "请王五吃饭"}}),
+           test::transactionRecord("t2", "expense", 3, "2024-03-04", {{"person_id", "p1"}})});
+    open();
+    PersonProvider &persons = stores->persons();
+    const struct {
+        const char *after;
+        std::function<QCoro::Task<void>()> step;
+    } steps[] = {
+        {"the first page", [&] { return persons.loadPersons(true); }},
+        {"a search that finds someone else", [&] { return persons.searchPersons(QStringLiteral("李")); }},
+        {"the first page again", [&] { return persons.loadPersons(true); }},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.after);
+        test::await(s.step());
+        ASSERT_TRUE(test::settle());
+        EXPECT_EQ(rowText("t1", "rowSubtitle"), "王五 · 请王五吃饭");
+        EXPECT_EQ(rowText("t2", "rowSubtitle"), "张三");
+    }
+}
+
+TEST_F(TransactionScreenTest, APersonAPullBringsNamesTheRowsThatLinkThem)
+{
+    ctx.server.onHandler("POST", "/sync/pull", [](const RestRequest &request) {
+        QJsonArray records;
+        if (FakeServer::jsonBody(request).value("table_name") == "persons")
+            records.append(QJsonObject{{"id", "p9"},
+                                       {"user_id", "u1"},
+                                       {"name", "王五"},
+                                       {"is_active", 1},
+                                       {"updated_at", "2024-03-01T00:00:00"}});
+        return RestReply::json(200, toJsonBytes(QJsonObject{{"records", records}, {"has_more", false}}));
+    });
+    serve({test::transactionRecord("t1", "expense", 2.675, "2024-03-05",
+                                   {{"person_ids", QJsonArray{"p9"}}, {"description", "请王五吃饭"}})});
+    open();
+    test::await(stores->persons().loadPersons(true));
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(rowText("t1", "rowSubtitle"), "请王五吃饭");
+
+    test::await(ctx.services().sync().pullFromCloud());
+    EXPECT_TRUE(test::spinUntil([&] { return rowText("t1", "rowSubtitle") == "王五 · 请王五吃饭"; }))
+        << rowText("t1", "rowSubtitle").toStdString();
 }
 
 TEST_F(TransactionScreenTest, DeletingAsksFirstAndReportsTheOutcome)

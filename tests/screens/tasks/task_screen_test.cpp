@@ -8,6 +8,7 @@
 #include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
+#include "services/sync_manager.h"
 #include "services/task_service.h"
 #include "services/task_values.h"
 #include "utils/colors/palette.h"
@@ -322,6 +323,38 @@ TEST_F(TaskScreenTest, DueLinesColoursAndOverduePills)
     EXPECT_EQ(TaskListModel::dueColor(1), std::nullopt);
     EXPECT_EQ(TaskListModel::dueColor(0), pal::amber.color());
     EXPECT_EQ(TaskListModel::dueColor(-1), pal::error.color());
+}
+
+TEST_F(TaskScreenTest, ACardNamesLinkedPeopleFromEveryPersonTheUserHas)
+{
+    // 王五 is in the cache from an earlier sync, not on the people's first page;
+    // 赵六 comes with a later pull.
+    ctx.database().cachePersons({QJsonObject{{"id", "p9"}, {"user_id", "u1"}, {"name", "王五"}, {"is_active", 1}}});
+    ctx.server.onHandler("POST", "/sync/pull", [](const RestRequest &request) {
+        QJsonArray records;
+        if (FakeServer::jsonBody(request).value("table_name") == "persons")
+            records.append(QJsonObject{{"id", "p10"},
+                                       {"user_id", "u1"},
+                                       {"name", "赵六"},
+                                       {"is_active", 1},
+                                       {"updated_at", "2026-03-01T00:00:00"}});
+        return RestReply::json(200, toJsonBytes(QJsonObject{{"records", records}, {"has_more", false}}));
+    });
+    serverTasks = {test::taskRecord("x", "Lunch", {{"person_ids", QJsonArray{"p9", "p1"}}}),
+                   test::taskRecord("y", "Call", {{"person_ids", QJsonArray{"p10"}}})};
+    open();
+    ASSERT_TRUE(test::spinUntil([&] { return !stores->persons().isLoading(); }));
+    ASSERT_TRUE(test::settle());
+    const auto namesOn = [&](const char *id) {
+        const std::optional<TaskCardData> card = screen->cardFor(QString::fromLatin1(id));
+        return card && card->personNames ? *card->personNames : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(namesOn("x"), "王五、张三");
+    EXPECT_EQ(namesOn("y"), "已删除联系人");
+
+    test::await(ctx.services().sync().pullFromCloud());
+    EXPECT_TRUE(test::spinUntil([&] { return namesOn("y") == "赵六"; })) << namesOn("y").toStdString();
+    EXPECT_EQ(namesOn("x"), "王五、张三");
 }
 
 TEST_F(TaskScreenTest, SearchFiltersLocallyAndAPullClearsIt)
