@@ -139,8 +139,9 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> status)
 
     const bool filtered = status && !status->isEmpty();
     const QPointer<TaskProvider> self(this);
-    // The service never fails: it answers a failed request with the cached tasks itself.
-    TaskList list = co_await _service.fetchTasks(status);
+    // The service never fails: it answers a failed request with the cached tasks
+    // itself. Every page: the list and its counts are of every task.
+    TaskList list = co_await _service.fetchAllTasks(status);
     if (!self)
         co_return;
     if (sequence != _loadSequence)

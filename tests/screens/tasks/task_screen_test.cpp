@@ -357,6 +357,56 @@ TEST_F(TaskScreenTest, ACardNamesLinkedPeopleFromEveryPersonTheUserHas)
     EXPECT_EQ(namesOn("x"), "王五、张三");
 }
 
+TEST_F(TaskScreenTest, TheListAndItsCountsCoverEveryTaskPageByPage)
+{
+    const auto tasks = [](int open, int done) {
+        QJsonArray list;
+        for (int i = 0; i < open + done; ++i)
+            list.append(test::taskRecord(QStringLiteral("t%1").arg(i), QStringLiteral("任务%1").arg(i),
+                                         {{"status", i < open ? "pending" : "completed"}}));
+        return list;
+    };
+    const struct {
+        const char *name;
+        QJsonArray tasks;
+        bool pages;  // the server honours skip and limit
+        QStringList skips;
+        QList<int> counts;  // 待办, 进行中, 已完成
+    } cases[] = {
+        {"505 open and 1 done", tasks(505, 1), true, {"0", "200", "400"}, {505, 0, 1}},
+        {"one full page", tasks(199, 1), true, {"0", "200"}, {199, 0, 1}},
+        {"a short page", tasks(3, 0), true, {"0"}, {3, 0, 0}},
+        {"a server that does not page", tasks(250, 0), false, {"0", "200"}, {250, 0, 0}},
+    };
+    open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx.server.onHandler("GET", "/tasks/", [&c](const RestRequest &request) {
+            const int skip = c.pages ? request.queryValue("skip").toInt() : 0;
+            const int limit = c.pages ? request.queryValue("limit").toInt() : int(c.tasks.size());
+            QJsonArray page;
+            for (qsizetype i = skip; i < c.tasks.size() && i < skip + limit; ++i)
+                page.append(c.tasks[i]);
+            return RestReply::json(200, toJsonBytes(page));
+        });
+        ctx.server.clearRequests();
+        screen->_loadTasks();
+        ASSERT_TRUE(test::spinUntil([&] { return taskLoads() >= 1 && !stores->tasks().isLoading(); }));
+        ASSERT_TRUE(test::settle());
+        QStringList skips;
+        for (const RestRequest &r : ctx.server.requestsTo("GET", "/tasks/")) {
+            skips << r.queryValue("skip");
+            EXPECT_EQ(r.queryValue("limit"), "200");
+        }
+        EXPECT_EQ(skips, c.skips);
+        QList<int> counts;
+        for (const StatChip *chip : screen->findChildren<StatChip *>())
+            counts << chip->count();
+        EXPECT_EQ(counts, c.counts);
+        EXPECT_EQ(screen->shownTasks().size(), c.tasks.size());
+    }
+}
+
 TEST_F(TaskScreenTest, SearchFiltersLocallyAndAPullClearsIt)
 {
     serverTasks = {
