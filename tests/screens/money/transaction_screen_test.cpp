@@ -300,16 +300,7 @@ TEST_F(TransactionScreenTest, ALinkedPersonIsNamedWhateverThePeopleListLoaded)
 
 TEST_F(TransactionScreenTest, APersonAPullBringsNamesTheRowsThatLinkThem)
 {
-    ctx.server.onHandler("POST", "/sync/pull", [](const RestRequest &request) {
-        QJsonArray records;
-        if (FakeServer::jsonBody(request).value("table_name") == "persons")
-            records.append(QJsonObject{{"id", "p9"},
-                                       {"user_id", "u1"},
-                                       {"name", "王五"},
-                                       {"is_active", 1},
-                                       {"updated_at", "2024-03-01T00:00:00"}});
-        return RestReply::json(200, toJsonBytes(QJsonObject{{"records", records}, {"has_more", false}}));
-    });
+    test::servePulledPeople(ctx.server, {{"p9", "王五"}});
     serve({test::transactionRecord("t1", "expense", 2.675, "2024-03-05",
                                    {{"person_ids", QJsonArray{"p9"}}, {"description", "请王五吃饭"}})});
     open();

@@ -330,16 +330,7 @@ TEST_F(TaskScreenTest, ACardNamesLinkedPeopleFromEveryPersonTheUserHas)
     // 王五 is in the cache from an earlier sync, not on the people's first page;
     // 赵六 comes with a later pull.
     ctx.database().cachePersons({QJsonObject{{"id", "p9"}, {"user_id", "u1"}, {"name", "王五"}, {"is_active", 1}}});
-    ctx.server.onHandler("POST", "/sync/pull", [](const RestRequest &request) {
-        QJsonArray records;
-        if (FakeServer::jsonBody(request).value("table_name") == "persons")
-            records.append(QJsonObject{{"id", "p10"},
-                                       {"user_id", "u1"},
-                                       {"name", "赵六"},
-                                       {"is_active", 1},
-                                       {"updated_at", "2026-03-01T00:00:00"}});
-        return RestReply::json(200, toJsonBytes(QJsonObject{{"records", records}, {"has_more", false}}));
-    });
+    test::servePulledPeople(ctx.server, {{"p10", "赵六"}});
     serverTasks = {test::taskRecord("x", "Lunch", {{"person_ids", QJsonArray{"p9", "p1"}}}),
                    test::taskRecord("y", "Call", {{"person_ids", QJsonArray{"p10"}}})};
     open();
