@@ -1,6 +1,7 @@
 #include "providers/person_provider.h"
 
 #include "models/record_text.h"
+#include "services/cache_changes.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/session.h"
@@ -40,7 +41,12 @@ qsizetype indexOfId(const QList<Person> &people, const QString &id)
 
 }  // namespace
 
-PersonProvider::PersonProvider(PersonService &service, QObject *parent) : QObject(parent), _service(service) {}
+PersonProvider::PersonProvider(PersonService &service, QObject *parent) : QObject(parent), _service(service)
+{
+    // Queued: the pull's write has finished by the time the names are read again.
+    connect(&_service.database().changes(), &CacheChanges::tablePulled, this, &PersonProvider::cacheWasPulled,
+            Qt::QueuedConnection);
+}
 
 QSet<QString> &PersonProvider::loadedIds()
 {
@@ -58,9 +64,30 @@ QSet<QString> &PersonProvider::loadedIds()
 
 const PersonNames &PersonProvider::namesById() const
 {
-    if (!_names)
-        _names = personNamesById(persons());
-    return *_names;
+    if (_names.needsFill())
+        fillNames();
+    return _names.names();
+}
+
+// One read of the cache's names; the people the store shows fill in whom it lacks.
+void PersonProvider::fillNames() const
+{
+    PersonNames cached;
+    try {
+        cached = _service.database().getCachedPersonNames(Session::current().userId());
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "PersonProvider: cache load error:" << e.what();
+    }
+    _names.fill(std::move(cached), {&_loadedPersons, &_searchResults});
+}
+
+void PersonProvider::cacheWasPulled(const QString &table)
+{
+    if (table != QLatin1String("persons"))
+        return;
+    _names.markStale();
+    _namesMoved = true;
+    notify(PersonsChange::none());
 }
 
 LocalDatabase &PersonProvider::database()
@@ -97,6 +124,7 @@ PersonsChange PersonProvider::takePage(const PersonPage &read, bool reset)
             copies.append(copyOf(p));
         _loadedPersons = std::move(copies);
         _loadedIdsValid = false;
+        takeNames(_loadedPersons);
     } else {
         // Ids loaded before this page count; a page that repeats a new id keeps both.
         const bool wasFollowable = followable();
@@ -114,6 +142,7 @@ PersonsChange PersonProvider::takePage(const PersonPage &read, bool reset)
         for (const QString &id : std::as_const(added))
             known.insert(id);
         const qsizetype count = _loadedPersons.size() - before;
+        takeNames(_loadedPersons, before, count);
         change =
             count == 0 ? PersonsChange::none() : loadedChange(PersonsChange::inserted(before, count), wasFollowable);
     }
@@ -166,6 +195,9 @@ void PersonProvider::clear()
 {
     startListRead();
     ++_clears;
+    // The next user's names are read for them.
+    _names.clear();
+    _namesMoved = true;
     _error.reset();
     _isOffline = false;
     _hasMore = false;
@@ -200,6 +232,7 @@ void PersonProvider::loadFromCache(const std::optional<QString> &owner)
             people.append(Person(normalizeEnumFields(row)));
         _loadedPersons = std::move(people);
         _loadedIdsValid = false;
+        takeNames(_loadedPersons);
         _isOffline = true;
         _error = kOfflineText;
         qInfo().noquote() << QStringLiteral("PersonProvider: loaded %1 records from cache").arg(rows.size());
@@ -248,6 +281,7 @@ QCoro::Task<void> PersonProvider::searchPersons(QString query)
             for (const Person &p : people)
                 copies.append(copyOf(p));
             _searchResults = std::move(copies);
+            takeNames(_searchResults);
             change = PersonsChange::reset();
         }
     } catch (const std::exception &e) {
@@ -280,6 +314,7 @@ QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson field
             const bool wasFollowable = followable();
             const Person added(record);
             _loadedPersons.prepend(added);
+            takeNames(_loadedPersons, 0, 1);
             // The set holds the ids there are: a repeated or missing one adds nothing.
             const QString id = added.id();
             if (_loadedIdsValid && !id.isEmpty())
@@ -292,8 +327,9 @@ QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson field
     } catch (const std::exception &e) {
         if (!self)
             co_return std::nullopt;
-        _error = AppError::from(e, kAddFailed);
-        _isOffline = true;
+        _error = AppError::reason(e, kAddFailed);
+        // Only a request without an answer is an outage; a failed cache write is not.
+        _isOffline = _isOffline || AppError::isUnreachable(e);
         result.reset();
     }
     --_busy;
@@ -343,13 +379,16 @@ QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString
                     _loadedIdsValid = false;
                 change = loadedChange(PersonsChange::replaced({i}), wasFollowable && sameId);
             }
+            // A person shown only by a search is renamed in the names too.
+            if (record.contains(QLatin1String("name")))
+                takeNames({Person(record)});
             _isOffline = false;
         }
         ok = true;
     } catch (const std::exception &e) {
         if (!self)
             co_return false;
-        _error = AppError::from(e, kUpdateFailed);
+        _error = AppError::reason(e, kUpdateFailed);
     }
     --_busy;
     notify(change);
@@ -378,8 +417,8 @@ QCoro::Task<bool> PersonProvider::deletePerson(QString id)
     } catch (const std::exception &e) {
         if (!self)
             co_return false;
-        _error = AppError::from(e, kDeleteFailed);
-        _isOffline = true;
+        _error = AppError::reason(e, kDeleteFailed);
+        _isOffline = _isOffline || AppError::isUnreachable(e);
     }
     --_busy;
     notify(change);
@@ -389,6 +428,7 @@ QCoro::Task<bool> PersonProvider::deletePerson(QString id)
 PersonsChange PersonProvider::dropPerson(const QString &id)
 {
     const bool wasFollowable = followable();
+    dropName(id);
     QList<qsizetype> gone;
     qsizetype kept = 0;
     for (qsizetype i = 0; i < _loadedPersons.size(); ++i) {
@@ -437,8 +477,10 @@ PersonsChange PersonProvider::replaceAll(const QList<QJsonObject> &people)
     }
     if (sameIds) {
         const bool wasFollowable = followable();
-        for (const qsizetype i : std::as_const(renewed))
+        for (const qsizetype i : std::as_const(renewed)) {
             _loadedPersons[i] = Person(people[i]);
+            takeNames(_loadedPersons, i, 1);
+        }
         if (renewed.isEmpty())
             return PersonsChange::none();
         return loadedChange(PersonsChange::replaced(std::move(renewed)), wasFollowable);
@@ -449,6 +491,7 @@ PersonsChange PersonProvider::replaceAll(const QList<QJsonObject> &people)
         copies.append(Person(JsonModel::compacted(p)));
     _loadedPersons = std::move(copies);
     _loadedIdsValid = false;
+    takeNames(_loadedPersons);
     return loadedChange(PersonsChange::reset(), false);
 }
 
@@ -472,6 +515,7 @@ void PersonProvider::upsertPersons(const QList<QJsonObject> &people)
     // Put in front one by one, last first: the list keeps room at its front.
     for (auto it = added.crbegin(); it != added.crend(); ++it)
         _loadedPersons.prepend(*it);
+    takeNames(_loadedPersons, 0, added.size());
     notify(loadedChange(PersonsChange::inserted(0, added.size()), wasFollowable));
 }
 

@@ -3,6 +3,7 @@
 #include "models/person.h"
 #include "models/person_relation.h"
 #include "models/task_overview.h"
+#include "providers/person_name_table.h"
 #include "providers/persons_change.h"
 #include "services/person_values.h"
 
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class LocalDatabase;
 class PersonService;
@@ -34,8 +36,10 @@ public:
     const QList<Person> &persons() const { return _isSearching ? _searchResults : _loadedPersons; }
     const QList<Person> &loadedPersons() const { return _loadedPersons; }
     const QList<Person> &searchResults() const { return _searchResults; }
-    // The names of persons() by id (the first person of an id wins), made
-    // once per change: screens look names up by id instead of walking the list.
+    // The name of every person the signed-in user has, by id: the cache's (read
+    // once, and again after a pull changed it) with what the store took in
+    // since, whatever page or search is shown. Screens look linked people up
+    // here; namesChanged() tells them a name came, changed or went.
     const PersonNames &namesById() const;
 
     // A first-page load, a cache read, a search or a write is running.
@@ -98,6 +102,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Before changed(): namesById() differs from what it gave before.
+    void namesChanged();
     // Before every changed(): what that change did to persons().
     void personsChanged(const PersonsChange &change);
 
@@ -123,11 +129,19 @@ private:
     std::optional<QJsonObject> heldRecord(const QString &id) const;
     void notify(const PersonsChange &change)
     {
-        if (change.kind != PersonsChange::Kind::None)
-            _names.reset();
+        if (std::exchange(_namesMoved, false))
+            Q_EMIT namesChanged();
         Q_EMIT personsChanged(change);
         Q_EMIT changed();
     }
+    // The people the store takes in, and the one it lets go, for namesById().
+    void takeNames(const QList<Person> &people, qsizetype first = 0, qsizetype count = -1)
+    {
+        _namesMoved = _names.take(people, first, count) || _namesMoved;
+    }
+    void dropName(const QString &id) { _namesMoved = _names.remove(id) || _namesMoved; }
+    void fillNames() const;
+    void cacheWasPulled(const QString &table);
 
     PersonService &_service;
     QList<Person> _loadedPersons;
@@ -142,7 +156,8 @@ private:
     bool _isLoadingMore = false;
     QList<Person> _searchResults;
     bool _isSearching = false;
-    mutable std::optional<PersonNames> _names;
+    mutable PersonNameTable _names;
+    bool _namesMoved = false;
     int _dataVersion = 0;
     // Raised by every reset load and every search: a reply started under an
     // older value is stale.

@@ -78,8 +78,10 @@ void TaskProvider::_keepOpenAt(qsizetype i)
 
 void TaskProvider::fail(const std::exception_ptr &error, const QString &fallback)
 {
-    _isOffline = true;
-    _error = AppError::from(error, fallback);
+    // Only a request without an answer is an outage; a failed cache write is not.
+    if (AppError::isUnreachable(error))
+        _isOffline = true;
+    _error = AppError::reason(error, fallback);
 }
 
 qsizetype TaskProvider::indexOf(const QString &id) const
@@ -137,8 +139,9 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> status)
 
     const bool filtered = status && !status->isEmpty();
     const QPointer<TaskProvider> self(this);
-    // The service never fails: it answers a failed request with the cached tasks itself.
-    TaskList list = co_await _service.fetchTasks(status);
+    // The service never fails: it answers a failed request with the cached tasks
+    // itself. Every page: the list and its counts are of every task.
+    TaskList list = co_await _service.fetchAllTasks(status);
     if (!self)
         co_return;
     if (sequence != _loadSequence)

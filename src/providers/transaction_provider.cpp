@@ -39,6 +39,14 @@ TransactionProvider::TransactionProvider(TransactionService &service, QObject *p
     : QObject(parent), _service(service)
 {}
 
+void TransactionProvider::markOfflineWhenUnreachable(const std::exception &error)
+{
+    // A rejection, a reply without a record or a failed cache write leaves the
+    // server reachable: only a request that had no answer makes the tab offline.
+    if (AppError::isUnreachable(error))
+        _isOffline = true;
+}
+
 void TransactionProvider::setLoading(bool loading)
 {
     _isLoading = loading;
@@ -130,14 +138,14 @@ QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields field
             ++_dataVersion;
             saved = true;
         } else {
+            // The server answered, without a record: not an outage.
             _error = notSyncedText;
-            _isOffline = true;
         }
     } catch (const std::exception &e) {
         if (!self)
             co_return false;
-        _error = AppError::from(e, QStringLiteral("创建失败，请稍后重试"));
-        _isOffline = true;
+        _error = AppError::reason(e, QStringLiteral("创建失败，请稍后重试"));
+        markOfflineWhenUnreachable(e);
     }
     setLoading(false);
     co_return saved;
@@ -169,13 +177,12 @@ QCoro::Task<bool> TransactionProvider::updateTransaction(QString id, Transaction
             saved = true;
         } else {
             _error = notSyncedText;
-            _isOffline = true;
         }
     } catch (const std::exception &e) {
         if (!self)
             co_return false;
-        _error = AppError::from(e, QStringLiteral("更新失败，请稍后重试"));
-        _isOffline = true;
+        _error = AppError::reason(e, QStringLiteral("更新失败，请稍后重试"));
+        markOfflineWhenUnreachable(e);
     }
     setLoading(false);
     co_return saved;
@@ -196,8 +203,8 @@ QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id)
     } catch (const std::exception &e) {
         if (!self)
             co_return false;
-        _error = AppError::from(e, QStringLiteral("删除失败，请稍后重试"));
-        _isOffline = true;
+        _error = AppError::reason(e, QStringLiteral("删除失败，请稍后重试"));
+        markOfflineWhenUnreachable(e);
     }
     setLoading(false);
     co_return deleted;

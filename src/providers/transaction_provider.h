@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 class TransactionService;
@@ -33,6 +34,8 @@ public:
     const QList<Account> &accounts() const { return _accounts; }
     bool isLoading() const { return _isLoading; }
     const std::optional<QString> &error() const { return _error; }
+    // The list on show is the cache's, or a write had no answer from the server.
+    // A rejected write says the server's reason in error() and is not offline.
     bool isOffline() const { return _isOffline; }
     // Raised by one per transaction created through this store.
     int dataVersion() const { return _dataVersion; }
@@ -91,6 +94,7 @@ Q_SIGNALS:
 
 private:
     void setLoading(bool loading);
+    void markOfflineWhenUnreachable(const std::exception &error);
 
     TransactionService &_service;
     QList<Transaction> _transactions;

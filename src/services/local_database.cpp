@@ -740,6 +740,7 @@ void LocalDatabase::writePagedRecords(const QString &table)
     statement = SqliteStatement();  // done with the set-aside table before it goes
     dropRemovedUsersRows(db, target);
     transaction.commit();
+    Q_EMIT _changes.tablePulled(target.tableName());
 }
 
 void LocalDatabase::dropPagedRecords(const QString &table) noexcept
@@ -807,6 +808,19 @@ QList<QJsonObject> LocalDatabase::getCachedPersons(const std::optional<QString> 
         decodeColumn(row, tags, OnBadJson::KeepText);
     }
     return rows;
+}
+
+QHash<QString, QString> LocalDatabase::getCachedPersonNames(const std::optional<QString> &userId)
+{
+    QHash<QString, QString> names;
+    if (!userId)
+        return names;
+    SqliteStatement statement =
+        database().prepare(QStringLiteral("SELECT id, name FROM persons WHERE is_active = 1 AND user_id = ?"));
+    statement.bind(1, *userId);
+    while (statement.step())
+        names.insert(statement.columnText(0), statement.columnText(1));
+    return names;
 }
 
 QList<QJsonObject> LocalDatabase::getCachedTransactions(const QString &userId)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "services/cache_changes.h"
 #include "services/sqlite_connection.h"
 
 #include <QByteArrayView>
+#include <QHash>
 #include <QJsonObject>
 #include <QLatin1StringView>
 #include <QList>
@@ -112,6 +114,8 @@ public:
 
     // Live rows of one user. Without a user id there is no one to read for.
     QList<QJsonObject> getCachedPersons(const std::optional<QString> &userId);
+    // The names of the same people by id, read without building their records.
+    QHash<QString, QString> getCachedPersonNames(const std::optional<QString> &userId);
     QList<QJsonObject> getCachedTransactions(const QString &userId);  // newest date first
     QList<QJsonObject> getCachedTasks(const QString &userId, NullColumns nulls = NullColumns::Kept);  // by end_date
     QList<QJsonObject> getCachedAccounts(const QString &userId);  // by sort_order
@@ -164,6 +168,9 @@ public:
     // set is told to the next one set. For the window, which tells the user.
     static void setSetAsideListener(std::function<void(const SetAside &)> listener);
 
+    // Writes the stores did not make: a table written from pulled pages.
+    CacheChanges &changes() noexcept { return _changes; }
+
 private:
     SqliteConnection &database();
     void openAndMigrate();
@@ -180,4 +187,5 @@ private:
     // One per data table, in CacheSchema::dataTables() order; finalized before the connection closes.
     std::vector<SqliteStatement> _upserts;
     QSet<QString> _removedUsers;
+    CacheChanges _changes;
 };

@@ -4,17 +4,21 @@
 #include "services/api_client.h"
 #include "services/local_database.h"
 #include "services/retry_while_locked.h"
+#include "services/sync_manager.h"
 #include "utils/json/exceptions.h"
 #include "utils/json/json_value.h"
 
 #include <QByteArrayView>
 #include <QJsonArray>
+#include <QSet>
 #include <QUuid>
 #include <QtDebug>
 
 namespace {
 
 const QString kTable = QStringLiteral("tasks");
+
+static_assert(TaskService::listedTasksLimit == SyncManager::defaultPullLimits.pagesPerTable * SyncManager::pageLimit);
 
 QJsonValue dateOrNull(const std::optional<QDateTime> &date)
 {
@@ -167,6 +171,40 @@ QCoro::Task<TaskList> TaskService::fetchTasks(std::optional<QString> status, std
     return fetchTasksFor(Session::current().userId(), std::move(status), std::move(personId));
 }
 
+QCoro::Task<TaskList> TaskService::fetchAllTasks(std::optional<QString> status)
+{
+    const std::optional<QString> owner = Session::current().userId();
+    TaskList all = co_await fetchTasksFor(owner, status, std::nullopt);
+    QSet<QString> ids;
+    for (const Task &task : std::as_const(all.tasks))
+        ids.insert(task.id());
+    qsizetype pageRecords = all.serverRecords;
+    for (int skip = listPageSize;
+         all.source == TaskListSource::Server && pageRecords >= listPageSize && skip < listedTasksLimit;
+         skip += listPageSize) {
+        TaskList page = co_await fetchTasksFor(owner, status, std::nullopt, skip);
+        // The pages read so far are in the cache too: it answers for them all.
+        if (page.source == TaskListSource::Cache)
+            co_return page;
+        if (page.source != TaskListSource::Server)
+            break;
+        bool added = false;
+        for (Task &task : page.tasks) {
+            const QString id = task.id();
+            if (!id.isEmpty() && ids.contains(id))
+                continue;
+            ids.insert(id);
+            all.tasks.append(std::move(task));
+            added = true;
+        }
+        // A server that does not page answers every page with the first.
+        if (!added)
+            break;
+        pageRecords = page.serverRecords;
+    }
+    co_return all;
+}
+
 QCoro::Task<QList<Task>> TaskService::getTasksOf(QString personId)
 {
     TaskList list = co_await fetchTasksFor(std::nullopt, std::nullopt, std::move(personId));
@@ -174,7 +212,7 @@ QCoro::Task<QList<Task>> TaskService::getTasksOf(QString personId)
 }
 
 QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, std::optional<QString> status,
-                                                 std::optional<QString> personId)
+                                                 std::optional<QString> personId, int skip)
 {
     if (hasToken()) {
         // Empty filters travel as bare keys.
@@ -182,8 +220,8 @@ QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, s
         const QList<QueryItem> query{
             {QStringLiteral("status"), valueOf(status)},      {QStringLiteral("priority"), QString()},
             {QStringLiteral("person_id"), valueOf(personId)}, {QStringLiteral("start_date"), QString()},
-            {QStringLiteral("end_date"), QString()},          {QStringLiteral("skip"), QStringLiteral("0")},
-            {QStringLiteral("limit"), QStringLiteral("200")},
+            {QStringLiteral("end_date"), QString()},          {QStringLiteral("skip"), QString::number(skip)},
+            {QStringLiteral("limit"), QString::number(listPageSize)},
         };
         std::optional<TaskList> fromServer;
         try {
@@ -193,6 +231,7 @@ QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, s
             const QJsonArray items = ApiClient::decodeRecords(response);
             TaskList list;
             list.source = ApiClient::isSuccess(response.status) ? TaskListSource::Server : TaskListSource::Rejected;
+            list.serverRecords = items.size();
             list.tasks.reserve(items.size());
             for (const QJsonValue &item : items) {
                 if (!item.isObject())

@@ -38,6 +38,15 @@ public:
     // still given, and the cache keeps what it had.
     QCoro::Task<TaskList> fetchTasks(std::optional<QString> status = std::nullopt,
                                      std::optional<QString> personId = std::nullopt);
+    // Every task of the user, as fetchTasks reads one page, paging on while
+    // the pages are full (at most listedTasksLimit tasks). When a later page
+    // cannot be had, the cache's list stands for the whole.
+    QCoro::Task<TaskList> fetchAllTasks(std::optional<QString> status = std::nullopt);
+
+    // A list read asks for so many tasks at a time.
+    static constexpr int listPageSize = 200;
+    // The bound a pull has on one table (SyncManager::defaultPullLimits).
+    static constexpr int listedTasksLimit = 100000;
     // The tasks linked to one person as the server lists them; [] when it
     // cannot answer (the cache cannot filter by person).
     QCoro::Task<QList<Task>> getTasksOf(QString personId);
@@ -89,8 +98,9 @@ private:
     static bool hasToken() { return Session::current().hasToken(); }
     QList<Task> cachedTasksOf(const std::optional<QString> &owner);
     // A failed read falls back to the cached tasks of `owner`, none without one.
+    // The page of listPageSize tasks from `skip` on.
     QCoro::Task<TaskList> fetchTasksFor(std::optional<QString> owner, std::optional<QString> status,
-                                        std::optional<QString> personId);
+                                        std::optional<QString> personId, int skip = 0);
 
     LocalDatabase &_database;
 };

@@ -79,4 +79,6 @@ enum class TaskListSource {
 struct TaskList {
     QList<Task> tasks;
     TaskListSource source = TaskListSource::Cache;
+    // Records in the server's page (a full one means there may be more).
+    qsizetype serverRecords = 0;
 };

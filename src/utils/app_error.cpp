@@ -39,28 +39,27 @@ QString AppError::httpStatus(int status, const std::optional<QString> &detail)
     return defaultFallback;
 }
 
-QString AppError::from(const std::exception &error, const QString &fallback)
-{
-    static const QString timeoutText = QStringLiteral("请求超时，请检查网络后重试");
-    static const QString networkText = QStringLiteral("网络连接失败，请检查网络后重试");
-    static const QString formatText = QStringLiteral("服务器返回数据异常，请稍后重试");
-    static const QString diskFullText = QStringLiteral("磁盘空间不足，保存失败");
-    static const QString notSignedInText = QStringLiteral("未登录");
+namespace {
 
+// What a failure was, as far as the user is concerned.
+enum class Failure { timeout, network, format, notSignedIn, rejected, diskFull, other };
+
+Failure classify(const std::exception &error)
+{
     if (dynamic_cast<const TimeoutError *>(&error))
-        return timeoutText;
+        return Failure::timeout;
     if (dynamic_cast<const NetworkError *>(&error))
-        return networkText;
+        return Failure::network;
     if (dynamic_cast<const FormatError *>(&error))
-        return formatText;
+        return Failure::format;
     if (dynamic_cast<const NotSignedInError *>(&error))
-        return notSignedInText;
+        return Failure::notSignedIn;
     // A rejection's message may quote the server; it must not be mistaken for a transport failure.
     if (dynamic_cast<const ApiFailure *>(&error))
-        return fallback;
+        return Failure::rejected;
     if (const auto *cache = dynamic_cast<const DatabaseError *>(&error);
         cache && cache->kind() == DatabaseError::Kind::full)
-        return diskFullText;
+        return Failure::diskFull;
 
     const QString text = QString::fromUtf8(error.what());
     static const std::array<const char *, 7> networkMarks = {"SocketException",
@@ -72,24 +71,83 @@ QString AppError::from(const std::exception &error, const QString &fallback)
                                                              "Software caused connection abort"};
     for (const char *mark : networkMarks) {
         if (text.contains(QLatin1String(mark)))
-            return networkText;
+            return Failure::network;
     }
     if (text.contains(QLatin1String("TimeoutException")))
-        return timeoutText;
+        return Failure::timeout;
     if (text.contains(QLatin1String("FormatException")))
+        return Failure::format;
+    return Failure::other;
+}
+
+// Runs `read` on the exception a pointer holds; `otherwise` for none or a non-standard one.
+template <typename T, typename Read>
+T onException(const std::exception_ptr &error, T otherwise, Read read)
+{
+    if (!error)
+        return otherwise;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return read(e);
+    } catch (...) {
+        return otherwise;
+    }
+}
+
+}  // namespace
+
+QString AppError::from(const std::exception &error, const QString &fallback)
+{
+    static const QString timeoutText = QStringLiteral("请求超时，请检查网络后重试");
+    static const QString networkText = QStringLiteral("网络连接失败，请检查网络后重试");
+    static const QString formatText = QStringLiteral("服务器返回数据异常，请稍后重试");
+    static const QString diskFullText = QStringLiteral("磁盘空间不足，保存失败");
+    static const QString notSignedInText = QStringLiteral("未登录");
+
+    switch (classify(error)) {
+    case Failure::timeout:
+        return timeoutText;
+    case Failure::network:
+        return networkText;
+    case Failure::format:
         return formatText;
+    case Failure::notSignedIn:
+        return notSignedInText;
+    case Failure::diskFull:
+        return diskFullText;
+    case Failure::rejected:
+    case Failure::other:
+        break;
+    }
     return fallback;
 }
 
 QString AppError::from(const std::exception_ptr &error, const QString &fallback)
 {
-    if (!error)
-        return fallback;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return from(e, fallback);
-    } catch (...) {
-        return fallback;
-    }
+    return onException(error, fallback, [&](const std::exception &e) { return from(e, fallback); });
+}
+
+QString AppError::reason(const std::exception &error, const QString &fallback)
+{
+    if (const auto *rejected = dynamic_cast<const ApiFailure *>(&error);
+        rejected && !rejected->message().trimmed().isEmpty())
+        return rejected->message().trimmed();
+    return from(error, fallback);
+}
+
+QString AppError::reason(const std::exception_ptr &error, const QString &fallback)
+{
+    return onException(error, fallback, [&](const std::exception &e) { return reason(e, fallback); });
+}
+
+bool AppError::isUnreachable(const std::exception &error)
+{
+    const Failure failure = classify(error);
+    return failure == Failure::network || failure == Failure::timeout;
+}
+
+bool AppError::isUnreachable(const std::exception_ptr &error)
+{
+    return onException(error, false, [](const std::exception &e) { return isUnreachable(e); });
 }

@@ -18,4 +18,12 @@ public:
     static QString httpStatus(int status, const std::optional<QString> &detail = std::nullopt);
     static QString from(const std::exception &error, const QString &fallback = defaultFallback);
     static QString from(const std::exception_ptr &error, const QString &fallback = defaultFallback);
+    // As from(), but a request the server rejected says the server's reason
+    // (its detail, else its status's text): trying again will not help.
+    static QString reason(const std::exception &error, const QString &fallback = defaultFallback);
+    static QString reason(const std::exception_ptr &error, const QString &fallback = defaultFallback);
+    // The request never had an answer: no connection, or no reply in time.
+    // Only such a failure means the server cannot be reached.
+    static bool isUnreachable(const std::exception &error);
+    static bool isUnreachable(const std::exception_ptr &error);
 };

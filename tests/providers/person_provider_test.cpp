@@ -304,7 +304,8 @@ TEST_F(PersonProviderTest, AddWhoseCacheWriteFailsReportsIt)
 
     EXPECT_FALSE(test::await(store.addPerson(fields)));
 
-    EXPECT_TRUE(store.isOffline());
+    // A cache that cannot keep the person is no outage.
+    EXPECT_FALSE(store.isOffline());
     EXPECT_EQ(store.error(), QStringLiteral("添加失败，请稍后重试"));
     EXPECT_EQ(store.dataVersion(), 0);
     EXPECT_TRUE(store.loadedPersons().isEmpty());
@@ -421,7 +422,7 @@ TEST_F(PersonProviderTest, DeleteFailuresKeepThePerson)
     auth.reset();
     test::session().setToken(std::nullopt);
     EXPECT_FALSE(test::await(store.deletePerson(QStringLiteral("ghost"))));
-    EXPECT_TRUE(store.isOffline());
+    EXPECT_FALSE(store.isOffline());  // no request went unanswered
     EXPECT_FALSE(store.isLoading());
 }
 
@@ -464,27 +465,75 @@ TEST_F(PersonProviderTest, UpsertMergesPickedPeopleInFront)
     EXPECT_TRUE(db.getPendingSync(kUser, QStringLiteral("persons")).isEmpty());
 }
 
-TEST_F(PersonProviderTest, NamesByIdFollowTheShownPeople)
+TEST_F(PersonProviderTest, NamesByIdAreOfEveryPersonTheUserHas)
 {
+    // The cache holds everyone after a sync; another user's and an inactive row name no one.
+    QJsonObject gone = person("Z");
+    gone.insert("is_active", 0);
+    QJsonObject theirs = person("Y");
+    theirs.insert("user_id", "u2");
+    db.cachePersons({person("C", QStringLiteral("缓存的C")), person("X"), gone, theirs});
+    int changes = 0;
+    QObject::connect(&store, &PersonProvider::namesChanged, [&] { ++changes; });
+
     store.setAll({person("A"), person("B"), person("A", QStringLiteral("后来的A")), QJsonObject{{"name", "无id"}}});
+    EXPECT_EQ(changes, 1);
     const PersonNames first = store.namesById();
     EXPECT_EQ(first.value("A"), QStringLiteral("人A"));  // the first of an id wins
-    EXPECT_EQ(first.value("B"), QStringLiteral("人B"));
-    EXPECT_EQ(first.value(""), QStringLiteral("无id"));
+    EXPECT_EQ(first.value("C"), QStringLiteral("缓存的C"));
+    EXPECT_EQ(first.value("X"), QStringLiteral("人X"));
+    EXPECT_FALSE(first.contains("Z"));
+    EXPECT_FALSE(first.contains("Y"));
+    EXPECT_FALSE(first.contains(""));
 
+    // What the store takes in renames; a list that no longer shows someone keeps their name.
     store.setAll({person("A", QStringLiteral("改名")), person("C")});
     EXPECT_EQ(store.namesById().value("A"), QStringLiteral("改名"));
-    EXPECT_FALSE(store.namesById().contains("B"));
-    EXPECT_EQ(store.namesById().size(), 2);
+    EXPECT_EQ(store.namesById().value("C"), QStringLiteral("人C"));
+    EXPECT_EQ(store.namesById().value("B"), QStringLiteral("人B"));
+    EXPECT_EQ(changes, 2);
+    store.setAll({person("A", QStringLiteral("改名")), person("C")});
+    EXPECT_EQ(changes, 2);  // nothing new
 
     store.upsertPersons({person("D")});
     EXPECT_EQ(store.namesById().value("D"), QStringLiteral("人D"));
 
     ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("s1", QStringLiteral("搜到的"))}));
     test::await(store.searchPersons(QStringLiteral("搜")));
-    EXPECT_EQ(store.namesById(), (PersonNames{{"s1", QStringLiteral("搜到的")}}));
+    EXPECT_EQ(store.namesById().value("s1"), QStringLiteral("搜到的"));
+    EXPECT_EQ(store.namesById().value("X"), QStringLiteral("人X"));
     test::await(store.searchPersons(QString()));
-    EXPECT_EQ(store.namesById().size(), 3);
+    EXPECT_EQ(store.namesById().value("s1"), QStringLiteral("搜到的"));
+
+    // A deletion takes the name; signing out takes them all.
+    ctx.server.onJson("DELETE", "/persons/D", 200, QJsonObject{{"id", "D"}});
+    ASSERT_TRUE(test::await(store.deletePerson(QStringLiteral("D"))));
+    EXPECT_FALSE(store.namesById().contains("D"));
+    store.clear();
+    test::session().setUserId(QStringLiteral("u2"));
+    EXPECT_EQ(store.namesById(), (PersonNames{{"Y", QStringLiteral("人Y")}}));
+}
+
+TEST_F(PersonProviderTest, NamesAreReadAgainAfterAPullChangedTheCache)
+{
+    db.cachePersons({person("A")});
+    EXPECT_EQ(store.namesById(), (PersonNames{{"A", QStringLiteral("人A")}}));
+    int changes = 0;
+    QObject::connect(&store, &PersonProvider::namesChanged, [&] { ++changes; });
+
+    // A pull writes its pages in one go; the cache says so once it is in.
+    const QByteArray page = toJsonBytes(QJsonArray{person("A", QStringLiteral("新A")), person("B")});
+    db.beginPagedRecords(QStringLiteral("persons"));
+    db.addPagedRecords(QStringLiteral("persons"), {page, {}});
+    db.writePagedRecords(QStringLiteral("persons"));
+    ASSERT_TRUE(test::spinUntil([&] { return changes == 1; }));
+    EXPECT_EQ(store.namesById(), (PersonNames{{"A", QStringLiteral("新A")}, {"B", QStringLiteral("人B")}}));
+
+    // Another table's pull leaves the names as they are.
+    db.beginPagedRecords(QStringLiteral("tasks"));
+    db.writePagedRecords(QStringLiteral("tasks"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(PersonProviderTest, UpsertDuringASearchLeavesTheShownResults)

@@ -248,7 +248,8 @@ TEST_F(TaskProviderTest, FailedWritesReportFailureWithTheirTexts)
 
     EXPECT_FALSE(test::await(store.addTask(newTask("x"))));
     EXPECT_EQ(store.error(), TaskProvider::addFailedText);
-    EXPECT_TRUE(store.isOffline());
+    // The server was asked and answered; the cache failed: no outage.
+    EXPECT_FALSE(store.isOffline());
     EXPECT_EQ(store.dataVersion(), 0);
 
     EXPECT_FALSE(test::await(store.updateTask(QStringLiteral("t1"), QStringLiteral("completed"))));

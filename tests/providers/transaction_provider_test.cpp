@@ -207,7 +207,7 @@ TEST_F(TransactionProviderTest, FailedCreatesReportWithoutRaisingTheVersion)
     const QList<Case> cases{
         {"empty 2xx body", RestReply::empty(201), TransactionProvider::notSyncedText},
         {"map without id", RestReply::json(200, R"({"ok":true})"), TransactionProvider::notSyncedText},
-        {"rejected", RestReply::json(422, R"({"detail":"金额必须大于零"})"), "创建失败，请稍后重试"},
+        {"rejected", RestReply::json(422, R"({"detail":"金额必须大于零"})"), "金额必须大于零"},
         {"not JSON", RestReply::json(200, "oops"), "服务器返回数据异常，请稍后重试"},
     };
     for (const Case &c : cases) {
@@ -216,18 +216,19 @@ TEST_F(TransactionProviderTest, FailedCreatesReportWithoutRaisingTheVersion)
         const bool saved = test::await(store.createTransaction(coffee()));
         EXPECT_FALSE(saved);
         EXPECT_EQ(store.error(), c.error);
-        EXPECT_TRUE(store.isOffline());
+        // The server answered: no outage, whatever the answer was.
+        EXPECT_FALSE(store.isOffline());
         EXPECT_FALSE(store.isLoading());
         EXPECT_EQ(store.dataVersion(), 0);
         EXPECT_TRUE(store.transactions().isEmpty());
     }
 }
 
-TEST_F(TransactionProviderTest, ALoadAfterAFailedCreateClearsOfflineButKeepsTheError)
+TEST_F(TransactionProviderTest, ALoadAfterAFailedCreateKeepsTheError)
 {
     ctx.server.enqueue("POST", "/transactions/", RestReply::empty(201));
     test::await(store.createTransaction(coffee()));
-    ASSERT_TRUE(store.isOffline());
+    ASSERT_FALSE(store.isOffline());
 
     showRows({tx("t1")});
     EXPECT_FALSE(store.isOffline());
@@ -286,10 +287,12 @@ TEST_F(TransactionProviderTest, RejectedUpdateAndDeleteAreFailuresWithTheServers
     TransactionChanges changes;
     changes.amount = 3;
     EXPECT_FALSE(test::await(store.updateTransaction(QStringLiteral("t1"), changes)));
-    EXPECT_EQ(store.error(), "更新失败，请稍后重试");
+    EXPECT_EQ(store.error(), "金额无效");
+    EXPECT_FALSE(store.isOffline());
     EXPECT_EQ(store.transactions().first().value("amount").toDouble(), 10.0);
     EXPECT_FALSE(test::await(store.deleteTransaction(QStringLiteral("t1"))));
-    EXPECT_EQ(store.error(), "删除失败，请稍后重试");
+    EXPECT_EQ(store.error(), "没有权限执行该操作");  // the status's text, without a detail
+    EXPECT_FALSE(store.isOffline());
     EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"t1"}));
     EXPECT_TRUE(db.getLocallyUpdatedIds("transactions").isEmpty());  // nothing left to push again
 }
@@ -318,7 +321,8 @@ TEST_F(TransactionProviderTest, WritesThatTheCacheCannotKeepFailWithTheirTexts)
 
     EXPECT_FALSE(test::await(store.deleteTransaction(QStringLiteral("t1"))));
     EXPECT_EQ(store.error(), "删除失败，请稍后重试");
-    EXPECT_TRUE(store.isOffline());
+    // No request had no answer: a cache that cannot keep the write is no outage.
+    EXPECT_FALSE(store.isOffline());
     EXPECT_EQ(test::idsOf(store.transactions()), QStringList({"t1"}));
 
     TransactionChanges changes;

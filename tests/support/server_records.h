@@ -1,7 +1,12 @@
 #pragma once
 
+#include "support/fake_server.h"
+
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace test {
@@ -30,6 +35,23 @@ inline QJsonObject transactionRecord(const QString &id, const QString &direction
     extra.insert("amount", amount);
     extra.insert("date", date);
     return extra;
+}
+
+// Answers every "/sync/pull" with one last page: `people` (persons of user "u1",
+// as the server keeps them) for the persons table, nothing for the others.
+inline void servePulledPeople(FakeServer &server, const QList<QPair<QString, QString>> &people)
+{
+    server.onHandler("POST", "/sync/pull", [people](const RestRequest &request) {
+        QJsonArray records;
+        if (FakeServer::jsonBody(request).value("table_name") == QLatin1String("persons"))
+            for (const auto &[id, name] : people)
+                records.append(QJsonObject{{"id", id},
+                                           {"user_id", "u1"},
+                                           {"name", name},
+                                           {"is_active", 1},
+                                           {"updated_at", "2024-03-01T00:00:00"}});
+        return RestReply::json(200, toJsonBytes(QJsonObject{{"records", records}, {"has_more", false}}));
+    });
 }
 
 }  // namespace test

@@ -59,3 +59,36 @@ TEST(AppErrorFrom, ClassifiesFailures)
         EXPECT_EQ(AppError::from(DatabaseError("database or disk is full", kind), fallback), fallback);
     EXPECT_EQ(AppError::from(std::make_exception_ptr(TimeoutError("x"))), QStringLiteral("请求超时，请检查网络后重试"));
 }
+
+TEST(AppErrorReason, ARejectionSaysTheServersReasonAndOnlyNoAnswerIsUnreachable)
+{
+    const QString fallback = QStringLiteral("创建失败，请稍后重试");
+    const struct {
+        const char *name;
+        std::exception_ptr error;
+        const char *reason;
+        bool unreachable;
+    } cases[] = {
+        {"422 with a detail", std::make_exception_ptr(ApiFailure(422, QStringLiteral("金额超出可合计的范围"))),
+         "金额超出可合计的范围", false},
+        {"500 by its status text", std::make_exception_ptr(ApiFailure(500, AppError::httpStatus(500))),
+         "服务暂时不可用，请稍后重试", false},
+        {"a rejection without text", std::make_exception_ptr(ApiFailure(409, QStringLiteral(" "))),
+         "创建失败，请稍后重试", false},
+        {"no connection", std::make_exception_ptr(NetworkError("refused")), "网络连接失败，请检查网络后重试", true},
+        {"no reply in time", std::make_exception_ptr(TimeoutError("x")), "请求超时，请检查网络后重试", true},
+        {"a failure known by its text", std::make_exception_ptr(std::runtime_error("Connection reset by peer")),
+         "网络连接失败，请检查网络后重试", true},
+        {"a bad reply", std::make_exception_ptr(FormatError("x")), "服务器返回数据异常，请稍后重试", false},
+        {"the cache", std::make_exception_ptr(DatabaseError("locked", DatabaseError::Kind::locked)),
+         "创建失败，请稍后重试", false},
+        {"nothing", std::exception_ptr(), "创建失败，请稍后重试", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AppError::reason(c.error, fallback), QString::fromUtf8(c.reason));
+        EXPECT_EQ(AppError::isUnreachable(c.error), c.unreachable);
+    }
+    // from() keeps the caller's words for a rejection.
+    EXPECT_EQ(AppError::from(ApiFailure(422, QStringLiteral("金额超出可合计的范围")), fallback), fallback);
+}

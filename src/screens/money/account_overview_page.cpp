@@ -252,12 +252,9 @@ QString AccountOverviewPage::cardSubtitle(const Account &account) const
     const QString personId = account.personId().value_or(QString());
     if (account.accountType() != kIouAccountType || personId.isEmpty())
         return label;
-    for (const Person &person : _stores.persons().loadedPersons()) {
-        if (person.id() != personId)
-            continue;
-        return person.name().isEmpty() ? label : label + QStringLiteral(" · ") + person.name();
-    }
-    return label;
+    // Of everyone the user has, not only the people a list loaded.
+    const QString name = _stores.persons().namesById().value(personId);
+    return name.isEmpty() ? label : label + QStringLiteral(" · ") + name;
 }
 
 void AccountOverviewPage::rebuild()

@@ -560,10 +560,9 @@ QString TransactionFormSheet::targetAccountBalanceText() const
 
 QString TransactionFormSheet::personName(const QString &id) const
 {
-    for (const Person &p : _stores.persons().loadedPersons())
-        if (p.id() == id && !p.name().isEmpty())
-            return p.name();
-    return QStringLiteral("未知");
+    // Of everyone the user has, not only the people a list loaded.
+    const QString name = _stores.persons().namesById().value(id);
+    return name.isEmpty() ? QStringLiteral("未知") : name;
 }
 
 // --- Loads and pickers -----------------------------------------------------------------

@@ -551,7 +551,8 @@ QString TransactionScreen::_categoryName(const Transaction &t, const QList<Trans
             }
         }
     }
-    return TransactionTypes::wire(t.type());
+    // The type's label: its wire word ("other") is for the server, not the user.
+    return TransactionTypes::label(t.type());
 }
 
 QString TransactionScreen::_personLabel(const Transaction &t, const PersonNames &byId)

@@ -91,7 +91,7 @@ public:
 
     static Summary summarize(const QList<Transaction> &transactions, const Range &range);
     // A row's title: "<from> → <to>" or "转账" for a transfer, else the
-    // category's name or the type's wire text.
+    // category's name or the type's label.
     static QString _categoryName(const Transaction &t, const QList<TransactionCategory> &categories,
                                  const QList<Account> &accounts);
     // The people of a record by the store's names by id, without a walk of the people per id.

@@ -107,8 +107,11 @@ struct PersonPathScreenStyle {
     int choiceDisc = 32;
     TextStyle choiceInitials{12, QFont::Bold, palette::primary};
     int choiceName = 14;  // bold when chosen
-    TextStyle choiceCompany{12, QFont::Normal, palette::textSecondary};
+    TextStyle choiceDetail{12, QFont::Normal, palette::textSecondary};  // company · phone
     int choiceTick = 20;
+    TextStyle choiceEmpty{14, QFont::Normal, palette::textSecondary};
+    int choiceSpinner = 20;
+    int choiceSpinnerStroke = 2;
     int chooserWidth = 360;
     int chooserListHeight = 300;
 

@@ -6,6 +6,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
+#include "screens/people/path_target_chooser.h"
 #include "screens/people/people_styles.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
@@ -14,22 +15,17 @@
 #include "widgets/icon_view.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/scroll_column.h"
-#include "widgets/search_field.h"
 #include "widgets/state_pages.h"
 #include "widgets/text_label.h"
 #include "widgets/theme/icons.h"
-#include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
 #include "widgets/tinted_box.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -48,69 +44,6 @@ public:
     using AppDialog::AppDialog;
     using AppDialog::body;
 };
-
-// One candidate of the chooser: avatar, name (bold when chosen), company, check.
-class CandidateRow : public QWidget {
-public:
-    CandidateRow(const Person &person, bool selected, std::function<void()> onTap, QWidget *parent)
-        : QWidget(parent), _onTap(std::move(onTap))
-    {
-        setObjectName(QStringLiteral("candidateRow"));
-        setProperty("personId", person.id());
-        setProperty("selected", selected);
-        setCursor(Qt::PointingHandCursor);
-        const QString name = person.name().isEmpty() ? QStringLiteral("?") : person.name();
-        auto *line = new QHBoxLayout(this);
-        line->setContentsMargins(metrics::space8, metrics::space8, metrics::space8, metrics::space8);
-        line->setSpacing(metrics::space12);
-        line->addWidget(new LetterDisc(initialsOf(name), kSt.choiceDisc, palette::primary.withOpacity(0.12),
-                                       kSt.choiceInitials.color, theme::font(kSt.choiceInitials), this));
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        texts->addWidget(
-            textLabel(name, theme::font(kSt.choiceName, selected ? QFont::Bold : QFont::Normal), palette::text, this));
-        const QString company = person.company();
-        if (!company.isEmpty())
-            texts->addWidget(textLabel(company, kSt.choiceCompany, this));
-        line->addLayout(texts, 1);
-        if (selected)
-            line->addWidget(
-                new IconView(icons::glyph(Icon::CheckCircle), kSt.choiceTick, palette::primary.color(), this));
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *) override
-    {
-        QTimer::singleShot(0, this, [tap = _onTap] { tap(); });
-    }
-
-private:
-    std::function<void()> _onTap;
-};
-
-// The target dialog's search field over its scrolling list of people.
-struct TargetChooser {
-    QLineEdit *search;
-    QWidget *list;
-    QVBoxLayout *rows;
-};
-
-TargetChooser targetChooser(PathDialog *dialog)
-{
-    auto *content = new QWidget(dialog->panel());
-    content->setFixedWidth(kSt.chooserWidth);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(metrics::space12);
-    auto *search = new SearchField(QStringLiteral("搜索姓名..."), SearchField::Clear::None, content);
-    search->setObjectName(QStringLiteral("targetSearch"));
-    column->addWidget(search);
-    auto *scroll = new ScrollColumn({}, content);
-    scroll->setFixedHeight(kSt.chooserListHeight);
-    column->addWidget(scroll);
-    dialog->body()->addWidget(content);
-    return {search, scroll->content(), scroll->column()};
-}
 
 }  // namespace
 
@@ -317,52 +250,15 @@ QWidget *PersonPathScreen::buildEdgeConnector(const PersonPath::Edge &edge)
     return wrap;
 }
 
-// The people matching `query` by name or company, the chosen one ticked; a
-// choice enables 查找链路 and fills the list again.
-void PersonPathScreen::_fillTargets(QWidget *list, QVBoxLayout *rows, const QString &query, QPushButton *find,
-                                    const QList<Person> &people, const std::function<void()> &refill)
-{
-    while (QLayoutItem *item = rows->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    bool first = true;
-    for (const Person &person : people) {
-        const QString company = person.company();
-        if (!query.isEmpty() && !person.name().contains(query, Qt::CaseInsensitive)
-            && !company.contains(query, Qt::CaseInsensitive))
-            continue;
-        if (!first) {
-            auto *divider = new QFrame(list);
-            divider->setFixedHeight(metrics::hairline);
-            theme::setRole(divider, theme::Role::Divider);
-            rows->addWidget(divider);
-        }
-        first = false;
-        const QString id = person.id();
-        rows->addWidget(new CandidateRow(
-            person, _targetId == id,
-            [this, id, find, &refill] {
-            _targetId = id;
-            find->setEnabled(true);
-            refill();
-            },
-            list));
-    }
-    rows->addStretch(1);
-}
-
 QCoro::Task<void> PersonPathScreen::showTargetSelector()
 {
     QPointer<PersonPathScreen> self(this);
-    const QList<Person> people = candidates();
     auto *dialog = new PathDialog(this, QStringLiteral("选择目标联系人"));
     dialog->setObjectName(QStringLiteral("targetDialog"));
-    const TargetChooser chooser = targetChooser(dialog);
-    QLineEdit *search = chooser.search;
-    QWidget *list = chooser.list;
-    QVBoxLayout *rows = chooser.rows;
+    auto *chooser = new PathTargetChooser(_stores.persons(), candidates(), _personId, _targetId,
+                                          _stores.auth().isSignedIn(), dialog->panel());
+    chooser->setObjectName(QStringLiteral("targetChooser"));
+    dialog->body()->addWidget(chooser);
 
     QPushButton *cancel = dialog->addAction(QStringLiteral("取消"));
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
@@ -370,21 +266,24 @@ QCoro::Task<void> PersonPathScreen::showTargetSelector()
     find->setObjectName(QStringLiteral("findPathButton"));
     find->setEnabled(_targetId.has_value());
     connect(find, &QPushButton::clicked, dialog, &QDialog::accept);
-
-    // Rebuilt on every choice and every keystroke: the field filters by name and company.
-    std::function<void()> fill;
-    fill = [this, list, rows, search, find, people, &fill] {
-        _fillTargets(list, rows, search->text().trimmed(), find, people, fill);
-    };
-    fill();
-    connect(search, &QLineEdit::textChanged, dialog, [&fill] { fill(); });
+    connect(chooser, &PathTargetChooser::chose, this, [this, chooser, find](const QString &id) {
+        _targetId = id;
+        find->setEnabled(true);
+        // One found by a search is known from now on, and ticked when the chooser opens again.
+        if (const std::optional<Person> &person = chooser->chosen(); person && !isKnown(id))
+            _persons.append(*person);
+    });
 
     const int result = co_await AppDialog::run(dialog);
     if (!self || result != QDialog::Accepted || !_targetId)
         co_return;
     const QString target = *_targetId;
-    const bool known = std::any_of(_persons.begin(), _persons.end(), [&](const Person &p) { return p.id() == target; });
-    if (!known)
+    if (!isKnown(target))
         co_return;
     co_await findPath(target);
+}
+
+bool PersonPathScreen::isKnown(const QString &id) const
+{
+    return std::any_of(_persons.begin(), _persons.end(), [&](const Person &p) { return p.id() == id; });
 }

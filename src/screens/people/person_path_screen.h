@@ -18,8 +18,9 @@ class QToolButton;
 class QVBoxLayout;
 
 // Through whom the user reaches a person: the user picks a target among
-// their people and the page lists the chain the server finds between the
-// person and the target, one person per step with the relation of each link.
+// their people (the first page, or any person through the chooser's search)
+// and the page lists the chain the server finds between the person and the
+// target, one person per step with the relation of each link.
 class PersonPathScreen : public StatedPage {
     Q_OBJECT
 public:
@@ -50,8 +51,8 @@ protected:
 
 private:
     void showState();
-    void _fillTargets(QWidget *list, QVBoxLayout *rows, const QString &query, QPushButton *find,
-                      const QList<Person> &people, const std::function<void()> &refill);
+    // The person is among `persons()`: page 1 and whom the chooser's search found and the user tapped.
+    bool isKnown(const QString &id) const;
     QWidget *buildPathResult();
     QWidget *buildEdgeConnector(const PersonPath::Edge &edge);
     QWidget *buildPathNode(const Person &node, int index, bool isStart, bool isEnd);

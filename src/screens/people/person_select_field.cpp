@@ -121,13 +121,9 @@ void PersonSelectField::setHelperText(const QString &text)
 
 std::optional<QString> PersonSelectField::chosenName() const
 {
-    for (const Person &person : _stores.persons().loadedPersons()) {
-        if (person.id() == _value) {
-            const QString name = person.name();
-            return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
-        }
-    }
-    return std::nullopt;
+    // Of everyone the user has, not only the people a list loaded.
+    const QString name = _stores.persons().namesById().value(_value);
+    return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
 }
 
 QString PersonSelectField::shownText() const

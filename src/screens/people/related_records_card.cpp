@@ -127,7 +127,7 @@ void RelatedRecordsCard::rebuild()
         _addSectionLabel(QStringLiteral("相关记账"));
         for (qsizetype i = 0; i < _transactions.size() && i < kTilesShown; ++i) {
             const Transaction &tx = _transactions.at(i);
-            const QString title = tx.description().isEmpty() ? TransactionTypes::wire(tx.type()) : tx.description();
+            const QString title = tx.description().isEmpty() ? TransactionTypes::label(tx.type()) : tx.description();
             const bool expense = tx.direction() == TransactionDirection::expense;
             const QString amount = formatMoneyPlainCents(tx.amountCents());
             _addTile(title, (expense ? QStringLiteral("-¥") : QStringLiteral("+¥")) + amount,

@@ -340,18 +340,12 @@ void TaskFormSheet::_buildExtrasSection(QWidget *parent)
 void TaskFormSheet::_buildPersonChips()
 {
     const QList<Person> &loaded = _stores.persons().loadedPersons();
+    // Of everyone the user has, not only the people a list loaded.
+    const PersonNames &names = _stores.persons().namesById();
     _chips->clear();
     for (const QString &id : _personIds) {
-        QString label = id;
-        for (const Person &person : loaded) {
-            if (person.id() == id) {
-                const QString name = person.name();
-                if (!name.isEmpty())
-                    label = name;
-                break;
-            }
-        }
-        _chips->addChip(id, label, true, st::chipRedDelete);
+        const QString name = names.value(id);
+        _chips->addChip(id, name.isEmpty() ? id : name, true, st::chipRedDelete);
     }
     _noPeopleLabel->setVisible(_personIds.isEmpty());
     _chips->setVisible(!_personIds.isEmpty());

@@ -232,20 +232,25 @@ void TaskScreen::_connectSignals()
         _listReplaced = true;
         _replacedPlaces.clear();
     });
-    // A store change often comes in twice (loading, then loaded): one rebuild
-    // after the events of this turn serves both.
-    connect(&_stores.tasks(), &TaskProvider::changed, this, [this] {
+    connect(&_stores.tasks(), &TaskProvider::changed, this, &TaskScreen::_scheduleRebuild);
+    // A linked person's name came, changed or went: the cards naming them follow.
+    connect(&_stores.persons(), &PersonProvider::namesChanged, this, &TaskScreen::_scheduleRebuild);
+}
+
+// A store change often comes in twice (loading, then loaded): one rebuild
+// after the events of this turn serves both.
+void TaskScreen::_scheduleRebuild()
+{
+    if (_rebuildPending)
+        return;
+    _rebuildPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
         if (_rebuildPending)
-            return;
-        _rebuildPending = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-            if (_rebuildPending)
-                rebuild();
-            },
-            Qt::QueuedConnection);
-    });
+            rebuild();
+        },
+        Qt::QueuedConnection);
 }
 
 QWidget *TaskScreen::buildAppBar()

@@ -90,6 +90,7 @@ private:
     QWidget *_makeAboveList();
     void _makeListView();
     void _connectSignals();
+    void _scheduleRebuild();
     QWidget *_buildOverviewBar();
     void rebuild();
     void updateOverview();

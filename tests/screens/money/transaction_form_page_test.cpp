@@ -402,8 +402,9 @@ TEST_F(TransactionFormPageTest, ARejectedUpdateIsShownAndThePageStays)
     TransactionFormSheet *sheet = open(Transaction(QJsonObject{
         {"id", "t1"}, {"amount", 5}, {"direction", "expense"}, {"category_id", "lunch"}, {"account_id", "a1"}}));
     save(sheet);
-    EXPECT_TRUE(bars.contains("更新失败，请稍后重试"));
+    EXPECT_TRUE(bars.contains("金额无效"));
     EXPECT_FALSE(bars.contains("已保存"));
+    EXPECT_FALSE(stores->transactions().isOffline());
     EXPECT_EQ(closes, 0);
     EXPECT_FALSE(page.isNull());
 }

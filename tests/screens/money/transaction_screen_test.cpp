@@ -4,6 +4,7 @@
 #include "providers/transaction_provider.h"
 #include "screens/money/time_range_selector.h"
 #include "screens/money/transaction_form_page.h"
+#include "screens/money/transaction_form_sheet.h"
 #include "screens/money/transaction_list_model.h"
 #include "screens/money/transaction_row_delegate.h"
 #include "screens/money/transaction_screen.h"
@@ -11,13 +12,16 @@
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/preferences.h"
+#include "services/sync_manager.h"
 #include "services/transaction_service.h"
+#include "widgets/async_submit_button.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/floating_action_button.h"
 #include "widgets/navigator.h"
 #include "widgets/offline_banner.h"
 #include "widgets/onboarding_targets.h"
 #include "widgets/swipe_list_view.h"
+#include "widgets/text_form_field.h"
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
@@ -34,6 +38,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -233,7 +239,7 @@ TEST_F(TransactionScreenTest, RowsShowTitlesPeopleAndSignedAmounts)
     EXPECT_EQ(rowText("t1", "rowSubtitle"), "张三 等2人 · 聚餐");
     EXPECT_EQ(rowText("t1", "rowAmount"), "-300.00");
     EXPECT_EQ(rowText("t1", "rowDirection"), "支出");
-    EXPECT_EQ(rowText("t2", "rowTitle"), "daily");
+    EXPECT_EQ(rowText("t2", "rowTitle"), "日常");
     EXPECT_EQ(rowText("t3", "rowTitle"), "现金 → 银行");
     EXPECT_EQ(rowText("t4", "rowTitle"), "转账");
     EXPECT_EQ(rowText("t3", "rowAmount"), "50.00");
@@ -244,6 +250,67 @@ TEST_F(TransactionScreenTest, RowsShowTitlesPeopleAndSignedAmounts)
     EXPECT_EQ(
         TransactionScreen::_personLabel(stores->transactions().transactions().at(1), stores->persons().namesById()),
         "李四");
+}
+
+TEST_F(TransactionScreenTest, ARowWithoutAKnownCategoryIsTitledByItsTypesLabel)
+{
+    const auto ofType = [](const QString &id, const QString &direction, const QString &type, QJsonObject extra) {
+        QJsonObject record = test::transactionRecord(id, direction, 7, "2024-03-05", std::move(extra));
+        record.insert("type", type);
+        return record;
+    };
+    serve({ofType("o1", "expense", "other", {}), ofType("o2", "expense", "mystery", {{"category_id", "gone"}}),
+           ofType("o3", "income", "gift", {}), ofType("o4", "expense", "other", {{"category_id", "food"}})});
+    open();
+    const struct {
+        const char *id;
+        const char *title;
+    } cases[] = {{"o1", "其他"}, {"o2", "其他"}, {"o3", "礼物"}, {"o4", "餐饮"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(rowText(c.id, "rowTitle"), QString::fromUtf8(c.title)) << c.id;
+}
+
+TEST_F(TransactionScreenTest, ALinkedPersonIsNamedWhateverThePeopleListLoaded)
+{
+    // 王五 is not on the people's first page; an earlier sync left everyone in the cache.
+    db.cachePersons({QJsonObject{{"id", "p9"}, {"user_id", "u1"}, {"name", "王五"}, {"is_active", 1}}});
+    ctx.server.onJson("GET", "/persons/search", 200,
+                      QJsonArray{QJsonObject{{"id", "p2"}, {"user_id", "u1"}, {"name", "李四"}}});
+    serve({test::transactionRecord("t1", "expense", 2.675, "2024-03-05",
+                                   {{"person_ids", QJsonArray{"p9"}}, {"description", "请王五吃饭"}}),
+           test::transactionRecord("t2", "expense", 3, "2024-03-04", {{"person_id", "p1"}})});
+    open();
+    PersonProvider &persons = stores->persons();
+    const struct {
+        const char *after;
+        std::function<QCoro::Task<void>()> step;
+    } steps[] = {
+        {"the first page", [&] { return persons.loadPersons(true); }},
+        {"a search that finds someone else", [&] { return persons.searchPersons(QStringLiteral("李")); }},
+        {"the first page again", [&] { return persons.loadPersons(true); }},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.after);
+        test::await(s.step());
+        ASSERT_TRUE(test::settle());
+        EXPECT_EQ(rowText("t1", "rowSubtitle"), "王五 · 请王五吃饭");
+        EXPECT_EQ(rowText("t2", "rowSubtitle"), "张三");
+    }
+}
+
+TEST_F(TransactionScreenTest, APersonAPullBringsNamesTheRowsThatLinkThem)
+{
+    test::servePulledPeople(ctx.server, {{"p9", "王五"}});
+    serve({test::transactionRecord("t1", "expense", 2.675, "2024-03-05",
+                                   {{"person_ids", QJsonArray{"p9"}}, {"description", "请王五吃饭"}})});
+    open();
+    test::await(stores->persons().loadPersons(true));
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(rowText("t1", "rowSubtitle"), "请王五吃饭");
+
+    test::await(ctx.services().sync().pullFromCloud());
+    EXPECT_TRUE(test::spinUntil([&] { return rowText("t1", "rowSubtitle") == "王五 · 请王五吃饭"; }))
+        << rowText("t1", "rowSubtitle").toStdString();
 }
 
 TEST_F(TransactionScreenTest, DeletingAsksFirstAndReportsTheOutcome)
@@ -279,8 +346,45 @@ TEST_F(TransactionScreenTest, DeletingAsksFirstAndReportsTheOutcome)
     EXPECT_EQ(screen->shownIds(), QStringList{"t2"});
     bars.clear();
     remove("t2", "确定删除这笔支出「咖啡」吗？");
-    EXPECT_EQ(bars.last(), "删除失败: 删除失败，请稍后重试");
+    // A refusal gives the server's reason, and the tab is not offline for it.
+    EXPECT_EQ(bars.last(), "删除失败: 已锁定");
     EXPECT_EQ(screen->shownIds(), QStringList{"t2"});
+    EXPECT_FALSE(screen->findChild<OfflineBanner *>()->isVisible());
+}
+
+TEST_F(TransactionScreenTest, ARefusedEntrySaysTheServersReasonAndTheTabStaysOnline)
+{
+    serve({test::transactionRecord("big", "income", 5e16, "2024-03-05")});
+    ctx.server.onJson("POST", "/transactions/", 422, QJsonObject{{"detail", "金额超出可合计的范围"}});
+    ctx.server.onJson("GET", "/transaction-categories/", 200,
+                      QJsonArray{QJsonObject{{"id", "salary"}, {"name", "工资"}, {"direction", "income"}}});
+    open();
+    auto *banner = screen->findChild<OfflineBanner *>();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_FALSE(banner->isVisible());
+
+    screen->addButton()->click();
+    TransactionFormPage *page = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (page = qobject_cast<TransactionFormPage *>(nav->currentPage())); }));
+    TransactionFormSheet *sheet = page->sheet();
+    ASSERT_TRUE(test::spinUntil([&] { return !stores->transactions().accounts().isEmpty(); }));
+    sheet->selectDirection("income");
+    ASSERT_TRUE(test::spinUntil([&] { return sheet->categoryId() == QStringLiteral("salary"); }));
+    sheet->amountField()->setText("50000000000000000");
+    sheet->chooseAccount("a1");
+    sheet->saveButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
+    // Trying again cannot help: the user reads why, and the entry stays open.
+    EXPECT_EQ(bars.last(), "金额超出可合计的范围");
+    EXPECT_EQ(nav->currentPage(), page);
+    EXPECT_EQ(ctx.server.count("POST", "/transactions/"), 1);
+
+    nav->pop();
+    ASSERT_TRUE(test::spinUntil([&] { return nav->currentPage() == screen; }));
+    EXPECT_TRUE(test::settle());
+    EXPECT_FALSE(stores->transactions().isOffline());
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_EQ(screen->shownIds(), QStringList{"big"});
 }
 
 TEST_F(TransactionScreenTest, TheGuideFindsTheRealButtonsAndThePagesAreWiredLater)

@@ -484,7 +484,7 @@ TEST_F(PersonFormPageTest, RelatedTasksAndTransactionsAreShown)
                                  QJsonObject{{"id", "t3"}, {"title", "回电"}, {"status", "pending"}}});
     ctx.server.onJson(
         "GET", "/transactions/*", 200,
-        QJsonArray{QJsonObject{{"id", "x1"}, {"type", "gift"}, {"direction", "expense"}, {"amount", 12.5}},
+        QJsonArray{QJsonObject{{"id", "x1"}, {"type", "other"}, {"direction", "expense"}, {"amount", 12.5}},
                    QJsonObject{{"id", "x2"}, {"description", "还款"}, {"direction", "income"}, {"amount", 100}}});
     open(Person(kSaved));
     RelatedRecordsCard *card = page->relatedCard();
@@ -500,7 +500,7 @@ TEST_F(PersonFormPageTest, RelatedTasksAndTransactionsAreShown)
     for (const QString &line :
          {QStringLiteral("3 项"), QStringLiteral("关联任务 · 未完成2"), QStringLiteral("2 笔"),
           QStringLiteral("关联记账 · 支出1"), QStringLiteral("相关任务"), QStringLiteral("寄书|已完成"),
-          QStringLiteral("相关记账"), QStringLiteral("gift|-¥12.50"), QStringLiteral("还款|+¥100.00")})
+          QStringLiteral("相关记账"), QStringLiteral("其他|-¥12.50"), QStringLiteral("还款|+¥100.00")})
         EXPECT_TRUE(lines.contains(line)) << line.toStdString() << " in " << lines.join(" / ").toStdString();
 
     card->header()->click();

@@ -1,6 +1,7 @@
 #include "models/relation_types.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
+#include "screens/people/path_target_chooser.h"
 #include "screens/people/person_path_screen.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
@@ -11,6 +12,7 @@
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
+#include "support/fake_timer_source.h"
 #include "support/person_page_fixture.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
@@ -21,6 +23,7 @@
 
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -239,4 +242,67 @@ TEST_F(PersonPathScreenTest, IdsTravelAsOneEncodedSegmentEach)
     const QList<RestRequest> sent = ctx.server.requestsTo("GET", "/person-relations/path/p1/a b");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].rawPath, QByteArray("/person-relations/path/p1/a%20b"));
+}
+
+TEST_F(PersonPathScreenTest, TheChooserSearchFindsEveryoneAndTellsNamesakesApart)
+{
+    FakeTimerSource &timers = FakeTimerSource::install();
+    // Neither 张三 of the search is on the first page; p1, the start, is found too.
+    QJsonObject first = person("p20", "张三");
+    first.insert("company", "甲公司");
+    first.insert("phone", "13800000001");
+    QJsonObject second = person("p21", "张三");
+    second.insert("company", "乙公司");
+    ctx.server.onHandler("GET", "/persons/search", [&](const RestRequest &request) {
+        const QJsonArray found = request.queryValue("q") == QStringLiteral("张三")
+            ? QJsonArray{person("p1", "张三"), first, second}
+            : QJsonArray{};
+        return RestReply::json(200, toJsonBytes(found));
+    });
+    ctx.server.onJson("GET", "/person-relations/path/p1/p21", 200,
+                      chain({person("p1", "张三"), second}, {QJsonObject{{"type", "friend"}}}));
+    open();
+    AppDialog *dialog = chooser();
+    auto *field = dialog->findChild<QLineEdit *>("targetSearch");
+    auto *empty = dialog->findChild<QLabel *>("targetEmpty");
+    const auto rows = [&] {
+        QStringList out;
+        for (QWidget *row : dialog->findChildren<QWidget *>("candidateRow")) {
+            if (!row->isVisible())
+                continue;
+            auto *detail = row->findChild<QLabel *>("candidateDetail");
+            out << row->property("personId").toString() + (detail ? "|" + test::shownText(detail) : QString());
+        }
+        return out;
+    };
+
+    field->setText(QStringLiteral("张三"));
+    EXPECT_EQ(ctx.server.count("GET", "/persons/search"), 0);  // not before a pause in typing
+    timers.advance(PathTargetChooser::searchPauseMs);
+    ASSERT_TRUE(test::spinUntil([&] { return rows().size() == 2; })) << rows().join(",").toStdString();
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(ctx.server.requestsTo("GET", "/persons/search").last().queryValue("q"), "张三");
+    EXPECT_EQ(rows(), (QStringList{"p20|甲公司 · 13800000001", "p21|乙公司"}));
+    EXPECT_FALSE(empty->isVisible());
+
+    // The one found is the one looked up, though the first page never had them.
+    for (QWidget *row : dialog->findChildren<QWidget *>("candidateRow"))
+        if (row->isVisible() && row->property("personId") == "p21")
+            QTest::mouseClick(row, Qt::LeftButton);
+    auto *find = dialog->findChild<QPushButton *>("findPathButton");
+    ASSERT_TRUE(test::spinUntil([&] { return find->isEnabled(); }));
+    find->click();
+    ASSERT_TRUE(test::spinUntil([&] { return screen->path().has_value(); }));
+    EXPECT_EQ(ctx.server.count("GET", "/person-relations/path/p1/p21"), 1);
+
+    // Nobody found says so.
+    dialog = chooser();
+    field = dialog->findChild<QLineEdit *>("targetSearch");
+    empty = dialog->findChild<QLabel *>("targetEmpty");
+    field->setText(QStringLiteral("无此人"));
+    timers.advance(PathTargetChooser::searchPauseMs);
+    ASSERT_TRUE(test::spinUntil([&] { return empty->isVisible(); }));
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(test::shownText(empty), "无匹配联系人");
+    dialog->reject();
 }

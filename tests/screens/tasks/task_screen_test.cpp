@@ -8,6 +8,7 @@
 #include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
+#include "services/sync_manager.h"
 #include "services/task_service.h"
 #include "services/task_values.h"
 #include "utils/colors/palette.h"
@@ -324,6 +325,79 @@ TEST_F(TaskScreenTest, DueLinesColoursAndOverduePills)
     EXPECT_EQ(TaskListModel::dueColor(-1), pal::error.color());
 }
 
+TEST_F(TaskScreenTest, ACardNamesLinkedPeopleFromEveryPersonTheUserHas)
+{
+    // 王五 is in the cache from an earlier sync, not on the people's first page;
+    // 赵六 comes with a later pull.
+    ctx.database().cachePersons({QJsonObject{{"id", "p9"}, {"user_id", "u1"}, {"name", "王五"}, {"is_active", 1}}});
+    test::servePulledPeople(ctx.server, {{"p10", "赵六"}});
+    serverTasks = {test::taskRecord("x", "Lunch", {{"person_ids", QJsonArray{"p9", "p1"}}}),
+                   test::taskRecord("y", "Call", {{"person_ids", QJsonArray{"p10"}}})};
+    open();
+    ASSERT_TRUE(test::spinUntil([&] { return !stores->persons().isLoading(); }));
+    ASSERT_TRUE(test::settle());
+    const auto namesOn = [&](const char *id) {
+        const std::optional<TaskCardData> card = screen->cardFor(QString::fromLatin1(id));
+        return card && card->personNames ? *card->personNames : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(namesOn("x"), "王五、张三");
+    EXPECT_EQ(namesOn("y"), "已删除联系人");
+
+    test::await(ctx.services().sync().pullFromCloud());
+    EXPECT_TRUE(test::spinUntil([&] { return namesOn("y") == "赵六"; })) << namesOn("y").toStdString();
+    EXPECT_EQ(namesOn("x"), "王五、张三");
+}
+
+TEST_F(TaskScreenTest, TheListAndItsCountsCoverEveryTaskPageByPage)
+{
+    const auto tasks = [](int open, int done) {
+        QJsonArray list;
+        for (int i = 0; i < open + done; ++i)
+            list.append(test::taskRecord(QStringLiteral("t%1").arg(i), QStringLiteral("任务%1").arg(i),
+                                         {{"status", i < open ? "pending" : "completed"}}));
+        return list;
+    };
+    const struct {
+        const char *name;
+        QJsonArray tasks;
+        bool pages;  // the server honours skip and limit
+        QStringList skips;
+        QList<int> counts;  // 待办, 进行中, 已完成
+    } cases[] = {
+        {"505 open and 1 done", tasks(505, 1), true, {"0", "200", "400"}, {505, 0, 1}},
+        {"one full page", tasks(199, 1), true, {"0", "200"}, {199, 0, 1}},
+        {"a short page", tasks(3, 0), true, {"0"}, {3, 0, 0}},
+        {"a server that does not page", tasks(250, 0), false, {"0", "200"}, {250, 0, 0}},
+    };
+    open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx.server.onHandler("GET", "/tasks/", [&c](const RestRequest &request) {
+            const int skip = c.pages ? request.queryValue("skip").toInt() : 0;
+            const int limit = c.pages ? request.queryValue("limit").toInt() : int(c.tasks.size());
+            QJsonArray page;
+            for (qsizetype i = skip; i < c.tasks.size() && i < skip + limit; ++i)
+                page.append(c.tasks[i]);
+            return RestReply::json(200, toJsonBytes(page));
+        });
+        ctx.server.clearRequests();
+        screen->_loadTasks();
+        ASSERT_TRUE(test::spinUntil([&] { return taskLoads() >= 1 && !stores->tasks().isLoading(); }));
+        ASSERT_TRUE(test::settle());
+        QStringList skips;
+        for (const RestRequest &r : ctx.server.requestsTo("GET", "/tasks/")) {
+            skips << r.queryValue("skip");
+            EXPECT_EQ(r.queryValue("limit"), "200");
+        }
+        EXPECT_EQ(skips, c.skips);
+        QList<int> counts;
+        for (const StatChip *chip : screen->findChildren<StatChip *>())
+            counts << chip->count();
+        EXPECT_EQ(counts, c.counts);
+        EXPECT_EQ(screen->shownTasks().size(), c.tasks.size());
+    }
+}
+
 TEST_F(TaskScreenTest, SearchFiltersLocallyAndAPullClearsIt)
 {
     serverTasks = {
@@ -449,23 +523,35 @@ TEST_F(TaskScreenTest, AFailedDeleteShowsTheStoreTextNotSuccess)
     EXPECT_EQ(titlesOf(screen->shownTasks()), (QStringList{"周报"}));
 }
 
-TEST_F(TaskScreenTest, OfflineBannerShowsWhileTheStoreIsOffline)
+TEST_F(TaskScreenTest, OfflineBannerShowsWhileTheServerCannotBeReached)
 {
     serverTasks = {test::taskRecord("t1", "周报")};
     ctx.server.onJson("PUT", "/tasks/*", 500, QJsonObject{});
     open();
-    breakTheCache();
-    // A write that fails on the server and in the cache leaves the store offline.
-    EXPECT_FALSE(test::await(stores->tasks().updateTask(QStringLiteral("t1"), QStringLiteral("completed"))));
+    // A list that cannot be had from the server is the cache's: offline.
+    RestReply gone;
+    gone.drop = true;
+    ctx.server.on("GET", "/tasks/", gone);
+    const int reads = taskLoads();
+    screen->_loadTasks();
+    waitForLoads(reads + 1);
     ASSERT_TRUE(stores->tasks().isOffline());
     ASSERT_TRUE(test::spinUntil([&] { return banner()->isVisible(); }));
     EXPECT_EQ(banner()->message(), QStringLiteral("离线模式 - 显示缓存数据"));
     const QRect row = list()->rowRect(screen->indexFor(QStringLiteral("t1")));
     EXPECT_LT(banner()->mapTo(screen, QPoint(0, 0)).y(), list()->viewport()->mapTo(screen, row.topLeft()).y());
 
+    ctx.server.onJson("GET", "/tasks/", 200, QJsonArray{test::taskRecord("t1", "周报")});
     const int loads = taskLoads();
     banner()->refreshButton()->click();
     waitForLoads(loads + 1);
+    EXPECT_FALSE(banner()->isVisible());
+
+    // A write the server refuses and the cache cannot keep fails, but the server is there.
+    breakTheCache();
+    EXPECT_FALSE(test::await(stores->tasks().updateTask(QStringLiteral("t1"), QStringLiteral("completed"))));
+    EXPECT_FALSE(stores->tasks().isOffline());
+    ASSERT_TRUE(test::settle());
     EXPECT_FALSE(banner()->isVisible());
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "models/person.h"
+#include "models/task_overview.h"
+
+#include <QList>
+#include <QString>
+
+// The names of every person the signed-in user has, by id, for the rows that
+// name linked people: filled from the cache once, then kept in step with the
+// people the store takes in and lets go, and filled again when the cache has
+// changed under the store. So a row names a person whatever page a list loaded.
+class PersonNameTable {
+public:
+    // Until fill(): after it was made, cleared or marked stale.
+    bool needsFill() const { return !_filled; }
+    // The cache's names, and those of `held` (people the store shows) that the
+    // cache lacks: a person found by a search or not written to the cache.
+    void fill(PersonNames cached, const QList<const QList<Person> *> &held);
+    // The cache changed (a pull): the next use fills the table again.
+    void markStale() { _filled = false; }
+    void clear();
+
+    // People the store took in; the first of an id in one call wins. True when
+    // a name came or changed.
+    bool take(const QList<Person> &people, qsizetype first = 0, qsizetype count = -1);
+    bool take(const Person &person);
+    // A person deleted: their links name nobody. True when the id was there.
+    bool remove(const QString &id);
+
+    const PersonNames &names() const { return _names; }
+
+private:
+    PersonNames _names;
+    bool _filled = false;
+};
