@@ -1,5 +1,6 @@
 #include "widgets/app_dialog.h"
 
+#include "widgets/cover_modality.h"
 #include "widgets/dialog_backdrop.h"
 #include "widgets/dialog_outcome.h"
 #include "widgets/icon_view.h"
@@ -91,7 +92,7 @@ QCoro::Task<int> AppDialog::run(AppDialog *dialog)
 {
     QPointer<AppDialog> guard(dialog);
     DialogOutcome outcome(dialog);
-    dialog->open();
+    CoverModality::open(dialog);
     const int code = co_await qCoro(&outcome, &DialogOutcome::done);
     if (guard)
         guard->deleteLater();

@@ -1,4 +1,5 @@
 #include "widgets/confirm_dialog.h"
+#include "widgets/cover_modality.h"
 #include "widgets/notice_dialog.h"
 #include "widgets/text_prompt_dialog.h"
 
@@ -41,7 +42,7 @@ TEST_F(DialogTest, ConfirmShowsTitleContentAndTheTwoActions)
     auto task = showConfirm(page, QStringLiteral("删除联系人"), QStringLiteral("确定删除「张三」吗？"));
     auto *dialog = openDialog<ConfirmDialog>();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->isModal());
+    EXPECT_TRUE(CoverModality::isOpenOver(dialog));
     QStringList texts;
     for (QLabel *label : dialog->findChildren<QLabel *>())
         texts << label->text();
