@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -134,6 +135,31 @@ TEST_F(DialogTest, PromptConfirmButtonAndDismissal)
         QTest::keyClick(dialog, Qt::Key_Escape);
         EXPECT_EQ(test::await(std::move(task)), std::nullopt);
     }
+}
+
+TEST_F(DialogTest, EnterTakesThePrimaryActionOrTheFocusedOne)
+{
+    // A delete confirmation: Enter as it opens deletes; with the focus moved back
+    // to 取消, Enter keeps.
+    for (const bool backToCancel : {false, true}) {
+        SCOPED_TRACE(backToCancel);
+        auto task = showConfirm(page, QStringLiteral("删除任务"), QStringLiteral("确定删除「周报」吗？"));
+        auto *dialog = openDialog<ConfirmDialog>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(test::spinUntil([&] { return QApplication::focusWidget() == dialog->confirmButton(); }));
+        if (backToCancel)
+            QTest::keyClick(dialog->confirmButton(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(test::await(std::move(task)), !backToCancel);
+        EXPECT_TRUE(test::settle());
+    }
+    // A notice closes on Enter.
+    auto notice = showNotice(page, QStringLiteral("本地缓存已重建"), QStringLiteral("已新建本地缓存。"));
+    auto *dialog = openDialog<NoticeDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return QApplication::focusWidget() == dialog->closeButton(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    test::await(std::move(notice));
 }
 
 }  // namespace
