@@ -72,6 +72,10 @@ void showColoredBar(QWidget *context, const QString &message, theme::ColorToken 
 
 ProfileScreen::ProfileScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
 {
+    // The signed-in user as stored: the card and the deletion know the phone
+    // before the reload answers.
+    if (const std::optional<QJsonObject> &stored = stores.auth().user())
+        _user = User(*stored);
     setObjectName(QStringLiteral("ProfileScreen"));
     setAutoFillBackground(true);
     QPalette bg = palette();
@@ -292,9 +296,10 @@ QCoro::Task<void> ProfileScreen::_loadProfile()
         co_return;
     const QPointer<ProfileScreen> self(this);
     const std::optional<QJsonObject> user = co_await auth.getCurrentUser();
-    if (!self || !user)
+    if (!self)
         co_return;
-    _user = User(*user);
+    // The store's user after the reload: a failure keeps it, a 401 drops it.
+    _user = user ? std::optional<User>(User(*user)) : std::nullopt;
     showUser();
 }
 

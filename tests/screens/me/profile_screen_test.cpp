@@ -14,16 +14,23 @@
 #include "widgets/shown_text.h"
 #include "widgets/text_form_field.h"
 
+#include "screens/me/devices_sheet.h"
+#include "screens/me/feedback_sheet.h"
+
 #include "support/dialog_window.h"
+#include "support/held_reply.h"
 #include "support/me_page_fixture.h"
 #include "support/record_ids.h"
 #include "support/server_records.h"
+#include "support/window_system_close.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoro/QCoroSignal>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -117,25 +124,35 @@ TEST_F(ProfileScreenTest, TheTabsRowsOpenProfileEditingAndThePasswordPage)
     ASSERT_TRUE(test::spinUntil([&] { return nav->currentPage() == page; }));
 }
 
-TEST_F(ProfileScreenTest, BeforeTheReloadTheCardShowsPlaceholders)
+TEST_F(ProfileScreenTest, BeforeTheReloadThePageGoesByTheStoredUser)
 {
-    signIn();
-    RestReply slow = RestReply::json(200, toJsonBytes(defaultUser()));
-    slow.delayMs = 300;
-    ctx.server.on("GET", "/auth/me", slow);
+    QJsonObject user = defaultUser();
+    user.insert("phone", "13812345678");
+    signIn(user);
+    // A slow link: the reload is asked for and its answer still to come.
+    HeldReply held;
+    ctx.server.on("GET", "/auth/me", held.reply());
     ctx.server.onJson("GET", "/auth/devices", 200, QJsonArray());
-    auto *screen = new ProfileScreen(*stores);
-    nav = std::make_unique<Navigator>([](const QString &) { return new QWidget; });
-    nav->push(screen);
+    nav = std::make_unique<Navigator>([this](const QString &) { return new ProfileScreen(*stores); });
     nav->show();
-    // The user's reload is asked for and its answer still to come.
-    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/auth/me") == 1; }));
+    nav->pushNamed("/home");
+    page = qobject_cast<ProfileScreen *>(nav->currentPage());
+    ASSERT_TRUE(test::spinUntil([&] { return held.waiting() == 1; }));
     test::runPostedEvents();
-    EXPECT_EQ(screen->findChild<QLabel *>("nicknameLabel")->text(), QStringLiteral("未设置"));
-    EXPECT_EQ(screen->findChild<AvatarCircle *>()->letter(), QStringLiteral("U"));
-    EXPECT_EQ(screen->row("devices")->subtitle(), QStringLiteral("暂无设备"));
-    ASSERT_TRUE(test::spinUntil([&] { return screen->user().has_value(); }));
-    EXPECT_EQ(screen->findChild<QLabel *>("nicknameLabel")->text(), QStringLiteral("小测"));
+    EXPECT_EQ(labelText("nicknameLabel"), QStringLiteral("小测"));
+    EXPECT_EQ(letter(), QStringLiteral("T"));
+
+    // A phone-bound account is deleted with a code, whether or not the reload came.
+    tapRow("deleteAccount");
+    DeleteAccountVerifyDialog *dialog = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<DeleteAccountVerifyDialog>(nav.get())); }));
+    EXPECT_EQ(test::openDialog<DecisionDialog>(nav.get()), nullptr);
+    EXPECT_EQ(dialog->phoneLabel()->text(), QStringLiteral("已绑定手机号：138****5678"));
+    dialog->reject();
+    held.release(200, user);
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(labelText("nicknameLabel"), QStringLiteral("小测"));
+    EXPECT_EQ(ctx.server.count("DELETE", "/auth/me"), 0);
 }
 
 TEST_F(ProfileScreenTest, FailedReloadShowsWhatTheStoreStillHolds)
