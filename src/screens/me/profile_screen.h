@@ -83,6 +83,8 @@ private:
     AppStores &_stores;
     std::optional<User> _user;
     QList<QJsonObject> _devices;
+    // The last fetch failed: the number of devices is not known.
+    bool _devicesUnloaded = false;
     AvatarCircle *_avatar;
     QLabel *_nickname;
     QLabel *_bio;

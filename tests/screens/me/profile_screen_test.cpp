@@ -220,9 +220,9 @@ TEST_F(ProfileScreenTest, DevicesRowCountsTheFetchedList)
     } cases[] = {
         {QJsonArray(), 200, "暂无设备"},
         {QJsonArray{QJsonObject{{"id", "d1"}}}, 200, "1 台设备"},
-        // Neither a refusal nor an object reply changes the list.
-        {QJsonArray{QJsonObject{{"id", "d1"}}}, 500, "暂无设备"},
-        {QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "d1"}}}}}, 200, "暂无设备"},
+        // Neither a refusal nor an object reply gives a list: the number is not known.
+        {QJsonArray{QJsonObject{{"id", "d1"}}}, 500, "设备列表加载失败"},
+        {QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "d1"}}}}}, 200, "设备列表加载失败"},
     };
     for (const auto &c : cases) {
         stores.reset();
@@ -245,6 +245,42 @@ TEST_F(ProfileScreenTest, DevicesRowCountsTheFetchedList)
     }
     // A 401 on the device list does not sign the user out.
     EXPECT_TRUE(stores->auth().isSignedIn());
+}
+
+TEST_F(ProfileScreenTest, ADeviceListThatCouldNotBeLoadedIsNotAnEmptyOne)
+{
+    RestReply offline;
+    offline.drop = true;
+    const struct {
+        const char *what;
+        RestReply reply;
+    } cases[] = {
+        {"offline", offline},
+        {"refused", RestReply::json(503, toJsonBytes(QJsonObject{{"detail", "维护中"}}))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        closeNavigator();
+        stores.reset();
+        signIn();
+        ctx.server.on("GET", "/auth/devices", c.reply);
+        nav = std::make_unique<Navigator>([this](const QString &) { return new ProfileScreen(*stores); });
+        nav->show();
+        nav->pushNamed("/home");
+        page = qobject_cast<ProfileScreen *>(nav->currentPage());
+        // A cut connection may be tried once more.
+        ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/auth/devices") >= 1; }));
+        ASSERT_TRUE(test::settle());
+        EXPECT_EQ(page->row("devices")->subtitle(), QStringLiteral("设备列表加载失败"));
+
+        page->row("devices")->click();
+        DevicesSheet *sheet = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] { return (sheet = test::openDialog<DevicesSheet>(nav.get())) != nullptr; }));
+        EXPECT_EQ(sheet->heading()->text(), QStringLiteral("登录设备"));
+        EXPECT_EQ(sheet->findChild<QLabel *>("devicesEmpty")->text(), QStringLiteral("设备列表加载失败"));
+        sheet->dismiss();
+        ASSERT_TRUE(test::settle());
+    }
 }
 
 TEST_F(ProfileScreenTest, VersionCheckOutcomes)
