@@ -47,6 +47,17 @@ protected:
         test::spinUntil([&] { return (dialog = test::openDialog<DecisionDialog>(nav.get())) != nullptr; });
         return dialog;
     }
+    // Enter as the keyboard gives it: to whatever has the focus, once the dialog has it.
+    static bool pressEnter(QWidget *dialog)
+    {
+        const bool focused = test::spinUntil([&] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && focus->window() == dialog;
+        });
+        if (focused)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return focused;
+    }
     // A person and a transaction of the signed-in user, cached by an earlier session.
     void cacheUsersRows()
     {
@@ -498,4 +509,89 @@ TEST_F(ProfileScreenTest, ADeletedAccountLeavesNeitherRowsNorAFilledSignInPage)
     EXPECT_EQ(login.findChild<TextFormField *>("usernameField")->text(), QString());
     EXPECT_EQ(login.findChild<TextFormField *>("passwordField")->text(), QString());
     EXPECT_FALSE(login.findChild<QCheckBox *>("rememberBox")->isChecked());
+}
+
+TEST_F(ProfileScreenTest, EnterAnswersTheQuestionAsTheFocusSays)
+{
+    const struct {
+        const char *action;
+        const char *title;
+    } cases[] = {
+        {"signOut", "退出登录"},
+        {"deleteAccount", "注销账户"},
+    };
+    ctx.server.onJson("DELETE", "/auth/me", 200, QJsonObject{});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        closeNavigator();
+        stores.reset();
+        openPage();
+        const auto ask = [&] {
+            if (QLatin1String(c.action) == QLatin1String("signOut"))
+                page->findChild<QPushButton *>("signOutButton")->click();
+            else
+                tapRow(c.action);
+            return waitForDecision();
+        };
+        // The focus moved back to 取消: Enter says no.
+        DecisionDialog *dialog = ask();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(c.title));
+        ASSERT_TRUE(test::spinUntil([&] { return QApplication::focusWidget() == dialog->confirmButton(); }));
+        QTest::keyClick(dialog->confirmButton(), Qt::Key_Backtab);
+        ASSERT_EQ(QApplication::focusWidget(), dialog->cancelButton());
+        ASSERT_TRUE(pressEnter(dialog));
+        ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<DecisionDialog>(nav.get()) == nullptr; }));
+        EXPECT_TRUE(test::settle());
+        EXPECT_TRUE(stores->auth().isSignedIn());
+
+        // As it opens: Enter takes the question's own action.
+        ASSERT_TRUE(pressEnter(ask()));
+        ASSERT_TRUE(test::spinUntil([&] { return nav->currentRouteName() == QStringLiteral("/login"); }));
+        EXPECT_FALSE(stores->auth().isSignedIn());
+        EXPECT_TRUE(test::settle());
+    }
+    EXPECT_EQ(ctx.server.count("DELETE", "/auth/me"), 1);
+}
+
+TEST_F(ProfileScreenTest, AWindowCloseRequestClosesTheWindowOverAnySheet)
+{
+    openPage(QJsonArray{QJsonObject{{"id", "d1"}}});
+    const struct {
+        const char *what;
+        std::function<QWidget *()> open;
+    } cases[] = {
+        {"devices sheet",
+         [this]() -> QWidget * {
+             tapRow("devices");
+             DevicesSheet *sheet = nullptr;
+             test::spinUntil([&] { return (sheet = test::openDialog<DevicesSheet>(nav.get())) != nullptr; });
+             return sheet;
+         }},
+        {"feedback sheet",
+         [this]() -> QWidget * {
+             tapRow("feedback");
+             FeedbackSheet *sheet = nullptr;
+             test::spinUntil([&] { return (sheet = test::openDialog<FeedbackSheet>(nav.get())) != nullptr; });
+             return sheet;
+         }},
+        {"sign-out question",
+         [this]() -> QWidget * {
+             page->findChild<QPushButton *>("signOutButton")->click();
+             return waitForDecision();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        nav->show();
+        QPointer<QWidget> sheet = c.open();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(sheet->isVisible());
+        // The title bar's close button, while the event loop is idle.
+        EXPECT_TRUE(test::requestWindowClose(nav.get()));
+        EXPECT_FALSE(nav->isVisible());
+        EXPECT_TRUE(test::spinUntil([&] { return !sheet || !sheet->isVisible(); }));
+        EXPECT_TRUE(test::settle());
+        EXPECT_TRUE(stores->auth().isSignedIn());
+    }
 }
