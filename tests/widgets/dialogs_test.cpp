@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -149,7 +150,9 @@ TEST_F(DialogTest, EnterTakesThePrimaryActionOrTheFocusedOne)
         ASSERT_TRUE(test::spinUntil([&] { return QApplication::focusWidget() == dialog->confirmButton(); }));
         if (backToCancel)
             QTest::keyClick(dialog->confirmButton(), Qt::Key_Backtab);
+        const QPointer<ConfirmDialog> open(dialog);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(test::spinUntil([&] { return !open || !open->isVisible(); }));
         EXPECT_EQ(test::await(std::move(task)), !backToCancel);
         EXPECT_TRUE(test::settle());
     }
@@ -158,7 +161,9 @@ TEST_F(DialogTest, EnterTakesThePrimaryActionOrTheFocusedOne)
     auto *dialog = openDialog<NoticeDialog>();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(test::spinUntil([&] { return QApplication::focusWidget() == dialog->closeButton(); }));
+    const QPointer<NoticeDialog> open(dialog);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    ASSERT_TRUE(test::spinUntil([&] { return !open || !open->isVisible(); }));
     test::await(std::move(notice));
 }
 

@@ -108,8 +108,10 @@ TEST_F(SheetTest, TheWindowUnderASheetTakesNoInputButClosesWithIt)
     EXPECT_EQ(presses, 0);
 
     // The title bar's close button closes the window and, with it, even this sheet.
+    const QPointer<BottomSheet> open(sheet);
     EXPECT_TRUE(test::requestWindowClose(window));
-    EXPECT_FALSE(window->isVisible());
+    ASSERT_FALSE(window->isVisible());
+    ASSERT_TRUE(test::spinUntil([&] { return !open || !open->isVisible(); }));
     EXPECT_EQ(test::await(std::move(task)), std::nullopt);
 
     // Once it is gone the window takes input again.
