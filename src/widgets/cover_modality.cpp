@@ -60,6 +60,9 @@ void CoverModality::open(QDialog *dialog)
     qApp->installEventFilter(modality);
     dialog->setResult(0);
     dialog->show();
+    // The keyboard comes with it, as it does to a window Qt shows as modal
+    // (without a window manager nothing else would hand it over).
+    dialog->activateWindow();
 }
 
 bool CoverModality::isOpenOver(const QWidget *dialog)
