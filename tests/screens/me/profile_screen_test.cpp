@@ -41,12 +41,14 @@ protected:
     QString letter() const { return page->findChild<AvatarCircle *>()->letter(); }
     void tapRow(const char *name) { page->row(QString::fromLatin1(name))->click(); }
 
-    DecisionDialog *waitForDecision()
+    template <typename Dialog>
+    Dialog *waitFor()
     {
-        DecisionDialog *dialog = nullptr;
-        test::spinUntil([&] { return (dialog = test::openDialog<DecisionDialog>(nav.get())) != nullptr; });
+        Dialog *dialog = nullptr;
+        test::spinUntil([&] { return (dialog = test::openDialog<Dialog>(nav.get())) != nullptr; });
         return dialog;
     }
+    DecisionDialog *waitForDecision() { return waitFor<DecisionDialog>(); }
     // Enter as the keyboard gives it: to whatever has the focus, once the dialog has it.
     static bool pressEnter(QWidget *dialog)
     {
@@ -285,8 +287,8 @@ TEST_F(ProfileScreenTest, ADeviceListThatCouldNotBeLoadedIsNotAnEmptyOne)
         EXPECT_EQ(page->row("devices")->subtitle(), QStringLiteral("设备列表加载失败"));
 
         page->row("devices")->click();
-        DevicesSheet *sheet = nullptr;
-        ASSERT_TRUE(test::spinUntil([&] { return (sheet = test::openDialog<DevicesSheet>(nav.get())) != nullptr; }));
+        auto *sheet = waitFor<DevicesSheet>();
+        ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->heading()->text(), QStringLiteral("登录设备"));
         EXPECT_EQ(sheet->findChild<QLabel *>("devicesEmpty")->text(), QStringLiteral("设备列表加载失败"));
         sheet->dismiss();
@@ -564,16 +566,12 @@ TEST_F(ProfileScreenTest, AWindowCloseRequestClosesTheWindowOverAnySheet)
         {"devices sheet",
          [this]() -> QWidget * {
              tapRow("devices");
-             DevicesSheet *sheet = nullptr;
-             test::spinUntil([&] { return (sheet = test::openDialog<DevicesSheet>(nav.get())) != nullptr; });
-             return sheet;
+             return waitFor<DevicesSheet>();
          }},
         {"feedback sheet",
          [this]() -> QWidget * {
              tapRow("feedback");
-             FeedbackSheet *sheet = nullptr;
-             test::spinUntil([&] { return (sheet = test::openDialog<FeedbackSheet>(nav.get())) != nullptr; });
-             return sheet;
+             return waitFor<FeedbackSheet>();
          }},
         {"sign-out question",
          [this]() -> QWidget * {
