@@ -13,11 +13,12 @@
 #include "providers/transaction_provider.h"
 #include "providers/update_provider.h"
 #include "services/app_services.h"
+#include "services/local_database.h"
 #include "services/onboarding_service.h"
 #include "services/retry_while_locked.h"
-#include "utils/detached_task.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <utility>
 
@@ -43,7 +44,7 @@ AppStores::AppStores(AppServices &services, Preferences &preferences, std::uniqu
       _reminders(std::make_unique<ReminderProvider>(services.reminders()))
 {
     connect(_auth.get(), &AuthProvider::signedInUserChanged, this, &AppStores::_emptyStores);
-    connect(_auth.get(), &AuthProvider::accountDeleted, this, &AppStores::_removeDeletedUsersData);
+    _auth->setAccountDataRemover([this](QString userId) { return _removeDeletedUsersData(std::move(userId)); });
 }
 
 AppStores::~AppStores() = default;
@@ -58,7 +59,7 @@ void AppStores::_emptyStores()
         _transactions->clear();
 }
 
-void AppStores::_removeDeletedUsersData(const QString &userId)
+QCoro::Task<void> AppStores::_removeDeletedUsersData(QString userId)
 {
     try {
         OnboardingService(_preferences).forget(userId);
@@ -66,13 +67,14 @@ void AppStores::_removeDeletedUsersData(const QString &userId)
         qWarning().noquote() << "AppStores: the deleted account's guide progress stays:" << e.what();
     }
     // The first try runs now, before the deletion's caller goes on; a lock held
-    // by another process is waited out on the timers.
-    startDetached(
-        [database = &_services.database(), userId]() -> QCoro::Task<void> {
-            const auto remove = [database, userId] { database->removeUserRows(userId); };
-            co_await retryWhileLocked(remove);
-        },
-        QStringLiteral("AppStores: removing a deleted account's cached rows"));
+    // by another process is waited out on the timers, as long as the stores last.
+    const QPointer<AppStores> self(this);
+    LocalDatabase *database = &_services.database();
+    const auto remove = [self, database, userId] {
+        if (self)
+            database->removeUserRows(userId);
+    };
+    co_await retryWhileLocked(remove);
 }
 
 PersonProvider &AppStores::persons()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -53,7 +55,7 @@ private:
     // signed-in user changes, and a deleted account's cached rows and guide
     // progress go.
     void _emptyStores();
-    void _removeDeletedUsersData(const QString &userId);
+    QCoro::Task<void> _removeDeletedUsersData(QString userId);
 
     AppServices &_services;
     Preferences &_preferences;

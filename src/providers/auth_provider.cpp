@@ -186,6 +186,7 @@ QCoro::Task<void> AuthProvider::restoreStoredSignIn(quint64 run)
         }
         setToken(stored);
         _deviceId = _preferences.getString(deviceIdKey);
+        std::optional<int> meStatus;
         if (token() && !token()->isEmpty()) {
             if (const auto userText = _preferences.getString(userKey)) {
                 QJsonParseError parseError{};
@@ -197,10 +198,13 @@ QCoro::Task<void> AuthProvider::restoreStoredSignIn(quint64 run)
                                          << (parseError.error ? parseError.errorString()
                                                               : QStringLiteral("not an object"));
             }
-            co_await fetchUser();
+            meStatus = co_await reloadUser();
             if (!self)
                 co_return;
         }
+        co_await settleMarkedDeletion(meStatus);
+        if (!self)
+            co_return;
     } catch (const std::exception &e) {
         if (!self)
             co_return;
@@ -407,16 +411,23 @@ QCoro::Task<void> AuthProvider::refreshToken()
 
 QCoro::Task<void> AuthProvider::fetchUser()
 {
+    co_await reloadUser();
+}
+
+QCoro::Task<std::optional<int>> AuthProvider::reloadUser()
+{
     if (!token())
-        co_return;
+        co_return std::nullopt;
     const QPointer<AuthProvider> self(this);
     const quint64 signIn = _signInRun;
+    std::optional<int> status;
     try {
         const HttpResponse response = co_await HttpClient::send(
             "GET", ApiClient::url("/auth/me"), ApiClient::headersFor(token()), QByteArray(), restoreTimeoutMs);
         // Signed out or in again meanwhile: the answer is about a sign-in that is over.
         if (!self || signIn != _signInRun)
-            co_return;
+            co_return std::nullopt;
+        status = response.status;
         if (response.status == 200) {
             const QJsonObject user = replyObject(response);
             if (user.contains(QLatin1String("username"))) {
@@ -435,6 +446,7 @@ QCoro::Task<void> AuthProvider::fetchUser()
     } catch (const std::exception &e) {
         qWarning().noquote() << "fetchUser error:" << e.what();
     }
+    co_return status;
 }
 
 QCoro::Task<std::optional<QJsonObject>> AuthProvider::getCurrentUser()
@@ -447,34 +459,39 @@ QCoro::Task<std::optional<QJsonObject>> AuthProvider::getCurrentUser()
     co_return std::optional<QJsonObject>(_user);
 }
 
-QCoro::Task<bool> AuthProvider::sendAccountChange(QByteArray method, QString path,
-                                                  std::optional<QString> verificationCode, QByteArray body,
-                                                  std::function<QCoro::Task<bool>(HttpResponse)> accepted)
+QCoro::Task<AuthProvider::AccountChange>
+AuthProvider::sendAccountChange(QByteArray method, QString path, std::optional<QString> verificationCode,
+                                QByteArray body, std::function<QCoro::Task<bool>(HttpResponse)> accepted)
 {
+    AccountChange change;
     if (!token())
-        co_return false;
+        co_return change;
     _error.reset();
     notify();
-    bool ok = false;
     const QPointer<AuthProvider> self(this);
     try {
         const HttpResponse response =
             co_await HttpClient::send(method, ApiClient::url(path), verifiedHeaders(*token(), verificationCode), body);
-        if (!self)
-            co_return ApiClient::isSuccess(response.status);
-        if (ApiClient::isSuccess(response.status))
-            ok = co_await accepted(response);
-        else
+        change.status = response.status;
+        if (!self) {
+            change.done = ApiClient::isSuccess(response.status);
+            co_return change;
+        }
+        if (ApiClient::isSuccess(response.status)) {
+            const bool done = co_await accepted(response);
+            change.done = done;
+        } else {
             setFailure(rejectionText(response));
+        }
         if (!self)
-            co_return ok;
+            co_return change;
     } catch (const std::exception &e) {
         if (!self)
-            co_return false;
+            co_return change;
         setFailure(AppError::from(e));
     }
     notify();
-    co_return ok;
+    co_return change;
 }
 
 QCoro::Task<bool> AuthProvider::updateProfile(ProfileChanges changes)
@@ -508,9 +525,9 @@ QCoro::Task<bool> AuthProvider::updateProfile(ProfileChanges changes)
         co_return true;
     };
     QByteArray sent = ApiClient::jsonBody(body);
-    const bool changed = co_await sendAccountChange("PATCH", QStringLiteral("/auth/me"), changes.verificationCode,
-                                                    std::move(sent), std::move(accepted));
-    co_return changed;
+    const AccountChange change = co_await sendAccountChange(
+        "PATCH", QStringLiteral("/auth/me"), changes.verificationCode, std::move(sent), std::move(accepted));
+    co_return change.done;
 }
 
 QCoro::Task<bool> AuthProvider::changePassword(QString newPassword, QString oldPassword,
@@ -520,26 +537,52 @@ QCoro::Task<bool> AuthProvider::changePassword(QString newPassword, QString oldP
         ApiClient::jsonBody(QJsonObject{{"old_password", oldPassword}, {"new_password", newPassword}});
     // A named local: g++ 12 may destroy a temporary inside a co_await expression twice.
     std::function<QCoro::Task<bool>(HttpResponse)> accepted = [](HttpResponse) -> QCoro::Task<bool> { co_return true; };
-    const bool changed = co_await sendAccountChange("PATCH", QStringLiteral("/auth/password"),
-                                                    std::move(verificationCode), body, std::move(accepted));
-    co_return changed;
+    const AccountChange change = co_await sendAccountChange("PATCH", QStringLiteral("/auth/password"),
+                                                            std::move(verificationCode), body, std::move(accepted));
+    co_return change.done;
 }
 
 QCoro::Task<bool> AuthProvider::deleteAccount(std::optional<QString> verificationCode)
 {
+    if (!token())
+        co_return false;
+    const QPointer<AuthProvider> self(this);
+    const std::optional<QString> account = userId();
+    // What must go leaves before the request, and the mark names whose data the
+    // next start removes: a run killed once the server has deleted the account
+    // leaves nothing of it offered on this machine.
+    const std::optional<std::pair<QString, QString>> remembered = co_await getRememberedCredentials();
+    if (!self)
+        co_return false;
+    if (account) {
+        try {
+            _preferences.setString(deletionKey, *account);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "deleteAccount: the deletion cannot be marked:" << e.what();
+            setFailure(QStringLiteral("注销失败"));
+            notify();
+            co_return false;
+        }
+    }
+    co_await clearRememberedCredentials();
+    if (!self)
+        co_return false;
+
     // Named locals: g++ 12 may destroy a temporary inside a co_await expression twice.
-    std::function<QCoro::Task<bool>(HttpResponse)> accepted =
-        [this, self = QPointer<AuthProvider>(this)](HttpResponse) -> QCoro::Task<bool> {
-        const std::optional<QString> deleted = userId();
+    std::function<QCoro::Task<bool>(HttpResponse)> accepted = [this, self, account](HttpResponse) -> QCoro::Task<bool> {
         setToken(std::nullopt);
         setUser(std::nullopt);
         _isNewUser = false;
         _error.reset();
-        // The account's data leave this machine as they left the server, and the
-        // sign-in page must not offer to register it again with one press.
-        if (deleted)
-            Q_EMIT accountDeleted(*deleted, QPrivateSignal());
-        co_await clearRememberedCredentials();
+        // The account's data leave this machine as they left the server; the first
+        // try runs before the caller hears of the deletion.
+        if (account)
+            startDetached(
+                [self, id = *account]() -> QCoro::Task<void> {
+                    if (self)
+                        co_await self->removeDeletedAccount(id, true);
+                },
+                QStringLiteral("deleteAccount: removing the account's data"));
         if (self)
             startDetached(
                 [self]() -> QCoro::Task<void> {
@@ -549,9 +592,69 @@ QCoro::Task<bool> AuthProvider::deleteAccount(std::optional<QString> verificatio
                 QStringLiteral("deleteAccount: logout"));
         co_return true;
     };
-    const bool deleted = co_await sendAccountChange("DELETE", QStringLiteral("/auth/me"), std::move(verificationCode),
-                                                    QByteArray(), std::move(accepted));
-    co_return deleted;
+    const AccountChange change = co_await sendAccountChange(
+        "DELETE", QStringLiteral("/auth/me"), std::move(verificationCode), QByteArray(), std::move(accepted));
+    if (!self || change.done)
+        co_return change.done;
+    // Refused: the account stays, and so does what the user had remembered. A
+    // request without an answer, or a 401, may have deleted it: the next start
+    // asks the server.
+    if (change.status && *change.status != 401) {
+        quietly("deleteAccount", [this] { _preferences.remove(deletionKey); });
+        if (remembered)
+            co_await saveRememberedCredentials(remembered->second, remembered->first);
+    }
+    co_return false;
+}
+
+QCoro::Task<void> AuthProvider::removeDeletedAccount(QString userId, bool forgetRemembered)
+{
+    const QPointer<AuthProvider> self(this);
+    bool removed = true;
+    // A copy: the frame keeps the remover while it runs.
+    const AccountDataRemover remover = _accountDataRemover;
+    if (remover) {
+        try {
+            QCoro::Task<void> removal = remover(userId);
+            co_await std::move(removal);
+        } catch (const std::exception &e) {
+            removed = false;
+            qWarning().noquote() << "deleteAccount: the account's data stay until the next start:" << e.what();
+        }
+        if (!self)
+            co_return;
+    }
+    if (forgetRemembered) {
+        co_await clearRememberedCredentials();
+        if (!self)
+            co_return;
+    }
+    if (!removed)
+        co_return;
+    quietly("deleteAccount", [this, &userId] {
+        if (_preferences.getString(deletionKey) == userId)
+            _preferences.remove(deletionKey);
+    });
+}
+
+QCoro::Task<void> AuthProvider::settleMarkedDeletion(std::optional<int> meStatus)
+{
+    std::optional<QString> marked;
+    quietly("loadToken", [this, &marked] { marked = _preferences.getString(deletionKey); });
+    if (!marked)
+        co_return;
+    // The account lives when the server names it for its own sign-in.
+    if (hasToken() && meStatus == 200 && userId() == marked) {
+        quietly("loadToken", [this] { _preferences.remove(deletionKey); });
+        co_return;
+    }
+    // The sign-in went with the deletion (or with a 401), or is someone else's
+    // (whose remembered sign-in stays): the server no longer knows the account.
+    // Without an answer the mark waits for the next start.
+    if (!hasToken() || meStatus == 401 || meStatus == 200) {
+        qWarning().noquote() << "loadToken: finishing an account deletion that a previous run left under way";
+        co_await removeDeletedAccount(*marked, meStatus != 200);
+    }
 }
 
 QCoro::Task<void> AuthProvider::logout()

@@ -86,6 +86,11 @@ public:
     // cancelling notifications). Failures are ignored.
     void addSignOutHook(std::function<QCoro::Task<void>()> hook);
 
+    // Removes what a deleted account left on this machine besides the sign-in
+    // (its cached rows, its guide progress); throws when that could not be done.
+    using AccountDataRemover = std::function<QCoro::Task<void>(QString userId)>;
+    void setAccountDataRemover(AccountDataRemover remover) { _accountDataRemover = std::move(remover); }
+
     // Each of the two password requests is abandoned after this long.
     static inline int signInTimeoutMs = 10000;
     // The start-up restore waits this long at most for the stored sign-in and the
@@ -99,15 +104,17 @@ public:
     static inline const QString deviceIdKey = QStringLiteral("current_device_id");
     static inline const QString rememberUsernameKey = QStringLiteral("remember_username");
     static inline const QString rememberPasswordKey = QStringLiteral("remember_password");
+    // The id of the account whose deletion is under way: set before the request
+    // that deletes, cleared once the account's data left the machine or the
+    // server refused. A start that finds it finishes the deletion once the
+    // server no longer knows the account.
+    static inline const QString deletionKey = QStringLiteral("account_deletion_pending");
 
 Q_SIGNALS:
     void changed();
     // The signed-in user is another one now, or no one: what was shown of the
     // user before belongs to them alone.
     void signedInUserChanged(QPrivateSignal);
-    // The server deleted the account of this user; told before the deletion's
-    // caller hears of it.
-    void accountDeleted(const QString &userId, QPrivateSignal);
     // The start-up restore stopped waiting (its steps ended or its time ran out).
     void restoreWaitEnded(QPrivateSignal);
 
@@ -118,6 +125,15 @@ private:
     void endRestoreWait(quint64 run);
     QCoro::Task<void> registerDeviceAtRestore();
     QCoro::Task<void> storeSignIn(const QJsonObject &reply, bool isNewUser);
+    // "/auth/me" of the signed-in user; the reply's status, none when none came.
+    QCoro::Task<std::optional<int>> reloadUser();
+    // A deletion a killed run left marked: finished when the server no longer
+    // knows the account (`meStatus` 401, or the sign-in gone), forgotten when
+    // it still does.
+    QCoro::Task<void> settleMarkedDeletion(std::optional<int> meStatus);
+    // The deleted account's data (and, when told, the remembered credentials)
+    // leave; the mark goes once they have.
+    QCoro::Task<void> removeDeletedAccount(QString userId, bool forgetRemembered);
     QCoro::Task<void> storeToken(const QString &token);
     void storeUser();
     void removeOfflineVerifier();
@@ -125,8 +141,14 @@ private:
     // An account change of the signed-in user: clears the error, sends with the
     // verification headers, turns a rejection into the error text and notifies.
     // `accepted` reads a 2xx reply and says whether the change took.
-    QCoro::Task<bool> sendAccountChange(QByteArray method, QString path, std::optional<QString> verificationCode,
-                                        QByteArray body, std::function<QCoro::Task<bool>(HttpResponse)> accepted);
+    struct AccountChange {
+        bool done = false;
+        // The reply's status; none when no reply came.
+        std::optional<int> status;
+    };
+    QCoro::Task<AccountChange> sendAccountChange(QByteArray method, QString path,
+                                                 std::optional<QString> verificationCode, QByteArray body,
+                                                 std::function<QCoro::Task<bool>(HttpResponse)> accepted);
     void setToken(std::optional<QString> token) { _session.setToken(std::move(token)); }
     // The user and the session's user id change together.
     void setUser(std::optional<QJsonObject> user);
@@ -143,6 +165,7 @@ private:
     bool _isNewUser = false;
     bool _signingIn = false;
     QList<std::function<QCoro::Task<void>()>> _signOutHooks;
+    AccountDataRemover _accountDataRemover;
     // The start-up restore under way, and whether it still holds the start.
     quint64 _restoreRun = 0;
     bool _restoreWaiting = false;

@@ -59,6 +59,20 @@ void deleteRowsOf(SqliteConnection &db, const Table &table, const QString &userI
     rows.execute();
 }
 
+// Copies the log into the file and empties it, so removed rows leave the
+// -wal file now rather than when the last connection closes. A reader that
+// holds the log keeps it until the next checkpoint; the removal stands.
+void truncateWriteAheadLog(SqliteConnection &db)
+{
+    try {
+        SqliteStatement checkpoint = db.prepare(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        if (checkpoint.step() && checkpoint.columnInt(0) != 0)
+            qWarning().noquote() << "LocalDatabase: the write-ahead log is in use; it is emptied at a later checkpoint";
+    } catch (const DatabaseError &e) {
+        qWarning().noquote() << "LocalDatabase: the write-ahead log is not emptied:" << e.message();
+    }
+}
+
 // --- Schema steps -----------------------------------------------------------
 
 bool hasColumn(SqliteConnection &db, const Table &table, const char *column)
@@ -955,6 +969,7 @@ void LocalDatabase::removeUserRows(const QString &userId)
     cursors.execute();
     transaction.commit();
     _removedUsers.insert(userId);
+    truncateWriteAheadLog(db);
 }
 
 void LocalDatabase::dropRemovedUsersRows(SqliteConnection &db, const Table &table)

@@ -147,6 +147,7 @@ public:
     // data table, and the sync log's entries for them, go in one transaction (the
     // shared "system" categories stay). Rows of the user that a reply still on its
     // way writes later are dropped as they come, for as long as this cache lives.
+    // The write-ahead log is emptied afterwards, so no copy of them stays there.
     void removeUserRows(const QString &userId);
 
     // Local time stamp as written into updated_at: ISO 8601 without zone, with milliseconds.

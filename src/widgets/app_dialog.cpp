@@ -1,5 +1,6 @@
 #include "widgets/app_dialog.h"
 
+#include "widgets/cover_modality.h"
 #include "widgets/dialog_backdrop.h"
 #include "widgets/dialog_outcome.h"
 #include "widgets/icon_view.h"
@@ -91,7 +92,7 @@ QCoro::Task<int> AppDialog::run(AppDialog *dialog)
 {
     QPointer<AppDialog> guard(dialog);
     DialogOutcome outcome(dialog);
-    dialog->open();
+    CoverModality::open(dialog);
     const int code = co_await qCoro(&outcome, &DialogOutcome::done);
     if (guard)
         guard->deleteLater();
@@ -133,8 +134,21 @@ QPushButton *AppDialog::addAction(const QString &label, theme::ButtonVariant var
 {
     auto *button = new QPushButton(label, _panel);
     theme::setButtonVariant(button, variant);
-    button->setAutoDefault(false);
+    button->setAutoDefault(_primary != nullptr);
     button->setFont(theme::font(theme::metrics::fontBody, QFont::Medium));
     _actions->addWidget(button);
+    if (!_primary && (variant == theme::ButtonVariant::Filled || variant == theme::ButtonVariant::Danger))
+        setPrimaryAction(button);
     return button;
+}
+
+void AppDialog::setPrimaryAction(QPushButton *button)
+{
+    _primary = button;
+    // Every action takes Enter while it has the focus (Tab to 取消, Enter
+    // cancels); the primary one takes it from everywhere else.
+    for (int i = 0; i < _actions->count(); ++i)
+        if (auto *action = qobject_cast<QPushButton *>(_actions->itemAt(i)->widget()))
+            action->setAutoDefault(true);
+    button->setDefault(true);
 }

@@ -32,9 +32,13 @@ public:
 protected:
     QVBoxLayout *body() const { return _body; }
     QHBoxLayout *actions() const { return _actions; }
-    // A button at the end of the action row. No action button is a default:
-    // Enter belongs to the dialog's fields.
+    // A button at the end of the action row. The first filled or danger one is
+    // the dialog's primary action unless another is named.
     QPushButton *addAction(const QString &label, theme::ButtonVariant variant = theme::ButtonVariant::Text);
+    // Enter takes this action wherever the focus is, but on another action (which
+    // then takes Enter itself); it has the focus at opening unless a field comes
+    // first. A dialog without one leaves Enter to its fields.
+    void setPrimaryAction(QPushButton *button);
     const theme::DialogStyle &style() const { return _st; }
     // A large icon above the title, both centred, as alert dialogs with an icon stand.
     void setHeadingIcon(const QIcon &icon, const QColor &color);
@@ -52,4 +56,5 @@ private:
     QLabel *_heading = nullptr;
     QVBoxLayout *_body = nullptr;
     QHBoxLayout *_actions = nullptr;
+    QPushButton *_primary = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "widgets/bottom_sheet.h"
 
+#include "widgets/cover_modality.h"
 #include "widgets/dialog_backdrop.h"
 #include "widgets/dialog_outcome.h"
 #include "widgets/scroll_column.h"
@@ -188,7 +189,7 @@ QCoro::Task<std::optional<QVariant>> BottomSheet::run(BottomSheet *sheet)
 {
     QPointer<BottomSheet> guard(sheet);
     DialogOutcome outcome(sheet);
-    sheet->open();
+    CoverModality::open(sheet);
     const int code = co_await qCoro(&outcome, &DialogOutcome::done);
     std::optional<QVariant> value;
     if (guard) {

@@ -329,6 +329,7 @@ void DatePickerDialog::buildActions()
     _confirm = addAction(QStringLiteral("确定"));
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_confirm, &QPushButton::clicked, this, &QDialog::accept);
+    setPrimaryAction(_confirm);
 }
 
 void DatePickerDialog::connectControls()

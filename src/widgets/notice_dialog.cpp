@@ -22,6 +22,7 @@ NoticeDialog::NoticeDialog(QWidget *context, const QString &title, const QString
 
     _close = addAction(buttonLabel);
     connect(_close, &QPushButton::clicked, this, &QDialog::accept);
+    setPrimaryAction(_close);
 }
 
 QCoro::Task<void> showNotice(QWidget *context, QString title, QString text, QString buttonLabel)

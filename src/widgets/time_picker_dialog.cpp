@@ -72,6 +72,7 @@ TimePickerDialog::TimePickerDialog(QWidget *context, QTime initial)
     _confirm = addAction(QStringLiteral("确定"));
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_confirm, &QPushButton::clicked, this, &QDialog::accept);
+    setPrimaryAction(_confirm);
     setSelectedTime(initial.isValid() ? initial : QTime(0, 0));
     _hour->setFocus();
 }

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -364,6 +365,10 @@ TEST_F(TwoUsersFixture, ADeletedAccountLeavesTheMachine)
     EXPECT_TRUE(log.contains("p-u2"));
     EXPECT_EQ(ctx.database().pullCursor(QStringLiteral("u1"), QStringLiteral("tasks")), std::nullopt);
     EXPECT_EQ(ctx.database().pullCursor(QStringLiteral("u2"), QStringLiteral("tasks")), "cursor-u2");
+    // Nor does a copy of its rows wait in the write-ahead log for a checkpoint.
+    QFile wal(ctx.cachePath + QStringLiteral("-wal"));
+    ASSERT_TRUE(wal.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(wal.readAll().contains(QStringLiteral("联系人u1").toUtf8()));
 
     // A reply that was on its way writes nothing of the deleted account.
     ctx.database().cachePersons({personOf(QStringLiteral("u1"))});

@@ -1,4 +1,5 @@
 #include "widgets/confirm_dialog.h"
+#include "widgets/cover_modality.h"
 #include "widgets/notice_dialog.h"
 #include "widgets/text_prompt_dialog.h"
 
@@ -8,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -41,7 +44,7 @@ TEST_F(DialogTest, ConfirmShowsTitleContentAndTheTwoActions)
     auto task = showConfirm(page, QStringLiteral("删除联系人"), QStringLiteral("确定删除「张三」吗？"));
     auto *dialog = openDialog<ConfirmDialog>();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->isModal());
+    EXPECT_TRUE(CoverModality::isOpenOver(dialog));
     QStringList texts;
     for (QLabel *label : dialog->findChildren<QLabel *>())
         texts << label->text();
@@ -133,6 +136,35 @@ TEST_F(DialogTest, PromptConfirmButtonAndDismissal)
         QTest::keyClick(dialog, Qt::Key_Escape);
         EXPECT_EQ(test::await(std::move(task)), std::nullopt);
     }
+}
+
+TEST_F(DialogTest, EnterTakesThePrimaryActionOrTheFocusedOne)
+{
+    // A delete confirmation: Enter as it opens deletes; with the focus moved back
+    // to 取消, Enter keeps.
+    for (const bool backToCancel : {false, true}) {
+        SCOPED_TRACE(backToCancel);
+        auto task = showConfirm(page, QStringLiteral("删除任务"), QStringLiteral("确定删除「周报」吗？"));
+        auto *dialog = openDialog<ConfirmDialog>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(test::spinUntil([&] { return QApplication::focusWidget() == dialog->confirmButton(); }));
+        if (backToCancel)
+            QTest::keyClick(dialog->confirmButton(), Qt::Key_Backtab);
+        const QPointer<ConfirmDialog> open(dialog);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(test::spinUntil([&] { return !open || !open->isVisible(); }));
+        EXPECT_EQ(test::await(std::move(task)), !backToCancel);
+        EXPECT_TRUE(test::settle());
+    }
+    // A notice closes on Enter.
+    auto notice = showNotice(page, QStringLiteral("本地缓存已重建"), QStringLiteral("已新建本地缓存。"));
+    auto *dialog = openDialog<NoticeDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return QApplication::focusWidget() == dialog->closeButton(); }));
+    const QPointer<NoticeDialog> open(dialog);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    ASSERT_TRUE(test::spinUntil([&] { return !open || !open->isVisible(); }));
+    test::await(std::move(notice));
 }
 
 }  // namespace

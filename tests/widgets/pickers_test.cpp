@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -204,3 +205,29 @@ TEST_F(PickerTest, ATimeDigitFieldFollowsItsFocusInTheAppLook)
 }
 
 }  // namespace
+
+TEST_F(PickerTest, EnterConfirmsEitherPickerFromItsFields)
+{
+    auto time = showTimePicker(page, QTime(9, 5));
+    auto *t = openDialog<TimePickerDialog>();
+    ASSERT_NE(t, nullptr);
+    t->minuteField()->setFocus();
+    QTest::keyClick(t->minuteField(), Qt::Key_Down);
+    const QPointer<TimePickerDialog> timeOpen(t);
+    QTest::keyClick(t->minuteField(), Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return !timeOpen || !timeOpen->isVisible(); }));
+    const std::optional<QTime> chosen = test::await(std::move(time));
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->toString(QStringLiteral("HH:mm")), QStringLiteral("09:04"));
+    EXPECT_TRUE(test::settle());
+
+    auto date = showDatePicker(page, QDate(2025, 3, 10), QDate(2020, 1, 1), QDate(2030, 1, 1));
+    auto *d = openDialog<DatePickerDialog>();
+    ASSERT_NE(d, nullptr);
+    clickDay(d, QDate(2025, 3, 12));
+    QTest::keyClick(d->grid(), Qt::Key_Right);
+    const QPointer<DatePickerDialog> dateOpen(d);
+    QTest::keyClick(d->grid(), Qt::Key_Enter);
+    ASSERT_TRUE(test::spinUntil([&] { return !dateOpen || !dateOpen->isVisible(); }));
+    EXPECT_EQ(test::await(std::move(date)), std::optional<QDate>(QDate(2025, 3, 13)));
+}

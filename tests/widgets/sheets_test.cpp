@@ -1,13 +1,16 @@
 #include "widgets/bottom_sheet.h"
+#include "widgets/cover_modality.h"
 #include "widgets/option_sheet.h"
 
 #include "support/async_test.h"
 #include "support/settle.h"
+#include "support/window_system_close.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -61,7 +64,7 @@ TEST_F(SheetTest, FinishGivesTheValueAndDismissalsGiveNone)
         auto task = BottomSheet::run(new BottomSheet(page, QStringLiteral("标题")));
         BottomSheet *sheet = openSheet<BottomSheet>();
         ASSERT_NE(sheet, nullptr);
-        EXPECT_TRUE(sheet->isModal());
+        EXPECT_TRUE(CoverModality::isOpenOver(sheet));
         dismiss(sheet);
         EXPECT_EQ(test::await(std::move(task)), std::nullopt);
         EXPECT_TRUE(test::settle());
@@ -86,6 +89,35 @@ TEST_F(SheetTest, ANonDismissibleSheetIgnoresScrimAndEscapeButNotItsWindowGoing)
     delete window;
     window = nullptr;
     EXPECT_EQ(test::await(std::move(task)), std::nullopt);
+}
+
+TEST_F(SheetTest, TheWindowUnderASheetTakesNoInputButClosesWithIt)
+{
+    auto *field = new QLineEdit(window);
+    auto *button = new QPushButton(QStringLiteral("保存"), window);
+    int presses = 0;
+    QObject::connect(button, &QPushButton::clicked, window, [&presses] { ++presses; });
+    auto *made = new BottomSheet(page);
+    made->setDismissible(false);
+    auto task = BottomSheet::run(made);
+    BottomSheet *sheet = openSheet<BottomSheet>();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(presses, 0);
+
+    // The title bar's close button closes the window and, with it, even this sheet.
+    const QPointer<BottomSheet> open(sheet);
+    EXPECT_TRUE(test::requestWindowClose(window));
+    ASSERT_FALSE(window->isVisible());
+    ASSERT_TRUE(test::spinUntil([&] { return !open || !open->isVisible(); }));
+    EXPECT_EQ(test::await(std::move(task)), std::nullopt);
+
+    // Once it is gone the window takes input again.
+    window->show();
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    EXPECT_EQ(field->text(), QStringLiteral("abc"));
 }
 
 TEST_F(SheetTest, SitsOnTheBottomEdgeWithTitleContentAndActions)

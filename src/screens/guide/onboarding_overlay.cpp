@@ -2,6 +2,7 @@
 
 #include "screens/guide/onboarding_bubble.h"
 #include "utils/colors/palette.h"
+#include "widgets/cover_modality.h"
 #include "widgets/navigator.h"
 #include "widgets/onboarding_targets.h"
 #include "widgets/ui_context.h"
@@ -187,7 +188,7 @@ bool OnboardingOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);
-        if (w->isWindow() && w->isModal() && w != window())
+        if (w->isWindow() && (w->isModal() || CoverModality::isOpenOver(w)) && w != window())
             setGuideVisible(false);
     }
     return QWidget::eventFilter(watched, event);
@@ -221,7 +222,7 @@ OnboardingOverlay::Located OnboardingOverlay::locate()
 {
     Located where;
     QWidget *modal = QApplication::activeModalWidget();
-    if (modal && modal->window() != window()) {
+    if ((modal && modal->window() != window()) || CoverModality::isCovered(window())) {
         where.hidden = true;
         return where;
     }

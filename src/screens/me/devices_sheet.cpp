@@ -84,11 +84,12 @@ QLabel *currentChip(QWidget *parent)
 
 }  // namespace
 
-DevicesSheet::DevicesSheet(QWidget *page, QList<QJsonObject> devices, std::optional<QString> currentDeviceId,
-                           Deactivate onDeactivate)
+DevicesSheet::DevicesSheet(QWidget *page, std::optional<QList<QJsonObject>> devices,
+                           std::optional<QString> currentDeviceId, Deactivate onDeactivate)
     : BottomSheet(page, QString(), st::devicesSheet.sheet),
       _page(page),
-      _localDevices(std::move(devices)),
+      _localDevices(devices.value_or(QList<QJsonObject>())),
+      _listUnknown(!devices),
       _currentDeviceId(std::move(currentDeviceId)),
       _onDeactivate(std::move(onDeactivate))
 {
@@ -111,7 +112,8 @@ DevicesSheet::DevicesSheet(QWidget *page, QList<QJsonObject> devices, std::optio
 
 void DevicesSheet::rebuild()
 {
-    _heading->setText(QStringLiteral("登录设备（%1）").arg(_localDevices.size()));
+    _heading->setText(_listUnknown ? QStringLiteral("登录设备")
+                                   : QStringLiteral("登录设备（%1）").arg(_localDevices.size()));
     delete _list;
     _list = new QWidget(contentWidget());
     _list->setObjectName(QStringLiteral("deviceList"));
@@ -130,7 +132,7 @@ void DevicesSheet::rebuild()
     content()->addWidget(_list);
 }
 
-// "暂无设备记录" under an info icon.
+// "暂无设备记录" (or that the list could not be loaded) under an info icon.
 void DevicesSheet::_addEmpty(QVBoxLayout *column, qreal scale)
 {
     column->addSpacing(theme::metrics::space24);
@@ -138,8 +140,8 @@ void DevicesSheet::_addEmpty(QVBoxLayout *column, qreal scale)
         new IconView(icons::glyph(icons::Icon::InfoOutline), st::devicesSheet.emptyIcon, pal::greyLight, _list), 0,
         Qt::AlignHCenter);
     column->addSpacing(theme::metrics::space8);
-    QLabel *empty = textLabel(QStringLiteral("暂无设备记录"), theme::font(st::devicesSheet.empty, scale),
-                              st::devicesSheet.empty.color, _list);
+    QLabel *empty = textLabel(_listUnknown ? unloadedText : QStringLiteral("暂无设备记录"),
+                              theme::font(st::devicesSheet.empty, scale), st::devicesSheet.empty.color, _list);
     empty->setObjectName(QStringLiteral("devicesEmpty"));
     column->addWidget(empty, 0, Qt::AlignHCenter);
     column->addSpacing(theme::metrics::space24);
@@ -230,8 +232,8 @@ QCoro::Task<void> DevicesSheet::_confirmDeactivate(QString id, QString title)
         showSnackBar(page, QStringLiteral("已注销设备：") + title);
 }
 
-QCoro::Task<void> DevicesSheet::open(QWidget *page, QList<QJsonObject> devices, std::optional<QString> currentDeviceId,
-                                     Deactivate onDeactivate)
+QCoro::Task<void> DevicesSheet::open(QWidget *page, std::optional<QList<QJsonObject>> devices,
+                                     std::optional<QString> currentDeviceId, Deactivate onDeactivate)
 {
     auto *sheet = new DevicesSheet(page, std::move(devices), std::move(currentDeviceId), std::move(onDeactivate));
     co_await BottomSheet::run(sheet);

@@ -16,19 +16,23 @@ class QVBoxLayout;
 // "登录设备（n）": one row per sign-in registration of the user. Every device
 // but this one offers "注销"; a confirmed, successful deactivation removes the
 // row, closes the sheet and names the device in a snack bar. The list is a copy
-// made at opening: the sheet never fetches.
+// made at opening: the sheet never fetches. A list that could not be loaded
+// (none) is said so, not shown as no devices.
 class DevicesSheet : public BottomSheet {
     Q_OBJECT
 public:
     // True when the device with that id was deactivated.
     using Deactivate = std::function<QCoro::Task<bool>(QString id)>;
 
-    DevicesSheet(QWidget *page, QList<QJsonObject> devices, std::optional<QString> currentDeviceId,
+    DevicesSheet(QWidget *page, std::optional<QList<QJsonObject>> devices, std::optional<QString> currentDeviceId,
                  Deactivate onDeactivate);
 
     // Opens a sheet over `page` and completes when it has closed.
-    static QCoro::Task<void> open(QWidget *page, QList<QJsonObject> devices, std::optional<QString> currentDeviceId,
-                                  Deactivate onDeactivate);
+    static QCoro::Task<void> open(QWidget *page, std::optional<QList<QJsonObject>> devices,
+                                  std::optional<QString> currentDeviceId, Deactivate onDeactivate);
+
+    // Said where the count would stand when the list could not be loaded.
+    static inline const QString unloadedText = QStringLiteral("设备列表加载失败");
 
     const QList<QJsonObject> &localDevices() const { return _localDevices; }
     QLabel *heading() const { return _heading; }
@@ -43,6 +47,7 @@ private:
 
     QPointer<QWidget> _page;
     QList<QJsonObject> _localDevices;
+    bool _listUnknown;
     std::optional<QString> _currentDeviceId;
     Deactivate _onDeactivate;
     QLabel *_heading;

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -274,6 +275,8 @@ QWidget *LoginScreen::buildPhoneForm()
     _phoneSubmit->setObjectName(QStringLiteral("submitPhone"));
     _phoneSubmit->setMinimumHeight(kSt.submitHeight);
     _phoneSubmit->setOnPressed([this] { return submit(); });
+    connect(_phone, &TextFormField::submitted, _phoneSubmit, &QPushButton::click);
+    connect(_code, &TextFormField::submitted, _phoneSubmit, &QPushButton::click);
     box->addWidget(_phoneSubmit);
     box->addSpacing(kSt.hintGap);
     box->addWidget(firstUseHint());
@@ -352,7 +355,24 @@ QHBoxLayout *LoginScreen::_makeCodeRow(QWidget *form)
 
 void LoginScreen::refreshCentre()
 {
-    _centre->setCurrentWidget(_auth.isInitialized() ? static_cast<QWidget *>(_cardScroll) : _spinnerPage);
+    QWidget *shown = _auth.isInitialized() ? static_cast<QWidget *>(_cardScroll) : _spinnerPage;
+    if (_centre->currentWidget() == shown)
+        return;
+    _centre->setCurrentWidget(shown);
+    if (shown == _cardScroll)
+        focusFirstField();
+}
+
+void LoginScreen::focusFirstField()
+{
+    (_tab == 0 ? _username : _phone)->edit()->setFocus(Qt::OtherFocusReason);
+}
+
+void LoginScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && _centre->currentWidget() == _cardScroll)
+        focusFirstField();
 }
 
 void LoginScreen::refreshCodeButton()
@@ -373,6 +393,7 @@ void LoginScreen::selectTab(int index)
     _tab = index;
     _forms->setCurrentIndex(index);
     refreshTabBar();
+    focusFirstField();
 }
 
 void LoginScreen::toggleRememberMe(bool ticked)

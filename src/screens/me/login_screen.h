@@ -42,6 +42,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *buildCard();
@@ -52,6 +53,8 @@ private:
     QHBoxLayout *_makeRememberRow(QWidget *form);
     QHBoxLayout *_makeCodeRow(QWidget *form);
     void refreshCentre();
+    // The keyboard starts in the shown form's first field.
+    void focusFirstField();
     void refreshTabBar();
     void refreshCodeButton();
 

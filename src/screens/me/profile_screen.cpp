@@ -72,6 +72,10 @@ void showColoredBar(QWidget *context, const QString &message, theme::ColorToken 
 
 ProfileScreen::ProfileScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
 {
+    // The signed-in user as stored: the card and the deletion know the phone
+    // before the reload answers.
+    if (const std::optional<QJsonObject> &stored = stores.auth().user())
+        _user = User(*stored);
     setObjectName(QStringLiteral("ProfileScreen"));
     setAutoFillBackground(true);
     QPalette bg = palette();
@@ -280,7 +284,13 @@ void ProfileScreen::showUser()
 
 void ProfileScreen::showDeviceCount()
 {
-    if (ProfileMenuRow *row = _rows.value(QStringLiteral("devices")))
+    ProfileMenuRow *row = _rows.value(QStringLiteral("devices"));
+    if (!row)
+        return;
+    // A list that could not be loaded is not an empty one.
+    if (_devicesUnloaded)
+        row->setSubtitle(DevicesSheet::unloadedText);
+    else
         row->setSubtitle(_devices.isEmpty() ? QStringLiteral("暂无设备")
                                             : QStringLiteral("%1 台设备").arg(_devices.size()));
 }
@@ -292,9 +302,10 @@ QCoro::Task<void> ProfileScreen::_loadProfile()
         co_return;
     const QPointer<ProfileScreen> self(this);
     const std::optional<QJsonObject> user = co_await auth.getCurrentUser();
-    if (!self || !user)
+    if (!self)
         co_return;
-    _user = User(*user);
+    // The store's user after the reload: a failure keeps it, a 401 drops it.
+    _user = user ? std::optional<User>(User(*user)) : std::nullopt;
     showUser();
 }
 
@@ -308,15 +319,21 @@ QCoro::Task<void> ProfileScreen::_loadDevices()
     try {
         list = co_await auth.listDevices();
     } catch (const std::exception &) {
-        // A failed fetch keeps the previous list, silently.
+        // Told on the row below.
+    }
+    if (!self)
+        co_return;
+    // A failed fetch keeps the previous list; the row says it is not known.
+    if (!list) {
+        _devicesUnloaded = true;
+        showDeviceCount();
         co_return;
     }
-    if (!self || !list)
-        co_return;
     QList<QJsonObject> devices;
     for (const QJsonValue &v : std::as_const(*list))
         devices.append(v.toObject());
     _devices = devices;
+    _devicesUnloaded = false;
     showDeviceCount();
 }
 
@@ -360,7 +377,9 @@ QCoro::Task<void> ProfileScreen::_openDevices()
     const QPointer<ProfileScreen> self(this);
     AuthProvider *auth = &_stores.auth();
     // Named arguments: g++ 12 mishandles temporaries inside a co_await expression.
-    QList<QJsonObject> devices = _devices;
+    std::optional<QList<QJsonObject>> devices;
+    if (!_devicesUnloaded)
+        devices = _devices;
     std::optional<QString> current = auth->deviceId();
     DevicesSheet::Deactivate onDeactivate = [auth, self](QString id) { return deactivate(*auth, self.data(), id); };
     QCoro::Task<void> sheet = DevicesSheet::open(this, std::move(devices), std::move(current), std::move(onDeactivate));

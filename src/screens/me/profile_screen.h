@@ -22,8 +22,9 @@ class QPushButton;
 class QVBoxLayout;
 
 // The "我" tab: the signed-in user's card with the menu of the account's pages
-// and actions, and signing out. The page keeps its own copy of the user and of
-// the user's sign-in devices, both fetched anew each time the tab is built.
+// and actions, and signing out. The page keeps its own copy of the user (the
+// stored one until the reload answers) and of the user's sign-in devices, both
+// fetched anew each time the tab is built.
 class ProfileScreen : public QWidget {
     Q_OBJECT
 public:
@@ -82,6 +83,8 @@ private:
     AppStores &_stores;
     std::optional<User> _user;
     QList<QJsonObject> _devices;
+    // The last fetch failed: the number of devices is not known.
+    bool _devicesUnloaded = false;
     AvatarCircle *_avatar;
     QLabel *_nickname;
     QLabel *_bio;

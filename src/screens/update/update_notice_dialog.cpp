@@ -56,6 +56,7 @@ UpdateNoticeDialog::UpdateNoticeDialog(QWidget *context, const UpdateProvider &u
     theme::setButtonVariant(close, theme::ButtonVariant::Filled);
     connect(close, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     actions()->addWidget(close);
+    setPrimaryAction(close);
 }
 
 void UpdateNoticeDialog::reject()

@@ -12,13 +12,16 @@
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"
 #include "support/screen_fixture.h"
+#include "support/settle.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -174,4 +177,44 @@ TEST_F(LoginScreenTest, RememberedPairFillsTheFormAndUntickingForgetsIt)
     button<QCheckBox>("rememberBox")->click();
     ASSERT_TRUE(test::spinUntil([&] { return !ctx.secrets->stored(AuthProvider::rememberPasswordKey); }));
     EXPECT_FALSE(ctx.preferences->contains(AuthProvider::rememberUsernameKey));
+}
+
+TEST_F(LoginScreenTest, TheKeyboardAloneSignsIn)
+{
+    // The shown form's first field has the keyboard, on opening and on a change of tab.
+    ASSERT_TRUE(test::spinUntil([&] { return QApplication::focusWidget() == field("usernameField")->edit(); }));
+    screen->selectTab(1);
+    EXPECT_EQ(QApplication::focusWidget(), field("phoneField")->edit());
+    screen->selectTab(0);
+    EXPECT_EQ(QApplication::focusWidget(), field("usernameField")->edit());
+
+    // Enter in any field of either form sends its sign-in.
+    ctx.server.onJson("POST", "/auth/login", 403, QJsonObject{{"detail", "账号已停用"}});
+    ctx.server.onJson("POST", "/auth/sms/login", 400, QJsonObject{{"detail", "验证码错误"}});
+    field("usernameField")->setText(QStringLiteral("alice"));
+    field("passwordField")->setText(QStringLiteral("secret1"));
+    field("phoneField")->setText(QStringLiteral("13800000000"));
+    field("codeField")->setText(QStringLiteral("123456"));
+    const struct {
+        int tab;
+        const char *field;
+        const char *path;
+        int sent;
+    } cases[] = {
+        {0, "usernameField", "/auth/login", 1},
+        {0, "passwordField", "/auth/login", 2},
+        {1, "phoneField", "/auth/sms/login", 1},
+        {1, "codeField", "/auth/sms/login", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        screen->selectTab(c.tab);
+        QLineEdit *edit = field(c.field)->edit();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_TRUE(test::spinUntil(
+            [&] { return ctx.server.count("POST", c.path) == c.sent && !stores->auth().isSigningIn(); }));
+        EXPECT_TRUE(test::settle());
+    }
+    EXPECT_EQ(app->navigator()->currentRouteName(), QStringLiteral("/"));
 }

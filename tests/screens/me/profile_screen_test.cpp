@@ -14,16 +14,23 @@
 #include "widgets/shown_text.h"
 #include "widgets/text_form_field.h"
 
+#include "screens/me/devices_sheet.h"
+#include "screens/me/feedback_sheet.h"
+
 #include "support/dialog_window.h"
+#include "support/held_reply.h"
 #include "support/me_page_fixture.h"
 #include "support/record_ids.h"
 #include "support/server_records.h"
+#include "support/window_system_close.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoro/QCoroSignal>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -34,11 +41,24 @@ protected:
     QString letter() const { return page->findChild<AvatarCircle *>()->letter(); }
     void tapRow(const char *name) { page->row(QString::fromLatin1(name))->click(); }
 
-    DecisionDialog *waitForDecision()
+    template <typename Dialog>
+    Dialog *waitFor()
     {
-        DecisionDialog *dialog = nullptr;
-        test::spinUntil([&] { return (dialog = test::openDialog<DecisionDialog>(nav.get())) != nullptr; });
+        Dialog *dialog = nullptr;
+        test::spinUntil([&] { return (dialog = test::openDialog<Dialog>(nav.get())) != nullptr; });
         return dialog;
+    }
+    DecisionDialog *waitForDecision() { return waitFor<DecisionDialog>(); }
+    // Enter as the keyboard gives it: to whatever has the focus, once the dialog has it.
+    static bool pressEnter(QWidget *dialog)
+    {
+        const bool focused = test::spinUntil([&] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && focus->window() == dialog;
+        });
+        if (focused)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return focused;
     }
     // A person and a transaction of the signed-in user, cached by an earlier session.
     void cacheUsersRows()
@@ -117,25 +137,35 @@ TEST_F(ProfileScreenTest, TheTabsRowsOpenProfileEditingAndThePasswordPage)
     ASSERT_TRUE(test::spinUntil([&] { return nav->currentPage() == page; }));
 }
 
-TEST_F(ProfileScreenTest, BeforeTheReloadTheCardShowsPlaceholders)
+TEST_F(ProfileScreenTest, BeforeTheReloadThePageGoesByTheStoredUser)
 {
-    signIn();
-    RestReply slow = RestReply::json(200, toJsonBytes(defaultUser()));
-    slow.delayMs = 300;
-    ctx.server.on("GET", "/auth/me", slow);
+    QJsonObject user = defaultUser();
+    user.insert("phone", "13812345678");
+    signIn(user);
+    // A slow link: the reload is asked for and its answer still to come.
+    HeldReply held;
+    ctx.server.on("GET", "/auth/me", held.reply());
     ctx.server.onJson("GET", "/auth/devices", 200, QJsonArray());
-    auto *screen = new ProfileScreen(*stores);
-    nav = std::make_unique<Navigator>([](const QString &) { return new QWidget; });
-    nav->push(screen);
+    nav = std::make_unique<Navigator>([this](const QString &) { return new ProfileScreen(*stores); });
     nav->show();
-    // The user's reload is asked for and its answer still to come.
-    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/auth/me") == 1; }));
+    nav->pushNamed("/home");
+    page = qobject_cast<ProfileScreen *>(nav->currentPage());
+    ASSERT_TRUE(test::spinUntil([&] { return held.waiting() == 1; }));
     test::runPostedEvents();
-    EXPECT_EQ(screen->findChild<QLabel *>("nicknameLabel")->text(), QStringLiteral("未设置"));
-    EXPECT_EQ(screen->findChild<AvatarCircle *>()->letter(), QStringLiteral("U"));
-    EXPECT_EQ(screen->row("devices")->subtitle(), QStringLiteral("暂无设备"));
-    ASSERT_TRUE(test::spinUntil([&] { return screen->user().has_value(); }));
-    EXPECT_EQ(screen->findChild<QLabel *>("nicknameLabel")->text(), QStringLiteral("小测"));
+    EXPECT_EQ(labelText("nicknameLabel"), QStringLiteral("小测"));
+    EXPECT_EQ(letter(), QStringLiteral("T"));
+
+    // A phone-bound account is deleted with a code, whether or not the reload came.
+    tapRow("deleteAccount");
+    DeleteAccountVerifyDialog *dialog = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<DeleteAccountVerifyDialog>(nav.get())); }));
+    EXPECT_EQ(test::openDialog<DecisionDialog>(nav.get()), nullptr);
+    EXPECT_EQ(dialog->phoneLabel()->text(), QStringLiteral("已绑定手机号：138****5678"));
+    dialog->reject();
+    held.release(200, user);
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(labelText("nicknameLabel"), QStringLiteral("小测"));
+    EXPECT_EQ(ctx.server.count("DELETE", "/auth/me"), 0);
 }
 
 TEST_F(ProfileScreenTest, FailedReloadShowsWhatTheStoreStillHolds)
@@ -203,9 +233,9 @@ TEST_F(ProfileScreenTest, DevicesRowCountsTheFetchedList)
     } cases[] = {
         {QJsonArray(), 200, "暂无设备"},
         {QJsonArray{QJsonObject{{"id", "d1"}}}, 200, "1 台设备"},
-        // Neither a refusal nor an object reply changes the list.
-        {QJsonArray{QJsonObject{{"id", "d1"}}}, 500, "暂无设备"},
-        {QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "d1"}}}}}, 200, "暂无设备"},
+        // Neither a refusal nor an object reply gives a list: the number is not known.
+        {QJsonArray{QJsonObject{{"id", "d1"}}}, 500, "设备列表加载失败"},
+        {QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "d1"}}}}}, 200, "设备列表加载失败"},
     };
     for (const auto &c : cases) {
         stores.reset();
@@ -228,6 +258,42 @@ TEST_F(ProfileScreenTest, DevicesRowCountsTheFetchedList)
     }
     // A 401 on the device list does not sign the user out.
     EXPECT_TRUE(stores->auth().isSignedIn());
+}
+
+TEST_F(ProfileScreenTest, ADeviceListThatCouldNotBeLoadedIsNotAnEmptyOne)
+{
+    RestReply offline;
+    offline.drop = true;
+    const struct {
+        const char *what;
+        RestReply reply;
+    } cases[] = {
+        {"offline", offline},
+        {"refused", RestReply::json(503, toJsonBytes(QJsonObject{{"detail", "维护中"}}))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        closeNavigator();
+        stores.reset();
+        signIn();
+        ctx.server.on("GET", "/auth/devices", c.reply);
+        nav = std::make_unique<Navigator>([this](const QString &) { return new ProfileScreen(*stores); });
+        nav->show();
+        nav->pushNamed("/home");
+        page = qobject_cast<ProfileScreen *>(nav->currentPage());
+        // A cut connection may be tried once more.
+        ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/auth/devices") >= 1; }));
+        ASSERT_TRUE(test::settle());
+        EXPECT_EQ(page->row("devices")->subtitle(), QStringLiteral("设备列表加载失败"));
+
+        page->row("devices")->click();
+        auto *sheet = waitFor<DevicesSheet>();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->heading()->text(), QStringLiteral("登录设备"));
+        EXPECT_EQ(sheet->findChild<QLabel *>("devicesEmpty")->text(), QStringLiteral("设备列表加载失败"));
+        sheet->dismiss();
+        ASSERT_TRUE(test::settle());
+    }
 }
 
 TEST_F(ProfileScreenTest, VersionCheckOutcomes)
@@ -445,4 +511,85 @@ TEST_F(ProfileScreenTest, ADeletedAccountLeavesNeitherRowsNorAFilledSignInPage)
     EXPECT_EQ(login.findChild<TextFormField *>("usernameField")->text(), QString());
     EXPECT_EQ(login.findChild<TextFormField *>("passwordField")->text(), QString());
     EXPECT_FALSE(login.findChild<QCheckBox *>("rememberBox")->isChecked());
+}
+
+TEST_F(ProfileScreenTest, EnterAnswersTheQuestionAsTheFocusSays)
+{
+    const struct {
+        const char *action;
+        const char *title;
+    } cases[] = {
+        {"signOut", "退出登录"},
+        {"deleteAccount", "注销账户"},
+    };
+    ctx.server.onJson("DELETE", "/auth/me", 200, QJsonObject{});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        closeNavigator();
+        stores.reset();
+        openPage();
+        const auto ask = [&] {
+            if (QLatin1String(c.action) == QLatin1String("signOut"))
+                page->findChild<QPushButton *>("signOutButton")->click();
+            else
+                tapRow(c.action);
+            return waitForDecision();
+        };
+        // The focus moved back to 取消: Enter says no.
+        DecisionDialog *dialog = ask();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(c.title));
+        ASSERT_TRUE(test::spinUntil([&] { return QApplication::focusWidget() == dialog->confirmButton(); }));
+        QTest::keyClick(dialog->confirmButton(), Qt::Key_Backtab);
+        ASSERT_EQ(QApplication::focusWidget(), dialog->cancelButton());
+        ASSERT_TRUE(pressEnter(dialog));
+        ASSERT_TRUE(test::spinUntil([&] { return test::openDialog<DecisionDialog>(nav.get()) == nullptr; }));
+        EXPECT_TRUE(test::settle());
+        EXPECT_TRUE(stores->auth().isSignedIn());
+
+        // As it opens: Enter takes the question's own action.
+        ASSERT_TRUE(pressEnter(ask()));
+        ASSERT_TRUE(test::spinUntil([&] { return nav->currentRouteName() == QStringLiteral("/login"); }));
+        EXPECT_FALSE(stores->auth().isSignedIn());
+        EXPECT_TRUE(test::settle());
+    }
+    EXPECT_EQ(ctx.server.count("DELETE", "/auth/me"), 1);
+}
+
+TEST_F(ProfileScreenTest, AWindowCloseRequestClosesTheWindowOverAnySheet)
+{
+    openPage(QJsonArray{QJsonObject{{"id", "d1"}}});
+    const struct {
+        const char *what;
+        std::function<QWidget *()> open;
+    } cases[] = {
+        {"devices sheet",
+         [this]() -> QWidget * {
+             tapRow("devices");
+             return waitFor<DevicesSheet>();
+         }},
+        {"feedback sheet",
+         [this]() -> QWidget * {
+             tapRow("feedback");
+             return waitFor<FeedbackSheet>();
+         }},
+        {"sign-out question",
+         [this]() -> QWidget * {
+             page->findChild<QPushButton *>("signOutButton")->click();
+             return waitForDecision();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        nav->show();
+        QPointer<QWidget> sheet = c.open();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(sheet->isVisible());
+        // The title bar's close button, while the event loop is idle.
+        EXPECT_TRUE(test::requestWindowClose(nav.get()));
+        EXPECT_FALSE(nav->isVisible());
+        EXPECT_TRUE(test::spinUntil([&] { return !sheet || !sheet->isVisible(); }));
+        EXPECT_TRUE(test::settle());
+        EXPECT_TRUE(stores->auth().isSignedIn());
+    }
 }

@@ -4,6 +4,7 @@
 #include "screens/today/pomodoro_sheet.h"
 #include "screens/today/pomodoro_task_picker.h"
 #include "utils/colors/palette.h"
+#include "widgets/cover_modality.h"
 #include "widgets/snack_bar_view.h"
 #include "widgets/theme/theme.h"
 #include "widgets/toast_host.h"
@@ -202,7 +203,7 @@ TEST_F(PomodoroTest, TheSheetOpensOverTheWindowAndShowsPhaseMessagesOnItself)
     auto task = openPomodoro(window, QStringLiteral("写周报"));
     auto *dialog = openDialog<PomodoroDialog>();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->isModal());
+    EXPECT_TRUE(CoverModality::isOpenOver(dialog));
     auto *sheet = qobject_cast<PomodoroSheet *>(dialog->content());
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->mapTo(dialog, QPoint(0, sheet->height())).y(), dialog->height())

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+#include <QWindow>
+
+// Qt's entry for events from the window system. It is exported by QtGui, but its
+// header is private and not installed here; this is the one call a test needs.
+class QWindowSystemInterface {
+public:
+    struct SynchronousDelivery {};
+    template <typename Delivery>
+    static bool handleCloseEvent(QWindow *window);
+};
+
+namespace test {
+
+// The close request the window system sends when the user presses the title
+// bar's close button: it goes where Qt takes it from the platform, so a window
+// under a modal one sees it refused as the user would (QWidget::close() and
+// QWindow::close() are let through). True when the window accepted it.
+inline bool requestWindowClose(QWidget *window)
+{
+    QWindow *handle = window->window()->windowHandle();
+    return handle && QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(handle);
+}
+
+}  // namespace test
