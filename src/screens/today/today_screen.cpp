@@ -27,6 +27,7 @@
 #include "widgets/theme/icons.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
+#include "widgets/toast_host.h"
 #include "widgets/ui_context.h"
 
 #include <QAction>
@@ -272,6 +273,8 @@ void TodayScreen::_makePomodoroButton()
         placePomodoro();
     });
     connect(_pomodoro, &QPushButton::clicked, this, &TodayScreen::showPomodoroTaskPicker);
+    // Messages (a due reminder among them) never cover it.
+    ToastHost::keepClear(_pomodoro);
     _pomodoro->raise();
 }
 
