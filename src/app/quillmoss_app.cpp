@@ -11,6 +11,7 @@
 #include "screens/update/update_progress_banner.h"
 #include "services/local_database.h"
 #include "utils/detached_task.h"
+#include "widgets/after_first_frame.h"
 #include "widgets/keyboard_done_bar.h"
 #include "widgets/layer_stack.h"
 #include "widgets/navigator.h"
@@ -20,7 +21,6 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -86,12 +86,12 @@ QWidget *QuillMossApp::buildRoute(const QString &name)
 {
     try {
         if (name == QLatin1String("/"))
-            return new LoginScreen(_stores.auth(), [this] {
+            return settledOn(new LoginScreen(_stores.auth(), [this] {
                 if (_startSync)
                     _startSync();
-            });
+            }));
         // "/home" and every other name ("/login" after a sign-out) end at the guard.
-        return new AuthGuard(_stores.auth(), [this] { return new MainScreen(_stores, _pages); });
+        return new AuthGuard(_stores.auth(), [this] { return settledOn(new MainScreen(_stores, _pages)); });
     } catch (const std::exception &e) {
         return new UiErrorView(QString::fromUtf8(e.what()), QString());
     }
@@ -111,11 +111,8 @@ void QuillMossApp::showEvent(QShowEvent *event)
     if (_shownOnce)
         return;
     _shownOnce = true;
+    maybeCheckForUpdate();
     QPointer<QuillMossApp> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->checkForUpdate();
-    });
     if (const std::optional<QString> text = std::exchange(_untoldCacheNotice, std::nullopt))
         QMetaObject::invokeMethod(
             this, [self, text = *text] { self->tellCacheReplaced(text); }, Qt::QueuedConnection);
@@ -134,6 +131,31 @@ void QuillMossApp::tellCacheReplaced(const QString &text)
                 co_await showNotice(context, QStringLiteral("本地缓存已重建"), text);
         },
         QStringLiteral("cache notice"));
+}
+
+QWidget *QuillMossApp::settledOn(QWidget *page)
+{
+    if (_updateChecked)
+        return page;
+    _settledPage = page;
+    // Called while the page is made: it stands in the window once the caller has placed it.
+    QMetaObject::invokeMethod(this, &QuillMossApp::maybeCheckForUpdate, Qt::QueuedConnection);
+    return page;
+}
+
+void QuillMossApp::maybeCheckForUpdate()
+{
+    // A page that goes before its first frame hands the wait on to the next one.
+    if (!_shownOnce || !_settledPage || _updateChecked || _awaitedPage == _settledPage)
+        return;
+    _awaitedPage = _settledPage;
+    QPointer<QuillMossApp> self(this);
+    AfterFirstFrame::start(_settledPage, [self] {
+        if (!self || self->_updateChecked)
+            return;
+        self->_updateChecked = true;
+        self->checkForUpdate();
+    });
 }
 
 void QuillMossApp::checkForUpdate()

@@ -2,6 +2,7 @@
 
 #include "screens/shell/main_screen.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -14,8 +15,9 @@ class OnboardingHost;
 
 // The application window: named routes ("/" sign-in, "/home" the shell behind the
 // guard), every page framed by the layers that stand above it, the guide host
-// above all pages, the update check after the first frame and the refresh on
-// return to the foreground.
+// above all pages, the update check after the first frame of the page the start
+// settles on (the shell or the sign-in page, not the guard's spinner) and the
+// refresh on return to the foreground.
 class QuillMossApp : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +40,10 @@ private:
     QWidget *buildRoute(const QString &name);
     QWidget *frame(QWidget *page);
     void onApplicationStateChanged(Qt::ApplicationState state);
+    // A page the start can settle on (the shell, the sign-in page) was built.
+    QWidget *settledOn(QWidget *page);
+    // Once the window is shown and on a settled page: the update check after its first frame.
+    void maybeCheckForUpdate();
     void checkForUpdate();
     // Tells the user that the cache file was broken and replaced, once the window shows.
     void tellCacheReplaced(const QString &text);
@@ -48,6 +54,11 @@ private:
     OnboardingHost *_onboardingHost;
     std::function<void()> _startSync;
     bool _shownOnce = false;
+    // The prompt is opened over a page the user has seen painted, so its
+    // picture of the window below is never an empty one.
+    QPointer<QWidget> _settledPage;
+    QPointer<QWidget> _awaitedPage;
+    bool _updateChecked = false;
     std::optional<QString> _untoldCacheNotice;
     Qt::ApplicationState _lastState = Qt::ApplicationActive;
 };

@@ -7,7 +7,8 @@
 
 namespace {
 constexpr const char *kKeepsBars = "quillmossKeepsBars";
-}
+constexpr const char *kKeepClear = "quillmossKeepClearOfBars";
+}  // namespace
 
 ToastHost *ToastHost::of(QWidget *context)
 {
@@ -25,6 +26,12 @@ void ToastHost::keepBarsIn(QWidget *window)
 {
     if (window)
         window->window()->setProperty(kKeepsBars, true);
+}
+
+void ToastHost::keepClear(QWidget *widget)
+{
+    if (widget)
+        widget->setProperty(kKeepClear, true);
 }
 
 ToastHost::ToastHost(QWidget *window) : QObject(window), _window(window), _st(st::snackBar)
@@ -53,6 +60,7 @@ void ToastHost::showNext()
     _current = std::move(_queue.front());
     _queue.pop_front();
     _view = new SnackBarView(*_current, _st, _window);
+    watchKeptClear();
     place();
     _view->show();
     _view->raise();
@@ -66,6 +74,7 @@ void ToastHost::finishCurrent()
         return;
     const QString message = _current->message;
     _current.reset();
+    unwatchKeptClear();
     if (_view) {
         _view->hide();
         _view->deleteLater();
@@ -76,14 +85,57 @@ void ToastHost::finishCurrent()
 
 void ToastHost::place()
 {
-    if (_view)
-        _view->placeIn(_window->size());
+    if (!_view)
+        return;
+    _view->placeIn(_window->size());
+    if (!_current || !_current->floating || _current->invisible)
+        return;
+    // Above every shown widget it would cover, the lowest first.
+    QRect bar = _view->geometry();
+    for (qsizetype round = 0; round < _keptClear.size(); ++round) {
+        bool moved = false;
+        for (const QPointer<QWidget> &widget : std::as_const(_keptClear)) {
+            if (!widget || !widget->isVisible())
+                continue;
+            const QRect area(widget->mapTo(_window, QPoint(0, 0)), widget->size());
+            if (bar.intersects(area)) {
+                bar.moveBottom(area.top() - _st.margin);
+                moved = true;
+            }
+        }
+        if (!moved)
+            break;
+    }
+    _view->setGeometry(bar);
+}
+
+void ToastHost::watchKeptClear()
+{
+    for (QWidget *widget : _window->findChildren<QWidget *>()) {
+        if (!widget->property(kKeepClear).toBool())
+            continue;
+        widget->installEventFilter(this);
+        _keptClear.append(widget);
+    }
+}
+
+void ToastHost::unwatchKeptClear()
+{
+    for (const QPointer<QWidget> &widget : std::as_const(_keptClear))
+        if (widget)
+            widget->removeEventFilter(this);
+    _keptClear.clear();
 }
 
 bool ToastHost::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _window && event->type() == QEvent::Resize)
         place();
+    if (watched != _window) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide)
+            place();
+    }
     // Keep the bar above children added after it.
     if (watched == _window && event->type() == QEvent::ChildAdded && _view)
         _view->raise();

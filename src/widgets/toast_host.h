@@ -3,6 +3,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/snack_bar_style.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -24,6 +25,9 @@ public:
     // Bars asked for inside `window` show on it instead of the window below: for
     // a modal sheet that stays open while its own messages show.
     static void keepBarsIn(QWidget *window);
+    // Floating bars stay clear of `widget` (a page's floating button): while it
+    // is shown, a bar that would cover it stands above it instead.
+    static void keepClear(QWidget *widget);
 
     void show(SnackBar bar);
 
@@ -49,12 +53,16 @@ private:
     void showNext();
     void finishCurrent();
     void place();
+    void watchKeptClear();
+    void unwatchKeptClear();
 
     QWidget *_window;
     const theme::SnackBarStyle &_st;
     std::deque<SnackBar> _queue;
     std::optional<SnackBar> _current;
     QPointer<SnackBarView> _view;
+    // The widgets to keep clear while a bar shows (their moves re-place it).
+    QList<QPointer<QWidget>> _keptClear;
     QTimer _timer;
     double _timeScale = 1.0;
 };

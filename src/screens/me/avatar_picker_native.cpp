@@ -19,8 +19,7 @@ public:
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        dialog->setNameFilters(
-            {QStringLiteral("图片 (*.jpg *.jpeg *.png *.webp *.gif *.bmp)"), QStringLiteral("所有文件 (*)")});
+        dialog->setNameFilters({QStringLiteral("图片 (*.jpg *.jpeg *.png *.webp)"), QStringLiteral("所有文件 (*)")});
         const QStringList pictures = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation);
         if (!pictures.isEmpty())
             dialog->setDirectory(pictures.first());

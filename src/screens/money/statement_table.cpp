@@ -3,8 +3,52 @@
 #include "widgets/shown_text.h"
 #include "widgets/theme/theme.h"
 
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QScrollBar>
+
+#include <cmath>
+
+namespace {
+
+// The width the widest of the rows' `field` texts needs. Each text is summed
+// from its characters' advances (amounts repeat a dozen characters, so ten
+// thousand rows take milliseconds where shaping every text takes a tenth of a
+// second), and the widest is shaped as well.
+qreal widestText(const QList<StatementRow> &rows, QString StatementRow::*field, const QFontMetricsF &metrics)
+{
+    std::array<qreal, 128> ascii;
+    ascii.fill(-1);
+    QHash<char16_t, qreal> others;
+    const auto advance = [&](QChar c) {
+        const char16_t u = c.unicode();
+        if (u < ascii.size()) {
+            if (ascii[u] < 0)
+                ascii[u] = metrics.horizontalAdvance(c);
+            return ascii[u];
+        }
+        auto it = others.constFind(u);
+        if (it == others.cend())
+            it = others.insert(u, metrics.horizontalAdvance(c));
+        return *it;
+    };
+    qreal best = 0;
+    const QString *widest = nullptr;
+    for (const StatementRow &row : rows) {
+        const QString &text = row.*field;
+        qreal sum = 0;
+        for (const QChar c : text)
+            sum += advance(c);
+        if (sum > best) {
+            best = sum;
+            widest = &text;
+        }
+    }
+    return widest ? qMax(best, metrics.horizontalAdvance(*widest)) : 0;
+}
+
+}  // namespace
 
 StatementTable::StatementTable(QWidget *parent, const theme::StatementTableStyle &st)
     : QAbstractScrollArea(parent),
@@ -20,28 +64,45 @@ StatementTable::StatementTable(QWidget *parent, const theme::StatementTableStyle
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(_st.rowHeight);
+    _amountWidths.fill(_st.amountColumn);
 }
 
 void StatementTable::setRows(QList<StatementRow> rows)
 {
     _rows = std::move(rows);
+    const std::array<int, 3> before = _amountWidths;
+    measureAmounts();
     updateScrollBar();
     viewport()->update();
+    if (_amountWidths != before)
+        Q_EMIT columnsChanged();
+}
+
+void StatementTable::measureAmounts()
+{
+    // Over every row, not the ones in view, so the columns stand still while scrolling.
+    const qreal widest[3] = {widestText(_rows, &StatementRow::income, QFontMetricsF(_amountFont)),
+                             widestText(_rows, &StatementRow::expense, QFontMetricsF(_amountFont)),
+                             widestText(_rows, &StatementRow::balance, QFontMetricsF(_balanceFont))};
+    // One pixel more for kerning in a text that was only summed.
+    for (int i = 0; i < 3; ++i)
+        _amountWidths[i] = qMax(_st.amountColumn, int(std::ceil(widest[i])) + 1 + _st.cellPadding);
 }
 
 QList<StatementTable::Column> StatementTable::columns(int width) const
 {
     const int inner = qMax(0, width - 2 * _st.sidePadding);
-    const int flexible = qMax(0, inner - 3 * _st.amountColumn) / 3;
+    const int amounts = _amountWidths[0] + _amountWidths[1] + _amountWidths[2];
+    const int flexible = qMax(0, inner - amounts) / 3;
     QList<Column> out;
     int x = _st.sidePadding;
     for (int i = 0; i < 3; ++i) {
         out.append({x, flexible});
         x += flexible;
     }
-    for (int i = 0; i < 3; ++i) {
-        out.append({x, _st.amountColumn});
-        x += _st.amountColumn;
+    for (const int amountWidth : _amountWidths) {
+        out.append({x, amountWidth});
+        x += amountWidth;
     }
     return out;
 }
@@ -96,6 +157,7 @@ StatementHeader::StatementHeader(const StatementTable *table, QWidget *parent, c
 {
     setObjectName(QStringLiteral("statementHeader"));
     setFixedHeight(_st.headerHeight);
+    connect(table, &StatementTable::columnsChanged, this, qOverload<>(&QWidget::update));
 }
 
 QSize StatementHeader::sizeHint() const

@@ -6,9 +6,13 @@
 #include <QAbstractScrollArea>
 #include <QList>
 
+#include <array>
+
 // The rows of an account statement under the columns 日期, 项目, 摘要 (equal
-// shares of the width) and 收入, 支出, 余额 (fixed, right-aligned). Only the
-// rows in view are painted, so long statements scroll smoothly.
+// shares of the width) and 收入, 支出, 余额 (right-aligned, each as wide as
+// its widest amount needs and never narrower than the style's width, so no
+// amount is cut). Only the rows in view are painted, so long statements
+// scroll smoothly.
 class StatementTable : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -25,15 +29,21 @@ public:
     };
     QList<Column> columns(int width) const;
 
+Q_SIGNALS:
+    // The amount columns took other widths (new rows).
+    void columnsChanged();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void updateScrollBar();
+    void measureAmounts();
 
     const theme::StatementTableStyle &_st;
     QList<StatementRow> _rows;
+    std::array<int, 3> _amountWidths;
     QFont _dateFont;
     QFont _itemFont;
     QFont _summaryFont;

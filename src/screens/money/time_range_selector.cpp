@@ -76,8 +76,15 @@ void TimeRangeSelector::setRange(const DateRange &range)
     if (_passed && _passed->samePoints(range))
         return;
     _passed = range;
+    // The page passing back the range of the user's 自定义 keeps it custom: a
+    // range that happens to match a preset (today to today when every record
+    // is from today) would otherwise close the chips before they were used.
+    const bool ownCustom = _selectedPeriod == period::kCustom && _timeRange.samePoints(range);
     _timeRange = range;
-    deriveLabel();
+    if (ownCustom)
+        refresh();
+    else
+        deriveLabel();
 }
 
 void TimeRangeSelector::setEarliestDate(const std::optional<QDateTime> &earliest)
@@ -108,8 +115,9 @@ QCoro::Task<void> TimeRangeSelector::pickStart()
         co_await showDatePicker(this, _timeRange.start.date(), QDate(2020, 1, 1), _timeRange.end.date());
     if (!self || !picked)
         co_return;
+    // A pick is the user's own range: it stays 自定义 whatever preset it matches.
     _timeRange = {QDateTime(*picked, QTime(0, 0)), _timeRange.end};
-    deriveLabel();
+    refresh();
     Q_EMIT changed(_timeRange);
 }
 
@@ -124,7 +132,7 @@ QCoro::Task<void> TimeRangeSelector::pickEnd()
     if (!self || !picked)
         co_return;
     _timeRange = {_timeRange.start, QDateTime(*picked, QTime(0, 0))};
-    deriveLabel();
+    refresh();
     Q_EMIT changed(_timeRange);
 }
 

@@ -17,6 +17,7 @@ class QPushButton;
 // 自定义 beside two date chips that can be tapped only under 自定义. The page
 // owns the period: it passes the range in with setRange and hears every range
 // the user chooses through `changed` (never a range it passed in itself).
+// 自定义 and its date picks stay 自定义 until the user chooses another preset.
 // Every preset is computed from the moment the chooser was created (the
 // platform clock), which does not move while it lives.
 class TimeRangeSelector : public QFrame {
@@ -26,7 +27,8 @@ public:
     explicit TimeRangeSelector(QWidget *parent = nullptr);
 
     // The page's range. A range of the same two points as the last one passed
-    // in changes nothing; another one is shown with its derived label.
+    // in changes nothing; another one is shown with its derived label, except
+    // the user's own 自定义 range coming back, which stays 自定义.
     void setRange(const DateRange &range);
     DateRange range() const { return _timeRange; }
     // The user's earliest transaction, when the page knows it (全部 starts there).

@@ -209,8 +209,10 @@ QCoro::Task<void> TransactionStatsPage::load()
         co_return;
 
     const QDateTime now = Platform::clock().now();
-    if (_expenseTop.isEmpty() && _incomeTop.isEmpty() && period::isDefaultMonth(_range, now)) {
-        // An empty default month widens once to the year.
+    // An empty default month widens once to the year; the same days chosen
+    // under 自定义 are the user's and stay.
+    if (_expenseTop.isEmpty() && _incomeTop.isEmpty() && period::isDefaultMonth(_range, now)
+        && _selector->selectedPeriod() != period::kCustom) {
         _range = period::thisYear(now);
         _selector->setRange(_range);
         co_await load();

@@ -67,6 +67,8 @@ MainScreen::MainScreen(AppStores &stores, PageFactory pages, QWidget *parent)
     content->setSpacing(0);
     content->addLayout(_pageSlot, 1);
     content->addWidget(_bar);
+    // Messages stand above the bottom bar, so the tabs stay in reach while one shows.
+    ToastHost::keepClear(_bar);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -158,16 +158,24 @@ void TaskMemorialDateInputs::_connectInputs()
         bool ok = false;
         const int n = value.toInt(&ok);
         _state.lunarMonth = ok ? n : 8;
-        Q_EMIT changed();
-        Q_EMIT lunarChoiceChanged();
+        _lunarChosen();
     });
     connect(_day, &TypeField::changed, this, [this](const QString &value) {
         bool ok = false;
         const int n = value.toInt(&ok);
         _state.lunarDay = ok ? n : 15;
-        Q_EMIT changed();
-        Q_EMIT lunarChoiceChanged();
+        _lunarChosen();
     });
+}
+
+void TaskMemorialDateInputs::_lunarChosen()
+{
+    // The date shown belonged to the month and day before: the hint stands
+    // until the new choice has its own answer, which may never come.
+    _state.lunarSolarPreview.clear();
+    refresh();
+    Q_EMIT changed();
+    Q_EMIT lunarChoiceChanged();
 }
 
 void TaskMemorialDateInputs::refresh()

@@ -34,6 +34,7 @@ Q_SIGNALS:
 private:
     void _makeLunarInputs();
     void _connectInputs();
+    void _lunarChosen();
     QCoro::Task<void> _pickMemorialSolarDate();
 
     TaskRepeatState &_state;

@@ -132,7 +132,7 @@ QCoro::Task<void> TaskRepeatSettings::_fetchLunarPreview(quint64 sequence)
     try {
         reply = co_await _tasks.lunarToSolar(year, _state.lunarMonth, _state.lunarDay);
     } catch (const std::exception &e) {
-        // The preview keeps its text; nothing is shown.
+        // Nothing is told: a changed choice already shows the hint.
         qInfo().noquote() << QStringLiteral("TaskRepeatSettings: lunar preview failed: ") + QString::fromUtf8(e.what());
         co_return;
     }

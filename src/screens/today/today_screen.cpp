@@ -3,7 +3,6 @@
 #include "screens/today/quadrant_card.h"
 
 #include "models/record_text.h"
-#include "platform/app_timer.h"
 #include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
@@ -13,6 +12,7 @@
 #include "screens/today/today_styles.h"
 #include "utils/colors/palette.h"
 #include "utils/detached_task.h"
+#include "widgets/after_first_frame.h"
 #include "widgets/app_toast.h"
 #include "widgets/constrained_content.h"
 #include "widgets/drag_to_move.h"
@@ -27,21 +27,18 @@
 #include "widgets/theme/icons.h"
 #include "widgets/theme/style_roles.h"
 #include "widgets/theme/theme.h"
+#include "widgets/toast_host.h"
 #include "widgets/ui_context.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonValue>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <functional>
 #include <utility>
@@ -51,66 +48,6 @@ using namespace theme;
 namespace {
 
 const theme::TodayScreenStyle &kSt = st::todayScreen;
-
-// Runs a function once, after the first frame that paints a screen (or a
-// widget in it); at once when no such frame is coming, because the screen is
-// not on screen when the events queued with it have run; and at the latest a
-// moment after that, as a screen on screen may get no frame at all (covered by
-// the guide, its window minimised meanwhile). A frame that is due is painted
-// when the loop gets to it, and a reply that comes first (a failed request
-// answered from the cache) would otherwise hold it back.
-class AfterFirstFrame : public QObject {
-public:
-    static void start(QWidget *screen, std::function<void()> run) { new AfterFirstFrame(screen, std::move(run)); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() && !_painted) {
-            const auto *widget = static_cast<QWidget *>(watched);
-            if (widget == _screen || _screen->isAncestorOf(widget)) {
-                _painted = true;
-                qApp->removeEventFilter(this);
-                // Queued behind the turn that paints and flushes the frame.
-                if (_waiting)
-                    QTimer::singleShot(0, this, [this] { finish(); });
-            }
-        }
-        return false;
-    }
-
-private:
-    AfterFirstFrame(QWidget *screen, std::function<void()> run) : QObject(screen), _screen(screen), _run(std::move(run))
-    {
-        qApp->installEventFilter(this);
-        QTimer::singleShot(0, this, [this] {
-            const QWindow *window = _screen->window()->windowHandle();
-            if (_painted || !_screen->isVisible() || !window || !window->isExposed()) {
-                finish();
-                return;
-            }
-            _waiting = true;
-            AppTimer::singleShot(kLongestWaitMs, this, [this] { finish(); });
-        });
-    }
-    ~AfterFirstFrame() override { qApp->removeEventFilter(this); }
-
-    void finish()
-    {
-        const std::function<void()> run = std::move(_run);
-        deleteLater();
-        if (run)
-            run();
-    }
-
-    // Far longer than a first frame takes; short enough not to be noticed.
-    static constexpr int kLongestWaitMs = 200;
-
-    QWidget *const _screen;
-    std::function<void()> _run;
-    bool _painted = false;
-    bool _waiting = false;
-};
 
 }  // namespace
 
@@ -336,6 +273,8 @@ void TodayScreen::_makePomodoroButton()
         placePomodoro();
     });
     connect(_pomodoro, &QPushButton::clicked, this, &TodayScreen::showPomodoroTaskPicker);
+    // Messages (a due reminder among them) never cover it.
+    ToastHost::keepClear(_pomodoro);
     _pomodoro->raise();
 }
 

@@ -274,7 +274,6 @@ TEST_F(OnboardingHostTest, StartingOnTheIndexAlreadyEnteredIsNoNewEntry)
 
 TEST_F(OnboardingHostWindow, OneHostAboveEveryPage)
 {
-    ctx.server.onJson("GET", "/app/version", 200, QJsonObject{{"latest", "0.6.8"}});
     makeApp();
     app->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
@@ -288,5 +287,4 @@ TEST_F(OnboardingHostWindow, OneHostAboveEveryPage)
     const QObjectList &layers = host->parentWidget()->children();
     EXPECT_GT(layers.indexOf(host), layers.indexOf(app->navigator()));
     EXPECT_NE(app->childAt(QPoint(400, 300)), host);
-    test::spinUntil([&] { return ctx.server.count("GET", "/app/version") >= 1; });
 }

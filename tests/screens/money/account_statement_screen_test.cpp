@@ -9,15 +9,20 @@
 #include "widgets/page_app_bar.h"
 
 #include "support/async_test.h"
+#include "support/painted_texts.h"
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
+#include "support/settle.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -176,4 +181,47 @@ TEST_F(AccountStatementScreenTest, AnOlderPeriodsReplyIsDropped)
     ASSERT_TRUE(test::spinUntil([&] { return !screen->isLoading(); }));
     EXPECT_EQ(screen->summaryText(QStringLiteral("期初")), "7.00");
     EXPECT_EQ(screen->range().start, QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
+}
+
+TEST_F(AccountStatementScreenTest, LargeAmountsArePaintedWholeInColumnsThatHoldThem)
+{
+    const QJsonObject big{{"entries",
+                           QJsonArray{QJsonObject{{"date", "2026-03-02"},
+                                                  {"direction", "income"},
+                                                  {"amount", 99999999.99},
+                                                  {"running_balance", 123456789.01},
+                                                  {"category_name", "工资"},
+                                                  {"description", "年终奖"}},
+                                      QJsonObject{{"date", "2026-03-03"},
+                                                  {"direction", "expense"},
+                                                  {"amount", 88888888.88},
+                                                  {"running_balance", 34567900.13},
+                                                  {"category_name", "房产"},
+                                                  {"description", "首付"}}}}};
+    ctx.server.onJson("GET", "/accounts/a/1/statement", 200, big);
+    open();
+    const QStringList amounts{"99,999,999.99", "123,456,789.01", "88,888,888.88", "34,567,900.13"};
+    for (const int width : {600, 1280}) {
+        SCOPED_TRACE(width);
+        screen->resize(width, 800);
+        StatementTable *table = screen->table();
+        ASSERT_TRUE(test::settle());
+        QList<test::PaintedText> painted = test::paintedTextItems(table->viewport());
+        const QList<StatementTable::Column> cols = table->columns(table->viewport()->width());
+        const int pad = st::statementTable.cellPadding;
+        for (const QString &amount : amounts) {
+            const auto it = std::find_if(painted.cbegin(), painted.cend(),
+                                         [&](const test::PaintedText &t) { return t.text == amount; });
+            ASSERT_NE(it, painted.cend()) << amount.toStdString() << " painted as "
+                                          << test::paintedTexts(table->viewport()).join('|').toStdString();
+            // Its column (income and expense share a font and a width rule) holds it.
+            const qreal needs = QFontMetricsF(it->font).horizontalAdvance(amount);
+            const int column = amount.startsWith("99") ? 3 : amount.startsWith("88") ? 4 : 5;
+            EXPECT_LE(needs, cols.at(column).width - pad) << amount.toStdString();
+        }
+        // The columns stay inside the table, the text columns keep room.
+        EXPECT_LE(cols.last().x + cols.last().width, table->viewport()->width());
+        EXPECT_GT(cols.at(2).width, 0);
+        EXPECT_EQ(cols.at(3).x, cols.at(2).x + cols.at(2).width);
+    }
 }

@@ -124,7 +124,8 @@ TEST_F(TimeRangeSelectorTest, CustomEnablesTheChipsAndAPickReportsTheRange)
     EXPECT_EQ(r.end, at(2025, 12, 31));
     EXPECT_EQ(selector->selectedPeriod(), period::kCustom);
 
-    // Picking the first of the month as start while the end is today turns into 本月.
+    // Picking the first of the month as start while the end is today keeps the
+    // user's 自定义 (and its chips), though the range matches 本月.
     selector->setRange(DateRange{at(2026, 3, 5), at(2026, 3, 14)});
     selector->startChip()->click();
     ASSERT_TRUE(test::spinUntil([&] { return (picker = test::openDialog<DatePickerDialog>(&window)) != nullptr; }));
@@ -132,6 +133,10 @@ TEST_F(TimeRangeSelectorTest, CustomEnablesTheChipsAndAPickReportsTheRange)
     Q_EMIT picker->grid()->picked(QDate(2026, 3, 1));
     picker->confirmButton()->click();
     ASSERT_TRUE(test::spinUntil([&] { return changed.count() == 2; }));
-    EXPECT_EQ(selector->selectedPeriod(), period::kThisMonth);
-    EXPECT_FALSE(selector->startChip()->isEnabled());
+    EXPECT_EQ(selector->selectedPeriod(), period::kCustom);
+    EXPECT_TRUE(selector->startChip()->isEnabled());
+    // The page passing the picked range back changes nothing.
+    selector->setRange(changed.at(1).at(0).value<DateRange>());
+    EXPECT_EQ(selector->selectedPeriod(), period::kCustom);
+    EXPECT_TRUE(selector->endChip()->isEnabled());
 }

@@ -484,11 +484,11 @@ TEST_F(TransactionScreenTest, AllCountsEveryRowItListsWhateverTheTimes)
         EXPECT_TRUE(test::settle());
     };
     // 自定义 starts and ends at the moment of the choice; from the earliest day
-    // to today it reads as 全部, and counts the day's rows as 全部 does.
+    // to today it stays the user's 自定义, and counts the day's rows as 全部 does.
     for (const QString &preset : {QStringLiteral("自定义"), QStringLiteral("全部")}) {
         SCOPED_TRACE(preset.toStdString());
         choose(preset);
-        EXPECT_EQ(screen->periodChooser()->selectedPeriod(), "全部");
+        EXPECT_EQ(screen->periodChooser()->selectedPeriod(), preset);
         EXPECT_EQ(screen->expenseText(), "3.00");
         EXPECT_EQ(screen->incomeText(), "4.00");
     }

@@ -7,19 +7,25 @@
 #include "services/app_services.h"
 #include "services/local_database.h"
 #include "services/transaction_service.h"
+#include "widgets/date_picker_dialog.h"
 #include "widgets/segmented_choice.h"
 
 #include "support/async_test.h"
+#include "support/dialog_window.h"
+#include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
+#include "support/settle.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace {
@@ -109,6 +115,34 @@ protected:
         for (const RestRequest &r : ctx.server.requestsTo("GET", "/transactions/summary"))
             out.append({r.queryValue("start_date"), r.queryValue("end_date")});
         return out;
+    }
+
+    // The user's choice of a preset in the selector's list.
+    void choose(const QString &preset)
+    {
+        QComboBox *box = page->rangeSelector()->presetBox();
+        const int index = box->findText(preset);
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+        ASSERT_TRUE(test::spinUntil([&] { return !page->isLoading(); }));
+    }
+
+    // A day picked with one of the selector's chips.
+    void pick(QPushButton *chip, QDate day)
+    {
+        ASSERT_TRUE(chip->isEnabled());
+        chip->click();
+        DatePickerDialog *picker = nullptr;
+        ASSERT_TRUE(
+            test::spinUntil([&] { return (picker = test::openDialog<DatePickerDialog>(page.get())) != nullptr; }));
+        picker->grid()->setSelected(day);
+        Q_EMIT picker->grid()->picked(day);
+        picker->confirmButton()->click();
+        // The pick reaches the page from the event loop, and its load after it.
+        ASSERT_TRUE(test::settle());
+        ASSERT_TRUE(test::spinUntil([&] { return !page->isLoading(); }));
+        const DateRange shown = page->rangeSelector()->range();
+        ASSERT_TRUE(shown.start.date() == day || shown.end.date() == day);
     }
 
     LocalDatabase &db = ctx.database();
@@ -324,4 +358,47 @@ TEST_F(TransactionStatsPageTest, GroupsAddTheirRowsInCentsAndNeverWrap)
     EXPECT_EQ(page->figureText(QStringLiteral("结余")), "--");
     EXPECT_EQ(page->figureText(QStringLiteral("日均支出")), "--");
     EXPECT_EQ(page->figureText(QStringLiteral("收支比")), "--");
+}
+
+TEST_F(TransactionStatsPageTest, CustomStaysCustomWhateverTheRecordsDates)
+{
+    // Today to today matches 全部 when the records start today, 本月 on the
+    // first of a month, and an empty month's own days would widen to the year.
+    const struct {
+        QDateTime now;
+        const char *booked;
+    } cases[] = {
+        {at(2026, 3, 14, 15), "2026-03-14"}, {at(2026, 3, 1, 10), "2026-03-01"}, {at(2026, 3, 1, 10), nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString() + (c.booked ? " booked" : " empty"));
+        page.reset();
+        rows.clear();
+        ctx.server.clearRequests();
+        clock->setNow(c.now);
+        if (c.booked)
+            add(c.booked, "expense", 20);
+        open(period::thisMonth(c.now));
+        TimeRangeSelector *selector = page->rangeSelector();
+
+        choose(period::kCustom);
+        const QDate today = c.now.date();
+        EXPECT_EQ(page->range().start.date(), today);
+        EXPECT_EQ(page->range().end.date(), today);
+        EXPECT_EQ(selector->presetBox()->currentText(), period::kCustom);
+        EXPECT_TRUE(selector->startChip()->isEnabled());
+        EXPECT_TRUE(selector->endChip()->isEnabled());
+        const auto requests = bucketRequests();
+        ASSERT_FALSE(requests.isEmpty());
+        EXPECT_EQ(requests.last(), std::make_pair(today.toString(Qt::ISODate), today.toString(Qt::ISODate)));
+
+        // Picks that match a preset are still the user's own range.
+        ASSERT_NO_FATAL_FAILURE(pick(selector->startChip(), QDate(2026, 3, 1)));
+        ASSERT_NO_FATAL_FAILURE(pick(selector->endChip(), today));
+        EXPECT_EQ(page->range().start, at(2026, 3, 1));
+        EXPECT_EQ(page->range().end, QDateTime(today, QTime(0, 0)));
+        EXPECT_EQ(selector->presetBox()->currentText(), period::kCustom);
+        EXPECT_TRUE(selector->startChip()->isEnabled());
+        EXPECT_TRUE(selector->endChip()->isEnabled());
+        EXPECT_EQ(selector->startChip()->text(), QStringLiteral("2026-03-01"));
+    }
 }

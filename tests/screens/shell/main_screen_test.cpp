@@ -31,6 +31,9 @@
 #include <QJsonArray>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
+
+#include <optional>
 
 namespace {
 
@@ -278,6 +281,44 @@ TEST_F(MainScreenTest, PolledReminderIsShownOnceAndAcknowledged)
     EXPECT_EQ(bars.size(), 1);
     EXPECT_EQ(ctx.server.count("POST", "/tasks/reminders/ack"), 1);
     EXPECT_GE(ctx.server.count("GET", "/tasks/reminders"), 2);
+}
+
+TEST_F(MainScreenTest, AReminderStandsClearOfThePomodoroButton)
+{
+    // Beside the rail the button sits in the window's corner, above the bottom bar otherwise.
+    for (const int width : {1280, 480}) {
+        SCOPED_TRACE(width);
+        shell.reset();
+        ctx.services().reminders().stop();
+        ctx.server.onJson("GET", "/tasks/reminders", 200,
+                          QJsonArray{QJsonObject{{"id", QStringLiteral("t%1").arg(width)},
+                                                 {"title", "周报"},
+                                                 {"next_reminder_at", "2025-01-06T09:30:00"}}});
+        shell = std::make_unique<MainScreen>(*stores, pages);
+        shell->resize(width, 700);
+        recordBars(shell.get());
+        std::optional<QRect> bar;
+        std::optional<QRect> button;
+        std::optional<QRect> tabs;
+        ToastHost *host = ToastHost::of(shell.get());
+        auto areaOf = [&](const QWidget *w) { return QRect(w->mapTo(shell.get(), QPoint(0, 0)), w->size()); };
+        QObject::connect(host, &ToastHost::barShown, host, [&] {
+            const auto *tomato = shell->findChild<QPushButton *>(QStringLiteral("today.pomodoroButton"));
+            ASSERT_TRUE(tomato && tomato->isVisible());
+            bar = host->currentView()->geometry();
+            button = areaOf(tomato);
+            tabs = shell->bar()->isVisible() ? areaOf(shell->bar()) : QRect();
+        });
+        shell->show();
+        ASSERT_TRUE(test::spinUntil([&] { return bar.has_value(); }));
+        EXPECT_FALSE(bar->intersects(*button))
+            << bar->top() << "-" << bar->bottom() << " over " << button->top() << "-" << button->bottom();
+        // Nor does it cover the bottom bar's tabs.
+        EXPECT_FALSE(bar->intersects(*tabs)) << bar->bottom() << " over " << tabs->top();
+        EXPECT_GE(bar->top(), 0);
+        EXPECT_TRUE(bar->height() > 0 && bar->width() > 0);
+        ASSERT_TRUE(test::settle());
+    }
 }
 
 TEST_F(MainScreenTest, PreferenceFlagsSuppressTheirKindOfReminder)

@@ -3,6 +3,7 @@
 #include "providers/task_provider.h"
 #include "screens/tasks/task_form_page.h"
 #include "screens/tasks/task_form_sheet.h"
+#include "screens/tasks/task_form_styles.h"
 #include "screens/tasks/task_memorial_date_inputs.h"
 #include "screens/tasks/task_reminder_settings.h"
 #include "screens/tasks/task_repeat_settings.h"
@@ -20,6 +21,7 @@
 #include "widgets/type_field.h"
 
 #include "support/async_test.h"
+#include "support/qt_printers.h"
 #include "support/screen_fixture.h"
 #include "support/settle.h"
 
@@ -492,6 +494,47 @@ TEST_F(TaskFormPageTest, APreviewThatFailsKeepsTheHint)
     EXPECT_TRUE(test::settle());
     EXPECT_EQ(sheet->repeatSettings()->memorialInputs()->previewLabel()->text(),
               QStringLiteral("选择农历月日后自动换算公历"));
+}
+
+TEST_F(TaskFormPageTest, APreviewBelongsToTheChoiceItWasAskedFor)
+{
+    // 8月15日 has its date; another month is refused, another day cannot be reached.
+    ctx.server.onHandler("GET", "/tasks/lunar-to-solar*", [](const RestRequest &r) {
+        if (r.queryValue("month") == "8" && r.queryValue("day") == "15")
+            return RestReply::json(200, R"({"solar_date":"2026-09-25"})");
+        if (r.queryValue("month") != "8")
+            return RestReply::json(422, R"({"detail":"无法换算"})");
+        RestReply cut;
+        cut.drop = true;
+        return cut;
+    });
+    const QString hint = QStringLiteral("选择农历月日后自动换算公历");
+    const QColor grey = st::taskMemorialDateInputs.preview.color.color();
+    const struct {
+        const char *what;
+        bool month;
+        int index;
+    } cases[] = {{"10月, refused", true, 9}, {"30日, unreachable", false, 29}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ctx.server.clearRequests();
+        TaskFormSheet *sheet = open();
+        setRepeat(sheet, "memorial");
+        setCalendar(sheet, 1);
+        TaskMemorialDateInputs *inputs = sheet->repeatSettings()->memorialInputs();
+        QLabel *preview = inputs->previewLabel();
+        ASSERT_TRUE(test::spinUntil([&] { return preview->text().contains("2026-09-25"); }));
+        EXPECT_NE(preview->palette().color(QPalette::WindowText), grey);
+
+        QComboBox *box = (c.month ? inputs->lunarMonthField() : inputs->lunarDayField())->comboBox();
+        box->setCurrentIndex(c.index);
+        Q_EMIT box->activated(c.index);
+        // A cut connection may be tried once more by the network layer.
+        ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", "/tasks/lunar-to-solar") >= 2; }));
+        EXPECT_TRUE(test::settle());
+        EXPECT_EQ(preview->text(), hint);
+        EXPECT_EQ(preview->palette().color(QPalette::WindowText), grey);
+    }
 }
 
 TEST_F(TaskFormPageTest, AddingPeopleNeedsLoadedPeople)
