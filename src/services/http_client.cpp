@@ -11,7 +11,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -50,7 +49,7 @@ public:
     {
         _whole.setSingleShot(true);
         _idle.setSingleShot(true);
-        QObject::connect(&_whole, &QTimer::timeout, [this] { _expire(); });
+        QObject::connect(&_whole, &AppTimer::timeout, [this] { _expire(); });
         QObject::connect(&_idle, &AppTimer::timeout, [this] { _expire(); });
         if (_wholeMs > 0)
             _whole.start(_wholeMs);
@@ -88,7 +87,7 @@ private:
 
     const int _wholeMs;
     const int _idleMs;
-    QTimer _whole;
+    AppTimer _whole;
     AppTimer _idle;
     QPointer<QNetworkReply> _current;
     bool _passed = false;
