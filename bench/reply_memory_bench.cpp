@@ -6,7 +6,7 @@
 // before the reset, a little at a time, so the growth is the client's.
 // Then a server that floods its reply from a thread of its own, as fast as
 // loopback takes it, while the window is busy: how much the client let in
-// before it stopped.
+// before it stopped; and the six list reads of a sign-in flooded at once.
 #include "bench_support.h"
 #include "config/server_config.h"
 #include "services/api_client.h"
@@ -25,10 +25,15 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 #include <exception>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -205,6 +210,69 @@ void BM_FloodedRecordRead(benchmark::State &state)
     }
 }
 
+// The list reads a sign-in starts, each answered by a server that floods it
+// while the window is busy: the peak beside its floor, the bodies the limits
+// let in held side by side (measured in the same run).
+void BM_FloodedListReads(benchmark::State &state)
+{
+    const int reads = int(state.range(0));
+    const auto framing = state.range(1) ? FloodServer::Framing::Chunked : FloodServer::Framing::UntilClose;
+    std::vector<std::unique_ptr<FloodServer>> servers;
+    for (int i = 0; i < reads; ++i)
+        servers.push_back(
+            std::make_unique<FloodServer>(FloodServer::Options{.framing = framing, .bodyBytes = qint64(256) << 20}));
+    for (auto _ : state) {
+        // What an earlier case freed goes back first, so each starts from what it holds.
+        malloc_trim(0);
+        resetPeak();
+        const double start = statusMegabytes("VmRSS:");
+        {
+            std::vector<QByteArray> held(reads);
+            for (QByteArray &body : held)
+                body = QByteArray(ReplyLimit::list, 'x');
+            state.counters["floor_growth_mb"] = statusMegabytes("VmHWM:") - start;
+        }
+        resetPeak();
+        const double before = statusMegabytes("VmRSS:");
+        int done = 0;
+        QStringList outcomes;
+        auto one = [&](QUrl url) -> QCoro::Task<void> {
+            try {
+                const HttpRequest request{.url = url, .maxBodyBytes = ReplyLimit::list};
+                const HttpResponse response = co_await HttpClient::send(request);
+                outcomes.append(QStringLiteral("%1 bytes").arg(response.body.size()));
+            } catch (const std::exception &e) {
+                outcomes.append(QString::fromUtf8(e.what()).section(QLatin1Char(':'), 0, 0));
+            }
+            ++done;
+        };
+        std::vector<QCoro::Task<void>> running;
+        for (const auto &server : servers)
+            running.push_back(one(QUrl(server->baseUrl() + QStringLiteral("/tasks/"))));
+        for (const auto &server : servers) {
+            while (!server->hasRequest())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        // The window is busy while the bodies come (the sign-in's first paint, a cache write).
+        for (const auto &server : servers)
+            server->release();
+        for (const auto &server : servers)
+            server->waitWhileFlowing();
+        while (done < reads)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double peak = statusMegabytes("VmHWM:");
+        qint64 sent = 0;
+        for (const auto &server : servers)
+            sent += server->bytesSent();
+        state.counters["rss_start_mb"] = before;
+        state.counters["rss_peak_mb"] = peak;
+        state.counters["growth_mb"] = peak - before;
+        state.counters["sent_mb"] = double(sent) / (1 << 20);
+        outcomes.removeDuplicates();
+        state.SetLabel(outcomes.join(QLatin1String(", ")).toStdString());
+    }
+}
+
 // Arguments: body bytes, length declared (1) or not (0).
 BENCHMARK(BM_RecordRead)->Args({kHuge, 1})->Args({kHuge, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ListRead)
@@ -220,6 +288,8 @@ BENCHMARK(BM_FloodedRecordRead)
     ->Args({qint64(256) << 20, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+// Arguments: reads at once, chunked (1) or ended by the close (0).
+BENCHMARK(BM_FloodedListReads)->Args({6, 1})->Args({6, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -101,10 +102,10 @@ class BoundedBody {
 public:
     BoundedBody(QNetworkReply &reply, qint64 maxBytes, const QObject *scope) : _reply(reply), _maxBytes(maxBytes)
     {
-        // One byte over the limit tells that the body is too long. Without a
-        // bound, a server that floods its reply outruns this thread: Qt holds
-        // back readyRead while more data are queued, and reads on meanwhile.
-        reply.setReadBufferSize(maxBytes + 1);
+        // Without a bound, a server that floods its reply outruns this thread:
+        // Qt holds back readyRead while more data are queued, and reads on
+        // meanwhile. One byte over a small limit tells that the body is too long.
+        reply.setReadBufferSize(std::min(maxBytes + 1, HttpClient::readBufferBytes));
         QObject::connect(&reply, &QNetworkReply::metaDataChanged, scope, [this] {
             _check();
             _reserve();

@@ -55,6 +55,9 @@ public:
     HttpClient() = delete;
 
     static constexpr int maxRedirects = 5;
+    // The most of a reply Qt holds before this thread takes it, whatever the
+    // body's limit: a few replies flooded while the window is busy hold little.
+    static constexpr qint64 readBufferBytes = qint64(1) << 20;
     // A request without a whole-exchange limit ends with TimeoutError when the
     // server sends nothing (no headers, no data) and takes nothing for this
     // long: a server that takes a request and never answers cannot hold a

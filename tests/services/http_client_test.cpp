@@ -274,6 +274,32 @@ TEST_F(HttpClientTest, ReadingStopsNearTheLimitWhileAServerFloodsItsReply)
     }
 }
 
+TEST_F(HttpClientTest, AFloodedListReadHoldsLittleWhileTheWindowIsBusy)
+{
+    // A list body may be large, but what Qt reads ahead of this thread stays
+    // small: several list reads flooded at once do not each hold their limit.
+    for (const test::FloodCase &c : test::floodCases) {
+        SCOPED_TRACE(c.name);
+        FloodServer flood({.framing = c.framing, .bodyBytes = qint64(256) << 20, .heldAfterMs = test::scaledWait(300)});
+        bool failedAsTooLong = false;
+        auto read = [&]() -> QCoro::Task<void> {
+            try {
+                const HttpRequest request{.url = QUrl(flood.baseUrl() + QStringLiteral("/tasks/")),
+                                          .maxBodyBytes = ReplyLimit::list};
+                co_await HttpClient::send(request);
+            } catch (const FormatError &) {
+                failedAsTooLong = true;
+            }
+        };
+        QCoro::Task<void> running = read();
+        ASSERT_TRUE(test::spinUntil([&] { return flood.hasRequest(); }));
+        flood.release();
+        flood.waitWhileFlowing();
+        EXPECT_LT(flood.bytesSent(), HttpClient::readBufferBytes + test::floodSlack);
+        ASSERT_TRUE(test::spinUntil([&] { return failedAsTooLong; }));
+    }
+}
+
 TEST_F(HttpClientTest, AServerThatSaysNothingForTooLongEndsInATimeOut)
 {
     FakeTimerSource &timers = FakeTimerSource::install();
