@@ -3,6 +3,7 @@
 #include "services/session.h"
 #include "services/task_service.h"
 #include "utils/app_error.h"
+#include "utils/json/exceptions.h"
 
 #include <QPointer>
 #include <QtDebug>
@@ -137,8 +138,18 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> status)
 
     const bool filtered = status && !status->isEmpty();
     const QPointer<TaskProvider> self(this);
-    // The service never fails: it answers a failed request with the cached tasks itself.
-    TaskList list = co_await _service.fetchTasks(status);
+    // The service answers a failed request with the cached tasks itself; only
+    // a read whose screen went first ends without a list.
+    TaskList list;
+    try {
+        list = co_await _service.fetchTasks(status);
+    } catch (const CancelledError &) {
+        if (self && sequence == _loadSequence) {
+            _isLoading = false;  // the list stays as it was
+            Q_EMIT changed();
+        }
+        co_return;
+    }
     if (!self)
         co_return;
     if (sequence != _loadSequence)
