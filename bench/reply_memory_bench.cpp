@@ -6,7 +6,7 @@
 // before the reset, a little at a time, so the growth is the client's.
 // Then a server that floods its reply from a thread of its own, as fast as
 // loopback takes it, while the window is busy: how much the client let in
-// before it stopped.
+// before it stopped; and the six list reads of a sign-in flooded at once.
 // And replies of two shapes that cost more than they weigh when a parse is
 // not linear: one person whose tags are 1,000 maps deep around a long list,
 // and a list of zeros that holds no record. Each is read as a list read, by
@@ -34,11 +34,14 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <exception>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -219,6 +222,70 @@ void BM_FloodedRecordRead(benchmark::State &state)
     }
 }
 
+// The list reads a sign-in starts, each answered by a server that floods it
+// while the window is busy: the peak beside its floor, the bodies the limits
+// let in held side by side (measured in the same run).
+void BM_FloodedListReads(benchmark::State &state)
+{
+    const int reads = int(state.range(0));
+    const auto framing = state.range(1) ? FloodServer::Framing::Chunked : FloodServer::Framing::UntilClose;
+    std::vector<std::unique_ptr<FloodServer>> servers;
+    for (int i = 0; i < reads; ++i)
+        servers.push_back(
+            std::make_unique<FloodServer>(FloodServer::Options{.framing = framing, .bodyBytes = qint64(256) << 20}));
+    for (auto _ : state) {
+        // What an earlier case freed goes back first, so each starts from what it holds.
+        malloc_trim(0);
+        resetPeak();
+        const double start = statusMegabytes("VmRSS:");
+        {
+            std::vector<QByteArray> held(reads);
+            for (QByteArray &body : held)
+                body = QByteArray(ReplyLimit::list, 'x');
+            state.counters["floor_growth_mb"] = statusMegabytes("VmHWM:") - start;
+        }
+        resetPeak();
+        const double before = statusMegabytes("VmRSS:");
+        int done = 0;
+        QStringList outcomes;
+        auto one = [&](QUrl url) -> QCoro::Task<void> {
+            try {
+                const HttpRequest request{.url = url, .maxBodyBytes = ReplyLimit::list};
+                const HttpResponse response = co_await HttpClient::send(request);
+                outcomes.append(QStringLiteral("%1 bytes").arg(response.body.size()));
+            } catch (const std::exception &e) {
+                outcomes.append(QString::fromUtf8(e.what()).section(QLatin1Char(':'), 0, 0));
+            }
+            ++done;
+        };
+        std::vector<QCoro::Task<void>> running;
+        for (const auto &server : servers)
+            running.push_back(one(QUrl(server->baseUrl() + QStringLiteral("/tasks/"))));
+        for (const auto &server : servers) {
+            while (!server->hasRequest())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        // The window is busy while the bodies come (the sign-in's first paint, a cache write).
+        for (const auto &server : servers)
+            server->release();
+        for (const auto &server : servers)
+            server->waitWhileFlowing();
+        while (done < reads)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double peak = statusMegabytes("VmHWM:");
+        qint64 sent = 0;
+        for (const auto &server : servers)
+            sent += server->bytesSent();
+        state.counters["rss_start_mb"] = before;
+        state.counters["rss_peak_mb"] = peak;
+        state.counters["growth_mb"] = peak - before;
+        state.counters["sent_mb"] = double(sent) / (1 << 20);
+        outcomes.removeDuplicates();
+        state.SetLabel(outcomes.join(QLatin1String(", ")).toStdString());
+    }
+}
+
+
 // One person whose tags are 1,000 maps deep, each out of key order, around a
 // list of about `size` bytes; `records` names the page's list.
 QByteArray deepPeople(qint64 size, const QByteArray &records)
@@ -344,6 +411,8 @@ BENCHMARK(BM_FloodedRecordRead)
 BENCHMARK(BM_DeepPersonList)->Arg(1 << 20)->Arg(15 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FlatPersonList)->Arg(1 << 20)->Arg(15 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DeepSyncPull)->Arg(1 << 20)->Arg(15 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Arguments: reads at once, chunked (1) or ended by the close (0).
+BENCHMARK(BM_FloodedListReads)->Args({6, 1})->Args({6, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

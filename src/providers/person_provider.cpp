@@ -174,6 +174,10 @@ QCoro::Task<void> PersonProvider::loadPage(bool reset, bool nextPage)
             co_return;
         if (generation == _listGeneration)
             change = takePage(read, reset);
+    } catch (const CancelledError &) {
+        // The screen that asked went first: the list stays as it was.
+        if (!self)
+            co_return;
     } catch (const std::exception &e) {
         if (!self)
             co_return;

@@ -3,6 +3,7 @@
 #include "services/session.h"
 #include "services/task_service.h"
 #include "utils/app_error.h"
+#include "utils/json/exceptions.h"
 
 #include <QPointer>
 #include <QtDebug>
@@ -139,9 +140,19 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> status)
 
     const bool filtered = status && !status->isEmpty();
     const QPointer<TaskProvider> self(this);
-    // The service never fails: it answers a failed request with the cached tasks
-    // itself. Every page: the list and its counts are of every task.
-    TaskList list = co_await _service.fetchAllTasks(status);
+    // The service answers a failed request with the cached tasks itself; only
+    // a read whose screen went first ends without a list. Every page: the list
+    // and its counts are of every task.
+    TaskList list;
+    try {
+        list = co_await _service.fetchAllTasks(status);
+    } catch (const CancelledError &) {
+        if (self && sequence == _loadSequence) {
+            _isLoading = false;  // the list stays as it was
+            Q_EMIT changed();
+        }
+        co_return;
+    }
     if (!self)
         co_return;
     if (sequence != _loadSequence)

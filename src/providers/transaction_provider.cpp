@@ -4,6 +4,7 @@
 #include "services/session.h"
 #include "services/transaction_service.h"
 #include "utils/app_error.h"
+#include "utils/json/exceptions.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -107,7 +108,15 @@ QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QDate> sta
     query.startDate = startDate;
     query.endDate = endDate;
     const QPointer<TransactionProvider> self(this);
-    TransactionList result = co_await _service.fetchTransactions(query);
+    TransactionList result;
+    try {
+        result = co_await _service.fetchTransactions(query);
+    } catch (const CancelledError &) {
+        // The screen that asked went first: the list stays as it was.
+        if (self && load == _transactionLoads)
+            setLoading(false);
+        co_return;
+    }
     if (!self)
         co_return;
     if (load != _transactionLoads)
@@ -216,7 +225,12 @@ QCoro::Task<void> TransactionProvider::loadCategories()
 {
     const quint64 load = ++_categoryLoads;
     const QPointer<TransactionProvider> self(this);
-    QList<TransactionCategory> result = co_await _service.getTransactionCategories();
+    QList<TransactionCategory> result;
+    try {
+        result = co_await _service.getTransactionCategories();
+    } catch (const CancelledError &) {
+        co_return;  // the screen that asked went first
+    }
     if (!self)
         co_return;
     if (load != _categoryLoads)
@@ -231,7 +245,12 @@ QCoro::Task<void> TransactionProvider::loadAccounts()
 {
     const quint64 load = ++_accountLoads;
     const QPointer<TransactionProvider> self(this);
-    QList<Account> result = co_await _service.getAccounts();
+    QList<Account> result;
+    try {
+        result = co_await _service.getAccounts();
+    } catch (const CancelledError &) {
+        co_return;  // the screen that asked went first
+    }
     if (!self)
         co_return;
     if (load != _accountLoads)

@@ -31,7 +31,8 @@ QCoro::Task<QString> AiSummaryService::request(QString path, std::optional<QStri
     if (queryKey)
         query.append({*queryKey, queryValue});
     const QUrl url = ApiClient::url(path, query);
-    const HttpResponse response = co_await HttpClient::send("POST", url, ApiClient::headersFor(token()), {}, timeoutMs);
+    const int limitMs = timeoutMs;
+    const HttpResponse response = co_await HttpClient::send("POST", url, ApiClient::headersFor(token()), {}, limitMs);
 
     // Not ApiClient::decode: only 200 counts, and a 401 here must not end the sign-in.
     if (response.status == 401)

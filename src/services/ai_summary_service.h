@@ -13,9 +13,8 @@
 // Holds no state: the store that asks for the reviews keeps one.
 class AiSummaryService {
 public:
-
-    // The whole exchange is abandoned after this long (tests shorten it).
-    static inline int timeoutMs = 180000;
+    // The whole exchange is abandoned after this long.
+    int timeoutMs = 180000;
 
     // Each returns the review text, "" when the reply has no "content".
     // Throws TimeoutError, NetworkError, FormatError (a body that is not JSON)

@@ -5,6 +5,7 @@
 #include "services/download_transfer.h"
 #include "services/hand_over_script.h"
 #include "services/http_client.h"
+#include "services/network_pool.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -272,7 +273,7 @@ QCoro::Task<QString> DownloadService::startDownload(QString url, QString fileNam
     auto *transfer = new DownloadTransfer(
         {id, QUrl(url, QUrl::StrictMode), path, version, expectedSize, _unstatedCeiling}, published, finished, &_state);
     _running = transfer;
-    transfer->start(HttpClient::network());
+    transfer->start(NetworkPool::downloads());
     co_return id;
 }
 

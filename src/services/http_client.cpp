@@ -2,17 +2,17 @@
 
 #include "config/server_config.h"
 #include "platform/app_timer.h"
+#include "services/network_pool.h"
+#include "services/request_scope.h"
 #include "utils/json/exceptions.h"
 
-#include <QBuffer>
-#include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -28,7 +28,8 @@ struct ReplyDeleter {
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
-QNetworkReply *start(const QByteArray &method, const QUrl &url, const HttpHeaders &headers, const QByteArray &body)
+QNetworkReply *start(QNetworkAccessManager &network, const QByteArray &method, const QUrl &url,
+                     const HttpHeaders &headers, const QByteArray &body)
 {
     QNetworkRequest request(url);
     for (const auto &h : headers)
@@ -37,23 +38,27 @@ QNetworkReply *start(const QByteArray &method, const QUrl &url, const HttpHeader
     // and a 307's body to any host a redirect names.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     if (body.isEmpty() && method != "POST" && method != "PUT" && method != "PATCH")
-        return HttpClient::network().sendCustomRequest(request, method);
-    return HttpClient::network().sendCustomRequest(request, method, body);
+        return network.sendCustomRequest(request, method);
+    return network.sendCustomRequest(request, method, body);
 }
 
-// The request's time limit: one for the whole exchange, redirects included,
-// or, without one, one for the server's silence, started again whenever the
-// hop under way moves. When it runs out, the hop is aborted.
-class TimeLimit {
+// What ends a request before its answer: its limit for the whole exchange,
+// redirects included; the server's silence when the caller set no limit of
+// its own, started again whenever the hop under way moves; and its owner
+// going. Each aborts the hop under way.
+class RequestEnd {
 public:
-    TimeLimit(int wholeMs, int idleMs) : _wholeMs(wholeMs), _idleMs(wholeMs > 0 ? 0 : idleMs)
+    RequestEnd(int wholeMs, int idleMs, const QObject *owner) : _wholeMs(wholeMs), _idleMs(idleMs), _owner(owner)
     {
         _whole.setSingleShot(true);
         _idle.setSingleShot(true);
-        QObject::connect(&_whole, &QTimer::timeout, [this] { _expire(); });
-        QObject::connect(&_idle, &AppTimer::timeout, [this] { _expire(); });
-        if (_wholeMs > 0)
-            _whole.start(_wholeMs);
+        QObject::connect(&_whole, &AppTimer::timeout, [this] { _end(Why::whole); });
+        QObject::connect(&_idle, &AppTimer::timeout, [this] { _end(Why::idle); });
+        _whole.start(_wholeMs);
+        // Queued: the request ends from the event loop, not inside the owner's destructor.
+        if (owner)
+            QObject::connect(
+                owner, &QObject::destroyed, &_context, [this] { _end(Why::owner); }, Qt::QueuedConnection);
     }
 
     // The hop under way; its connections end with `scope`.
@@ -69,29 +74,43 @@ public:
         moved();
     }
 
-    void throwIfPassed() const
+    void throwIfEnded() const
     {
-        if (!_passed)
+        switch (_why) {
+        case Why::none:
+            if (_hadOwner && !_owner)
+                throw CancelledError(QStringLiteral("the request's owner went before its answer"));
             return;
-        if (_wholeMs > 0)
+        case Why::whole:
             throw TimeoutError(QStringLiteral("no reply within %1 ms").arg(_wholeMs));
-        throw TimeoutError(QStringLiteral("the server sent nothing for %1 ms").arg(_idleMs));
+        case Why::idle:
+            throw TimeoutError(QStringLiteral("the server sent nothing for %1 ms").arg(_idleMs));
+        case Why::owner:
+            throw CancelledError(QStringLiteral("the request's owner went before its answer"));
+        }
     }
 
 private:
-    void _expire()
+    enum class Why { none, whole, idle, owner };
+
+    void _end(Why why)
     {
-        _passed = true;
+        if (_why != Why::none)
+            return;
+        _why = why;
         if (_current)
             _current->abort();
     }
 
     const int _wholeMs;
     const int _idleMs;
-    QTimer _whole;
+    const QPointer<const QObject> _owner;
+    const bool _hadOwner = !_owner.isNull();  // a request sent for an owner ends with it
+    AppTimer _whole;
     AppTimer _idle;
+    QObject _context;  // the owner's connection ends with the request
     QPointer<QNetworkReply> _current;
-    bool _passed = false;
+    Why _why = Why::none;
 };
 
 // A reply's body, taken from the reply as it comes so that Qt's network
@@ -102,10 +121,10 @@ class BoundedBody {
 public:
     BoundedBody(QNetworkReply &reply, qint64 maxBytes, const QObject *scope) : _reply(reply), _maxBytes(maxBytes)
     {
-        // One byte over the limit tells that the body is too long. Without a
-        // bound, a server that floods its reply outruns this thread: Qt holds
-        // back readyRead while more data are queued, and reads on meanwhile.
-        reply.setReadBufferSize(maxBytes + 1);
+        // Without a bound, a server that floods its reply outruns this thread:
+        // Qt holds back readyRead while more data are queued, and reads on
+        // meanwhile. One byte over a small limit tells that the body is too long.
+        reply.setReadBufferSize(std::min(maxBytes + 1, HttpClient::readBufferBytes));
         QObject::connect(&reply, &QNetworkReply::metaDataChanged, scope, [this] {
             _check();
             _reserve();
@@ -208,6 +227,53 @@ HttpResponse responseOf(const QNetworkReply &reply, int status, QByteArray body)
     return response;
 }
 
+// One request, its redirects included, on a network manager of its own: a
+// reply that holds that manager's thread holds back no other request.
+QCoro::Task<HttpResponse> exchange(HttpRequest request, const QObject *owner)
+{
+    if (!ServerConfig::isAllowed(request.url))
+        throw NetworkError(QStringLiteral("refused an insecure or invalid URL"));
+
+    NetworkPool::Lease lease;
+    const bool ownLimit = request.timeoutMs > 0;
+    RequestEnd end(ownLimit ? request.timeoutMs : HttpClient::defaultTimeoutMs,
+                   ownLimit ? 0 : HttpClient::idleTimeoutMs, owner);
+
+    QUrl url = request.url;
+    QByteArray method = request.method;
+    QByteArray body = request.body;
+    for (int redirects = 0;; ++redirects) {
+        end.throwIfEnded();
+        ReplyPtr reply(start(lease.manager(), method, url, request.headers, body));
+        QObject scope;  // the connections below end with this hop
+        end.watch(reply.get(), &scope);
+        BoundedBody received(*reply, request.maxBodyBytes, &scope);
+
+        if (!reply->isFinished())
+            co_await qCoro(reply.get()).waitForFinished();
+
+        end.throwIfEnded();
+        if (!received.finish())
+            throw FormatError(QStringLiteral("the reply body is over %1 bytes").arg(request.maxBodyBytes));
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid() || brokeOff(reply->error()))
+            throw NetworkError(reply->errorString());
+        if (received.cutShort(status.toInt()))
+            throw NetworkError(QStringLiteral("the reply ended before its declared length"));
+
+        if (const std::optional<QUrl> next =
+                nextHop(status.toInt(), url, reply->rawHeader("Location"), redirects, method, body)) {
+            url = *next;
+            continue;
+        }
+
+        HttpResponse response = responseOf(*reply, status.toInt(), received.take());
+        // It ended by itself: its manager serves the next request.
+        lease.keep();
+        co_return response;
+    }
+}
+
 }  // namespace
 
 QByteArray HttpResponse::header(const QByteArray &name) const
@@ -227,25 +293,6 @@ std::optional<QUrl> HttpClient::redirectTarget(int status, const QUrl &from, con
     return from.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
 }
 
-QNetworkAccessManager &HttpClient::network()
-{
-    static QNetworkAccessManager *manager = [] {
-        auto *m = new QNetworkAccessManager;
-        m->setAutoDeleteReplies(false);
-        // A request that sets no policy of its own follows no redirect.
-        m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        // Gone while the application still stands: as a child of the
-        // application it went after the application had ended, and its
-        // network thread could still deliver an event into the ended one.
-        qAddPostRoutine([] {
-            delete manager;
-            manager = nullptr;
-        });
-        return m;
-    }();
-    return *manager;
-}
-
 QCoro::Task<HttpResponse> HttpClient::send(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
                                            int timeoutMs, qint64 maxBodyBytes)
 {
@@ -262,39 +309,9 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray method, QUrl url, HttpHead
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
-    if (!ServerConfig::isAllowed(request.url))
-        throw NetworkError(QStringLiteral("refused an insecure or invalid URL"));
-
-    TimeLimit limit(request.timeoutMs, idleTimeoutMs);
-
-    QUrl url = request.url;
-    QByteArray method = request.method;
-    QByteArray body = request.body;
-    for (int redirects = 0;; ++redirects) {
-        ReplyPtr reply(start(method, url, request.headers, body));
-        QObject scope;  // the connections below end with this hop
-        limit.watch(reply.get(), &scope);
-        BoundedBody received(*reply, request.maxBodyBytes, &scope);
-
-        if (!reply->isFinished())
-            co_await qCoro(reply.get()).waitForFinished();
-
-        limit.throwIfPassed();
-        if (!received.finish())
-            throw FormatError(QStringLiteral("the reply body is over %1 bytes").arg(request.maxBodyBytes));
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid() || brokeOff(reply->error()))
-            throw NetworkError(reply->errorString());
-        if (received.cutShort(status.toInt()))
-            throw NetworkError(QStringLiteral("the reply ended before its declared length"));
-
-        if (const std::optional<QUrl> next =
-                nextHop(status.toInt(), url, reply->rawHeader("Location"), redirects, method, body)) {
-            url = *next;
-            continue;
-        }
-
-        HttpResponse response = responseOf(*reply, status.toInt(), received.take());
-        co_return response;
-    }
+    // Read before the first wait: the scope is the caller's only until then.
+    const QObject *owner = RequestScope::owner();
+    // Every request's outcome is known here: the response, or the failure it throws.
+    HttpResponse response = co_await exchange(std::move(request), owner);
+    co_return response;
 }

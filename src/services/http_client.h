@@ -9,8 +9,6 @@
 
 #include <optional>
 
-class QNetworkAccessManager;
-
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 // The most of a reply body a request takes. A longer body is refused as a
@@ -30,7 +28,8 @@ struct HttpRequest {
     QUrl url;
     HttpHeaders headers;
     QByteArray body;
-    int timeoutMs = 0;  // whole exchange; 0 = none, and then the server's silence is limited instead
+    // The whole exchange; 0 = HttpClient::defaultTimeoutMs, with the server's silence limited too.
+    int timeoutMs = 0;
     qint64 maxBodyBytes = ReplyLimit::record;
 };
 
@@ -43,8 +42,11 @@ struct HttpResponse {
 };
 
 // The one way requests leave the app. Any HTTP status is a response; only
-// transport failures throw (NetworkError), and a whole-request time-out throws
-// TimeoutError. URLs must be HTTPS unless they point at a loopback host.
+// transport failures throw (NetworkError), a time-out throws TimeoutError, and
+// a request whose owner went (RequestScope) throws CancelledError. Each
+// request has a network manager of its own while it runs (NetworkPool), so a
+// reply that misbehaves holds back no other request and not the close. URLs
+// must be HTTPS unless they point at a loopback host.
 // A redirect is followed only to the configured server's own origin (scheme,
 // host and port), each hop checked as the first URL is, at most maxRedirects
 // times; any other redirect is a NetworkError and nothing is sent there.
@@ -55,18 +57,22 @@ public:
     HttpClient() = delete;
 
     static constexpr int maxRedirects = 5;
-    // A request without a whole-exchange limit ends with TimeoutError when the
-    // server sends nothing (no headers, no data) and takes nothing for this
-    // long: a server that takes a request and never answers cannot hold a
-    // page's load, and the cache behind it, for good.
+    // The most of a reply Qt holds before this thread takes it, whatever the
+    // body's limit: a few replies flooded while the window is busy hold little.
+    static constexpr qint64 readBufferBytes = qint64(1) << 20;
+    // A request without a limit of its own ends with TimeoutError after this
+    // long, however its server trickles (a list read answered a byte at a
+    // time would otherwise hold its connection for good)...
+    static inline int defaultTimeoutMs = 60000;
+    // ...and sooner when the server sends nothing (no headers, no data) and
+    // takes nothing for this long: a server that takes a request and never
+    // answers holds a page's load, and the cache behind it, no longer.
     static inline int idleTimeoutMs = 30000;
 
+    // The request belongs to the RequestScope standing when it is called.
     static QCoro::Task<HttpResponse> send(HttpRequest request);
     static QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body = {},
                                           int timeoutMs = 0, qint64 maxBodyBytes = ReplyLimit::record);
-
-    // The UI thread's network manager.
-    static QNetworkAccessManager &network();
 
     // Where a reply sends its request on, resolved against the URL it came
     // from; none when the reply is no redirect.

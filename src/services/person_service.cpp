@@ -153,6 +153,8 @@ QCoro::Task<PersonPage> PersonService::fetchPersons(int page, int pageSize)
         std::optional<QList<Person>> people = takeListReply(database(), response.body);
         if (people)
             co_return PersonPage{std::move(*people), false};
+    } catch (const CancelledError &) {
+        throw;  // nobody is left to show the cache to
     } catch (const std::exception &e) {
         qWarning().noquote() << "PersonService.getPersons network error:" << e.what();
     }

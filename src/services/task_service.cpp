@@ -250,6 +250,8 @@ QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, s
                 }
             }
             fromServer = std::move(list);
+        } catch (const CancelledError &) {
+            throw;  // nobody is left to show the cache to
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("TaskService.getTasks network error: ")
                     + QString::fromUtf8(e.what());

@@ -185,6 +185,8 @@ QCoro::Task<TransactionList> TransactionService::fetchTransactions(TransactionQu
             // Normalised as the rows above.
             cacheListReply(database(), kTransactions, response, list, enumFieldKeys());
             co_return result;
+        } catch (const CancelledError &) {
+            throw;  // nobody is left to show the cache to
         } catch (const std::exception &e) {
             logNetworkError("getTransactions", e);
         }
@@ -226,6 +228,8 @@ QCoro::Task<AccountList> TransactionService::fetchAccounts()
                 result.accounts.append(Account(JsonModel::asMap(value)));
             cacheListReply(database(), kAccounts, response, list);
             co_return result;
+        } catch (const CancelledError &) {
+            throw;  // nobody is left to show the cache to
         } catch (const std::exception &e) {
             logNetworkError("getAccounts", e);
         }
@@ -261,6 +265,8 @@ QCoro::Task<QList<TransactionCategory>> TransactionService::getTransactionCatego
                 result.append(TransactionCategory(JsonModel::asMap(value)));
             cacheListReply(database(), kCategories, response, list);
             co_return result;
+        } catch (const CancelledError &) {
+            throw;  // nobody is left to show the cache to
         } catch (const std::exception &e) {
             logNetworkError("getTransactionCategories", e);
         }

@@ -286,6 +286,7 @@ TEST_F(AuthProviderTest, AStalledUserReloadHoldsTheRestoreNoLongerThanItsBound)
     timers.advance(AuthProvider::restoreTimeoutMs - 1);
     test::runPostedEvents();
     EXPECT_FALSE(auth().isInitialized());
+    EXPECT_EQ(ctx.server.count("POST", "/auth/devices/register"), 0);
     timers.advance(1);
     ASSERT_TRUE(test::spinUntil([&] { return auth().isInitialized(); }));
     test::await(std::move(restore));
@@ -294,14 +295,13 @@ TEST_F(AuthProviderTest, AStalledUserReloadHoldsTheRestoreNoLongerThanItsBound)
     EXPECT_TRUE(auth().isInitialized());
     EXPECT_TRUE(auth().isSignedIn());
     EXPECT_EQ(auth().user()->value("username").toString(), QStringLiteral("alice"));
-    EXPECT_EQ(ctx.server.count("POST", "/auth/devices/register"), 0);
 
-    // The late answer still counts: a token the server refuses signs out.
-    me.release(401, QJsonObject{});
-    ASSERT_TRUE(test::spinUntil([&] { return !auth().isSignedIn(); }));
-    EXPECT_FALSE(ctx.secrets->stored(AuthProvider::tokenKey));
+    // The reload's own limit is the same bound: it ended in its time-out, and
+    // the restore went on from the stored sign-in to register the device.
     ASSERT_TRUE(test::settle());
-    EXPECT_EQ(ctx.server.count("POST", "/auth/devices/register"), 0);
+    EXPECT_TRUE(auth().isSignedIn());
+    EXPECT_TRUE(ctx.secrets->stored(AuthProvider::tokenKey));
+    EXPECT_EQ(ctx.server.count("POST", "/auth/devices/register"), 1);
 }
 
 TEST_F(AuthProviderTest, AStoredSignInReadAfterTheBoundWaitsForTheNextStart)

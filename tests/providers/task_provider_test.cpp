@@ -2,8 +2,8 @@
 
 #include "models/task_meta.h"
 #include "services/app_services.h"
-#include "services/http_client.h"
 #include "services/local_database.h"
+#include "services/network_pool.h"
 #include "services/retry_while_locked.h"
 #include "services/sqlite_connection.h"
 #include "services/task_service.h"
@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <functional>
@@ -361,9 +360,10 @@ TEST_F(TaskProviderTest, ASaveThatMeetsAnotherProcesssLockWaitsOnTheTimersNotOnT
     loadFromServer();
     ctx.server.on("PUT", "/tasks/t1", RestReply{.drop = true});
     FakeTimerSource &timers = FakeTimerSource::install();
-    // The save's request has no limit on the server's silence here: the test counts the retry's timer alone.
-    const auto restoreLimit =
-        qScopeGuard([limit = std::exchange(HttpClient::idleTimeoutMs, 0)] { HttpClient::idleTimeoutMs = limit; });
+    // The retry's timer alone, once the save's request (with timers of its own) has ended.
+    const auto onlyTheRetryWaits = [&] {
+        return NetworkPool::repliesUnderWay().isEmpty() && timers.activeCount() == 1;
+    };
     // Another process writes to the cache file and keeps its lock.
     SqliteConnection other;
     other.open(db.path());
@@ -380,10 +380,10 @@ TEST_F(TaskProviderTest, ASaveThatMeetsAnotherProcesssLockWaitsOnTheTimersNotOnT
 
         // The try that met the lock returned at once: the save waits on a timer,
         // and the event loop goes on meanwhile.
-        ASSERT_TRUE(test::spinUntil([&] { return timers.activeCount() == 1; }));
+        ASSERT_TRUE(test::spinUntil(onlyTheRetryWaits));
         EXPECT_FALSE(saved);
         timers.advance(lockedRetryDelayMs);
-        ASSERT_TRUE(test::spinUntil([&] { return timers.activeCount() == 1; }));
+        ASSERT_TRUE(test::spinUntil(onlyTheRetryWaits));
         EXPECT_FALSE(saved);
         if (released)
             other.exec(QStringLiteral("ROLLBACK"));

@@ -6,6 +6,8 @@
 #include "utils/json/exceptions.h"
 
 #include "support/async_test.h"
+#include "support/fake_timer_source.h"
+#include "support/held_reply.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
 
@@ -13,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QJsonObject>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -33,7 +37,6 @@ protected:
     void TearDown() override
     {
         test::session().setToken(std::nullopt);
-        AiSummaryService::timeoutMs = 180000;
         ApiClient::onUnauthorized = nullptr;
     }
     AiSummaryService &service() { return _service; }
@@ -147,11 +150,27 @@ TEST_F(AiSummaryServiceTest, ABodyThatIsNotJsonIsAFormatError)
 
 TEST_F(AiSummaryServiceTest, ASlowModelRunsIntoTheTimeLimit)
 {
-    AiSummaryService::timeoutMs = 100;
-    RestReply slow = RestReply::json(200, R"({"content":"迟到的总结"})");
-    slow.delayMs = 3000;
-    ctx.server.on("POST", "/ai/daily-summary", slow);
-    EXPECT_EQ(failureOf<TimeoutError>(daily), QStringLiteral("请求超时，请检查网络后重试"));
+    FakeTimerSource &timers = FakeTimerSource::install();
+    HeldReply model;
+    ctx.server.on("POST", "/ai/daily-summary", model.reply());
+    std::optional<QString> failure;
+    auto review = [&]() -> QCoro::Task<void> {
+        try {
+            co_await service().dailySummary();
+            failure = QString();
+        } catch (const std::exception &e) {
+            failure = AppError::from(e);
+        }
+    };
+    QCoro::Task<void> running = review();
+    ASSERT_TRUE(test::spinUntil([&] { return model.waiting() == 1; }));
+    // A model may think for minutes: three of them pass unanswered.
+    timers.advance(180000 - 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(failure.has_value()) << "ended before its limit";
+    timers.advance(1);
+    ASSERT_TRUE(test::spinUntil([&] { return failure.has_value(); }));
+    EXPECT_EQ(*failure, QStringLiteral("请求超时，请检查网络后重试"));
 }
 
 TEST_F(AiSummaryServiceTest, ANetworkFailureIsANetworkError)

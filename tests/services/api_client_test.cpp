@@ -1,16 +1,21 @@
 #include "config/server_config.h"
+#include "platform/platform.h"
 #include "services/api_client.h"
 #include "services/local_database.h"
 #include "utils/json/exceptions.h"
 
 #include "support/async_test.h"
 #include "support/fake_server.h"
+#include "support/fake_timer_source.h"
+#include "support/held_reply.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -132,14 +137,30 @@ TEST_F(ApiClientTest, DecodeList)
 
 TEST_F(ApiClientTest, TransportFailuresAndTimeOutsAreTheirOwnErrors)
 {
-    RestReply slow = RestReply::json(200, "{}");
-    slow.delayMs = 2000;
-    server.on("GET", "/slow", slow);
+    FakeTimerSource &timers = FakeTimerSource::install();
+    const auto restore = qScopeGuard([] { Platform::setTimerSource(nullptr); });
+    HeldReply slow;
+    server.on("GET", "/slow", slow.reply());
     RestReply drop;
     drop.drop = true;
     server.on("GET", "/drop", drop);
 
-    EXPECT_THROW(test::await(HttpClient::send("GET", ApiClient::url("/slow"), {}, {}, 100)), TimeoutError);
+    constexpr int kLimitMs = 20000;
+    bool timedOut = false;
+    auto slowRead = [&]() -> QCoro::Task<void> {
+        try {
+            co_await HttpClient::send("GET", ApiClient::url("/slow"), {}, {}, kLimitMs);
+        } catch (const TimeoutError &) {
+            timedOut = true;
+        }
+    };
+    QCoro::Task<void> reading = slowRead();
+    ASSERT_TRUE(test::spinUntil([&] { return slow.waiting() == 1; }));
+    timers.advance(kLimitMs - 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(timedOut) << "ended before its limit";
+    timers.advance(1);
+    EXPECT_TRUE(test::spinUntil([&] { return timedOut; }));
     EXPECT_THROW(test::await(HttpClient::send("GET", ApiClient::url("/drop"), {})), NetworkError);
     EXPECT_THROW(test::await(HttpClient::send("GET", QUrl("http://example.com/x"), {})), NetworkError);
 }

@@ -3,6 +3,7 @@
 #include "services/download_service.h"
 #include "services/download_transfer.h"
 #include "services/http_client.h"
+#include "services/network_pool.h"
 
 #include "support/async_test.h"
 #include "support/fake_clock.h"
@@ -362,7 +363,7 @@ TEST_F(DownloadTransferTest, ARedirectFromHttpsToHttpFailsAndSendsNothingThere)
     EXPECT_EQ(secure.count("GET", "/down"), 1);
     EXPECT_TRUE(server.requestsTo("GET", "/downloads/*").isEmpty());
     // No kept-alive TLS connection outlives the trust it was made under.
-    HttpClient::network().clearConnectionCache();
+    NetworkPool::downloads().clearConnectionCache();
 }
 
 TEST_F(DownloadTransferTest, RefusedStatusFailsAnd206IsAccepted)

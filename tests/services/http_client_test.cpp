@@ -1,17 +1,22 @@
 #include "config/server_config.h"
 #include "services/api_client.h"
 #include "services/http_client.h"
+#include "services/network_pool.h"
+#include "utils/app_error.h"
 #include "utils/json/exceptions.h"
 
 #include "platform/platform.h"
 #include "platform/timer_source.h"
 
 #include "support/async_test.h"
+#include "support/endless_header_server.h"
 #include "support/fake_server.h"
 #include "support/fake_timer_source.h"
 #include "support/flood_cases.h"
+#include "support/held_reply.h"
 #include "support/loopback_tls.h"
 #include "support/scheme_downgrade_port.h"
+#include "support/settle.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +27,10 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTcpSocket>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -42,10 +51,10 @@ protected:
     FakeServer server;
 };
 
-// The reply of the request under way to `path` (Qt makes replies children of their manager).
+// The reply of the request under way to `path`.
 QNetworkReply *replyUnderWay(const QString &path)
 {
-    for (QNetworkReply *reply : HttpClient::network().findChildren<QNetworkReply *>()) {
+    for (QNetworkReply *reply : NetworkPool::repliesUnderWay()) {
         if (reply->url().path() == path && !reply->isFinished())
             return reply;
     }
@@ -85,6 +94,18 @@ private:
     HttpResponse _response;
     QCoro::Task<void> _task;
 };
+
+// Moves time on to a millisecond before `ms` from now, where `running` still
+// runs, and then to `ms`, where it has ended in a time-out.
+void expectTimeOutIn(FakeTimerSource &timers, const RunningRequest &running, qint64 ms)
+{
+    timers.advance(ms - 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(running.done()) << "ended before its limit";
+    timers.advance(1);
+    ASSERT_TRUE(test::spinUntil([&] { return running.done(); }));
+    EXPECT_THROW(running.result(), TimeoutError);
+}
 
 }  // namespace
 
@@ -158,7 +179,7 @@ TEST_F(HttpClientTest, ARedirectFromHttpsToHttpFailsAndSendsNothingThere)
     EXPECT_EQ(secure.count("GET", "/down"), 1);
     EXPECT_TRUE(server.requests().isEmpty());
     // No kept-alive TLS connection outlives the trust it was made under.
-    HttpClient::network().clearConnectionCache();
+    NetworkPool::closeKeptConnections();
 }
 
 TEST_F(HttpClientTest, ASignInAnswered301To303GoesOnAsAGetWithoutItsBody)
@@ -188,7 +209,7 @@ TEST_F(HttpClientTest, ARedirectFromHttpsToHttpOnTheSamePortFailsAndSendsNothing
     EXPECT_EQ(port.tlsRequests(), QList<QByteArray>{"GET /me HTTP/1.1"});
     EXPECT_TRUE(port.plainRequests().isEmpty());
     // No kept-alive TLS connection outlives the trust it was made under.
-    HttpClient::network().clearConnectionCache();
+    NetworkPool::closeKeptConnections();
 }
 
 TEST_F(HttpClientTest, ARedirectLoopEndsAsAFailure)
@@ -274,6 +295,32 @@ TEST_F(HttpClientTest, ReadingStopsNearTheLimitWhileAServerFloodsItsReply)
     }
 }
 
+TEST_F(HttpClientTest, AFloodedListReadHoldsLittleWhileTheWindowIsBusy)
+{
+    // A list body may be large, but what Qt reads ahead of this thread stays
+    // small: several list reads flooded at once do not each hold their limit.
+    for (const test::FloodCase &c : test::floodCases) {
+        SCOPED_TRACE(c.name);
+        FloodServer flood({.framing = c.framing, .bodyBytes = qint64(256) << 20, .heldAfterMs = test::scaledWait(300)});
+        bool failedAsTooLong = false;
+        auto read = [&]() -> QCoro::Task<void> {
+            try {
+                const HttpRequest request{.url = QUrl(flood.baseUrl() + QStringLiteral("/tasks/")),
+                                          .maxBodyBytes = ReplyLimit::list};
+                co_await HttpClient::send(request);
+            } catch (const FormatError &) {
+                failedAsTooLong = true;
+            }
+        };
+        QCoro::Task<void> running = read();
+        ASSERT_TRUE(test::spinUntil([&] { return flood.hasRequest(); }));
+        flood.release();
+        flood.waitWhileFlowing();
+        EXPECT_LT(flood.bytesSent(), HttpClient::readBufferBytes + test::floodSlack);
+        ASSERT_TRUE(test::spinUntil([&] { return failedAsTooLong; }));
+    }
+}
+
 TEST_F(HttpClientTest, AServerThatSaysNothingForTooLongEndsInATimeOut)
 {
     FakeTimerSource &timers = FakeTimerSource::install();
@@ -295,48 +342,151 @@ TEST_F(HttpClientTest, AServerThatSaysNothingForTooLongEndsInATimeOut)
         const RunningRequest running{QLatin1String(path)};
         ASSERT_TRUE(test::spinUntil([&] { return held.size() == 1; }));
         QCoreApplication::processEvents();
-        timers.advance(HttpClient::idleTimeoutMs - 1);
-        EXPECT_FALSE(running.done()) << "ended before its limit";
-        timers.advance(1);
-        ASSERT_TRUE(test::spinUntil([&] { return running.done(); }));
-        EXPECT_THROW(running.result(), TimeoutError);
+        expectTimeOutIn(timers, running, HttpClient::idleTimeoutMs);
     }
 }
 
-TEST_F(HttpClientTest, DataRestartsTheSilenceClock)
+TEST_F(HttpClientTest, DataRestartsTheSilenceClockWithinTheWholeLimit)
 {
-    // Each piece of the body comes just inside the silence limit; all of them
-    // take longer than it, and the body arrives whole.
+    // Each piece of the body comes just inside the silence limit. Pieces that
+    // come within the whole limit make the body; a server that trickles on
+    // past it ends in a time-out at the limit, however often it sends.
     FakeTimerSource &timers = FakeTimerSource::install();
-    const QByteArray piece(100, 'x');
-    constexpr int kPieces = 3;
-    QPointer<QTcpSocket> held;
-    RestReply slow;
-    slow.raw = [&held, &piece](QTcpSocket *socket) {
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                      + QByteArray::number(piece.size() * kPieces) + "\r\n\r\n");
-        held = socket;
+    const int gapMs = HttpClient::idleTimeoutMs - 1;
+    const int inTime = HttpClient::defaultTimeoutMs / gapMs;
+    ASSERT_GE(inTime, 2) << "the whole limit holds several silences";
+    const struct {
+        const char *name;
+        int announced;  // pieces the length announces; inTime of them come
+    } cases[] = {
+        {"within the whole limit", inTime},
+        {"past the whole limit", inTime + 1},
     };
-    server.on("GET", "/slow", slow);
+    const QByteArray piece(100, 'x');
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QTcpSocket> held;
+        RestReply slow;
+        slow.raw = [&held, &piece, pieces = c.announced](QTcpSocket *socket) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                          + QByteArray::number(piece.size() * pieces) + "\r\n\r\n");
+            held = socket;
+        };
+        server.on("GET", "/slow", slow);
 
-    const RunningRequest running{QStringLiteral("/slow")};
-    QNetworkReply *reply = nullptr;
-    ASSERT_TRUE(test::spinUntil([&] {
-        reply = replyUnderWay(QStringLiteral("/slow"));
-        return held && reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    }));
-    int reads = 0;
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&reads] { ++reads; });
-    for (int i = 0; i < kPieces; ++i) {
-        timers.advance(HttpClient::idleTimeoutMs - 1);
-        ASSERT_FALSE(running.done()) << "ended after " << i << " pieces";
-        const int before = reads;
-        held->write(piece);
-        // The client has the piece before the clock moves on.
-        ASSERT_TRUE(test::spinUntil([&] { return reads > before || running.done(); }));
+        const RunningRequest running{QStringLiteral("/slow")};
+        QNetworkReply *reply = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] {
+            reply = replyUnderWay(QStringLiteral("/slow"));
+            return held && reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        }));
+        int reads = 0;
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&reads] { ++reads; });
+        for (int i = 0; i < inTime; ++i) {
+            timers.advance(gapMs);
+            ASSERT_FALSE(running.done()) << "ended after " << i << " pieces";
+            const int before = reads;
+            held->write(piece);
+            // The client has the piece before the clock moves on.
+            ASSERT_TRUE(test::spinUntil([&] { return reads > before || running.done(); }));
+        }
+        if (c.announced == inTime) {
+            ASSERT_TRUE(test::spinUntil([&] { return running.done(); }));
+            EXPECT_EQ(running.result().body, piece.repeated(inTime));
+            continue;
+        }
+        expectTimeOutIn(timers, running, HttpClient::defaultTimeoutMs - inTime * gapMs);
     }
-    ASSERT_TRUE(test::spinUntil([&] { return running.done(); }));
-    EXPECT_EQ(running.result().body, piece.repeated(kPieces));
+}
+
+TEST_F(HttpClientTest, AReplyWhoseHeadersNeverEndHoldsBackNoOtherRequest)
+{
+    // Qt reads a header section without a limit, on its manager's thread, and
+    // queues the abort and every later request of that manager behind it.
+    FakeTimerSource &timers = FakeTimerSource::install();
+    const struct {
+        const char *name;
+        EndlessHeaderServer::Shape shape;
+    } cases[] = {
+        {"endless header lines", EndlessHeaderServer::Shape::manyLines},
+        {"one endless header line", EndlessHeaderServer::Shape::oneLongLine},
+        {"endless 100 Continue", EndlessHeaderServer::Shape::endlessContinue},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EndlessHeaderServer hostile(c.shape);
+        ASSERT_TRUE(ServerConfig::setBaseUrl(hostile.baseUrl()));
+        const RunningRequest hanging(QStringLiteral("/hang"));
+        ASSERT_TRUE(test::spinUntil([&] { return hostile.feeding(); }));
+
+        // The same server answers another request while the first one hangs.
+        const RunningRequest other(QStringLiteral("/ok"));
+        ASSERT_TRUE(test::spinUntil([&] { return other.done(); }));
+        EXPECT_EQ(other.result().status, 200);
+        EXPECT_FALSE(hanging.done());
+
+        // The silence limit ends the hanging one, with the time-out text.
+        timers.advance(HttpClient::idleTimeoutMs);
+        ASSERT_TRUE(test::spinUntil([&] { return hanging.done(); }));
+        try {
+            hanging.result();
+            ADD_FAILURE() << "no failure";
+        } catch (const TimeoutError &e) {
+            EXPECT_EQ(AppError::from(e), QStringLiteral("请求超时，请检查网络后重试"));
+        }
+        // And requests after it get through as well, while it is still fed.
+        const RunningRequest after(QStringLiteral("/ok"));
+        ASSERT_TRUE(test::spinUntil([&] { return after.done(); }));
+        EXPECT_EQ(after.result().status, 200);
+        EXPECT_TRUE(hostile.feeding());
+    }
+}
+
+TEST_F(HttpClientTest, ListReadsHeldOpenHoldBackNoOtherRequest)
+{
+    // Qt allows six connections per host on one manager: more list reads than
+    // that, never answered, would leave the rest and the next request, a
+    // sign-in, waiting for a connection.
+    HeldReply never;
+    server.on("GET", "/tasks/", never.reply());
+    server.onJson("POST", "/auth/login", 200, QJsonObject{{"access_token", "t"}});
+    std::vector<std::unique_ptr<RunningRequest>> reads;
+    for (int i = 0; i < 8; ++i)
+        reads.push_back(std::make_unique<RunningRequest>(QStringLiteral("/tasks/")));
+    ASSERT_TRUE(test::spinUntil([&] { return never.waiting() == 8; }));
+
+    EXPECT_EQ(send("POST", "/auth/login", kPassword).status, 200);
+    for (const auto &read : reads)
+        EXPECT_FALSE(read->done());
+    never.release(200, QJsonArray{});
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return std::all_of(reads.cbegin(), reads.cend(), [](const auto &read) { return read->done(); }); }));
+}
+
+TEST_F(HttpClientTest, TheCloseWaitsForNoReplyWhoseHeadersNeverEnd)
+{
+    // What the application does once its window has closed, with a reply held
+    // by its server: Qt would wait five seconds for that manager's thread.
+    EndlessHeaderServer hostile(EndlessHeaderServer::Shape::manyLines);
+    ASSERT_TRUE(ServerConfig::setBaseUrl(hostile.baseUrl()));
+    EXPECT_EQ(send("GET", "/ok").status, 200);  // a manager kept idle, with its connection
+    const RunningRequest hanging(QStringLiteral("/hang"));
+    ASSERT_TRUE(test::spinUntil([&] { return hostile.feeding(); }));
+    QNetworkReply *held = replyUnderWay(QStringLiteral("/hang"));
+    ASSERT_NE(held, nullptr);
+    const QPointer<QNetworkAccessManager> heldManager(held->manager());
+
+    NetworkPool::close();
+    EXPECT_FALSE(heldManager.isNull()) << "the held manager was deleted, so its thread was waited for";
+    EXPECT_TRUE(hostile.feeding());
+    // Its request is dropped unanswered: nothing resumes after the close.
+    hostile.stop();
+    test::runPostedEvents();
+    EXPECT_FALSE(hanging.done());
+    // A pool used after a close starts afresh.
+    ASSERT_TRUE(ServerConfig::setBaseUrl(server.baseUrl()));
+    server.onJson("GET", "/ok", 200, QJsonObject{{"ok", true}});
+    EXPECT_EQ(send("GET", "/ok").status, 200);
 }
 
 TEST_F(HttpClientTest, ADeclaredLengthOverTheLimitFailsAtOnce)

@@ -1,21 +1,16 @@
 #include "support/settle.h"
 
-#include "services/http_client.h"
+#include "services/network_pool.h"
 #include "support/async_test.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-
-#include <algorithm>
 
 namespace test {
 namespace {
 
 bool requestsUnderWay()
 {
-    const QList<QNetworkReply *> replies = HttpClient::network().findChildren<QNetworkReply *>();
-    return std::any_of(replies.begin(), replies.end(), [](const QNetworkReply *r) { return r->isRunning(); });
+    return !NetworkPool::repliesUnderWay().isEmpty();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "providers/auth_provider.h"
 #include "services/app_services.h"
-#include "services/http_client.h"
+#include "services/network_pool.h"
 #include "services/preferences.h"
 #include "utils/device_identity.h"
 
@@ -27,7 +27,7 @@ void endRequests()
 {
     for (int round = 0; round < 10; ++round) {
         bool running = false;
-        for (QNetworkReply *reply : HttpClient::network().findChildren<QNetworkReply *>()) {
+        for (QNetworkReply *reply : NetworkPool::repliesUnderWay()) {
             if (reply->isRunning()) {
                 reply->abort();
                 running = true;

@@ -12,6 +12,7 @@
 #include "screens/tasks/task_card_delegate.h"
 #include "screens/tasks/task_list_model.h"
 #include "screens/tasks/task_list_styles.h"
+#include "services/request_scope.h"
 #include "utils/detached_task.h"
 #include "widgets/app_toast.h"
 #include "widgets/confirm_dialog.h"
@@ -390,6 +391,8 @@ void TaskScreen::_loadTasks()
     const AuthProvider &auth = _stores.auth();
     if (!auth.isSignedIn())
         return;
+    // The reads end with the screen.
+    const RequestScope reads(this);
     PersonProvider &persons = _stores.persons();
     if (persons.persons().isEmpty()) {
         startDetached([&persons] { return persons.loadPersons(); }, QStringLiteral("TaskScreen.loadPersons"));

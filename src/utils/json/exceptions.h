@@ -29,6 +29,12 @@ public:
     explicit TimeoutError(const QString &message) : QuillMossError("TimeoutException", message) {}
 };
 
+// A request whose owner went before its answer came: nobody is left to tell.
+class CancelledError : public QuillMossError {
+public:
+    explicit CancelledError(const QString &message) : QuillMossError("CancelledException", message) {}
+};
+
 // A reply or stored text that does not parse (JSON or other).
 class FormatError : public QuillMossError {
 public:

@@ -420,7 +420,10 @@ TEST_F(PersonListScreenTest, EveryChangeOfTheFieldSearchesAndTheLatestAnswerWins
 
     QTest::keyClicks(screen->searchField(), "abc");
     ASSERT_TRUE(test::spinUntil([&] { return searches().size() >= 3; }));
-    EXPECT_EQ(searches(), (QStringList{"a", "ab", "abc"}));
+    // Each request goes on a connection of its own, so the server may take them in any order.
+    QStringList sent = searches();
+    sent.sort();
+    EXPECT_EQ(sent, (QStringList{"a", "ab", "abc"}));
     waitIdle();  // settles: the late answer for "a" has come and gone
     EXPECT_EQ(sectionTexts(), (QStringList{"同事:1"}));
     EXPECT_TRUE(screen->rowFor("s-abc").isValid());

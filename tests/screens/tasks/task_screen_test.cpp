@@ -7,6 +7,7 @@
 #include "screens/tasks/task_list_model.h"
 #include "services/app_services.h"
 #include "services/local_database.h"
+#include "services/network_pool.h"
 #include "services/person_service.h"
 #include "services/sync_manager.h"
 #include "services/task_service.h"
@@ -23,6 +24,7 @@
 #include "widgets/swipe_list_view.h"
 
 #include "support/async_test.h"
+#include "support/held_reply.h"
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
 #include "support/server_records.h"
@@ -886,4 +888,29 @@ TEST_F(TaskScreenTest, AListOpenedAfterAnotherStartsFromWhatThatOneRead)
     EXPECT_NE(after.value("t3"), before.value("t3"));
     EXPECT_EQ(titlesOf(next.shownTasks()), (QStringList{"One", "Two", "Three again"}));
     EXPECT_EQ(next.cardFor(QStringLiteral("t3"))->title, QStringLiteral("Three again"));
+}
+
+TEST_F(TaskScreenTest, LeavingTheListEndsItsReadAndLeavesTheStoreAsItWas)
+{
+    // A list read that never ends, opened and left six times: each read ends
+    // with its screen, so none keeps a connection, and the store shows what it
+    // showed, neither loading nor offline.
+    serverTasks = {test::taskRecord("t1", "写周报")};
+    open();
+    const QStringList shown = titlesOf(stores->tasks().tasks());
+    HeldReply never;
+    ctx.server.on("GET", "/tasks/", never.reply());
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        const int loads = taskLoads();
+        nav->push(new TaskScreen(*stores));
+        ASSERT_TRUE(test::spinUntil([&] { return taskLoads() == loads + 1; }));
+        EXPECT_TRUE(stores->tasks().isLoading());
+        nav->pop();
+        ASSERT_TRUE(test::spinUntil([] { return NetworkPool::repliesUnderWay().isEmpty(); }))
+            << "the read outlived its screen";
+        EXPECT_FALSE(stores->tasks().isLoading());
+        EXPECT_FALSE(stores->tasks().isOffline());
+        EXPECT_EQ(titlesOf(stores->tasks().tasks()), shown);
+    }
 }

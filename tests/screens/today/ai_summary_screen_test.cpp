@@ -3,7 +3,6 @@
 #include "app/app_theme.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
-#include "services/ai_summary_service.h"
 #include "services/app_services.h"
 #include "services/preferences.h"
 #include "widgets/progress_spinner.h"
@@ -11,6 +10,8 @@
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
+#include "support/fake_timer_source.h"
+#include "support/held_reply.h"
 #include "support/screen_fixture.h"
 #include "support/settle.h"
 #include "support/shown_text.h"
@@ -43,7 +44,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        AiSummaryService::timeoutMs = 180000;
     }
 
     // The page fills a window, which keeps the bars (and outlives the page when a test closes it).
@@ -228,9 +228,16 @@ TEST_F(AISummaryScreenTest, FailuresShowTheirMessageAndLeaveTheEmptyCard)
 
 TEST_F(AISummaryScreenTest, ARequestThatRunsOutOfTimeSaysTheModelIsBusy)
 {
-    AiSummaryService::timeoutMs = 100;
-    reply("/ai/monthly-analysis", 200, R"({"content":"太迟了"})", 3000);
-    tapAndWait(1);
+    FakeTimerSource &timers = FakeTimerSource::install();
+    HeldReply model;
+    ctx.server.on("POST", "/ai/monthly-analysis", model.reply());
+    button("aiTab1")->click();
+    ASSERT_TRUE(test::spinUntil([&] { return model.waiting() == 1; }));
+    timers.advance(180000 - 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen->isLoading()) << "ended before its limit";
+    timers.advance(1);
+    ASSERT_TRUE(test::spinUntil([&] { return !screen->isLoading(); }));
     ASSERT_TRUE(test::spinUntil([&] { return !bars.isEmpty(); }));
     EXPECT_EQ(bars, QStringList{QStringLiteral("AI 生成超时（模型繁忙），请稍后重试")});
     EXPECT_NE(button("aiGenerate"), nullptr);
