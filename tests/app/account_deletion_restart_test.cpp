@@ -79,8 +79,9 @@ protected:
     {
         if (!_run)
             return;
-        if (AppServices *services = _run->services())
+        if (AppServices *services = _run->services()) {
             EXPECT_TRUE(test::spinUntil([&] { return services->sync().status() != SyncStatus::syncing; }, 60000));
+        }
         _run.reset();
     }
 
@@ -115,8 +116,9 @@ protected:
         EXPECT_FALSE(next.preferences().contains(AuthProvider::deletionKey));
         // No copy of the removed rows waits in the write-ahead log.
         QFile wal(ctx.cachePath + QStringLiteral("-wal"));
-        if (wal.open(QIODevice::ReadOnly))
+        if (wal.open(QIODevice::ReadOnly)) {
             EXPECT_FALSE(wal.readAll().contains(kName.toUtf8()));
+        }
     }
 
     const int _restoreTimeoutMs = AuthProvider::restoreTimeoutMs;

@@ -57,8 +57,9 @@ TEST(JsonModelCompacted, AnEqualCopyOfItsOwnWhateverTheValues)
         QJsonObject copy = JsonModel::compacted(c.record);
         EXPECT_EQ(copy, c.record);
         EXPECT_EQ(copy.keys(), c.record.keys());
-        if (!c.record.isEmpty())
+        if (!c.record.isEmpty()) {
             EXPECT_FALSE(JsonModel::sharesData(copy, c.record));
+        }
         copy.insert("id", "changed");
         copy.remove("title");
         EXPECT_EQ(c.record, before);

@@ -218,8 +218,9 @@ TEST(ApiClientParse, RecordsAreTheListTheWholeReplyHolds)
         const QJsonValue list = *c.key ? whole.toObject().value(QLatin1String(c.key)) : whole;
         const std::optional<QJsonArray> records = ApiClient::parseRecords(c.text, c.key);
         EXPECT_EQ(records.has_value(), c.found);
-        if (records)
+        if (records) {
             EXPECT_EQ(*records, list.toArray());
+        }
     }
     for (const char *bad :
          {R"([{"id":1},2])", R"([{"id":1},[]])", R"({"items":[null]})", R"({"items":[{"id":1}],"x":1.})",

@@ -2,15 +2,8 @@
 
 #include <QWidget>
 #include <QWindow>
-
-// Qt's entry for events from the window system. It is exported by QtGui, but its
-// header is private and not installed here; this is the one call a test needs.
-class QWindowSystemInterface {
-public:
-    struct SynchronousDelivery {};
-    template <typename Delivery>
-    static bool handleCloseEvent(QWindow *window);
-};
+// Qt's entry for events from the window system (qt6-base-private-dev).
+#include <qpa/qwindowsysteminterface.h>
 
 namespace test {
 
