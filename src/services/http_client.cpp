@@ -2,6 +2,7 @@
 
 #include "config/server_config.h"
 #include "platform/app_timer.h"
+#include "services/server_reachability.h"
 #include "utils/json/exceptions.h"
 
 #include <QBuffer>
@@ -278,6 +279,11 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 
         if (!reply->isFinished())
             co_await qCoro(reply.get()).waitForFinished();
+        // Any status is an answer: what waits for the server to come back hears it.
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            ServerReachability::instance().noteAnswered();
+        else
+            ServerReachability::instance().noteUnanswered();
 
         limit.throwIfPassed();
         if (!received.finish())
