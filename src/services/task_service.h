@@ -2,6 +2,7 @@
 
 #include "models/task.h"
 #include "services/http_client.h"
+#include "services/pending_rows.h"
 #include "services/session.h"
 #include "services/task_values.h"
 
@@ -29,13 +30,19 @@ public:
 
     LocalDatabase &database() const { return _database; }
 
+    // The most tasks one list read asks for (its "limit").
+    static constexpr int listLimit = 200;
+
     // The user's tasks; never fails. A reply that cannot be had or a rejection
     // falls back to the user's cached tasks (no filter applied); 401 gives [].
+    // A server list shows what the user saved here and has not pushed over
+    // the server's tasks (services/pending_rows.h).
     QCoro::Task<QList<Task>> getTasks(std::optional<QString> status = std::nullopt,
                                       std::optional<QString> personId = std::nullopt);
     // The same, telling where the list came from. A server list is cached from
-    // the reply's text; a list the cache refuses (a task without an id) is
-    // still given, and the cache keeps what it had.
+    // the reply's text; a task the cache cannot keep (without an id or a
+    // title) is left out of the list too (ListReplyCache), and a reply the
+    // cache cannot read as a list is answered from the cache.
     QCoro::Task<TaskList> fetchTasks(std::optional<QString> status = std::nullopt,
                                      std::optional<QString> personId = std::nullopt);
     // The tasks linked to one person as the server lists them; [] when it
@@ -91,6 +98,15 @@ private:
     // A failed read falls back to the cached tasks of `owner`, none without one.
     QCoro::Task<TaskList> fetchTasksFor(std::optional<QString> owner, std::optional<QString> status,
                                         std::optional<QString> personId);
+    // A server list as it is shown: cached task by task, without what the cache
+    // cannot keep, under what `reader` saved and has not pushed; none when the
+    // cache cannot read the reply as a list.
+    std::optional<TaskList> keptList(TaskList list, const HttpResponse &response, const std::optional<QString> &reader,
+                                     const PendingRows::Overlay<Task> &overlay);
+    // How a list asked with these filters meets the tasks saved here; `served`
+    // is how many tasks the server gave.
+    static PendingRows::Overlay<Task> pendingOverlay(const std::optional<QString> &status,
+                                                     const std::optional<QString> &personId, qsizetype served);
 
     LocalDatabase &_database;
 };

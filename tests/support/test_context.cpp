@@ -79,6 +79,14 @@ AppServices &TestContext::services()
     return *_services;
 }
 
+AppServices &TestContext::restartServices()
+{
+    if (_services)
+        endRequests();
+    _services.reset();
+    return services();
+}
+
 LocalDatabase &TestContext::database()
 {
     return services().database();
