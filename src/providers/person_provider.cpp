@@ -146,7 +146,7 @@ PersonsChange PersonProvider::takePage(const PersonPage &read, bool reset)
         change =
             count == 0 ? PersonsChange::none() : loadedChange(PersonsChange::inserted(before, count), wasFollowable);
     }
-    _hasMore = !read.fromCache && people.size() >= _pageSize;
+    _hasMore = !read.fromCache && read.morePages;
     // The cache stood in for the server: say so until the next server read.
     _isOffline = read.fromCache && !people.isEmpty();
     return change;

@@ -4,6 +4,7 @@
 #include "platform/app_timer.h"
 #include "services/network_pool.h"
 #include "services/request_scope.h"
+#include "services/server_reachability.h"
 #include "utils/json/exceptions.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -73,6 +74,9 @@ public:
         QObject::connect(reply, &QNetworkReply::uploadProgress, scope, moved);
         moved();
     }
+
+    // Ended because its owner went: neither an answer nor a failure to reach the server.
+    bool cancelled() const { return _why == Why::owner || (_why == Why::none && _hadOwner && !_owner); }
 
     void throwIfEnded() const
     {
@@ -251,6 +255,11 @@ QCoro::Task<HttpResponse> exchange(HttpRequest request, const QObject *owner)
 
         if (!reply->isFinished())
             co_await qCoro(reply.get()).waitForFinished();
+        // Any status is an answer: what waits for the server to come back hears it.
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            ServerReachability::instance().noteAnswered();
+        else if (!end.cancelled())
+            ServerReachability::instance().noteUnanswered();
 
         end.throwIfEnded();
         if (!received.finish())

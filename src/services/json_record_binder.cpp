@@ -6,16 +6,28 @@
 
 using CacheSchema::Table;
 
-JsonRecordBinder::JsonRecordBinder(const Table &table, std::span<const QLatin1StringView> lowerCaseKeys)
+JsonRecordBinder::JsonRecordBinder(const Table &table, std::span<const QLatin1StringView> lowerCaseKeys,
+                                   QByteArrayView owner, bool keepEmpty)
     : _rules(CacheSchema::writeRulesFor(table)),
       _id(table.indexOf(u"id")),
+      _userColumn(_rules.systemUserId >= 0 ? _rules.systemUserId
+                      : owner.isEmpty()    ? -1
+                                           : table.indexOf(u"user_id")),
+      _fallbackUser(_rules.systemUserId >= 0 ? QByteArray("system") : owner.toByteArray()),
+      _owned(table.indexOf(u"user_id")),
       _lowerCaseKeys(lowerCaseKeys),
       _lower(table.columns.size(), false),
       _present(table.columns.size(), false),
+      _null(table.columns.size(), false),
+      _keepEmpty(keepEmpty),
       _buffers(table.columns.size())
 {
     for (const CacheSchema::Column &column : table.columns) {
+        _textColumn.push_back(column.type == CacheSchema::ColumnType::Text);
         const QLatin1StringView name(column.name);
+        // user_id that falls back to a user always holds a value.
+        const bool required = column.notNull && int(_keys.size()) != _userColumn;
+        _required.push_back(required ? column.name : nullptr);
         _keys.emplace_back(name.data(), name.size());
         for (const QLatin1StringView key : lowerCaseKeys) {
             if (key == name)
@@ -24,11 +36,12 @@ JsonRecordBinder::JsonRecordBinder(const Table &table, std::span<const QLatin1St
     }
 }
 
-void JsonRecordBinder::bind(SqliteStatement &statement, JsonReader &reader)
+const char *JsonRecordBinder::bind(SqliteStatement &statement, JsonReader &reader)
 {
     if (reader.peek() != JsonReader::Kind::Object)
         reader.fail("has a record that is not an object");
     std::fill(_present.begin(), _present.end(), false);
+    std::fill(_null.begin(), _null.end(), false);
     _mixedCase = false;
     if (reader.enterObject()) {
         qsizetype position = 0;
@@ -55,12 +68,21 @@ void JsonRecordBinder::bind(SqliteStatement &statement, JsonReader &reader)
             bindValue(statement, c, reader);
         } while (reader.nextInObject());
     }
+    const char *lacking = nullptr;
     if (_id >= 0 && !(_present[_id] && _idBound))
-        reader.fail("has a record without an id");
+        lacking = "id";
     for (int c = 0; c < int(_present.size()); ++c) {
         if (!_present[c])
             bindMissing(statement, c);
+        if (!_required[c] || (_present[c] && !_null[c]))
+            continue;
+        // An owner is never made up: a record without one is not kept.
+        if (_keepEmpty && c != _owned)
+            bindEmpty(statement, c);
+        else if (!lacking)
+            lacking = _required[c];
     }
+    return lacking;
 }
 
 // Rows of a batch mostly share their key order: the key at each position
@@ -117,28 +139,38 @@ void JsonRecordBinder::bindMissing(SqliteStatement &statement, int c)
         statement.bind(c + 1, qint64(0));
     else if (c == _rules.isActive)
         statement.bind(c + 1, qint64(1));
-    else if (c == _rules.systemUserId)
-        bindSystem(statement, c);
+    else if (c == _userColumn)
+        bindFallbackUser(statement, c);
     else
         statement.bindNull(c + 1);
 }
 
-void JsonRecordBinder::bindSystem(SqliteStatement &statement, int c)
+void JsonRecordBinder::bindFallbackUser(SqliteStatement &statement, int c)
 {
-    statement.bindStaticText(c + 1, "system", 6);
+    statement.bindStaticText(c + 1, _fallbackUser.constData(), _fallbackUser.size());
+}
+
+void JsonRecordBinder::bindEmpty(SqliteStatement &statement, int c)
+{
+    if (_textColumn[c])
+        statement.bindStaticText(c + 1, "", 0);
+    else
+        statement.bind(c + 1, qint64(0));
 }
 
 void JsonRecordBinder::bindValue(SqliteStatement &statement, int c, JsonReader &reader)
 {
     if (c == _id)
         _idBound = false;
+    _null[c] = false;  // the last of a repeated key counts
     switch (reader.peek()) {
     case JsonReader::Kind::Null:
         reader.readNull();
-        if (c == _rules.systemUserId)
-            return bindSystem(statement, c);
+        if (c == _userColumn)
+            return bindFallbackUser(statement, c);
         if (c == _rules.isActive)
             return statement.bind(c + 1, qint64(1));
+        _null[c] = true;
         statement.bindNull(c + 1);
         return;
     case JsonReader::Kind::Bool: {
@@ -182,8 +214,8 @@ void JsonRecordBinder::bindString(SqliteStatement &statement, int c, JsonReader 
 {
     const JsonReader::String text = reader.readString();
     _idBound = _idBound || c == _id;
-    if (c == _rules.systemUserId && text.raw.isEmpty())
-        return bindSystem(statement, c);
+    if (c == _userColumn && text.raw.isEmpty())
+        return bindFallbackUser(statement, c);
     if (_lower[c] && !text.raw.isEmpty())
         return bindLowerCase(statement, c, text);
     if (text.plain)

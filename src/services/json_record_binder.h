@@ -20,10 +20,18 @@ class SqliteStatement;
 // buffer of their column.
 class JsonRecordBinder {
 public:
-    JsonRecordBinder(const CacheSchema::Table &table, std::span<const QLatin1StringView> lowerCaseKeys);
+    // Given `owner`, a record without its user_id (absent, null or empty) is
+    // bound as that user's; the categories' shared "system" stays theirs. With
+    // `keepEmpty`, another required column absent or null is bound as the app
+    // reads its absence: empty text, 0.
+    JsonRecordBinder(const CacheSchema::Table &table, std::span<const QLatin1StringView> lowerCaseKeys,
+                     QByteArrayView owner = {}, bool keepEmpty = false);
 
-    // Reads one record, an object, and binds every column of the upsert.
-    void bind(SqliteStatement &statement, JsonReader &reader);
+    // Reads one record, an object, and binds every column of the upsert. Gives
+    // the column the table cannot keep the record without, when the record
+    // lacks it: "id" (absent, or neither a text nor a number) or a required
+    // column absent or null (see keepEmpty); nullptr when it can be kept.
+    const char *bind(SqliteStatement &statement, JsonReader &reader);
     // The last record held a text under one of the lower-case keys, a column or
     // not, that may not be in lower case: an ASCII capital, a byte above ASCII
     // or an escape. A record without one reads the same lower-cased.
@@ -34,7 +42,8 @@ private:
     int columnOf(JsonReader::String key, qsizetype position, bool &lowerCaseKey);
     void noteCase(JsonReader &reader);
     void bindMissing(SqliteStatement &statement, int c);
-    void bindSystem(SqliteStatement &statement, int c);
+    void bindFallbackUser(SqliteStatement &statement, int c);
+    void bindEmpty(SqliteStatement &statement, int c);
     void bindValue(SqliteStatement &statement, int c, JsonReader &reader);
     void bindNumber(SqliteStatement &statement, int c, JsonReader &reader);
     void bindString(SqliteStatement &statement, int c, JsonReader &reader);
@@ -44,12 +53,19 @@ private:
 
     CacheSchema::WriteRules _rules;
     int _id;
+    int _userColumn = -1;  // user_id where it falls back to _fallbackUser
+    QByteArray _fallbackUser;
+    int _owned;  // user_id
     bool _idBound = false;  // the id's last value was a text or a number
     std::vector<QByteArrayView> _keys;
     std::span<const QLatin1StringView> _lowerCaseKeys;
     std::vector<bool> _lower;
     bool _mixedCase = false;
     std::vector<bool> _present;
+    std::vector<bool> _null;  // bound as null
+    std::vector<const char *> _required;  // the name of each required column, else nullptr
+    std::vector<bool> _textColumn;
+    bool _keepEmpty = false;
     // The keys of the last row by position, with their column (-1: none) and
     // whether they are lower-case keys.
     struct Member {

@@ -188,10 +188,14 @@ struct BindingRelease {
 
 // Writes the records of the array at the reader's position, passing over the
 // elements at `skipped` (ascending positions). `written` counts the records
-// written, for the error texts; `where` names the batch in them.
+// written, for the error texts; `where` names the batch in them. Given
+// `refused`, a record the table cannot keep is passed over and told there;
+// without it, one without an id fails the batch, and so does one the table
+// refuses as it is written.
 void writeRecordArray(JsonReader &reader, JsonRecordBinder &binder, SqliteStatement &statement,
                       std::span<const qsizetype> skipped, qsizetype &written, const QString &where,
-                      std::vector<qsizetype> *mixedCase = nullptr)
+                      std::vector<qsizetype> *mixedCase = nullptr,
+                      std::vector<LocalDatabase::Refusal> *refused = nullptr)
 {
     if (reader.peek() != JsonReader::Kind::Array)
         reader.fail("has no array of records");
@@ -203,8 +207,11 @@ void writeRecordArray(JsonReader &reader, JsonRecordBinder &binder, SqliteStatem
         if (skip != skipped.end() && *skip == position) {
             ++skip;
             reader.skipValue();
+        } else if (const char *lacking = binder.bind(statement, reader); lacking && refused) {
+            refused->push_back({position, lacking});
         } else {
-            binder.bind(statement, reader);
+            if (lacking && qstrcmp(lacking, "id") == 0)
+                reader.fail("has a record without an id");
             if (mixedCase && binder.hadMixedCase())
                 mixedCase->push_back(position);
             try {
@@ -253,6 +260,30 @@ void decodeColumn(QJsonObject &row, const QString &key, OnBadJson fallback,
         row.erase(it);
     else
         it.value() = QJsonValue(QJsonValue::Null);
+}
+
+// The JSON columns of cached rows as the table's list reads give them.
+void decodeListColumns(const Table &table, QList<QJsonObject> &rows, LocalDatabase::NullColumns nulls)
+{
+    const QLatin1StringView name(table.name);
+    const QString personIds = QStringLiteral("person_ids");
+    if (name == QLatin1StringView("persons")) {
+        const QString contacts = QStringLiteral("contacts");
+        const QString tags = QStringLiteral("tags");
+        for (QJsonObject &row : rows) {
+            decodeColumn(row, contacts, OnBadJson::Null, nulls);
+            decodeColumn(row, tags, OnBadJson::KeepText, nulls);
+        }
+    } else if (name == QLatin1StringView("transactions")) {
+        for (QJsonObject &row : rows)
+            decodeColumn(row, personIds, OnBadJson::EmptyList, nulls);
+    } else if (name == QLatin1StringView("tasks")) {
+        const QString reminder = QStringLiteral("reminder");
+        for (QJsonObject &row : rows) {
+            decodeColumn(row, personIds, OnBadJson::Null, nulls);
+            decodeColumn(row, reminder, OnBadJson::Null, nulls);
+        }
+    }
 }
 
 // --- Broken files -----------------------------------------------------------
@@ -659,17 +690,21 @@ void LocalDatabase::cacheJsonRecords(const QString &table, const JsonRecords &re
     const Table &target = tableNamed(table);
     SqliteConnection &db = database();
     SqliteStatement &statement = upsertFor(target);
-    JsonRecordBinder binder(target, records.lowerCaseKeys);
+    JsonRecordBinder binder(target, records.lowerCaseKeys, records.owner, records.keepEmpty);
     JsonReader reader(records.text);
     qsizetype r = 0;
     if (records.mixedCase)
         records.mixedCase->clear();
+    if (records.refused)
+        records.refused->clear();
 
     SqliteConnection::Transaction transaction(db);
     // The statement points into the text and the binder's buffers: it lets go on every path.
     const BindingRelease release{statement};
     const QString where = target.tableName();
-    auto writeArray = [&] { writeRecordArray(reader, binder, statement, {}, r, where, records.mixedCase); };
+    auto writeArray = [&] {
+        writeRecordArray(reader, binder, statement, {}, r, where, records.mixedCase, records.refused);
+    };
     try {
         if (records.arrayKey.isEmpty()) {
             writeArray();
@@ -815,12 +850,7 @@ QList<QJsonObject> LocalDatabase::getCachedPersons(const std::optional<QString> 
         return {};
     QList<QJsonObject> rows =
         readRows(QStringLiteral("SELECT * FROM persons WHERE is_active = 1 AND user_id = ?"), {*userId});
-    const QString contacts = QStringLiteral("contacts");
-    const QString tags = QStringLiteral("tags");
-    for (QJsonObject &row : rows) {
-        decodeColumn(row, contacts, OnBadJson::Null);
-        decodeColumn(row, tags, OnBadJson::KeepText);
-    }
+    decodeListColumns(tableNamed(u"persons"), rows, NullColumns::Kept);
     return rows;
 }
 
@@ -841,9 +871,7 @@ QList<QJsonObject> LocalDatabase::getCachedTransactions(const QString &userId)
 {
     QList<QJsonObject> rows = readRows(
         QStringLiteral("SELECT * FROM transactions WHERE is_active = 1 AND user_id = ? ORDER BY date DESC"), {userId});
-    const QString personIds = QStringLiteral("person_ids");
-    for (QJsonObject &row : rows)
-        decodeColumn(row, personIds, OnBadJson::EmptyList);
+    decodeListColumns(tableNamed(u"transactions"), rows, NullColumns::Kept);
     return rows;
 }
 
@@ -852,12 +880,17 @@ QList<QJsonObject> LocalDatabase::getCachedTasks(const QString &userId, NullColu
     QList<QJsonObject> rows =
         readRows(QStringLiteral("SELECT * FROM tasks WHERE is_active = 1 AND user_id = ? ORDER BY end_date ASC"),
                  {userId}, nulls);
-    const QString personIds = QStringLiteral("person_ids");
-    const QString reminder = QStringLiteral("reminder");
-    for (QJsonObject &row : rows) {
-        decodeColumn(row, personIds, OnBadJson::Null, nulls);
-        decodeColumn(row, reminder, OnBadJson::Null, nulls);
-    }
+    decodeListColumns(tableNamed(u"tasks"), rows, nulls);
+    return rows;
+}
+
+QList<QJsonObject> LocalDatabase::getPendingRows(const QString &userId, const QString &table, NullColumns nulls)
+{
+    const Table &target = tableNamed(table);
+    QList<QJsonObject> rows =
+        readRows(QStringLiteral("SELECT * FROM %1 WHERE locally_updated = 1 AND user_id = ?").arg(target.tableName()),
+                 {userId}, nulls);
+    decodeListColumns(target, rows, nulls);
     return rows;
 }
 

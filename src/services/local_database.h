@@ -62,6 +62,13 @@ public:
     void cacheTransactionCategories(const QList<QJsonObject> &records);
     void cacheBudgets(const QList<QJsonObject> &records);
 
+    // A record of a batch that the table cannot keep: its place in the array
+    // and the column it lacks ("id", or a required column absent or null).
+    struct Refusal {
+        qsizetype position;
+        const char *column;
+    };
+
     // A batch as a reply holds it: UTF-8 JSON text of an array of records, or
     // of an object that holds that array under `arrayKey`.
     struct JsonRecords {
@@ -74,11 +81,23 @@ public:
         // case; the others read the same lower-cased. Complete only when the
         // write succeeds.
         std::vector<qsizetype> *mixedCase = nullptr;
+        // When given, a record the table cannot keep is passed over and told
+        // here, in order, and the others are written: a list read shows what
+        // the cache keeps. Without it, such a record fails the whole batch.
+        // Complete only when the write succeeds.
+        std::vector<Refusal> *refused = nullptr;
+        // When given, a record without its user_id (absent, null or empty) is
+        // kept as this user's: a list read's records are its reader's.
+        QByteArrayView owner;
+        // Another required field absent or null is kept as the app reads its
+        // absence (empty text, 0) rather than failing the record.
+        bool keepEmpty = false;
     };
     // Writes the records into `table` (one of the seven data tables) exactly as
     // the calls above write the same records parsed, reading the values where
-    // they lie in the text. Every record needs an id. Text that is not such a
-    // batch throws FormatError; then, as on a DatabaseError, nothing is written.
+    // they lie in the text. Every record needs an id (see `refused`). Text that
+    // is not such a batch, the array of records given twice included, throws
+    // FormatError; then, as on a DatabaseError, nothing is written.
     void cacheJsonRecords(const QString &table, const JsonRecords &records);
 
     // One page of a batch that spans several replies: the text of its array of
@@ -121,6 +140,12 @@ public:
     QList<QJsonObject> getCachedAccounts(const QString &userId);  // by sort_order
     // The user's categories and the shared "system" ones, by sort_order.
     QList<QJsonObject> getCachedTransactionCategories(const QString &userId);
+
+    // The user's rows of a data table that wait for a push (flagged), deleted
+    // ones included, read as that table's cached list gives its rows (JSON
+    // columns decoded): what a list read lays over the server's rows.
+    QList<QJsonObject> getPendingRows(const QString &userId, const QString &table,
+                                      NullColumns nulls = NullColumns::Kept);
 
     // Sync flags. `table` must be one of the seven data tables.
     // Flags the row (and with action "delete" marks it deleted); a missing row is left

@@ -3,7 +3,9 @@
 #include "models/record_text.h"
 #include "services/api_client.h"
 #include "services/http_client.h"
+#include "services/list_reply_cache.h"
 #include "services/local_database.h"
+#include "services/pending_rows.h"
 #include "services/retry_while_locked.h"
 #include "utils/app_error.h"
 #include "utils/json/exceptions.h"
@@ -150,9 +152,14 @@ QCoro::Task<PersonPage> PersonService::fetchPersons(int page, int pageSize)
         // A rejection says nothing about the people: the cache stands in, as offline.
         if (!ApiClient::isSuccess(response.status))
             throw ApiFailure(response.status, AppError::httpStatus(response.status));
-        std::optional<QList<Person>> people = takeListReply(database(), response.body);
-        if (people)
-            co_return PersonPage{std::move(*people), false};
+        qsizetype served = 0;
+        std::optional<QList<Person>> people = takeListReply(database(), response.body, userId, &served);
+        if (people) {
+            PersonPage read{{}, false, served >= pageSize};
+            read.people =
+                PendingRows::layOver(database(), userId, std::move(*people), pendingOverlay(page <= 1, read.morePages));
+            co_return read;
+        }
     } catch (const CancelledError &) {
         throw;  // nobody is left to show the cache to
     } catch (const std::exception &e) {
@@ -161,22 +168,38 @@ QCoro::Task<PersonPage> PersonService::fetchPersons(int page, int pageSize)
     co_return PersonPage{cachedPersons(userId), true};
 }
 
-std::optional<QList<Person>> PersonService::takeListReply(LocalDatabase &cache, const QByteArray &body)
+PendingRows::Overlay<Person> PersonService::pendingOverlay(bool firstPage, bool morePages)
 {
+    // The newest first, as the server lists them and as a person made here is.
+    const auto newer = [](const Person &a, const Person &b) {
+        return a.createdAt().value_or(QDateTime()) > b.createdAt().value_or(QDateTime());
+    };
+    return {.table = kPersons,
+            .fromRow = [](const QJsonObject &row) { return Person(normalizeEnumFields(row)); },
+            .before = newer,
+            .firstPage = firstPage,
+            .morePages = morePages};
+}
+
+std::optional<QList<Person>> PersonService::takeListReply(LocalDatabase &cache, const QByteArray &body,
+                                                          const std::optional<QString> &owner, qsizetype *served)
+{
+    static const QString operation = QStringLiteral("PersonService.getPersons");
     const std::optional<QJsonArray> items = ApiClient::parseRecords(body, "items");
     if (!items)
         return std::nullopt;
+    if (served)
+        *served = items->size();
     // Written from the reply's own text, normalised as the people are. The write
     // tells which people need normalising; without it, all of them are.
     std::vector<qsizetype> mixedCase;
-    bool written = false;
-    try {
-        cache.cacheJsonRecords(kPersons, {body, "items", enumFieldKeys(), &mixedCase});
-        written = true;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "PersonService.getPersons cache write error:" << e.what();
-    }
-    return toPersons(*items, written ? &mixedCase : nullptr);
+    const QByteArray ownerText = owner.value_or(QString()).toUtf8();
+    LocalDatabase::JsonRecords records{body, "items", enumFieldKeys(), &mixedCase};
+    records.owner = ownerText;
+    const ListReplyCache cached = ListReplyCache::write(cache, kPersons, records, operation);
+    if (!cached.isList)
+        return std::nullopt;
+    return cached.kept(toPersons(*items, cached.written ? &mixedCase : nullptr), operation);
 }
 
 QCoro::Task<std::optional<Person>> PersonService::getPerson(QString id)

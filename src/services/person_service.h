@@ -2,6 +2,7 @@
 
 #include "models/person.h"
 #include "models/person_relation.h"
+#include "services/pending_rows.h"
 #include "services/person_values.h"
 #include "services/session.h"
 
@@ -29,9 +30,10 @@ public:
     // The cache the service keeps in step with the server.
     LocalDatabase &database() const { return _database; }
 
-    // One page of people. The user's cached people (all of them) when the server
-    // cannot be reached, rejects the request or answers something that is not a
-    // page; empty after 401. Never fails.
+    // One page of people, with what the user saved here and has not pushed laid
+    // over it (services/pending_rows.h). The user's cached people (all of them)
+    // when the server cannot be reached, rejects the request or answers
+    // something that is not a page; empty after 401. Never fails.
     QCoro::Task<QList<Person>> getPersons(int page = 1, int pageSize = 50);
     // The same, telling whether the list is the cache's.
     QCoro::Task<PersonPage> fetchPersons(int page = 1, int pageSize = 50);
@@ -76,11 +78,16 @@ public:
     QCoro::Task<std::optional<QJsonValue>> getPersonPath(QString fromId, QString toId);
 
     // The people of a list reply's body, an object holding them under "items",
-    // normalised, and the cache written from the same text; none for a body
-    // that is no such page. A failed cache write is logged and leaves the people
-    // as they are. Text that is not JSON or an entry that is not an object throws
-    // FormatError.
-    static std::optional<QList<Person>> takeListReply(LocalDatabase &cache, const QByteArray &body);
+    // normalised, and the cache written from the same text: a person the cache
+    // cannot keep is left out of both (ListReplyCache). None for a body that is
+    // no such page, or one the cache cannot read as one (an entry that is not
+    // an object, "items" twice). A cache that cannot be written at all is
+    // logged and leaves the people as they came. Text that is not JSON throws
+    // FormatError. A person without its user_id is kept as `owner`'s, the
+    // user the page was read for. `served` gets how many entries the page held.
+    static std::optional<QList<Person>> takeListReply(LocalDatabase &cache, const QByteArray &body,
+                                                      const std::optional<QString> &owner = std::nullopt,
+                                                      qsizetype *served = nullptr);
 
     // "a, ,b" -> ["a", "b"].
     static QStringList parseTags(const QString &text);
@@ -92,6 +99,8 @@ private:
     static const std::optional<QString> &token() { return Session::current().token(); }
     // The cached people of `owner`, the user read when the request began.
     QList<Person> cachedPersons(const std::optional<QString> &owner);
+    // How a page's people meet those saved here and not pushed yet.
+    static PendingRows::Overlay<Person> pendingOverlay(bool firstPage, bool morePages);
 
     LocalDatabase &_database;
 };

@@ -50,6 +50,9 @@ struct PersonChanges {
 struct PersonPage {
     QList<Person> people;
     bool fromCache = false;
+    // The server's page was full: another may follow. (What the user saved
+    // here and has not pushed changes how many people a page shows.)
+    bool morePages = false;
 };
 
 // What a create or update gave: the server's decoded reply (an object is the

@@ -6,6 +6,7 @@
 #include "services/auth_service.h"
 #include "services/http_client.h"
 #include "services/local_database.h"
+#include "services/server_reachability.h"
 #include "services/session.h"
 #include "services/stable_device_id.h"
 #include "services/sync_pull_batch.h"
@@ -66,6 +67,7 @@ SyncManager::SyncManager(LocalDatabase &database, AuthService &auth) : _database
 SyncManager::~SyncManager()
 {
     QObject::disconnect(_connectivityConnection);
+    QObject::disconnect(_reachabilityConnection);
 }
 
 void SyncManager::init(Preferences &preferences)
@@ -78,12 +80,20 @@ void SyncManager::init(Preferences &preferences)
             if (online)
                 _triggerAutoSync();
         });
+    // The system may count as online all along while the server was down: the
+    // server's own return pushes what was kept here meanwhile.
+    QObject::disconnect(_reachabilityConnection);
+    ServerReachability &server = ServerReachability::instance();
+    _reachabilityConnection =
+        QObject::connect(&server, &ServerReachability::cameBack, &server, [this] { _triggerAutoSync(); });
 }
 
 void SyncManager::resetForTesting()
 {
     QObject::disconnect(_connectivityConnection);
     _connectivityConnection = {};
+    QObject::disconnect(_reachabilityConnection);
+    _reachabilityConnection = {};
     _preferences = nullptr;
     _status = SyncStatus::idle;
     pullLimits = defaultPullLimits;

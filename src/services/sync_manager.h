@@ -32,8 +32,10 @@ public:
     SyncManager &operator=(const SyncManager &) = delete;
 
     // Keeps the preferences (they hold this device's stable id) for syncs started
-    // without them and syncs whenever the connection comes back. Calling it again
-    // re-subscribes to the connectivity service in place now.
+    // without them and syncs whenever the connection comes back: the system's
+    // connection, or the server answering again after requests it did not
+    // answer (ServerReachability). Calling it again re-subscribes to the
+    // connectivity service in place now.
     void init(Preferences &preferences);
 
     // Never throws. Uses the stored preferences when none are given (without any,
@@ -95,4 +97,5 @@ private:
     SyncStatus _status = SyncStatus::idle;
     Preferences *_preferences = nullptr;
     QMetaObject::Connection _connectivityConnection;
+    QMetaObject::Connection _reachabilityConnection;
 };

@@ -1,8 +1,11 @@
 #include "services/task_service.h"
 
+#include "models/linked_people.h"
 #include "models/record_text.h"
 #include "services/api_client.h"
+#include "services/list_reply_cache.h"
 #include "services/local_database.h"
+#include "services/pending_rows.h"
 #include "services/retry_while_locked.h"
 #include "services/sync_manager.h"
 #include "utils/json/exceptions.h"
@@ -214,6 +217,8 @@ QCoro::Task<QList<Task>> TaskService::getTasksOf(QString personId)
 QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, std::optional<QString> status,
                                                  std::optional<QString> personId, int skip)
 {
+    // Whose saved and unpushed tasks the server's list shows, read as the request goes.
+    const std::optional<QString> reader = Session::current().userId();
     if (hasToken()) {
         // Empty filters travel as bare keys.
         const auto valueOf = [](const std::optional<QString> &v) { return v && !v->isEmpty() ? *v : QString(); };
@@ -238,18 +243,11 @@ QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, s
                     throw FormatError(QStringLiteral("a task is not an object"));
                 list.tasks.append(taskFrom(item.toObject()));
             }
-            if (!list.tasks.isEmpty()) {
-                try {
-                    // Written from the reply's own text, normalised as the tasks above.
-                    database().cacheJsonRecords(kTable,
-                                                {response.body, ApiClient::listKeyOf(response.body), enumFieldKeys()});
-                } catch (const std::exception &e) {
-                    // The list stands without its cached copy.
-                    qWarning().noquote() << QStringLiteral("TaskService.getTasks cache write error: ")
-                            + QString::fromUtf8(e.what());
-                }
-            }
-            fromServer = std::move(list);
+            if (list.source == TaskListSource::Server)
+                fromServer = keptList(std::move(list), response, reader,
+                                      pendingOverlay(status, personId, items.size(), skip));
+            else
+                fromServer = std::move(list);
         } catch (const CancelledError &) {
             throw;  // nobody is left to show the cache to
         } catch (const std::exception &e) {
@@ -260,6 +258,51 @@ QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, s
             co_return std::move(*fromServer);
     }
     co_return TaskList{cachedTasksOf(owner), TaskListSource::Cache};
+}
+
+std::optional<TaskList> TaskService::keptList(TaskList list, const HttpResponse &response,
+                                              const std::optional<QString> &reader,
+                                              const PendingRows::Overlay<Task> &overlay)
+{
+    static const QString operation = QStringLiteral("TaskService.getTasks");
+    if (!list.tasks.isEmpty()) {
+        // Written from the reply's own text, normalised as the tasks above.
+        const QByteArray owner = reader.value_or(QString()).toUtf8();
+        LocalDatabase::JsonRecords records{response.body, ApiClient::listKeyOf(response.body), enumFieldKeys()};
+        records.owner = owner;
+        const ListReplyCache cached = ListReplyCache::write(database(), kTable, records, operation);
+        if (!cached.isList)
+            return std::nullopt;
+        list.tasks = cached.kept(std::move(list.tasks), operation);
+    }
+    list.tasks = PendingRows::layOver(database(), reader, std::move(list.tasks), overlay);
+    return list;
+}
+
+PendingRows::Overlay<Task> TaskService::pendingOverlay(const std::optional<QString> &status,
+                                                       const std::optional<QString> &personId, qsizetype served,
+                                                       int skip)
+{
+    // The newest first, as the server lists them and as a task made here is.
+    const auto newer = [](const Task &a, const Task &b) {
+        return a.createdAt().value_or(QDateTime()) > b.createdAt().value_or(QDateTime());
+    };
+    // The server's filters: the status as written, a person among those linked.
+    const QString wantedStatus = status.value_or(QString());
+    const QString wantedPerson = personId.value_or(QString());
+    const auto asked = [wantedStatus, wantedPerson](const Task &task) {
+        if (!wantedStatus.isEmpty() && jStr(task.value("status")).compare(wantedStatus, Qt::CaseInsensitive) != 0)
+            return false;
+        return wantedPerson.isEmpty() || linkedPersonIds(task).contains(wantedPerson);
+    };
+    return {.table = kTable,
+            .fromRow = taskFrom,
+            .before = newer,
+            .matches = asked,
+            .firstPage = skip == 0,
+            .morePages = served >= listPageSize,
+            // As the store keeps cached tasks: without the keys of their empty columns.
+            .nulls = LocalDatabase::NullColumns::Dropped};
 }
 
 QCoro::Task<QJsonValue> TaskService::getQuadrants()

@@ -2,6 +2,7 @@
 
 #include "models/task.h"
 #include "services/http_client.h"
+#include "services/pending_rows.h"
 #include "services/session.h"
 #include "services/task_values.h"
 
@@ -31,11 +32,14 @@ public:
 
     // The user's tasks; never fails. A reply that cannot be had or a rejection
     // falls back to the user's cached tasks (no filter applied); 401 gives [].
+    // A server list shows what the user saved here and has not pushed over
+    // the server's tasks (services/pending_rows.h).
     QCoro::Task<QList<Task>> getTasks(std::optional<QString> status = std::nullopt,
                                       std::optional<QString> personId = std::nullopt);
     // The same, telling where the list came from. A server list is cached from
-    // the reply's text; a list the cache refuses (a task without an id) is
-    // still given, and the cache keeps what it had.
+    // the reply's text; a task the cache cannot keep (without an id or a
+    // title) is left out of the list too (ListReplyCache), and a reply the
+    // cache cannot read as a list is answered from the cache.
     QCoro::Task<TaskList> fetchTasks(std::optional<QString> status = std::nullopt,
                                      std::optional<QString> personId = std::nullopt);
     // Every task of the user, as fetchTasks reads one page, paging on while
@@ -43,7 +47,7 @@ public:
     // cannot be had, the cache's list stands for the whole.
     QCoro::Task<TaskList> fetchAllTasks(std::optional<QString> status = std::nullopt);
 
-    // A list read asks for so many tasks at a time.
+    // The most tasks one list read asks for at a time (its "limit").
     static constexpr int listPageSize = 200;
     // The bound a pull has on one table (SyncManager::defaultPullLimits).
     static constexpr int listedTasksLimit = 100000;
@@ -101,6 +105,16 @@ private:
     // The page of listPageSize tasks from `skip` on.
     QCoro::Task<TaskList> fetchTasksFor(std::optional<QString> owner, std::optional<QString> status,
                                         std::optional<QString> personId, int skip = 0);
+    // A server list as it is shown: cached task by task, without what the cache
+    // cannot keep, under what `reader` saved and has not pushed; none when the
+    // cache cannot read the reply as a list.
+    std::optional<TaskList> keptList(TaskList list, const HttpResponse &response, const std::optional<QString> &reader,
+                                     const PendingRows::Overlay<Task> &overlay);
+    // How a page asked with these filters from `skip` on meets the tasks saved
+    // here; `served` is how many tasks the server gave.
+    static PendingRows::Overlay<Task> pendingOverlay(const std::optional<QString> &status,
+                                                     const std::optional<QString> &personId, qsizetype served,
+                                                     int skip);
 
     LocalDatabase &_database;
 };

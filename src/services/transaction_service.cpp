@@ -3,7 +3,9 @@
 #include "models/record_text.h"
 #include "services/api_client.h"
 #include "services/http_client.h"
+#include "services/list_reply_cache.h"
 #include "services/local_database.h"
+#include "services/pending_rows.h"
 #include "services/retry_while_locked.h"
 #include "utils/json/exceptions.h"
 
@@ -89,18 +91,54 @@ QJsonArray decodeListReply(const HttpResponse &response)
 }
 
 // Writes the records of a list reply into the cache from the reply's own
-// text. A batch the cache refuses (an item that is not a record, a record
-// without an id) is written not at all; the list read stands without it.
-void cacheListReply(LocalDatabase &database, const QString &table, const HttpResponse &response, const QJsonArray &list,
-                    std::span<const QLatin1StringView> lowerCaseKeys = {})
+// text and gives the list as it is shown: without the records the cache cannot
+// keep (an item that is not a record, a record without an id or a required
+// field), so offline the cache shows what was shown. None when the cache
+// cannot read the reply as a list: the read answers from the cache.
+// A record without its user_id is kept as `owner`'s, the user the list was read for.
+template <typename Record>
+std::optional<QList<Record>> keptListReply(LocalDatabase &database, const QString &table, const HttpResponse &response,
+                                           QList<Record> list, const std::optional<QString> &owner,
+                                           const char *operation, std::span<const QLatin1StringView> lowerCaseKeys = {})
 {
     if (list.isEmpty())
-        return;
-    try {
-        database.cacheJsonRecords(table, {response.body, ApiClient::listKeyOf(response.body), lowerCaseKeys});
-    } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("TransactionService: %1 not cached:").arg(table) << e.what();
-    }
+        return list;
+    const QString what = QStringLiteral("TransactionService.%1").arg(QLatin1String(operation));
+    const QByteArray ownerText = owner.value_or(QString()).toUtf8();
+    LocalDatabase::JsonRecords records{response.body, ApiClient::listKeyOf(response.body), lowerCaseKeys};
+    records.owner = ownerText;
+    const ListReplyCache cached = ListReplyCache::write(database, table, records, what);
+    if (!cached.isList)
+        return std::nullopt;
+    return cached.kept(std::move(list), what);
+}
+
+// How a list read with `query` meets the transactions saved here and not
+// pushed: the server's filters (a linked person, the days of the period),
+// newest date first; `served` is how many the server gave.
+PendingRows::Overlay<Transaction> pendingOverlay(const TransactionQuery &query, qsizetype served)
+{
+    const auto newer = [](const Transaction &a, const Transaction &b) {
+        const std::optional<QDate> dayA = a.day();
+        const std::optional<QDate> dayB = b.day();
+        if (dayA != dayB)
+            return dayA.value_or(QDate()) > dayB.value_or(QDate());
+        return a.createdAt().value_or(QDateTime()) > b.createdAt().value_or(QDateTime());
+    };
+    const auto asked = [query](const Transaction &t) {
+        if (query.personId && !t.linkedPersonIds().contains(*query.personId))
+            return false;
+        if (!query.startDate && !query.endDate)
+            return true;
+        const std::optional<QDate> day = t.day();
+        return day && (!query.startDate || *day >= *query.startDate) && (!query.endDate || *day <= *query.endDate);
+    };
+    return {.table = kTransactions,
+            .fromRow = [](const QJsonObject &row) { return Transaction(normalizeEnumFields(row)); },
+            .before = newer,
+            .matches = asked,
+            .firstPage = true,
+            .morePages = served >= query.limit};
 }
 
 }  // namespace
@@ -178,13 +216,21 @@ QCoro::Task<TransactionList> TransactionService::fetchTransactions(TransactionQu
                                       .maxBodyBytes = ReplyLimit::list};
             const HttpResponse response = co_await HttpClient::send(request);
             const QJsonArray list = decodeListReply(response);
-            TransactionList result;
-            result.transactions.reserve(list.size());
+            QList<Transaction> served;
+            served.reserve(list.size());
             for (const QJsonValue &value : list)
-                result.transactions.append(Transaction(normalizeEnumFields(JsonModel::asMap(value))));
+                served.append(Transaction(normalizeEnumFields(JsonModel::asMap(value))));
             // Normalised as the rows above.
-            cacheListReply(database(), kTransactions, response, list, enumFieldKeys());
-            co_return result;
+            std::optional<QList<Transaction>> kept = keptListReply(
+                database(), kTransactions, response, std::move(served), userId, "getTransactions", enumFieldKeys());
+            if (kept) {
+                TransactionList result;
+                // After a 401 nothing is shown, the user's own rows included.
+                const std::optional<QString> reader = ApiClient::isSuccess(response.status) ? userId : std::nullopt;
+                result.transactions =
+                    PendingRows::layOver(database(), reader, std::move(*kept), pendingOverlay(query, list.size()));
+                co_return result;
+            }
         } catch (const CancelledError &) {
             throw;  // nobody is left to show the cache to
         } catch (const std::exception &e) {
@@ -222,12 +268,17 @@ QCoro::Task<AccountList> TransactionService::fetchAccounts()
                                       .maxBodyBytes = ReplyLimit::list};
             const HttpResponse response = co_await HttpClient::send(request);
             const QJsonArray list = decodeListReply(response);
-            AccountList result;
-            result.accounts.reserve(list.size());
+            QList<Account> served;
+            served.reserve(list.size());
             for (const QJsonValue &value : list)
-                result.accounts.append(Account(JsonModel::asMap(value)));
-            cacheListReply(database(), kAccounts, response, list);
-            co_return result;
+                served.append(Account(JsonModel::asMap(value)));
+            std::optional<QList<Account>> kept =
+                keptListReply(database(), kAccounts, response, std::move(served), userId, "getAccounts");
+            if (kept) {
+                AccountList result;
+                result.accounts = std::move(*kept);
+                co_return result;
+            }
         } catch (const CancelledError &) {
             throw;  // nobody is left to show the cache to
         } catch (const std::exception &e) {
@@ -259,12 +310,14 @@ QCoro::Task<QList<TransactionCategory>> TransactionService::getTransactionCatego
                                       .maxBodyBytes = ReplyLimit::list};
             const HttpResponse response = co_await HttpClient::send(request);
             const QJsonArray list = decodeListReply(response);
-            QList<TransactionCategory> result;
-            result.reserve(list.size());
+            QList<TransactionCategory> served;
+            served.reserve(list.size());
             for (const QJsonValue &value : list)
-                result.append(TransactionCategory(JsonModel::asMap(value)));
-            cacheListReply(database(), kCategories, response, list);
-            co_return result;
+                served.append(TransactionCategory(JsonModel::asMap(value)));
+            std::optional<QList<TransactionCategory>> kept =
+                keptListReply(database(), kCategories, response, std::move(served), userId, "getTransactionCategories");
+            if (kept)
+                co_return std::move(*kept);
         } catch (const CancelledError &) {
             throw;  // nobody is left to show the cache to
         } catch (const std::exception &e) {

@@ -32,7 +32,11 @@ public:
 
     // List reads never throw. Without a token, or when the server cannot be
     // reached or sends no JSON, they answer from the cache; a rejected request
-    // gives an empty list (401 also calls the unauthorized hook).
+    // gives an empty list (401 also calls the unauthorized hook). A server list
+    // leaves out the records the cache cannot keep (ListReplyCache), and one
+    // the cache cannot read as a list is answered from the cache. The
+    // transactions show what the user saved here and has not pushed over the
+    // server's (services/pending_rows.h).
     QCoro::Task<QList<Transaction>> getTransactions(TransactionQuery query = {});
     // The same, telling where the list came from.
     QCoro::Task<TransactionList> fetchTransactions(TransactionQuery query = {});

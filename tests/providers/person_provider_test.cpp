@@ -141,7 +141,9 @@ TEST_F(PersonProviderTest, PageWithoutResetAppendsOnlyNewPeopleAndRefreshesNobod
 
     load(false);
 
-    EXPECT_EQ(test::idsOf(store.loadedPersons()), (QStringList{"p1", "p2", "p3", "n1", "n1", ""}));
+    // The one without an id was kept as well, though the cache could not keep
+    // it: now it is left out of the page as of the cache (one verdict per person).
+    EXPECT_EQ(test::idsOf(store.loadedPersons()), (QStringList{"p1", "p2", "p3", "n1", "n1"}));
     EXPECT_EQ(store.loadedPersons().first().name(), QStringLiteral("人p1"));
 }
 

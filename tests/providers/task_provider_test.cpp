@@ -10,6 +10,7 @@
 
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"
+#include "support/pushed.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
 #include "support/test_context.h"
@@ -132,6 +133,8 @@ TEST_F(TaskProviderTest, EachChangeFeedsTheScheduleTheOpenTasksOfTheWholeList)
         EXPECT_TRUE(test::await(store.updateTask("t2", std::nullopt, {.title = QJsonValue("Renamed")})));
     };
     auto reload = [this] {
+        // Pushed by then: the tasks saved above no longer stand over the server's list.
+        test::markPushed(ctx.services().database(), QStringLiteral("tasks"));
         serveList({serverTask("t7", "Seventh", "completed"), serverTask("t8", "Eighth")});
         test::await(store.loadTasks());
     };

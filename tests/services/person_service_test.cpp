@@ -10,6 +10,7 @@
 
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"
+#include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
@@ -140,24 +141,45 @@ TEST_F(PersonServiceTest, PageRequestNormalisesAndCachesTheItems)
     EXPECT_EQ(rawRow("p1").value("category"), QJsonValue("friend"));
 }
 
-// The people of a page stand even when the cache refuses the page; the cache keeps what it had.
-TEST_F(PersonServiceTest, PageTheCacheRefusesStillGivesThePeople)
+// One verdict per person. People without an id were shown and not cached, so
+// offline and at the next start the list was another: now a person the cache
+// cannot keep (no id, or one that is no text or number) is not shown either,
+// with one log line, and the rest of the page is shown and cached. One that
+// does not name its user is the reader's; one without a name is kept as
+// unnamed, as it is shown.
+TEST_F(PersonServiceTest, PageLeavesOutThePeopleTheCacheCannotKeep)
 {
     seedCache();
     QJsonObject noId = person("p3");
     noId.remove("id");
-    ctx.server.onJson("GET", "/persons/", 200, page({person("p1"), noId}));
+    QJsonObject noUser = person("p4");
+    noUser.insert("user_id", QJsonValue::Null);
+    QJsonObject noName = person("p5");
+    noName.remove("name");
+    QJsonObject listId = person("p6");
+    listId.insert("id", QJsonArray{"p6"});
+    ctx.server.onJson("GET", "/persons/", 200, page({person("p1"), noId, noUser, noName, listId, person("p2")}));
+    LogCapture log;
 
     const QList<Person> people = test::await(service().getPersons(1, 50));
 
-    EXPECT_EQ(people.size(), 2);
-    EXPECT_TRUE(rawRow("p1").isEmpty());
-    EXPECT_FALSE(rawRow("c1").isEmpty());
+    EXPECT_EQ(idsOf(people), (QStringList{"p1", "p4", "p5", "p2"}));
+    EXPECT_EQ(log.linesStartingWith("PersonService.getPersons: 2 of 6 records not shown, the cache cannot keep them "
+                                    "(record 1 has no id, record 4 has no id)")
+                  .size(),
+              1);
+    // What is shown is what the cache holds, offline and after a restart.
+    test::session().setToken(std::nullopt);
+    const QList<Person> offline = test::await(service().getPersons(1, 50));
+    EXPECT_EQ(idsOf(offline), (QStringList{"c1", "c2", "p1", "p4", "p5", "p2"}));
+    EXPECT_EQ(offline[4].name(), people[2].name());
 }
 
 // A page's people are exactly what parsing the reply and normalising every
 // entry gives, whichever entries the cache write found needing it; the
-// stored rows are lower-cased the same way.
+// stored rows are lower-cased the same way. An entry the cache cannot keep was
+// shown here too, while the page went uncached; now it is left out and the
+// others are shown and cached (one verdict per person).
 TEST_F(PersonServiceTest, PagePeopleAreTheParsedAndNormalisedEntries)
 {
     const QByteArray plain = R"({"id":"a1","user_id":"u1","name":"甲","category":"friend","status":null})";
@@ -165,7 +187,7 @@ TEST_F(PersonServiceTest, PagePeopleAreTheParsedAndNormalisedEntries)
     const struct {
         const char *name;
         QByteArray entry;  // placed second of three plain entries
-        bool written;
+        bool kept;
     } cases[] = {
         {"capital in a column", R"({"id":"m1","user_id":"u1","name":"乙","category":"FRIEND"})", true},
         {"capital without a column", R"({"id":"m1","user_id":"u1","name":"乙","status":"Open","type":"VIP"})", true},
@@ -189,8 +211,9 @@ TEST_F(PersonServiceTest, PagePeopleAreTheParsedAndNormalisedEntries)
         {"long text",
          R"({"id":"m1","user_id":"u1","name":")" + longText + R"(","notes":")" + longText + R"(","category":"LONG"})",
          true},
-        {"no id: nothing written", R"({"user_id":"u1","name":"乙","category":"FRIEND"})", false},
-        {"refused by the cache", R"({"id":"m1","name":"乙","category":"FRIEND"})", false},
+        {"no id: left out", R"({"user_id":"u1","name":"乙","category":"FRIEND"})", false},
+        {"no user: left out", R"({"id":"m1","name":"乙","category":"FRIEND"})", false},
+        {"a null name: kept as none", R"({"id":"m1","user_id":"u1","name":null,"category":"FRIEND"})", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,14 +225,21 @@ TEST_F(PersonServiceTest, PagePeopleAreTheParsedAndNormalisedEntries)
 
         const std::optional<QList<Person>> people = PersonService::takeListReply(fresh, body);
 
-        const QJsonArray parsed = QJsonDocument::fromJson(body).object().value("items").toArray();
+        QJsonArray parsed = QJsonDocument::fromJson(body).object().value("items").toArray();
         ASSERT_EQ(parsed.size(), 4);
+        if (!c.kept)
+            parsed.removeAt(1);
         ASSERT_TRUE(people);
-        ASSERT_EQ(people->size(), 4);
+        ASSERT_EQ(people->size(), parsed.size());
         for (qsizetype i = 0; i < parsed.size(); ++i) {
             const QJsonObject expected = normalizeEnumFields(parsed[i].toObject());
             EXPECT_EQ(people->at(i).toJson(), expected) << i;
             EXPECT_EQ(QJsonDocument(people->at(i).toJson()).toJson(), QJsonDocument(expected).toJson()) << i;
+            EXPECT_FALSE(rawRow(people->at(i).id(), fresh.path()).isEmpty()) << i;
+        }
+        if (!c.kept) {
+            EXPECT_TRUE(rawRow("m1", fresh.path()).isEmpty());
+            continue;
         }
         // Stored as UTF-8, where an unpaired surrogate becomes U+FFFD.
         QStringEncoder utf8(QStringEncoder::Utf8);
@@ -218,10 +248,7 @@ TEST_F(PersonServiceTest, PagePeopleAreTheParsedAndNormalisedEntries)
             ? QJsonValue(QString::fromUtf8(QByteArray(utf8(category.toString()))))
             : category.isUndefined() ? QJsonValue(QJsonValue::Null)
                                      : category;
-        EXPECT_EQ(rawRow("a1", fresh.path()).isEmpty(), !c.written);
-        if (c.written) {
-            EXPECT_EQ(rawRow("m1", fresh.path()).value("category"), stored);
-        }
+        EXPECT_EQ(rawRow("m1", fresh.path()).value("category"), stored);
     }
 }
 
@@ -235,6 +262,12 @@ TEST_F(PersonServiceTest, PageReadFallsBackToTheCacheWithoutAPage)
         {"bare array", RestReply::json(200, toJsonBytes(QJsonArray{person("s1")})), true},
         {"not JSON", text(200, "<html>"), true},
         {"item not an object", RestReply::json(200, toJsonBytes(page({person("s1"), 5}))), true},
+        // Which of the two a reader takes is its own choice: the cache takes neither.
+        {"items twice",
+         RestReply::json(
+             200,
+             R"({"items":[{"id":"s1","user_id":"u1","name":"甲"}],"items":[{"id":"s2","user_id":"u1","name":"乙"}]})"),
+         true},
         {"no connection", RestReply{.drop = true}, true},
         {"broken off", brokenOff(toJsonBytes(page({person("s1")}))), true},
         {"server error", RestReply::json(500, R"({"detail":"boom"})"), true},

@@ -3,13 +3,16 @@
 #include "models/record_text.h"
 #include "platform/platform.h"
 #include "providers/auth_provider.h"
+#include "services/api_client.h"
 #include "services/app_services.h"
 #include "services/cache_schema.h"
+#include "services/http_client.h"
 #include "services/local_database.h"
 #include "services/preferences.h"
 #include "services/sqlite_connection.h"
 #include "services/stable_device_id.h"
 #include "services/sync_tables.h"
+#include "utils/json/exceptions.h"
 #include "utils/json/json_value.h"
 
 #include "support/async_test.h"
@@ -564,6 +567,52 @@ TEST_F(SyncManagerTest, ComingBackOnlineStartsASyncWithTheStoredProvider)
             && manager().status() == SyncStatus::idle;
     }));
     ctx.connectivity = nullptr;  // destroyed by the replacement
+}
+
+// The system counts as online all along while the server is down: the first
+// request the server answers after ones it could not starts a sync, which
+// pushes what was kept here meanwhile. Answers while it answered start nothing.
+TEST_F(SyncManagerTest, TheServerAnsweringAgainStartsASyncThatPushesWhatWaits)
+{
+    auto auth = ctx.signedIn();
+    manager().init(auth->preferences());
+    localEdit("tasks", "a", {{"title", "离线时保存"}});
+    ctx.server.onJson("POST", "/sync/push", 200, QJsonObject{{"pushed", 1}, {"conflicts", 0}});
+    ctx.server.on("GET", "/down", RestReply{.drop = true});
+    ctx.server.onJson("GET", "/up", 404, QJsonObject{{"detail", "no"}});
+    const auto request = [](const char *path) {
+        try {
+            test::await(HttpClient::send("GET", ApiClient::url(QLatin1String(path)), {}));
+        } catch (const NetworkError &) {}
+    };
+    const auto syncs = [this] { return ctx.server.count("POST", "/sync/pull"); };
+
+    request("/up");
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(syncs(), 0);
+
+    request("/down");
+    request("/down");
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(syncs(), 0);
+
+    request("/up");
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return ctx.server.count("POST", "/sync/push") == 1 && manager().status() == SyncStatus::idle; }));
+    EXPECT_EQ(pushedRecord("a").value("title"), QJsonValue("离线时保存"));
+    EXPECT_TRUE(db.getPendingSync("u1", "tasks").isEmpty());
+
+    ctx.server.clearRequests();
+    request("/up");
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(syncs(), 0);
+
+    // Without init (or after a reset) the server's return starts nothing.
+    manager().resetForTesting();
+    request("/down");
+    request("/up");
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(syncs(), 0);
 }
 
 namespace {

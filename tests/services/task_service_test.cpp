@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -159,19 +160,35 @@ TEST_F(TaskServiceTest, ServerListIsNormalisedAndCachedAsItsRecords)
     }
 }
 
-// The tasks of a list stand even when the cache refuses the list; the cache keeps what it had.
-TEST_F(TaskServiceTest, ListTheCacheRefusesStillGivesTheTasks)
+// One verdict per task. A task without an id was shown while the list went
+// uncached, so offline and at the next start the list was another: now a task
+// the cache cannot keep (no id) is not shown either, and the rest of the list
+// is shown and cached, one without a title as untitled. A list the cache
+// cannot read as one (the array given twice) is answered from the cache.
+TEST_F(TaskServiceTest, AListLeavesOutTheTasksTheCacheCannotKeep)
 {
     seedCache();
     QJsonObject noId = serverTask("t2");
     noId.remove("id");
-    ctx.server.onJson("GET", "/tasks/", 200, QJsonArray{serverTask("t1"), noId});
+    QJsonObject noTitle = serverTask("t3");
+    noTitle.insert("title", QJsonValue::Null);
+    ctx.server.onJson("GET", "/tasks/", 200, QJsonArray{serverTask("t1"), noId, noTitle, serverTask("t4")});
 
     const TaskList list = test::await(service().fetchTasks());
 
     EXPECT_EQ(list.source, TaskListSource::Server);
-    EXPECT_EQ(list.tasks.size(), 2);
-    EXPECT_EQ(idsOf(service().cachedTasks()), (QStringList{"a", "b"}));
+    EXPECT_EQ(idsOf(list.tasks), (QStringList{"t1", "t3", "t4"}));
+    const QStringList cached = idsOf(service().cachedTasks());
+    EXPECT_EQ(QSet<QString>(cached.begin(), cached.end()), (QSet<QString>{"a", "b", "t1", "t3", "t4"}));
+    EXPECT_EQ(cachedRow("t3").value("title"), QJsonValue(""));
+
+    const QByteArray twice =
+        R"({"items":[{"id":"t5","user_id":"u1","title":"甲"}],"items":[{"id":"t6","user_id":"u1","title":"乙"}]})";
+    ctx.server.on("GET", "/tasks/", RestReply::json(200, twice));
+    const TaskList fallback = test::await(service().fetchTasks());
+    EXPECT_EQ(fallback.source, TaskListSource::Cache);
+    EXPECT_TRUE(cachedRow("t5").isEmpty());
+    EXPECT_TRUE(cachedRow("t6").isEmpty());
 }
 
 // A list read never overwrites a task edited offline and not yet pushed.

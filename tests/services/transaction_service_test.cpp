@@ -286,9 +286,14 @@ TEST_F(TransactionServiceTest, APageTheCacheCannotReadIsNotShownEither)
     }
 }
 
-// A list whose items are not all records with ids is shown as the server sent
-// it; the cache takes none of it and keeps the rows it held.
-TEST_F(TransactionServiceTest, AListTheCacheRefusesIsStillShownAndTheCacheKeepsItsRows)
+// One verdict per record. A list whose items were not all records the cache
+// could keep was shown as the server sent it while the cache took none of it,
+// so offline and at the next start the list was another. Now a record the
+// cache cannot keep (no id, an id that is no text or number) is not shown
+// either and the others are shown and cached; a reply the cache cannot read as
+// a list of records (an item that is not one, the array twice) is answered
+// from the cache.
+TEST_F(TransactionServiceTest, AListShowsWhatTheCacheKeepsOfIt)
 {
     const QByteArray t1 =
         R"({"id":"t1","user_id":"u1","date":"2024-01-01","amount":20,"direction":"expense","type":"daily","is_active":1})";
@@ -299,15 +304,32 @@ TEST_F(TransactionServiceTest, AListTheCacheRefusesIsStillShownAndTheCacheKeepsI
     const struct {
         const char *name;
         QByteArray body;
+        bool fromCache;
         QStringList shown;
+        QStringList cached;
+        double cachedAmount;  // of t1
     } cases[] = {
-        {"an item that is not a record", "[" + t1 + ",1,\"t9\"]", {"t1", "", ""}},
-        {"a record without an id", "[" + t1 + "," + noId + "]", {"t1", ""}},
-        {"a record whose id is null", R"({"items":[)" + t1 + "," + nullId + "]}", {"t1", ""}},
-        {"a record the cache cannot hold",
-         "[" + t1 + "," + QByteArray(noId).replace(R"("user_id":"u1")", R"("id":"t2")") + "]",
-         {"t1", "t2"}},
-        {"a record whose id is a list", "[" + QByteArray(t1).replace(R"("t1")", R"(["t1"])") + "]", {R"(["t1"])"}},
+        {"an item that is not a record", "[" + t1 + ",1,\"t9\"]", true, {"t1"}, {"t1"}, 10},
+        {"a record without an id", "[" + t1 + "," + noId + "]", false, {"t1"}, {"t1"}, 20},
+        {"a record whose id is null", R"({"items":[)" + t1 + "," + nullId + "]}", false, {"t1"}, {"t1"}, 20},
+        {"a record whose id is a map", "[" + t1 + R"(,{"id":{"v":"t2"}}])", false, {"t1"}, {"t1"}, 20},
+        {"a record whose id is a list",
+         "[" + QByteArray(t1).replace(R"("t1")", R"(["t1"])") + "]",
+         false,
+         {},
+         {"t1"},
+         10},
+        {"the array twice", R"({"items":[)" + t1 + R"(],"items":[)" + t1 + "]}", true, {"t1"}, {"t1"}, 10},
+        // The reader's own list: a record that does not name its user is the
+        // reader's; one without a direction reads as an expense, kept so.
+        {"a record without a user or a direction",
+         "[" + t1 + ","
+             + QByteArray(noId).replace(R"("user_id":"u1")", R"("id":"t2")").replace(R"("direction":"expense",)", "")
+             + "]",
+         false,
+         {"t1", "t2"},
+         {"t2", "t1"},
+         20},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,24 +338,29 @@ TEST_F(TransactionServiceTest, AListTheCacheRefusesIsStillShownAndTheCacheKeepsI
 
         const TransactionList list = test::await(service().fetchTransactions({}));
 
-        EXPECT_FALSE(list.fromCache);
+        EXPECT_EQ(list.fromCache, c.fromCache);
         EXPECT_EQ(test::idsOf(list.transactions), c.shown);
         const QList<QJsonObject> cached = db.getCachedTransactions("u1");
-        EXPECT_EQ(test::idsOf(cached), QStringList({"t1"}));
-        EXPECT_EQ(cached.value(0).value("amount").toDouble(), 10.0);
+        EXPECT_EQ(test::idsOf(cached), c.cached);
+        EXPECT_EQ(cached.value(c.cached.indexOf("t1")).value("amount").toDouble(), c.cachedAmount);
     }
 
     // Accounts and categories alike.
     db.cacheAccounts({{{"id", "a1"}, {"user_id", "u1"}, {"name", "旧"}, {"is_active", 1}}});
     db.cacheTransactionCategories({{{"id", "c1"}, {"name", "旧"}, {"direction", "expense"}, {"is_active", 1}}});
     ctx.server.on("GET", "/accounts/", RestReply::json(200, R"([{"id":"a1","user_id":"u1","name":"新"},[]])"));
-    ctx.server.on("GET", "/transaction-categories/",
-                  RestReply::json(200, R"([{"id":"c1","name":"新","direction":"expense"},{"name":"无号"}])"));
-    EXPECT_EQ(test::idsOf(test::await(service().getAccounts())), QStringList({"a1", ""}));
-    EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories())), QStringList({"c1", ""}));
-    EXPECT_EQ(db.getCachedAccounts("u1").value(0).value("name").toString(), "旧");
+    ctx.server.on(
+        "GET", "/transaction-categories/",
+        RestReply::json(200, R"([{"id":"c1","name":"新","direction":"expense","is_active":1},{"name":"无号"}])"));
+    const AccountList accounts = test::await(service().fetchAccounts());
+    EXPECT_TRUE(accounts.fromCache);
+    EXPECT_EQ(test::idsOf(accounts.accounts), QStringList({"a1"}));
+    EXPECT_EQ(accounts.accounts.value(0).name(), "旧");
+    const QList<TransactionCategory> categories = test::await(service().getTransactionCategories());
+    EXPECT_EQ(test::idsOf(categories), QStringList({"c1"}));
+    EXPECT_EQ(categories.value(0).name(), "新");
     EXPECT_EQ(test::idsOf(db.getCachedTransactionCategories("u1")), QStringList({"c1"}));
-    EXPECT_EQ(db.getCachedTransactionCategories("u1").value(0).value("name").toString(), "旧");
+    EXPECT_EQ(db.getCachedTransactionCategories("u1").value(0).value("name").toString(), "新");
 }
 
 // --- Transaction writes -------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "support/fake_clock.h"
 #include "support/settle.h"
 
+#include <QJsonObject>
 #include <QWidget>
 
 namespace {
@@ -115,4 +116,12 @@ void ScreenFixture::closeNavigator()
         });
     }
     EXPECT_TRUE(test::settle());
+}
+
+void ScreenFixture::startAgain(const QString &userId)
+{
+    ctx.server.onJson("GET", "/auth/me", 200, QJsonObject{{"id", userId}, {"username", "tester"}});
+    closeNavigator();
+    stores.reset();
+    ctx.restartServices();
 }

@@ -65,6 +65,11 @@ protected:
     // end; a fixture whose teardown needs the pages gone first calls it, the
     // base again after.
     void closeNavigator();
+    // As a quit and the next start over the same cache file and preferences:
+    // the navigator, the window and the stores go, and the services are made
+    // anew. The test makes the stores again (restore() for the stored sign-in);
+    // "/auth/me" answers as user `userId`.
+    void startAgain(const QString &userId = QStringLiteral("u1"));
 
     TestContext ctx;
     FakeClock *clock = nullptr;

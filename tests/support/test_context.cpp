@@ -10,6 +10,7 @@
 #include "services/app_services.h"
 #include "services/network_pool.h"
 #include "services/preferences.h"
+#include "services/server_reachability.h"
 #include "utils/device_identity.h"
 
 #include <QFile>
@@ -44,6 +45,8 @@ void endRequests()
 TestContext::TestContext()
 {
     test::session().clear();
+    // What an earlier test's requests left of the server's reachability is not this test's.
+    ServerReachability::instance().resetForTesting();
     if (!ServerConfig::setBaseUrl(server.baseUrl()))
         throw std::runtime_error("TestContext: base URL refused");
     preferences = std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.json")));
@@ -74,6 +77,14 @@ AppServices &TestContext::services()
     if (!_services)
         _services = std::make_unique<AppServices>(cachePath);
     return *_services;
+}
+
+AppServices &TestContext::restartServices()
+{
+    if (_services)
+        endRequests();
+    _services.reset();
+    return services();
 }
 
 LocalDatabase &TestContext::database()

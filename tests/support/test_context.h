@@ -38,6 +38,9 @@ public:
     // test's cache reaches the next.
     AppServices &services();
     LocalDatabase &database();
+    // A new set of services over the same cache file, as at the next start: the
+    // old set goes first, its requests ended. Stores made over it must be gone.
+    AppServices &restartServices();
 
     QTemporaryDir dir;
     // Where services() keeps the cache; a test may point it elsewhere before.

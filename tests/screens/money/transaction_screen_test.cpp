@@ -28,6 +28,7 @@
 #include "support/fake_clock.h"
 #include "support/held_reply.h"
 #include "support/qt_printers.h"
+#include "support/record_ids.h"
 #include "support/screen_fixture.h"
 #include "support/server_records.h"
 #include "support/settle.h"
@@ -552,6 +553,12 @@ TEST_F(TransactionScreenTest, RowsAreNamedWhenTheSignedInUserCarriesNoId)
     auto auth = ctx.restored();
     ASSERT_TRUE(auth->isSignedIn());
     ASSERT_FALSE(auth->userId());
+    // The accounts name their owner: without a user id to file them under, the
+    // cache could not keep accounts that leave it out, so they would not be shown.
+    ctx.server.onJson(
+        "GET", "/accounts/", 200,
+        QJsonArray{QJsonObject{{"id", "a1"}, {"user_id", "u1"}, {"name", "现金"}, {"account_type", "cash"}},
+                   QJsonObject{{"id", "a2"}, {"user_id", "u1"}, {"name", "银行"}, {"account_type", "bank"}}});
     makeStores(std::move(auth));
     serve({test::transactionRecord("t1", "expense", 30, "2024-03-05", {{"category_id", "food"}}),
            test::transactionRecord("t2", "transfer", 50, "2024-03-06",
@@ -563,4 +570,58 @@ TEST_F(TransactionScreenTest, RowsAreNamedWhenTheSignedInUserCarriesNoId)
     EXPECT_EQ(rowText("t1", "rowTitle"), "餐饮");
     EXPECT_EQ(rowText("t2", "rowTitle"), "现金 → 银行");
     EXPECT_EQ(ctx.server.count("GET", "/transaction-categories/"), 1);
+}
+
+// Saved while the server was down, an expense stays in 记账 and its totals when
+// the server answers again (the server's list does not hold it yet), that
+// first answer starts a sync that offers it to the server without a focus
+// change, and after a restart over the same cache it still shows until a push
+// has it.
+TEST_F(TransactionScreenTest, AnExpenseSavedWhileTheServerWasDownStaysListedWhenItAnswersAgain)
+{
+    serve({test::transactionRecord("t1", "expense", 30, "2024-03-05")});
+    ctx.server.onJson("POST", "/auth/devices/register", 200, QJsonObject{{"id", "reg-1"}, {"is_active", true}});
+    ctx.server.onJson("POST", "/sync/pull", 200, QJsonObject{{"records", QJsonArray()}, {"has_more", false}});
+    // The server takes no push yet: the expense waits on this device.
+    ctx.server.onJson("POST", "/sync/push", 503, QJsonObject{{"detail", "busy"}});
+    ctx.services().startAutoSync(*ctx.preferences);
+    open();
+    ASSERT_EQ(screen->expenseText(), "30.00");
+
+    ctx.server.on("POST", "/transactions/", RestReply{.drop = true});
+    TransactionFields lunch;
+    lunch.amount = 12.5;
+    lunch.direction = "expense";
+    lunch.type = "daily";
+    lunch.description = "午饭";
+    lunch.date = QDate(2024, 3, 19).startOfDay();
+    ASSERT_TRUE(test::await(stores->transactions().createTransaction(lunch)));
+    const QString id = stores->transactions().transactions().first().id();
+    ASSERT_EQ(test::idsOf(db.getPendingSync("u1", "transactions")), QStringList{id});
+
+    // Back: a reload shows the server's rows and the one saved here.
+    const int reads = ctx.server.count("GET", "/transactions/");
+    screen->_refreshFromPull();
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return ctx.server.count("GET", "/transactions/") > reads && !stores->transactions().isLoading(); }));
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(rowText(id, "rowSubtitle"), "午饭");
+    EXPECT_EQ(rowText(id, "rowAmount"), "-12.50");
+    EXPECT_EQ(screen->expenseText(), "42.50");
+    EXPECT_FALSE(stores->transactions().isOffline());
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("POST", "/sync/push") == 1; }));
+    const QJsonArray pushed =
+        FakeServer::jsonBody(ctx.server.requestsTo("POST", "/sync/push").first()).value("records").toArray();
+    ASSERT_EQ(pushed.size(), 1);
+    EXPECT_EQ(pushed.first().toObject().value("id"), QJsonValue(id));
+
+    // The next start, over the same cache: still there until a push has it.
+    screen = nullptr;
+    startAgain();
+    restore();
+    showNavigator(480, 900);
+    open();
+    EXPECT_EQ(rowText(id, "rowAmount"), "-12.50");
+    EXPECT_EQ(rowText("t1", "rowAmount"), "-30.00");
+    EXPECT_EQ(screen->expenseText(), "42.50");
 }

@@ -784,3 +784,61 @@ TEST_F(PersonListScreenTest, AStoreChangeReachesOnlyTheRowsItChanged)
     nav->pop();
     waitIdle();
 }
+
+// Saved while the server was down, people stay as saved in 人脉 when the
+// server answers again with its own pages: the new one shows (once, on the
+// first page), the edited one as edited, the deleted one not, and the next
+// page still loads. So they stay after a restart over the same cache, until a
+// push has them.
+TEST_F(PersonListScreenTest, PeopleSavedWhileTheServerWasDownStayAsSavedWhenItAnswersAgain)
+{
+    serverPeople = numbered(1, 60);
+    open();
+    ctx.server.on("POST", "/persons/", RestReply{.drop = true});
+    ctx.server.on("PUT", "/persons/*", RestReply{.drop = true});
+    ctx.server.on("DELETE", "/persons/*", RestReply{.drop = true});
+    NewPerson fresh;
+    fresh.name = QStringLiteral("离线新建");
+    const std::optional<QJsonValue> made = test::await(stores->persons().addPerson(fresh));
+    ASSERT_TRUE(made && made->isObject());
+    const QString id = made->toObject().value("id").toString();
+    PersonChanges rename;
+    rename.name = QStringLiteral("离线改名");
+    ASSERT_TRUE(test::await(stores->persons().updatePerson(QStringLiteral("p2"), std::nullopt, rename)));
+    // Two gone here: the first page shows fewer than the server's 50, and more still follow.
+    ASSERT_TRUE(test::await(stores->persons().deletePerson(QStringLiteral("p3"))));
+    ASSERT_TRUE(test::await(stores->persons().deletePerson(QStringLiteral("p4"))));
+
+    const auto check = [&](const char *when) {
+        SCOPED_TRACE(when);
+        ASSERT_NE(tile(id), nullptr);
+        EXPECT_EQ(tile(id)->name(), "离线新建");
+        ASSERT_NE(tile("p2"), nullptr);
+        EXPECT_EQ(tile("p2")->name(), "离线改名");
+        EXPECT_EQ(tile("p3"), nullptr);
+        EXPECT_EQ(tile("p4"), nullptr);
+        EXPECT_NE(tile("p50"), nullptr);
+        EXPECT_TRUE(stores->persons().hasMore());
+        // The next page comes, and the new person is not on it again.
+        layoutList();
+        scrollTo(0);
+        ASSERT_TRUE(test::spinUntil([&] { return tile("p60") != nullptr; }));
+        waitIdle();
+        int shown = 0;
+        for (const Person &p : stores->persons().persons())
+            shown += p.id() == id ? 1 : 0;
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(stores->persons().persons().size(), 59);
+    };
+    const int before = loads();
+    screen->_loadPersons();
+    waitForLoads(before + 1);
+    check("the server answers again");
+
+    screen = nullptr;
+    startAgain();
+    const int loaded = loads();
+    open(false);
+    waitForLoads(loaded + 1);
+    check("after a restart");
+}

@@ -25,6 +25,7 @@
 
 #include "support/async_test.h"
 #include "support/held_reply.h"
+#include "support/pushed.h"
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
 #include "support/server_records.h"
@@ -832,6 +833,9 @@ TEST_F(TaskScreenTest, AStoreChangeShowsWhatAFreshListShowsAndTouchesOnlyWhatItC
     open();
     QAbstractItemModel *model = list()->model();
     for (const auto &c : cases) {
+        // Each case starts from the server's five: what the one before saved
+        // was pushed by then, or it would stand over the server's list.
+        test::markPushed(ctx.database(), QStringLiteral("tasks"));
         reloadWith(five);
         QStringList seen;
         const QList<QMetaObject::Connection> spies = noteModelSignals(model, seen);
@@ -913,4 +917,46 @@ TEST_F(TaskScreenTest, LeavingTheListEndsItsReadAndLeavesTheStoreAsItWas)
         EXPECT_FALSE(stores->tasks().isOffline());
         EXPECT_EQ(titlesOf(stores->tasks().tasks()), shown);
     }
+}
+
+// Saved while the server was down, tasks stay as saved in the list when the
+// server answers again with its own list: the new one shows, the edited one
+// as edited, the deleted one not. So they stay after a restart over the same
+// cache, until a push has them.
+TEST_F(TaskScreenTest, TasksSavedWhileTheServerWasDownStayAsSavedWhenItAnswersAgain)
+{
+    const QList<QJsonObject> served{test::taskRecord("a", "甲"), test::taskRecord("b", "乙"),
+                                    test::taskRecord("c", "丙")};
+    for (const QJsonObject &t : served)
+        serverTasks.append(t);
+    open();
+    ctx.server.on("POST", "/tasks/", RestReply{.drop = true});
+    ctx.server.on("PUT", "/tasks/*", RestReply{.drop = true});
+    ctx.server.on("DELETE", "/tasks/*", RestReply{.drop = true});
+    NewTask fresh;
+    fresh.title = QStringLiteral("离线新建");
+    ASSERT_TRUE(test::await(stores->tasks().addTask(fresh)));
+    TaskChanges edit;
+    edit.title = QJsonValue(QStringLiteral("离线修改"));
+    ASSERT_TRUE(test::await(stores->tasks().updateTask(QStringLiteral("b"), std::nullopt, edit)));
+    ASSERT_TRUE(test::await(stores->tasks().deleteTask(QStringLiteral("c"))));
+    const QSet<QString> saved{"离线新建", "甲", "离线修改"};
+    const auto shown = [this] {
+        const QStringList titles = titlesOf(screen->shownTasks());
+        return QSet<QString>(titles.begin(), titles.end());
+    };
+    ASSERT_TRUE(test::settle());
+    ASSERT_EQ(shown(), saved);
+
+    reloadWith(served);
+    EXPECT_EQ(shown(), saved);
+    EXPECT_EQ(stores->tasks().tasks().size(), 3);
+    EXPECT_FALSE(stores->tasks().isOffline());
+
+    screen = nullptr;
+    startAgain();
+    const int loads = taskLoads();
+    open(false);
+    waitForLoads(loads + 1);
+    EXPECT_EQ(shown(), saved);
 }

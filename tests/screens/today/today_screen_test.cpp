@@ -23,6 +23,7 @@
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
 #include "support/fake_timer_source.h"
+#include "support/pushed.h"
 #include "support/screen_fixture.h"
 #include "support/settle.h"
 
@@ -450,28 +451,30 @@ TEST_F(TodayScreenTest, PeopleLineFollowsTasksThatChangeTheirDay)
     auto tasksOn = [](const QString &firstDay) {
         return QJsonArray{
             QJsonObject{{"id", "t1"}, {"title", "x"}, {"end_date", firstDay}, {"person_id", "p1"}},
-            QJsonObject{{"id", "t2"}, {"title", "y"}, {"end_date", "2024-03-05"}, {"person_ids", QJsonArray{"null"}}},
+            QJsonObject{{"id", "t2"}, {"title", "y"}, {"end_date", "2024-03-05"}, {"person_ids", QJsonArray{"p2"}}},
         };
     };
     ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("2024-03-04")));
+    // A person without an id is not listed (the cache could not keep it, so
+    // it would be gone offline and at the next start): the tasks name 李四.
     ctx.server.onJson(
         "GET", QStringLiteral("/persons/"), 200,
-        QJsonObject{
-            {"items", QJsonArray{QJsonObject{{"id", "p1"}, {"name", "张三"}}, QJsonObject{{"name", "没有编号的人"}}}}});
+        QJsonObject{{"items",
+                     QJsonArray{QJsonObject{{"id", "p1"}, {"name", "张三"}}, QJsonObject{{"name", "没有编号的人"}},
+                                QJsonObject{{"id", "p2"}, {"name", "李四"}}}}});
     open();
     ASSERT_TRUE(test::spinUntil(
         [&] { return stores->persons().persons().size() == 2 && stores->tasks().tasks().size() == 2; }));
     ASSERT_TRUE(test::settle());
-    // The text of a missing id is "null", as the list names it.
-    EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 1 个人有关：没有编号的人"));
+    EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 1 个人有关：李四"));
 
     ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("2024-03-05T18:00:00+09:00")));
     test::await(stores->tasks().loadTasks());
-    EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 2 个人有关：张三、没有编号的人"));
+    EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 2 个人有关：张三、李四"));
 
     ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("not a day")));
     test::await(stores->tasks().loadTasks());
-    EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 1 个人有关：没有编号的人"));
+    EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 1 个人有关：李四"));
 }
 
 // After each kind of change the page kept open names what a page built afresh
@@ -528,6 +531,9 @@ TEST_F(TodayScreenTest, PeopleLineAfterEachChangeIsWhatAFreshPageShows)
         EXPECT_TRUE(test::await(tasks.addTask(added)));
     };
     auto reload = [&] {
+        // Pushed by then: the tasks saved above no longer stand over the
+        // server's list, which now holds only these two.
+        test::markPushed(ctx.database(), QStringLiteral("tasks"));
         ctx.server.onJson(
             "GET", QStringLiteral("/tasks/"), 200,
             QJsonArray{dated("t5", "2024-03-05", QJsonArray{"p3", "p2"}), dated("t1", "2024-03-05", "p1")});
