@@ -239,6 +239,8 @@ QCoro::Task<HttpResponse> exchange(HttpRequest request, const QObject *owner)
         throw NetworkError(QStringLiteral("refused an insecure or invalid URL"));
 
     NetworkPool::Lease lease;
+    ServerReachability &reachability = ServerReachability::instance();
+    const quint64 epoch = reachability.epoch();
     const bool ownLimit = request.timeoutMs > 0;
     RequestEnd end(ownLimit ? request.timeoutMs : HttpClient::defaultTimeoutMs,
                    ownLimit ? 0 : HttpClient::idleTimeoutMs, owner);
@@ -257,9 +259,9 @@ QCoro::Task<HttpResponse> exchange(HttpRequest request, const QObject *owner)
             co_await qCoro(reply.get()).waitForFinished();
         // Any status is an answer: what waits for the server to come back hears it.
         if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-            ServerReachability::instance().noteAnswered();
+            reachability.noteAnswered(epoch);
         else if (!end.cancelled())
-            ServerReachability::instance().noteUnanswered();
+            reachability.noteUnanswered(epoch);
 
         end.throwIfEnded();
         if (!received.finish())
