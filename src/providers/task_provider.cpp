@@ -1,6 +1,7 @@
 #include "providers/task_provider.h"
 
 #include "services/session.h"
+#include "services/shared_read.h"
 #include "services/task_service.h"
 #include "utils/app_error.h"
 #include "utils/json/exceptions.h"
@@ -130,33 +131,41 @@ void TaskProvider::clear()
 
 QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> status)
 {
+    // First: a read that a handler of changed() starts is not this one's.
+    const SharedRead::Load load = _listRead.begin();
     // The user the list is read for, kept with it.
     const std::optional<QString> userId = Session::current().userId();
     const quint64 sequence = ++_loadSequence;
+    const bool wasOffline = std::exchange(_isOffline, false);
+    std::optional<QString> error = std::exchange(_error, std::nullopt);
     _isLoading = true;
-    _isOffline = false;
-    _error.reset();
     Q_EMIT changed();
 
     const bool filtered = status && !status->isEmpty();
     const QPointer<TaskProvider> self(this);
     // The service answers a failed request with the cached tasks itself; only
-    // a read whose screen went first ends without a list. Every page: the list
-    // and its counts are of every task.
+    // a read whose screens all went first ends without a list. Every page: the
+    // list and its counts are of every task.
     TaskList list;
+    bool cancelled = false;
     try {
-        list = co_await _service.fetchAllTasks(status);
+        auto read = load.send([&] { return _service.fetchAllTasks(status); });
+        list = co_await std::move(read);
     } catch (const CancelledError &) {
-        if (self && sequence == _loadSequence) {
-            _isLoading = false;  // the list stays as it was
-            Q_EMIT changed();
-        }
-        co_return;
+        cancelled = true;
     }
     if (!self)
         co_return;
     if (sequence != _loadSequence)
         co_return;  // a newer load owns the list now
+    if (cancelled || load.abandoned()) {
+        // The list stays as it was.
+        _isLoading = false;
+        _isOffline = wasOffline;
+        _error = std::move(error);
+        Q_EMIT changed();
+        co_return;
+    }
     // The service has read every record already.
     _tasks = std::move(list.tasks);
     _keptIndexCurrent = false;

@@ -1,6 +1,7 @@
 #include "screens/me/avatar_circle.h"
 
 #include "providers/avatar_provider.h"
+#include "services/request_scope.h"
 #include "utils/colors/palette.h"
 #include "utils/detached_task.h"
 #include "widgets/theme/theme.h"
@@ -58,7 +59,8 @@ void AvatarCircle::load(QUrl url, quint64 sequence)
 {
     QPointer<AvatarCircle> self(this);
     AvatarProvider *avatars = &_avatars;
-    startDetached(
+    startDetachedFor(
+        this,
         [self, avatars, url, sequence]() -> QCoro::Task<void> {
             const std::optional<QByteArray> bytes = co_await avatars->fetch(url);
             if (!self || sequence != self->_sequence)

@@ -5,6 +5,7 @@
 #include "providers/auth_provider.h"
 #include "screens/me/account_styles.h"
 #include "screens/me/debug_code_notice.h"
+#include "services/request_scope.h"
 #include "utils/detached_task.h"
 #include "utils/password_strength.h"
 #include "utils/phone_mask.h"
@@ -325,7 +326,8 @@ QCoro::Task<void> ChangePasswordScreen::refreshUser()
 {
     const QPointer<ChangePasswordScreen> self(this);
     AuthProvider &auth = _stores.auth();
-    co_await auth.fetchUser();
+    auto reload = RequestScope::call(this, [&] { return auth.fetchUser(); });
+    co_await std::move(reload);
     if (!self)
         co_return;
     setBoundPhone(phoneOf(auth.user()));

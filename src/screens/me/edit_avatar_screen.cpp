@@ -7,6 +7,7 @@
 #include "screens/me/account_styles.h"
 #include "screens/me/avatar_circle.h"
 #include "screens/me/avatar_picker_native.h"
+#include "services/request_scope.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/json/exceptions.h"
@@ -213,7 +214,8 @@ QCoro::Task<void> EditAvatarScreen::pickAndUpload()
     _avatarUrl = _stores.avatars().urlFor(*path);
     _avatar->setImageUrl(_avatarUrl);
     showSnackBar(this, QStringLiteral("头像上传成功"));
-    co_await auth.fetchUser();
+    auto reload = RequestScope::call(this, [&] { return auth.fetchUser(); });
+    co_await std::move(reload);
     if (self)
         Q_EMIT uploadFinished();
 }

@@ -7,6 +7,7 @@
 #include "screens/me/account_styles.h"
 #include "screens/me/avatar_circle.h"
 #include "screens/me/edit_avatar_screen.h"
+#include "services/request_scope.h"
 #include "utils/detached_task.h"
 #include "utils/phone_mask.h"
 #include "utils/signal_or_destroyed.h"
@@ -428,7 +429,8 @@ QCoro::Task<void> EditProfileScreen::loadBoundPhone()
 {
     const QPointer<EditProfileScreen> self(this);
     AuthProvider &auth = _stores.auth();
-    co_await auth.fetchUser();
+    auto reload = RequestScope::call(this, [&] { return auth.fetchUser(); });
+    co_await std::move(reload);
     if (!self)
         co_return;
     const QString phone = auth.user() ? User(*auth.user()).phone() : QString();
@@ -477,7 +479,8 @@ QCoro::Task<void> EditProfileScreen::onChangeAvatar()
     co_await EditAvatarScreen::open(this, _stores);
     if (!self)
         co_return;
-    co_await auth.fetchUser();
+    auto reload = RequestScope::call(this, [&] { return auth.fetchUser(); });
+    co_await std::move(reload);
     if (!self)
         co_return;
     if (auth.user()) {

@@ -15,6 +15,7 @@
 #include "screens/me/privacy_policy_screen.h"
 #include "screens/me/profile_menu_row.h"
 #include "screens/update/update_notice_dialog.h"
+#include "services/request_scope.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "widgets/app_card.h"
@@ -301,7 +302,8 @@ QCoro::Task<void> ProfileScreen::_loadProfile()
     if (!auth.isSignedIn())
         co_return;
     const QPointer<ProfileScreen> self(this);
-    const std::optional<QJsonObject> user = co_await auth.getCurrentUser();
+    auto reload = RequestScope::call(this, [&] { return auth.getCurrentUser(); });
+    const std::optional<QJsonObject> user = co_await std::move(reload);
     if (!self)
         co_return;
     // The store's user after the reload: a failure keeps it, a 401 drops it.
@@ -317,7 +319,8 @@ QCoro::Task<void> ProfileScreen::_loadDevices()
     const QPointer<ProfileScreen> self(this);
     std::optional<QJsonArray> list;
     try {
-        list = co_await auth.listDevices();
+        auto read = RequestScope::call(this, [&] { return auth.listDevices(); });
+        list = co_await std::move(read);
     } catch (const std::exception &) {
         // Told on the row below.
     }
@@ -414,7 +417,8 @@ QCoro::Task<void> ProfileScreen::_checkForUpdate()
 {
     const QPointer<ProfileScreen> self(this);
     try {
-        const std::optional<UpdateInfo> info = co_await _stores.updates().check();
+        auto checking = RequestScope::call(this, [this] { return _stores.updates().check(); });
+        const std::optional<UpdateInfo> info = co_await std::move(checking);
         if (!self)
             co_return;
         if (!info) {

@@ -7,6 +7,7 @@
 #include "providers/transaction_provider.h"
 #include "screens/money/money_entry_styles.h"
 #include "screens/money/new_account_dialog.h"
+#include "services/request_scope.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "widgets/app_toast.h"
@@ -170,7 +171,8 @@ QCoro::Task<void> AccountPickerSheet::createNewAccount()
             showSnackBar(self, QStringLiteral("创建失败: ") + AppError::from(e));
         co_return;
     }
-    co_await stores.transactions().loadAccounts();
+    auto reload = RequestScope::call(self.data(), [&] { return stores.transactions().loadAccounts(); });
+    co_await std::move(reload);
     if (self && created.isObject() && created.toObject().contains(QStringLiteral("id")))
         self->finish(QVariant(created.toObject()));
 }

@@ -4,6 +4,7 @@
 #include "providers/auth_provider.h"
 #include "providers/transaction_provider.h"
 #include "screens/money/money_entry_styles.h"
+#include "services/request_scope.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "widgets/app_toast.h"
@@ -306,7 +307,8 @@ QCoro::Task<void> CategoryPickerSheet::createNewCategory()
             showSnackBar(self, QStringLiteral("创建失败: ") + AppError::from(e));
         co_return;
     }
-    co_await stores.transactions().loadCategories();
+    auto reload = RequestScope::call(self.data(), [&] { return stores.transactions().loadCategories(); });
+    co_await std::move(reload);
     if (self && created.isObject() && created.toObject().contains(QStringLiteral("id")))
         self->finish(QVariant(created.toObject()));
 }

@@ -12,6 +12,7 @@
 #include "screens/money/category_picker_sheet.h"
 #include "screens/money/money_entry_styles.h"
 #include "screens/people/person_picker.h"
+#include "services/request_scope.h"
 #include "services/transaction_values.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
@@ -573,10 +574,16 @@ QCoro::Task<void> TransactionFormSheet::loadReferenceData()
     AppStores &stores = _stores;
     if (stores.auth().isSignedIn()) {
         PersonProvider *persons = &stores.persons();
-        startDetached([persons]() { return persons->loadPersons(); }, QStringLiteral("TransactionForm.persons"));
+        startDetachedFor(
+            this, [persons]() { return persons->loadPersons(); }, QStringLiteral("TransactionForm.persons"));
     }
-    co_await stores.transactions().loadCategories();
-    co_await stores.transactions().loadAccounts();
+    TransactionProvider &money = stores.transactions();
+    auto categories = RequestScope::call(this, [&] { return money.loadCategories(); });
+    co_await std::move(categories);
+    if (!self)
+        co_return;
+    auto accounts = RequestScope::call(this, [&] { return money.loadAccounts(); });
+    co_await std::move(accounts);
     if (!self || !self->alive())
         co_return;
     ensureDefaultCategory();
@@ -690,7 +697,8 @@ QCoro::Task<void> TransactionFormSheet::aiParse()
     std::optional<QJsonObject> reply;
     QString failure;
     try {
-        auto parsed = co_await _stores.transactions().parseTransaction(line);
+        auto parsing = RequestScope::call(this, [&] { return _stores.transactions().parseTransaction(line); });
+        auto parsed = co_await std::move(parsing);
         reply = std::move(parsed);
     } catch (const std::exception &e) {
         failure = AppError::from(e);

@@ -12,6 +12,7 @@
 #include "screens/money/transaction_form_page.h"
 #include "screens/money/transaction_list_model.h"
 #include "screens/money/transaction_row_delegate.h"
+#include "services/request_scope.h"
 #include "utils/detached_task.h"
 #include "widgets/app_card.h"
 #include "widgets/app_toast.h"
@@ -414,13 +415,14 @@ QCoro::Task<void> TransactionScreen::loadOnce()
     ++_loads;
     TransactionProvider &store = stores.transactions();
     const Range range = _range;
-    // Started together; the tasks run as soon as they are made.
-    QCoro::Task<void> transactions = store.loadTransactions(range.start.date(), range.end.date());
-    QCoro::Task<void> categories = store.loadCategories();
-    QCoro::Task<void> accounts = store.loadAccounts();
+    // Started together, each read for this screen; the tasks run as soon as they are made.
+    QCoro::Task<void> transactions =
+        RequestScope::call(this, [&] { return store.loadTransactions(range.start.date(), range.end.date()); });
+    QCoro::Task<void> categories = RequestScope::call(this, [&] { return store.loadCategories(); });
+    QCoro::Task<void> accounts = RequestScope::call(this, [&] { return store.loadAccounts(); });
     std::optional<QCoro::Task<std::optional<QDateTime>>> earliest;
     if (!_earliestDate)
-        earliest.emplace(store.fetchEarliestDay());
+        earliest.emplace(RequestScope::call(this, [&] { return store.fetchEarliestDay(); }));
     co_await std::move(transactions);
     co_await std::move(categories);
     co_await std::move(accounts);
@@ -470,8 +472,9 @@ void TransactionScreen::_refreshFromPull()
         return;
     TransactionProvider *store = &stores.transactions();
     const Range range = _range;
-    startDetached([store, range]() { return store->loadTransactions(range.start.date(), range.end.date()); },
-                  QStringLiteral("TransactionScreen.refresh"));
+    startDetachedFor(
+        this, [store, range]() { return store->loadTransactions(range.start.date(), range.end.date()); },
+        QStringLiteral("TransactionScreen.refresh"));
 }
 
 // --- Rows and summary ----------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "screens/people/person_list_model.h"
 #include "screens/people/person_list_rows.h"
 #include "screens/people/person_list_styles.h"
+#include "services/request_scope.h"
 #include "utils/detached_task.h"
 #include "widgets/app_toast.h"
 #include "widgets/confirm_dialog.h"
@@ -279,7 +280,8 @@ void PersonListScreen::_loadPersons()
     if (!auth.isSignedIn())
         return;
     QPointer<PersonProvider> persons(&_stores.persons());
-    startDetached(
+    startDetachedFor(
+        this,
         [persons]() -> QCoro::Task<void> {
             if (persons)
                 co_await persons->loadPersons(true);
@@ -293,7 +295,8 @@ QCoro::Task<void> PersonListScreen::_filterPersons(QString query)
     if (!auth.isSignedIn())
         co_return;
     // The store applies only the latest search's answer.
-    co_await _stores.persons().searchPersons(query);
+    auto search = RequestScope::call(this, [&] { return _stores.persons().searchPersons(query); });
+    co_await std::move(search);
 }
 
 void PersonListScreen::_resetSearch()
@@ -395,7 +398,8 @@ void PersonListScreen::_onScroll()
         return;
     // The store ignores the call while a next page is on its way.
     QPointer<PersonProvider> persons(&store);
-    startDetached(
+    startDetachedFor(
+        this,
         [persons]() -> QCoro::Task<void> {
             if (persons)
                 co_await persons->loadMore();

@@ -392,14 +392,15 @@ void TaskScreen::_loadTasks()
     if (!auth.isSignedIn())
         return;
     // The reads end with the screen.
-    const RequestScope reads(this);
     PersonProvider &persons = _stores.persons();
     if (persons.persons().isEmpty()) {
-        startDetached([&persons] { return persons.loadPersons(); }, QStringLiteral("TaskScreen.loadPersons"));
+        startDetachedFor(
+            this, [&persons] { return persons.loadPersons(); }, QStringLiteral("TaskScreen.loadPersons"));
     }
     TaskProvider &tasks = _stores.tasks();
-    startDetached([&tasks, status = _statusFilter] { return tasks.loadTasks(status); },
-                  QStringLiteral("TaskScreen.loadTasks"));
+    startDetachedFor(
+        this, [&tasks, status = _statusFilter] { return tasks.loadTasks(status); },
+        QStringLiteral("TaskScreen.loadTasks"));
 }
 
 void TaskScreen::_resetSearch()

@@ -5,6 +5,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/today/summary_styles.h"
+#include "services/request_scope.h"
 #include "utils/app_error.h"
 #include "utils/colors/palette.h"
 #include "utils/json/exceptions.h"
@@ -203,14 +204,15 @@ QCoro::Task<void> AISummaryScreen::fetchAI(QString label)
         const QDate today = Platform::clock().now().date();
         AiSummaryProvider &reviews = _stores.summaries();
         try {
-            QString text;
-            if (index == 0) {
-                text = co_await reviews.dailySummary();
-            } else if (index == 1) {
-                text = co_await reviews.monthlyAnalysis(today.month());
-            } else {
-                text = co_await reviews.yearlyReport(today.year());
-            }
+            // The review is read for this page: it ends when the page goes.
+            auto review = RequestScope::call(this, [&] {
+                if (index == 0)
+                    return reviews.dailySummary();
+                if (index == 1)
+                    return reviews.monthlyAnalysis(today.month());
+                return reviews.yearlyReport(today.year());
+            });
+            const QString text = co_await std::move(review);
             if (!self)
                 co_return;
             _content = text;

@@ -7,7 +7,6 @@
 #include "screens/tasks/task_list_model.h"
 #include "services/app_services.h"
 #include "services/local_database.h"
-#include "services/network_pool.h"
 #include "services/person_service.h"
 #include "services/sync_manager.h"
 #include "services/task_service.h"
@@ -911,8 +910,8 @@ TEST_F(TaskScreenTest, LeavingTheListEndsItsReadAndLeavesTheStoreAsItWas)
         ASSERT_TRUE(test::spinUntil([&] { return taskLoads() == loads + 1; }));
         EXPECT_TRUE(stores->tasks().isLoading());
         nav->pop();
-        ASSERT_TRUE(test::spinUntil([] { return NetworkPool::repliesUnderWay().isEmpty(); }))
-            << "the read outlived its screen";
+        // Settled: the read's end has reached the store too (its coroutine resumes from the event loop).
+        ASSERT_TRUE(test::settle()) << "the read outlived its screen";
         EXPECT_FALSE(stores->tasks().isLoading());
         EXPECT_FALSE(stores->tasks().isOffline());
         EXPECT_EQ(titlesOf(stores->tasks().tasks()), shown);
@@ -959,4 +958,28 @@ TEST_F(TaskScreenTest, TasksSavedWhileTheServerWasDownStayAsSavedWhenItAnswersAg
     open(false);
     waitForLoads(loads + 1);
     EXPECT_EQ(shown(), saved);
+}
+
+TEST_F(TaskScreenTest, LeavingTheListEndsTheReadOfItsLaterPagesToo)
+{
+    // A list longer than a page: the first page comes, the second never ends;
+    // it is read for the screen as the first was, so it ends with it.
+    for (int i = 0; i < TaskService::listPageSize; ++i)
+        serverTasks.append(test::taskRecord(QStringLiteral("t%1").arg(i), QStringLiteral("任务%1").arg(i)));
+    open();
+    const QStringList shown = titlesOf(stores->tasks().tasks());
+    HeldReply never;
+    const QByteArray firstPage = toJsonBytes(serverTasks);
+    ctx.server.onHandler("GET", "/tasks/", [firstPage, never](const RestRequest &request) {
+        return request.queryValue(QStringLiteral("skip")) == QStringLiteral("0") ? RestReply::json(200, firstPage)
+                                                                                 : never.reply();
+    });
+    nav->push(new TaskScreen(*stores));
+    ASSERT_TRUE(test::spinUntil([&] { return never.waiting() == 1; }));
+    nav->pop();
+    ASSERT_TRUE(test::spinUntil([&] { return never.waiting() == 0; })) << "the second page outlived its screen";
+    ASSERT_TRUE(test::settle());
+    EXPECT_FALSE(stores->tasks().isLoading());
+    EXPECT_FALSE(stores->tasks().isOffline());
+    EXPECT_EQ(titlesOf(stores->tasks().tasks()), shown);
 }
