@@ -1,13 +1,12 @@
 #include "widgets/placed_list_view.h"
 
+#include "widgets/list_page_move.h"
 #include "widgets/ui_context.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QStylePainter>
-
-#include <climits>
 
 PlacedListView::PlacedListView(QWidget *parent) : QListView(parent) {}
 
@@ -238,34 +237,6 @@ void PlacedListView::paintEvent(QPaintEvent *event)
     }
 }
 
-namespace {
-
-// The row whose box lies nearest `target` along the list, as QListView picks it.
-QModelIndex closestRow(const QRect &target, const QModelIndexList &rows, const std::function<QRect(int)> &rectOf)
-{
-    int shortest = INT_MAX;
-    QModelIndex closest;
-    for (const QModelIndex &index : rows) {
-        const QRect box = rectOf(index.row());
-        int distance;
-        if ((target.center().x() >= box.x() && target.center().x() < box.right())
-            || (box.center().x() >= target.x() && box.center().x() < target.right()))
-            distance = qAbs(box.center().y() - target.center().y());
-        else if ((target.center().y() >= box.y() && target.center().y() < box.bottom())
-                 || (box.center().y() >= target.y() && box.center().y() < target.bottom()))
-            distance = qAbs(box.center().x() - target.center().x());
-        else
-            distance = (box.center() - target.center()).manhattanLength();
-        if (distance < shortest) {
-            shortest = distance;
-            closest = index;
-        }
-    }
-    return closest;
-}
-
-}  // namespace
-
 QModelIndex PlacedListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     // QListView's moves by a row or to the first row need no places; by a page,
@@ -286,49 +257,14 @@ QModelIndex PlacedListView::moveCursor(CursorAction cursorAction, Qt::KeyboardMo
     const int page = viewport()->height();
     if (start.height() >= page)
         return moveCursor(cursorAction == MovePageUp ? MoveUp : MoveDown, modifiers);
-    auto rectOf = [this](int row) { return placedRect(model()->index(row, modelColumn(), rootIndex())); };
-    // The row nearest the current one among those in `rect`, none when it holds none.
-    auto nearestIn = [&](const QRect &rect, bool &none) {
-        QModelIndexList rows;
-        const auto [first, last] = rowsIn(rect);
-        for (int row = first; row <= last; ++row)
-            rows.append(model()->index(row, modelColumn(), rootIndex()));
-        none = rows.isEmpty();
-        return closestRow(start, rows, rectOf);
+    const PagedRows rows{
+        .rectOf = [this](int row) { return placedRect(model()->index(row, modelColumn(), rootIndex())); },
+        .rowsIn = [this](const QRect &area) { return rowsIn(area); },
+        .page = page,
+        .contents = contentsSize().height(),
     };
-    // A page's worth away, then back a pixel at a time until the row found
-    // still stands within a page of the current one.
-    QRect rect = start;
-    QModelIndex found = current;
-    bool none = true;
-    if (cursorAction == MovePageUp) {
-        rect.moveTop(rect.top() - page + 1);
-        if (rect.top() < rect.height()) {
-            rect.setTop(0);
-            rect.setBottom(1);
-        }
-        while (none || rectOf(found.row()).top() <= start.bottom() - viewport()->rect().height() || rect.top() <= 0) {
-            rect.translate(0, 1);
-            if (rect.bottom() <= 0)
-                return current;
-            found = nearestIn(rect, none);
-        }
-        return found;
-    }
-    const int contents = contentsSize().height();
-    rect.moveTop(rect.top() + page - 1);
-    if (rect.bottom() > contents - rect.height()) {
-        rect.setTop(contents - 1);
-        rect.setBottom(contents);
-    }
-    while (none || rectOf(found.row()).bottom() >= viewport()->rect().height() + start.top()
-           || rect.bottom() > contents) {
-        rect.translate(0, -1);
-        if (rect.top() >= contents)
-            return current;
-        found = nearestIn(rect, none);
-    }
-    return found;
+    const int row = pageMove(rows, current.row(), start, cursorAction == MovePageUp);
+    return model()->index(row, modelColumn(), rootIndex());
 }
 
 void PlacedListView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
