@@ -1,6 +1,5 @@
 #include "widgets/swipe_list_view.h"
 
-#include "widgets/onboarding_targets.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/swipe_list_delegate.h"
 
@@ -14,7 +13,10 @@
 #include <QWheelEvent>
 
 SwipeListView::SwipeListView(QWidget *parent, const theme::SwipeRowStyle &swipe, const theme::SwipeListStyle &st)
-    : PlacedListView(parent), _swipe(swipe), _st(st)
+    : PlacedListView(parent),
+      _swipe(swipe),
+      _st(st),
+      _anchors(viewport(), [this](const QModelIndex &index, const QString &key) { return anchorBox(index, key); })
 {
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -41,11 +43,7 @@ SwipeListView::SwipeListView(QWidget *parent, const theme::SwipeRowStyle &swipe,
     });
 }
 
-SwipeListView::~SwipeListView()
-{
-    for (const Anchor &anchor : std::as_const(_anchors))
-        delete anchor.widget.data();
-}
+SwipeListView::~SwipeListView() = default;
 
 void SwipeListView::setActionsOf(ActionsOf actionsOf)
 {
@@ -139,6 +137,29 @@ QRect SwipeListView::actionRect(const QModelIndex &index, const QString &key) co
     return buttonRect(actionsOf(index), key, row.right() + 1 - offsetOf(index), paneWidth(), row);
 }
 
+QRect SwipeListView::anchorBox(const QModelIndex &index, const QString &actionKey) const
+{
+    const QRect row = visualRect(index);
+    return actionKey.isEmpty()
+        ? row
+        : buttonRect(actionsOf(index), actionKey, row.right() + 1 - paneWidth(), paneWidth(), row);
+}
+
+QWidget *SwipeListView::setTargetAnchor(const QString &onboardingId, const QModelIndex &index, const QString &actionKey)
+{
+    return _anchors.set(onboardingId, index, actionKey);
+}
+
+void SwipeListView::removeTargetAnchor(const QString &onboardingId)
+{
+    _anchors.remove(onboardingId);
+}
+
+QWidget *SwipeListView::targetAnchor(const QString &onboardingId) const
+{
+    return _anchors.widget(onboardingId);
+}
+
 QString SwipeListView::actionAt(const QPoint &pos) const
 {
     if (!_open.isValid() || _offset <= 0)
@@ -228,7 +249,7 @@ void SwipeListView::setOffset(int offset)
         return;
     _offset = offset;
     updateRow(_open);
-    placeAnchors();
+    _anchors.place();
 }
 
 void SwipeListView::updateRow(const QModelIndex &index)
@@ -263,59 +284,10 @@ void SwipeListView::trackHover(const QPoint &pos)
     setHover(interactive(index) ? index : QModelIndex(), QString());
 }
 
-QWidget *SwipeListView::setTargetAnchor(const QString &onboardingId, const QModelIndex &index, const QString &actionKey)
-{
-    Anchor &anchor = _anchors[onboardingId];
-    if (!anchor.widget) {
-        anchor.widget = new QWidget(viewport());
-        anchor.widget->setObjectName(QStringLiteral("targetAnchor"));
-        anchor.widget->setAttribute(Qt::WA_TransparentForMouseEvents);
-        anchor.widget->setFocusPolicy(Qt::NoFocus);
-        OnboardingTargets::tag(anchor.widget, onboardingId);
-    }
-    anchor.index = index;
-    anchor.action = actionKey;
-    placeAnchors();
-    return anchor.widget;
-}
-
-void SwipeListView::removeTargetAnchor(const QString &onboardingId)
-{
-    const Anchor anchor = _anchors.take(onboardingId);
-    delete anchor.widget.data();
-}
-
-QWidget *SwipeListView::targetAnchor(const QString &onboardingId) const
-{
-    return _anchors.value(onboardingId).widget;
-}
-
-void SwipeListView::placeAnchors()
-{
-    const QRect view = viewport()->rect();
-    for (const Anchor &anchor : std::as_const(_anchors)) {
-        if (!anchor.widget)
-            continue;
-        QRect box;
-        if (anchor.index.isValid()) {
-            const QRect row = visualRect(anchor.index);
-            box = anchor.action.isEmpty()
-                ? row
-                : buttonRect(actionsOf(anchor.index), anchor.action, row.right() + 1 - paneWidth(), paneWidth(), row);
-        }
-        if (box.isEmpty() || !box.intersects(view)) {
-            anchor.widget->hide();
-            continue;
-        }
-        anchor.widget->setGeometry(box);
-        anchor.widget->show();
-    }
-}
-
 void SwipeListView::updateGeometries()
 {
     PlacedListView::updateGeometries();
-    placeAnchors();
+    _anchors.place();
 }
 
 void SwipeListView::scrollContentsBy(int dx, int dy)
@@ -324,7 +296,7 @@ void SwipeListView::scrollContentsBy(int dx, int dy)
     // Scrolling closes the open row.
     if (_isOpen || _offset > 0)
         closeRow();
-    placeAnchors();
+    _anchors.place();
 }
 
 void SwipeListView::resizeEvent(QResizeEvent *event)
@@ -332,7 +304,7 @@ void SwipeListView::resizeEvent(QResizeEvent *event)
     PlacedListView::resizeEvent(event);
     if (_isOpen && _slide->state() != QAbstractAnimation::Running)
         _offset = paneWidth();
-    placeAnchors();
+    _anchors.place();
 }
 
 bool SwipeListView::viewportEvent(QEvent *event)

@@ -2,13 +2,12 @@
 
 #include "widgets/placed_list_view.h"
 #include "widgets/pull_gesture.h"
+#include "widgets/row_anchors.h"
 #include "widgets/swipe_action.h"
 #include "widgets/swipe_list_style.h"
 #include "widgets/swipe_row_style.h"
 
-#include <QHash>
 #include <QPersistentModelIndex>
-#include <QPointer>
 
 #include <functional>
 
@@ -97,12 +96,6 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    struct Anchor {
-        QPersistentModelIndex index;
-        QString action;
-        QPointer<QWidget> widget;
-    };
-
     bool interactive(const QModelIndex &index) const;
     void showToolTip(QHelpEvent *event);
     // The action key at `pos` on the revealed pane of the open row.
@@ -113,7 +106,8 @@ private:
     void updateRow(const QModelIndex &index);
     void setHover(const QModelIndex &index, const QString &action);
     void trackHover(const QPoint &pos);
-    void placeAnchors();
+    // Where a guide anchor on the row (or on one of its actions) stands now.
+    QRect anchorBox(const QModelIndex &index, const QString &actionKey) const;
     bool atTop() const;
     // The open row shuts at once (another row opens or is dragged).
     void snapShut();
@@ -137,6 +131,6 @@ private:
     int _pressOffset = 0;
     PullGesture _pull;
 
-    QHash<QString, Anchor> _anchors;
+    RowAnchors _anchors;
     QList<QMetaObject::Connection> _swipeConnections;
 };
