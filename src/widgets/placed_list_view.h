@@ -15,9 +15,12 @@
 // and so are the rows painted, the rows under a point and the cursor's moves;
 // rows are never hidden. A footer widget may follow the last row.
 //
-// What is painted again when rows move is decided in one place, placesMoved():
-// the frame from the first moved row down; the rows above it stand where they
-// stood.
+// What is painted again is decided in one place, placesMoved(): a change that
+// moves rows (a row that came or went, a height that changed) paints the frame
+// from the first moved row down, and nothing above it, where the rows stand
+// as they stood; a change of data that moves nothing paints only the rows it
+// names (QAbstractItemView's own). SwipeListView adds the row that slides or
+// that the pointer is over.
 class PlacedListView : public QListView {
     Q_OBJECT
 public:
