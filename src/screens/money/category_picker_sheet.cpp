@@ -299,7 +299,7 @@ QCoro::Task<void> CategoryPickerSheet::createNewCategory()
     const QString direction = _direction;
     QJsonValue created;
     try {
-        auto reply = co_await stores.transactions().createTransactionCategory(direction, *name);
+        auto reply = co_await stores.transactions().createTransactionCategory(*name, direction);
         created = std::move(reply);
     } catch (const std::exception &e) {
         if (self)
