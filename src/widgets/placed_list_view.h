@@ -88,8 +88,9 @@ private:
     // The laid-out rows are the model's but for `delta` rows still to come or
     // go, in the same box; otherwise the next layout places every row.
     bool placesHold(int delta);
-    // After the rows from `from` on moved: the scroll range, the footer, the
-    // anchors, the frame from that row down.
+    // After the rows from `from` on moved: the scroll range and what stands
+    // over the rows (updateGeometries: the footer, a subclass's own), and the
+    // frame from that row down.
     void placesMoved(int from);
     void placeRemoved(const QModelIndex &parent, int start, int end);
     void placeFooter();
