@@ -273,7 +273,7 @@ QCoro::Task<void> TransactionProvider::loadAccounts()
     Q_EMIT changed();
 }
 
-QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString direction, QString name)
+QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString name, QString direction)
 {
     const QPointer<TransactionProvider> self(this);
     const quint64 clears = _clears;

@@ -62,7 +62,7 @@ public:
     QCoro::Task<void> loadCategories();
     QCoro::Task<void> loadAccounts();
     // The service's reply; throws what the service throws.
-    QCoro::Task<QJsonValue> createTransactionCategory(QString direction, QString name);
+    QCoro::Task<QJsonValue> createTransactionCategory(QString name, QString direction);
     QCoro::Task<QJsonValue> createAccount(QString accountType, QString name, std::optional<QString> personId,
                                           std::optional<double> initialBalance = std::nullopt,
                                           std::optional<QString> initialDate = std::nullopt);

@@ -10,8 +10,6 @@
 #include <QPainterPath>
 #include <QPointer>
 
-namespace pal = theme::palette;
-
 AvatarCircle::AvatarCircle(AvatarProvider &avatars, int radius, int letterPx, QWidget *parent,
                            QFont::Weight letterWeight)
     : QWidget(parent), _avatars(avatars), _radius(radius), _letterPx(letterPx), _letterWeight(letterWeight)
@@ -82,7 +80,7 @@ void AvatarCircle::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF disc(0, 0, _radius * 2, _radius * 2);
     p.setPen(Qt::NoPen);
-    p.setBrush(pal::primary.withOpacity(0.1));
+    p.setBrush(palette::primary.withOpacity(0.1));
     p.drawEllipse(disc);
     if (!_image.isNull()) {
         QPainterPath clip;
@@ -95,7 +93,7 @@ void AvatarCircle::paintEvent(QPaintEvent *)
         p.drawImage(target, _image);
         return;
     }
-    p.setPen(pal::primary.color());
+    p.setPen(palette::primary.color());
     p.setFont(theme::font(_letterPx, _letterWeight));
     p.drawText(disc, Qt::AlignCenter, _letter);
 }

@@ -31,8 +31,6 @@ namespace {
 
 const theme::EditAvatarScreenStyle &kSt = st::editAvatarScreen;
 
-namespace pal = theme::palette;
-
 }  // namespace
 
 EditAvatarScreen::EditAvatarScreen(AppStores &stores, QWidget *parent)
@@ -53,7 +51,7 @@ EditAvatarScreen::EditAvatarScreen(AppStores &stores, QWidget *parent)
     _choose = new QPushButton(QStringLiteral("选择图片上传"));
     _choose->setObjectName(QStringLiteral("chooseButton"));
     _choose->setCursor(Qt::PointingHandCursor);
-    _choose->setIcon(icons::icon(icons::Icon::Upload, pal::primary.color()));
+    _choose->setIcon(icons::icon(icons::Icon::Upload, palette::primary.color()));
     _choose->setIconSize(QSize(kSt.chooseIcon, kSt.chooseIcon));
     _choose->setFont(theme::font(kSt.choose));
     theme::setButtonVariant(_choose, theme::ButtonVariant::Text);
@@ -121,7 +119,7 @@ QWidget *EditAvatarScreen::_makeAvatar()
     _badge->setObjectName(QStringLiteral("cameraBadge"));
     _badge->setGeometry(badgeRect);
     _badge->setCursor(Qt::PointingHandCursor);
-    _badge->setIcon(icons::icon(icons::Icon::PhotoCamera, pal::onPrimary.color()));
+    _badge->setIcon(icons::icon(icons::Icon::PhotoCamera, palette::onPrimary.color()));
     _badge->setIconSize(QSize(kSt.badgeIcon, kSt.badgeIcon));
     _badge->setToolTip(QStringLiteral("选择图片上传"));
     theme::setRole(_badge, theme::Role::AvatarBadge);
@@ -133,8 +131,9 @@ QWidget *EditAvatarScreen::_makeAvatar()
     theme::setRole(_busyBadge, theme::Role::AvatarBusyBadge);
     auto *busyBox = new QVBoxLayout(_busyBadge);
     busyBox->setContentsMargins(0, 0, 0, 0);
-    busyBox->addWidget(new ProgressSpinner(kSt.busySpinner, kSt.busySpinnerStroke, pal::onPrimary.color(), _busyBadge),
-                       0, Qt::AlignCenter);
+    busyBox->addWidget(
+        new ProgressSpinner(kSt.busySpinner, kSt.busySpinnerStroke, palette::onPrimary.color(), _busyBadge), 0,
+        Qt::AlignCenter);
     _busyBadge->hide();
     return holder;
 }

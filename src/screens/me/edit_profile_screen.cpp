@@ -37,8 +37,6 @@
 
 namespace {
 
-namespace pal = theme::palette;
-
 constexpr int kNicknameMax = 50;
 constexpr int kUsernameMax = 50;
 constexpr int kBioMax = 200;
@@ -192,7 +190,7 @@ QWidget *EditProfileScreen::buildAvatarCard()
     row->addLayout(texts, 1);
 
     QPushButton *change = textButton(QStringLiteral("更换"), theme::Role::PrimaryTextButton, "changeAvatarButton");
-    change->setIcon(icons::icon(icons::Icon::PhotoCamera, pal::primary.color()));
+    change->setIcon(icons::icon(icons::Icon::PhotoCamera, palette::primary.color()));
     change->setIconSize(QSize(kSt.changeIcon, kSt.changeIcon));
     const QPointer<EditProfileScreen> self(this);
     connect(change, &QPushButton::clicked, this, [self] {
@@ -269,7 +267,7 @@ QHBoxLayout *EditProfileScreen::_makePhoneRow()
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(kSt.phoneRowGap);
-    row->addWidget(new IconView(icons::glyph(icons::Icon::Phone), kSt.phoneIcon, pal::primary.color()));
+    row->addWidget(new IconView(icons::glyph(icons::Icon::Phone), kSt.phoneIcon, palette::primary.color()));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(kSt.phoneTextGap);
     texts->addWidget(textLabel(QStringLiteral("手机号"), theme::font(kSt.label), kSt.label.color));
@@ -324,7 +322,7 @@ QWidget *EditProfileScreen::_makeCodeRow()
     _codeButton->setFont(theme::font(kSt.codeButtonText));
     theme::setRole(_codeButton, theme::Role::ProfileCodeButton);
     auto *spinnerBox = new QHBoxLayout(_codeButton);
-    _codeSpinner = new ProgressSpinner(kSt.codeSpinner, kSt.codeSpinnerStroke, pal::onPrimary.color(), _codeButton);
+    _codeSpinner = new ProgressSpinner(kSt.codeSpinner, kSt.codeSpinnerStroke, palette::onPrimary.color(), _codeButton);
     spinnerBox->addWidget(_codeSpinner, 0, Qt::AlignCenter);
     const QPointer<EditProfileScreen> self(this);
     connect(_codeButton, &QPushButton::clicked, this, [self] {

@@ -39,7 +39,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace pal = theme::palette;
 using Icon = icons::Icon;
 
 namespace {
@@ -80,7 +79,7 @@ ProfileScreen::ProfileScreen(AppStores &stores, QWidget *parent) : QWidget(paren
     setObjectName(QStringLiteral("ProfileScreen"));
     setAutoFillBackground(true);
     QPalette bg = palette();
-    bg.setColor(QPalette::Window, pal::page);
+    bg.setColor(QPalette::Window, palette::page);
     setPalette(bg);
 
     auto *outer = new QVBoxLayout(this);
@@ -471,7 +470,7 @@ QCoro::Task<void> ProfileScreen::_confirmDeleteAccount()
                                      .confirmLabel = QStringLiteral("确认注销"),
                                      .confirmVariant = theme::ButtonVariant::Danger,
                                      .icon = Icon::WarningAmber,
-                                     .iconColor = pal::error};
+                                     .iconColor = palette::error};
     const bool confirmed = co_await askDecision(this, std::move(question));
     if (!self || !confirmed)
         co_return;
@@ -485,10 +484,10 @@ QCoro::Task<void> ProfileScreen::_deleteAccount(AuthProvider &auth)
     if (!self)
         co_return;
     if (!deleted) {
-        showColoredBar(this, auth.error().value_or(QStringLiteral("注销失败")), pal::error);
+        showColoredBar(this, auth.error().value_or(QStringLiteral("注销失败")), palette::error);
         co_return;
     }
-    showColoredBar(this, QStringLiteral("账户已注销"), pal::success);
+    showColoredBar(this, QStringLiteral("账户已注销"), palette::success);
     startDetached([&auth]() { return auth.logout(); }, QStringLiteral("ProfileScreen: logout after deletion"));
     leaveForSignIn();
 }

@@ -26,7 +26,6 @@
 
 namespace {
 
-namespace pal = theme::palette;
 const theme::MoneyFormStyle &kSt = st::moneyForm;
 
 // `label`, letting clicks through to the row's button under it.
@@ -87,7 +86,7 @@ QWidget *AccountPickerSheet::_makeHeading(const QString &title, double scale)
     QLabel *titleLabel = clickThrough(textLabel(title, kSt.pickerTitle, heading, scale));
     titleLabel->setObjectName(QStringLiteral("pickerTitle"));
     row->addWidget(titleLabel, 1);
-    _newButton = new QPushButton(icons::icon(icons::Icon::Add, pal::primary), QStringLiteral("新增账户"), heading);
+    _newButton = new QPushButton(icons::icon(icons::Icon::Add, palette::primary), QStringLiteral("新增账户"), heading);
     _newButton->setObjectName(QStringLiteral("newAccountButton"));
     theme::setButtonVariant(_newButton, theme::ButtonVariant::Text);
     row->addWidget(_newButton);
@@ -107,7 +106,7 @@ LayoutButton *AccountPickerSheet::_makeRow(const Account &account, bool selected
                              theme::metrics::space8);
     line->setSpacing(theme::metrics::space12);
     auto *icon = new QLabel(button);
-    icon->setPixmap(icons::tinted(icons::glyph(icons::Icon::Wallet), pal::textSecondary.color(),
+    icon->setPixmap(icons::tinted(icons::glyph(icons::Icon::Wallet), palette::textSecondary.color(),
                                   theme::metrics::iconSize, devicePixelRatioF()));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(icon);
@@ -116,7 +115,7 @@ LayoutButton *AccountPickerSheet::_makeRow(const Account &account, bool selected
     texts->addWidget(clickThrough(textLabel(account.name(), kSt.value, button, scale)));
     texts->addWidget(clickThrough(
         textLabel(accountTypeLabel(account.accountType()),
-                  theme::TextStyle{theme::metrics::fontSmall, QFont::Normal, pal::textSecondary}, button, scale)));
+                  theme::TextStyle{theme::metrics::fontSmall, QFont::Normal, palette::textSecondary}, button, scale)));
     line->addLayout(texts, 1);
     const std::optional<qint64> cents = account.knownBalanceCents();
     const theme::ColorToken &color = !cents ? kSt.pickerBalanceUnknown

@@ -44,7 +44,6 @@
 
 namespace {
 
-namespace pal = theme::palette;
 const theme::MoneyFormStyle &kSt = st::moneyForm;
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kPickHint = QStringLiteral("点击选择");
@@ -90,8 +89,8 @@ QWidget *TransactionFormSheet::labelled(const QString &label, QWidget *field, QL
         column->addWidget(title);
     }
     column->addWidget(field);
-    QLabel *error = textLabel(QString(), theme::TextStyle{theme::metrics::fontSmall, QFont::Normal, pal::error}, block,
-                              ui::fontScale(this));
+    QLabel *error = textLabel(QString(), theme::TextStyle{theme::metrics::fontSmall, QFont::Normal, palette::error},
+                              block, ui::fontScale(this));
     error->setObjectName(field->objectName() + QStringLiteral("Error"));
     error->hide();
     field->setProperty("errorLabel", QVariant::fromValue<QObject *>(error));
@@ -157,14 +156,14 @@ void TransactionFormSheet::_buildAiEntry(QVBoxLayout *column)
     _aiField = new QLineEdit(this);
     _aiField->setObjectName(QStringLiteral("aiField"));
     _aiField->setPlaceholderText(QStringLiteral("一句话记账，如：请张三吃饭300"));
-    _aiField->addAction(icons::icon(icons::Icon::Sparkle, pal::primary), QLineEdit::LeadingPosition);
+    _aiField->addAction(icons::icon(icons::Icon::Sparkle, palette::primary), QLineEdit::LeadingPosition);
     _aiField->setMinimumHeight(kSt.aiButtonHeight);
     aiRow->addWidget(_aiField, 1);
     _aiButton = new QPushButton(QStringLiteral("识别"), this);
     _aiButton->setObjectName(QStringLiteral("aiButton"));
     _aiButton->setFixedHeight(kSt.aiButtonHeight);
     setButtonVariant(_aiButton, ButtonVariant::Tonal);
-    _aiSpinner = new ProgressSpinner(kSt.aiSpinnerSize, kSt.aiSpinnerStroke, pal::primary, _aiButton);
+    _aiSpinner = new ProgressSpinner(kSt.aiSpinnerSize, kSt.aiSpinnerStroke, palette::primary, _aiButton);
     _aiSpinner->hide();
     aiRow->addWidget(_aiButton);
     column->addLayout(aiRow);
@@ -285,7 +284,7 @@ void TransactionFormSheet::_buildDate(QVBoxLayout *column)
     _quickDate = new QToolButton(_dateField);
     _quickDate->setObjectName(QStringLiteral("quickDateButton"));
     _quickDate->setToolTip(QStringLiteral("快捷日期"));
-    _quickDate->setIcon(icons::icon(icons::Icon::Schedule, pal::textSecondary));
+    _quickDate->setIcon(icons::icon(icons::Icon::Schedule, palette::textSecondary));
     _quickDate->setPopupMode(QToolButton::InstantPopup);
     _quickDate->setAutoRaise(true);
     auto *menu = new QMenu(_quickDate);

@@ -108,7 +108,7 @@ PersonDetailScreen::PersonDetailScreen(AppStores &stores, std::optional<Person> 
     setObjectName(QStringLiteral("personDetailScreen"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, theme::palette::page.color());
+    pal.setColor(QPalette::Window, palette::page.color());
     setPalette(pal);
     buildForm();
     _fillControllers(_person);

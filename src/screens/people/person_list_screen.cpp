@@ -42,8 +42,6 @@
 
 namespace {
 
-namespace pal = theme::palette;
-
 const QString kEditAction = QStringLiteral("edit");
 const QString kDeleteAction = QStringLiteral("delete");
 
@@ -54,7 +52,7 @@ enum BodyPage { SpinnerPage, NoResultsPage, NoPeoplePage, ListPage };
 QAbstractButton *headerIconButton(icons::Icon icon, const QString &tooltip, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
-    button->setIcon(icons::icon(icon, pal::textSecondary));
+    button->setIcon(icons::icon(icon, palette::textSecondary));
     button->setIconSize(QSize(theme::metrics::iconSize, theme::metrics::iconSize));
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
@@ -107,7 +105,7 @@ QWidget *PersonListScreen::_makeSpinnerPage()
 {
     auto *spinnerPage = new QWidget(_body);
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    spinnerLayout->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, pal::primary, spinnerPage), 0,
+    spinnerLayout->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, palette::primary, spinnerPage), 0,
                              Qt::AlignCenter);
     return spinnerPage;
 }
@@ -137,8 +135,8 @@ SwipeListView *PersonListScreen::_makeList()
     _delegate = new PersonListDelegate(_list, *_model);
     _list->setItemDelegate(_delegate);
     _list->setModel(_model);
-    _list->setActions({{kEditAction, icons::Icon::Edit, QStringLiteral("修改"), pal::primary},
-                       {kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), pal::error}});
+    _list->setActions({{kEditAction, icons::Icon::Edit, QStringLiteral("修改"), palette::primary},
+                       {kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), palette::error}});
     connect(_list, &SwipeListView::rowActivated, this, [this](const QModelIndex &index) { openPerson(index.row()); });
     connect(_list, &SwipeListView::actionTriggered, this, [this](const QModelIndex &index, const QString &action) {
         if (!index.isValid() || index.row() >= _model->rowCount())
@@ -160,7 +158,8 @@ SwipeListView *PersonListScreen::_makeList()
     _footer->setObjectName(QStringLiteral("listFooter"));
     auto *footerLayout = new QHBoxLayout(_footer);
     footerLayout->setContentsMargins(0, 0, 0, 0);
-    _footerSpinner = new ProgressSpinner(listStyle.footerSpinner, listStyle.footerSpinnerLine, pal::primary, _footer);
+    _footerSpinner =
+        new ProgressSpinner(listStyle.footerSpinner, listStyle.footerSpinnerLine, palette::primary, _footer);
     _footerSpinner->setObjectName(QStringLiteral("footerSpinner"));
     footerLayout->addWidget(_footerSpinner, 0, Qt::AlignCenter);
     _list->setFooter(_footer);
@@ -197,7 +196,7 @@ QWidget *PersonListScreen::_buildHeader()
     auto *title = new QLabel(QStringLiteral("人脉"), header);
     title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("personListTitle"));
-    setTextColor(title, pal::text);
+    setTextColor(title, palette::text);
     titleRow->addWidget(title, 1);
 
     _networkButton = headerIconButton(icons::Icon::Hub, QStringLiteral("我的人脉网络"), header);
@@ -503,5 +502,5 @@ void PersonListScreen::resizeEvent(QResizeEvent *event)
 void PersonListScreen::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), pal::page.color());
+    p.fillRect(rect(), palette::page.color());
 }

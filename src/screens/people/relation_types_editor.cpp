@@ -33,7 +33,7 @@ const QString kSaveFailed = QStringLiteral("保存失败，请稍后重试");
 QToolButton *smallButton(icons::Icon icon, const QString &tooltip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(icons::icon(icon, theme::palette::textSecondary));
+    button->setIcon(icons::icon(icon, palette::textSecondary));
     button->setIconSize(QSize(kSt.buttonIcon, kSt.buttonIcon));
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);

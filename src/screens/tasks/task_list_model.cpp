@@ -56,12 +56,11 @@ TaskCardData TaskListModel::cardOf(const TaskListIndex::Facts &facts)
 
 std::optional<QColor> TaskListModel::dueColor(std::optional<int> daysUntilEnd)
 {
-    namespace pal = theme::palette;
     if (!daysUntilEnd)
         return std::nullopt;
     if (*daysUntilEnd < 0)
-        return pal::error.color();
+        return palette::error.color();
     if (*daysUntilEnd == 0)
-        return pal::amber.color();
+        return palette::amber.color();
     return std::nullopt;
 }

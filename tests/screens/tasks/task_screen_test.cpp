@@ -50,8 +50,6 @@
 
 namespace {
 
-namespace pal = theme::palette;
-
 const QDateTime kNow(QDate(2026, 3, 10), QTime(10, 0));
 const QString kAllTasksQuery = QStringLiteral("status&priority&person_id&start_date&end_date&skip=0&limit=200");
 
@@ -290,18 +288,18 @@ TEST_F(TaskScreenTest, DueLinesColoursAndOverduePills)
         test::taskRecord("none", "No date", {{"is_all_day", true}}),
     };
     open();
-    const QColor grey = pal::textHint.color();
+    const QColor grey = palette::textHint.color();
     const struct {
         const char *id;
         QString due;
         QColor colour;
         QString pill;
     } cases[] = {
-        {"over", day(-3), pal::error.color(), QStringLiteral("逾期 3 天")},
-        {"overDone", day(-3), pal::error.color(), QString()},
-        {"overCancelled", day(-3), pal::error.color(), QStringLiteral("逾期 3 天")},
-        {"today", day(0), pal::amber.color(), QString()},
-        {"lastEvening", day(-1), pal::amber.color(), QString()},
+        {"over", day(-3), palette::error.color(), QStringLiteral("逾期 3 天")},
+        {"overDone", day(-3), palette::error.color(), QString()},
+        {"overCancelled", day(-3), palette::error.color(), QStringLiteral("逾期 3 天")},
+        {"today", day(0), palette::amber.color(), QString()},
+        {"lastEvening", day(-1), palette::amber.color(), QString()},
         {"timed", day(2) + " 18:30", grey, QString()},
         {"start", day(5), grey, QString()},
         {"none", QString(), grey, QString()},
@@ -323,8 +321,8 @@ TEST_F(TaskScreenTest, DueLinesColoursAndOverduePills)
     }
     EXPECT_EQ(TaskListModel::dueColor(std::nullopt), std::nullopt);
     EXPECT_EQ(TaskListModel::dueColor(1), std::nullopt);
-    EXPECT_EQ(TaskListModel::dueColor(0), pal::amber.color());
-    EXPECT_EQ(TaskListModel::dueColor(-1), pal::error.color());
+    EXPECT_EQ(TaskListModel::dueColor(0), palette::amber.color());
+    EXPECT_EQ(TaskListModel::dueColor(-1), palette::error.color());
 }
 
 TEST_F(TaskScreenTest, ACardNamesLinkedPeopleFromEveryPersonTheUserHas)
