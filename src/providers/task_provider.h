@@ -107,6 +107,7 @@ private:
     bool _removeTasksWithId(const QString &id);
     void fail(const std::exception_ptr &error, const QString &fallback);
     qsizetype indexOf(const QString &id) const;
+    void _learnPlaces() const;
     void _forgetPlaces();
 
     TaskService &_service;
