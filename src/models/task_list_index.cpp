@@ -4,6 +4,8 @@
 #include "models/task_meta.h"
 #include "utils/json/json_value.h"
 
+#include <QJsonArray>
+
 #include <algorithm>
 #include <numeric>
 #include <utility>
@@ -45,18 +47,59 @@ TaskListIndex::FactsPtr TaskListIndex::read(const Task &task, const QString &id,
     const TaskPriority priority = task.priority();
     f->daysUntilEnd = taskDaysUntilEnd(end ? std::optional<qint64>(end->msecs) : std::nullopt, _todayStartMs);
     f->score = taskSortScore(f->status, priority, f->daysUntilEnd);
-    f->title = task.title();
     f->recurring = task.isRecurring();
     f->priorityColor = TaskPriorities::color(priority);
     // The end date, else the start date.
     const std::optional<DateRead> due = end ? end : readDate(task.value("start_date"), reads);
-    f->dueText = taskDueText(task, due ? due->day : QString());
+    f->dueDay = due ? due->day : QString();
     f->overdueLabel = overdueLabelOf(f->daysUntilEnd);
-    f->personNames = taskPersonNames(task, _names);
-    f->foldedTitle = f->title.toLower();
-    f->foldedDescription = task.description().toLower();
-    f->foldedNames = f->personNames.value_or(QString()).toLower();
+    f->peopleLine = namesSomeone(task);
+    f->names = _names;
     return f;
+}
+
+namespace {
+
+// Whether linkedPersonIds() is not empty, without the list made: the list's
+// items in their text form, the single id as jStr() reads it.
+bool linksAnyone(const Task &task)
+{
+    const QJsonValue ids = task.value("person_ids");
+    if (ids.isArray()) {
+        const QJsonArray items = ids.toArray();
+        if (std::any_of(items.begin(), items.end(), [](const QJsonValue &id) { return !jsonTextForm(id).isEmpty(); }))
+            return true;
+    }
+    return !jStr(task.value("person_id")).isEmpty();
+}
+
+}  // namespace
+
+bool TaskListIndex::namesSomeone(const Task &task) const
+{
+    // As taskPersonNames() has a value: a linked id that is unknown or has a
+    // name. Mostly no one is without a name, and no name is looked up.
+    if (_unnamed.isEmpty())
+        return linksAnyone(task);
+    const QStringList ids = task.linkedPersonIds();
+    return std::any_of(ids.cbegin(), ids.cend(), [this](const QString &id) { return !_unnamed.contains(id); });
+}
+
+const TaskListIndex::Texts &TaskListIndex::Facts::texts() const
+{
+    if (!_texts) {
+        const Task task(record);
+        auto t = std::make_unique<Texts>();
+        t->title = task.title();
+        t->dueText = taskDueText(task, dueDay);
+        if (peopleLine)
+            t->personNames = taskPersonNames(task, names);
+        t->foldedTitle = t->title.toLower();
+        t->foldedDescription = task.description().toLower();
+        t->foldedNames = t->personNames.value_or(QString()).toLower();
+        _texts = std::move(t);
+    }
+    return *_texts;
 }
 
 bool TaskListIndex::setContext(const PersonNames &names, const QDate &today)
@@ -69,6 +112,11 @@ bool TaskListIndex::setContext(const PersonNames &names, const QDate &today)
     _byId.clear();
     _counts = {};
     _names = names;
+    _unnamed.clear();
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        if (it.value().isEmpty())
+            _unnamed.insert(it.key());
+    }
     _today = today;
     _todayStart = today.startOfDay();
     _todayStartMs = _todayStart.toMSecsSinceEpoch();
@@ -121,7 +169,8 @@ void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, c
     _counts = {};
     for (const Task &task : tasks) {
         const QString id = task.id();
-        FactsPtr facts = id.isEmpty() ? nullptr : _byId.value(id);
+        // A first read (a list's cold open) has nothing to find.
+        FactsPtr facts = id.isEmpty() || _byId.isEmpty() ? nullptr : _byId.value(id);
         if (!facts || facts->record != task.toJson())
             facts = read(task, id, reads);
         count(*facts, 1);
@@ -223,8 +272,10 @@ bool TaskListIndex::matches(const Facts &f, const std::optional<QString> &status
 {
     if (statusFilter && *statusFilter != TaskStatuses::wire(f.status))
         return false;
-    return needle.isEmpty() || f.foldedTitle.contains(needle) || f.foldedDescription.contains(needle)
-        || f.foldedNames.contains(needle);
+    if (needle.isEmpty())
+        return true;
+    const Texts &t = f.texts();
+    return t.foldedTitle.contains(needle) || t.foldedDescription.contains(needle) || t.foldedNames.contains(needle);
 }
 
 bool TaskListIndex::before(const Facts &a, qsizetype aPlace, const Facts &b, qsizetype bPlace)
