@@ -70,7 +70,7 @@ QWidget *listViewport(QWidget *page)
 std::pair<double, Settled> openTab(Shell &s, int tab)
 {
     choose(s, kRestTab);
-    settle();
+    settleIdle();
     EventLoopMeter meter;
     choose(s, tab);
     const PaintTimes paints(listViewport(s.shell->currentPage()), meter);

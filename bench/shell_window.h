@@ -243,6 +243,16 @@ std::optional<double> rowsAfterLoad(const LoadWatch<Store> &load, const PaintTim
     return meter.nowMs() - *end >= EventLoopMeter::quietMs ? end : std::nullopt;
 }
 
+// Runs the event loop until it has been idle for a while: what a page that
+// went left behind (its deletion, its animations) is over before the next
+// figure starts.
+inline void settleIdle()
+{
+    settle();
+    EventLoopMeter meter;
+    untilSettled(meter, [&meter]() -> std::optional<double> { return meter.nowMs(); });
+}
+
 // A page opened until its rows are on screen and the event loop is idle: each
 // iteration's first frame, rows on screen, settled and longest stall, in ms.
 struct OpenTimings {

@@ -115,11 +115,11 @@ void BM_OpenToSettled(benchmark::State &state)
         const auto [bareFirst, bareSettled] = showBareList(s, titles, false);
         bare.add(bareFirst, bareSettled);
         s.navigator().pop();
-        settle();
+        settleIdle();
         const auto [uniformFirst, uniformSettled] = showBareList(s, titles, true);
         uniform.add(uniformFirst, uniformSettled);
         s.navigator().pop();
-        settle();
+        settleIdle();
 
         TaskScreen *screen = nullptr;
         const auto [first, settled] = showTaskList(s, screen);
@@ -128,7 +128,7 @@ void BM_OpenToSettled(benchmark::State &state)
         if (settled.timedOut || screen->listView()->model()->rowCount() != kShellRecords)
             state.SkipWithError("the list did not settle with every task");
         s.navigator().pop();
-        settle();
+        settleIdle();
     }
     noteOpen(state, "task list", ours, bare, uniform);
 }
