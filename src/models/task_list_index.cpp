@@ -37,6 +37,14 @@ const QString &TaskListIndex::overdueLabelOf(std::optional<int> daysUntilEnd) co
     return *it;
 }
 
+bool TaskListIndex::Facts::holds(const QJsonObject &other) const
+{
+    if (record != other)
+        return false;
+    record = other;
+    return true;
+}
+
 TaskListIndex::FactsPtr TaskListIndex::read(const Task &task, const QString &id, DateReads &reads) const
 {
     auto f = std::make_shared<Facts>();
@@ -130,11 +138,11 @@ void TaskListIndex::count(const Facts &facts, int by)
 
 bool TaskListIndex::replaceAt(qsizetype place, const Task &task, DateReads &reads)
 {
-    if (_byPosition.at(place)->record == task.toJson())
+    if (_byPosition.at(place)->holds(task.toJson()))
         return true;
     const QString id = task.id();
     FactsPtr facts = id.isEmpty() ? nullptr : _byId.value(id);
-    if (!facts || facts->record != task.toJson()) {
+    if (!facts || !facts->holds(task.toJson())) {
         facts = read(task, id, reads);
         if (!id.isEmpty())
             _byId.insert(id, facts);
@@ -171,7 +179,7 @@ void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, c
         const QString id = task.id();
         // A first read (a list's cold open) has nothing to find.
         FactsPtr facts = id.isEmpty() || _byId.isEmpty() ? nullptr : _byId.value(id);
-        if (!facts || facts->record != task.toJson())
+        if (!facts || !facts->holds(task.toJson()))
             facts = read(task, id, reads);
         count(*facts, 1);
         _scores.push_back(facts->score);

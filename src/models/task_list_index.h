@@ -38,7 +38,8 @@ public:
         QString foldedNames;
     };
     struct Facts {
-        QJsonObject record;  // what the facts were read from
+        // What the facts were read from: the store's record, shared (see holds()).
+        mutable QJsonObject record;
         QString id;
         TaskStatus status = TaskStatus::pending;
         int score = 0;
@@ -58,6 +59,10 @@ public:
         const QString &dueText() const { return texts().dueText; }
         const std::optional<QString> &personNames() const { return texts().personNames; }
         bool dueLine() const { return !dueDay.isEmpty(); }
+        // Whether the facts were read from a record equal to `other`; when so
+        // they keep `other` in place of their own, so a list read again (equal
+        // records, new data) is not held twice, the store's and the index's.
+        bool holds(const QJsonObject &other) const;
 
     private:
         mutable std::unique_ptr<const Texts> _texts;

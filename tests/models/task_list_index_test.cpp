@@ -11,6 +11,10 @@
 
 #include <functional>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 const QDate kToday(2026, 3, 10);
@@ -353,4 +357,39 @@ TEST(TaskListIndex, APeopleLineIsKnownWithoutItsTextAsTheTextWouldHaveIt)
             EXPECT_EQ(f.personNames(), expected);
         }
     }
+}
+
+TEST(TaskListIndex, AListReadAgainIsHeldOnceTheStoresRecordsInPlaceOfItsOwn)
+{
+#if !defined(__GLIBC__)
+    GTEST_SKIP() << "reads the heap through glibc's mallinfo2";
+#else
+    const auto heapBytes = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return double(info.uordblks) + double(info.hblkhd);
+    };
+    // As a cache read makes them: each list read again is new data, equal to the last.
+    const auto readList = [] {
+        QList<Task> tasks;
+        for (int i = 0; i < 2000; ++i)
+            tasks.append(task(QString::number(i), QStringLiteral("Task %1").arg(i),
+                              {{"description", QString(3000, QLatin1Char('a' + i % 26))}}));
+        return tasks;
+    };
+    TaskListIndex index;
+    index.update(readList(), {}, kToday);  // that list is gone: the index alone holds its records
+    const auto a = factsOf(index, "Task 7");
+    const double held = heapBytes();
+    const QList<Task> again = readList();
+    const double list = heapBytes() - held;
+    if (list < 2000 * 3000)
+        GTEST_SKIP() << "the heap is not glibc's to read here";
+
+    index.update(again, {}, kToday);
+    // The facts stay, read from the records before; the records before are let go.
+    EXPECT_EQ(factsOf(index, "Task 7"), a);
+    EXPECT_LT(heapBytes() - held, list / 4);
+    EXPECT_EQ(a->record, again[7].toJson());
+    EXPECT_EQ(titles(index.visible(std::nullopt, "task 1999")), QStringList{"Task 1999"});
+#endif
 }
