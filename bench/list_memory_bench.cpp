@@ -161,17 +161,23 @@ int runFloorProcess()
     return 0;
 }
 
+// What this bench printed when run again with `variable` set; "" when it did not finish.
+QByteArray outputOfChild(const char *variable)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(variable), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(-1))
+        return {};
+    return child.readAllStandardOutput();
+}
+
 // The floor's resident size, from a process of its own; 0 when it gave none.
 double floorResidentMegabytes()
 {
-    QProcess floor;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kFloorProcess), QStringLiteral("1"));
-    floor.setProcessEnvironment(environment);
-    floor.start(QCoreApplication::applicationFilePath(), {});
-    if (!floor.waitForFinished(-1))
-        return 0;
-    return floor.readAllStandardOutput().trimmed().toDouble();
+    return outputOfChild(kFloorProcess).trimmed().toDouble();
 }
 
 struct Figures {
@@ -310,15 +316,8 @@ int runAppStageProcess()
 // The stage's figures from a process of its own.
 std::vector<double> appStageFigures()
 {
-    QProcess stage;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kAppStageProcess), QStringLiteral("1"));
-    stage.setProcessEnvironment(environment);
-    stage.start(QCoreApplication::applicationFilePath(), {});
-    if (!stage.waitForFinished(-1))
-        return {};
     std::vector<double> figures;
-    for (const QByteArray &word : stage.readAllStandardOutput().simplified().split(' '))
+    for (const QByteArray &word : outputOfChild(kAppStageProcess).simplified().split(' '))
         figures.push_back(word.toDouble());
     return figures.size() == 5 ? figures : std::vector<double>{};
 }
