@@ -118,6 +118,7 @@ bool TaskListIndex::setContext(const PersonNames &names, const QDate &today)
     _scores.clear();
     _ranked.clear();
     _byId.clear();
+    _byIdKept = false;
     _counts = {};
     _names = names;
     _unnamed.clear();
@@ -136,18 +137,33 @@ void TaskListIndex::count(const Facts &facts, int by)
     _counts.add(facts.status, by);
 }
 
+const QHash<QString, TaskListIndex::FactsPtr> &TaskListIndex::byId()
+{
+    if (!_byIdKept) {
+        _byId.clear();
+        _byId.reserve(_byPosition.size());
+        for (const FactsPtr &f : std::as_const(_byPosition))
+            if (!f->id.isEmpty())
+                _byId.insert(f->id, f);
+        _byIdKept = true;
+    }
+    return _byId;
+}
+
 bool TaskListIndex::replaceAt(qsizetype place, const Task &task, DateReads &reads)
 {
-    if (_byPosition.at(place)->holds(task.toJson()))
+    const FactsPtr &here = _byPosition.at(place);
+    if (here->holds(task.toJson()))
         return true;
     const QString id = task.id();
-    FactsPtr facts = id.isEmpty() ? nullptr : _byId.value(id);
+    // The task that stood here, changed (a tick), needs no look for it elsewhere.
+    FactsPtr facts = id.isEmpty() || id == here->id ? nullptr : byId().value(id);
     if (!facts || !facts->holds(task.toJson())) {
         facts = read(task, id, reads);
-        if (!id.isEmpty())
+        if (!id.isEmpty() && _byIdKept)
             _byId.insert(id, facts);
     }
-    const bool samePlace = facts->id == _byPosition.at(place)->id;
+    const bool samePlace = facts->id == here->id;
     count(*_byPosition.at(place), -1);
     count(*facts, 1);
     _scores[size_t(place)] = facts->score;
@@ -175,10 +191,12 @@ void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, c
     _scores.clear();
     _scores.reserve(size_t(tasks.size()));
     _counts = {};
+    // A first read (a list's cold open) has nothing to find.
+    const QHash<QString, FactsPtr> none;
+    const QHash<QString, FactsPtr> &known = _byPosition.isEmpty() ? none : byId();
     for (const Task &task : tasks) {
         const QString id = task.id();
-        // A first read (a list's cold open) has nothing to find.
-        FactsPtr facts = id.isEmpty() || _byId.isEmpty() ? nullptr : _byId.value(id);
+        FactsPtr facts = id.isEmpty() ? nullptr : known.value(id);
         if (!facts || !facts->holds(task.toJson()))
             facts = read(task, id, reads);
         count(*facts, 1);
@@ -186,12 +204,8 @@ void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, c
         byPosition.append(std::move(facts));
     }
     // Ids the list no longer holds go when the list changed its length.
-    QHash<QString, FactsPtr> byId;
-    byId.reserve(byPosition.size());
-    for (const FactsPtr &f : std::as_const(byPosition))
-        if (!f->id.isEmpty())
-            byId.insert(f->id, f);
-    _byId = std::move(byId);
+    _byId.clear();
+    _byIdKept = false;
     _byPosition = std::move(byPosition);
     rankAll();
 }

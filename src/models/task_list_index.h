@@ -145,6 +145,11 @@ private:
     std::vector<int> _scores;
     std::vector<std::uint32_t> _ranked;  // places, most urgent first
     TaskStatusCounts _counts;  // of _byPosition
-    QHash<QString, FactsPtr> _byId;  // tasks without an id are read each time
+    // The facts by id, to find a task that moved: made from _byPosition when
+    // first asked for after a list of another length (a cold open asks for
+    // none), then kept in step. Tasks without an id are read each time.
+    const QHash<QString, FactsPtr> &byId();
+    QHash<QString, FactsPtr> _byId;
+    bool _byIdKept = false;
     Step _step;
 };
