@@ -88,18 +88,22 @@ void TaskProvider::fail(const std::exception_ptr &error, const QString &fallback
 
 qsizetype TaskProvider::indexOf(const QString &id) const
 {
+    if (!_placesKnown)
+        _learnPlaces();
+    const auto it = _places.constFind(id);
+    return it == _places.cend() ? -1 : _tasks.size() - 1 - *it;
+}
+
+void TaskProvider::_learnPlaces() const
+{
     // Reading a task's id out of its record costs an allocation: with thousands
     // of tasks, one pass per edit is what the edit costs. The table is read
     // once per list and kept in step with the changes that keep the places.
-    if (!_placesKnown) {
-        _places.clear();
-        _places.reserve(_tasks.size());
-        for (qsizetype i = _tasks.size() - 1; i >= 0; --i)
-            _places.insert(_tasks[i].id(), _tasks.size() - 1 - i);  // the first of equal ids wins
-        _placesKnown = true;
-    }
-    const auto it = _places.constFind(id);
-    return it == _places.cend() ? -1 : _tasks.size() - 1 - *it;
+    _places.clear();
+    _places.reserve(_tasks.size());
+    for (qsizetype i = _tasks.size() - 1; i >= 0; --i)
+        _places.insert(_tasks[i].id(), _tasks.size() - 1 - i);  // the first of equal ids wins
+    _placesKnown = true;
 }
 
 void TaskProvider::_forgetPlaces()
@@ -169,7 +173,8 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> status)
     // The service has read every record already.
     _tasks = std::move(list.tasks);
     _keptIndexCurrent = false;
-    _forgetPlaces();
+    // Read with the list, not at the first tick after it: that tick is on screen.
+    _learnPlaces();
     _openKnown = false;
     // A list the service read from the cache is shown as such.
     _isOffline = list.source == TaskListSource::Cache && userId.has_value();

@@ -108,6 +108,7 @@ private:
     bool _removeTasksWithId(const QString &id);
     void fail(const std::exception_ptr &error, const QString &fallback);
     qsizetype indexOf(const QString &id) const;
+    void _learnPlaces() const;
     void _forgetPlaces();
 
     TaskService &_service;
