@@ -467,6 +467,125 @@ TEST_F(TaskServiceTest, ClearedFieldsTravelAsNullOrEmptyListAndLeaveTheCache)
                            {"reminder", QJsonValue::Null}}));
 }
 
+// A task holding a value in every field an edit can change.
+QJsonObject fullTaskRow(const QString &id)
+{
+    return QJsonObject{{"id", id},
+                       {"user_id", "u1"},
+                       {"title", "旧标题"},
+                       {"description", "旧描述"},
+                       {"status", "pending"},
+                       {"priority", "high"},
+                       {"importance", "important"},
+                       {"urgency", "urgent"},
+                       {"person_id", "p1"},
+                       {"person_ids", QJsonArray{"p1"}},
+                       {"budget_amount", 30.0},
+                       {"start_date", "2026-05-01"},
+                       {"end_date", "2026-05-02"},
+                       {"is_all_day", true},
+                       {"reminder", QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", "2026-05-02"}}},
+                       {"is_recurring", true},
+                       {"recurrence_pattern", "daily"},
+                       {"recurrence_interval", 2},
+                       {"calendar_type", "solar"},
+                       {"lunar_month", 8},
+                       {"lunar_day", 15},
+                       {"notes", "旧备注"},
+                       {"is_active", 1}};
+}
+
+// Every state of every field of an edit: left as it is (not sent), set, or
+// cleared (sent as null, [] for the people). The body and the cached row are
+// the same online and offline.
+TEST_F(TaskServiceTest, EachFieldOfAnEditSendsAndCachesItsState)
+{
+    const QJsonValue null(QJsonValue::Null);
+    const QJsonObject atTime{{"type", "time"}, {"time", "10:30"}, {"date", "2026-06-09"}};
+    const QJsonObject daysBefore{{"type", "before"}, {"value", 0}, {"unit", "day"}, {"time", "08:00"}};
+    const struct {
+        const char *name;
+        TaskChanges changes;
+        QJsonObject sent;
+    } cases[] = {
+        {"nothing", {}, {}},
+        {"title set", {.title = QJsonValue("新标题")}, {{"title", "新标题"}}},
+        {"description set", {.description = QJsonValue("新描述")}, {{"description", "新描述"}}},
+        {"description cleared", {.description = null}, {{"description", null}}},
+        {"status set", {.status = QJsonValue("completed")}, {{"status", "completed"}}},
+        {"status cleared", {.status = null}, {{"status", null}}},
+        {"priority set", {.priority = QJsonValue("low")}, {{"priority", "low"}}},
+        {"priority cleared", {.priority = null}, {{"priority", null}}},
+        {"importance set", {.importance = QJsonValue("unimportant")}, {{"importance", "unimportant"}}},
+        {"importance cleared", {.importance = null}, {{"importance", null}}},
+        {"urgency set", {.urgency = QJsonValue("not_urgent")}, {{"urgency", "not_urgent"}}},
+        {"urgency cleared", {.urgency = null}, {{"urgency", null}}},
+        {"person set", {.personId = QJsonValue("p2")}, {{"person_id", "p2"}}},
+        {"person cleared", {.personId = null}, {{"person_id", null}}},
+        {"people set", {.personIds = QJsonArray{"p2", "p3"}}, {{"person_ids", QJsonArray{"p2", "p3"}}}},
+        {"people set to none", {.personIds = QJsonArray()}, {{"person_ids", QJsonArray()}}},
+        {"people cleared", {.personIds = null}, {{"person_ids", QJsonArray()}}},
+        {"budget set", {.budgetAmount = QJsonValue(45.5)}, {{"budget_amount", 45.5}}},
+        {"budget cleared", {.budgetAmount = null}, {{"budget_amount", null}}},
+        {"start set", {.startDate = QJsonValue("2026-06-01T08:00:00")}, {{"start_date", "2026-06-01"}}},
+        {"start cleared", {.startDate = null}, {{"start_date", null}}},
+        {"due set", {.endDate = QJsonValue("2026-06-09")}, {{"end_date", "2026-06-09"}}},
+        {"due cleared", {.endDate = null}, {{"end_date", null}}},
+        {"all day set", {.isAllDay = QJsonValue(false)}, {{"is_all_day", false}}},
+        {"reminder set at a time", {.reminder = atTime}, {{"reminder", atTime}}},
+        {"reminder set days before", {.reminder = daysBefore}, {{"reminder", daysBefore}}},
+        {"reminder cleared", {.reminder = null}, {{"reminder", null}}},
+        {"recurring set", {.isRecurring = QJsonValue(false)}, {{"is_recurring", false}}},
+        {"recurring cleared", {.isRecurring = null}, {{"is_recurring", null}}},
+        {"pattern set", {.recurrencePattern = QJsonValue("monthly")}, {{"recurrence_pattern", "monthly"}}},
+        {"pattern cleared", {.recurrencePattern = null}, {{"recurrence_pattern", null}}},
+        {"interval set", {.recurrenceInterval = QJsonValue(3)}, {{"recurrence_interval", 3}}},
+        {"calendar set", {.calendarType = QJsonValue("lunar")}, {{"calendar_type", "lunar"}}},
+        {"lunar month set", {.lunarMonth = QJsonValue(12)}, {{"lunar_month", 12}}},
+        {"lunar month cleared", {.lunarMonth = null}, {{"lunar_month", null}}},
+        {"lunar day set", {.lunarDay = QJsonValue(30)}, {{"lunar_day", 30}}},
+        {"lunar day cleared", {.lunarDay = null}, {{"lunar_day", null}}},
+        {"notes set", {.notes = QJsonValue("新备注")}, {{"notes", "新备注"}}},
+        {"notes cleared", {.notes = null}, {{"notes", null}}},
+    };
+    ctx.server.onHandler("PUT", "/tasks/*", [](const RestRequest &r) {
+        QJsonObject reply = FakeServer::jsonBody(r);
+        reply.insert("id", r.path.section('/', 2, 2));
+        return RestReply::json(200, toJsonBytes(reply));
+    });
+    const auto withoutStamp = [](QJsonObject record) {
+        record.remove("updated_at");
+        return record;
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        for (const bool online : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (online ? " online" : " offline"));
+            const QString id = QStringLiteral("t%1").arg(++n);
+            db.cacheTasks({fullTaskRow(id)});
+            // The row takes what was sent; the cache keeps a flag as 0 or 1.
+            QJsonObject expected = withoutStamp(cachedRow(id));
+            ASSERT_FALSE(expected.isEmpty());
+            for (auto it = c.sent.begin(); it != c.sent.end(); ++it)
+                expected.insert(it.key(), it->isBool() ? QJsonValue(it->toBool() ? 1 : 0) : *it);
+            expected.insert("locally_updated", 1);
+            test::session().setToken(online ? std::optional<QString>(QStringLiteral("tok")) : std::nullopt);
+            ctx.server.clearRequests();
+
+            const QJsonObject result = test::await(service().updateTask(id, c.changes)).toObject();
+
+            QJsonObject echoed = c.sent;
+            echoed.insert("id", id);
+            EXPECT_EQ(result, echoed);
+            const auto puts = ctx.server.requestsTo("PUT", "/tasks/" + id);
+            ASSERT_EQ(puts.size(), online ? 1 : 0);
+            if (online)
+                EXPECT_EQ(FakeServer::jsonBody(puts.first()), c.sent);
+            EXPECT_EQ(withoutStamp(cachedRow(id)), expected);
+        }
+    }
+}
+
 TEST_F(TaskServiceTest, OfflineUpdateOfAnUncachedTaskWritesTheKnownRecordOrFails)
 {
     test::session().setToken(std::nullopt);
