@@ -500,6 +500,8 @@ TEST_F(TaskFormPageTest, AnEditSendsEveryValueOfTheForm)
                        {"person_id", null},
                        {"person_ids", QJsonArray()},
                        {"reminder", null}})},
+            {"a person without a list", with({{"person_ids", QJsonArray()}}), [](TaskFormSheet *) {},
+             bodyWith({{"person_ids", QJsonArray()}})},
             {"daily", with({{"recurrence_pattern", "daily"}, {"recurrence_interval", 3}, {"is_recurring", true}}),
              [](TaskFormSheet *) {},
              bodyWith({{"is_recurring", true}, {"recurrence_pattern", "daily"}, {"recurrence_interval", 3}})},
