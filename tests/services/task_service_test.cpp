@@ -295,7 +295,7 @@ TEST_F(TaskServiceTest, CreateSendsTheWholeBodyAndCachesTheServerRecordFlagged)
     task.budgetAmount = 12.5;
     task.startDate = QDateTime(QDate(2026, 3, 7), QTime(15, 30));
     task.endDate = QDateTime(QDate(2026, 3, 8), QTime(0, 0));
-    task.reminder = QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", "2026-03-08"}};
+    task.reminder = TaskReminderSetting::onDueDay(QStringLiteral("09:00"), QStringLiteral("2026-03-08"));
     task.isRecurring = true;
     task.recurrencePattern = QStringLiteral("daily");
     task.recurrenceInterval = 3;
@@ -410,7 +410,7 @@ TEST_F(TaskServiceTest, UpdateSendsOnlyGivenFieldsAndOfflineGivesThemBack)
     ctx.server.onJson("PUT", "/tasks/t1", 200,
                       QJsonObject{{"id", "t1"}, {"user_id", "u1"}, {"title", "task t1"}, {"status", "completed"}});
     TaskChanges changes;
-    changes.status = QJsonValue("completed");
+    changes.status = QStringLiteral("completed");
 
     const QJsonObject online = test::await(service().updateTask(QStringLiteral("t1"), changes)).toObject();
     EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/tasks/t1").first()),
@@ -419,7 +419,7 @@ TEST_F(TaskServiceTest, UpdateSendsOnlyGivenFieldsAndOfflineGivesThemBack)
     EXPECT_EQ(pendingRow("t1").value("status"), QJsonValue("completed"));
 
     test::session().setToken(std::nullopt);
-    changes.status = QJsonValue("in_progress");
+    changes.status = QStringLiteral("in_progress");
     const QJsonObject offline = test::await(service().updateTask(QStringLiteral("t1"), changes)).toObject();
     EXPECT_EQ(offline, (QJsonObject{{"id", "t1"}, {"status", "in_progress"}}));
     EXPECT_EQ(pendingRow("t1").value("status"), QJsonValue("in_progress"));
@@ -440,11 +440,11 @@ TEST_F(TaskServiceTest, ClearedFieldsTravelAsNullOrEmptyListAndLeaveTheCache)
         return RestReply::json(200, toJsonBytes(reply));
     });
     TaskChanges changes;
-    changes.description = QJsonValue(QJsonValue::Null);
-    changes.personIds = QJsonValue(QJsonValue::Null);
-    changes.budgetAmount = QJsonValue(QJsonValue::Null);
-    changes.reminder = QJsonValue(QJsonValue::Null);
-    changes.endDate = QJsonValue("2026-06-09T18:00:00");
+    changes.description = FieldEdit<QString>::cleared();
+    changes.personIds = FieldEdit<QStringList>::cleared();
+    changes.budgetAmount = FieldEdit<double>::cleared();
+    changes.reminder = FieldEdit<TaskReminderSetting>::cleared();
+    changes.endDate = QDateTime(QDate(2026, 6, 9), QTime(18, 0));
 
     for (bool online : {true, false}) {
         if (online)
@@ -503,50 +503,57 @@ TEST_F(TaskServiceTest, EachFieldOfAnEditSendsAndCachesItsState)
     const QJsonValue null(QJsonValue::Null);
     const QJsonObject atTime{{"type", "time"}, {"time", "10:30"}, {"date", "2026-06-09"}};
     const QJsonObject daysBefore{{"type", "before"}, {"value", 0}, {"unit", "day"}, {"time", "08:00"}};
+    const auto text = FieldEdit<QString>::cleared();
+    const auto number = FieldEdit<double>::cleared();
+    const auto whole = FieldEdit<int>::cleared();
+    const auto date = FieldEdit<QDateTime>::cleared();
+    const auto flag = FieldEdit<bool>::cleared();
     const struct {
         const char *name;
         TaskChanges changes;
         QJsonObject sent;
     } cases[] = {
         {"nothing", {}, {}},
-        {"title set", {.title = QJsonValue("新标题")}, {{"title", "新标题"}}},
-        {"description set", {.description = QJsonValue("新描述")}, {{"description", "新描述"}}},
-        {"description cleared", {.description = null}, {{"description", null}}},
-        {"status set", {.status = QJsonValue("completed")}, {{"status", "completed"}}},
-        {"status cleared", {.status = null}, {{"status", null}}},
-        {"priority set", {.priority = QJsonValue("low")}, {{"priority", "low"}}},
-        {"priority cleared", {.priority = null}, {{"priority", null}}},
-        {"importance set", {.importance = QJsonValue("unimportant")}, {{"importance", "unimportant"}}},
-        {"importance cleared", {.importance = null}, {{"importance", null}}},
-        {"urgency set", {.urgency = QJsonValue("not_urgent")}, {{"urgency", "not_urgent"}}},
-        {"urgency cleared", {.urgency = null}, {{"urgency", null}}},
-        {"person set", {.personId = QJsonValue("p2")}, {{"person_id", "p2"}}},
-        {"person cleared", {.personId = null}, {{"person_id", null}}},
-        {"people set", {.personIds = QJsonArray{"p2", "p3"}}, {{"person_ids", QJsonArray{"p2", "p3"}}}},
-        {"people set to none", {.personIds = QJsonArray()}, {{"person_ids", QJsonArray()}}},
-        {"people cleared", {.personIds = null}, {{"person_ids", QJsonArray()}}},
-        {"budget set", {.budgetAmount = QJsonValue(45.5)}, {{"budget_amount", 45.5}}},
-        {"budget cleared", {.budgetAmount = null}, {{"budget_amount", null}}},
-        {"start set", {.startDate = QJsonValue("2026-06-01T08:00:00")}, {{"start_date", "2026-06-01"}}},
-        {"start cleared", {.startDate = null}, {{"start_date", null}}},
-        {"due set", {.endDate = QJsonValue("2026-06-09")}, {{"end_date", "2026-06-09"}}},
-        {"due cleared", {.endDate = null}, {{"end_date", null}}},
-        {"all day set", {.isAllDay = QJsonValue(false)}, {{"is_all_day", false}}},
-        {"reminder set at a time", {.reminder = atTime}, {{"reminder", atTime}}},
-        {"reminder set days before", {.reminder = daysBefore}, {{"reminder", daysBefore}}},
-        {"reminder cleared", {.reminder = null}, {{"reminder", null}}},
-        {"recurring set", {.isRecurring = QJsonValue(false)}, {{"is_recurring", false}}},
-        {"recurring cleared", {.isRecurring = null}, {{"is_recurring", null}}},
-        {"pattern set", {.recurrencePattern = QJsonValue("monthly")}, {{"recurrence_pattern", "monthly"}}},
-        {"pattern cleared", {.recurrencePattern = null}, {{"recurrence_pattern", null}}},
-        {"interval set", {.recurrenceInterval = QJsonValue(3)}, {{"recurrence_interval", 3}}},
-        {"calendar set", {.calendarType = QJsonValue("lunar")}, {{"calendar_type", "lunar"}}},
-        {"lunar month set", {.lunarMonth = QJsonValue(12)}, {{"lunar_month", 12}}},
-        {"lunar month cleared", {.lunarMonth = null}, {{"lunar_month", null}}},
-        {"lunar day set", {.lunarDay = QJsonValue(30)}, {{"lunar_day", 30}}},
-        {"lunar day cleared", {.lunarDay = null}, {{"lunar_day", null}}},
-        {"notes set", {.notes = QJsonValue("新备注")}, {{"notes", "新备注"}}},
-        {"notes cleared", {.notes = null}, {{"notes", null}}},
+        {"title set", {.title = QStringLiteral("新标题")}, {{"title", "新标题"}}},
+        {"description set", {.description = QStringLiteral("新描述")}, {{"description", "新描述"}}},
+        {"description cleared", {.description = text}, {{"description", null}}},
+        {"status set", {.status = QStringLiteral("completed")}, {{"status", "completed"}}},
+        {"status cleared", {.status = text}, {{"status", null}}},
+        {"priority set", {.priority = QStringLiteral("low")}, {{"priority", "low"}}},
+        {"priority cleared", {.priority = text}, {{"priority", null}}},
+        {"importance set", {.importance = QStringLiteral("unimportant")}, {{"importance", "unimportant"}}},
+        {"importance cleared", {.importance = text}, {{"importance", null}}},
+        {"urgency set", {.urgency = QStringLiteral("not_urgent")}, {{"urgency", "not_urgent"}}},
+        {"urgency cleared", {.urgency = text}, {{"urgency", null}}},
+        {"person set", {.personId = QStringLiteral("p2")}, {{"person_id", "p2"}}},
+        {"person cleared", {.personId = text}, {{"person_id", null}}},
+        {"people set", {.personIds = QStringList{"p2", "p3"}}, {{"person_ids", QJsonArray{"p2", "p3"}}}},
+        {"people set to none", {.personIds = QStringList()}, {{"person_ids", QJsonArray()}}},
+        {"people cleared", {.personIds = FieldEdit<QStringList>::cleared()}, {{"person_ids", QJsonArray()}}},
+        {"budget set", {.budgetAmount = 45.5}, {{"budget_amount", 45.5}}},
+        {"budget cleared", {.budgetAmount = number}, {{"budget_amount", null}}},
+        {"start set", {.startDate = QDateTime(QDate(2026, 6, 1), QTime(8, 0))}, {{"start_date", "2026-06-01"}}},
+        {"start cleared", {.startDate = date}, {{"start_date", null}}},
+        {"due set", {.endDate = QDate(2026, 6, 9).startOfDay()}, {{"end_date", "2026-06-09"}}},
+        {"due cleared", {.endDate = date}, {{"end_date", null}}},
+        {"all day set", {.isAllDay = false}, {{"is_all_day", false}}},
+        {"reminder set at a time",
+         {.reminder = TaskReminderSetting::onDueDay("10:30", "2026-06-09")},
+         {{"reminder", atTime}}},
+        {"reminder set days before", {.reminder = TaskReminderSetting::before(0, "08:00")}, {{"reminder", daysBefore}}},
+        {"reminder cleared", {.reminder = FieldEdit<TaskReminderSetting>::cleared()}, {{"reminder", null}}},
+        {"recurring set", {.isRecurring = false}, {{"is_recurring", false}}},
+        {"recurring cleared", {.isRecurring = flag}, {{"is_recurring", null}}},
+        {"pattern set", {.recurrencePattern = QStringLiteral("monthly")}, {{"recurrence_pattern", "monthly"}}},
+        {"pattern cleared", {.recurrencePattern = text}, {{"recurrence_pattern", null}}},
+        {"interval set", {.recurrenceInterval = 3}, {{"recurrence_interval", 3}}},
+        {"calendar set", {.calendarType = QStringLiteral("lunar")}, {{"calendar_type", "lunar"}}},
+        {"lunar month set", {.lunarMonth = 12}, {{"lunar_month", 12}}},
+        {"lunar month cleared", {.lunarMonth = whole}, {{"lunar_month", null}}},
+        {"lunar day set", {.lunarDay = 30}, {{"lunar_day", 30}}},
+        {"lunar day cleared", {.lunarDay = whole}, {{"lunar_day", null}}},
+        {"notes set", {.notes = QStringLiteral("新备注")}, {{"notes", "新备注"}}},
+        {"notes cleared", {.notes = text}, {{"notes", null}}},
     };
     ctx.server.onHandler("PUT", "/tasks/*", [](const RestRequest &r) {
         QJsonObject reply = FakeServer::jsonBody(r);
@@ -579,8 +586,9 @@ TEST_F(TaskServiceTest, EachFieldOfAnEditSendsAndCachesItsState)
             EXPECT_EQ(result, echoed);
             const auto puts = ctx.server.requestsTo("PUT", "/tasks/" + id);
             ASSERT_EQ(puts.size(), online ? 1 : 0);
-            if (online)
+            if (online) {
                 EXPECT_EQ(FakeServer::jsonBody(puts.first()), c.sent);
+            }
             EXPECT_EQ(withoutStamp(cachedRow(id)), expected);
         }
     }
@@ -590,7 +598,7 @@ TEST_F(TaskServiceTest, OfflineUpdateOfAnUncachedTaskWritesTheKnownRecordOrFails
 {
     test::session().setToken(std::nullopt);
     TaskChanges changes;
-    changes.status = QJsonValue("completed");
+    changes.status = QStringLiteral("completed");
 
     EXPECT_THROW(test::await(service().updateTask(QStringLiteral("new"), changes)), DatabaseError);
     EXPECT_TRUE(db.getPendingSync(QStringLiteral("u1"), QStringLiteral("tasks")).isEmpty());
@@ -624,8 +632,8 @@ TEST_F(TaskServiceTest, AnOfflineEditOfTheStoresRecordIsWrittenPulledOverAndPush
 
     test::session().setToken(std::nullopt);
     TaskChanges changes;
-    changes.status = QJsonValue("completed");
-    changes.notes = QJsonValue(QJsonValue::Null);
+    changes.status = QStringLiteral("completed");
+    changes.notes = FieldEdit<QString>::cleared();
     const struct {
         const char *name;
         bool cached;
@@ -701,7 +709,7 @@ TEST_F(TaskServiceTest, OnlineUpdateWhoseCacheWriteFailsStillGivesTheServersReco
     // No row and a reply the cache cannot store (no user): only the cache write fails.
     ctx.server.onJson("PUT", "/tasks/x1", 200, QJsonObject{{"id", "x1"}, {"title", "服务器"}, {"status", "completed"}});
     TaskChanges changes;
-    changes.status = QJsonValue("completed");
+    changes.status = QStringLiteral("completed");
 
     const QJsonObject result = test::await(service().updateTask(QStringLiteral("x1"), changes)).toObject();
 
