@@ -806,9 +806,9 @@ TEST_F(TaskScreenTest, AStoreChangeShowsWhatAFreshListShowsAndTouchesOnlyWhatItC
         return [=](TaskProvider &s) { test::await(s.updateTask(id, status, changes)); };
     };
     TaskChanges renamed;
-    renamed.title = QJsonValue("Three again");
+    renamed.title = QStringLiteral("Three again");
     TaskChanges urgent;
-    urgent.priority = QJsonValue("high");
+    urgent.priority = QStringLiteral("high");
     const struct {
         const char *name;
         std::function<void(TaskProvider &)> change;
@@ -878,7 +878,7 @@ TEST_F(TaskScreenTest, AListOpenedAfterAnotherStartsFromWhatThatOneRead)
 
     // Changed while no list is open.
     TaskChanges renamed;
-    renamed.title = QJsonValue("Three again");
+    renamed.title = QStringLiteral("Three again");
     test::await(stores->tasks().updateTask(QStringLiteral("t3"), std::nullopt, renamed));
 
     const TaskScreen next(*stores);
@@ -934,7 +934,7 @@ TEST_F(TaskScreenTest, TasksSavedWhileTheServerWasDownStayAsSavedWhenItAnswersAg
     fresh.title = QStringLiteral("离线新建");
     ASSERT_TRUE(test::await(stores->tasks().addTask(fresh)));
     TaskChanges edit;
-    edit.title = QJsonValue(QStringLiteral("离线修改"));
+    edit.title = QStringLiteral("离线修改");
     ASSERT_TRUE(test::await(stores->tasks().updateTask(QStringLiteral("b"), std::nullopt, edit)));
     ASSERT_TRUE(test::await(stores->tasks().deleteTask(QStringLiteral("c"))));
     const QSet<QString> saved{"离线新建", "甲", "离线修改"};
