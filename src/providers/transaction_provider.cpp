@@ -114,7 +114,7 @@ QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QDate> sta
     TransactionList result;
     bool cancelled = false;
     try {
-        auto reply = read.send([&] { return _service.fetchTransactions(query); });
+        auto reply = read.send([&] { return _service.fetchAllTransactions(query); });
         result = co_await std::move(reply);
     } catch (const CancelledError &) {
         cancelled = true;
@@ -359,6 +359,12 @@ QCoro::Task<QJsonObject> TransactionProvider::parseTransaction(QString text)
 QCoro::Task<QList<Transaction>> TransactionProvider::fetchTransactions(TransactionQuery query)
 {
     co_return co_await _service.getTransactions(std::move(query));
+}
+
+QCoro::Task<QList<Transaction>> TransactionProvider::fetchAllTransactions(TransactionQuery query)
+{
+    TransactionList list = co_await _service.fetchAllTransactions(std::move(query));
+    co_return std::move(list.transactions);
 }
 
 QCoro::Task<AccountList> TransactionProvider::fetchAccounts()
