@@ -384,8 +384,9 @@ QCoro::Task<QJsonValue> TransactionProvider::fetchSummary(QDate startDate, QDate
 
 QCoro::Task<std::optional<QDateTime>> TransactionProvider::fetchEarliestDay()
 {
+    // Every page: the server lists the newest first, so the earliest is on the last.
     TransactionQuery all;
     all.limit = 1000;
-    const QList<Transaction> any = co_await _service.getTransactions(all);
-    co_return earliestDayAsWritten(any);
+    const TransactionList any = co_await _service.fetchAllTransactions(all);
+    co_return earliestDayAsWritten(any.transactions);
 }

@@ -87,8 +87,8 @@ public:
     QCoro::Task<QList<TransactionCategory>> fetchCategories();
     // The server's totals over the days; every failure reaches the caller.
     QCoro::Task<QJsonValue> fetchSummary(QDate startDate, QDate endDate);
-    // The day, as written, of the earliest of the user's latest 1000
-    // transactions: where the period chooser's "全部" starts. None without any.
+    // The day, as written, of the user's earliest transaction (every page
+    // read, 1000 a page): where the period chooser's "全部" starts. None without any.
     QCoro::Task<std::optional<QDateTime>> fetchEarliestDay();
 
     static inline const QString notSyncedText = QStringLiteral("保存失败：未同步到服务器，请检查网络");

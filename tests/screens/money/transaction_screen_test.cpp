@@ -658,6 +658,26 @@ struct MarchRows {
     qint64 transferCents = 0;
 };
 
+// The page of `rows` (newest first) that a paging server gives for the
+// request: within its days, from "skip", at most "limit".
+RestReply servedPage(const QJsonArray &rows, const RestRequest &request)
+{
+    const QString from = request.queryValue("start_date");
+    const QString to = request.queryValue("end_date");
+    const qsizetype skip = request.queryValue("skip").toLongLong();
+    const qsizetype limit = request.queryValue("limit").toLongLong();
+    QJsonArray page;
+    qsizetype matched = 0;
+    for (const QJsonValue &row : rows) {
+        const QString day = row.toObject().value("date").toString();
+        if ((!from.isEmpty() && day < from) || (!to.isEmpty() && day > to))
+            continue;
+        if (matched++ >= skip && page.size() < limit)
+            page.append(row);
+    }
+    return RestReply::json(200, toJsonBytes(page));
+}
+
 }  // namespace
 
 // 记账 reads every page of its period: the list reaches the oldest row and
@@ -680,12 +700,7 @@ TEST_F(TransactionScreenTest, TheListAndItsTotalsCoverEveryTransactionOfThePerio
         signIn();  // fresh stores for each case
         const MarchRows march(c.count);
         ctx.server.onHandler("GET", "/transactions/", [&c, rows = march.rows](const RestRequest &request) {
-            const int skip = c.pages ? request.queryValue("skip").toInt() : 0;
-            const int limit = c.pages ? request.queryValue("limit").toInt() : int(rows.size());
-            QJsonArray page;
-            for (qsizetype i = skip; i < rows.size() && i < skip + limit; ++i)
-                page.append(rows[i]);
-            return RestReply::json(200, toJsonBytes(page));
+            return c.pages ? servedPage(rows, request) : RestReply::json(200, toJsonBytes(rows));
         });
         ctx.server.clearRequests();
         open();
@@ -724,10 +739,7 @@ TEST_F(TransactionScreenTest, ARowSavedHereBetweenTwoPagesShowsOnceAndALaterFail
         const int skip = request.queryValue("skip").toInt();
         if (failing.contains(skip))
             return RestReply::json(503, toJsonBytes(QJsonObject{{"detail", "busy"}}));
-        QJsonArray page;
-        for (qsizetype i = skip; i < rows.size() && i < skip + request.queryValue("limit").toInt(); ++i)
-            page.append(rows[i]);
-        return RestReply::json(200, toJsonBytes(page));
+        return servedPage(rows, request);
     });
     ctx.server.on("POST", "/transactions/", RestReply{.drop = true});
     TransactionFields lunch;
@@ -759,4 +771,47 @@ TEST_F(TransactionScreenTest, ARowSavedHereBetweenTwoPagesShowsOnceAndALaterFail
     EXPECT_EQ(shown, ids);
     EXPECT_EQ(screen->expenseText(), formatMoneyCompactCents(march.expenseCents + 1250));
     EXPECT_TRUE(screen->findChild<OfflineBanner *>("offlineBanner")->isVisible());
+}
+
+// The earliest transaction is on the last page of the whole history: 全部
+// starts there, and a reload without a period (a tab switch) keeps the
+// month's totals whole.
+TEST_F(TransactionScreenTest, TheWholeHistoryReachesTheEarliestDateAndAReloadWithoutAPeriod)
+{
+    // 1,206 transactions, newest first, three a day back from 20 March 2024.
+    QJsonArray rows;
+    qint64 marchCents = 0;
+    const QDate newest(2024, 3, 20);
+    for (int i = 0; i < 1206; ++i) {
+        const QDate day = newest.addDays(-i / 3);
+        const qint64 cents = 100 + i % 50;
+        rows.append(test::transactionRecord(QStringLiteral("t%1").arg(i, 4, 10, QLatin1Char('0')), "expense",
+                                            double(cents) / 100, day.toString(Qt::ISODate)));
+        if (day >= QDate(2024, 3, 1))
+            marchCents += cents;
+    }
+    const QDate oldest = newest.addDays(-1205 / 3);
+    ctx.server.onHandler("GET", "/transactions/",
+                         [rows](const RestRequest &request) { return servedPage(rows, request); });
+    open();
+    QStringList skips;
+    for (const RestRequest &r : listReads("1000"))
+        skips << r.queryValue("skip");
+    EXPECT_EQ(skips, (QStringList{"0", "1000"}));
+    EXPECT_EQ(screen->earliestDate(), oldest.startOfDay());
+    EXPECT_EQ(screen->expenseText(), formatMoneyCompactCents(marchCents));
+
+    // As the tab switch reloads the store: every transaction, the month's totals unchanged.
+    test::await(stores->transactions().loadTransactions());
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(screen->shownIds().size(), rows.size());
+    EXPECT_EQ(screen->expenseText(), formatMoneyCompactCents(marchCents));
+
+    ctx.server.clearRequests();
+    screen->periodChooser()->choosePreset("全部");
+    ASSERT_TRUE(test::spinUntil([&] { return !listReads("100").isEmpty() && !screen->isLoading(); }));
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(listReads("100").first().queryValue("start_date"), oldest.toString(Qt::ISODate));
+    EXPECT_EQ(screen->shownIds().size(), rows.size());
+    EXPECT_EQ(screen->shownIds().last(), QStringLiteral("t1205"));
 }
