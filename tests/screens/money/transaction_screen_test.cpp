@@ -97,6 +97,22 @@ protected:
         return out;
     }
 
+    // A 12.50 expense saved through the store while the server cannot be
+    // reached: its id, or "" when it was not saved.
+    QString saveLunchOffline(QDate day)
+    {
+        ctx.server.on("POST", "/transactions/", RestReply{.drop = true});
+        TransactionFields lunch;
+        lunch.amount = 12.5;
+        lunch.direction = "expense";
+        lunch.type = "daily";
+        lunch.description = "午饭";
+        lunch.date = day.startOfDay();
+        if (!test::await(stores->transactions().createTransaction(lunch)))
+            return {};
+        return stores->transactions().transactions().first().id();
+    }
+
     QString rowText(const QString &id, const char *label)
     {
         const TransactionListRow *row = screen->rowFor(id);
@@ -589,15 +605,8 @@ TEST_F(TransactionScreenTest, AnExpenseSavedWhileTheServerWasDownStaysListedWhen
     open();
     ASSERT_EQ(screen->expenseText(), "30.00");
 
-    ctx.server.on("POST", "/transactions/", RestReply{.drop = true});
-    TransactionFields lunch;
-    lunch.amount = 12.5;
-    lunch.direction = "expense";
-    lunch.type = "daily";
-    lunch.description = "午饭";
-    lunch.date = QDate(2024, 3, 19).startOfDay();
-    ASSERT_TRUE(test::await(stores->transactions().createTransaction(lunch)));
-    const QString id = stores->transactions().transactions().first().id();
+    const QString id = saveLunchOffline(QDate(2024, 3, 19));
+    ASSERT_FALSE(id.isEmpty());
     ASSERT_EQ(test::idsOf(db.getPendingSync("u1", "transactions")), QStringList{id});
 
     // Back: a reload shows the server's rows and the one saved here.
@@ -741,15 +750,8 @@ TEST_F(TransactionScreenTest, ARowSavedHereBetweenTwoPagesShowsOnceAndALaterFail
             return RestReply::json(503, toJsonBytes(QJsonObject{{"detail", "busy"}}));
         return servedPage(rows, request);
     });
-    ctx.server.on("POST", "/transactions/", RestReply{.drop = true});
-    TransactionFields lunch;
-    lunch.amount = 12.5;
-    lunch.direction = "expense";
-    lunch.type = "daily";
-    lunch.description = "午饭";
-    lunch.date = QDate(2024, 3, 16).startOfDay();
-    ASSERT_TRUE(test::await(stores->transactions().createTransaction(lunch)));
-    const QString id = stores->transactions().transactions().first().id();
+    const QString id = saveLunchOffline(QDate(2024, 3, 16));
+    ASSERT_FALSE(id.isEmpty());
 
     open();
     QStringList ids = march.ids();
