@@ -206,7 +206,8 @@ QCoro::Task<TransactionList> TransactionService::fetchTransactions(TransactionQu
     const std::optional<QString> userId = Session::current().userId();
     const std::optional<QString> tok = token();
     if (tok) {
-        std::optional<ServedPage> page = co_await readPage(userId, tok, query, 0);
+        auto reading = readPage(userId, tok, query, 0);
+        std::optional<ServedPage> page = co_await std::move(reading);
         if (page) {
             const bool more = page->served >= query.limit;
             co_return shown(userId, std::move(*page), query, more);
@@ -223,8 +224,10 @@ QCoro::Task<TransactionList> TransactionService::fetchAllTransactions(Transactio
     const int pageSize = std::max(1, query.limit);
     query.limit = pageSize;
     std::optional<ServedPage> first;
-    if (tok)
-        first = co_await readPage(userId, tok, query, 0);
+    if (tok) {
+        auto reading = readPage(userId, tok, query, 0);
+        first = co_await std::move(reading);
+    }
     if (!first)
         co_return cachedOf(userId);
     ServedPage all = std::move(*first);
