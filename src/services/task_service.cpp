@@ -236,7 +236,9 @@ QCoro::Task<TaskList> TaskService::fetchAllTasks(std::optional<QString> status)
 {
     const std::optional<QString> owner = Session::current().userId();
     const RequestScope::Owner asker = RequestScope::peek();  // the later pages are read for it too
-    TaskList all = co_await fetchTasksFor(owner, status, std::nullopt);
+    // The rows waiting for a push go over the whole list at the end: one that
+    // falls between two pages belongs to neither page alone.
+    TaskList all = co_await fetchTasksFor(owner, status, std::nullopt, 0, Pending::Left);
     QSet<QString> ids;
     for (const Task &task : std::as_const(all.tasks))
         ids.insert(task.id());
@@ -244,7 +246,8 @@ QCoro::Task<TaskList> TaskService::fetchAllTasks(std::optional<QString> status)
     for (int skip = listPageSize;
          all.source == TaskListSource::Server && pageRecords >= listPageSize && skip < listedTasksLimit;
          skip += listPageSize) {
-        auto next = RequestScope::call(asker, [&] { return fetchTasksFor(owner, status, std::nullopt, skip); });
+        auto next =
+            RequestScope::call(asker, [&] { return fetchTasksFor(owner, status, std::nullopt, skip, Pending::Left); });
         TaskList page = co_await std::move(next);
         // The pages read so far are in the cache too: it answers for them all.
         if (page.source == TaskListSource::Cache)
@@ -260,11 +263,12 @@ QCoro::Task<TaskList> TaskService::fetchAllTasks(std::optional<QString> status)
             all.tasks.append(std::move(task));
             added = true;
         }
-        // A server that does not page answers every page with the first.
-        if (!added)
-            break;
-        pageRecords = page.serverRecords;
+        // A server that does not page answers every page with the first: the list is whole.
+        pageRecords = added ? page.serverRecords : 0;
     }
+    if (all.source == TaskListSource::Server)
+        all.tasks = PendingRows::layOver(database(), owner, std::move(all.tasks),
+                                         pendingOverlay(status, std::nullopt, pageRecords, 0));
     co_return all;
 }
 
@@ -275,7 +279,7 @@ QCoro::Task<QList<Task>> TaskService::getTasksOf(QString personId)
 }
 
 QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, std::optional<QString> status,
-                                                 std::optional<QString> personId, int skip)
+                                                 std::optional<QString> personId, int skip, Pending pending)
 {
     // Whose saved and unpushed tasks the server's list shows, read as the request goes.
     const std::optional<QString> reader = Session::current().userId();
@@ -305,7 +309,9 @@ QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, s
             }
             if (list.source == TaskListSource::Server)
                 fromServer = keptList(std::move(list), response, reader,
-                                      pendingOverlay(status, personId, items.size(), skip));
+                                      pending == Pending::LaidOver
+                                          ? std::optional(pendingOverlay(status, personId, items.size(), skip))
+                                          : std::nullopt);
             else
                 fromServer = std::move(list);
         } catch (const CancelledError &) {
@@ -322,7 +328,7 @@ QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, s
 
 std::optional<TaskList> TaskService::keptList(TaskList list, const HttpResponse &response,
                                               const std::optional<QString> &reader,
-                                              const PendingRows::Overlay<Task> &overlay)
+                                              const std::optional<PendingRows::Overlay<Task>> &overlay)
 {
     static const QString operation = QStringLiteral("TaskService.getTasks");
     if (!list.tasks.isEmpty()) {
@@ -335,7 +341,8 @@ std::optional<TaskList> TaskService::keptList(TaskList list, const HttpResponse 
             return std::nullopt;
         list.tasks = cached.kept(std::move(list.tasks), operation);
     }
-    list.tasks = PendingRows::layOver(database(), reader, std::move(list.tasks), overlay);
+    if (overlay)
+        list.tasks = PendingRows::layOver(database(), reader, std::move(list.tasks), *overlay);
     return list;
 }
 
