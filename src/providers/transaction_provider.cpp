@@ -367,6 +367,16 @@ QCoro::Task<QList<Transaction>> TransactionProvider::fetchAllTransactions(Transa
     co_return std::move(list.transactions);
 }
 
+QCoro::Task<QList<Transaction>> TransactionProvider::fetchTransactionsOf(QString personId)
+{
+    TransactionQuery query;
+    query.personId = personId;
+    TransactionList list = co_await _service.fetchAllTransactions(std::move(query));
+    if (list.fromCache)
+        list.transactions.removeIf([&personId](const Transaction &t) { return !t.personIds().contains(personId); });
+    co_return std::move(list.transactions);
+}
+
 QCoro::Task<AccountList> TransactionProvider::fetchAccounts()
 {
     co_return co_await _service.fetchAccounts();

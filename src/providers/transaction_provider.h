@@ -83,6 +83,9 @@ public:
     QCoro::Task<QList<Transaction>> fetchTransactions(TransactionQuery query);
     // Every page of the query, query.limit a page.
     QCoro::Task<QList<Transaction>> fetchAllTransactions(TransactionQuery query);
+    // Every transaction linked to the person, page after page; from the cache
+    // (which holds the user's whole ledger) only those that name the person.
+    QCoro::Task<QList<Transaction>> fetchTransactionsOf(QString personId);
     QCoro::Task<AccountList> fetchAccounts();
     QCoro::Task<QList<TransactionCategory>> fetchCategories();
     // The server's totals over the days; every failure reaches the caller.

@@ -393,9 +393,7 @@ QCoro::Task<void> PersonDetailScreen::loadRelated()
         const QList<Task> linkedTasks = co_await std::move(tasks);
         if (!self)
             co_return;
-        TransactionQuery query;
-        query.personId = id;
-        auto money = RequestScope::call(this, [&] { return _stores.transactions().fetchTransactions(query); });
+        auto money = RequestScope::call(this, [&] { return _stores.transactions().fetchTransactionsOf(id); });
         const QList<Transaction> linkedMoney = co_await std::move(money);
         if (!self)
             co_return;

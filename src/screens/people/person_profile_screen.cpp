@@ -277,9 +277,7 @@ QCoro::Task<void> PersonProfileScreen::load()
     auto relationsTask = forThis([&] { return people.fetchRelations(id); });
     auto peopleTask = forThis([&] { return people.fetchPersons(500); });
     auto tasksTask = forThis([&] { return _stores.tasks().fetchTasksOf(id); });
-    TransactionQuery query;
-    query.personId = id;
-    auto transactionsTask = forThis([&] { return money.fetchTransactions(query); });
+    auto transactionsTask = forThis([&] { return money.fetchTransactionsOf(id); });
     auto accountsTask = forThis([&] { return money.fetchAccounts(); });
 
     auto person = co_await std::move(personTask);

@@ -1,4 +1,5 @@
 #include "providers/person_provider.h"
+#include "providers/transaction_provider.h"
 #include "screens/money/account_statement_screen.h"
 #include "screens/people/person_detail_screen.h"
 #include "screens/people/person_profile_screen.h"
@@ -451,4 +452,39 @@ TEST_F(PersonProfileScreenTest, TheIouLineOpensTheAccountStatement)
     EXPECT_EQ(statement->title(), QStringLiteral(" 张三往来 流水"));
     ASSERT_TRUE(test::spinUntil([&] { return !statement->isLoading(); }));
     EXPECT_EQ(statement->summaryText(QStringLiteral("期末")), "30.00");
+}
+
+// A person with more money rows than one page counts every page; offline the
+// cache holds the whole ledger, and the dossier counts only the person's rows.
+TEST_F(PersonProfileScreenTest, MoneyTotalsCoverEveryPageAndOfflineOnlyThePersonsRows)
+{
+    QJsonArray linked;
+    for (int i = 0; i < 150; ++i) {
+        QJsonObject t = transaction(1.0, "expense");
+        t.insert("person_id", "p1");
+        t.insert("date", QDate(2024, 3, 1).addDays(-i).toString(Qt::ISODate));
+        linked.append(t);
+    }
+    ctx.server.onHandler("GET", "/transactions/", [linked](const RestRequest &request) {
+        const qsizetype skip = request.queryValue("skip").toInt();
+        const qsizetype limit = request.queryValue("limit").toInt();
+        QJsonArray page;
+        for (qsizetype i = skip; i < std::min(linked.size(), skip + limit); ++i)
+            page.append(linked.at(i));
+        return RestReply::json(200, toJsonBytes(page));
+    });
+    open();
+    EXPECT_EQ(screen->moneyCard()->trailing()->property("text").toString(), QStringLiteral("150 笔"));
+    EXPECT_EQ(screen->expenseCents(), 15000);
+    nav->pop();
+
+    // Someone else's row reaches the cache too; then the server is gone.
+    QJsonObject other = transaction(9.0, "expense");
+    other.insert("person_id", "p2");
+    ctx.server.onJson("GET", "/transactions/", 200, QJsonArray{other});
+    test::await(stores->transactions().fetchAllTransactions({}));
+    ctx.server.on("GET", "/transactions/", RestReply{0, {}, {}, 0, true});
+    open();
+    EXPECT_EQ(screen->moneyCard()->trailing()->property("text").toString(), QStringLiteral("150 笔"));
+    EXPECT_EQ(screen->expenseCents(), 15000);
 }
