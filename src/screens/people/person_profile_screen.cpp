@@ -297,6 +297,11 @@ QCoro::Task<void> PersonProfileScreen::load()
     }
 
     QHash<QString, QString> names = _takePeople(*persons.value);
+    // A related person past the pages read is still one of the user's people.
+    const PersonNames &known = people.namesById();
+    for (auto it = known.cbegin(); it != known.cend(); ++it)
+        if (!names.contains(it.key()))
+            names.insert(it.key(), it.value());
     std::optional<Account> iou = iouAccountFor(accounts.value->accounts, id);
 
     if (person.value->has_value())

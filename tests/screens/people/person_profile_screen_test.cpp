@@ -488,3 +488,18 @@ TEST_F(PersonProfileScreenTest, MoneyTotalsCoverEveryPageAndOfflineOnlyThePerson
     EXPECT_EQ(screen->moneyCard()->trailing()->property("text").toString(), QStringLiteral("150 笔"));
     EXPECT_EQ(screen->expenseCents(), 15000);
 }
+
+// A related person beyond the people the page reads (500) is named as the
+// cache knows them, not as a deleted contact.
+TEST_F(PersonProfileScreenTest, ARelatedPersonPastThePagesReadIsNamed)
+{
+    db.cachePersons({QJsonObject{{"id", "p600"}, {"user_id", "u1"}, {"name", "赵六"}}});
+    ctx.server.onJson(
+        "GET", "/person-relations/", 200,
+        QJsonArray{QJsonObject{
+            {"id", "r1"}, {"person_id", "p1"}, {"related_person_id", "p600"}, {"relation_type", "friend"}}});
+    open();
+    const QList<PersonProfileScreen::NetworkEntry> network = screen->network();
+    ASSERT_EQ(network.size(), 1);
+    EXPECT_EQ(network.first().name, QStringLiteral("赵六"));
+}
