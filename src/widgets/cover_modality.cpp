@@ -65,8 +65,7 @@ QPushButton *defaultButtonOf(QWidget *dialog)
 
 }  // namespace
 
-CoverModality::CoverModality(QDialog *dialog)
-    : QObject(dialog), _dialog(dialog), _covered(dialog->parentWidget())
+CoverModality::CoverModality(QDialog *dialog) : QObject(dialog), _dialog(dialog), _covered(dialog->parentWidget())
 {
     // The application's filter runs while the dialog shows; the dialog's own
     // tells when that is.
