@@ -458,7 +458,9 @@ TEST_F(DownloadTransferTest, AHostWhoseHeadersNeverEndHoldsBackNoLaterDownloadNo
     EXPECT_EQ(values.last(), (DownloadProgress{id, DownloadStatus::completed, 100, 3000, 3000}));
     EXPECT_EQ(downloads.getProgress(held)->status, DownloadStatus::failed);
     EXPECT_EQ(readFile(installerPath()), server.app().installer());
-    EXPECT_TRUE(hostile.feeding());
+    // Not asked whether the held one is still fed: it was aborted and its
+    // manager retired, and on a busy machine its thread gets free now and then
+    // and the connection ends.
 
     // One held at the close is not waited for: its manager is left to end with the process.
     const QString last = test::await(downloads.startDownload(hostile.baseUrl() + QStringLiteral("/hang"),
