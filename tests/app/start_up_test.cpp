@@ -323,8 +323,7 @@ TEST_F(StartUpTest, AWindowTheWindowSystemDestroysEndsTheRun)
     mapped.response_type = XCB_MAP_NOTIFY;
     mapped.window = xcb_window_t(id);
     qintptr result = 0;
-    QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &mapped,
-                                                            &result);
+    QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &mapped, &result);
     EXPECT_EQ(ended, 0);
 
     // Its own: the run ends, once.
