@@ -25,6 +25,7 @@ DialogBackdrop::DialogBackdrop(QDialog *dialog) : QObject(dialog), _dialog(dialo
 {
     if (_cover)
         _cover->installEventFilter(this);
+    _dialog->installEventFilter(this);
 }
 
 bool DialogBackdrop::cover()
@@ -32,7 +33,6 @@ bool DialogBackdrop::cover()
     if (!_cover)
         return false;
     _dialog->setGeometry(_cover->rect());
-    _dialog->raise();
     return true;
 }
 
@@ -45,5 +45,9 @@ bool DialogBackdrop::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _cover && event->type() == QEvent::Resize)
         Q_EMIT coverChanged();
+    // Above the layers there as it opens, and only then: a dialog opened later
+    // stays above it.
+    if (watched == _dialog && event->type() == QEvent::Show && _cover)
+        _dialog->raise();
     return QObject::eventFilter(watched, event);
 }

@@ -27,8 +27,8 @@ public:
     explicit DialogBackdrop(QDialog *dialog);
 
     bool hasCover() const { return !_cover.isNull(); }
-    // Lays the dialog over the whole covered window, above its other layers;
-    // false when there is nothing to cover.
+    // Lays the dialog over the whole covered window (it is raised above the
+    // layers there as it shows); false when there is nothing to cover.
     bool cover();
     // Draws the scrim over the page below.
     void paint(QPainter &painter, const QColor &scrim) const;

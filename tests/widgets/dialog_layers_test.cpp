@@ -157,3 +157,24 @@ TEST_F(DialogLayerTest, TheFocusGoesBackWhereItWasAndBarsStandUnderTheDialog)
     EXPECT_EQ(QApplication::focusWidget(), field);
     EXPECT_TRUE(test::spinUntil([&] { return !host->isShowing(); }));
 }
+
+TEST_F(DialogLayerTest, ALaterDialogStaysOnTopWhenTheWindowChangesSize)
+{
+    auto sheetTask = BottomSheet::run(new BottomSheet(page, QStringLiteral("选择")));
+    auto *sheet = test::openDialog<BottomSheet>(window);
+    ASSERT_NE(sheet, nullptr);
+    auto notice = showNotice(page, QStringLiteral("本地缓存已重建"), QStringLiteral("已新建本地缓存。"));
+    auto *dialog = test::openDialog<NoticeDialog>(window);
+    ASSERT_NE(dialog, nullptr);
+    const auto onTop = [&] { return window->children().indexOf(dialog) > window->children().indexOf(sheet); };
+    EXPECT_TRUE(onTop());
+    window->resize(640, 480);
+    ASSERT_TRUE(test::spinUntil([&] { return sheet->geometry() == window->rect(); }));
+    EXPECT_EQ(dialog->geometry(), window->rect());
+    EXPECT_TRUE(onTop());
+
+    dialog->closeButton()->click();
+    test::await(std::move(notice));
+    sheet->dismiss();
+    EXPECT_EQ(test::await(std::move(sheetTask)), std::nullopt);
+}
