@@ -39,6 +39,12 @@ protected:
         ASSERT_TRUE(test::spinUntil([&] { return window.isActiveWindow(); }));
     }
 
+    QWidget window;
+    QPushButton *plain = nullptr;
+    QToolButton *tool = nullptr;
+    QCheckBox *check = nullptr;
+    int clicks = 0;
+
     static void press(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers, bool autoRepeat = false)
     {
         QKeyEvent down(QEvent::KeyPress, key, modifiers, QString(), autoRepeat);
@@ -46,12 +52,6 @@ protected:
         QKeyEvent up(QEvent::KeyRelease, key, modifiers, QString(), autoRepeat);
         QApplication::sendEvent(target, &up);
     }
-
-    QWidget window;
-    QPushButton *plain = nullptr;
-    QToolButton *tool = nullptr;
-    QCheckBox *check = nullptr;
-    int clicks = 0;
 };
 
 }  // namespace
