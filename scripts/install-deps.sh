@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-private-dev libqt6opengl6-dev libxkbcommon-dev qt6-httpserver-dev
+  qt6-base-dev qt6-base-private-dev libqt6opengl6-dev libxkbcommon-dev libxcb1-dev qt6-httpserver-dev
   qt6-translations-l10n
   qcoro-qt6-dev qtkeychain-qt6-dev
   libsqlite3-dev sqlite3

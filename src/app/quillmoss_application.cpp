@@ -1,10 +1,14 @@
 #include "app/quillmoss_application.h"
 
 #include "utils/error_log.h"
+#include "widgets/button_enter_key.h"
 
 #include <QWidget>
 
-QuillMossApplication::QuillMossApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+QuillMossApplication::QuillMossApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    installEventFilter(new ButtonEnterKey(this));
+}
 
 bool QuillMossApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -4,7 +4,7 @@
 
 // The application object: an exception that escapes an event handler is recorded
 // in the error log as a platform error and the event counts as handled, instead of
-// ending the process.
+// ending the process. Enter presses the focused button (ButtonEnterKey).
 class QuillMossApplication : public QApplication {
     Q_OBJECT
 public:

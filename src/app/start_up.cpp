@@ -2,6 +2,7 @@
 
 #include "app/quillmoss_app.h"
 #include "platform/platform.h"
+#include "platform/window_loss_watch.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/task_provider.h"
@@ -70,6 +71,11 @@ QCoro::Task<void> StartUp::run()
     if (showWindow) {
         _window->resize(1280, 800);
         _window->show();
+        auto *watch = new WindowLossWatch(_window->windowHandle(), _window.get());
+        QObject::connect(watch, &WindowLossWatch::lost, watch, [lost = windowLost] {
+            if (lost)
+                lost();
+        });
     }
 
     try {

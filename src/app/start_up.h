@@ -3,6 +3,7 @@
 #include "screens/shell/main_screen.h"
 #include "services/preferences.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -32,6 +33,10 @@ public:
 
     // Tests keep the window hidden.
     bool showWindow = true;
+    // What the run does when the window system destroys its shown window without
+    // a close (another client's destroy request): it ends, as a closed window
+    // ends it, so that the next start is not taken for a second copy.
+    std::function<void()> windowLost = [] { QCoreApplication::quit(); };
     // The shell's tab pages (see MainScreen); empty for the app's own.
     MainScreen::PageFactory pageFactory;
     // Where the run keeps its updates; empty for the per-user data folder (tests

@@ -40,10 +40,13 @@ private:
 }  // namespace
 
 AppDialog::AppDialog(QWidget *context, const QString &title, const theme::DialogStyle &st)
-    : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), _st(st)
+    : QDialog(DialogBackdrop::coveredBy(context), DialogBackdrop::flagsFor(context)), _st(st)
 {
     _backdrop = new DialogBackdrop(this);
-    connect(_backdrop, &DialogBackdrop::coverChanged, this, &AppDialog::cover);
+    connect(_backdrop, &DialogBackdrop::coverChanged, this, [this] {
+        if (isVisible())
+            cover();
+    });
     setWindowTitle(title);
 
     auto *outer = new QVBoxLayout(this);
@@ -101,7 +104,7 @@ QCoro::Task<int> AppDialog::run(AppDialog *dialog)
 
 void AppDialog::cover()
 {
-    if (!_backdrop->capture())
+    if (!_backdrop->cover())
         resize(sizeHint());
     update();
 }

@@ -96,7 +96,7 @@ public:
 }  // namespace
 
 BottomSheet::BottomSheet(QWidget *context, const QString &title, const theme::BottomSheetStyle &st)
-    : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), _st(st)
+    : QDialog(DialogBackdrop::coveredBy(context), DialogBackdrop::flagsFor(context)), _st(st)
 {
     _backdrop = new DialogBackdrop(this);
     connect(_backdrop, &DialogBackdrop::coverChanged, this, [this] {
@@ -256,7 +256,7 @@ void BottomSheet::dismiss()
 
 void BottomSheet::cover()
 {
-    if (!_backdrop->capture())
+    if (!_backdrop->cover())
         resize(qMax(_st.bareSize.width(), _panel->sizeHint().width()), qMax(_st.bareSize.height(), panelHeight()));
     placePanel();
     update();

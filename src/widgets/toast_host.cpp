@@ -1,5 +1,6 @@
 #include "widgets/toast_host.h"
 
+#include "widgets/cover_modality.h"
 #include "widgets/snack_bar_view.h"
 
 #include <QEvent>
@@ -14,18 +15,18 @@ ToastHost *ToastHost::of(QWidget *context)
 {
     if (!context)
         return nullptr;
-    QWidget *window = context->window();
+    QWidget *window = context;
     while (window->parentWidget() && !window->property(kKeepsBars).toBool())
-        window = window->parentWidget()->window();
+        window = window->parentWidget();
     if (auto *host = window->findChild<ToastHost *>(QString(), Qt::FindDirectChildrenOnly))
         return host;
     return new ToastHost(window);
 }
 
-void ToastHost::keepBarsIn(QWidget *window)
+void ToastHost::keepBarsIn(QWidget *dialog)
 {
-    if (window)
-        window->window()->setProperty(kKeepsBars, true);
+    if (dialog)
+        dialog->setProperty(kKeepsBars, true);
 }
 
 void ToastHost::keepClear(QWidget *widget)
@@ -63,7 +64,7 @@ void ToastHost::showNext()
     watchKeptClear();
     place();
     _view->show();
-    _view->raise();
+    raiseView();
     _timer.start(qMax(0, qRound(_current->durationMs * _timeScale)));
     Q_EMIT barShown(_current->message);
 }
@@ -81,6 +82,14 @@ void ToastHost::finishCurrent()
     }
     Q_EMIT barHidden(message);
     showNext();
+}
+
+// Above the window's pages, under the dialogs open over them.
+void ToastHost::raiseView()
+{
+    _view->raise();
+    if (QWidget *dialog = CoverModality::lowestOpenOver(_window))
+        _view->stackUnder(dialog);
 }
 
 void ToastHost::place()
@@ -138,6 +147,6 @@ bool ToastHost::eventFilter(QObject *watched, QEvent *event)
     }
     // Keep the bar above children added after it.
     if (watched == _window && event->type() == QEvent::ChildAdded && _view)
-        _view->raise();
+        raiseView();
     return QObject::eventFilter(watched, event);
 }

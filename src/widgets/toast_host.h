@@ -20,11 +20,12 @@ class ToastHost : public QObject {
     Q_OBJECT
 public:
     // The host of the outermost window that `context` stands in (a dialog's
-    // bars show on the window below it), created on first use.
+    // bars show on the window below it, under the dialog's scrim), created on
+    // first use.
     static ToastHost *of(QWidget *context);
-    // Bars asked for inside `window` show on it instead of the window below: for
+    // Bars asked for inside `dialog` show on it instead of the window below: for
     // a modal sheet that stays open while its own messages show.
-    static void keepBarsIn(QWidget *window);
+    static void keepBarsIn(QWidget *dialog);
     // Floating bars stay clear of `widget` (a page's floating button): while it
     // is shown, a bar that would cover it stands above it instead.
     static void keepClear(QWidget *widget);
@@ -53,6 +54,7 @@ private:
     void showNext();
     void finishCurrent();
     void place();
+    void raiseView();
     void watchKeptClear();
     void unwatchKeptClear();
 

@@ -23,6 +23,9 @@ std::vector<NoticeDialog *> openNotices()
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (auto *d = qobject_cast<NoticeDialog *>(w); d && d->isVisible())
             out.push_back(d);
+        for (NoticeDialog *d : w->findChildren<NoticeDialog *>())
+            if (d->isVisible())
+                out.push_back(d);
     }
     return out;
 }

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+
+#include <xcb/xcb.h>
 
 #include <memory>
 #include <vector>
@@ -287,4 +290,46 @@ TEST_F(StartUpTest, StalePendingUpdateIsClearedAndANewerOneStays)
         EXPECT_EQ(QFile::exists(folder + "/pending-update.json"), c.kept) << c.version;
         EXPECT_EQ(QFile::exists(folder + "/setup.exe"), c.kept) << c.version;
     }
+}
+
+namespace {
+
+// What the X server sends the windows it destroys, as Qt hands it on.
+bool sendDestroyNotify(WId window)
+{
+    xcb_destroy_notify_event_t event{};
+    event.response_type = XCB_DESTROY_NOTIFY;
+    event.event = xcb_window_t(window);
+    event.window = xcb_window_t(window);
+    qintptr result = 0;
+    return QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &event,
+                                                                   &result);
+}
+
+}  // namespace
+
+TEST_F(StartUpTest, AWindowTheWindowSystemDestroysEndsTheRun)
+{
+    StartUp &startUp = newStartUp();
+    int ended = 0;
+    startUp.windowLost = [&] { ++ended; };
+    test::await(startUp.run());
+    ASSERT_TRUE(startUp.window() && startUp.window()->isVisible());
+    const WId id = startUp.window()->winId();
+
+    // Another window's end, or another event of this one, is none of its business.
+    EXPECT_FALSE(sendDestroyNotify(id + 1));
+    xcb_map_notify_event_t mapped{};
+    mapped.response_type = XCB_MAP_NOTIFY;
+    mapped.window = xcb_window_t(id);
+    qintptr result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &mapped, &result);
+    EXPECT_EQ(ended, 0);
+
+    // Its own: the run ends, once.
+    EXPECT_FALSE(sendDestroyNotify(id));  // Qt sees it too
+    EXPECT_EQ(ended, 1);
+    sendDestroyNotify(id);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(test::settle());
 }

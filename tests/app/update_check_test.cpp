@@ -7,6 +7,7 @@
 #include "services/preferences.h"
 
 #include "support/async_test.h"
+#include "support/dialog_window.h"
 #include "support/fake_secret_store.h"
 #include "support/screen_fixture.h"
 #include "support/settle.h"
@@ -22,11 +23,7 @@ namespace {
 
 UpdateNoticeDialog *openNotice()
 {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *d = qobject_cast<UpdateNoticeDialog *>(w); d && d->isVisible())
-            return d;
-    }
-    return nullptr;
+    return test::anyOpenDialog<UpdateNoticeDialog>();
 }
 
 class UpdateCheck : public ScreenFixture {};

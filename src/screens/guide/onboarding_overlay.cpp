@@ -151,8 +151,8 @@ OnboardingOverlay::OnboardingOverlay(Navigator *navigator, QWidget *parent)
             _searchPause.stop();
             refresh();
         });
-    // Dialogs draw a picture of the window behind them as they open: step aside
-    // before that picture is taken.
+    // Step aside as a dialog opens, before its first frame shows the guide
+    // under its scrim.
     qApp->installEventFilter(this);
     QTimer::singleShot(0, this, &OnboardingOverlay::refresh);
 }
@@ -188,7 +188,7 @@ bool OnboardingOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);
-        if (w->isWindow() && (w->isModal() || CoverModality::isOpenOver(w)) && w != window())
+        if ((w->isWindow() && w->isModal() && w != window()) || CoverModality::isOpenOver(w))
             setGuideVisible(false);
     }
     return QWidget::eventFilter(watched, event);

@@ -54,7 +54,7 @@ protected:
     {
         const bool focused = test::spinUntil([&] {
             QWidget *focus = QApplication::focusWidget();
-            return focus && focus->window() == dialog;
+            return focus && dialog->isAncestorOf(focus);
         });
         if (focused)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

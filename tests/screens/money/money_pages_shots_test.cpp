@@ -167,10 +167,10 @@ TEST_F(MoneyPagesShots, NoValgrindEntrySheets)
     CategoryPickerSheet *sheet = nullptr;
     ASSERT_TRUE(test::spinUntil([&] { return (sheet = test::openDialog<CategoryPickerSheet>(&window)) != nullptr; }));
     ASSERT_TRUE(test::settleForShot());
-    sheet->grab().save(dir + QStringLiteral("/category-picker.png"));
+    sheet->window()->grab().save(dir + QStringLiteral("/category-picker.png"));
     sheet->filterField()->setText(QStringLiteral("没有这一项"));
     ASSERT_TRUE(test::settleForShot());
-    sheet->grab().save(dir + QStringLiteral("/category-picker-no-match.png"));
+    sheet->window()->grab().save(dir + QStringLiteral("/category-picker-no-match.png"));
     sheet->dismiss();
     test::await(std::move(picked));
     QApplication::setCursorFlashTime(flashTime);
@@ -206,13 +206,13 @@ TEST_F(MoneyPagesShots, NoValgrindAccountPickerAndTheLinkedPerson)
         ASSERT_TRUE(
             test::spinUntil([&] { return (picker = test::openDialog<AccountPickerSheet>(&window)) != nullptr; }));
         ASSERT_TRUE(test::settleForShot());
-        picker->grab().save(dir + QStringLiteral("/account-picker-%1.png").arg(width));
+        picker->window()->grab().save(dir + QStringLiteral("/account-picker-%1.png").arg(width));
 
         auto asked = NewAccountDialog::ask(&window, *stores, accountTypeOptions(stores->transactions().accounts()));
         NewAccountDialog *dialog = nullptr;
         ASSERT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<NewAccountDialog>(&window)) != nullptr; }));
         ASSERT_TRUE(test::settleForShot());
-        dialog->grab().save(dir + QStringLiteral("/new-account-%1.png").arg(width));
+        dialog->window()->grab().save(dir + QStringLiteral("/new-account-%1.png").arg(width));
         dialog->reject();
         test::await(std::move(asked));
         picker->dismiss();

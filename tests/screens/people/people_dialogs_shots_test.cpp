@@ -58,7 +58,7 @@ protected:
         EXPECT_TRUE(test::spinUntil([&] { return (dialog = test::openDialog<AppDialog>(nav.get())) != nullptr; }));
         EXPECT_TRUE(test::settleForShot());
         if (dialog)
-            save(*dialog, name);
+            save(*dialog->window(), name);
         return dialog;
     }
 

@@ -210,7 +210,7 @@ TEST_F(MainTabsShots, NoValgrindMorePages)
         BottomSheet *sheet = nullptr;
         ASSERT_TRUE(test::spinUntil([&] { return (sheet = test::openDialog<BottomSheet>(&window)) != nullptr; }));
         ASSERT_TRUE(test::settleForShot());
-        sheet->grab().save(dir + QStringLiteral("/%1.png").arg(QLatin1String(name)));
+        sheet->window()->grab().save(dir + QStringLiteral("/%1.png").arg(QLatin1String(name)));
         sheet->dismiss();
     };
     const QList<QJsonObject> devices = {
@@ -306,7 +306,7 @@ TEST_F(MainTabsShots, NoValgrindPickersAndFields)
     window.show();
     const auto shoot = [this](QWidget *w, const char *name) {
         ASSERT_TRUE(test::settleForShot());
-        w->grab().save(dir + QStringLiteral("/%1.png").arg(QLatin1String(name)));
+        w->window()->grab().save(dir + QStringLiteral("/%1.png").arg(QLatin1String(name)));
     };
     {
         // A month other than the machine's, so no day carries the today ring.

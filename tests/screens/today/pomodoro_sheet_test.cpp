@@ -41,7 +41,7 @@ void grabTo(QWidget *widget, const QString &name)
     if (dir.isEmpty())
         return;
     EXPECT_TRUE(test::settle());  // let pending layouts settle
-    widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    widget->window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 // The main button's fill as painted: mid-width, above its text.

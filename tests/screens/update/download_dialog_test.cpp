@@ -12,6 +12,7 @@
 #include "widgets/toast_host.h"
 
 #include "support/async_test.h"
+#include "support/dialog_window.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
 #include "support/update_hand_over_fixture.h"
@@ -80,20 +81,8 @@ protected:
         test::spinUntil([&] { return (dialog = findDialog()) != nullptr; });
         return dialog;
     }
-    static UpdateNoticeDialog *findNotice()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<UpdateNoticeDialog *>(w); d && d->isVisible())
-                return d;
-        return nullptr;
-    }
-    DownloadDialog *findDialog() const
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<DownloadDialog *>(w); d && d->isVisible())
-                return d;
-        return nullptr;
-    }
+    static UpdateNoticeDialog *findNotice() { return test::anyOpenDialog<UpdateNoticeDialog>(); }
+    static DownloadDialog *findDialog() { return test::anyOpenDialog<DownloadDialog>(); }
     QString title() const { return dialog->findChild<QLabel *>("downloadTitle")->text(); }
     QString status() const
     {
