@@ -625,3 +625,47 @@ TEST_F(TransactionScreenTest, AnExpenseSavedWhileTheServerWasDownStaysListedWhen
     EXPECT_EQ(rowText("t1", "rowAmount"), "-30.00");
     EXPECT_EQ(screen->expenseText(), "42.50");
 }
+
+// A booking the cache takes because the server cannot be reached leaves the
+// tab offline: the banner stays after each write.
+TEST_F(TransactionScreenTest, TheOfflineBannerStaysAfterAWriteWhileTheServerIsDown)
+{
+    serve({test::transactionRecord("t1", "expense", 30, "2024-03-05"),
+           test::transactionRecord("t2", "expense", 20, "2024-03-06")});
+    open();
+    for (const char *path : {"/transactions/", "/transactions/*"}) {
+        for (const char *method : {"GET", "POST", "PUT", "DELETE"})
+            ctx.server.on(method, path, RestReply{.drop = true});
+    }
+    const int reads = ctx.server.count("GET", "/transactions/");
+    screen->_refreshFromPull();
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return ctx.server.count("GET", "/transactions/") > reads && !stores->transactions().isLoading(); }));
+    auto *banner = screen->findChild<OfflineBanner *>();
+    ASSERT_TRUE(test::spinUntil([&] { return banner->isVisible(); }));
+
+    const auto add = [&] {
+        TransactionFields lunch;
+        lunch.amount = 12.5;
+        lunch.direction = "expense";
+        lunch.type = "daily";
+        lunch.date = QDate(2024, 3, 19).startOfDay();
+        return test::await(stores->transactions().createTransaction(lunch));
+    };
+    const auto edit = [&] {
+        TransactionChanges changes;
+        changes.amount = 25;
+        return test::await(stores->transactions().updateTransaction(QStringLiteral("t1"), changes));
+    };
+    const auto remove = [&] { return test::await(stores->transactions().deleteTransaction(QStringLiteral("t2"))); };
+    const struct {
+        const char *write;
+        std::function<bool()> act;
+    } cases[] = {{"add", add}, {"edit", edit}, {"delete", remove}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(c.act()) << c.write;
+        ASSERT_TRUE(test::settle());
+        EXPECT_TRUE(stores->transactions().isOffline()) << c.write;
+        EXPECT_TRUE(banner->isVisible()) << c.write;
+    }
+}

@@ -42,6 +42,8 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 QJsonObject person(const QString &id, const QString &name, const QJsonValue &relation = QJsonValue::Undefined)
@@ -841,4 +843,42 @@ TEST_F(PersonListScreenTest, PeopleSavedWhileTheServerWasDownStayAsSavedWhenItAn
     open(false);
     waitForLoads(loaded + 1);
     check("after a restart");
+}
+
+// A write the cache takes because the server cannot be reached leaves the
+// list offline: the banner stays after each.
+TEST_F(PersonListScreenTest, TheOfflineBannerStaysAfterAWriteWhileTheServerIsDown)
+{
+    db.cachePersons({person("c1", "缓存甲", "朋友"), person("c2", "缓存乙"), person("c3", "缓存丙")});
+    RestReply dropped;
+    dropped.drop = true;
+    ctx.server.on("GET", "/persons/", dropped);
+    ctx.server.on("POST", "/persons/", dropped);
+    ctx.server.on("PUT", "/persons/*", dropped);
+    ctx.server.on("DELETE", "/persons/*", dropped);
+    open();
+    auto *banner = screen->findChild<OfflineBanner *>("offlineBanner");
+    ASSERT_TRUE(test::spinUntil([&] { return banner->isVisible(); }));
+
+    const auto add = [&] {
+        NewPerson fresh;
+        fresh.name = QStringLiteral("离线新建");
+        return test::await(stores->persons().addPerson(fresh)).has_value();
+    };
+    const auto rename = [&] {
+        PersonChanges changes;
+        changes.name = QStringLiteral("离线改名");
+        return test::await(stores->persons().updatePerson(QStringLiteral("c2"), std::nullopt, changes));
+    };
+    const auto remove = [&] { return test::await(stores->persons().deletePerson(QStringLiteral("c3"))); };
+    const struct {
+        const char *write;
+        std::function<bool()> act;
+    } cases[] = {{"add", add}, {"edit", rename}, {"delete", remove}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(c.act()) << c.write;
+        waitIdle();
+        EXPECT_TRUE(stores->persons().isOffline()) << c.write;
+        EXPECT_TRUE(banner->isVisible()) << c.write;
+    }
 }

@@ -981,3 +981,58 @@ TEST_F(TaskScreenTest, LeavingTheListEndsTheReadOfItsLaterPagesToo)
     EXPECT_FALSE(stores->tasks().isOffline());
     EXPECT_EQ(titlesOf(stores->tasks().tasks()), shown);
 }
+
+// A write the cache takes because the server cannot be reached leaves the
+// list offline: the banner stays until a read reaches the server again.
+TEST_F(TaskScreenTest, TheOfflineBannerStaysAfterAWriteWhileTheServerIsDown)
+{
+    serverTasks = {test::taskRecord("t1", "周报"), test::taskRecord("t2", "月报"), test::taskRecord("t3", "年报")};
+    open();
+    ctx.server.on("GET", "/tasks/", RestReply{.drop = true});
+    ctx.server.on("POST", "/tasks/", RestReply{.drop = true});
+    ctx.server.on("PUT", "/tasks/*", RestReply{.drop = true});
+    ctx.server.on("DELETE", "/tasks/*", RestReply{.drop = true});
+    const int reads = taskLoads();
+    screen->_loadTasks();
+    waitForLoads(reads + 1);
+    ASSERT_TRUE(test::spinUntil([&] { return banner()->isVisible(); }));
+
+    const auto statusOf = [&](const QString &id) {
+        for (const Task &t : stores->tasks().tasks())
+            if (t.id() == id)
+                return t.status();
+        return TaskStatus::cancelled;
+    };
+    // Each write, through the list or the store; true once it has ended.
+    const auto tick = [&] {
+        clickTick(QStringLiteral("t1"));
+        return test::spinUntil([&] { return statusOf(QStringLiteral("t1")) == TaskStatus::completed; });
+    };
+    const auto edit = [&] {
+        TaskChanges changes;
+        changes.title = QJsonValue(QStringLiteral("月报（改）"));
+        return test::await(stores->tasks().updateTask(QStringLiteral("t2"), std::nullopt, changes));
+    };
+    const auto remove = [&] { return test::await(stores->tasks().deleteTask(QStringLiteral("t3"))); };
+    const auto add = [&] {
+        NewTask fresh;
+        fresh.title = QStringLiteral("离线新建");
+        return test::await(stores->tasks().addTask(fresh));
+    };
+    const struct {
+        const char *write;
+        std::function<bool()> act;
+    } cases[] = {{"tick", tick}, {"edit", edit}, {"delete", remove}, {"add", add}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(c.act()) << c.write;
+        ASSERT_TRUE(test::settle());
+        EXPECT_TRUE(stores->tasks().isOffline()) << c.write;
+        EXPECT_TRUE(banner()->isVisible()) << c.write;
+    }
+    // The server answers again: a read ends the offline state.
+    ctx.server.onJson("GET", "/tasks/", 200, QJsonArray{test::taskRecord("t1", "周报")});
+    const int loads = taskLoads();
+    banner()->refreshButton()->click();
+    waitForLoads(loads + 1);
+    EXPECT_FALSE(banner()->isVisible());
+}
