@@ -626,6 +626,37 @@ TEST_F(TransactionScreenTest, AnExpenseSavedWhileTheServerWasDownStaysListedWhen
     EXPECT_EQ(screen->expenseText(), "42.50");
 }
 
+// Bookings of one day stand as the server lists them, newest made first,
+// whether the list came from the server or, offline, from the cache: one made
+// since the last read is first in both, not last offline.
+TEST_F(TransactionScreenTest, BookingsOfOneDayStandInTheSameOrderOnlineAndOffline)
+{
+    const auto booked = [](const char *id, const char *made) {
+        return test::transactionRecord(id, "expense", 10, "2024-03-05", {{"created_at", made}});
+    };
+    serve({booked("b", "2024-03-05T09:00:00"), booked("a", "2024-03-05T08:00:00")});
+    open();
+    ctx.server.onJson("POST", "/transactions/", 201, booked("c", "2024-03-05T12:00:00"));
+    TransactionFields lunch;
+    lunch.amount = 10;
+    lunch.direction = "expense";
+    lunch.type = "daily";
+    lunch.date = QDate(2024, 3, 5).startOfDay();
+    ASSERT_TRUE(test::await(stores->transactions().createTransaction(lunch)));
+    ASSERT_TRUE(test::settle());
+    const QStringList online{"c", "b", "a"};
+    ASSERT_EQ(screen->shownIds(), online);
+
+    ctx.server.on("GET", "/transactions/", RestReply{.drop = true});
+    const int reads = ctx.server.count("GET", "/transactions/");
+    screen->_refreshFromPull();
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return ctx.server.count("GET", "/transactions/") > reads && !stores->transactions().isLoading(); }));
+    ASSERT_TRUE(test::settle());
+    ASSERT_TRUE(stores->transactions().isOffline());
+    EXPECT_EQ(screen->shownIds(), online);
+}
+
 // A booking the cache takes because the server cannot be reached leaves the
 // tab offline: the banner stays after each write.
 TEST_F(TransactionScreenTest, TheOfflineBannerStaysAfterAWriteWhileTheServerIsDown)

@@ -982,6 +982,34 @@ TEST_F(TaskScreenTest, LeavingTheListEndsTheReadOfItsLaterPagesToo)
     EXPECT_EQ(titlesOf(stores->tasks().tasks()), shown);
 }
 
+// Tasks due the same day stand as the server lists them, newest made first,
+// whether the list came from the server or, offline, from the cache: a task
+// made since the last read is first in both, not last offline.
+TEST_F(TaskScreenTest, TasksOfOneDayStandInTheSameOrderOnlineAndOffline)
+{
+    const auto sameDay = [](const char *id, const char *title, const char *made) {
+        return test::taskRecord(id, title, {{"priority", "medium"}, {"end_date", day(2)}, {"created_at", made}});
+    };
+    serverTasks = {sameDay("b", "乙", "2026-03-02T08:00:00"), sameDay("a", "甲", "2026-03-01T08:00:00")};
+    open();
+    ctx.server.onJson("POST", "/tasks/", 201, sameDay("c", "丙", "2026-03-10T09:00:00"));
+    NewTask fresh;
+    fresh.title = QStringLiteral("丙");
+    fresh.priority = QStringLiteral("medium");
+    fresh.endDate = QDateTime(kNow.date().addDays(2), QTime(0, 0));
+    ASSERT_TRUE(test::await(stores->tasks().addTask(fresh)));
+    ASSERT_TRUE(test::settle());
+    const QStringList online{"丙", "乙", "甲"};
+    ASSERT_EQ(titlesOf(screen->shownTasks()), online);
+
+    ctx.server.on("GET", "/tasks/", RestReply{.drop = true});
+    const int loads = taskLoads();
+    screen->_loadTasks();
+    waitForLoads(loads + 1);
+    ASSERT_TRUE(stores->tasks().isOffline());
+    EXPECT_EQ(titlesOf(screen->shownTasks()), online);
+}
+
 // A write the cache takes because the server cannot be reached leaves the
 // list offline: the banner stays until a read reaches the server again.
 TEST_F(TaskScreenTest, TheOfflineBannerStaysAfterAWriteWhileTheServerIsDown)
