@@ -350,6 +350,8 @@ void TransactionScreen::buildFab()
     OnboardingTargets::tag(_fab, QStringLiteral("transaction.add"));
     _fabRight = _fab->rightMargin();
     _fabBottom = _fab->bottomMargin();
+    // The last row can be scrolled clear of the button where it first stands.
+    _listView->setEndRoom(_fab->listRoom());
     new DragToMove(_fab, [this](QPoint delta) {
         _fabRight -= delta.x();
         _fabBottom -= delta.y();

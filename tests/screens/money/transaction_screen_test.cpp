@@ -27,6 +27,7 @@
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
 #include "support/held_reply.h"
+#include "support/list_end.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
 #include "support/screen_fixture.h"
@@ -699,4 +700,19 @@ TEST_F(TransactionScreenTest, TheOfflineBannerStaysAfterAWriteWhileTheServerIsDo
         EXPECT_TRUE(stores->transactions().isOffline()) << c.write;
         EXPECT_TRUE(banner->isVisible()) << c.write;
     }
+}
+
+// Scrolled to its end, the list shows its last row whole, clear of the add
+// button that floats over its lower edge.
+TEST_F(TransactionScreenTest, TheLastRowCanBeScrolledClearOfTheAddButton)
+{
+    QJsonArray rows;
+    for (int i = 0; i < 20; ++i)
+        rows.append(test::transactionRecord(QStringLiteral("r%1").arg(i), "expense", 10 + i,
+                                            QDate(2024, 3, 1 + i % 19).toString(Qt::ISODate)));
+    serve(rows);
+    open();
+    ASSERT_EQ(screen->shownIds().size(), 20);
+    EXPECT_TRUE(test::lastRowEndsClearOf(screen->listView(),
+                                         screen->findChild<FloatingActionButton *>("addTransactionButton")));
 }

@@ -25,6 +25,7 @@
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
+#include "support/list_end.h"
 #include "support/model_signals.h"
 #include "support/person_page_fixture.h"
 #include "support/settle.h"
@@ -881,4 +882,15 @@ TEST_F(PersonListScreenTest, TheOfflineBannerStaysAfterAWriteWhileTheServerIsDow
         EXPECT_TRUE(stores->persons().isOffline()) << c.write;
         EXPECT_TRUE(banner->isVisible()) << c.write;
     }
+}
+
+// Scrolled to its end, the list shows its last row whole, clear of the add
+// button that floats over its lower edge.
+TEST_F(PersonListScreenTest, TheLastRowCanBeScrolledClearOfTheAddButton)
+{
+    serverPeople = numbered(1, 30);
+    open(true, 480, 700);
+    waitIdle();
+    EXPECT_TRUE(
+        test::lastRowEndsClearOf(screen->listArea(), screen->findChild<FloatingActionButton *>("addPersonButton")));
 }

@@ -24,6 +24,7 @@
 
 #include "support/async_test.h"
 #include "support/held_reply.h"
+#include "support/list_end.h"
 #include "support/pushed.h"
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
@@ -1063,4 +1064,20 @@ TEST_F(TaskScreenTest, TheOfflineBannerStaysAfterAWriteWhileTheServerIsDown)
     banner()->refreshButton()->click();
     waitForLoads(loads + 1);
     EXPECT_FALSE(banner()->isVisible());
+}
+
+// Scrolled to its end, the list shows its last card whole, its tick box clear
+// of the add button that floats over the list's lower edge.
+TEST_F(TaskScreenTest, TheLastCardsTickBoxCanBeScrolledClearOfTheAddButton)
+{
+    for (int i = 0; i < 20; ++i)
+        serverTasks.append(test::taskRecord(QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')),
+                                            QStringLiteral("任务 %1").arg(i), {{"end_date", day(i)}}));
+    open(true, 480);
+    ASSERT_EQ(screen->shownTasks().size(), 20);
+    auto *fab = screen->findChild<FloatingActionButton *>(QStringLiteral("addTaskButton"));
+    ASSERT_TRUE(test::lastRowEndsClearOf(list(), fab));
+    const QRect tick = screen->tickRectFor(screen->shownTasks().last().id());
+    ASSERT_FALSE(tick.isEmpty());
+    EXPECT_FALSE(QRect(list()->viewport()->mapTo(screen, tick.topLeft()), tick.size()).intersects(fab->geometry()));
 }
