@@ -28,6 +28,7 @@
 #include "support/fake_clock.h"
 #include "support/held_reply.h"
 #include "support/list_end.h"
+#include "support/painted_texts.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
 #include "support/screen_fixture.h"
@@ -36,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -625,6 +627,47 @@ TEST_F(TransactionScreenTest, AnExpenseSavedWhileTheServerWasDownStaysListedWhen
     EXPECT_EQ(rowText(id, "rowAmount"), "-12.50");
     EXPECT_EQ(rowText("t1", "rowAmount"), "-30.00");
     EXPECT_EQ(screen->expenseText(), "42.50");
+}
+
+// In a narrow window each summary figure is shown whole inside its box:
+// shrunk where its column is narrower than the figure, at full size where it fits.
+TEST_F(TransactionScreenTest, SummaryFiguresFitTheirBoxesInANarrowWindow)
+{
+    const struct {
+        const char *name;
+        double income;
+        double expense;
+        bool shrunk;  // the balance no longer fits at its full size
+    } cases[] = {
+        {"small sums", 100, 29.7, false},
+        {"sums in ten-thousands", 98765432101.23, 1234567.89, true},
+        {"sums near the largest", 40000000000000000.0, 50000000000000000.0, true},
+    };
+    nav->resize(420, 900);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        serve({test::transactionRecord("i", "income", c.income, "2024-03-05"),
+               test::transactionRecord("e", "expense", c.expense, "2024-03-06")});
+        open();
+        auto *card = screen->findChild<QWidget *>(QStringLiteral("summaryCard"));
+        ASSERT_NE(card, nullptr);
+        for (const char *name : {"balanceValue", "incomeValue", "expenseValue"}) {
+            SCOPED_TRACE(name);
+            auto *figure = screen->findChild<QLabel *>(QString::fromLatin1(name));
+            ASSERT_NE(figure, nullptr);
+            const QList<test::PaintedText> painted = test::paintedTextItems(figure);
+            ASSERT_EQ(painted.size(), 1);
+            EXPECT_EQ(painted[0].text, figure->text());
+            EXPECT_LE(QFontMetricsF(painted[0].font).horizontalAdvance(painted[0].text),
+                      figure->contentsRect().width());
+            EXPECT_TRUE(card->rect().contains(QRect(figure->mapTo(card, QPoint(0, 0)), figure->size())));
+            if (figure->objectName() == QLatin1String("balanceValue")) {
+                EXPECT_EQ(painted[0].font.pixelSize() < figure->font().pixelSize(), c.shrunk);
+            }
+        }
+        nav->pop();
+        ASSERT_TRUE(test::settle());
+    }
 }
 
 // Bookings of one day stand as the server lists them, newest made first,

@@ -157,3 +157,19 @@ TEST_F(ListShots, NoValgrindListEndsClearOfTheAddButton)
     shootEnd(peopleScreen, peopleScreen->listArea(), QStringLiteral("listend-people"),
              [&] { return stores->persons().persons().size() == 20 && !stores->persons().isLoading(); });
 }
+
+// The summary with figures near the largest a sum holds, at a narrow, a middle and a wide window.
+TEST_F(ListShots, NoValgrindSummaryOfLargeFigures)
+{
+    ctx.server.onJson("GET", "/transactions/", 200,
+                      QJsonArray{test::transactionRecord("big-in", "income", 40000000000000000.0, "2026-03-05"),
+                                 test::transactionRecord("big-out", "expense", 50000000000000000.0, "2026-03-04")});
+    for (int width : {420, 600, 1280}) {
+        auto *screen = new TransactionScreen(*stores);
+        showInNavigator(screen, width);
+        ASSERT_TRUE(test::spinUntil([&] { return screen->shownIds().size() == 2 && !screen->isLoading(); }));
+        ASSERT_TRUE(test::settleForShot());
+        saveNavigator(QStringLiteral("summary-large"), width);
+        nav.reset();
+    }
+}
