@@ -28,6 +28,7 @@
 #include "support/fake_clock.h"
 #include "support/held_reply.h"
 #include "support/list_end.h"
+#include "support/offline_writes.h"
 #include "support/painted_texts.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
@@ -733,16 +734,9 @@ TEST_F(TransactionScreenTest, TheOfflineBannerStaysAfterAWriteWhileTheServerIsDo
         return test::await(stores->transactions().updateTransaction(QStringLiteral("t1"), changes));
     };
     const auto remove = [&] { return test::await(stores->transactions().deleteTransaction(QStringLiteral("t2"))); };
-    const struct {
-        const char *write;
-        std::function<bool()> act;
-    } cases[] = {{"add", add}, {"edit", edit}, {"delete", remove}};
-    for (const auto &c : cases) {
-        ASSERT_TRUE(c.act()) << c.write;
-        ASSERT_TRUE(test::settle());
-        EXPECT_TRUE(stores->transactions().isOffline()) << c.write;
-        EXPECT_TRUE(banner->isVisible()) << c.write;
-    }
+    EXPECT_TRUE(test::staysOfflineAfterEach(
+        {{"add", add}, {"edit", edit}, {"delete", remove}}, [&] { return stores->transactions().isOffline(); },
+        banner));
 }
 
 // Scrolled to its end, the list shows its last row whole, clear of the add

@@ -27,6 +27,7 @@
 #include "support/dialog_window.h"
 #include "support/list_end.h"
 #include "support/model_signals.h"
+#include "support/offline_writes.h"
 #include "support/person_page_fixture.h"
 #include "support/settle.h"
 #include "support/test_context.h"
@@ -42,8 +43,6 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
-
-#include <functional>
 
 namespace {
 
@@ -872,16 +871,8 @@ TEST_F(PersonListScreenTest, TheOfflineBannerStaysAfterAWriteWhileTheServerIsDow
         return test::await(stores->persons().updatePerson(QStringLiteral("c2"), std::nullopt, changes));
     };
     const auto remove = [&] { return test::await(stores->persons().deletePerson(QStringLiteral("c3"))); };
-    const struct {
-        const char *write;
-        std::function<bool()> act;
-    } cases[] = {{"add", add}, {"edit", rename}, {"delete", remove}};
-    for (const auto &c : cases) {
-        ASSERT_TRUE(c.act()) << c.write;
-        waitIdle();
-        EXPECT_TRUE(stores->persons().isOffline()) << c.write;
-        EXPECT_TRUE(banner->isVisible()) << c.write;
-    }
+    EXPECT_TRUE(test::staysOfflineAfterEach(
+        {{"add", add}, {"edit", rename}, {"delete", remove}}, [&] { return stores->persons().isOffline(); }, banner));
 }
 
 // Scrolled to its end, the list shows its last row whole, clear of the add

@@ -25,6 +25,7 @@
 #include "support/async_test.h"
 #include "support/held_reply.h"
 #include "support/list_end.h"
+#include "support/offline_writes.h"
 #include "support/pushed.h"
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
@@ -1048,16 +1049,9 @@ TEST_F(TaskScreenTest, TheOfflineBannerStaysAfterAWriteWhileTheServerIsDown)
         fresh.title = QStringLiteral("离线新建");
         return test::await(stores->tasks().addTask(fresh));
     };
-    const struct {
-        const char *write;
-        std::function<bool()> act;
-    } cases[] = {{"tick", tick}, {"edit", edit}, {"delete", remove}, {"add", add}};
-    for (const auto &c : cases) {
-        ASSERT_TRUE(c.act()) << c.write;
-        ASSERT_TRUE(test::settle());
-        EXPECT_TRUE(stores->tasks().isOffline()) << c.write;
-        EXPECT_TRUE(banner()->isVisible()) << c.write;
-    }
+    EXPECT_TRUE(test::staysOfflineAfterEach(
+        {{"tick", tick}, {"edit", edit}, {"delete", remove}, {"add", add}}, [&] { return stores->tasks().isOffline(); },
+        banner()));
     // The server answers again: a read ends the offline state.
     ctx.server.onJson("GET", "/tasks/", 200, QJsonArray{test::taskRecord("t1", "周报")});
     const int loads = taskLoads();
