@@ -230,7 +230,7 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
 {
     begin();
     if (status)
-        changes.status = QJsonValue(*status);
+        changes.status = *status;
 
     // What the store holds of the task fills the cache when the task is not there.
     std::optional<QJsonObject> known;

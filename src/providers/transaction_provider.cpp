@@ -115,7 +115,7 @@ QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QDate> sta
     TransactionList result;
     bool cancelled = false;
     try {
-        auto reply = read.send([&] { return _service.fetchTransactions(query); });
+        auto reply = read.send([&] { return _service.fetchAllTransactions(query); });
         result = co_await std::move(reply);
     } catch (const CancelledError &) {
         cancelled = true;
@@ -363,6 +363,12 @@ QCoro::Task<QList<Transaction>> TransactionProvider::fetchTransactions(Transacti
     co_return co_await _service.getTransactions(std::move(query));
 }
 
+QCoro::Task<QList<Transaction>> TransactionProvider::fetchAllTransactions(TransactionQuery query)
+{
+    TransactionList list = co_await _service.fetchAllTransactions(std::move(query));
+    co_return std::move(list.transactions);
+}
+
 QCoro::Task<AccountList> TransactionProvider::fetchAccounts()
 {
     co_return co_await _service.fetchAccounts();
@@ -380,8 +386,9 @@ QCoro::Task<QJsonValue> TransactionProvider::fetchSummary(QDate startDate, QDate
 
 QCoro::Task<std::optional<QDateTime>> TransactionProvider::fetchEarliestDay()
 {
+    // Every page: the server lists the newest first, so the earliest is on the last.
     TransactionQuery all;
     all.limit = 1000;
-    const QList<Transaction> any = co_await _service.getTransactions(all);
-    co_return earliestDayAsWritten(any);
+    const TransactionList any = co_await _service.fetchAllTransactions(all);
+    co_return earliestDayAsWritten(any.transactions);
 }

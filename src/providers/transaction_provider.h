@@ -49,7 +49,8 @@ public:
     // Empties the store for the next user (at sign-out): replies still on their
     // way, reads and additions alike, are dropped.
     void clear();
-    // A load that is overtaken by a later one drops its result.
+    // Every transaction of the days (all of them without days), page after
+    // page; a load that is overtaken by a later one drops its result.
     QCoro::Task<void> loadTransactions(std::optional<QDate> startDate = std::nullopt,
                                        std::optional<QDate> endDate = std::nullopt);
     // True when the record was saved (on the server, or on this device without a connection).
@@ -80,12 +81,14 @@ public:
     // Reads for pages that keep their own figures; the store's lists stay as
     // they are. The list reads never throw (see TransactionService).
     QCoro::Task<QList<Transaction>> fetchTransactions(TransactionQuery query);
+    // Every page of the query, query.limit a page.
+    QCoro::Task<QList<Transaction>> fetchAllTransactions(TransactionQuery query);
     QCoro::Task<AccountList> fetchAccounts();
     QCoro::Task<QList<TransactionCategory>> fetchCategories();
     // The server's totals over the days; every failure reaches the caller.
     QCoro::Task<QJsonValue> fetchSummary(QDate startDate, QDate endDate);
-    // The day, as written, of the earliest of the user's latest 1000
-    // transactions: where the period chooser's "全部" starts. None without any.
+    // The day, as written, of the user's earliest transaction (every page
+    // read, 1000 a page): where the period chooser's "全部" starts. None without any.
     QCoro::Task<std::optional<QDateTime>> fetchEarliestDay();
 
     static inline const QString notSyncedText = QStringLiteral("保存失败：未同步到服务器，请检查网络");

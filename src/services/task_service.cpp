@@ -22,6 +22,10 @@ namespace {
 
 const QString kTable = QStringLiteral("tasks");
 
+// What a new task holds when it is not given.
+constexpr int kDefaultInterval = 1;
+const QString kDefaultCalendar = QStringLiteral("solar");
+
 static_assert(TaskService::listedTasksLimit == SyncManager::defaultPullLimits.pagesPerTable * SyncManager::pageLimit);
 
 QJsonValue dateOrNull(const std::optional<QDateTime> &date)
@@ -29,14 +33,22 @@ QJsonValue dateOrNull(const std::optional<QDateTime> &date)
     return orNull(TaskService::fmtDate(date));
 }
 
-// A date field of an edit: text becomes year-month-day, null stays null.
-QJsonValue editedDate(const QJsonValue &value)
+// The task's "reminder" object.
+QJsonObject reminderObject(const TaskReminderSetting &reminder)
 {
-    if (value.isString()) {
-        if (const auto parsed = parseIsoDateTime(value.toString()))
-            return dateOrNull(*parsed);
-    }
-    return value;
+    if (reminder.kind == TaskReminderSetting::Kind::DaysBefore)
+        return QJsonObject{{QStringLiteral("type"), QStringLiteral("before")},
+                           {QStringLiteral("value"), reminder.daysBefore},
+                           {QStringLiteral("unit"), QStringLiteral("day")},
+                           {QStringLiteral("time"), reminder.time}};
+    return QJsonObject{{QStringLiteral("type"), QStringLiteral("time")},
+                       {QStringLiteral("time"), reminder.time},
+                       {QStringLiteral("date"), reminder.dueDate}};
+}
+
+QJsonValue reminderOrNull(const std::optional<TaskReminderSetting> &reminder)
+{
+    return reminder ? QJsonValue(reminderObject(*reminder)) : QJsonValue(QJsonValue::Null);
 }
 
 // The one normalising pass of a task record: its enum-like texts lower-cased.
@@ -72,11 +84,11 @@ QJsonObject newTaskBody(const NewTask &task)
         {"start_time", QJsonValue::Null},
         {"end_time", QJsonValue::Null},
         {"is_all_day", true},
-        {"reminder", task.reminder ? QJsonValue(*task.reminder) : QJsonValue(QJsonValue::Null)},
+        {"reminder", reminderOrNull(task.reminder)},
         {"is_recurring", orNull(task.isRecurring)},
         {"recurrence_pattern", orNull(task.recurrencePattern)},
-        {"recurrence_interval", task.recurrenceInterval.value_or(1)},
-        {"calendar_type", task.calendarType.value_or(QStringLiteral("solar"))},
+        {"recurrence_interval", task.recurrenceInterval.value_or(kDefaultInterval)},
+        {"calendar_type", task.calendarType.value_or(kDefaultCalendar)},
         {"lunar_month", orNull(task.lunarMonth)},
         {"lunar_day", orNull(task.lunarDay)},
         {"notes", orNull(task.notes)},
@@ -96,40 +108,85 @@ QJsonObject localNewTask(const QJsonObject &body, const QString &userId)
     return local;
 }
 
+// An edit's field: a set value as the body carries it, a cleared one as
+// `cleared`, one left as it is not at all.
+template <typename T, typename ToJson>
+void putEdit(QJsonObject &body, const char *key, const FieldEdit<T> &edit, ToJson toJson,
+             const QJsonValue &cleared = QJsonValue::Null)
+{
+    if (edit.isSet())
+        body.insert(QLatin1String(key), toJson(edit.value()));
+    else if (edit.isCleared())
+        body.insert(QLatin1String(key), cleared);
+}
+
+template <typename T>
+void putGiven(QJsonObject &body, const char *key, const std::optional<T> &value)
+{
+    if (value)
+        body.insert(QLatin1String(key), *value);
+}
+
+// The body of an edit: the given fields in request order. A cleared list is
+// an empty list, so readers never meet null.
+QJsonObject changesBody(const TaskChanges &changes)
+{
+    const auto value = [](const auto &v) { return QJsonValue(v); };
+    const auto day = [](const QDateTime &date) { return dateOrNull(date); };
+    QJsonObject body;
+    putGiven(body, "title", changes.title);
+    putEdit(body, "description", changes.description, value);
+    putEdit(body, "status", changes.status, value);
+    putEdit(body, "priority", changes.priority, value);
+    putEdit(body, "importance", changes.importance, value);
+    putEdit(body, "urgency", changes.urgency, value);
+    putEdit(body, "person_id", changes.personId, value);
+    putEdit(
+        body, "person_ids", changes.personIds,
+        [](const QStringList &ids) { return QJsonValue(QJsonArray::fromStringList(ids)); }, QJsonArray());
+    putEdit(body, "budget_amount", changes.budgetAmount, value);
+    putEdit(body, "start_date", changes.startDate, day);
+    putEdit(body, "end_date", changes.endDate, day);
+    putGiven(body, "is_all_day", changes.isAllDay);
+    putEdit(body, "reminder", changes.reminder, reminderObject);
+    putEdit(body, "is_recurring", changes.isRecurring, value);
+    putEdit(body, "recurrence_pattern", changes.recurrencePattern, value);
+    putGiven(body, "recurrence_interval", changes.recurrenceInterval);
+    putGiven(body, "calendar_type", changes.calendarType);
+    putEdit(body, "lunar_month", changes.lunarMonth, value);
+    putEdit(body, "lunar_day", changes.lunarDay, value);
+    putEdit(body, "notes", changes.notes, value);
+    return body;
+}
+
 }  // namespace
 
-QJsonObject TaskChanges::toFields() const
+TaskChanges TaskChanges::replacing(const NewTask &task)
 {
-    QJsonObject fields;
-    const auto put = [&](const char *key, const std::optional<QJsonValue> &value) {
-        if (value && !value->isUndefined())
-            fields.insert(QLatin1String(key), *value);
-    };
-    put("title", title);
-    put("description", description);
-    put("status", status);
-    put("priority", priority);
-    put("importance", importance);
-    put("urgency", urgency);
-    put("person_id", personId);
-    if (personIds)
-        // A list that is cleared is an empty list, so readers never meet null.
-        fields.insert(QStringLiteral("person_ids"), personIds->isNull() ? QJsonValue(QJsonArray()) : *personIds);
-    put("budget_amount", budgetAmount);
-    if (startDate)
-        fields.insert(QStringLiteral("start_date"), editedDate(*startDate));
-    if (endDate)
-        fields.insert(QStringLiteral("end_date"), editedDate(*endDate));
-    put("is_all_day", isAllDay);
-    put("reminder", reminder);
-    put("is_recurring", isRecurring);
-    put("recurrence_pattern", recurrencePattern);
-    put("recurrence_interval", recurrenceInterval);
-    put("calendar_type", calendarType);
-    put("lunar_month", lunarMonth);
-    put("lunar_day", lunarDay);
-    put("notes", notes);
-    return fields;
+    TaskChanges changes;
+    changes.title = task.title;
+    changes.description = FieldEdit<QString>::fromOptional(task.description);
+    changes.status = FieldEdit<QString>::fromOptional(task.status);
+    changes.priority = FieldEdit<QString>::fromOptional(task.priority);
+    changes.importance = FieldEdit<QString>::fromOptional(task.importance);
+    changes.urgency = FieldEdit<QString>::fromOptional(task.urgency);
+    changes.personId = FieldEdit<QString>::fromOptional(task.personId);
+    changes.personIds = FieldEdit<QStringList>::fromOptional(task.personIds);
+    changes.budgetAmount = FieldEdit<double>::fromOptional(task.budgetAmount);
+    if (task.startDate)
+        changes.startDate = *task.startDate;
+    if (task.endDate)
+        changes.endDate = *task.endDate;
+    changes.isAllDay = true;
+    changes.reminder = FieldEdit<TaskReminderSetting>::fromOptional(task.reminder);
+    changes.isRecurring = FieldEdit<bool>::fromOptional(task.isRecurring);
+    changes.recurrencePattern = FieldEdit<QString>::fromOptional(task.recurrencePattern);
+    changes.recurrenceInterval = task.recurrenceInterval.value_or(kDefaultInterval);
+    changes.calendarType = task.calendarType.value_or(kDefaultCalendar);
+    changes.lunarMonth = FieldEdit<int>::fromOptional(task.lunarMonth);
+    changes.lunarDay = FieldEdit<int>::fromOptional(task.lunarDay);
+    changes.notes = FieldEdit<QString>::fromOptional(task.notes);
+    return changes;
 }
 
 HttpHeaders TaskService::headers() const
@@ -179,7 +236,9 @@ QCoro::Task<TaskList> TaskService::fetchAllTasks(std::optional<QString> status)
 {
     const std::optional<QString> owner = Session::current().userId();
     const RequestScope::Owner asker = RequestScope::peek();  // the later pages are read for it too
-    TaskList all = co_await fetchTasksFor(owner, status, std::nullopt);
+    // The rows waiting for a push go over the whole list at the end: one that
+    // falls between two pages belongs to neither page alone.
+    TaskList all = co_await fetchTasksFor(owner, status, std::nullopt, 0, Pending::Left);
     QSet<QString> ids;
     for (const Task &task : std::as_const(all.tasks))
         ids.insert(task.id());
@@ -187,7 +246,8 @@ QCoro::Task<TaskList> TaskService::fetchAllTasks(std::optional<QString> status)
     for (int skip = listPageSize;
          all.source == TaskListSource::Server && pageRecords >= listPageSize && skip < listedTasksLimit;
          skip += listPageSize) {
-        auto next = RequestScope::call(asker, [&] { return fetchTasksFor(owner, status, std::nullopt, skip); });
+        auto next =
+            RequestScope::call(asker, [&] { return fetchTasksFor(owner, status, std::nullopt, skip, Pending::Left); });
         TaskList page = co_await std::move(next);
         // The pages read so far are in the cache too: it answers for them all.
         if (page.source == TaskListSource::Cache)
@@ -203,11 +263,12 @@ QCoro::Task<TaskList> TaskService::fetchAllTasks(std::optional<QString> status)
             all.tasks.append(std::move(task));
             added = true;
         }
-        // A server that does not page answers every page with the first.
-        if (!added)
-            break;
-        pageRecords = page.serverRecords;
+        // A server that does not page answers every page with the first: the list is whole.
+        pageRecords = added ? page.serverRecords : 0;
     }
+    if (all.source == TaskListSource::Server)
+        all.tasks = PendingRows::layOver(database(), owner, std::move(all.tasks),
+                                         pendingOverlay(status, std::nullopt, pageRecords, 0));
     co_return all;
 }
 
@@ -218,7 +279,7 @@ QCoro::Task<QList<Task>> TaskService::getTasksOf(QString personId)
 }
 
 QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, std::optional<QString> status,
-                                                 std::optional<QString> personId, int skip)
+                                                 std::optional<QString> personId, int skip, Pending pending)
 {
     // Whose saved and unpushed tasks the server's list shows, read as the request goes.
     const std::optional<QString> reader = Session::current().userId();
@@ -248,7 +309,9 @@ QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, s
             }
             if (list.source == TaskListSource::Server)
                 fromServer = keptList(std::move(list), response, reader,
-                                      pendingOverlay(status, personId, items.size(), skip));
+                                      pending == Pending::LaidOver
+                                          ? std::optional(pendingOverlay(status, personId, items.size(), skip))
+                                          : std::nullopt);
             else
                 fromServer = std::move(list);
         } catch (const CancelledError &) {
@@ -265,7 +328,7 @@ QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, s
 
 std::optional<TaskList> TaskService::keptList(TaskList list, const HttpResponse &response,
                                               const std::optional<QString> &reader,
-                                              const PendingRows::Overlay<Task> &overlay)
+                                              const std::optional<PendingRows::Overlay<Task>> &overlay)
 {
     static const QString operation = QStringLiteral("TaskService.getTasks");
     if (!list.tasks.isEmpty()) {
@@ -278,7 +341,8 @@ std::optional<TaskList> TaskService::keptList(TaskList list, const HttpResponse 
             return std::nullopt;
         list.tasks = cached.kept(std::move(list.tasks), operation);
     }
-    list.tasks = PendingRows::layOver(database(), reader, std::move(list.tasks), overlay);
+    if (overlay)
+        list.tasks = PendingRows::layOver(database(), reader, std::move(list.tasks), *overlay);
     return list;
 }
 
@@ -401,7 +465,7 @@ void TaskService::writeLocally(const QString &id, const QJsonObject &fields, con
 
 QCoro::Task<QJsonValue> TaskService::updateTask(QString id, TaskChanges changes, std::optional<QJsonObject> knownRecord)
 {
-    const QJsonObject fields = changes.toFields();
+    const QJsonObject fields = changesBody(changes);
 
     if (hasToken()) {
         std::optional<QJsonValue> accepted;

@@ -102,14 +102,17 @@ private:
     static bool hasToken() { return Session::current().hasToken(); }
     QList<Task> cachedTasksOf(const std::optional<QString> &owner);
     // A failed read falls back to the cached tasks of `owner`, none without one.
+    // Whether a server page comes with the rows saved here that wait for a push.
+    enum class Pending { LaidOver, Left };
     // The page of listPageSize tasks from `skip` on.
     QCoro::Task<TaskList> fetchTasksFor(std::optional<QString> owner, std::optional<QString> status,
-                                        std::optional<QString> personId, int skip = 0);
+                                        std::optional<QString> personId, int skip = 0,
+                                        Pending pending = Pending::LaidOver);
     // A server list as it is shown: cached task by task, without what the cache
     // cannot keep, under what `reader` saved and has not pushed; none when the
     // cache cannot read the reply as a list.
     std::optional<TaskList> keptList(TaskList list, const HttpResponse &response, const std::optional<QString> &reader,
-                                     const PendingRows::Overlay<Task> &overlay);
+                                     const std::optional<PendingRows::Overlay<Task>> &overlay);
     // How a page asked with these filters from `skip` on meets the tasks saved
     // here; `served` is how many tasks the server gave.
     static PendingRows::Overlay<Task> pendingOverlay(const std::optional<QString> &status,

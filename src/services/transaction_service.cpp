@@ -6,14 +6,17 @@
 #include "services/list_reply_cache.h"
 #include "services/local_database.h"
 #include "services/pending_rows.h"
+#include "services/request_scope.h"
 #include "services/retry_while_locked.h"
 #include "utils/json/exceptions.h"
 
 #include <QByteArrayView>
 #include <QDebug>
 #include <QJsonArray>
+#include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -115,8 +118,8 @@ std::optional<QList<Record>> keptListReply(LocalDatabase &database, const QStrin
 
 // How a list read with `query` meets the transactions saved here and not
 // pushed: the server's filters (a linked person, the days of the period),
-// newest date first; `served` is how many the server gave.
-PendingRows::Overlay<Transaction> pendingOverlay(const TransactionQuery &query, qsizetype served)
+// newest date first; `morePages` when the server may hold more than it gave.
+PendingRows::Overlay<Transaction> pendingOverlay(const TransactionQuery &query, bool morePages)
 {
     const auto newer = [](const Transaction &a, const Transaction &b) {
         const std::optional<QDate> dayA = a.day();
@@ -138,7 +141,7 @@ PendingRows::Overlay<Transaction> pendingOverlay(const TransactionQuery &query, 
             .before = newer,
             .matches = asked,
             .firstPage = true,
-            .morePages = served >= query.limit};
+            .morePages = morePages};
 }
 
 }  // namespace
@@ -203,52 +206,124 @@ QCoro::Task<TransactionList> TransactionService::fetchTransactions(TransactionQu
     const std::optional<QString> userId = Session::current().userId();
     const std::optional<QString> tok = token();
     if (tok) {
-        try {
-            QList<QueryItem> items{{"skip", "0"}, {"limit", QString::number(query.limit)}};
-            if (query.personId)
-                items.append({"person_id", *query.personId});
-            if (query.startDate)
-                items.append({"start_date", fmtDate(*query.startDate)});
-            if (query.endDate)
-                items.append({"end_date", fmtDate(*query.endDate)});
-            const HttpRequest request{.url = ApiClient::url("/transactions/", items),
-                                      .headers = ApiClient::headersFor(tok),
-                                      .maxBodyBytes = ReplyLimit::list};
-            const HttpResponse response = co_await HttpClient::send(request);
-            const QJsonArray list = decodeListReply(response);
-            QList<Transaction> served;
-            served.reserve(list.size());
-            for (const QJsonValue &value : list)
-                served.append(Transaction(normalizeEnumFields(JsonModel::asMap(value))));
-            // Normalised as the rows above.
-            std::optional<QList<Transaction>> kept = keptListReply(
-                database(), kTransactions, response, std::move(served), userId, "getTransactions", enumFieldKeys());
-            if (kept) {
-                TransactionList result;
-                // After a 401 nothing is shown, the user's own rows included.
-                const std::optional<QString> reader = ApiClient::isSuccess(response.status) ? userId : std::nullopt;
-                result.transactions =
-                    PendingRows::layOver(database(), reader, std::move(*kept), pendingOverlay(query, list.size()));
-                co_return result;
-            }
-        } catch (const CancelledError &) {
-            throw;  // nobody is left to show the cache to
-        } catch (const std::exception &e) {
-            logNetworkError("getTransactions", e);
+        auto reading = readPage(userId, tok, query, 0);
+        std::optional<ServedPage> page = co_await std::move(reading);
+        if (page) {
+            const bool more = page->served >= query.limit;
+            co_return shown(userId, std::move(*page), query, more);
         }
     }
+    co_return cachedOf(userId);
+}
+
+QCoro::Task<TransactionList> TransactionService::fetchAllTransactions(TransactionQuery query)
+{
+    const std::optional<QString> userId = Session::current().userId();
+    const std::optional<QString> tok = token();
+    const RequestScope::Owner asker = RequestScope::peek();  // the later pages are read for it too
+    const int pageSize = std::max(1, query.limit);
+    query.limit = pageSize;
+    std::optional<ServedPage> first;
+    if (tok) {
+        auto reading = readPage(userId, tok, query, 0);
+        first = co_await std::move(reading);
+    }
+    if (!first)
+        co_return cachedOf(userId);
+    ServedPage all = std::move(*first);
+    QSet<QString> ids;
+    for (const Transaction &t : std::as_const(all.transactions))
+        ids.insert(t.id());
+    qsizetype served = all.served;
+    for (int skip = pageSize; all.accepted && served >= pageSize && skip < listedTransactionsLimit; skip += pageSize) {
+        auto next = RequestScope::call(asker, [&] { return readPage(userId, tok, query, skip); });
+        std::optional<ServedPage> page = co_await std::move(next);
+        // The pages read so far are in the cache too: it answers for them all.
+        if (!page)
+            co_return cachedOf(userId);
+        if (!page->accepted)
+            co_return TransactionList{};
+        bool added = false;
+        for (Transaction &t : page->transactions) {
+            const QString id = t.id();
+            if (!id.isEmpty() && ids.contains(id))
+                continue;
+            ids.insert(id);
+            all.transactions.append(std::move(t));
+            added = true;
+        }
+        // A server that does not page answers every page with the first.
+        served = added ? page->served : 0;
+    }
+    co_return shown(userId, std::move(all), query, served >= pageSize);
+}
+
+QCoro::Task<std::optional<TransactionService::ServedPage>> TransactionService::readPage(std::optional<QString> userId,
+                                                                                        std::optional<QString> tok,
+                                                                                        TransactionQuery query,
+                                                                                        int skip)
+{
+    std::optional<ServedPage> out;
+    try {
+        QList<QueryItem> items{{"skip", QString::number(skip)}, {"limit", QString::number(query.limit)}};
+        if (query.personId)
+            items.append({"person_id", *query.personId});
+        if (query.startDate)
+            items.append({"start_date", fmtDate(*query.startDate)});
+        if (query.endDate)
+            items.append({"end_date", fmtDate(*query.endDate)});
+        const HttpRequest request{.url = ApiClient::url("/transactions/", items),
+                                  .headers = ApiClient::headersFor(tok),
+                                  .maxBodyBytes = ReplyLimit::list};
+        const HttpResponse response = co_await HttpClient::send(request);
+        const QJsonArray list = decodeListReply(response);
+        QList<Transaction> served;
+        served.reserve(list.size());
+        for (const QJsonValue &value : list)
+            served.append(Transaction(normalizeEnumFields(JsonModel::asMap(value))));
+        // Normalised as the rows above.
+        std::optional<QList<Transaction>> kept = keptListReply(database(), kTransactions, response, std::move(served),
+                                                               userId, "getTransactions", enumFieldKeys());
+        if (kept) {
+            ServedPage page;
+            page.transactions = std::move(*kept);
+            page.served = list.size();
+            page.accepted = ApiClient::isSuccess(response.status);
+            out = std::move(page);
+        }
+    } catch (const CancelledError &) {
+        throw;  // nobody is left to show the cache to
+    } catch (const std::exception &e) {
+        logNetworkError("getTransactions", e);
+    }
+    co_return out;
+}
+
+TransactionList TransactionService::shown(const std::optional<QString> &userId, ServedPage page,
+                                          const TransactionQuery &query, bool morePages)
+{
+    TransactionList result;
+    // After a 401 nothing is shown, the user's own rows included.
+    const std::optional<QString> reader = page.accepted ? userId : std::nullopt;
+    result.transactions =
+        PendingRows::layOver(database(), reader, std::move(page.transactions), pendingOverlay(query, morePages));
+    return result;
+}
+
+TransactionList TransactionService::cachedOf(const std::optional<QString> &userId)
+{
     // The cache cannot filter by person or period: it holds what it holds.
     TransactionList cached;
     cached.fromCache = true;
     if (!userId)
-        co_return cached;
+        return cached;
     try {
         for (const QJsonObject &row : database().getCachedTransactions(*userId))
             cached.transactions.append(Transaction(normalizeEnumFields(row)));
     } catch (const std::exception &) {
         cached.transactions.clear();
     }
-    co_return cached;
+    return cached;
 }
 
 QCoro::Task<QList<Account>> TransactionService::getAccounts()

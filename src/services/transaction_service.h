@@ -40,6 +40,13 @@ public:
     QCoro::Task<QList<Transaction>> getTransactions(TransactionQuery query = {});
     // The same, telling where the list came from.
     QCoro::Task<TransactionList> fetchTransactions(TransactionQuery query = {});
+    // Every transaction the query asks for, as fetchTransactions reads its
+    // first page, reading on while the pages are full (query.limit a page, at
+    // most listedTransactionsLimit). When a later page cannot be had, the
+    // cache's list stands for the whole.
+    QCoro::Task<TransactionList> fetchAllTransactions(TransactionQuery query = {});
+    // The bound of one paged read, as the task list has.
+    static constexpr int listedTransactionsLimit = 100000;
     QCoro::Task<QList<Account>> getAccounts();
     QCoro::Task<AccountList> fetchAccounts();
     // The cache answers with the user's categories and the shared ones.
@@ -84,6 +91,22 @@ public:
     static QString fmtDate(const QDate &date);
 
 private:
+    // One page as the server answered it, before the rows saved here are laid over it.
+    struct ServedPage {
+        QList<Transaction> transactions;  // those the cache kept
+        qsizetype served = 0;  // the records the server sent
+        bool accepted = true;  // false after a 401: nothing is shown
+    };
+
+    // None when the server could not be had or its reply cannot be read as a
+    // list: the cache answers then.
+    QCoro::Task<std::optional<ServedPage>> readPage(std::optional<QString> userId, std::optional<QString> tok,
+                                                    TransactionQuery query, int skip);
+    // The server's rows with the user's unpushed rows laid over them.
+    TransactionList shown(const std::optional<QString> &userId, ServedPage page, const TransactionQuery &query,
+                          bool morePages);
+    // The user's active cached rows, newest date first.
+    TransactionList cachedOf(const std::optional<QString> &userId);
     // The signed-in session's token.
     static const std::optional<QString> &token() { return Session::current().token(); }
     LocalDatabase &database() const { return _database; }

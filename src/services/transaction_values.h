@@ -58,7 +58,7 @@ struct TransactionQuery {
     std::optional<QString> personId;
     std::optional<QDate> startDate;
     std::optional<QDate> endDate;
-    int limit = 100;
+    int limit = 100;  // of a paged read: its page
 };
 
 // A transaction list and whether it came from the cache (no token, no

@@ -130,7 +130,7 @@ TEST_F(TaskProviderTest, EachChangeFeedsTheScheduleTheOpenTasksOfTheWholeList)
         return [this, id, status] { EXPECT_TRUE(test::await(store.updateTask(id, QString(status), {}))); };
     };
     auto rename = [this] {
-        EXPECT_TRUE(test::await(store.updateTask("t2", std::nullopt, {.title = QJsonValue("Renamed")})));
+        EXPECT_TRUE(test::await(store.updateTask("t2", std::nullopt, {.title = QStringLiteral("Renamed")})));
     };
     auto reload = [this] {
         // Pushed by then: the tasks saved above no longer stand over the server's list.
@@ -289,7 +289,7 @@ TEST_F(TaskProviderTest, OfflineUpdateOfATaskMissingFromTheCacheStoresItWhole)
     raw.close();
 
     TaskChanges changes;
-    changes.description = QJsonValue(QJsonValue::Null);
+    changes.description = FieldEdit<QString>::cleared();
     EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("t2"), QStringLiteral("in_progress"), changes)));
 
     const auto pending = db.getPendingSync(QStringLiteral("u1"), QStringLiteral("tasks"));
@@ -308,8 +308,8 @@ TEST_F(TaskProviderTest, UpdateSendsClearedFieldsAndUnknownIdChangesNothing)
         return RestReply::json(200, toJsonBytes(reply));
     });
     TaskChanges changes;
-    changes.reminder = QJsonValue(QJsonValue::Null);
-    changes.personIds = QJsonValue(QJsonValue::Null);
+    changes.reminder = FieldEdit<TaskReminderSetting>::cleared();
+    changes.personIds = FieldEdit<QStringList>::cleared();
 
     EXPECT_TRUE(test::await(store.updateTask(QStringLiteral("t2"), std::nullopt, changes)));
     EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/tasks/t2").first()),

@@ -182,7 +182,7 @@ std::vector<Save> everySave(AppServices &services, LocalDatabase &db)
         {"a task's change",
          [&services]() -> QCoro::Task<void> {
              TaskChanges changes;
-             changes.title = QJsonValue(QStringLiteral("改"));
+             changes.title = QStringLiteral("改");
              const QJsonValue updated = co_await services.tasks().updateTask(QStringLiteral("t1"), changes);
              Q_UNUSED(updated)
          },

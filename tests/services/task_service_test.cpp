@@ -295,7 +295,7 @@ TEST_F(TaskServiceTest, CreateSendsTheWholeBodyAndCachesTheServerRecordFlagged)
     task.budgetAmount = 12.5;
     task.startDate = QDateTime(QDate(2026, 3, 7), QTime(15, 30));
     task.endDate = QDateTime(QDate(2026, 3, 8), QTime(0, 0));
-    task.reminder = QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", "2026-03-08"}};
+    task.reminder = TaskReminderSetting::onDueDay(QStringLiteral("09:00"), QStringLiteral("2026-03-08"));
     task.isRecurring = true;
     task.recurrencePattern = QStringLiteral("daily");
     task.recurrenceInterval = 3;
@@ -410,7 +410,7 @@ TEST_F(TaskServiceTest, UpdateSendsOnlyGivenFieldsAndOfflineGivesThemBack)
     ctx.server.onJson("PUT", "/tasks/t1", 200,
                       QJsonObject{{"id", "t1"}, {"user_id", "u1"}, {"title", "task t1"}, {"status", "completed"}});
     TaskChanges changes;
-    changes.status = QJsonValue("completed");
+    changes.status = QStringLiteral("completed");
 
     const QJsonObject online = test::await(service().updateTask(QStringLiteral("t1"), changes)).toObject();
     EXPECT_EQ(FakeServer::jsonBody(ctx.server.requestsTo("PUT", "/tasks/t1").first()),
@@ -419,7 +419,7 @@ TEST_F(TaskServiceTest, UpdateSendsOnlyGivenFieldsAndOfflineGivesThemBack)
     EXPECT_EQ(pendingRow("t1").value("status"), QJsonValue("completed"));
 
     test::session().setToken(std::nullopt);
-    changes.status = QJsonValue("in_progress");
+    changes.status = QStringLiteral("in_progress");
     const QJsonObject offline = test::await(service().updateTask(QStringLiteral("t1"), changes)).toObject();
     EXPECT_EQ(offline, (QJsonObject{{"id", "t1"}, {"status", "in_progress"}}));
     EXPECT_EQ(pendingRow("t1").value("status"), QJsonValue("in_progress"));
@@ -440,11 +440,11 @@ TEST_F(TaskServiceTest, ClearedFieldsTravelAsNullOrEmptyListAndLeaveTheCache)
         return RestReply::json(200, toJsonBytes(reply));
     });
     TaskChanges changes;
-    changes.description = QJsonValue(QJsonValue::Null);
-    changes.personIds = QJsonValue(QJsonValue::Null);
-    changes.budgetAmount = QJsonValue(QJsonValue::Null);
-    changes.reminder = QJsonValue(QJsonValue::Null);
-    changes.endDate = QJsonValue("2026-06-09T18:00:00");
+    changes.description = FieldEdit<QString>::cleared();
+    changes.personIds = FieldEdit<QStringList>::cleared();
+    changes.budgetAmount = FieldEdit<double>::cleared();
+    changes.reminder = FieldEdit<TaskReminderSetting>::cleared();
+    changes.endDate = QDateTime(QDate(2026, 6, 9), QTime(18, 0));
 
     for (bool online : {true, false}) {
         if (online)
@@ -467,11 +467,138 @@ TEST_F(TaskServiceTest, ClearedFieldsTravelAsNullOrEmptyListAndLeaveTheCache)
                            {"reminder", QJsonValue::Null}}));
 }
 
+// A task holding a value in every field an edit can change.
+QJsonObject fullTaskRow(const QString &id)
+{
+    return QJsonObject{{"id", id},
+                       {"user_id", "u1"},
+                       {"title", "旧标题"},
+                       {"description", "旧描述"},
+                       {"status", "pending"},
+                       {"priority", "high"},
+                       {"importance", "important"},
+                       {"urgency", "urgent"},
+                       {"person_id", "p1"},
+                       {"person_ids", QJsonArray{"p1"}},
+                       {"budget_amount", 30.0},
+                       {"start_date", "2026-05-01"},
+                       {"end_date", "2026-05-02"},
+                       {"is_all_day", true},
+                       {"reminder", QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", "2026-05-02"}}},
+                       {"is_recurring", true},
+                       {"recurrence_pattern", "daily"},
+                       {"recurrence_interval", 2},
+                       {"calendar_type", "solar"},
+                       {"lunar_month", 8},
+                       {"lunar_day", 15},
+                       {"notes", "旧备注"},
+                       {"is_active", 1}};
+}
+
+// Every state of every field of an edit: left as it is (not sent), set, or
+// cleared (sent as null, [] for the people). The body and the cached row are
+// the same online and offline.
+TEST_F(TaskServiceTest, EachFieldOfAnEditSendsAndCachesItsState)
+{
+    const QJsonValue null(QJsonValue::Null);
+    const QJsonObject atTime{{"type", "time"}, {"time", "10:30"}, {"date", "2026-06-09"}};
+    const QJsonObject daysBefore{{"type", "before"}, {"value", 0}, {"unit", "day"}, {"time", "08:00"}};
+    const auto text = FieldEdit<QString>::cleared();
+    const auto number = FieldEdit<double>::cleared();
+    const auto whole = FieldEdit<int>::cleared();
+    const auto date = FieldEdit<QDateTime>::cleared();
+    const auto flag = FieldEdit<bool>::cleared();
+    const struct {
+        const char *name;
+        TaskChanges changes;
+        QJsonObject sent;
+    } cases[] = {
+        {"nothing", {}, {}},
+        {"title set", {.title = QStringLiteral("新标题")}, {{"title", "新标题"}}},
+        {"description set", {.description = QStringLiteral("新描述")}, {{"description", "新描述"}}},
+        {"description cleared", {.description = text}, {{"description", null}}},
+        {"status set", {.status = QStringLiteral("completed")}, {{"status", "completed"}}},
+        {"status cleared", {.status = text}, {{"status", null}}},
+        {"priority set", {.priority = QStringLiteral("low")}, {{"priority", "low"}}},
+        {"priority cleared", {.priority = text}, {{"priority", null}}},
+        {"importance set", {.importance = QStringLiteral("unimportant")}, {{"importance", "unimportant"}}},
+        {"importance cleared", {.importance = text}, {{"importance", null}}},
+        {"urgency set", {.urgency = QStringLiteral("not_urgent")}, {{"urgency", "not_urgent"}}},
+        {"urgency cleared", {.urgency = text}, {{"urgency", null}}},
+        {"person set", {.personId = QStringLiteral("p2")}, {{"person_id", "p2"}}},
+        {"person cleared", {.personId = text}, {{"person_id", null}}},
+        {"people set", {.personIds = QStringList{"p2", "p3"}}, {{"person_ids", QJsonArray{"p2", "p3"}}}},
+        {"people set to none", {.personIds = QStringList()}, {{"person_ids", QJsonArray()}}},
+        {"people cleared", {.personIds = FieldEdit<QStringList>::cleared()}, {{"person_ids", QJsonArray()}}},
+        {"budget set", {.budgetAmount = 45.5}, {{"budget_amount", 45.5}}},
+        {"budget cleared", {.budgetAmount = number}, {{"budget_amount", null}}},
+        {"start set", {.startDate = QDateTime(QDate(2026, 6, 1), QTime(8, 0))}, {{"start_date", "2026-06-01"}}},
+        {"start cleared", {.startDate = date}, {{"start_date", null}}},
+        {"due set", {.endDate = QDate(2026, 6, 9).startOfDay()}, {{"end_date", "2026-06-09"}}},
+        {"due cleared", {.endDate = date}, {{"end_date", null}}},
+        {"all day set", {.isAllDay = false}, {{"is_all_day", false}}},
+        {"reminder set at a time",
+         {.reminder = TaskReminderSetting::onDueDay("10:30", "2026-06-09")},
+         {{"reminder", atTime}}},
+        {"reminder set days before", {.reminder = TaskReminderSetting::before(0, "08:00")}, {{"reminder", daysBefore}}},
+        {"reminder cleared", {.reminder = FieldEdit<TaskReminderSetting>::cleared()}, {{"reminder", null}}},
+        {"recurring set", {.isRecurring = false}, {{"is_recurring", false}}},
+        {"recurring cleared", {.isRecurring = flag}, {{"is_recurring", null}}},
+        {"pattern set", {.recurrencePattern = QStringLiteral("monthly")}, {{"recurrence_pattern", "monthly"}}},
+        {"pattern cleared", {.recurrencePattern = text}, {{"recurrence_pattern", null}}},
+        {"interval set", {.recurrenceInterval = 3}, {{"recurrence_interval", 3}}},
+        {"calendar set", {.calendarType = QStringLiteral("lunar")}, {{"calendar_type", "lunar"}}},
+        {"lunar month set", {.lunarMonth = 12}, {{"lunar_month", 12}}},
+        {"lunar month cleared", {.lunarMonth = whole}, {{"lunar_month", null}}},
+        {"lunar day set", {.lunarDay = 30}, {{"lunar_day", 30}}},
+        {"lunar day cleared", {.lunarDay = whole}, {{"lunar_day", null}}},
+        {"notes set", {.notes = QStringLiteral("新备注")}, {{"notes", "新备注"}}},
+        {"notes cleared", {.notes = text}, {{"notes", null}}},
+    };
+    ctx.server.onHandler("PUT", "/tasks/*", [](const RestRequest &r) {
+        QJsonObject reply = FakeServer::jsonBody(r);
+        reply.insert("id", r.path.section('/', 2, 2));
+        return RestReply::json(200, toJsonBytes(reply));
+    });
+    const auto withoutStamp = [](QJsonObject record) {
+        record.remove("updated_at");
+        return record;
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        for (const bool online : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (online ? " online" : " offline"));
+            const QString id = QStringLiteral("t%1").arg(++n);
+            db.cacheTasks({fullTaskRow(id)});
+            // The row takes what was sent; the cache keeps a flag as 0 or 1.
+            QJsonObject expected = withoutStamp(cachedRow(id));
+            ASSERT_FALSE(expected.isEmpty());
+            for (auto it = c.sent.begin(); it != c.sent.end(); ++it)
+                expected.insert(it.key(), it->isBool() ? QJsonValue(it->toBool() ? 1 : 0) : *it);
+            expected.insert("locally_updated", 1);
+            test::session().setToken(online ? std::optional<QString>(QStringLiteral("tok")) : std::nullopt);
+            ctx.server.clearRequests();
+
+            const QJsonObject result = test::await(service().updateTask(id, c.changes)).toObject();
+
+            QJsonObject echoed = c.sent;
+            echoed.insert("id", id);
+            EXPECT_EQ(result, echoed);
+            const auto puts = ctx.server.requestsTo("PUT", "/tasks/" + id);
+            ASSERT_EQ(puts.size(), online ? 1 : 0);
+            if (online) {
+                EXPECT_EQ(FakeServer::jsonBody(puts.first()), c.sent);
+            }
+            EXPECT_EQ(withoutStamp(cachedRow(id)), expected);
+        }
+    }
+}
+
 TEST_F(TaskServiceTest, OfflineUpdateOfAnUncachedTaskWritesTheKnownRecordOrFails)
 {
     test::session().setToken(std::nullopt);
     TaskChanges changes;
-    changes.status = QJsonValue("completed");
+    changes.status = QStringLiteral("completed");
 
     EXPECT_THROW(test::await(service().updateTask(QStringLiteral("new"), changes)), DatabaseError);
     EXPECT_TRUE(db.getPendingSync(QStringLiteral("u1"), QStringLiteral("tasks")).isEmpty());
@@ -505,8 +632,8 @@ TEST_F(TaskServiceTest, AnOfflineEditOfTheStoresRecordIsWrittenPulledOverAndPush
 
     test::session().setToken(std::nullopt);
     TaskChanges changes;
-    changes.status = QJsonValue("completed");
-    changes.notes = QJsonValue(QJsonValue::Null);
+    changes.status = QStringLiteral("completed");
+    changes.notes = FieldEdit<QString>::cleared();
     const struct {
         const char *name;
         bool cached;
@@ -582,7 +709,7 @@ TEST_F(TaskServiceTest, OnlineUpdateWhoseCacheWriteFailsStillGivesTheServersReco
     // No row and a reply the cache cannot store (no user): only the cache write fails.
     ctx.server.onJson("PUT", "/tasks/x1", 200, QJsonObject{{"id", "x1"}, {"title", "服务器"}, {"status", "completed"}});
     TaskChanges changes;
-    changes.status = QJsonValue("completed");
+    changes.status = QStringLiteral("completed");
 
     const QJsonObject result = test::await(service().updateTask(QStringLiteral("x1"), changes)).toObject();
 

@@ -160,6 +160,54 @@ INSTANTIATE_TEST_SUITE_P(Cases, TransactionListFallbackTest,
                                          ListCase{"Unauthorized", RestReply::json(401, "{}"), false, 1}),
                          [](const testing::TestParamInfo<ListCase> &info) { return std::string(info.param.name); });
 
+// A paged read goes on while the pages are full; a later page that cannot be
+// read gives the cache whole, a 401 on it nothing.
+TEST_F(TransactionServiceTest, APagedReadIsDecidedByEveryPage)
+{
+    const QJsonArray first{txRow("t4", "u1", "2024-03-04"), txRow("t3", "u1", "2024-03-03")};
+    // The cache keeps what each case read: the one that reads t2 comes last.
+    const struct {
+        const char *name;
+        std::optional<RestReply> second;  // none: the first page again
+        QStringList ids;
+        bool fromCache;
+        int unauthorizedCalls;
+    } cases[] = {
+        {"no connection", RestReply{.drop = true}, {"t4", "t3", "t1"}, true, 0},
+        {"not JSON", notJson(), {"t4", "t3", "t1"}, true, 0},
+        {"rejected", RestReply::json(500, R"({"detail":"boom"})"), {"t4", "t3", "t1"}, true, 0},
+        {"unauthorized", RestReply::json(401, "{}"), {}, false, 1},
+        {"a server that does not page", std::nullopt, {"t4", "t3"}, false, 0},
+        {"a short second page",
+         RestReply::json(200, toJsonBytes(QJsonArray{txRow("t2", "u1", "2024-03-02")})),
+         {"t4", "t3", "t2"},
+         false,
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        unauthorized = 0;
+        db.cacheTransactions({txRow("t1", "u1", "2024-03-01")});
+        ctx.server.onHandler("GET", "/transactions/", [&](const RestRequest &r) {
+            if (r.queryValue("skip") == "0" || !c.second)
+                return RestReply::json(200, toJsonBytes(first));
+            return *c.second;
+        });
+        ctx.server.clearRequests();
+        TransactionQuery query;
+        query.limit = 2;
+        const TransactionList list = test::await(service().fetchAllTransactions(query));
+        EXPECT_EQ(test::idsOf(list.transactions), c.ids);
+        EXPECT_EQ(list.fromCache, c.fromCache);
+        EXPECT_EQ(unauthorized, c.unauthorizedCalls);
+        QStringList skips;
+        for (const RestRequest &r : ctx.server.requestsTo("GET", "/transactions/"))
+            skips << r.queryValue("skip") + "/" + r.queryValue("limit");
+        skips.removeDuplicates();  // Qt sends a GET again on a dropped connection
+        EXPECT_EQ(skips, (QStringList{"0/2", "2/2"}));
+    }
+}
+
 TEST_F(TransactionServiceTest, CacheFallbackWithoutUserIsEmpty)
 {
     db.cacheTransactions({txRow("t1", "u1", "2024-01-01")});

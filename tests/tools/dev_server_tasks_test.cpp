@@ -81,7 +81,7 @@ TEST_F(DevServerTasksTest, ServiceListsFiltersAndQuadrantsAgainstTheServer)
     task.importance = QStringLiteral("important");
     task.urgency = QStringLiteral("urgent");
     task.endDate = QDateTime::currentDateTime().addDays(1);
-    task.reminder = QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", day(QDate::currentDate().addDays(1))}};
+    task.reminder = TaskReminderSetting::onDueDay(QStringLiteral("09:00"), day(QDate::currentDate().addDays(1)));
     const QString urgentId = test::await(service().createTask(task)).toObject().value("id").toString();
     addTask({{"title", "Done"}, {"status", "completed"}, {"priority", "low"}});
 
@@ -239,7 +239,7 @@ TEST_F(DevServerTasksTest, RepeatsOfAMovedTaskStepFromItsNewDate)
                                    {"end_date", "2026-01-31"}});
     const QString second = test::await(service().repeatTask(first)).toObject().value("id").toString();
     TaskChanges moved;
-    moved.endDate = QJsonValue("2026-03-10");
+    moved.endDate = QDate(2026, 3, 10).startOfDay();
     test::await(service().updateTask(second, moved));
     const QJsonObject third = test::await(service().repeatTask(second)).toObject();
     EXPECT_EQ(third.value("end_date").toString().left(10), "2026-04-10");

@@ -262,8 +262,8 @@ QCoro::Task<bool> TransactionStatsPage::_loadSummary(quint64 generation)
         TransactionQuery query;
         query.startDate = _range.start.date();
         query.endDate = _range.end.date();
-        query.limit = 1000;
-        auto listing = RequestScope::call(this, [&] { return store.fetchTransactions(query); });
+        query.limit = 1000;  // a page: the groups are of every transaction of the period
+        auto listing = RequestScope::call(this, [&] { return store.fetchAllTransactions(query); });
         const QList<Transaction> transactions = co_await std::move(listing);
         if (superseded())
             co_return false;

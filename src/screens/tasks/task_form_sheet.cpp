@@ -13,8 +13,6 @@
 #include "screens/tasks/task_repeat_settings.h"
 #include "services/task_values.h"
 #include "utils/detached_task.h"
-// orNull: the changes send a cleared field as null.
-#include "utils/json/json_value.h"
 #include "widgets/app_toast.h"
 #include "widgets/async_submit_button.h"
 #include "widgets/chip_row.h"
@@ -32,7 +30,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -238,7 +235,7 @@ void TaskFormSheet::buildStatusField(QWidget *body, QVBoxLayout *column)
 {
     _statusField = new SelectField(QStringLiteral("状态"), body);
     _statusField->setObjectName(QStringLiteral("statusField"));
-    _statusField->setValue(taskStatusLabel(QJsonValue(_status)));
+    _statusField->setValue(taskStatusLabel(_status));
     connect(_statusField, &QAbstractButton::clicked, this,
             [this] { startDetached([this] { return _pickStatus(); }, QStringLiteral("task status")); });
     column->addWidget(_statusField);
@@ -398,7 +395,7 @@ QCoro::Task<void> TaskFormSheet::_pickStatus()
     if (!self || !picked)
         co_return;
     _status = *picked;
-    _statusField->setValue(taskStatusLabel(QJsonValue(_status)));
+    _statusField->setValue(taskStatusLabel(_status));
 }
 
 QCoro::Task<void> TaskFormSheet::_pickDate(bool start)
@@ -494,6 +491,8 @@ NewTask TaskFormSheet::newTaskFields() const
     NewTask fields;
     fields.title = _title;
     fields.description = description;
+    // The form has no notes field of its own: the notes carry the
+    // description, on a new task and on an edited one alike.
     fields.notes = description;
     fields.status = _status;
     fields.importance = quadrant.importance;
@@ -517,39 +516,11 @@ NewTask TaskFormSheet::newTaskFields() const
     return fields;
 }
 
-// Every value of the form is sent, a cleared one as null (or [] for the
-// people), so the stored value goes with it.
+// Every value of the form is sent, one it does not hold cleared, so the
+// stored value goes with it.
 TaskChanges TaskFormSheet::taskChanges() const
 {
-    const TaskRepeatState::SaveValues repeat = _repeat.saveValues(_startDate, _endDate);
-    const std::optional<QString> description = descriptionValue();
-    const std::optional<QJsonObject> reminder = _repeat.buildReminder(_endDate);
-    const Quadrant &quadrant = quadrantAt(_quadrantIndex);
-    TaskChanges changes;
-    changes.title = QJsonValue(_title);
-    changes.description = orNull(description);
-    changes.notes = orNull(description);
-    changes.priority = QJsonValue(quadrant.priority);
-    changes.importance = QJsonValue(quadrant.importance);
-    changes.urgency = QJsonValue(quadrant.urgency);
-    changes.personId = orNull(_personId);
-    changes.personIds = QJsonValue(QJsonArray::fromStringList(_personIds));
-    changes.budgetAmount = orNull(_budgetAmount);
-    // A lunar anniversary has no dates of its own: the stored ones stay.
-    if (repeat.startDate)
-        changes.startDate = QJsonValue(*repeat.startDate);
-    if (repeat.endDate)
-        changes.endDate = QJsonValue(*repeat.endDate);
-    changes.isAllDay = QJsonValue(true);
-    changes.reminder = reminder ? QJsonValue(*reminder) : QJsonValue(QJsonValue::Null);
-    changes.isRecurring = QJsonValue(repeat.isRecurring);
-    changes.recurrencePattern = orNull(repeat.recurrencePattern);
-    // Without a repetition these go back to what a new task holds.
-    changes.recurrenceInterval = QJsonValue(repeat.recurrenceInterval.value_or(1));
-    changes.calendarType = QJsonValue(repeat.calendarType.value_or(QStringLiteral("solar")));
-    changes.lunarMonth = orNull(repeat.lunarMonth);
-    changes.lunarDay = orNull(repeat.lunarDay);
-    return changes;
+    return TaskChanges::replacing(newTaskFields());
 }
 
 // Closes the form only on success.

@@ -45,21 +45,13 @@ void TaskRepeatState::loadReminder(const Task &task)
     }
 }
 
-// The request's reminder object is built here, beside the form state it
-// mirrors; the task's values carry it as one JSON field.
-std::optional<QJsonObject> TaskRepeatState::buildReminder(const QString &endDate) const
+std::optional<TaskReminderSetting> TaskRepeatState::buildReminder(const QString &endDate) const
 {
-    if (isMemorial()) {
-        return QJsonObject{{QStringLiteral("type"), QStringLiteral("before")},
-                           {QStringLiteral("value"), memorialRemindDays},
-                           {QStringLiteral("unit"), QStringLiteral("day")},
-                           {QStringLiteral("time"), memorialRemindTime}};
-    }
+    if (isMemorial())
+        return TaskReminderSetting::before(memorialRemindDays, memorialRemindTime);
     if (!reminderEnabled)
         return std::nullopt;
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("time")},
-                       {QStringLiteral("time"), reminderTime},
-                       {QStringLiteral("date"), endDate}};
+    return TaskReminderSetting::onDueDay(reminderTime, endDate);
 }
 
 TaskRepeatState::SaveValues TaskRepeatState::saveValues(const QString &startDate, const QString &endDate) const

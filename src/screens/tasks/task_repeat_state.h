@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/task.h"
+#include "services/task_values.h"
 
-#include <QJsonObject>
 #include <QString>
 #include <QTime>
 
@@ -31,9 +31,9 @@ struct TaskRepeatState {
     bool loadRepeat(const Task &task, const QString &endDate);
     void loadReminder(const Task &task);
 
-    // The task's "reminder": an object, or none for an ordinary task with the
-    // switch off.
-    std::optional<QJsonObject> buildReminder(const QString &endDate) const;
+    // The reminder of a save: days before an anniversary; for an ordinary
+    // task a time on `endDate` (the form's due date), or none with the switch off.
+    std::optional<TaskReminderSetting> buildReminder(const QString &endDate) const;
 
     // The repetition fields of a save; none means no value.
     struct SaveValues {

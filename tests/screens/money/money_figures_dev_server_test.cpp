@@ -65,11 +65,16 @@ protected:
         test::await(service().createTransaction(f));
     }
 
-    // The money tab's sums over the month, from the transactions it lists.
+    // The money tab's sums over the month, from the transactions it lists
+    // (every page of the month, as its store reads them).
     TransactionScreen::Summary moneyTab()
     {
         const TransactionScreen::Range range{kFirstDay.startOfDay(), kLastDay.endOfDay()};
-        return TransactionScreen::summarize(test::await(service().getTransactions({})), range);
+        TransactionQuery month;
+        month.startDate = kFirstDay;
+        month.endDate = kLastDay;
+        const TransactionList listed = test::await(service().fetchAllTransactions(month));
+        return TransactionScreen::summarize(listed.transactions, range);
     }
 
     // A reply's text as sent: its figures are read from it as written, not
@@ -157,6 +162,21 @@ TEST_F(MoneyFiguresDevServer, EveryFigureAgreesToTheCent)
         ASSERT_EQ(accounts.size(), 1);
         EXPECT_EQ(accounts[0].knownBalanceCents(), previous);
     }
+}
+
+// A month of more bookings than a page: the tab's sums are the server's.
+TEST_F(MoneyFiguresDevServer, ABusyMonthSumsAsTheServerDoes)
+{
+    signIn(QStringLiteral("busy"));
+    const QString wallet = account(0);
+    for (int i = 0; i < 205; ++i)
+        book(i % 5 == 0 ? "income" : "expense", 1.01 + i % 7, i % 28, wallet);
+    const auto summary = TransactionStatsSummary::fromReply(test::await(service().getSummary(kFirstDay, kLastDay)));
+    ASSERT_TRUE(summary);
+    const TransactionScreen::Summary tab = moneyTab();
+    EXPECT_EQ(tab.incomeCents, summary->incomeCents());
+    EXPECT_EQ(tab.expenseCents, summary->expenseCents());
+    EXPECT_EQ(tab.transferCount, 0);
 }
 
 TEST_F(MoneyFiguresDevServer, ABalancePastTwoToTheFiftyThreeKeepsItsCents)

@@ -1,3 +1,4 @@
+#include "models/format_money.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
@@ -98,6 +99,22 @@ protected:
             if (r.queryValue("limit") == limit)
                 out.append(r);
         return out;
+    }
+
+    // A 12.50 expense saved through the store while the server cannot be
+    // reached: its id, or "" when it was not saved.
+    QString saveLunchOffline(QDate day)
+    {
+        ctx.server.on("POST", "/transactions/", RestReply{.drop = true});
+        TransactionFields lunch;
+        lunch.amount = 12.5;
+        lunch.direction = "expense";
+        lunch.type = "daily";
+        lunch.description = "午饭";
+        lunch.date = day.startOfDay();
+        if (!test::await(stores->transactions().createTransaction(lunch)))
+            return {};
+        return stores->transactions().transactions().first().id();
     }
 
     QString rowText(const QString &id, const char *label)
@@ -592,15 +609,8 @@ TEST_F(TransactionScreenTest, AnExpenseSavedWhileTheServerWasDownStaysListedWhen
     open();
     ASSERT_EQ(screen->expenseText(), "30.00");
 
-    ctx.server.on("POST", "/transactions/", RestReply{.drop = true});
-    TransactionFields lunch;
-    lunch.amount = 12.5;
-    lunch.direction = "expense";
-    lunch.type = "daily";
-    lunch.description = "午饭";
-    lunch.date = QDate(2024, 3, 19).startOfDay();
-    ASSERT_TRUE(test::await(stores->transactions().createTransaction(lunch)));
-    const QString id = stores->transactions().transactions().first().id();
+    const QString id = saveLunchOffline(QDate(2024, 3, 19));
+    ASSERT_FALSE(id.isEmpty());
     ASSERT_EQ(test::idsOf(db.getPendingSync("u1", "transactions")), QStringList{id});
 
     // Back: a reload shows the server's rows and the one saved here.
@@ -628,6 +638,188 @@ TEST_F(TransactionScreenTest, AnExpenseSavedWhileTheServerWasDownStaysListedWhen
     EXPECT_EQ(rowText(id, "rowAmount"), "-12.50");
     EXPECT_EQ(rowText("t1", "rowAmount"), "-30.00");
     EXPECT_EQ(screen->expenseText(), "42.50");
+}
+
+namespace {
+
+// `count` transactions of March 2024, newest first: the first hundred from
+// the 20th to the 17th, the rest from the 15th back, so the 16th falls
+// between the first page and the second. Every tenth from the fourth is an
+// income, every tenth from the eighth a transfer, the others expenses.
+struct MarchRows {
+    explicit MarchRows(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const int day = i < 100 ? 20 - i / 25 : 15 - (i - 100) / 25;
+            const qint64 cents = 100 + (i * 37) % 1000;
+            const char *direction = i % 10 == 3 ? "income" : i % 10 == 7 ? "transfer" : "expense";
+            rows.append(test::transactionRecord(QStringLiteral("t%1").arg(i, 3, 10, QLatin1Char('0')), direction,
+                                                double(cents) / 100, QDate(2024, 3, day).toString(Qt::ISODate)));
+            (i % 10 == 3 ? incomeCents : i % 10 == 7 ? transferCents : expenseCents) += cents;
+        }
+    }
+    QStringList ids() const
+    {
+        QStringList out;
+        for (const QJsonValue &row : rows)
+            out.append(row.toObject().value("id").toString());
+        return out;
+    }
+    QJsonArray rows;
+    qint64 incomeCents = 0;
+    qint64 expenseCents = 0;
+    qint64 transferCents = 0;
+};
+
+// The page of `rows` (newest first) that a paging server gives for the
+// request: within its days, from "skip", at most "limit".
+RestReply servedPage(const QJsonArray &rows, const RestRequest &request)
+{
+    const QString from = request.queryValue("start_date");
+    const QString to = request.queryValue("end_date");
+    const qsizetype skip = request.queryValue("skip").toLongLong();
+    const qsizetype limit = request.queryValue("limit").toLongLong();
+    QJsonArray page;
+    qsizetype matched = 0;
+    for (const QJsonValue &row : rows) {
+        const QString day = row.toObject().value("date").toString();
+        if ((!from.isEmpty() && day < from) || (!to.isEmpty() && day > to))
+            continue;
+        if (matched++ >= skip && page.size() < limit)
+            page.append(row);
+    }
+    return RestReply::json(200, toJsonBytes(page));
+}
+
+}  // namespace
+
+// 记账 reads every page of its period: the list reaches the oldest row and
+// the totals are of every row, whatever a page holds.
+TEST_F(TransactionScreenTest, TheListAndItsTotalsCoverEveryTransactionOfThePeriod)
+{
+    const struct {
+        const char *name;
+        int count;
+        bool pages;  // the server honours skip and limit
+        QStringList skips;  // of the period's reads
+    } cases[] = {
+        {"410 in the month", 410, true, {"0", "100", "200", "300", "400"}},
+        {"one full page", 100, true, {"0", "100"}},
+        {"a short page", 7, true, {"0"}},
+        {"a server that does not page", 250, false, {"0", "100"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn();  // fresh stores for each case
+        const MarchRows march(c.count);
+        ctx.server.onHandler("GET", "/transactions/", [&c, rows = march.rows](const RestRequest &request) {
+            return c.pages ? servedPage(rows, request) : RestReply::json(200, toJsonBytes(rows));
+        });
+        ctx.server.clearRequests();
+        open();
+        QStringList skips;
+        for (const RestRequest &r : listReads("100")) {
+            EXPECT_EQ(r.queryValue("start_date"), "2024-03-01");
+            skips << r.queryValue("skip");
+        }
+        EXPECT_EQ(skips, c.skips);
+        EXPECT_EQ(screen->shownIds(), march.ids());
+        EXPECT_EQ(screen->expenseText(), formatMoneyCompactCents(march.expenseCents));
+        EXPECT_EQ(screen->incomeText(), formatMoneyCompactCents(march.incomeCents));
+        EXPECT_EQ(screen->balanceText(), formatMoneyCompactCents(march.incomeCents - march.expenseCents));
+        const int transfers = c.count / 10 + (c.count % 10 > 7 ? 1 : 0);
+        EXPECT_EQ(screen->transferText(),
+                  transfers == 0 ? QString()
+                                 : QStringLiteral("转账 %1 笔 · %2（不计入收支）")
+                                       .arg(transfers)
+                                       .arg(formatMoneyCents(march.transferCents)));
+        EXPECT_FALSE(stores->transactions().isOffline());
+        nav->pop();
+        screen = nullptr;
+        ASSERT_TRUE(test::settle());
+    }
+}
+
+// An expense saved while the server was down, dated between the first page
+// and the second, shows once in the list and its totals when the server
+// answers again; when a later page then fails, the cache's list stands for
+// the whole, offline.
+TEST_F(TransactionScreenTest, ARowSavedHereBetweenTwoPagesShowsOnceAndALaterFailureShowsTheCache)
+{
+    const MarchRows march(410);
+    QSet<int> failing;
+    ctx.server.onHandler("GET", "/transactions/", [&failing, rows = march.rows](const RestRequest &request) {
+        const int skip = request.queryValue("skip").toInt();
+        if (failing.contains(skip))
+            return RestReply::json(503, toJsonBytes(QJsonObject{{"detail", "busy"}}));
+        return servedPage(rows, request);
+    });
+    const QString id = saveLunchOffline(QDate(2024, 3, 16));
+    ASSERT_FALSE(id.isEmpty());
+
+    open();
+    QStringList ids = march.ids();
+    ids.insert(100, id);
+    EXPECT_EQ(screen->shownIds(), ids);
+    EXPECT_EQ(screen->expenseText(), formatMoneyCompactCents(march.expenseCents + 1250));
+    EXPECT_FALSE(stores->transactions().isOffline());
+
+    // The third page fails: the cache holds every row read, and the one saved here.
+    failing.insert(200);
+    ctx.server.clearRequests();
+    screen->_refreshFromPull();
+    ASSERT_TRUE(test::spinUntil([&] { return stores->transactions().isOffline(); }));
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(ctx.server.count("GET", "/transactions/"), 3);
+    QStringList shown = screen->shownIds();
+    shown.sort();
+    ids.sort();
+    EXPECT_EQ(shown, ids);
+    EXPECT_EQ(screen->expenseText(), formatMoneyCompactCents(march.expenseCents + 1250));
+    EXPECT_TRUE(screen->findChild<OfflineBanner *>("offlineBanner")->isVisible());
+}
+
+// The earliest transaction is on the last page of the whole history: 全部
+// starts there, and a reload without a period (a tab switch) keeps the
+// month's totals whole.
+TEST_F(TransactionScreenTest, TheWholeHistoryReachesTheEarliestDateAndAReloadWithoutAPeriod)
+{
+    // 1,206 transactions, newest first, three a day back from 20 March 2024.
+    QJsonArray rows;
+    qint64 marchCents = 0;
+    const QDate newest(2024, 3, 20);
+    for (int i = 0; i < 1206; ++i) {
+        const QDate day = newest.addDays(-i / 3);
+        const qint64 cents = 100 + i % 50;
+        rows.append(test::transactionRecord(QStringLiteral("t%1").arg(i, 4, 10, QLatin1Char('0')), "expense",
+                                            double(cents) / 100, day.toString(Qt::ISODate)));
+        if (day >= QDate(2024, 3, 1))
+            marchCents += cents;
+    }
+    const QDate oldest = newest.addDays(-1205 / 3);
+    ctx.server.onHandler("GET", "/transactions/",
+                         [rows](const RestRequest &request) { return servedPage(rows, request); });
+    open();
+    QStringList skips;
+    for (const RestRequest &r : listReads("1000"))
+        skips << r.queryValue("skip");
+    EXPECT_EQ(skips, (QStringList{"0", "1000"}));
+    EXPECT_EQ(screen->earliestDate(), oldest.startOfDay());
+    EXPECT_EQ(screen->expenseText(), formatMoneyCompactCents(marchCents));
+
+    // As the tab switch reloads the store: every transaction, the month's totals unchanged.
+    test::await(stores->transactions().loadTransactions());
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(screen->shownIds().size(), rows.size());
+    EXPECT_EQ(screen->expenseText(), formatMoneyCompactCents(marchCents));
+
+    ctx.server.clearRequests();
+    screen->periodChooser()->choosePreset("全部");
+    ASSERT_TRUE(test::spinUntil([&] { return !listReads("100").isEmpty() && !screen->isLoading(); }));
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(listReads("100").first().queryValue("start_date"), oldest.toString(Qt::ISODate));
+    EXPECT_EQ(screen->shownIds().size(), rows.size());
+    EXPECT_EQ(screen->shownIds().last(), QStringLiteral("t1205"));
 }
 
 // In a narrow window each summary figure is shown whole inside its box:

@@ -46,8 +46,11 @@ protected:
         signIn();
         ctx.server.onHandler("GET", "/transactions/", [this](const RestRequest &r) {
             QJsonArray out;
+            const qsizetype skip = r.queryValue("skip").toLongLong();
+            const qsizetype limit = r.hasQueryKey("limit") ? r.queryValue("limit").toLongLong() : rows.size();
+            qsizetype matched = 0;
             for (const QJsonObject &t : std::as_const(rows))
-                if (inRange(t, r))
+                if (inRange(t, r) && matched++ >= skip && out.size() < limit)
                     out.append(t);
             return RestReply::json(200, toJsonBytes(out));
         });
@@ -245,6 +248,27 @@ TEST_F(TransactionStatsPageTest, TopSixOfSevenGroupsAndTheToggle)
     EXPECT_EQ(page->categoryTitle(), QStringLiteral("收入分类 TOP 6"));
     EXPECT_EQ(page->categoryEmptyText(), QStringLiteral("暂无收入数据"));
     EXPECT_EQ(ctx.server.requests().size(), requests);
+}
+
+// The groups are of every transaction of the period, beyond the first page.
+TEST_F(TransactionStatsPageTest, TheGroupsCoverEveryPageOfThePeriod)
+{
+    for (int i = 0; i < 1000; ++i)
+        add("2026-03-10", "expense", 1, QStringLiteral("餐饮"));
+    for (int i = 0; i < 5; ++i)
+        add("2026-03-02", "expense", 1000, QStringLiteral("房租"));
+    add("2026-03-02", "income", 300, QStringLiteral("工资"));
+    open();
+    QStringList skips;
+    for (const RestRequest &r : ctx.server.requestsTo("GET", "/transactions/"))
+        if (r.hasQueryKey("start_date"))
+            skips << r.queryValue("skip") + "/" + r.queryValue("limit");
+    EXPECT_EQ(skips, (QStringList{"0/1000", "1000/1000"}));
+    EXPECT_EQ(page->categoryRows(),
+              (QStringList{QStringLiteral("房租|5,000.00|83%"), QStringLiteral("餐饮|1,000.00|17%")}));
+    page->directionToggle()->buttons().at(1)->click();
+    ASSERT_TRUE(test::spinUntil([&] { return page->categoryDirection() == QStringLiteral("income"); }));
+    EXPECT_EQ(page->categoryRows(), (QStringList{QStringLiteral("工资|300.00|100%")}));
 }
 
 TEST_F(TransactionStatsPageTest, TheToggleShowsBothLabelsWholeAtEitherWidth)

@@ -40,6 +40,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 // A day far from the machine's, so a form that read the system's day would show.
@@ -422,6 +424,121 @@ TEST_F(TaskFormPageTest, AnEditThatClearsValuesSendsThemAsNull)
     EXPECT_EQ(body["is_all_day"], true);
     EXPECT_EQ(bars.value(bars.size() - 1), QStringLiteral("已保存"));
     EXPECT_EQ(closes, 1);
+}
+
+// Whole bodies: every field the form holds is sent, a cleared one as null
+// (the people as []), and the description travels as the notes too.
+TEST_F(TaskFormPageTest, AnEditSendsEveryValueOfTheForm)
+{
+    const QJsonValue null(QJsonValue::Null);
+    const QJsonObject stored{{"id", "t1"},
+                             {"title", "旧标题"},
+                             {"description", "旧描述"},
+                             {"status", "in_progress"},
+                             {"importance", "important"},
+                             {"urgency", "urgent"},
+                             {"person_id", "a"},
+                             {"person_ids", QJsonArray{"a", "b"}},
+                             {"budget_amount", 12.5},
+                             {"start_date", "2025-03-01"},
+                             {"end_date", "2025-03-05T00:00:00"},
+                             {"reminder", QJsonObject{{"type", "time"}, {"time", "07:30"}}},
+                             {"notes", "旧备注"}};
+    const auto with = [&stored](const QJsonObject &changes) {
+        QJsonObject task = stored;
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            task.insert(it.key(), it.value());
+        return Task(task);
+    };
+    const QJsonObject kept{{"title", "旧标题"},
+                           {"description", "旧描述"},
+                           {"notes", "旧描述"},
+                           {"status", "in_progress"},
+                           {"priority", "high"},
+                           {"importance", "important"},
+                           {"urgency", "urgent"},
+                           {"person_id", "a"},
+                           {"person_ids", QJsonArray{"a", "b"}},
+                           {"budget_amount", 12.5},
+                           {"start_date", "2025-03-01"},
+                           {"end_date", "2025-03-05"},
+                           {"is_all_day", true},
+                           {"reminder", QJsonObject{{"type", "time"}, {"time", "07:30"}, {"date", "2025-03-05"}}},
+                           {"is_recurring", false},
+                           {"recurrence_pattern", null},
+                           {"recurrence_interval", 1},
+                           {"calendar_type", "solar"},
+                           {"lunar_month", null},
+                           {"lunar_day", null}};
+    const auto bodyWith = [&kept](const QJsonObject &changes, const QStringList &gone = {}) {
+        QJsonObject body = kept;
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            body.insert(it.key(), it.value());
+        for (const QString &key : gone)
+            body.remove(key);
+        return body;
+    };
+    const struct {
+        const char *name;
+        Task task;
+        std::function<void(TaskFormSheet *)> edit;
+        QJsonObject body;
+    } cases[] =
+        {
+            {"as it was", with({}), [](TaskFormSheet *) {}, kept},
+            {"cleared", with({}),
+             [](TaskFormSheet *s) {
+        s->descriptionEdit()->clear();
+        s->budgetField()->setText(QString());
+        Q_EMIT s->personChips()->deleteRequested(QStringLiteral("a"));
+        Q_EMIT s->personChips()->deleteRequested(QStringLiteral("b"));
+        s->reminderSettings()->reminderSwitch()->click();
+             },
+             bodyWith({{"description", null},
+                       {"notes", null},
+                       {"budget_amount", null},
+                       {"person_id", null},
+                       {"person_ids", QJsonArray()},
+                       {"reminder", null}})},
+            {"a person without a list", with({{"person_ids", QJsonArray()}}), [](TaskFormSheet *) {},
+             bodyWith({{"person_ids", QJsonArray()}})},
+            {"daily", with({{"recurrence_pattern", "daily"}, {"recurrence_interval", 3}, {"is_recurring", true}}),
+             [](TaskFormSheet *) {},
+             bodyWith({{"is_recurring", true}, {"recurrence_pattern", "daily"}, {"recurrence_interval", 3}})},
+            {"solar anniversary",
+             with({{"recurrence_pattern", "yearly"},
+                   {"calendar_type", "solar"},
+                   {"reminder", QJsonObject{{"type", "before"}, {"value", 0}, {"time", "08:00"}}}}),
+             [](TaskFormSheet *) {},
+             bodyWith(
+                 {{"is_recurring", true},
+                  {"recurrence_pattern", "yearly"},
+                  {"start_date", "2025-03-05"},
+                  {"reminder", QJsonObject{{"type", "before"}, {"value", 0}, {"unit", "day"}, {"time", "08:00"}}}})},
+            {"lunar anniversary",
+             with({{"recurrence_pattern", "yearly"},
+                   {"calendar_type", "lunar"},
+                   {"lunar_month", 12},
+                   {"lunar_day", 30},
+                   {"reminder", null}}),
+             [](TaskFormSheet *) {},
+             bodyWith({{"is_recurring", true},
+                       {"recurrence_pattern", "yearly"},
+                       {"calendar_type", "lunar"},
+                       {"lunar_month", 12},
+                       {"lunar_day", 30},
+                       {"reminder", QJsonObject{{"type", "before"}, {"value", 3}, {"unit", "day"}, {"time", "09:00"}}}},
+                      {"start_date", "end_date"})},
+    };
+    stores->persons().setAll({QJsonObject{{"id", "a"}, {"name", "阿甲"}}, QJsonObject{{"id", "b"}, {"name", "阿乙"}}});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx.server.clearRequests();
+        TaskFormSheet *sheet = open(c.task);
+        c.edit(sheet);
+        save(sheet);
+        EXPECT_EQ(lastBody("PUT", "/tasks/t1"), c.body);
+    }
 }
 
 TEST_F(TaskFormPageTest, ASecondPressWhileSavingCreatesNoSecondTask)

@@ -61,8 +61,7 @@ TEST(TaskRepeatState, StoredRemindersAndTheirEncodings)
     timed.loadReminder(Task(QJsonObject{{"reminder", QJsonObject{{"type", "time"}}}}));
     EXPECT_TRUE(timed.reminderEnabled);
     EXPECT_EQ(timed.reminderTime, "09:00");
-    EXPECT_EQ(timed.buildReminder("2025-03-05"),
-              (QJsonObject{{"type", "time"}, {"time", "09:00"}, {"date", "2025-03-05"}}));
+    EXPECT_EQ(timed.buildReminder("2025-03-05"), TaskReminderSetting::onDueDay("09:00", "2025-03-05"));
 
     TaskRepeatState before;
     before.loadReminder(
@@ -70,8 +69,7 @@ TEST(TaskRepeatState, StoredRemindersAndTheirEncodings)
     EXPECT_FALSE(before.reminderEnabled);
     EXPECT_EQ(before.buildReminder("2025-03-05"), std::nullopt);
     before.repeatType = "memorial";
-    EXPECT_EQ(before.buildReminder("2025-03-05"),
-              (QJsonObject{{"type", "before"}, {"value", 7}, {"unit", "day"}, {"time", "20:30"}}));
+    EXPECT_EQ(before.buildReminder("2025-03-05"), TaskReminderSetting::before(7, "20:30"));
 
     TaskRepeatState untouched;
     untouched.loadReminder(Task(QJsonObject{{"reminder", "09:00"}}));

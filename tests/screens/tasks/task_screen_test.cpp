@@ -808,9 +808,9 @@ TEST_F(TaskScreenTest, AStoreChangeShowsWhatAFreshListShowsAndTouchesOnlyWhatItC
         return [=](TaskProvider &s) { test::await(s.updateTask(id, status, changes)); };
     };
     TaskChanges renamed;
-    renamed.title = QJsonValue("Three again");
+    renamed.title = QStringLiteral("Three again");
     TaskChanges urgent;
-    urgent.priority = QJsonValue("high");
+    urgent.priority = QStringLiteral("high");
     const struct {
         const char *name;
         std::function<void(TaskProvider &)> change;
@@ -880,7 +880,7 @@ TEST_F(TaskScreenTest, AListOpenedAfterAnotherStartsFromWhatThatOneRead)
 
     // Changed while no list is open.
     TaskChanges renamed;
-    renamed.title = QJsonValue("Three again");
+    renamed.title = QStringLiteral("Three again");
     test::await(stores->tasks().updateTask(QStringLiteral("t3"), std::nullopt, renamed));
 
     const TaskScreen next(*stores);
@@ -936,7 +936,7 @@ TEST_F(TaskScreenTest, TasksSavedWhileTheServerWasDownStayAsSavedWhenItAnswersAg
     fresh.title = QStringLiteral("离线新建");
     ASSERT_TRUE(test::await(stores->tasks().addTask(fresh)));
     TaskChanges edit;
-    edit.title = QJsonValue(QStringLiteral("离线修改"));
+    edit.title = QStringLiteral("离线修改");
     ASSERT_TRUE(test::await(stores->tasks().updateTask(QStringLiteral("b"), std::nullopt, edit)));
     ASSERT_TRUE(test::await(stores->tasks().deleteTask(QStringLiteral("c"))));
     const QSet<QString> saved{"离线新建", "甲", "离线修改"};
@@ -982,6 +982,42 @@ TEST_F(TaskScreenTest, LeavingTheListEndsTheReadOfItsLaterPagesToo)
     EXPECT_FALSE(stores->tasks().isLoading());
     EXPECT_FALSE(stores->tasks().isOffline());
     EXPECT_EQ(titlesOf(stores->tasks().tasks()), shown);
+}
+
+// A task saved here while the server was down, newer than every task of the
+// second page and older than every one of the first: it falls between two
+// pages, and shows once, where the order puts it.
+TEST_F(TaskScreenTest, ATaskSavedHereBetweenTwoPagesShowsOnce)
+{
+    QJsonArray served;
+    for (int i = 0; i < TaskService::listPageSize + 50; ++i) {
+        const bool firstPage = i < TaskService::listPageSize;
+        const QString at =
+            QDateTime(QDate(firstPage ? 2099 : 2000, 1, 1), QTime(0, 0)).addSecs(-i).toString(Qt::ISODate);
+        served.append(
+            test::taskRecord(QStringLiteral("t%1").arg(i), QStringLiteral("任务%1").arg(i), {{"created_at", at}}));
+    }
+    open();
+    ctx.server.on("POST", "/tasks/", RestReply{.drop = true});
+    NewTask fresh;
+    fresh.title = QStringLiteral("离线新建");
+    ASSERT_TRUE(test::await(stores->tasks().addTask(fresh)));
+    ctx.server.onHandler("GET", "/tasks/", [served](const RestRequest &request) {
+        const qsizetype skip = request.queryValue(QStringLiteral("skip")).toInt();
+        const qsizetype limit = request.queryValue(QStringLiteral("limit")).toInt();
+        QJsonArray page;
+        for (qsizetype i = skip; i < std::min(served.size(), skip + limit); ++i)
+            page.append(served.at(i));
+        return RestReply::json(200, toJsonBytes(page));
+    });
+    const int loads = taskLoads();
+    screen->_loadTasks();
+    waitForLoads(loads + 2);
+
+    const QStringList titles = titlesOf(stores->tasks().tasks());
+    EXPECT_EQ(titles.size(), TaskService::listPageSize + 51);
+    EXPECT_EQ(titles.count(QStringLiteral("离线新建")), 1);
+    EXPECT_EQ(titles.indexOf(QStringLiteral("离线新建")), TaskService::listPageSize);
 }
 
 // Tasks due the same day stand as the server lists them, newest made first,
@@ -1040,7 +1076,7 @@ TEST_F(TaskScreenTest, TheOfflineBannerStaysAfterAWriteWhileTheServerIsDown)
     };
     const auto edit = [&] {
         TaskChanges changes;
-        changes.title = QJsonValue(QStringLiteral("月报（改）"));
+        changes.title = QStringLiteral("月报（改）");
         return test::await(stores->tasks().updateTask(QStringLiteral("t2"), std::nullopt, changes));
     };
     const auto remove = [&] { return test::await(stores->tasks().deleteTask(QStringLiteral("t3"))); };

@@ -560,12 +560,13 @@ TEST_F(TodayScreenTest, PeopleLineAfterEachChangeIsWhatAFreshPageShows)
         const char *name;
         std::function<void()> change;
     } cases[] = {
-        {"rename", update("t2", {.title = QJsonValue("新的标题")})},
-        {"tick", update("t2", {.status = QJsonValue("completed")})},
-        {"move quadrant", update("t1", {.priority = QJsonValue("low"), .importance = QJsonValue("unimportant")})},
-        {"people of a task", update("t4", {.personIds = QJsonArray{"p6", "p1"}})},
-        {"date off today", update("t1", {.endDate = QJsonValue("2024-03-07")})},
-        {"date onto today", update("t3", {.endDate = QJsonValue("2024-03-05T20:00:00")})},
+        {"rename", update("t2", {.title = QStringLiteral("新的标题")})},
+        {"tick", update("t2", {.status = QStringLiteral("completed")})},
+        {"move quadrant",
+         update("t1", {.priority = QStringLiteral("low"), .importance = QStringLiteral("unimportant")})},
+        {"people of a task", update("t4", {.personIds = QStringList{"p6", "p1"}})},
+        {"date off today", update("t1", {.endDate = QDate(2024, 3, 7).startOfDay()})},
+        {"date onto today", update("t3", {.endDate = QDateTime(QDate(2024, 3, 5), QTime(20, 0))})},
         {"add", add},
         {"remove", [&] { EXPECT_TRUE(test::await(tasks.deleteTask("t2"))); }},
         {"reload", reload},
