@@ -98,3 +98,21 @@ void TaskQuadrants::setStatus(const QString &id, const QString &status)
         }
     }
 }
+
+bool TaskQuadrants::follow(const Task &task)
+{
+    const QString id = task.id();
+    if (id.isEmpty())
+        return false;
+    for (const QString &key : keys()) {
+        for (const QJsonValue &record : recordsOf(value(key))) {
+            if (!hasId(record, id))
+                continue;
+            if (Task(record.toObject()).status() == task.status())
+                return false;
+            setStatus(id, TaskStatuses::wire(task.status()));
+            return true;
+        }
+    }
+    return false;
+}

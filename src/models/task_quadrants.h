@@ -30,4 +30,7 @@ public:
     bool isCompleted(const QString &id) const;
     // Writes `status` into every task with this id text, in either entry form.
     void setStatus(const QString &id, const QString &status);
+    // Takes the status of `task`, as changed elsewhere, into every task with
+    // its id; true when a shown status changed.
+    bool follow(const Task &task);
 };

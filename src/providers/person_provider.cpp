@@ -4,6 +4,7 @@
 #include "services/cache_changes.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
+#include "services/server_reachability.h"
 #include "services/session.h"
 #include "services/shared_read.h"
 #include "utils/app_error.h"
@@ -372,7 +373,8 @@ QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson field
             if (_loadedIdsValid && !id.isEmpty())
                 _loadedIds.insert(id);
             change = loadedChange(PersonsChange::inserted(0, 1), wasFollowable);
-            _isOffline = !record.contains(QLatin1String("id"));
+            // Made in the cache because the server could not be reached: still offline.
+            _isOffline = !record.contains(QLatin1String("id")) || ServerReachability::lastWentUnanswered();
             ++_dataVersion;
         }
         result = written.value;
@@ -380,8 +382,9 @@ QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson field
         if (!self)
             co_return std::nullopt;
         _error = AppError::reason(e, kAddFailed);
-        // Only a request without an answer is an outage; a failed cache write is not.
-        _isOffline = _isOffline || AppError::isUnreachable(e);
+        // Only a request without an answer is an outage; a failed cache write is
+        // not, unless the request it stood in for went unanswered.
+        _isOffline = _isOffline || AppError::isUnreachable(e) || ServerReachability::lastWentUnanswered();
         result.reset();
     }
     --_busy;
@@ -434,7 +437,7 @@ QCoro::Task<bool> PersonProvider::updatePerson(QString id, std::optional<QString
             // A person shown only by a search is renamed in the names too.
             if (record.contains(QLatin1String("name")))
                 takeNames({Person(record)});
-            _isOffline = false;
+            _isOffline = ServerReachability::lastWentUnanswered();
         }
         ok = true;
     } catch (const std::exception &e) {
@@ -460,7 +463,7 @@ QCoro::Task<bool> PersonProvider::deletePerson(QString id)
             co_return reply.has_value();
         if (reply) {
             change = dropPerson(id);
-            _isOffline = false;
+            _isOffline = ServerReachability::lastWentUnanswered();
             ok = true;
         } else {
             // Status 401: nothing was deleted anywhere, so the person stays in view.
@@ -470,7 +473,7 @@ QCoro::Task<bool> PersonProvider::deletePerson(QString id)
         if (!self)
             co_return false;
         _error = AppError::reason(e, kDeleteFailed);
-        _isOffline = _isOffline || AppError::isUnreachable(e);
+        _isOffline = _isOffline || AppError::isUnreachable(e) || ServerReachability::lastWentUnanswered();
     }
     --_busy;
     notify(change);

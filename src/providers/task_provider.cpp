@@ -1,5 +1,6 @@
 #include "providers/task_provider.h"
 
+#include "services/server_reachability.h"
 #include "services/session.h"
 #include "services/shared_read.h"
 #include "services/task_service.h"
@@ -80,8 +81,9 @@ void TaskProvider::_keepOpenAt(qsizetype i)
 
 void TaskProvider::fail(const std::exception_ptr &error, const QString &fallback)
 {
-    // Only a request without an answer is an outage; a failed cache write is not.
-    if (AppError::isUnreachable(error))
+    // Only a request without an answer is an outage; a failed cache write is
+    // not, unless the request it stood in for went unanswered.
+    if (AppError::isUnreachable(error) || ServerReachability::lastWentUnanswered())
         _isOffline = true;
     _error = AppError::reason(error, fallback);
 }
@@ -209,7 +211,8 @@ QCoro::Task<bool> TaskProvider::addTask(NewTask task)
                     _openTasks.prepend(_tasks.first());
             }
             ++_dataVersion;
-            _isOffline = !record.contains(QStringLiteral("id"));
+            // Made in the cache because the server could not be reached: still offline.
+            _isOffline = !record.contains(QStringLiteral("id")) || ServerReachability::lastWentUnanswered();
             Q_EMIT listReplaced();
             Q_EMIT changed();
         }
@@ -258,7 +261,7 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
                 _keepOpenAt(i);
                 Q_EMIT tasksReplaced({i});
             }
-            _isOffline = false;
+            _isOffline = ServerReachability::lastWentUnanswered();
         }
         ok = true;
     } catch (...) {
@@ -281,7 +284,7 @@ QCoro::Task<bool> TaskProvider::deleteTask(QString id)
             co_return true;
         if (_removeTasksWithId(id))
             Q_EMIT listReplaced();
-        _isOffline = false;
+        _isOffline = ServerReachability::lastWentUnanswered();
         ok = true;
     } catch (...) {
         if (!self)

@@ -1,6 +1,7 @@
 #include "providers/transaction_provider.h"
 
 #include "models/money_amount.h"
+#include "services/server_reachability.h"
 #include "services/session.h"
 #include "services/shared_read.h"
 #include "services/transaction_service.h"
@@ -45,7 +46,7 @@ void TransactionProvider::markOfflineWhenUnreachable(const std::exception &error
 {
     // A rejection, a reply without a record or a failed cache write leaves the
     // server reachable: only a request that had no answer makes the tab offline.
-    if (AppError::isUnreachable(error))
+    if (AppError::isUnreachable(error) || ServerReachability::lastWentUnanswered())
         _isOffline = true;
 }
 
@@ -151,7 +152,8 @@ QCoro::Task<bool> TransactionProvider::createTransaction(TransactionFields field
         if (isRecord(result)) {
             if (clears == _clears)
                 _transactions.prepend(Transaction(result.toObject()));
-            _isOffline = false;
+            // Kept in the cache because the server could not be reached: still offline.
+            _isOffline = ServerReachability::lastWentUnanswered();
             ++_dataVersion;
             saved = true;
         } else {
@@ -190,7 +192,7 @@ QCoro::Task<bool> TransactionProvider::updateTransaction(QString id, Transaction
                     break;
                 }
             }
-            _isOffline = false;
+            _isOffline = ServerReachability::lastWentUnanswered();
             saved = true;
         } else {
             _error = notSyncedText;
@@ -215,7 +217,7 @@ QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id)
         if (!self)
             co_return true;
         _transactions.removeIf([&](const Transaction &t) { return t.id() == id; });
-        _isOffline = false;
+        _isOffline = ServerReachability::lastWentUnanswered();
         deleted = true;
     } catch (const std::exception &e) {
         if (!self)

@@ -852,16 +852,21 @@ QHash<QString, QString> LocalDatabase::getCachedPersonNames(const std::optional<
 
 QList<QJsonObject> LocalDatabase::getCachedTransactions(const QString &userId)
 {
+    // The latest day first, and within a day the newest made first, as the server lists them.
     QList<QJsonObject> rows = readRows(
-        QStringLiteral("SELECT * FROM transactions WHERE is_active = 1 AND user_id = ? ORDER BY date DESC"), {userId});
+        QStringLiteral(
+            "SELECT * FROM transactions WHERE is_active = 1 AND user_id = ? ORDER BY date DESC, created_at DESC"),
+        {userId});
     decodeListColumns(tableNamed(u"transactions"), rows, NullColumns::Kept);
     return rows;
 }
 
 QList<QJsonObject> LocalDatabase::getCachedTasks(const QString &userId, NullColumns nulls)
 {
+    // Tasks due alike stand as the server lists them: the newest made first.
     QList<QJsonObject> rows =
-        readRows(QStringLiteral("SELECT * FROM tasks WHERE is_active = 1 AND user_id = ? ORDER BY end_date ASC"),
+        readRows(QStringLiteral(
+                     "SELECT * FROM tasks WHERE is_active = 1 AND user_id = ? ORDER BY end_date ASC, created_at DESC"),
                  {userId}, nulls);
     decodeListColumns(tableNamed(u"tasks"), rows, nulls);
     return rows;

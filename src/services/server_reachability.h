@@ -22,6 +22,10 @@ public:
 
     // Unknown counts as reachable: only a request that went unanswered says otherwise.
     bool isReachable() const { return _reachable; }
+    // Whether the last request of the run went unanswered. A store reads it
+    // after a save: one the cache took because the server could not be
+    // reached leaves the store offline, one the server refused does not.
+    static bool lastWentUnanswered() { return !instance().isReachable(); }
 
     // Back to unknown, with nothing queued or under way to tell (tests).
     void resetForTesting();

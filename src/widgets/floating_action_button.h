@@ -22,6 +22,10 @@ public:
     void setMargins(int right, int bottom);
     int rightMargin() const { return _right; }
     int bottomMargin() const { return _bottom; }
+    // The room a list under the button keeps below its last row
+    // (PlacedListView::setEndRoom), so that the row can be scrolled clear of
+    // the button at its place, with the margin between them.
+    int listRoom() const { return _bottom + _st.size + _st.margin; }
 
     QSize sizeHint() const override;
 

@@ -307,6 +307,17 @@ void PlacedListView::setFooter(QWidget *footer)
     updateGeometries();
 }
 
+void PlacedListView::setEndRoom(int room)
+{
+    room = qMax(0, room);
+    if (room == _endRoom)
+        return;
+    _endRoom = room;
+    updateGeometries();
+    if (_fitToContents)
+        updateGeometry();
+}
+
 void PlacedListView::setFitToContents(bool fit)
 {
     _fitToContents = fit;
@@ -318,7 +329,7 @@ QSize PlacedListView::sizeHint() const
     const QSize base = QListView::sizeHint();
     if (!_fitToContents)
         return base;
-    return {base.width(), rowsHeight() + footerHeight() + 2 * frameWidth()};
+    return {base.width(), rowsHeight() + footerHeight() + _endRoom + 2 * frameWidth()};
 }
 
 int PlacedListView::rowsHeight() const
@@ -378,11 +389,12 @@ void PlacedListView::updateGeometries()
     if (rows && _tops.count() == count) {
         // The footer in the contents, so that the list decides on its scroll
         // bar with it counted; without one the last row's spacing ends them.
-        resizeContents(viewport()->width(), footer > 0 ? rowsHeight() + footer : _tops.end() - spacing());
+        resizeContents(viewport()->width(),
+                       (footer > 0 ? rowsHeight() + footer : _tops.end() - spacing()) + _endRoom);
     }
     QListView::updateGeometries();
     if (footer > 0 && !rows) {
-        verticalScrollBar()->setRange(0, qMax(0, footer - viewport()->height()));
+        verticalScrollBar()->setRange(0, qMax(0, footer + _endRoom - viewport()->height()));
         verticalScrollBar()->setPageStep(viewport()->height());
     }
     placeFooter();

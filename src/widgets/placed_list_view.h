@@ -31,6 +31,11 @@ public:
     // shows, hides or calls updateGeometry().
     void setFooter(QWidget *footer);
     QWidget *footer() const { return _footer; }
+    // Blank room under the last row and the footer, so that the rows can be
+    // scrolled clear of what stands over the list's lower edge (a floating
+    // button). None by default.
+    void setEndRoom(int room);
+    int endRoom() const { return _endRoom; }
 
     void setModel(QAbstractItemModel *model) override;
 
@@ -96,6 +101,7 @@ private:
     void placeFooter();
 
     bool _fitToContents = false;
+    int _endRoom = 0;
     // The window's font scale while rows are measured; 0 otherwise.
     mutable double _layoutScale = 0;
     RowTops _tops;

@@ -404,7 +404,8 @@ TEST_F(PersonProviderTest, DeleteRemovesFromBothListsAlsoWhenOnlyCached)
 
     EXPECT_EQ(test::idsOf(store.loadedPersons()), QStringList{"p2"});
     EXPECT_TRUE(store.searchResults().isEmpty());
-    EXPECT_FALSE(store.isOffline());
+    // Deleted in the cache because the server could not be reached: still offline.
+    EXPECT_TRUE(store.isOffline());
     EXPECT_EQ(db.getPendingSync(kUser, QStringLiteral("persons")).size(), 1);
 }
 

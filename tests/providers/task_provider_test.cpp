@@ -221,7 +221,8 @@ TEST_F(TaskProviderTest, OfflineAddPutsTheClientTaskFirstAndCountsIt)
     EXPECT_EQ(store.tasks().size(), 3);
     EXPECT_EQ(store.tasks().first().title(), QStringLiteral("Offline"));
     EXPECT_EQ(store.tasks().first().value("user_id"), QJsonValue("u1"));
-    EXPECT_FALSE(store.isOffline());
+    // Made in the cache because the server could not be reached: still offline.
+    EXPECT_TRUE(store.isOffline());
     EXPECT_FALSE(store.error());
     EXPECT_GE(changed.size(), 2);
 
@@ -275,7 +276,7 @@ TEST_F(TaskProviderTest, OfflineUpdateIsLaidOverTheShownTask)
     EXPECT_EQ(shown.title(), QStringLiteral("First"));
     EXPECT_EQ(shown.value("status"), QJsonValue("completed"));
     EXPECT_EQ(shown.value("next_reminder_at"), QJsonValue("2030-01-01T09:00:00Z"));
-    EXPECT_FALSE(store.isOffline());
+    EXPECT_TRUE(store.isOffline());
 }
 
 TEST_F(TaskProviderTest, OfflineUpdateOfATaskMissingFromTheCacheStoresItWhole)

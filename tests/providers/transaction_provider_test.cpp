@@ -189,7 +189,8 @@ TEST_F(TransactionProviderTest, CreateWithoutConnectionKeepsTheLocalRecordOnShow
     EXPECT_NE(head.id(), "t1");
     EXPECT_EQ(head.value("amount").toDouble(), 0.1);
     EXPECT_EQ(store.dataVersion(), 1);
-    EXPECT_FALSE(store.isOffline());
+    // Kept in the cache because the server could not be reached: still offline.
+    EXPECT_TRUE(store.isOffline());
     EXPECT_EQ(store.error(), std::nullopt);
     ASSERT_EQ(snapshots.size(), 2);
     EXPECT_TRUE(snapshots[0].loading);

@@ -21,6 +21,7 @@ struct MoneyTabStyle {
     TextStyle balance{28, QFont::Bold, palette::text};
     TextStyle sumLabel{13, QFont::Normal, palette::textSecondary};
     TextStyle sum{15, QFont::DemiBold, palette::text};
+    int figureFloor = 11;  // pixels: the smallest a summary figure shrinks to before it is elided
     TextStyle transferLine{13, QFont::Normal, palette::textSecondary};
     int transferIconSize = 16;
     QMargins rowPadding{12, 10, 12, 10};

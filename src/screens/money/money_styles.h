@@ -69,6 +69,7 @@ struct TransactionStatsPageStyle {
     TextStyle small{12, QFont::Normal, palette::textSecondary};  // labels, ranks, shares, legend; not scaled
     TextStyle cardTitle{14, QFont::DemiBold, palette::text};
     TextStyle total{16, QFont::Bold, palette::text};  // in the total's colour
+    int totalFloor = 10;  // pixels: the smallest a total shrinks to before it is elided
     TextStyle meta{13, QFont::DemiBold, palette::primary};
     TextStyle groupName{13, QFont::Normal, palette::text};
     TextStyle groupAmount{13, QFont::DemiBold, palette::text};

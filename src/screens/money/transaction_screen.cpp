@@ -20,6 +20,7 @@
 #include "widgets/constrained_content.h"
 #include "widgets/divider.h"
 #include "widgets/drag_to_move.h"
+#include "widgets/fit_label.h"
 #include "widgets/floating_action_button.h"
 #include "widgets/navigator.h"
 #include "widgets/offline_banner.h"
@@ -47,6 +48,14 @@ namespace {
 
 const theme::MoneyTabStyle &kSt = st::moneyTab;
 const QString kEditAction = QStringLiteral("edit");
+
+// A summary figure: shrunk to fit its column, never clipped to look like another figure.
+QLabel *figureLabel(const theme::TextStyle &style, const QColor &color, QWidget *parent)
+{
+    auto *label = new FitLabel(theme::font(style), color, parent);
+    label->setMinimumPixelSize(kSt.figureFloor);
+    return label;
+}
 const QString kDeleteAction = QStringLiteral("delete");
 
 enum BodyPage { SpinnerPage, ContentPage };
@@ -299,7 +308,7 @@ QVBoxLayout *TransactionScreen::_makeBalanceColumn(QWidget *body)
     auto *left = new QVBoxLayout;
     left->setSpacing(theme::metrics::space4);
     left->addWidget(textLabel(QStringLiteral("结余"), kSt.balanceLabel, body));
-    _balance = textLabel(QString(), kSt.balance, body);
+    _balance = figureLabel(kSt.balance, kSt.balance.color, body);
     _balance->setObjectName(QStringLiteral("balanceValue"));
     left->addWidget(_balance);
     return left;
@@ -312,7 +321,7 @@ void TransactionScreen::_addSumLine(QVBoxLayout *right, QWidget *body, const QSt
     auto *line = new QHBoxLayout;
     line->setSpacing(theme::metrics::space8);
     line->addWidget(textLabel(label, kSt.sumLabel, body));
-    value = textLabel(QString(), theme::font(kSt.sum), color, body);
+    value = figureLabel(kSt.sum, color, body);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(value, 1);
     right->addLayout(line);
@@ -350,6 +359,8 @@ void TransactionScreen::buildFab()
     OnboardingTargets::tag(_fab, QStringLiteral("transaction.add"));
     _fabRight = _fab->rightMargin();
     _fabBottom = _fab->bottomMargin();
+    // The last row can be scrolled clear of the button where it first stands.
+    _listView->setEndRoom(_fab->listRoom());
     new DragToMove(_fab, [this](QPoint delta) {
         _fabRight -= delta.x();
         _fabBottom -= delta.y();

@@ -15,6 +15,7 @@
 #include "utils/detached_task.h"
 #include "widgets/divider.h"
 #include "widgets/empty_state.h"
+#include "widgets/fit_label.h"
 #include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/progress_spinner.h"
@@ -406,7 +407,10 @@ QWidget *TransactionStatsPage::buildSummaryCard()
     auto sumItem = [&](const QString &label, std::optional<qint64> cents, const QColor &color) {
         auto *item = new QVBoxLayout;
         item->setSpacing(metrics::space4);
-        QLabel *value = textLabel(formatMoneyCents(cents), theme::font(kSt.total, scale), color, box);
+        // Shrunk to fit its column: a figure cut at both edges would read as another.
+        auto *value = new FitLabel(theme::font(kSt.total, scale), color, box);
+        value->setMinimumPixelSize(kSt.totalFloor);
+        value->setText(formatMoneyCents(cents));
         value->setAlignment(Qt::AlignCenter);
         value->setMinimumWidth(0);
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

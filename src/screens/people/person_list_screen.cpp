@@ -240,6 +240,8 @@ void PersonListScreen::_buildDraggableFab()
     _fab->setAccessibleName(QStringLiteral("添加联系人"));
     OnboardingTargets::tag(_fab, QStringLiteral("person.add"));
     _fab->setMargins(qRound(_fabRight), qRound(_fabBottom));
+    // The last row can be scrolled clear of the button where it first stands.
+    _list->setEndRoom(_fab->listRoom());
     // No bounds: the button may be dragged past the page's edges.
     new DragToMove(_fab, [this](QPoint delta) {
         _fabRight -= delta.x();

@@ -124,6 +124,8 @@ TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _s
     _fab = new FloatingActionButton(icons::Icon::Add, this);
     _fab->setObjectName(QStringLiteral("addTaskButton"));
     _fab->setAccessibleName(QStringLiteral("新建任务"));
+    // The last card can be scrolled clear of the button.
+    _listView->setEndRoom(_fab->listRoom());
 
     _connectSignals();
     applyPadding();

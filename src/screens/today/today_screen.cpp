@@ -140,8 +140,10 @@ void TodayScreen::_followStores()
 {
     // The task store names the tasks a change replaced before it says changed().
     TaskProvider *tasks = &_stores.tasks();
-    connect(tasks, &TaskProvider::tasksReplaced, this,
-            [this](const QList<qsizetype> &places) { _people.tasksReplaced(places); });
+    connect(tasks, &TaskProvider::tasksReplaced, this, [this](const QList<qsizetype> &places) {
+        _people.tasksReplaced(places);
+        _followTaskChanges(places);
+    });
     connect(tasks, &TaskProvider::listReplaced, this, [this] { _people.taskListReplaced(); });
     connect(tasks, &TaskProvider::changed, this, [this] {
         _buildHeader();
@@ -201,8 +203,9 @@ QHBoxLayout *TodayScreen::_makeDateHeader(double scale)
     QToolButton *all =
         makeHeaderButton(icons::Icon::Notes, QStringLiteral("全部任务"), QStringLiteral("today.allTasks"));
     connect(all, &QToolButton::clicked, this, [this] {
+        // What was ticked, added or deleted there changes the quadrants: the server's view is read again.
         if (_taskListFactory)
-            Navigator::pushThen(this, _taskListFactory());
+            Navigator::pushThen(this, _taskListFactory(), [this] { _reloadQuadrants(); });
     });
     QToolButton *ai =
         makeHeaderButton(icons::Icon::Sparkle, QStringLiteral("AI 总结"), QStringLiteral("today.aiButton"));
@@ -509,9 +512,30 @@ QCoro::Task<void> TodayScreen::toggleQuadrantComplete(QString id)
     _buildCompactGrid();
 }
 
+// A task ticked or edited elsewhere (the task list) shows its status here at
+// once, also while the quadrants cannot be read again.
+void TodayScreen::_followTaskChanges(const QList<qsizetype> &places)
+{
+    if (!_quadrants)
+        return;
+    const QList<Task> &tasks = _stores.tasks().tasks();
+    bool changed = false;
+    for (const qsizetype place : places) {
+        if (place >= 0 && place < tasks.size())
+            changed = _quadrants->follow(tasks.at(place)) || changed;
+    }
+    if (changed)
+        _buildCompactGrid();
+}
+
 void TodayScreen::_reloadAfterEdit()
 {
     loadData();
+    _reloadQuadrants();
+}
+
+void TodayScreen::_reloadQuadrants()
+{
     startDetached(
         [guard = QPointer<TodayScreen>(this)]() -> QCoro::Task<void> {
             if (guard)

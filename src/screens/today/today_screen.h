@@ -108,6 +108,8 @@ private:
     void _fillGridCards(QWidget *grid, double scale);
     void placePomodoro();
     void _reloadAfterEdit();
+    void _reloadQuadrants();
+    void _followTaskChanges(const QList<qsizetype> &places);
 
     AppStores &_stores;
     std::optional<TaskQuadrants> _quadrants;

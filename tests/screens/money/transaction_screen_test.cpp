@@ -28,6 +28,9 @@
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
 #include "support/held_reply.h"
+#include "support/list_end.h"
+#include "support/offline_writes.h"
+#include "support/painted_texts.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
 #include "support/screen_fixture.h"
@@ -36,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -816,4 +820,128 @@ TEST_F(TransactionScreenTest, TheWholeHistoryReachesTheEarliestDateAndAReloadWit
     EXPECT_EQ(listReads("100").first().queryValue("start_date"), oldest.toString(Qt::ISODate));
     EXPECT_EQ(screen->shownIds().size(), rows.size());
     EXPECT_EQ(screen->shownIds().last(), QStringLiteral("t1205"));
+}
+
+// In a narrow window each summary figure is shown whole inside its box:
+// shrunk where its column is narrower than the figure, at full size where it fits.
+TEST_F(TransactionScreenTest, SummaryFiguresFitTheirBoxesInANarrowWindow)
+{
+    const struct {
+        const char *name;
+        double income;
+        double expense;
+        bool shrunk;  // the balance no longer fits at its full size
+    } cases[] = {
+        {"small sums", 100, 29.7, false},
+        {"sums in ten-thousands", 98765432101.23, 1234567.89, true},
+        {"sums near the largest", 40000000000000000.0, 50000000000000000.0, true},
+    };
+    nav->resize(420, 900);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        serve({test::transactionRecord("i", "income", c.income, "2024-03-05"),
+               test::transactionRecord("e", "expense", c.expense, "2024-03-06")});
+        open();
+        auto *card = screen->findChild<QWidget *>(QStringLiteral("summaryCard"));
+        ASSERT_NE(card, nullptr);
+        for (const char *name : {"balanceValue", "incomeValue", "expenseValue"}) {
+            SCOPED_TRACE(name);
+            auto *figure = screen->findChild<QLabel *>(QString::fromLatin1(name));
+            ASSERT_NE(figure, nullptr);
+            const QList<test::PaintedText> painted = test::paintedTextItems(figure);
+            ASSERT_EQ(painted.size(), 1);
+            EXPECT_EQ(painted[0].text, figure->text());
+            EXPECT_LE(QFontMetricsF(painted[0].font).horizontalAdvance(painted[0].text),
+                      figure->contentsRect().width());
+            EXPECT_TRUE(card->rect().contains(QRect(figure->mapTo(card, QPoint(0, 0)), figure->size())));
+            if (figure->objectName() == QLatin1String("balanceValue")) {
+                EXPECT_EQ(painted[0].font.pixelSize() < figure->font().pixelSize(), c.shrunk);
+            }
+        }
+        nav->pop();
+        ASSERT_TRUE(test::settle());
+    }
+}
+
+// Bookings of one day stand as the server lists them, newest made first,
+// whether the list came from the server or, offline, from the cache: one made
+// since the last read is first in both, not last offline.
+TEST_F(TransactionScreenTest, BookingsOfOneDayStandInTheSameOrderOnlineAndOffline)
+{
+    const auto booked = [](const char *id, const char *made) {
+        return test::transactionRecord(id, "expense", 10, "2024-03-05", {{"created_at", made}});
+    };
+    serve({booked("b", "2024-03-05T09:00:00"), booked("a", "2024-03-05T08:00:00")});
+    open();
+    ctx.server.onJson("POST", "/transactions/", 201, booked("c", "2024-03-05T12:00:00"));
+    TransactionFields lunch;
+    lunch.amount = 10;
+    lunch.direction = "expense";
+    lunch.type = "daily";
+    lunch.date = QDate(2024, 3, 5).startOfDay();
+    ASSERT_TRUE(test::await(stores->transactions().createTransaction(lunch)));
+    ASSERT_TRUE(test::settle());
+    const QStringList online{"c", "b", "a"};
+    ASSERT_EQ(screen->shownIds(), online);
+
+    ctx.server.on("GET", "/transactions/", RestReply{.drop = true});
+    const int reads = ctx.server.count("GET", "/transactions/");
+    screen->_refreshFromPull();
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return ctx.server.count("GET", "/transactions/") > reads && !stores->transactions().isLoading(); }));
+    ASSERT_TRUE(test::settle());
+    ASSERT_TRUE(stores->transactions().isOffline());
+    EXPECT_EQ(screen->shownIds(), online);
+}
+
+// A booking the cache takes because the server cannot be reached leaves the
+// tab offline: the banner stays after each write.
+TEST_F(TransactionScreenTest, TheOfflineBannerStaysAfterAWriteWhileTheServerIsDown)
+{
+    serve({test::transactionRecord("t1", "expense", 30, "2024-03-05"),
+           test::transactionRecord("t2", "expense", 20, "2024-03-06")});
+    open();
+    for (const char *path : {"/transactions/", "/transactions/*"}) {
+        for (const char *method : {"GET", "POST", "PUT", "DELETE"})
+            ctx.server.on(method, path, RestReply{.drop = true});
+    }
+    const int reads = ctx.server.count("GET", "/transactions/");
+    screen->_refreshFromPull();
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return ctx.server.count("GET", "/transactions/") > reads && !stores->transactions().isLoading(); }));
+    auto *banner = screen->findChild<OfflineBanner *>();
+    ASSERT_TRUE(test::spinUntil([&] { return banner->isVisible(); }));
+
+    const auto add = [&] {
+        TransactionFields lunch;
+        lunch.amount = 12.5;
+        lunch.direction = "expense";
+        lunch.type = "daily";
+        lunch.date = QDate(2024, 3, 19).startOfDay();
+        return test::await(stores->transactions().createTransaction(lunch));
+    };
+    const auto edit = [&] {
+        TransactionChanges changes;
+        changes.amount = 25;
+        return test::await(stores->transactions().updateTransaction(QStringLiteral("t1"), changes));
+    };
+    const auto remove = [&] { return test::await(stores->transactions().deleteTransaction(QStringLiteral("t2"))); };
+    EXPECT_TRUE(test::staysOfflineAfterEach(
+        {{"add", add}, {"edit", edit}, {"delete", remove}}, [&] { return stores->transactions().isOffline(); },
+        banner));
+}
+
+// Scrolled to its end, the list shows its last row whole, clear of the add
+// button that floats over its lower edge.
+TEST_F(TransactionScreenTest, TheLastRowCanBeScrolledClearOfTheAddButton)
+{
+    QJsonArray rows;
+    for (int i = 0; i < 20; ++i)
+        rows.append(test::transactionRecord(QStringLiteral("r%1").arg(i), "expense", 10 + i,
+                                            QDate(2024, 3, 1 + i % 19).toString(Qt::ISODate)));
+    serve(rows);
+    open();
+    ASSERT_EQ(screen->shownIds().size(), 20);
+    EXPECT_TRUE(test::lastRowEndsClearOf(screen->listView(),
+                                         screen->findChild<FloatingActionButton *>("addTransactionButton")));
 }

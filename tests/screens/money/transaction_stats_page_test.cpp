@@ -13,6 +13,7 @@
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
+#include "support/painted_texts.h"
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
 #include "support/settle.h"
@@ -22,6 +23,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLayout>
@@ -186,6 +188,34 @@ TEST_F(TransactionStatsPageTest, DefaultMonthFiguresAndDailyTrend)
 
     EXPECT_EQ(page->categoryTitle(), QStringLiteral("支出分类 TOP 6"));
     EXPECT_EQ(page->categoryRows(), (QStringList{QStringLiteral("餐饮|200.00|80%"), QStringLiteral("交通|50.00|20%")}));
+}
+
+// In a narrow page the three totals are shown whole inside their columns,
+// shrunk where a column is narrower than its figure.
+TEST_F(TransactionStatsPageTest, TotalsFitTheirColumnsInANarrowPage)
+{
+    add("2026-03-02", "income", 40000000000000.0);
+    add("2026-03-05", "expense", 1234567.89);
+    page = std::make_unique<TransactionStatsPage>(*stores, period::thisMonth(kNow));
+    page->resize(420, 900);
+    page->show();
+    ASSERT_TRUE(test::spinUntil([&] { return !page->isLoading(); }));
+    ASSERT_TRUE(test::settle());
+    auto *card = page->findChild<QWidget *>(QStringLiteral("statsSummaryCard"));
+    ASSERT_NE(card, nullptr);
+    for (const QString &name : {QStringLiteral("收入"), QStringLiteral("支出"), QStringLiteral("结余")}) {
+        SCOPED_TRACE(name.toStdString());
+        QLabel *figure = nullptr;
+        for (QLabel *label : card->findChildren<QLabel *>())
+            if (label->text() == page->figureText(name))
+                figure = label;
+        ASSERT_NE(figure, nullptr);
+        const QList<test::PaintedText> painted = test::paintedTextItems(figure);
+        ASSERT_EQ(painted.size(), 1);
+        EXPECT_EQ(painted[0].text, figure->text());
+        EXPECT_LE(QFontMetricsF(painted[0].font).horizontalAdvance(painted[0].text), figure->contentsRect().width());
+    }
+    EXPECT_EQ(page->figureText(QStringLiteral("收入")), "40,000,000,000,000.00");
 }
 
 TEST_F(TransactionStatsPageTest, SecondaryFiguresOfAShortPeriod)

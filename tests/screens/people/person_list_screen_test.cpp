@@ -25,7 +25,9 @@
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
+#include "support/list_end.h"
 #include "support/model_signals.h"
+#include "support/offline_writes.h"
 #include "support/person_page_fixture.h"
 #include "support/settle.h"
 #include "support/test_context.h"
@@ -841,4 +843,45 @@ TEST_F(PersonListScreenTest, PeopleSavedWhileTheServerWasDownStayAsSavedWhenItAn
     open(false);
     waitForLoads(loaded + 1);
     check("after a restart");
+}
+
+// A write the cache takes because the server cannot be reached leaves the
+// list offline: the banner stays after each.
+TEST_F(PersonListScreenTest, TheOfflineBannerStaysAfterAWriteWhileTheServerIsDown)
+{
+    db.cachePersons({person("c1", "缓存甲", "朋友"), person("c2", "缓存乙"), person("c3", "缓存丙")});
+    RestReply dropped;
+    dropped.drop = true;
+    ctx.server.on("GET", "/persons/", dropped);
+    ctx.server.on("POST", "/persons/", dropped);
+    ctx.server.on("PUT", "/persons/*", dropped);
+    ctx.server.on("DELETE", "/persons/*", dropped);
+    open();
+    auto *banner = screen->findChild<OfflineBanner *>("offlineBanner");
+    ASSERT_TRUE(test::spinUntil([&] { return banner->isVisible(); }));
+
+    const auto add = [&] {
+        NewPerson fresh;
+        fresh.name = QStringLiteral("离线新建");
+        return test::await(stores->persons().addPerson(fresh)).has_value();
+    };
+    const auto rename = [&] {
+        PersonChanges changes;
+        changes.name = QStringLiteral("离线改名");
+        return test::await(stores->persons().updatePerson(QStringLiteral("c2"), std::nullopt, changes));
+    };
+    const auto remove = [&] { return test::await(stores->persons().deletePerson(QStringLiteral("c3"))); };
+    EXPECT_TRUE(test::staysOfflineAfterEach(
+        {{"add", add}, {"edit", rename}, {"delete", remove}}, [&] { return stores->persons().isOffline(); }, banner));
+}
+
+// Scrolled to its end, the list shows its last row whole, clear of the add
+// button that floats over its lower edge.
+TEST_F(PersonListScreenTest, TheLastRowCanBeScrolledClearOfTheAddButton)
+{
+    serverPeople = numbered(1, 30);
+    open(true, 480, 700);
+    waitIdle();
+    EXPECT_TRUE(
+        test::lastRowEndsClearOf(screen->listArea(), screen->findChild<FloatingActionButton *>("addPersonButton")));
 }

@@ -5,7 +5,9 @@
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
 #include "screens/money/transaction_screen.h"
+#include "screens/people/person_list_screen.h"
 #include "screens/tasks/task_screen.h"
+#include "widgets/swipe_list_view.h"
 
 #include "support/async_test.h"
 #include "support/server_records.h"
@@ -15,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QScrollBar>
+
+#include <functional>
 
 namespace {
 
@@ -107,6 +112,64 @@ TEST_F(ListShots, NoValgrindTransactions)
         test::await(stores->persons().loadPersons());
         ASSERT_TRUE(test::settleForShot());
         saveNavigator(QStringLiteral("transactions"), width);
+        nav.reset();
+    }
+}
+
+// Each list with an add button, scrolled to its end: the last row stands clear of the button.
+TEST_F(ListShots, NoValgrindListEndsClearOfTheAddButton)
+{
+    QJsonArray tasks;
+    QJsonArray money;
+    QJsonArray people;
+    for (int i = 0; i < 14; ++i) {
+        tasks.append(test::taskRecord(QStringLiteral("k%1").arg(i), QStringLiteral("任务 %1").arg(i),
+                                      {{"priority", "medium"}, {"end_date", day(i)}, {"is_all_day", true}}));
+        money.append(test::transactionRecord(QStringLiteral("m%1").arg(i), "expense", 10 + i,
+                                             kNow.date().addDays(-i % 9).toString(Qt::ISODate),
+                                             {{"category_id", "food"}, {"description", QStringLiteral("午饭")}}));
+    }
+    for (int i = 0; i < 20; ++i)
+        people.append(QJsonObject{{"id", QStringLiteral("q%1").arg(i)},
+                                  {"user_id", "u1"},
+                                  {"name", QStringLiteral("联系人 %1").arg(i)}});
+    ctx.server.onJson("GET", "/tasks/", 200, tasks);
+    ctx.server.onJson("GET", "/transactions/", 200, money);
+    ctx.server.onJson("GET", "/persons/", 200, QJsonObject{{"items", people}});
+
+    const auto shootEnd = [&](QWidget *screen, QAbstractScrollArea *list, const QString &name,
+                              const std::function<bool()> &loaded) {
+        showInNavigator(screen, 480, 700);
+        ASSERT_TRUE(test::spinUntil(loaded));
+        ASSERT_TRUE(test::settleForShot());
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        ASSERT_TRUE(test::settleForShot());
+        saveNavigator(name, 480);
+        nav.reset();
+    };
+    auto *taskScreen = new TaskScreen(*stores);
+    shootEnd(taskScreen, taskScreen->listView(), QStringLiteral("listend-tasks"),
+             [&] { return taskScreen->shownTasks().size() == 14 && !stores->tasks().isLoading(); });
+    auto *moneyScreen = new TransactionScreen(*stores);
+    shootEnd(moneyScreen, moneyScreen->listView(), QStringLiteral("listend-money"),
+             [&] { return moneyScreen->shownIds().size() == 14 && !moneyScreen->isLoading(); });
+    auto *peopleScreen = new PersonListScreen(*stores);
+    shootEnd(peopleScreen, peopleScreen->listArea(), QStringLiteral("listend-people"),
+             [&] { return stores->persons().persons().size() == 20 && !stores->persons().isLoading(); });
+}
+
+// The summary with figures near the largest a sum holds, at a narrow, a middle and a wide window.
+TEST_F(ListShots, NoValgrindSummaryOfLargeFigures)
+{
+    ctx.server.onJson("GET", "/transactions/", 200,
+                      QJsonArray{test::transactionRecord("big-in", "income", 40000000000000000.0, "2026-03-05"),
+                                 test::transactionRecord("big-out", "expense", 50000000000000000.0, "2026-03-04")});
+    for (int width : {420, 600, 1280}) {
+        auto *screen = new TransactionScreen(*stores);
+        showInNavigator(screen, width);
+        ASSERT_TRUE(test::spinUntil([&] { return screen->shownIds().size() == 2 && !screen->isLoading(); }));
+        ASSERT_TRUE(test::settleForShot());
+        saveNavigator(QStringLiteral("summary-large"), width);
         nav.reset();
     }
 }

@@ -24,6 +24,8 @@
 
 #include "support/async_test.h"
 #include "support/held_reply.h"
+#include "support/list_end.h"
+#include "support/offline_writes.h"
 #include "support/pushed.h"
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
@@ -1016,4 +1018,96 @@ TEST_F(TaskScreenTest, ATaskSavedHereBetweenTwoPagesShowsOnce)
     EXPECT_EQ(titles.size(), TaskService::listPageSize + 51);
     EXPECT_EQ(titles.count(QStringLiteral("离线新建")), 1);
     EXPECT_EQ(titles.indexOf(QStringLiteral("离线新建")), TaskService::listPageSize);
+}
+
+// Tasks due the same day stand as the server lists them, newest made first,
+// whether the list came from the server or, offline, from the cache: a task
+// made since the last read is first in both, not last offline.
+TEST_F(TaskScreenTest, TasksOfOneDayStandInTheSameOrderOnlineAndOffline)
+{
+    const auto sameDay = [](const char *id, const char *title, const char *made) {
+        return test::taskRecord(id, title, {{"priority", "medium"}, {"end_date", day(2)}, {"created_at", made}});
+    };
+    serverTasks = {sameDay("b", "乙", "2026-03-02T08:00:00"), sameDay("a", "甲", "2026-03-01T08:00:00")};
+    open();
+    ctx.server.onJson("POST", "/tasks/", 201, sameDay("c", "丙", "2026-03-10T09:00:00"));
+    NewTask fresh;
+    fresh.title = QStringLiteral("丙");
+    fresh.priority = QStringLiteral("medium");
+    fresh.endDate = QDateTime(kNow.date().addDays(2), QTime(0, 0));
+    ASSERT_TRUE(test::await(stores->tasks().addTask(fresh)));
+    ASSERT_TRUE(test::settle());
+    const QStringList online{"丙", "乙", "甲"};
+    ASSERT_EQ(titlesOf(screen->shownTasks()), online);
+
+    ctx.server.on("GET", "/tasks/", RestReply{.drop = true});
+    const int loads = taskLoads();
+    screen->_loadTasks();
+    waitForLoads(loads + 1);
+    ASSERT_TRUE(stores->tasks().isOffline());
+    EXPECT_EQ(titlesOf(screen->shownTasks()), online);
+}
+
+// A write the cache takes because the server cannot be reached leaves the
+// list offline: the banner stays until a read reaches the server again.
+TEST_F(TaskScreenTest, TheOfflineBannerStaysAfterAWriteWhileTheServerIsDown)
+{
+    serverTasks = {test::taskRecord("t1", "周报"), test::taskRecord("t2", "月报"), test::taskRecord("t3", "年报")};
+    open();
+    ctx.server.on("GET", "/tasks/", RestReply{.drop = true});
+    ctx.server.on("POST", "/tasks/", RestReply{.drop = true});
+    ctx.server.on("PUT", "/tasks/*", RestReply{.drop = true});
+    ctx.server.on("DELETE", "/tasks/*", RestReply{.drop = true});
+    const int reads = taskLoads();
+    screen->_loadTasks();
+    waitForLoads(reads + 1);
+    ASSERT_TRUE(test::spinUntil([&] { return banner()->isVisible(); }));
+
+    const auto statusOf = [&](const QString &id) {
+        for (const Task &t : stores->tasks().tasks())
+            if (t.id() == id)
+                return t.status();
+        return TaskStatus::cancelled;
+    };
+    // Each write, through the list or the store; true once it has ended.
+    const auto tick = [&] {
+        clickTick(QStringLiteral("t1"));
+        return test::spinUntil([&] { return statusOf(QStringLiteral("t1")) == TaskStatus::completed; });
+    };
+    const auto edit = [&] {
+        TaskChanges changes;
+        changes.title = QStringLiteral("月报（改）");
+        return test::await(stores->tasks().updateTask(QStringLiteral("t2"), std::nullopt, changes));
+    };
+    const auto remove = [&] { return test::await(stores->tasks().deleteTask(QStringLiteral("t3"))); };
+    const auto add = [&] {
+        NewTask fresh;
+        fresh.title = QStringLiteral("离线新建");
+        return test::await(stores->tasks().addTask(fresh));
+    };
+    EXPECT_TRUE(test::staysOfflineAfterEach(
+        {{"tick", tick}, {"edit", edit}, {"delete", remove}, {"add", add}}, [&] { return stores->tasks().isOffline(); },
+        banner()));
+    // The server answers again: a read ends the offline state.
+    ctx.server.onJson("GET", "/tasks/", 200, QJsonArray{test::taskRecord("t1", "周报")});
+    const int loads = taskLoads();
+    banner()->refreshButton()->click();
+    waitForLoads(loads + 1);
+    EXPECT_FALSE(banner()->isVisible());
+}
+
+// Scrolled to its end, the list shows its last card whole, its tick box clear
+// of the add button that floats over the list's lower edge.
+TEST_F(TaskScreenTest, TheLastCardsTickBoxCanBeScrolledClearOfTheAddButton)
+{
+    for (int i = 0; i < 20; ++i)
+        serverTasks.append(test::taskRecord(QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')),
+                                            QStringLiteral("任务 %1").arg(i), {{"end_date", day(i)}}));
+    open(true, 480);
+    ASSERT_EQ(screen->shownTasks().size(), 20);
+    auto *fab = screen->findChild<FloatingActionButton *>(QStringLiteral("addTaskButton"));
+    ASSERT_TRUE(test::lastRowEndsClearOf(list(), fab));
+    const QRect tick = screen->tickRectFor(screen->shownTasks().last().id());
+    ASSERT_FALSE(tick.isEmpty());
+    EXPECT_FALSE(QRect(list()->viewport()->mapTo(screen, tick.topLeft()), tick.size()).intersects(fab->geometry()));
 }

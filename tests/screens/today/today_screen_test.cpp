@@ -8,6 +8,7 @@
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
+#include "screens/tasks/task_screen.h"
 #include "screens/today/today_styles.h"
 #include "services/app_services.h"
 #include "services/person_service.h"
@@ -752,4 +753,64 @@ TEST_F(TodayScreenTest, Shots)
     open();
     waitLoaded();
     screen->grab().save(dir + QStringLiteral("/today.png"));
+}
+
+// A task ticked in the task list opened from 全部任务 shows ticked here at
+// once, and back on this page the quadrants are the server's again: a task
+// the list's work added is counted.
+TEST_F(TodayScreenTest, ThePageFollowsWhatTheTaskListChanged)
+{
+    const auto quadrantsOf = [](const QJsonArray &tasks) {
+        return QJsonObject{{"quadrants", QJsonObject{{"important_urgent", QJsonArray(tasks)}}}};
+    };
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200,
+                      quadrantsOf({task("a", "pending", "第一"), task("b", "pending", "第二")}));
+    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200,
+                      QJsonArray{task("a", "pending", "第一"), task("b", "pending", "第二")});
+    ctx.server.onHandler("PUT", QStringLiteral("/tasks/*"), [](const RestRequest &request) {
+        QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        body.insert("id", request.path.section('/', 2, 2));
+        return RestReply::json(200, QJsonDocument(body).toJson());
+    });
+    signIn();
+    showNavigator(1000, 700);
+    auto *today = qobject_cast<TodayScreen *>(buildTodayPage(*stores));
+    ASSERT_NE(today, nullptr);
+    nav->push(today);
+    ASSERT_TRUE(test::spinUntil([&] { return !today->isLoading() && today->quadrants().has_value(); }));
+    const auto statusOf = [&](const QString &id) {
+        for (const Task &t : TodayScreen::tasksOf(today->quadrants(), QStringLiteral("important_urgent")))
+            if (t.id() == id)
+                return t.status();
+        return TaskStatus::cancelled;
+    };
+    const auto countHere = [&] {
+        return today->findChild<QWidget *>(QStringLiteral("todayCard_important_urgent"))
+            ->findChild<QLabel *>(QStringLiteral("today.count"))
+            ->text();
+    };
+    ASSERT_EQ(countHere(), "2");
+
+    today->findChild<QToolButton *>(QStringLiteral("today.allTasks"))->click();
+    TaskScreen *list = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] {
+        list = qobject_cast<TaskScreen *>(nav->currentPage());
+        return list && list->shownTasks().size() == 2 && !stores->tasks().isLoading();
+    }));
+    ASSERT_TRUE(test::settle());
+    const QRect tick = list->tickRectFor(QStringLiteral("a"));
+    ASSERT_FALSE(tick.isEmpty());
+    QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {}, tick.center());
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("PUT", QStringLiteral("/tasks/a")) == 1; }));
+    EXPECT_TRUE(test::spinUntil([&] { return statusOf(QStringLiteral("a")) == TaskStatus::completed; }));
+    EXPECT_EQ(statusOf(QStringLiteral("b")), TaskStatus::pending);
+
+    ctx.server.onJson(
+        "GET", QStringLiteral("/tasks/quadrants"), 200,
+        quadrantsOf({task("a", "completed", "第一"), task("b", "pending", "第二"), task("c", "pending", "第三")}));
+    const int reads = ctx.server.count("GET", QStringLiteral("/tasks/quadrants"));
+    nav->pop();
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("GET", QStringLiteral("/tasks/quadrants")) > reads; }));
+    EXPECT_TRUE(test::spinUntil([&] { return !today->isLoading() && countHere() == "3"; }))
+        << countHere().toStdString();
 }
