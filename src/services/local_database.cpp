@@ -338,8 +338,10 @@ FlaggedRows readFlaggedRows(SqliteConnection &db)
     for (const Table &table : CacheSchema::dataTables()) {
         QList<QJsonObject> rows;
         try {
-            SqliteStatement select =
-                db.prepare(QStringLiteral("SELECT * FROM %1 WHERE locally_updated = 1").arg(table.tableName()));
+            // The table itself, page by page: an index of its flagged rows
+            // could read whole while their pages are damaged.
+            SqliteStatement select = db.prepare(
+                QStringLiteral("SELECT * FROM %1 NOT INDEXED WHERE locally_updated = 1").arg(table.tableName()));
             out.readable = true;
             // Columns this version knows, by name; the rest is dropped.
             std::vector<QString> names;
@@ -517,6 +519,20 @@ void usePageSize(SqliteConnection &db)
     }
 }
 
+// Every list read looks for the user's rows that wait for a push: an index of
+// those alone finds the few without a pass over the table. A file another
+// connection holds gets them at a later open.
+void addPendingIndexes(SqliteConnection &db)
+{
+    try {
+        for (const Table &table : CacheSchema::dataTables())
+            db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_pending ON %1 (user_id) WHERE locally_updated = 1")
+                        .arg(table.tableName()));
+    } catch (const DatabaseError &e) {
+        qWarning().noquote() << "LocalDatabase: the index of rows waiting for a push is not made:" << e.message();
+    }
+}
+
 // The page size, the journal mode, the temporary store and the schema of this version.
 void migrate(SqliteConnection &db)
 {
@@ -535,6 +551,7 @@ void migrate(SqliteConnection &db)
     // write or read otherwise leaves several times that allocated for good,
     // while the operating system keeps the file's pages at hand anyway.
     db.exec(QStringLiteral("PRAGMA cache_size = -2000"));
+    const bool later = db.userVersion() > CacheSchema::version;
     if (db.userVersion() < CacheSchema::version) {
         SqliteConnection::Transaction transaction(db, SqliteConnection::TransactionMode::Exclusive);
         const int version = db.userVersion();  // again, now that no one else can change it
@@ -547,6 +564,8 @@ void migrate(SqliteConnection &db)
         }
         transaction.commit();
     }
+    if (!later)
+        addPendingIndexes(db);
 }
 
 // The flagged rows of the broken file, written into the fresh one.
