@@ -2,6 +2,7 @@
 
 #include "models/record_text.h"
 #include "services/api_client.h"
+#include "services/cache_reader.h"
 #include "services/http_client.h"
 #include "services/list_reply_cache.h"
 #include "services/local_database.h"
@@ -227,8 +228,9 @@ QCoro::Task<TransactionList> TransactionService::fetchTransactions(TransactionQu
                 TransactionList result;
                 // After a 401 nothing is shown, the user's own rows included.
                 const std::optional<QString> reader = ApiClient::isSuccess(response.status) ? userId : std::nullopt;
-                result.transactions =
+                QCoro::Task<QList<Transaction>> laying =
                     PendingRows::layOver(database(), reader, std::move(*kept), pendingOverlay(query, list.size()));
+                result.transactions = co_await laying;
                 co_return result;
             }
         } catch (const CancelledError &) {
@@ -242,12 +244,11 @@ QCoro::Task<TransactionList> TransactionService::fetchTransactions(TransactionQu
     cached.fromCache = true;
     if (!userId)
         co_return cached;
-    try {
-        for (const QJsonObject &row : database().getCachedTransactions(*userId))
-            cached.transactions.append(Transaction(normalizeEnumFields(row)));
-    } catch (const std::exception &) {
-        cached.transactions.clear();
-    }
+    CacheQuery<Transaction> rows{LocalDatabase::transactionsQuery(*userId),
+                                 [](const QJsonObject &row) { return Transaction(normalizeEnumFields(row)); }};
+    QCoro::Task<std::optional<QList<Transaction>>> reading = database().reader().readAll(std::move(rows));
+    const std::optional<QList<Transaction>> read = co_await reading;
+    cached.transactions = read.value_or(QList<Transaction>());
     co_return cached;
 }
 
@@ -289,12 +290,10 @@ QCoro::Task<AccountList> TransactionService::fetchAccounts()
     cached.fromCache = true;
     if (!userId)
         co_return cached;
-    try {
-        for (const QJsonObject &row : database().getCachedAccounts(*userId))
-            cached.accounts.append(Account(row));
-    } catch (const std::exception &) {
-        cached.accounts.clear();
-    }
+    CacheQuery<Account> rows{LocalDatabase::accountsQuery(*userId), [](const QJsonObject &row) { return Account(row); }};
+    QCoro::Task<std::optional<QList<Account>>> reading = database().reader().readAll(std::move(rows));
+    const std::optional<QList<Account>> read = co_await reading;
+    cached.accounts = read.value_or(QList<Account>());
     co_return cached;
 }
 
@@ -325,15 +324,11 @@ QCoro::Task<QList<TransactionCategory>> TransactionService::getTransactionCatego
         }
     }
     // Without a user only the shared categories may be shown.
-    QList<TransactionCategory> cached;
-    try {
-        for (const QJsonObject &row :
-             database().getCachedTransactionCategories(userId.value_or(QStringLiteral("system"))))
-            cached.append(TransactionCategory(row));
-    } catch (const std::exception &) {
-        cached.clear();
-    }
-    co_return cached;
+    CacheQuery<TransactionCategory> rows{LocalDatabase::categoriesQuery(userId.value_or(QStringLiteral("system"))),
+                                         [](const QJsonObject &row) { return TransactionCategory(row); }};
+    QCoro::Task<std::optional<QList<TransactionCategory>>> reading = database().reader().readAll(std::move(rows));
+    const std::optional<QList<TransactionCategory>> read = co_await reading;
+    co_return QList<TransactionCategory>(read.value_or(QList<TransactionCategory>()));
 }
 
 QCoro::Task<QJsonValue> TransactionService::getSummary(QDate startDate, QDate endDate)

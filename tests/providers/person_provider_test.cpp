@@ -65,6 +65,18 @@ protected:
     void TearDown() override { test::session().clear(); }
 
     void load(bool reset = true) { test::await(store.loadPersons(reset)); }
+    // The names once the cache's have come: asking starts their read on the
+    // cache's reader, and the store tells when they are in.
+    PersonNames namesRead()
+    {
+        int told = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&store, &PersonProvider::namesChanged, [&told] { ++told; });
+        store.namesById();
+        EXPECT_TRUE(test::spinUntil([&told] { return told > 0; }));
+        QObject::disconnect(counting);
+        return store.namesById();
+    }
 
     TestContext ctx;
     LocalDatabase &db = ctx.database();
@@ -480,7 +492,8 @@ TEST_F(PersonProviderTest, NamesByIdAreOfEveryPersonTheUserHas)
 
     store.setAll({person("A"), person("B"), person("A", QStringLiteral("后来的A")), QJsonObject{{"name", "无id"}}});
     EXPECT_EQ(changes, 1);
-    const PersonNames first = store.namesById();
+    const PersonNames first = namesRead();
+    changes = 1;
     EXPECT_EQ(first.value("A"), QStringLiteral("人A"));  // the first of an id wins
     EXPECT_EQ(first.value("C"), QStringLiteral("缓存的C"));
     EXPECT_EQ(first.value("X"), QStringLiteral("人X"));
@@ -513,13 +526,13 @@ TEST_F(PersonProviderTest, NamesByIdAreOfEveryPersonTheUserHas)
     EXPECT_FALSE(store.namesById().contains("D"));
     store.clear();
     test::session().setUserId(QStringLiteral("u2"));
-    EXPECT_EQ(store.namesById(), (PersonNames{{"Y", QStringLiteral("人Y")}}));
+    EXPECT_EQ(namesRead(), (PersonNames{{"Y", QStringLiteral("人Y")}}));
 }
 
 TEST_F(PersonProviderTest, NamesAreReadAgainAfterAPullChangedTheCache)
 {
     db.cachePersons({person("A")});
-    EXPECT_EQ(store.namesById(), (PersonNames{{"A", QStringLiteral("人A")}}));
+    EXPECT_EQ(namesRead(), (PersonNames{{"A", QStringLiteral("人A")}}));
     int changes = 0;
     QObject::connect(&store, &PersonProvider::namesChanged, [&] { ++changes; });
 
@@ -529,7 +542,8 @@ TEST_F(PersonProviderTest, NamesAreReadAgainAfterAPullChangedTheCache)
     db.addPagedRecords(QStringLiteral("persons"), {page, {}});
     db.writePagedRecords(QStringLiteral("persons"));
     ASSERT_TRUE(test::spinUntil([&] { return changes == 1; }));
-    EXPECT_EQ(store.namesById(), (PersonNames{{"A", QStringLiteral("新A")}, {"B", QStringLiteral("人B")}}));
+    EXPECT_EQ(namesRead(), (PersonNames{{"A", QStringLiteral("新A")}, {"B", QStringLiteral("人B")}}));
+    changes = 1;
 
     // Another table's pull leaves the names as they are.
     db.beginPagedRecords(QStringLiteral("tasks"));

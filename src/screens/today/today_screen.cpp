@@ -142,6 +142,7 @@ void TodayScreen::_followStores()
     connect(tasks, &TaskProvider::tasksReplaced, this,
             [this](const QList<qsizetype> &places) { _people.tasksReplaced(places); });
     connect(tasks, &TaskProvider::listReplaced, this, [this] { _people.taskListReplaced(); });
+    connect(tasks, &TaskProvider::tasksAppended, this, [this](qsizetype first) { _people.tasksAppended(first); });
     connect(tasks, &TaskProvider::changed, this, [this] {
         _buildHeader();
         _buildTodayPersons();
