@@ -9,16 +9,26 @@
 // resident size is given once the lists are shown, before the floor is built,
 // beside the resident size of a process of this run that shows only the bare
 // views (a resident size never shrinks back, so it cannot follow in one process).
+//
+// The app-like stage, in a process of its own: the cache written as a sync
+// pull writes it, the app's window signed in with the server out of reach,
+// the shell and the Today page (which loads the stores), then the people tab
+// and the task list pushed over it, each until it is idle; its resident size
+// after each step beside the same floor.
 #include "bench_support.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "screens/people/person_list_screen.h"
+#include "screens/shell/navigation_rail.h"
+#include "screens/tasks/task_form_page.h"
 #include "screens/tasks/task_screen.h"
 #include "services/app_services.h"
 #include "services/preferences.h"
 #include "services/session.h"
+#include "shell_window.h"
+#include "widgets/swipe_list_view.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +48,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -148,17 +161,23 @@ int runFloorProcess()
     return 0;
 }
 
+// What this bench printed when run again with `variable` set; "" when it did not finish.
+QByteArray outputOfChild(const char *variable)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(variable), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(-1))
+        return {};
+    return child.readAllStandardOutput();
+}
+
 // The floor's resident size, from a process of its own; 0 when it gave none.
 double floorResidentMegabytes()
 {
-    QProcess floor;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kFloorProcess), QStringLiteral("1"));
-    floor.setProcessEnvironment(environment);
-    floor.start(QCoreApplication::applicationFilePath(), {});
-    if (!floor.waitForFinished(-1))
-        return 0;
-    return floor.readAllStandardOutput().trimmed().toDouble();
+    return outputOfChild(kFloorProcess).trimmed().toDouble();
 }
 
 struct Figures {
@@ -254,6 +273,82 @@ void BM_TwoListsOnScreen(benchmark::State &state)
 }
 BENCHMARK(BM_TwoListsOnScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// --- The app-like stage ---------------------------------------------------------
+
+constexpr const char *kAppStageProcess = "QUILLMOSS_BENCH_APP_STAGE_PROCESS";
+
+// In the process started for it: the cache written as a pull writes it, the
+// app's window signed in (offline) with the shell and the Today page, which
+// loads the stores, then the people tab, then the task list pushed over it.
+// Prints the resident size after each step, the peak and the heap in use.
+int runAppStageProcess()
+{
+    applyAppTheme(*qApp);
+    bench::Shell shell;
+    const double shellResident = residentMegabytes();
+    Q_EMIT shell.shell->rail()->destinationSelected(1);
+    {
+        bench::EventLoopMeter meter;
+        const PersonProvider &store = shell.stores->persons();
+        bench::untilSettled(meter, [&]() -> std::optional<double> {
+            if (store.isLoading() || !shell.shell->findChild<PersonListScreen *>())
+                return std::nullopt;
+            return meter.nowMs();
+        });
+    }
+    const double peopleResident = residentMegabytes();
+    auto *tasks = new TaskScreen(*shell.stores);
+    AppStores *stores = shell.stores.get();
+    tasks->setEditorFactory([stores](std::optional<Task> task) { return new TaskFormPage(*stores, std::move(task)); });
+    {
+        bench::EventLoopMeter meter;
+        const bench::LoadWatch<TaskProvider> load(shell.stores->tasks(), meter);
+        const bench::PaintTimes paints(tasks->listView()->viewport(), meter);
+        shell.navigator().push(tasks);
+        bench::untilSettled(meter, [&] { return bench::rowsAfterLoad(load, paints, meter); });
+    }
+    std::printf("%.1f %.1f %.1f %.1f %.1f\n", shellResident, peopleResident, residentMegabytes(),
+                bench::peakResidentMegabytes(), heapBytes() / (1024.0 * 1024.0));
+    std::fflush(stdout);
+    ::_exit(0);  // the teardown is not measured
+}
+
+// The stage's figures from a process of its own.
+std::vector<double> appStageFigures()
+{
+    std::vector<double> figures;
+    for (const QByteArray &word : outputOfChild(kAppStageProcess).simplified().split(' '))
+        figures.push_back(word.toDouble());
+    return figures.size() == 5 ? figures : std::vector<double>{};
+}
+
+void BM_AppLikeStage(benchmark::State &state)
+{
+    const int records = recordCount();
+    std::vector<double> f;
+    double floor = 0;
+    for (auto _ : state) {
+        f = appStageFigures();
+        floor = floorResidentMegabytes();
+    }
+    if (f.empty()) {
+        state.SkipWithError("the stage gave no figures");
+        return;
+    }
+    state.counters["rss_shell_mb"] = f[0];
+    state.counters["rss_people_mb"] = f[1];
+    state.counters["rss_both_mb"] = f[2];
+    state.counters["peak_mb"] = f[3];
+    state.counters["heap_mb"] = f[4];
+    state.counters["rss_floor_mb"] = floor;
+    std::printf("\nthe app's window, %d people and %d tasks cached as a pull writes them, signed in offline:\n"
+                "  resident with the shell and the Today page (stores loaded) %.1f MB; with the people list %.1f MB;\n"
+                "  with the task list over it %.1f MB (target < 300 MB at 100k); peak %.1f MB; heap in use %.1f MB\n"
+                "  floor, a process showing only bare views of the same texts: %.1f MB; ratio %.1fx\n",
+                records, records, f[0], f[1], f[2], f[3], f[4], floor, f[2] / std::max(1.0, floor));
+}
+BENCHMARK(BM_AppLikeStage)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -264,8 +359,11 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", home.path().toUtf8() + "/data");
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8() + "/config");
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("QuillMoss"));
     if (qEnvironmentVariableIsSet(kFloorProcess))
         return runFloorProcess();
+    if (qEnvironmentVariableIsSet(kAppStageProcess))
+        return runAppStageProcess();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

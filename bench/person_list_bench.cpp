@@ -1,8 +1,10 @@
 // The people list as the user meets it: the shell's 人脉 tab chosen in the
-// app's 1280×800 window, with 10,000 people and 10,000 tasks in the stores.
-// Each figure stops at the first frame flushed to the window: the tab's page
-// built and shown, one scrolled frame (95th percentile), and one store change
-// (a shown person renamed, a person added in front). Each figure is printed
+// app's 1280×800 window, signed in with the server out of reach, with 10,000
+// people and 10,000 tasks in the cache and the stores. The tab's open stops
+// once its rows are on screen and the event loop is idle, and gives the
+// longest stall on the way; one scrolled frame (95th percentile) and one store
+// change (a shown person renamed, a person added in front) stop at the first
+// frame flushed to the window. Each figure is printed
 // beside its floor, a bare QListView of the same names with rows of one
 // height (it measures one row), shown as a tab of the same shell in the same
 // run; the build is also set beside a bare QListView that measures every row.
@@ -63,36 +65,46 @@ QWidget *listViewport(QWidget *page)
     return static_cast<QListView *>(page)->viewport();
 }
 
-// From an empty tab to the page until its rows are on the window.
-double timeTab(Shell &s, int tab)
+// From an empty tab to the page until its rows are on the window and the
+// event loop is idle, any load the page starts included.
+std::pair<double, Settled> openTab(Shell &s, int tab)
 {
     choose(s, kRestTab);
-    settle();
-    QElapsedTimer clock;
-    clock.start();
+    settleIdle();
+    EventLoopMeter meter;
     choose(s, tab);
-    untilPainted(listViewport(s.shell->currentPage()));
-    return elapsedMs(clock);
+    const PaintTimes paints(listViewport(s.shell->currentPage()), meter);
+    const PersonProvider &store = s.stores->persons();
+    const Settled settled = untilSettled(meter, [&]() -> std::optional<double> {
+        if (!paints.count() || store.isLoading())
+            return std::nullopt;
+        return paints.firstMs();
+    });
+    return {paints.firstMs(), settled};
 }
 
-void BM_BuildToFirstFrame(benchmark::State &state)
+void BM_OpenToSettled(benchmark::State &state)
 {
     Shell &s = shell();
-    Timings ours;
-    Timings bare;
-    Timings uniform;
+    OpenTimings ours;
+    OpenTimings bare;
+    OpenTimings uniform;
     for (auto _ : state) {
-        bare.add(timeTab(s, kBareTab));
-        uniform.add(timeTab(s, kUniformTab));
-        const double ms = timeTab(s, kPeopleTab);
-        ours.add(ms);
-        state.SetIterationTime(ms / 1e3);
+        const auto [bareFirst, bareSettled] = openTab(s, kBareTab);
+        bare.add(bareFirst, bareSettled);
+        const auto [uniformFirst, uniformSettled] = openTab(s, kUniformTab);
+        uniform.add(uniformFirst, uniformSettled);
+        const auto [first, settled] = openTab(s, kPeopleTab);
+        ours.add(first, settled);
+        state.SetIterationTime(settled.settledMs / 1e3);
+        if (settled.timedOut)
+            state.SkipWithError("the people list did not settle");
     }
     choose(s, kRestTab);
     settle();
-    noteBuild(state, "people list", ours, bare, uniform);
+    noteOpen(state, "people list", ours, bare, uniform);
 }
-BENCHMARK(BM_BuildToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenToSettled)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A tab on show: the people list, or the floor (the bare view of uniform rows).
 struct Shown {

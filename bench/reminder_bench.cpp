@@ -1,6 +1,7 @@
 // What one task change costs the reminder timer and the desktop notifications
-// at 1k, 10k and 100k tasks with a reminder ahead, beside its floor: one pass
-// over the list reading one field of every task.
+// at 1k, 10k and 100k tasks with a reminder ahead, and what the first sync of
+// the desktop notifications costs (a list's first, with nothing scheduled),
+// beside their floor: one pass over the list reading one field of every task.
 #include "bench_support.h"
 #include "platform/notification_backend.h"
 #include "platform/platform.h"
@@ -95,9 +96,29 @@ void BM_NotificationSyncTick(benchmark::State &state)
     state.counters["scheduled"] = double(notifications.scheduled().size());
 }
 
+// The first sync of a fresh service: every task's toast scheduled.
+void BM_NotificationFirstSync(benchmark::State &state)
+{
+    const QList<Task> tasks = makeTasks(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto notifications = std::make_unique<LocalNotificationService>();
+        bench::run(notifications->init());
+        state.ResumeTiming();
+        bench::run(notifications->syncFromTasks(tasks));
+        state.PauseTiming();
+        if (notifications->scheduled().size() != tasks.size())
+            state.SkipWithError("not every toast was scheduled");
+        notifications.reset();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_ReadOneFieldFloor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReminderTimerTick)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotificationSyncTick)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotificationFirstSync)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NotificationFirstSync)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

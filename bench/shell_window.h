@@ -1,25 +1,32 @@
 #pragma once
 
 // The list benches' stage: the app's window at 1280×800 with the app's theme,
-// the shell (rail and tabs) pushed in it as after a sign-in, 10,000 people and
-// 10,000 tasks (tasks naming people) in the stores, and a clock that stops at
-// the first frame flushed to the window after a change. QUILLMOSS_BENCH_ROWS
+// signed in with the server out of reach, the shell (rail and tabs) in it as
+// after a restore, 10,000 people and 10,000 tasks (tasks naming people) in the
+// cache as a pull writes them and in the stores as the Today page loads them,
+// and a clock that stops at the first frame flushed to the window after a
+// change, or once the rows are on screen and the event loop is idle. QUILLMOSS_BENCH_ROWS
 // sets another count of each (1000, 100000), to see how a cost grows.
 //
 // The window is the app's own (QuillMossApp) on the platform the process runs
 // on: offscreen unless QT_QPA_PLATFORM says otherwise, as the test suite runs;
 // under xvfb-run with QT_QPA_PLATFORM=xcb the frames go to the X server.
+#include "bench_records.h"
 #include "bench_support.h"
+#include "event_loop_meter.h"
 
 #include "app/app_theme.h"
 #include "app/quillmoss_app.h"
 #include "config/server_config.h"
+#include "platform/memory_secret_store.h"
+#include "platform/platform.h"
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "providers/task_provider.h"
 #include "screens/shell/main_screen.h"
 #include "services/app_services.h"
+#include "services/onboarding_service.h"
 #include "services/preferences.h"
 #include "services/session.h"
 #include "widgets/navigator.h"
@@ -43,7 +50,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -57,64 +66,15 @@ inline int shellRecordsFromEnvironment()
 }
 inline const int kShellRecords = shellRecordsFromEnvironment();
 const QSize kShellWindow(1280, 800);
-inline const QString kShellUser = QStringLiteral("u1");
-
-// Server-like ids: random hex, so neither the list nor a hash sees them in order.
-inline QString recordId(const char *prefix, int i)
-{
-    quint64 x = quint64(i) + 0x9e3779b97f4a7c15ULL;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    x ^= x >> 31;
-    return QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(x, 16, 16, QLatin1Char('0'));
-}
+inline const QString kShellUser = kBenchUser;
 
 inline QJsonObject shellPerson(int i)
 {
-    static const char *const relations[] = {"朋友", "客户", "同事", "", "家人", "合作伙伴"};
-    QJsonObject r{{"id", recordId("person", i)},
-                  {"name", QStringLiteral("联系人%1").arg(i)},
-                  {"user_id", kShellUser},
-                  {"is_active", true},
-                  {"my_relation_type", QString::fromUtf8(relations[i % 6])}};
-    if (i % 3)
-        r.insert("company", QStringLiteral("某某科技有限公司"));
-    if (i % 4 == 0)
-        r.insert("title", QStringLiteral("经理"));
-    if (i % 5 == 0)
-        r.insert("relation_count", i % 17);
-    return r;
+    return benchPerson(i);
 }
-
-// Every other task has an end date around today, a third of them name one or
-// two people, some a person the store does not hold.
 inline QJsonObject shellTask(int i)
 {
-    static const char *const priorities[] = {"high", "medium", "low"};
-    static const char *const statuses[] = {"pending", "pending", "in_progress", "completed"};
-    QJsonObject t{{"id", recordId("task", i)},
-                  {"user_id", kShellUser},
-                  {"title", QStringLiteral("任务 %1：整理季度报告并发给团队").arg(i)},
-                  {"description", QStringLiteral("第 %1 项").arg(i)},
-                  {"priority", priorities[i % 3]},
-                  {"status", statuses[i % 4]},
-                  {"is_all_day", i % 7 != 0},
-                  {"is_recurring", i % 11 == 0},
-                  {"is_active", 1}};
-    const QDate today = QDate::currentDate();
-    if (i % 2 == 0)
-        t.insert("end_date", today.addDays(i % 60 - 30).toString(Qt::ISODate));
-    else if (i % 9 == 1)
-        t.insert("start_date", today.addDays(i % 20).toString(Qt::ISODate) + QStringLiteral("T09:00:00"));
-    if (i % 7 == 0)
-        t.insert("end_time", QStringLiteral("18:30"));
-    if (i % 3 == 0)
-        t.insert("person_ids",
-                 QJsonArray{recordId("person", (i * 7) % kShellRecords),
-                            recordId("person", (i * 13 + 5) % (kShellRecords + 50))});
-    else if (i % 3 == 1)
-        t.insert("person_id", recordId("person", (i * 31) % kShellRecords));
-    return t;
+    return benchTask(i, kShellRecords);
 }
 
 // The paints that reach a widget or any widget inside it.
@@ -200,38 +160,145 @@ inline std::map<std::string, std::string> &summary()
 }
 
 inline void note(const std::string &name, const char *format, double a, double b = 0, double c = 0, double d = 0,
-                 double e = 0)
+                 double e = 0, double f = 0)
 {
-    char line[512];
-    std::snprintf(line, sizeof line, format, a, b, c, d, e);
+    char line[1024];
+    std::snprintf(line, sizeof line, format, a, b, c, d, e, f);
     summary()[name] = line;
 }
 
-// The build figures of a list beside its floor, a bare QListView of uniform
-// rows (it measures one row), and beside a bare QListView that measures every
-// row, a slower yardstick given for comparison only; as counters and as lines.
-inline void noteBuild(benchmark::State &state, const char *what, const Timings &ours, const Timings &bare,
-                      const Timings &uniform)
+// The times of the paints that reach a widget or any widget inside it, on a meter's clock.
+class PaintTimes : public QObject {
+public:
+    PaintTimes(QWidget *widget, const EventLoopMeter &meter) : _widget(widget), _meter(meter)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintTimes() override { qApp->removeEventFilter(this); }
+    int count() const { return int(_times.size()); }
+    // The first paint; -1 before it.
+    double firstMs() const { return _times.empty() ? -1 : _times.front(); }
+    // The first paint at or after `ms`.
+    std::optional<double> firstAfter(double ms) const
+    {
+        const auto it = std::lower_bound(_times.begin(), _times.end(), ms);
+        return it == _times.end() ? std::nullopt : std::optional<double>(*it);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && _widget && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (w == _widget || _widget->isAncestorOf(w))
+                _times.push_back(_meter.nowMs());
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> _widget;
+    const EventLoopMeter &_meter;
+    std::vector<double> _times;
+};
+
+// A store's loads (and the other operations that raise its loading flag) as
+// they end, on a meter's clock.
+template <typename Store>
+class LoadWatch {
+public:
+    LoadWatch(Store &store, const EventLoopMeter &meter)
+    {
+        _connection = QObject::connect(&store, &Store::changed, &store, [this, &store, &meter] {
+            if (store.isLoading())
+                _loading = true;
+            else if (std::exchange(_loading, false))
+                _ends.push_back(meter.nowMs());
+        });
+    }
+    ~LoadWatch() { QObject::disconnect(_connection); }
+    // When the `nth` (from 1) that started since ended; none before.
+    std::optional<double> endMs(int nth = 1) const
+    {
+        return int(_ends.size()) >= nth ? std::optional<double>(_ends[size_t(nth - 1)]) : std::nullopt;
+    }
+
+private:
+    QMetaObject::Connection _connection;
+    bool _loading = false;
+    std::vector<double> _ends;
+};
+
+// Rows on screen once the `nth` load has ended: the first paint after its
+// end, or its end when no paint follows within the quiet time.
+template <typename Store>
+std::optional<double> rowsAfterLoad(const LoadWatch<Store> &load, const PaintTimes &paints, const EventLoopMeter &meter,
+                                    int nth = 1)
 {
-    const double floor = std::max(1e-9, uniform.warmMedian());
-    const double measuring = std::max(1e-9, bare.warmMedian());
-    state.counters["first_ms"] = ours.first();
-    state.counters["warm_ms"] = ours.warmMedian();
-    state.counters["floor_first_ms"] = uniform.first();
-    state.counters["floor_warm_ms"] = uniform.warmMedian();
-    state.counters["floor_ratio"] = ours.warmMedian() / floor;
-    state.counters["measuring_warm_ms"] = bare.warmMedian();
-    state.counters["measuring_ratio"] = ours.warmMedian() / measuring;
-    char line[600];
+    const std::optional<double> end = load.endMs(nth);
+    if (!end)
+        return std::nullopt;
+    if (const std::optional<double> paint = paints.firstAfter(*end))
+        return paint;
+    return meter.nowMs() - *end >= EventLoopMeter::quietMs ? end : std::nullopt;
+}
+
+// Runs the event loop until it has been idle for a while: what a page that
+// went left behind (its deletion, its animations) is over before the next
+// figure starts.
+inline void settleIdle()
+{
+    settle();
+    EventLoopMeter meter;
+    untilSettled(meter, [&meter]() -> std::optional<double> { return meter.nowMs(); });
+}
+
+// A page opened until its rows are on screen and the event loop is idle: each
+// iteration's first frame, rows on screen, settled and longest stall, in ms.
+struct OpenTimings {
+    Timings firstFrame;
+    Timings rows;
+    Timings settled;
+    Timings gap;
+    void add(double first, const Settled &s)
+    {
+        firstFrame.add(first);
+        rows.add(s.readyMs);
+        settled.add(s.settledMs);
+        gap.add(s.longestGapMs);
+    }
+};
+
+// A list's open beside its floor, a bare QListView of uniform rows (it
+// measures one row), and beside a bare QListView that measures every row, a
+// slower yardstick given for comparison only; as counters and as lines. The
+// first iteration is the cold open, the first of the process.
+inline void noteOpen(benchmark::State &state, const char *what, const OpenTimings &ours, const OpenTimings &bare,
+                     const OpenTimings &uniform)
+{
+    const double floor = std::max(1e-9, uniform.settled.warmMedian());
+    const double floorFirst = std::max(1e-9, uniform.settled.first());
+    state.counters["settled_first_ms"] = ours.settled.first();
+    state.counters["settled_warm_ms"] = ours.settled.warmMedian();
+    state.counters["gap_first_ms"] = ours.gap.first();
+    state.counters["gap_warm_ms"] = ours.gap.warmMedian();
+    state.counters["floor_warm_ms"] = uniform.settled.warmMedian();
+    state.counters["floor_ratio"] = ours.settled.warmMedian() / floor;
+    state.counters["floor_ratio_first"] = ours.settled.first() / floorFirst;
+    char line[1200];
     std::snprintf(line, sizeof line,
-                  "%s, build to first frame: %.1f ms warm, %.1f ms first (target < 100 ms)\n"
-                  "  floor, bare QListView of uniform rows: %.1f ms warm, %.1f ms first; ratio %.2fx warm, %.2fx first "
-                  "(target <= 3x)\n"
-                  "  bare QListView measuring every row (slower, not a floor): %.1f ms warm, %.1f ms first; "
-                  "ratio %.2fx warm",
-                  what, ours.warmMedian(), ours.first(), uniform.warmMedian(), uniform.first(),
-                  ours.warmMedian() / floor, ours.first() / std::max(1e-9, uniform.first()), bare.warmMedian(),
-                  bare.first(), ours.warmMedian() / measuring);
+                  "%s, opened until its rows are on screen and the event loop is idle: %.1f ms warm, %.1f ms cold "
+                  "(first frame %.1f warm, %.1f cold; rows %.1f warm, %.1f cold); longest stall %.1f ms warm, %.1f "
+                  "cold (target <= 50 ms)\n"
+                  "  floor, bare QListView of uniform rows of the same texts: %.1f ms warm, %.1f ms first, longest "
+                  "stall %.1f ms; ratio %.2fx warm, %.2fx cold (target <= 3x, cold <= 10x)\n"
+                  "  bare QListView measuring every row (slower, not a floor): %.1f ms warm, %.1f ms first, longest "
+                  "stall %.1f ms",
+                  what, ours.settled.warmMedian(), ours.settled.first(), ours.firstFrame.warmMedian(),
+                  ours.firstFrame.first(), ours.rows.warmMedian(), ours.rows.first(), ours.gap.warmMedian(),
+                  ours.gap.first(), uniform.settled.warmMedian(), uniform.settled.first(), uniform.gap.warmMedian(),
+                  ours.settled.warmMedian() / floor, ours.settled.first() / floorFirst, bare.settled.warmMedian(),
+                  bare.settled.first(), bare.gap.warmMedian());
     summary()[std::string("1 ") + what] = line;
 }
 
@@ -242,7 +309,9 @@ inline void printSummary()
         std::printf("%s\n", line.c_str());
 }
 
-// The signed-out stores with every record, the app's window and the shell in it.
+// Signed in, offline: the stores read every record from the cache as the app
+// does when the server cannot be reached, the app's window and the shell in it
+// as after a restore, the guide done.
 struct Shell {
     QTemporaryDir dir;
     std::unique_ptr<Preferences> preferences;
@@ -258,36 +327,45 @@ struct Shell {
             std::fprintf(stderr, "shell bench: no temporary folder\n");
             std::exit(1);
         }
-        // A loopback port nobody listens on: the update check fails at once.
+        // A loopback port nobody listens on: every request fails at once, as offline.
         ServerConfig::setBaseUrl(QStringLiteral("http://127.0.0.1:9"));
         preferences = std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.json")));
+        preferences->setString(AuthProvider::userKey,
+                               QStringLiteral(R"({"id":"%1","username":"bench"})").arg(kShellUser));
+        preferences->setBool(OnboardingService::doneKey(kShellUser), true);
+        auto secrets = std::make_unique<MemorySecretStore>();
+        secrets->write(AuthProvider::tokenKey, QStringLiteral("bench"));  // held at once
+        Platform::setSecretStore(std::move(secrets));
         services = std::make_unique<AppServices>(dir.filePath(QStringLiteral("quillmoss.db")));
-        QList<QJsonObject> tasks;
-        for (int i = 0; i < kShellRecords; ++i)
-            tasks << shellTask(i);
-        services->database().cacheTasks(tasks);
+        cacheAsPulled(services->database(), kShellRecords, kShellRecords);
         stores = std::make_unique<AppStores>(*services, *preferences, std::make_unique<AuthProvider>(*preferences));
-        QList<QJsonObject> people;
-        for (int i = 0; i < kShellRecords; ++i)
-            people << shellPerson(i);
-        stores->persons().setAll(people);
-        // Signed out, the task store reads the user's cached tasks: all of them.
-        {
-            const Session cacheReader(std::nullopt, kShellUser);
-            run(stores->tasks().loadTasks());
-        }
-        if (stores->tasks().tasks().size() != kShellRecords || stores->persons().persons().size() != kShellRecords) {
-            std::fprintf(stderr, "shell bench: the stores do not hold every record\n");
+        run(stores->auth().loadToken());
+        if (!stores->auth().isSignedIn()) {
+            std::fprintf(stderr, "shell bench: not signed in\n");
             std::exit(1);
         }
-        window = std::make_unique<QuillMossApp>(*stores);
+        window = std::make_unique<QuillMossApp>(*stores, std::move(pages));
         window->resize(kShellWindow);
         window->show();
-        untilPainted(window.get());
-        // As after a sign-in: the shell over the sign-in page.
-        shell = new MainScreen(*stores, std::move(pages));
-        window->navigator()->push(shell, QStringLiteral("/home"));
-        untilPainted(shell);
+        // The Today page loads the stores after its first frame; a shell
+        // without it has them loaded as the Today page would.
+        EventLoopMeter meter;
+        untilSettled(meter, [this, &meter]() -> std::optional<double> {
+            shell = window->findChild<MainScreen *>();
+            if (!shell || stores->tasks().isLoading() || stores->persons().isLoading())
+                return std::nullopt;
+            return meter.nowMs();
+        });
+        if (stores->tasks().tasks().size() != kShellRecords)
+            run(stores->tasks().loadTasks());
+        if (stores->persons().persons().size() != kShellRecords)
+            run(stores->persons().loadPersons());
+        if (!shell || stores->tasks().tasks().size() != kShellRecords
+            || stores->persons().persons().size() != kShellRecords) {
+            std::fprintf(stderr, "shell bench: the stores do not hold every record (%lld tasks, %lld people)\n",
+                         qlonglong(stores->tasks().tasks().size()), qlonglong(stores->persons().persons().size()));
+            std::exit(1);
+        }
         settle();
     }
     ~Shell()

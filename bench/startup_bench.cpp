@@ -1,17 +1,23 @@
-// Process start to first painted frame: the sign-in page, the restored shell
-// with an empty cache and with 1,000, 10,000 and 100,000 cached tasks (the
-// guide done, so the shell is what shows), each beside a bare Qt window
-// started the same way in the same run. The shell's frame is its own, not the
-// spinner the window shows while the signed-in state is being restored.
+// Process start until the rows are on screen and the event loop is idle: the
+// sign-in page, the restored shell with an empty cache and over 1,000, 10,000
+// and 100,000 cached tasks and as many people (written as a sync pull writes
+// them; the guide done, the server out of reach), each beside the floors
+// started the same way in the same run: a bare Qt window, and bare
+// QListViews of uniform rows showing the same cached titles and names read
+// with plain SQLite. The shell's rows are the Today page painted once the
+// stores hold the cached records (it reads them after the shell's first
+// frame). Each start also gives its first frame and the longest the event
+// loop was held up (the probe's own timer measuring its lateness).
+#include "bench_records.h"
+#include "event_loop_meter.h"
+
 #include "services/local_database.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -31,10 +37,11 @@ struct Profile {
     QString config() const { return dir.filePath(QStringLiteral("config")); }
 };
 
-Profile &profile(const QString &mode)
+// One profile per count of cached records, signed in; "login" has none.
+Profile &profile(const QString &key, bool signedIn, int records)
 {
     static std::map<QString, std::unique_ptr<Profile>> profiles;
-    auto &slot = profiles[mode];
+    auto &slot = profiles[key];
     if (slot)
         return *slot;
     slot = std::make_unique<Profile>();
@@ -46,44 +53,45 @@ Profile &profile(const QString &mode)
     settings.open(QIODevice::WriteOnly);
     settings.write(R"({"server_base_url": "http://127.0.0.1:9"})");
     settings.close();
-    if (mode.startsWith(QLatin1String("shell"))) {
+    if (signedIn) {
         QFile prefs(p.data() + QStringLiteral("/QuillMoss/preferences.json"));
         prefs.open(QIODevice::WriteOnly);
         prefs.write(R"({"auth_user": "{\"id\":\"u1\",\"username\":\"bench\"}", "onboarding_done_u1": true})");
         prefs.close();
     }
-    // "shell1000": the shell over that many cached tasks.
-    if (const int tasks = mode.mid(5).toInt(); mode.startsWith(QLatin1String("shell")) && tasks > 0) {
+    if (records > 0) {
         LocalDatabase db(p.data() + QStringLiteral("/QuillMoss/databases/quillmoss.db"));
-        QList<QJsonObject> rows;
-        for (int i = 0; i < tasks; ++i)
-            rows.append(QJsonObject{{"id", QStringLiteral("t%1").arg(i)},
-                                    {"user_id", "u1"},
-                                    {"title", QStringLiteral("任务 %1").arg(i)},
-                                    {"status", "pending"},
-                                    {"is_active", 1},
-                                    {"end_date", "2026-12-20T10:00:00"}});
-        db.cacheTasks(rows);
+        bench::cacheAsPulled(db, records, records);
     }
     return p;
 }
 
-// Each mode's start times, for the lines printed after the run.
-std::map<QString, std::vector<double>> &startTimes()
+// What one start gave, in ms from its launch.
+struct Start {
+    double first = 0;
+    double rows = 0;
+    double settled = 0;
+    double gap = 0;
+};
+
+std::map<QString, std::vector<Start>> &starts()
 {
-    static std::map<QString, std::vector<double>> times;
-    return times;
+    static std::map<QString, std::vector<Start>> all;
+    return all;
 }
 
-double medianOf(std::vector<double> v)
+// The median of one figure of a mode's starts.
+double medianOf(const QString &mode, double Start::*figure)
 {
+    std::vector<double> v;
+    for (const Start &s : starts()[mode])
+        v.push_back(s.*figure);
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void runProbe(benchmark::State &state, const QString &mode)
+void runProbe(benchmark::State &state, const QString &mode, Profile &p)
 {
-    Profile &p = profile(mode);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // Offscreen unless told otherwise: under xvfb-run with QT_QPA_PLATFORM=xcb
     // the frames go to the X server.
@@ -94,65 +102,97 @@ void runProbe(benchmark::State &state, const QString &mode)
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     for (auto _ : state) {
         QProcess probe;
+        env.insert(QStringLiteral("QUILLMOSS_PROBE_LAUNCHED_NS"), QString::number(bench::monotonicNs()));
         probe.setProcessEnvironment(env);
-        QElapsedTimer timer;
-        timer.start();
         probe.start(QStringLiteral(FIRST_FRAME_PROBE), {mode});
-        probe.waitForFinished(30000);
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        startTimes()[mode].push_back(timer.nsecsElapsed() / 1e6);
-        if (probe.exitCode() != 0)
+        probe.waitForFinished(180000);
+        Start s;
+        const QList<QByteArray> words = probe.readAllStandardOutput().simplified().split(' ');
+        if (probe.exitCode() != 0 || words.size() < 8) {
             state.SkipWithError("probe failed");
+            break;
+        }
+        s.first = words[1].toDouble();
+        s.rows = words[3].toDouble();
+        s.settled = words[5].toDouble();
+        s.gap = words[7].toDouble();
+        state.SetIterationTime(s.settled / 1e3);
+        starts()[mode].push_back(s);
     }
+    state.counters["first_ms"] = medianOf(mode, &Start::first);
+    state.counters["rows_ms"] = medianOf(mode, &Start::rows);
+    state.counters["settled_ms"] = medianOf(mode, &Start::settled);
+    state.counters["gap_ms"] = medianOf(mode, &Start::gap);
 }
 
 void BM_BareWindow(benchmark::State &state)
 {
-    runProbe(state, QStringLiteral("bare"));
+    runProbe(state, QStringLiteral("bare"), profile(QStringLiteral("login"), false, 0));
 }
 void BM_SignInPage(benchmark::State &state)
 {
-    runProbe(state, QStringLiteral("login"));
+    runProbe(state, QStringLiteral("login"), profile(QStringLiteral("login"), false, 0));
 }
 void BM_RestoredShell(benchmark::State &state)
 {
-    runProbe(state, QStringLiteral("shell"));
+    runProbe(state, QStringLiteral("shell"), profile(QStringLiteral("0"), true, 0));
 }
-// `state.range(0)` cached tasks.
-void BM_RestoredShellCachedTasks(benchmark::State &state)
+// `state.range(0)` cached tasks and people: the floor's views of them, then the shell.
+void BM_BareViewsOfTheRows(benchmark::State &state)
 {
-    runProbe(state, QStringLiteral("shell%1").arg(state.range(0)));
+    const int records = int(state.range(0));
+    runProbe(state, QStringLiteral("bareview%1").arg(records), profile(QString::number(records), true, records));
+}
+void BM_RestoredShellCachedRecords(benchmark::State &state)
+{
+    const int records = int(state.range(0));
+    runProbe(state, QStringLiteral("shell%1").arg(records), profile(QString::number(records), true, records));
 }
 
-// Each figure beside the bare window's, medians of the same run.
+// Each figure beside the floors', medians of the same run.
 void printRatios()
 {
-    const double bare = medianOf(startTimes()[QStringLiteral("bare")]);
+    const double bare = medianOf(QStringLiteral("bare"), &Start::settled);
     if (bare <= 0)
         return;
-    std::printf("\nbare window, start to first frame: %.1f ms median\n", bare);
-    for (const auto &[mode, what] : {std::pair{"login", "sign-in page"}, std::pair{"shell", "restored shell"},
-                                     std::pair{"shell1000", "restored shell, 1000 cached tasks"},
-                                     std::pair{"shell10000", "restored shell, 10000 cached tasks"},
-                                     std::pair{"shell100000", "restored shell, 100000 cached tasks"}}) {
-        const double ms = medianOf(startTimes()[QString::fromLatin1(mode)]);
+    std::printf("\nbare window, start to first frame, loop idle: %.1f ms median (longest stall %.1f ms)\n", bare,
+                medianOf(QStringLiteral("bare"), &Start::gap));
+    for (const auto &[mode, what] : {std::pair{"login", "sign-in page"}, std::pair{"shell", "restored shell"}}) {
+        const QString m = QString::fromLatin1(mode);
+        const double ms = medianOf(m, &Start::settled);
         if (ms > 0)
-            std::printf("%s: %.1f ms median; %.2fx the bare window (target <= 3x)\n", what, ms, ms / bare);
+            std::printf("%s: %.1f ms median, idle at %.1f ms; longest stall %.1f ms; %.2fx the bare window\n", what,
+                        medianOf(m, &Start::rows), ms, medianOf(m, &Start::gap), ms / bare);
+    }
+    for (const int records : {1000, 10000, 100000}) {
+        const QString shell = QStringLiteral("shell%1").arg(records);
+        const QString view = QStringLiteral("bareview%1").arg(records);
+        const double rows = medianOf(shell, &Start::rows);
+        const double floor = medianOf(view, &Start::settled);
+        if (rows <= 0 || floor <= 0)
+            continue;
+        std::printf("restored shell, %d cached tasks and people: first frame %.1f ms, rows on screen %.1f ms, idle at "
+                    "%.1f ms, longest stall %.1f ms (target <= 50 ms)\n"
+                    "  floor, bare uniform views of the same rows: on screen and idle at %.1f ms, longest stall "
+                    "%.1f ms; rows %.2fx the floor (target <= 3x), %.2fx the bare window\n",
+                    records, medianOf(shell, &Start::first), rows, medianOf(shell, &Start::settled),
+                    medianOf(shell, &Start::gap), floor, medianOf(view, &Start::gap), rows / floor, rows / bare);
     }
 }
 
 }  // namespace
 
-BENCHMARK(BM_BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_SignInPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_RestoredShell)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_RestoredShellCachedTasks)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+BENCHMARK(BM_BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SignInPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RestoredShell)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// 1k, 10k and 100k records, five starts each.
+void overRecordCounts(benchmark::internal::Benchmark *b)
+{
+    b->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+}
+
+BENCHMARK(BM_BareViewsOfTheRows)->Apply(overRecordCounts);
+BENCHMARK(BM_RestoredShellCachedRecords)->Apply(overRecordCounts);
 
 int main(int argc, char **argv)
 {

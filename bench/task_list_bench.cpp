@@ -1,13 +1,16 @@
 // The task list as the user meets it: pushed over the shell in the app's
-// 1280×800 window, with 10,000 tasks and the 10,000 people they name in the
-// stores (QUILLMOSS_BENCH_ROWS sets another count). Each figure stops at the
-// first frame flushed to the window: the screen built and shown, one scrolled
-// frame (95th percentile), and one store change (a task ticked offline, its
-// cache row written, the list told). Each is printed beside its floor measured
-// in the same run: the build beside a bare QListView of uniform rows of the
-// same titles, built and shown the same way (and beside one that measures every
-// row, a yardstick only); a change beside one row of that bare view changed
-// and painted.
+// 1280×800 window, signed in with the server out of reach, with 10,000 tasks
+// and the 10,000 people they name in the cache and the stores
+// (QUILLMOSS_BENCH_ROWS sets another count). The open stops once the rows are
+// on screen and the event loop is idle, the reload the open starts included,
+// and gives the longest stall of the loop on the way; the first open of the
+// run is the cold one. A scrolled frame and a task ticked on screen stop at
+// the first frame flushed to the window; a tick through the screen also goes
+// on to the reload it starts. Each figure is printed beside its floor from
+// the same run: the open beside a bare QListView of uniform rows of the same
+// titles, built and shown the same way (and beside one that measures every
+// row, a yardstick only); a tick beside one row of that bare view changed and
+// painted; a change that moves nothing beside a turn of the event loop.
 #include "shell_window.h"
 
 #include "screens/tasks/task_form_page.h"
@@ -42,12 +45,12 @@ void cutTodayPage(Shell &s)
 // A figure's line, saying whose share it is: `format` holds one %s for it
 // before the figures' own conversions (written %%).
 void noteShare(const std::string &name, bool listAlone, const char *format, double a, double b, double c, double d = 0,
-               double e = 0)
+               double e = 0, double f = 0)
 {
-    char line[400];
+    char line[600];
     std::snprintf(line, sizeof line, format,
                   listAlone ? "the list alone, the today page not following" : "the app, the today page following too");
-    note(name + (listAlone ? " b" : " a"), line, a, b, c, d, e);
+    note(name + (listAlone ? " b" : " a"), line, a, b, c, d, e, f);
 }
 
 // As the today page opens it.
@@ -73,74 +76,74 @@ double elapsedMs(const QElapsedTimer &clock)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-// The bare view pushed over the shell until its rows are on the window.
-[[gnu::noinline]] double showBareList(Shell &s, const QStringList &titles, bool uniform)
+// The bare view pushed over the shell until its rows are on the window and the loop is idle.
+[[gnu::noinline]] std::pair<double, Settled> showBareList(Shell &s, const QStringList &titles, bool uniform)
 {
-    QElapsedTimer clock;
-    clock.start();
+    EventLoopMeter meter;
     QWidget *page = bareListPage(titles, uniform);
+    const PaintTimes paints(static_cast<QListView *>(page)->viewport(), meter);
     s.navigator().push(page);
-    untilPainted(static_cast<QListView *>(page)->viewport());
-    return elapsedMs(clock);
+    const Settled settled = untilSettled(meter, [&]() -> std::optional<double> {
+        return paints.count() ? std::optional<double>(paints.firstMs()) : std::nullopt;
+    });
+    return {paints.firstMs(), settled};
 }
 
-// The task list pushed over the shell, as the today page opens it, until its
-// rows are on the window.
-[[gnu::noinline]] double showTaskList(Shell &s, TaskScreen *&screen)
+// The task list pushed over the shell, as the today page opens it, until the
+// reload it starts has put its rows on the window and the loop is idle.
+[[gnu::noinline]] std::pair<double, Settled> showTaskList(Shell &s, TaskScreen *&screen)
 {
-    QElapsedTimer clock;
-    clock.start();
+    EventLoopMeter meter;
+    const LoadWatch<TaskProvider> load(s.stores->tasks(), meter);
     screen = newTaskScreen(*s.stores);
+    const PaintTimes paints(screen->listView()->viewport(), meter);
     s.navigator().push(screen);
-    untilPainted(screen->listView()->viewport());
-    return elapsedMs(clock);
+    const Settled settled = untilSettled(meter, [&] { return rowsAfterLoad(load, paints, meter); });
+    return {paints.firstMs(), settled};
 }
 
-// The screen against the bare view, built the same way; the pages go again
+// The screen against the bare views, opened the same way; the pages go again
 // outside the timing.
-void BM_BuildToFirstFrame(benchmark::State &state)
+void BM_OpenToSettled(benchmark::State &state)
 {
     Shell &s = shell();
     const QStringList titles = taskTitles(s.stores->tasks());
-    Timings ours;
-    Timings bare;
-    Timings uniform;
+    OpenTimings ours;
+    OpenTimings bare;
+    OpenTimings uniform;
     for (auto _ : state) {
-        bare.add(showBareList(s, titles, false));
+        const auto [bareFirst, bareSettled] = showBareList(s, titles, false);
+        bare.add(bareFirst, bareSettled);
         s.navigator().pop();
-        settle();
-        uniform.add(showBareList(s, titles, true));
+        settleIdle();
+        const auto [uniformFirst, uniformSettled] = showBareList(s, titles, true);
+        uniform.add(uniformFirst, uniformSettled);
         s.navigator().pop();
-        settle();
+        settleIdle();
 
         TaskScreen *screen = nullptr;
-        const double ms = showTaskList(s, screen);
-        ours.add(ms);
-        state.SetIterationTime(ms / 1e3);
-        if (screen->listView()->model()->rowCount() != kShellRecords)
-            state.SkipWithError("not every task is in the list");
+        const auto [first, settled] = showTaskList(s, screen);
+        ours.add(first, settled);
+        state.SetIterationTime(settled.settledMs / 1e3);
+        if (settled.timedOut || screen->listView()->model()->rowCount() != kShellRecords)
+            state.SkipWithError("the list did not settle with every task");
         s.navigator().pop();
-        settle();
+        settleIdle();
     }
-    noteBuild(state, "task list", ours, bare, uniform);
+    noteOpen(state, "task list", ours, bare, uniform);
 }
-BENCHMARK(BM_BuildToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenToSettled)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The screen on show over the shell.
+// The screen on show over the shell, its open's reload over.
 struct Shown {
-    explicit Shown(Shell &s) : shell(s), screen(newTaskScreen(*s.stores))
-    {
-        s.navigator().push(screen);
-        untilPainted(screen->listView()->viewport());
-        settle();
-    }
+    explicit Shown(Shell &s) : shell(s) { showTaskList(s, screen); }
     ~Shown()
     {
         shell.navigator().pop();
         settle();
     }
     Shell &shell;
-    TaskScreen *screen;
+    TaskScreen *screen = nullptr;
 };
 
 // The list scrolled to `value` until the frame is on the window.
@@ -174,16 +177,56 @@ void BM_ScrollFrame(benchmark::State &state)
 }
 BENCHMARK(BM_ScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
-// A task ticked offline until its frame is on the window; on its own for profilers.
-[[gnu::noinline]] double tickTask(TaskProvider &store, QWidget *screen, const Task &task)
+// The `n`th of the first rows wholly on screen (of six at most). A tick
+// completes or reopens its task; a recurring one asks the server for its next
+// occurrence first, which offline fails and leaves the same.
+Task shownTaskToTick(TaskScreen *screen, int n)
+{
+    const QList<Task> shown = screen->shownTasks();
+    QList<Task> candidates;
+    for (const Task &task : shown) {
+        if (candidates.size() == 6)
+            break;
+        const QRect tick = screen->tickRectFor(task.id());
+        if (!tick.isEmpty() && screen->listView()->viewport()->rect().contains(tick))
+            candidates.append(task);
+    }
+    if (candidates.isEmpty()) {
+        std::fprintf(stderr, "task list bench: no task to tick on screen\n");
+        std::exit(1);
+    }
+    return candidates.at(n % candidates.size());
+}
+
+// A task ticked offline until the frame that shows it is on the window; on
+// its own for profilers. The frame counts from the store's word of the change:
+// the update waits for its request, and the loop may paint meanwhile.
+[[gnu::noinline]] double tickTask(TaskProvider &store, QWidget *viewport, const Task &task)
 {
     const QString next =
         task.status() == TaskStatus::completed ? QStringLiteral("pending") : QStringLiteral("completed");
-    QElapsedTimer clock;
-    clock.start();
-    run([&]() -> QCoro::Task<void> { co_await store.updateTask(task.id(), next); }());
-    untilPainted(screen);
-    return elapsedMs(clock);
+    EventLoopMeter meter;
+    const PaintTimes paints(viewport, meter);
+    std::optional<double> replacedMs;
+    const QMetaObject::Connection told = QObject::connect(&store, &TaskProvider::tasksReplaced, &store, [&] {
+        if (!replacedMs)
+            replacedMs = meter.nowMs();
+    });
+    bool done = false;
+    auto ticking = [&]() -> QCoro::Task<void> {
+        co_await store.updateTask(task.id(), next);
+        done = true;
+    }();
+    std::optional<double> frameMs;
+    while (!done || !(frameMs = replacedMs ? paints.firstAfter(*replacedMs) : std::nullopt)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (meter.nowMs() > 20000) {
+            std::fprintf(stderr, "task list bench: the tick painted no frame\n");
+            break;
+        }
+    }
+    QObject::disconnect(told);
+    return frameMs.value_or(meter.nowMs());
 }
 
 // The floor of a change: one row of the bare uniform view changed until its
@@ -214,8 +257,9 @@ Timings bareRowChanges(Shell &s, int count)
     return changes;
 }
 
-// One store change: a task ticked offline (its cache row written too), the
-// list told, until the changed frame is on the window.
+// One store change: a task on screen ticked offline (its cache row written
+// too), the list told, until the changed frame is on the window. The first
+// tick comes after a load, as the first after a list's open does.
 void BM_StoreChange(benchmark::State &state, bool listAlone)
 {
     Shell &s = shell();
@@ -224,21 +268,66 @@ void BM_StoreChange(benchmark::State &state, bool listAlone)
     const Timings floor = bareRowChanges(s, int(state.max_iterations));
     Shown shown(s);
     TaskProvider &store = s.stores->tasks();
+    QWidget *viewport = shown.screen->listView()->viewport();
     Timings changes;
     int i = 0;
     for (auto _ : state) {
-        const Task task = store.tasks().at((i++ * 37) % kShellRecords);
-        changes.add(tickTask(store, shown.screen, task));
+        const Task task = shownTaskToTick(shown.screen, i++);
+        changes.add(tickTask(store, viewport, task));
         state.SetIterationTime(changes.ms.back() / 1e3);
     }
+    state.counters["first_ms"] = changes.first();
     state.counters["p50_ms"] = changes.median();
     state.counters["p95_ms"] = changes.percentile(0.95);
     state.counters["floor_p50_ms"] = floor.median();
     noteShare("3 change", listAlone,
-              "task list, a task ticked (%%.0f people, %%.0f tasks; %s): p50 %%.2f ms, p95 %%.2f ms "
-              "(target <= 5 ms at 10k, <= 10 ms at 100k)\n"
+              "task list, a task on screen ticked (%%.0f people, %%.0f tasks; %s): first after a load %%.2f ms, "
+              "p50 %%.2f ms, p95 %%.2f ms (target p95 <= 10 ms at 100k, the first included)\n"
               "  floor, one row of the bare uniform view changed and painted: p50 %%.2f ms",
-              kShellRecords, kShellRecords, changes.median(), changes.percentile(0.95), floor.median());
+              kShellRecords, kShellRecords, changes.first(), changes.median(), changes.percentile(0.95),
+              floor.median());
+}
+
+// A task on screen ticked as its tick box does it (the screen completes it,
+// then reloads the store): until the changed frame, and until the reload has
+// put its rows on the window and the loop is idle.
+void BM_TickThroughScreen(benchmark::State &state)
+{
+    Shell &s = shell();
+    Shown shown(s);
+    Timings frames;
+    Timings settledTimes;
+    Timings gaps;
+    int i = 0;
+    for (auto _ : state) {
+        const Task task = shownTaskToTick(shown.screen, i++);
+        EventLoopMeter meter;
+        const LoadWatch<TaskProvider> load(s.stores->tasks(), meter);
+        const PaintTimes paints(shown.screen->listView()->viewport(), meter);
+        std::optional<double> replacedMs;
+        const QMetaObject::Connection told =
+            QObject::connect(&s.stores->tasks(), &TaskProvider::tasksReplaced, &s.stores->tasks(), [&] {
+                if (!replacedMs)
+                    replacedMs = meter.nowMs();
+            });
+        auto ticking = shown.screen->_completeTask(task);
+        // The update raises the store's loading flag too; the reload is the second.
+        const Settled settled = untilSettled(meter, [&] { return rowsAfterLoad(load, paints, meter, 2); });
+        QObject::disconnect(told);
+        frames.add(replacedMs ? paints.firstAfter(*replacedMs).value_or(settled.readyMs) : settled.readyMs);
+        settledTimes.add(settled.settledMs);
+        gaps.add(settled.longestGapMs);
+        state.SetIterationTime(settled.settledMs / 1e3);
+        if (settled.timedOut)
+            state.SkipWithError("the tick's reload did not settle");
+    }
+    state.counters["frame_p95_ms"] = frames.percentile(0.95);
+    state.counters["settled_p50_ms"] = settledTimes.median();
+    state.counters["gap_p50_ms"] = gaps.median();
+    note("3 change c",
+         "task list, a task on screen ticked through its tick box (the reload it starts included): changed frame "
+         "p50 %.2f ms, p95 %.2f ms; settled p50 %.1f ms; longest stall p50 %.1f ms, max %.1f ms (target <= 50 ms)",
+         frames.median(), frames.percentile(0.95), settledTimes.median(), gaps.median(), gaps.percentile(1.0));
 }
 
 // A turn of the event loop with nothing to do: the floor of a change that moves nothing.
@@ -261,8 +350,19 @@ void BM_StoreChange(benchmark::State &state, bool listAlone)
     return elapsedMs(clock);
 }
 
-// The list's own share of a change: the store's changed() that moves no row,
-// interleaved with its floor.
+// The reload a list's open starts, with the list on show: the same tasks read
+// again, until the rows are on the window and the loop is idle.
+[[gnu::noinline]] Settled reloadShown(Shell &s, TaskScreen *screen)
+{
+    EventLoopMeter meter;
+    const LoadWatch<TaskProvider> load(s.stores->tasks(), meter);
+    const PaintTimes paints(screen->listView()->viewport(), meter);
+    screen->_loadTasks();
+    return untilSettled(meter, [&] { return rowsAfterLoad(load, paints, meter); });
+}
+
+// Changes that move nothing: the store's changed() that moves no row,
+// interleaved with its floor, and the reload that reads the same list again.
 void BM_StoreChangedSignal(benchmark::State &state, bool listAlone)
 {
     Shell &s = shell();
@@ -276,17 +376,30 @@ void BM_StoreChangedSignal(benchmark::State &state, bool listAlone)
         changes.add(emitChanged(s.stores->tasks()));
         state.SetIterationTime(changes.ms.back() / 1e3);
     }
+    Timings reloads;
+    Timings gaps;
+    for (int i = 0; i < 3; ++i) {
+        const Settled settled = reloadShown(s, shown.screen);
+        reloads.add(settled.settledMs);
+        gaps.add(settled.longestGapMs);
+    }
     state.counters["p50_ms"] = changes.median();
     state.counters["floor_p50_ms"] = floor.median();
+    state.counters["reload_ms"] = reloads.median();
+    state.counters["reload_gap_ms"] = gaps.median();
     noteShare("4 changed", listAlone,
               "task list, a store changed() that moves no row (%%.0f tasks; %s): p50 %%.3f ms, p95 %%.3f ms "
               "(target <= 1 ms at 100k)\n"
-              "  floor, a turn of the event loop alone: p50 %%.3f ms",
-              kShellRecords, changes.median(), changes.percentile(0.95), floor.median());
+              "  floor, a turn of the event loop alone: p50 %%.3f ms\n"
+              "  the reload a list's open starts, the same tasks read again: settled %%.1f ms, longest stall "
+              "%%.1f ms (target <= 50 ms)",
+              kShellRecords, changes.median(), changes.percentile(0.95), floor.median(), reloads.median(),
+              gaps.median());
 }
 
 // The app's reaction first; the list's own share after, once the today page stops following.
 BENCHMARK_CAPTURE(BM_StoreChange, app, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_TickThroughScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_StoreChangedSignal, app, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK_CAPTURE(BM_StoreChange, list_alone, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK_CAPTURE(BM_StoreChangedSignal, list_alone, true)

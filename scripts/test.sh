@@ -4,7 +4,9 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUILLMOSS_BUILD_DIR:-$here/build}"
-jobs="$(nproc)"
+# Two jobs a core: the build and the tests wait on the disk and on one another
+# at times, and on a machine that runs other work too they get a fairer share.
+jobs="$(( $(nproc) * 2 ))"
 
 # The source checks come first: they take a second and fail the run as a test would.
 # No include runs against the layer order; no coroutine returns an object that outlives it.

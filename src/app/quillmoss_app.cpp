@@ -63,11 +63,14 @@ QuillMossApp::QuillMossApp(AppStores &stores, MainScreen::PageFactory pages, QWi
     _navigator->pushNamed(initialRoute());
 
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &QuillMossApp::onApplicationStateChanged);
+}
 
+void QuillMossApp::listenToCache(LocalDatabase &database)
+{
     // The cache is told of a broken file inside the call that opened it: the
     // notice waits for the event loop.
     QPointer<QuillMossApp> self(this);
-    LocalDatabase::setSetAsideListener([self](const LocalDatabase::SetAside &setAside) {
+    database.setSetAsideListener([self](const LocalDatabase::SetAside &setAside) {
         if (self)
             QMetaObject::invokeMethod(
                 self.data(), [self, text = cacheReplacedText(setAside)] { self->tellCacheReplaced(text); },

@@ -10,6 +10,7 @@
 #include <optional>
 
 class AppStores;
+class LocalDatabase;
 class Navigator;
 class OnboardingHost;
 
@@ -29,6 +30,10 @@ public:
     // The route the window opens with: "/home" (the guard) while the signed-in state
     // is being restored or when signed in, else "/".
     QString initialRoute() const;
+
+    // Tells the user, once the window shows, of every broken cache file that
+    // `database` set aside (those before this call too).
+    void listenToCache(LocalDatabase &database);
 
     // Called after a sign-in and on return to the foreground (tests replace it).
     void setSyncStarter(std::function<void()> start) { _startSync = std::move(start); }

@@ -65,6 +65,7 @@ QCoro::Task<void> StartUp::run()
     QObject::connect(_stores.get(), &AppStores::taskStoreCreated, _stores.get(),
                      [services](TaskProvider *tasks) { feedReminders(*services, tasks); });
     _window = std::make_unique<QuillMossApp>(*_stores, pageFactory);
+    _window->listenToCache(services->database());
     _window->setSyncStarter(startSync);
     if (showWindow) {
         _window->resize(1280, 800);

@@ -7,7 +7,7 @@ const QList<QRgb> &avatarPalette()
 {
     static const QList<QRgb> palette = [] {
         QList<QRgb> colors;
-        for (const theme::ColorToken &token : theme::palette::avatarColors)
+        for (const theme::ColorToken &token : palette::avatarColors)
             colors.append(token.argb);
         return colors;
     }();

@@ -9,22 +9,20 @@ const QList<RelationEdgeTypeInfo> &all()
 {
     static const QList<RelationEdgeTypeInfo> table{
         {RelationEdgeType::myRelation, QStringLiteral("my_relation"), QStringLiteral("我的联系人"),
-         theme::palette::relationMine.argb},
-        {RelationEdgeType::friend_, QStringLiteral("friend"), QStringLiteral("朋友"),
-         theme::palette::relationFriend.argb},
+         palette::relationMine.argb},
+        {RelationEdgeType::friend_, QStringLiteral("friend"), QStringLiteral("朋友"), palette::relationFriend.argb},
         {RelationEdgeType::colleague, QStringLiteral("colleague"), QStringLiteral("同事"),
-         theme::palette::relationColleague.argb},
+         palette::relationColleague.argb},
         {RelationEdgeType::relative, QStringLiteral("relative"), QStringLiteral("亲属"),
-         theme::palette::relationRelative.argb},
+         palette::relationRelative.argb},
         {RelationEdgeType::classmate, QStringLiteral("classmate"), QStringLiteral("同学"),
-         theme::palette::relationClassmate.argb},
-        {RelationEdgeType::client, QStringLiteral("client"), QStringLiteral("客户"),
-         theme::palette::relationClient.argb},
+         palette::relationClassmate.argb},
+        {RelationEdgeType::client, QStringLiteral("client"), QStringLiteral("客户"), palette::relationClient.argb},
         {RelationEdgeType::partner, QStringLiteral("partner"), QStringLiteral("合作伙伴"),
-         theme::palette::relationPartner.argb},
+         palette::relationPartner.argb},
         {RelationEdgeType::referrer, QStringLiteral("referrer"), QStringLiteral("介绍人"),
-         theme::palette::relationReferrer.argb},
-        {RelationEdgeType::other, QStringLiteral("other"), QStringLiteral("其他"), theme::palette::relationOther.argb},
+         palette::relationReferrer.argb},
+        {RelationEdgeType::other, QStringLiteral("other"), QStringLiteral("其他"), palette::relationOther.argb},
     };
     return table;
 }

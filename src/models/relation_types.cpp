@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr QRgb kOwnTypeColor = theme::palette::relationOwnType.argb;
-constexpr QRgb kUnknownKindColor = theme::palette::relationOther.argb;
+constexpr QRgb kOwnTypeColor = palette::relationOwnType.argb;
+constexpr QRgb kUnknownKindColor = palette::relationOther.argb;
 
 struct PresetLook {
     const char16_t *label;
@@ -17,15 +17,15 @@ struct PresetLook {
 };
 
 constexpr std::array kPresetLooks{
-    PresetLook{u"家人", "diversity_3", theme::palette::relationFamily.argb},
-    PresetLook{u"亲属", "family_restroom", theme::palette::relationRelative.argb},
-    PresetLook{u"朋友", "people", theme::palette::relationFriend.argb},
-    PresetLook{u"同学", "school", theme::palette::relationClassmate.argb},
-    PresetLook{u"同事", "work", theme::palette::relationColleague.argb},
-    PresetLook{u"合作伙伴", "business_center", theme::palette::relationPartner.argb},
-    PresetLook{u"客户", "handshake", theme::palette::relationClient.argb},
-    PresetLook{u"其他", "keyboard_control", theme::palette::relationOther.argb},
-    PresetLook{u"我的联系人", "contacts", theme::palette::relationMyContacts.argb},
+    PresetLook{u"家人", "diversity_3", palette::relationFamily.argb},
+    PresetLook{u"亲属", "family_restroom", palette::relationRelative.argb},
+    PresetLook{u"朋友", "people", palette::relationFriend.argb},
+    PresetLook{u"同学", "school", palette::relationClassmate.argb},
+    PresetLook{u"同事", "work", palette::relationColleague.argb},
+    PresetLook{u"合作伙伴", "business_center", palette::relationPartner.argb},
+    PresetLook{u"客户", "handshake", palette::relationClient.argb},
+    PresetLook{u"其他", "keyboard_control", palette::relationOther.argb},
+    PresetLook{u"我的联系人", "contacts", palette::relationMyContacts.argb},
 };
 
 const PresetLook *presetLook(const QString &label)

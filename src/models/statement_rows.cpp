@@ -79,8 +79,7 @@ StatementRow rowWith(const QJsonObject &entry, DateTexts &dates)
     }
     row.summary = jStr(entry.value(QLatin1StringView("description")));
     const QString amount = formatMoneyCents(centsOf(entry.value(QLatin1StringView("amount"))));
-    const QJsonValue flag = entry.value(QLatin1StringView("is_inflow"));
-    if (flag.isBool() ? flag.toBool() : direction == QLatin1StringView("income"))
+    if (isInflow(entry))
         row.income = amount;
     else
         row.expense = amount;

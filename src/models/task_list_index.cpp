@@ -4,6 +4,8 @@
 #include "models/task_meta.h"
 #include "utils/json/json_value.h"
 
+#include <QJsonArray>
+
 #include <algorithm>
 #include <numeric>
 #include <utility>
@@ -35,6 +37,14 @@ const QString &TaskListIndex::overdueLabelOf(std::optional<int> daysUntilEnd) co
     return *it;
 }
 
+bool TaskListIndex::Facts::holds(const QJsonObject &other) const
+{
+    if (record != other)
+        return false;
+    record = other;
+    return true;
+}
+
 TaskListIndex::FactsPtr TaskListIndex::read(const Task &task, const QString &id, DateReads &reads) const
 {
     auto f = std::make_shared<Facts>();
@@ -45,18 +55,59 @@ TaskListIndex::FactsPtr TaskListIndex::read(const Task &task, const QString &id,
     const TaskPriority priority = task.priority();
     f->daysUntilEnd = taskDaysUntilEnd(end ? std::optional<qint64>(end->msecs) : std::nullopt, _todayStartMs);
     f->score = taskSortScore(f->status, priority, f->daysUntilEnd);
-    f->title = task.title();
     f->recurring = task.isRecurring();
     f->priorityColor = TaskPriorities::color(priority);
     // The end date, else the start date.
     const std::optional<DateRead> due = end ? end : readDate(task.value("start_date"), reads);
-    f->dueText = taskDueText(task, due ? due->day : QString());
+    f->dueDay = due ? due->day : QString();
     f->overdueLabel = overdueLabelOf(f->daysUntilEnd);
-    f->personNames = taskPersonNames(task, _names);
-    f->foldedTitle = f->title.toLower();
-    f->foldedDescription = task.description().toLower();
-    f->foldedNames = f->personNames.value_or(QString()).toLower();
+    f->peopleLine = namesSomeone(task);
+    f->names = _names;
     return f;
+}
+
+namespace {
+
+// Whether linkedPersonIds() is not empty, without the list made: the list's
+// items in their text form, the single id as jStr() reads it.
+bool linksAnyone(const Task &task)
+{
+    const QJsonValue ids = task.value("person_ids");
+    if (ids.isArray()) {
+        const QJsonArray items = ids.toArray();
+        if (std::any_of(items.begin(), items.end(), [](const QJsonValue &id) { return !jsonTextForm(id).isEmpty(); }))
+            return true;
+    }
+    return !jStr(task.value("person_id")).isEmpty();
+}
+
+}  // namespace
+
+bool TaskListIndex::namesSomeone(const Task &task) const
+{
+    // As taskPersonNames() has a value: a linked id that is unknown or has a
+    // name. Mostly no one is without a name, and no name is looked up.
+    if (_unnamed.isEmpty())
+        return linksAnyone(task);
+    const QStringList ids = task.linkedPersonIds();
+    return std::any_of(ids.cbegin(), ids.cend(), [this](const QString &id) { return !_unnamed.contains(id); });
+}
+
+const TaskListIndex::Texts &TaskListIndex::Facts::texts() const
+{
+    if (!_texts) {
+        const Task task(record);
+        auto t = std::make_unique<Texts>();
+        t->title = task.title();
+        t->dueText = taskDueText(task, dueDay);
+        if (peopleLine)
+            t->personNames = taskPersonNames(task, names);
+        t->foldedTitle = t->title.toLower();
+        t->foldedDescription = task.description().toLower();
+        t->foldedNames = t->personNames.value_or(QString()).toLower();
+        _texts = std::move(t);
+    }
+    return *_texts;
 }
 
 bool TaskListIndex::setContext(const PersonNames &names, const QDate &today)
@@ -67,8 +118,14 @@ bool TaskListIndex::setContext(const PersonNames &names, const QDate &today)
     _scores.clear();
     _ranked.clear();
     _byId.clear();
+    _byIdKept = false;
     _counts = {};
     _names = names;
+    _unnamed.clear();
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        if (it.value().isEmpty())
+            _unnamed.insert(it.key());
+    }
     _today = today;
     _todayStart = today.startOfDay();
     _todayStartMs = _todayStart.toMSecsSinceEpoch();
@@ -80,18 +137,33 @@ void TaskListIndex::count(const Facts &facts, int by)
     _counts.add(facts.status, by);
 }
 
+const QHash<QString, TaskListIndex::FactsPtr> &TaskListIndex::byId()
+{
+    if (!_byIdKept) {
+        _byId.clear();
+        _byId.reserve(_byPosition.size());
+        for (const FactsPtr &f : std::as_const(_byPosition))
+            if (!f->id.isEmpty())
+                _byId.insert(f->id, f);
+        _byIdKept = true;
+    }
+    return _byId;
+}
+
 bool TaskListIndex::replaceAt(qsizetype place, const Task &task, DateReads &reads)
 {
-    if (_byPosition.at(place)->record == task.toJson())
+    const FactsPtr &here = _byPosition.at(place);
+    if (here->holds(task.toJson()))
         return true;
     const QString id = task.id();
-    FactsPtr facts = id.isEmpty() ? nullptr : _byId.value(id);
-    if (!facts || facts->record != task.toJson()) {
+    // The task that stood here, changed (a tick), needs no look for it elsewhere.
+    FactsPtr facts = id.isEmpty() || id == here->id ? nullptr : byId().value(id);
+    if (!facts || !facts->holds(task.toJson())) {
         facts = read(task, id, reads);
-        if (!id.isEmpty())
+        if (!id.isEmpty() && _byIdKept)
             _byId.insert(id, facts);
     }
-    const bool samePlace = facts->id == _byPosition.at(place)->id;
+    const bool samePlace = facts->id == here->id;
     count(*_byPosition.at(place), -1);
     count(*facts, 1);
     _scores[size_t(place)] = facts->score;
@@ -119,22 +191,21 @@ void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, c
     _scores.clear();
     _scores.reserve(size_t(tasks.size()));
     _counts = {};
+    // A first read (a list's cold open) has nothing to find.
+    const QHash<QString, FactsPtr> none;
+    const QHash<QString, FactsPtr> &known = _byPosition.isEmpty() ? none : byId();
     for (const Task &task : tasks) {
         const QString id = task.id();
-        FactsPtr facts = id.isEmpty() ? nullptr : _byId.value(id);
-        if (!facts || facts->record != task.toJson())
+        FactsPtr facts = id.isEmpty() ? nullptr : known.value(id);
+        if (!facts || !facts->holds(task.toJson()))
             facts = read(task, id, reads);
         count(*facts, 1);
         _scores.push_back(facts->score);
         byPosition.append(std::move(facts));
     }
     // Ids the list no longer holds go when the list changed its length.
-    QHash<QString, FactsPtr> byId;
-    byId.reserve(byPosition.size());
-    for (const FactsPtr &f : std::as_const(byPosition))
-        if (!f->id.isEmpty())
-            byId.insert(f->id, f);
-    _byId = std::move(byId);
+    _byId.clear();
+    _byIdKept = false;
     _byPosition = std::move(byPosition);
     rankAll();
 }
@@ -223,8 +294,10 @@ bool TaskListIndex::matches(const Facts &f, const std::optional<QString> &status
 {
     if (statusFilter && *statusFilter != TaskStatuses::wire(f.status))
         return false;
-    return needle.isEmpty() || f.foldedTitle.contains(needle) || f.foldedDescription.contains(needle)
-        || f.foldedNames.contains(needle);
+    if (needle.isEmpty())
+        return true;
+    const Texts &t = f.texts();
+    return t.foldedTitle.contains(needle) || t.foldedDescription.contains(needle) || t.foldedNames.contains(needle);
 }
 
 bool TaskListIndex::before(const Facts &a, qsizetype aPlace, const Facts &b, qsizetype bPlace)

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QRgb>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -20,25 +21,51 @@
 // What the task list reads of each task, worked out once and kept until the
 // task, the day or the people's names change. A task's fields are looked up
 // by key in its JSON object, so reading them for thousands of tasks on every
-// store change would cost more than the list itself.
+// store change would cost more than the list itself. What the order and a
+// card's height need is read for every task; the texts a card shows and a
+// search looks into only when first asked for: a list of thousands paints a
+// few of them.
 class TaskListIndex {
 public:
-    struct Facts {
-        QJsonObject record;  // what the facts were read from
-        QString id;
-        TaskStatus status = TaskStatus::pending;
-        int score = 0;
-        std::optional<int> daysUntilEnd;
+    // The texts of a task, read from its record on first use.
+    struct Texts {
         QString title;
-        bool recurring = false;
-        QRgb priorityColor = 0;
         QString dueText;
-        QString overdueLabel;
         std::optional<QString> personNames;
         // Case-folded, for the search.
         QString foldedTitle;
         QString foldedDescription;
         QString foldedNames;
+    };
+    struct Facts {
+        // What the facts were read from: the store's record, shared (see holds()).
+        mutable QJsonObject record;
+        QString id;
+        TaskStatus status = TaskStatus::pending;
+        int score = 0;
+        std::optional<int> daysUntilEnd;
+        bool recurring = false;
+        QRgb priorityColor = 0;
+        QString overdueLabel;
+        // The end date, else the start date, as the due line writes the day; "" without one.
+        QString dueDay;
+        // Whether the card names people: personNames() has a value.
+        bool peopleLine = false;
+        // The names the people line is read with.
+        PersonNames names;
+
+        const Texts &texts() const;
+        const QString &title() const { return texts().title; }
+        const QString &dueText() const { return texts().dueText; }
+        const std::optional<QString> &personNames() const { return texts().personNames; }
+        bool dueLine() const { return !dueDay.isEmpty(); }
+        // Whether the facts were read from a record equal to `other`; when so
+        // they keep `other` in place of their own, so a list read again (equal
+        // records, new data) is not held twice, the store's and the index's.
+        bool holds(const QJsonObject &other) const;
+
+    private:
+        mutable std::unique_ptr<const Texts> _texts;
     };
     using FactsPtr = std::shared_ptr<const Facts>;
 
@@ -88,6 +115,7 @@ private:
     using DateReads = QHash<QString, std::optional<DateRead>>;
     std::optional<DateRead> readDate(const QJsonValue &value, DateReads &reads) const;
     FactsPtr read(const Task &task, const QString &id, DateReads &reads) const;
+    bool namesSomeone(const Task &task) const;
     // The day and the names; true when they differ from the last ones (every task is read again).
     bool setContext(const PersonNames &names, const QDate &today);
     void count(const Facts &facts, int by);
@@ -110,11 +138,18 @@ private:
     QDateTime _todayStart;
     qint64 _todayStartMs = 0;
     QList<FactsPtr> _byPosition;  // of the last list
+    // Ids of people whose name is empty: a task that names only those shows no people line.
+    QSet<QString> _unnamed;
     // Beside _byPosition, by place: what the list sorts by, read without a
     // look into each task's facts.
     std::vector<int> _scores;
     std::vector<std::uint32_t> _ranked;  // places, most urgent first
     TaskStatusCounts _counts;  // of _byPosition
-    QHash<QString, FactsPtr> _byId;  // tasks without an id are read each time
+    // The facts by id, to find a task that moved: made from _byPosition when
+    // first asked for after a list of another length (a cold open asks for
+    // none), then kept in step. Tasks without an id are read each time.
+    const QHash<QString, FactsPtr> &byId();
+    QHash<QString, FactsPtr> _byId;
+    bool _byIdKept = false;
     Step _step;
 };

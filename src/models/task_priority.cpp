@@ -9,10 +9,9 @@ namespace TaskPriorities {
 const QList<TaskPriorityInfo> &all()
 {
     static const QList<TaskPriorityInfo> table{
-        {TaskPriority::high, QStringLiteral("high"), QStringLiteral("高优先级"), theme::palette::priorityHigh.argb},
-        {TaskPriority::medium, QStringLiteral("medium"), QStringLiteral("中优先级"),
-         theme::palette::priorityMedium.argb},
-        {TaskPriority::low, QStringLiteral("low"), QStringLiteral("低优先级"), theme::palette::priorityLow.argb},
+        {TaskPriority::high, QStringLiteral("high"), QStringLiteral("高优先级"), palette::priorityHigh.argb},
+        {TaskPriority::medium, QStringLiteral("medium"), QStringLiteral("中优先级"), palette::priorityMedium.argb},
+        {TaskPriority::low, QStringLiteral("low"), QStringLiteral("低优先级"), palette::priorityLow.argb},
     };
     return table;
 }

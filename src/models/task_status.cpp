@@ -9,13 +9,10 @@ namespace TaskStatuses {
 const QList<TaskStatusInfo> &all()
 {
     static const QList<TaskStatusInfo> table{
-        {TaskStatus::pending, QStringLiteral("pending"), QStringLiteral("待办"), theme::palette::taskPending.argb},
-        {TaskStatus::inProgress, QStringLiteral("in_progress"), QStringLiteral("进行中"),
-         theme::palette::taskInProgress.argb},
-        {TaskStatus::completed, QStringLiteral("completed"), QStringLiteral("已完成"),
-         theme::palette::taskCompleted.argb},
-        {TaskStatus::cancelled, QStringLiteral("cancelled"), QStringLiteral("已取消"),
-         theme::palette::taskCancelled.argb},
+        {TaskStatus::pending, QStringLiteral("pending"), QStringLiteral("待办"), palette::taskPending.argb},
+        {TaskStatus::inProgress, QStringLiteral("in_progress"), QStringLiteral("进行中"), palette::taskInProgress.argb},
+        {TaskStatus::completed, QStringLiteral("completed"), QStringLiteral("已完成"), palette::taskCompleted.argb},
+        {TaskStatus::cancelled, QStringLiteral("cancelled"), QStringLiteral("已取消"), palette::taskCancelled.argb},
     };
     return table;
 }

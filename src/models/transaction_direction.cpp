@@ -10,11 +10,10 @@ const QList<TransactionDirectionInfo> &all()
 {
     static const QList<TransactionDirectionInfo> table{
         {TransactionDirection::expense, QStringLiteral("expense"), QStringLiteral("支出"),
-         theme::palette::directionExpense.argb},
-        {TransactionDirection::income, QStringLiteral("income"), QStringLiteral("收入"),
-         theme::palette::directionIncome.argb},
+         palette::directionExpense.argb},
+        {TransactionDirection::income, QStringLiteral("income"), QStringLiteral("收入"), palette::directionIncome.argb},
         {TransactionDirection::transfer, QStringLiteral("transfer"), QStringLiteral("转账"),
-         theme::palette::directionTransfer.argb},
+         palette::directionTransfer.argb},
     };
     return table;
 }

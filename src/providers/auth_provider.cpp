@@ -19,9 +19,6 @@
 
 namespace {
 
-// The instance whose stores the static 401 handler clears.
-Preferences *g_preferences = nullptr;
-
 const QStringList kOfflineVerifierKeys = {QStringLiteral("offline_verifier_user"),
                                           QStringLiteral("offline_verifier_salt"),
                                           QStringLiteral("offline_verifier_hash")};
@@ -66,20 +63,24 @@ void quietly(const char *what, Fn fn)
     }
 }
 
+// The 401 hook as a provider installs it: the provider that goes takes back its own hook only.
+struct UnauthorizedHook {
+    AuthProvider *provider;
+    void operator()() const { provider->handleAuthError(); }
+};
+
 }  // namespace
 
 AuthProvider::AuthProvider(Preferences &preferences, QObject *parent) : QObject(parent), _preferences(preferences)
 {
-    g_preferences = &_preferences;
-    ApiClient::onUnauthorized = [] { handleAuthError(); };
+    ApiClient::onUnauthorized = UnauthorizedHook{this};
 }
 
 AuthProvider::~AuthProvider()
 {
-    if (g_preferences == &_preferences) {
-        g_preferences = nullptr;
+    const auto *hook = ApiClient::onUnauthorized.target<UnauthorizedHook>();
+    if (hook && hook->provider == this)
         ApiClient::onUnauthorized = nullptr;
-    }
 }
 
 std::optional<QString> AuthProvider::userId() const
@@ -692,12 +693,10 @@ QCoro::Task<void> AuthProvider::logout()
 
 bool AuthProvider::handleAuthError()
 {
-    if (g_preferences) {
-        quietly("handleAuthError", [] {
-            g_preferences->remove(userKey);
-            g_preferences->remove(deviceIdKey);
-        });
-    }
+    quietly("handleAuthError", [this] {
+        _preferences.remove(userKey);
+        _preferences.remove(deviceIdKey);
+    });
     startDetached([]() -> QCoro::Task<void> { co_await Platform::secretStore().remove(tokenKey); },
                   QStringLiteral("handleAuthError"));
     return true;

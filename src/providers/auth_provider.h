@@ -73,9 +73,10 @@ public:
     QCoro::Task<std::optional<QJsonArray>> listDevices();
     QCoro::Task<bool> deactivateDevice(QString registrationId);
 
-    // The reaction to status 401 anywhere: drops the stored sign-in (token, user,
-    // device id); the state in memory stays until the next start.
-    static bool handleAuthError();
+    // The reaction to status 401 anywhere (ApiClient::onUnauthorized, which the
+    // newest provider sets): drops the stored sign-in (token, user, device id)
+    // from this provider's preferences; the state in memory stays until the next start.
+    bool handleAuthError();
 
     QCoro::Task<void> saveRememberedCredentials(QString username, QString password);
     // (password, username), or none.

@@ -5,6 +5,7 @@
 #include "services/local_database.h"
 #include "services/person_service.h"
 #include "services/session.h"
+#include "services/shared_read.h"
 #include "utils/detached_task.h"
 #include "utils/app_error.h"
 #include "utils/json/exceptions.h"
@@ -122,7 +123,8 @@ LocalDatabase &PersonProvider::database()
 
 QCoro::Task<void> PersonProvider::loadPersons(bool reset)
 {
-    co_await loadPage(reset, false);
+    const SharedRead::Load load = _listRead.begin();
+    co_await loadPage(reset, false, load);
 }
 
 // A reset read starts the list again and ends any search still on its way.
@@ -181,42 +183,50 @@ PersonsChange PersonProvider::takePage(const PersonPage &read, bool reset)
     return change;
 }
 
-QCoro::Task<void> PersonProvider::loadPage(bool reset, bool nextPage)
+QCoro::Task<void> PersonProvider::loadPage(bool reset, bool nextPage, const SharedRead::Load &load)
 {
     // Read once: a failed read falls back to the rows of the user it began for.
     const std::optional<QString> userId = Session::current().userId();
-    if (reset)
+    if (reset) {
+        // Put aside once for reset loads that overlap: the list before the first.
+        if (!_beforeReset)
+            _beforeReset = ShownList{_loadedPersons, _searchResults, _isSearching, _page, _hasMore, _isOffline};
         startListRead();
+    }
     const QPointer<PersonProvider> self(this);
     const quint64 generation = _listGeneration;
     // A next-page load shows as isLoadingMore, not as isLoading.
     const bool counted = !nextPage;
     if (counted)
         ++_busy;
-    _isOffline = false;
+    const bool wasOffline = std::exchange(_isOffline, false);
     notify(reset ? PersonsChange::reset() : PersonsChange::none());
 
     PersonsChange change = PersonsChange::none();
     std::optional<CacheTake> fromCache;
+    bool cancelled = false;
     try {
         // The cache stands in as it is read, below.
-        const PersonPage read = co_await _service.fetchPersons(_page, _pageSize, false);
+        auto reply = load.send([this] { return _service.fetchPersons(_page, _pageSize, false); });
+        const PersonPage read = co_await std::move(reply);
         if (!self)
             co_return;
-        if (generation == _listGeneration) {
+        cancelled = load.abandoned();
+        if (!cancelled && generation == _listGeneration) {
             if (read.fromCache)
                 fromCache = reset ? CacheTake::firstPage : CacheTake::laterPage;
             else
                 change = takePage(read, reset);
         }
     } catch (const CancelledError &) {
-        // The screen that asked went first: the list stays as it was.
         if (!self)
             co_return;
+        cancelled = true;
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        if (generation == _listGeneration) {
+        cancelled = load.abandoned();
+        if (!cancelled && generation == _listGeneration) {
             _error = AppError::from(e, kLoadFailed);
             if (reset)
                 fromCache = CacheTake::standIn;
@@ -229,13 +239,44 @@ QCoro::Task<void> PersonProvider::loadPage(bool reset, bool nextPage)
             co_return;
     }
 
+    if (generation == _listGeneration) {
+        if (cancelled)
+            change = keepShown(reset, nextPage, wasOffline);
+        else
+            _beforeReset.reset();  // what the load read stands in its place
+    }
     if (counted)
         --_busy;
     notify(change);
 }
 
+// A load whose screens all went first: the list stays as it was before it.
+PersonsChange PersonProvider::keepShown(bool reset, bool nextPage, bool wasOffline)
+{
+    _isOffline = wasOffline;
+    if (nextPage)
+        --_page;  // the next load asks for the same page again
+    if (!reset || !_beforeReset)
+        return PersonsChange::none();
+    // People that came in since (an addition) stay: they are newer than the list put aside.
+    if (!_loadedPersons.isEmpty()) {
+        _beforeReset.reset();
+        return PersonsChange::none();
+    }
+    ShownList before = *std::exchange(_beforeReset, std::nullopt);
+    _loadedPersons = std::move(before.loaded);
+    _loadedIdsValid = false;
+    _searchResults = std::move(before.searchResults);
+    _isSearching = before.searching;
+    _page = before.page;
+    _hasMore = before.hasMore;
+    _isOffline = before.offline;
+    return PersonsChange::reset();
+}
+
 void PersonProvider::clear()
 {
+    _beforeReset.reset();
     startListRead();
     ++_clears;
     // The next user's names are read for them, and their people.
@@ -252,13 +293,14 @@ void PersonProvider::clear()
 
 QCoro::Task<void> PersonProvider::loadMore()
 {
+    const SharedRead::Load load = _listRead.begin();
     if (!_hasMore || isLoading() || _isLoadingMore)
         co_return;
     ++_page;
     _isLoadingMore = true;
     notify(PersonsChange::none());
     const QPointer<PersonProvider> self(this);
-    co_await loadPage(false, true);
+    co_await loadPage(false, true, load);
     if (!self)
         co_return;
     _isLoadingMore = false;
@@ -328,6 +370,7 @@ QCoro::Task<void> PersonProvider::refreshFromCache()
 
 QCoro::Task<void> PersonProvider::searchPersons(QString query)
 {
+    const SharedRead::Load load = _searchRead.begin();
     const quint64 generation = ++_searchGeneration;
     // Starting or ending a search shows the other list.
     const PersonsChange switched = PersonsChange::reset();
@@ -346,11 +389,16 @@ QCoro::Task<void> PersonProvider::searchPersons(QString query)
     const QPointer<PersonProvider> self(this);
     PersonsChange change = PersonsChange::none();
     try {
-        const QList<Person> people = co_await _service.searchPersons(query);
+        auto reply = load.send([&] { return _service.searchPersons(query); });
+        const QList<Person> people = co_await std::move(reply);
         if (!self)
             co_return;
         // A later search (or its end) has the word now.
-        if (generation == _searchGeneration) {
+        if (generation == _searchGeneration && load.abandoned()) {
+            // Every screen that asked went first: the search stays as it was.
+            _isSearching = wasSearching;
+            change = wasSearching ? same : switched;
+        } else if (generation == _searchGeneration) {
             QList<Person> copies;
             copies.reserve(people.size());
             for (const Person &p : people)

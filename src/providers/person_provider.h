@@ -6,6 +6,7 @@
 #include "providers/person_name_table.h"
 #include "providers/persons_change.h"
 #include "services/person_values.h"
+#include "services/shared_read.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -108,7 +109,8 @@ Q_SIGNALS:
     void personsChanged(const PersonsChange &change);
 
 private:
-    QCoro::Task<void> loadPage(bool reset, bool nextPage);
+    QCoro::Task<void> loadPage(bool reset, bool nextPage, const SharedRead::Load &load);
+    PersonsChange keepShown(bool reset, bool nextPage, bool wasOffline);
     void startListRead();
     PersonsChange takePage(const PersonPage &read, bool reset);
     // How the cache's people meet the list: as a first page (replacing it),
@@ -185,4 +187,18 @@ private:
     quint64 _searchGeneration = 0;
     // Raised by clear(): an addition answered after it belongs to the user before.
     quint64 _clears = 0;
+    // The screens waiting on the list's loads, and on the store's search.
+    SharedRead _listRead;
+    SharedRead _searchRead;
+    // What the first of the reset loads under way cleared: shown again when
+    // every screen that asked for them went before the answer.
+    struct ShownList {
+        QList<Person> loaded;
+        QList<Person> searchResults;
+        bool searching = false;
+        int page = 1;
+        bool hasMore = false;
+        bool offline = false;
+    };
+    std::optional<ShownList> _beforeReset;
 };

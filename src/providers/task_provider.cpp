@@ -2,6 +2,7 @@
 
 #include "services/local_database.h"
 #include "services/session.h"
+#include "services/shared_read.h"
 #include "services/task_service.h"
 #include "utils/app_error.h"
 #include "utils/signal_or_destroyed.h"
@@ -89,18 +90,22 @@ void TaskProvider::fail(const std::exception_ptr &error, const QString &fallback
 
 qsizetype TaskProvider::indexOf(const QString &id) const
 {
+    if (!_placesKnown)
+        _learnPlaces();
+    const auto it = _places.constFind(id);
+    return it == _places.cend() ? -1 : _tasks.size() - 1 - *it;
+}
+
+void TaskProvider::_learnPlaces() const
+{
     // Reading a task's id out of its record costs an allocation: with thousands
     // of tasks, one pass per edit is what the edit costs. The table is read
     // once per list and kept in step with the changes that keep the places.
-    if (!_placesKnown) {
-        _places.clear();
-        _places.reserve(_tasks.size());
-        for (qsizetype i = _tasks.size() - 1; i >= 0; --i)
-            _places.insert(_tasks[i].id(), _tasks.size() - 1 - i);  // the first of equal ids wins
-        _placesKnown = true;
-    }
-    const auto it = _places.constFind(id);
-    return it == _places.cend() ? -1 : _tasks.size() - 1 - *it;
+    _places.clear();
+    _places.reserve(_tasks.size());
+    for (qsizetype i = _tasks.size() - 1; i >= 0; --i)
+        _places.insert(_tasks[i].id(), _tasks.size() - 1 - i);  // the first of equal ids wins
+    _placesKnown = true;
 }
 
 void TaskProvider::_forgetPlaces()
@@ -134,33 +139,41 @@ void TaskProvider::clear()
 
 QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> status)
 {
+    // First: a read that a handler of changed() starts is not this one's.
+    const SharedRead::Load load = _listRead.begin();
     // The user the list is read for, kept with it.
     const std::optional<QString> userId = Session::current().userId();
     const quint64 sequence = ++_loadSequence;
+    const bool wasOffline = std::exchange(_isOffline, false);
+    std::optional<QString> error = std::exchange(_error, std::nullopt);
     _isLoading = true;
-    _isOffline = false;
-    _error.reset();
     Q_EMIT changed();
 
     const bool filtered = status && !status->isEmpty();
     const QPointer<TaskProvider> self(this);
     // The service answers a failed request from the cache, which this store
-    // then reads as it comes; only a read whose screen went first ends
+    // then reads as it comes; only a read whose screens all went first ends
     // without a list. Every page: the list and its counts are of every task.
     TaskList list;
+    bool cancelled = false;
     try {
-        list = co_await _service.fetchAllTasks(status);
+        auto read = load.send([&] { return _service.fetchAllTasks(status); });
+        list = co_await std::move(read);
     } catch (const CancelledError &) {
-        if (self && sequence == _loadSequence) {
-            _isLoading = false;  // the list stays as it was
-            Q_EMIT changed();
-        }
-        co_return;
+        cancelled = true;
     }
     if (!self)
         co_return;
     if (sequence != _loadSequence)
         co_return;  // a newer load owns the list now
+    if (cancelled || load.abandoned()) {
+        // The list stays as it was.
+        _isLoading = false;
+        _isOffline = wasOffline;
+        _error = std::move(error);
+        Q_EMIT changed();
+        co_return;
+    }
     if (list.source == TaskListSource::Cache) {
         QCoro::Task<void> reading = _loadCached(userId, sequence);
         co_await reading;
@@ -177,7 +190,8 @@ void TaskProvider::_takeList(QList<Task> tasks, const std::optional<QString> &us
 {
     _tasks = std::move(tasks);
     _keptIndexCurrent = false;
-    _forgetPlaces();
+    // Read with the list, not at the first tick after it: that tick is on screen.
+    _learnPlaces();
     _openKnown = false;
     // A list the cache stands in for is shown as such.
     _isOffline = source == TaskListSource::Cache && userId.has_value();

@@ -2,6 +2,7 @@
 
 #include "models/task.h"
 #include "models/task_list_index.h"
+#include "services/shared_read.h"
 #include "services/task_values.h"
 
 #include <QCoro/QCoroTask>
@@ -119,6 +120,7 @@ private:
     bool _removeTasksWithId(const QString &id);
     void fail(const std::exception_ptr &error, const QString &fallback);
     qsizetype indexOf(const QString &id) const;
+    void _learnPlaces() const;
     void _forgetPlaces();
 
     TaskService &_service;
@@ -141,6 +143,8 @@ private:
     QList<Task> _openTasks;
     bool _openKnown = false;
     quint64 _loadSequence = 0;
+    // The screens waiting on the list's loads.
+    SharedRead _listRead;
     // Raised by clear(): an addition answered after it belongs to the user before.
     quint64 _clears = 0;
     TaskListIndex _keptIndex;

@@ -2,6 +2,7 @@
 
 #include "models/money_amount.h"
 #include "services/session.h"
+#include "services/shared_read.h"
 #include "services/transaction_service.h"
 #include "utils/app_error.h"
 #include "utils/json/exceptions.h"
@@ -100,27 +101,34 @@ void TransactionProvider::clear()
 
 QCoro::Task<void> TransactionProvider::loadTransactions(std::optional<QDate> startDate, std::optional<QDate> endDate)
 {
+    // First: a read that a handler of changed() starts is not this one's.
+    const SharedRead::Load read = _transactionRead.begin();
     const bool hasUser = Session::current().userId().has_value();
     const quint64 load = ++_transactionLoads;
-    _isOffline = false;
+    const bool wasOffline = std::exchange(_isOffline, false);
     setLoading(true);
     TransactionQuery query;
     query.startDate = startDate;
     query.endDate = endDate;
     const QPointer<TransactionProvider> self(this);
     TransactionList result;
+    bool cancelled = false;
     try {
-        result = co_await _service.fetchTransactions(query);
+        auto reply = read.send([&] { return _service.fetchTransactions(query); });
+        result = co_await std::move(reply);
     } catch (const CancelledError &) {
-        // The screen that asked went first: the list stays as it was.
-        if (self && load == _transactionLoads)
-            setLoading(false);
-        co_return;
+        cancelled = true;
     }
     if (!self)
         co_return;
     if (load != _transactionLoads)
         co_return;  // a later load owns the list and the flag
+    if (cancelled || read.abandoned()) {
+        // The screens that asked went first: the list stays as it was.
+        _isOffline = wasOffline;
+        setLoading(false);
+        co_return;
+    }
     // Cached rows on show are the offline state, whatever made the request fail.
     _isOffline = result.fromCache && hasUser;
     _transactions.clear();
@@ -223,15 +231,17 @@ QCoro::Task<bool> TransactionProvider::deleteTransaction(QString id)
 
 QCoro::Task<void> TransactionProvider::loadCategories()
 {
+    const SharedRead::Load read = _categoryRead.begin();
     const quint64 load = ++_categoryLoads;
     const QPointer<TransactionProvider> self(this);
     QList<TransactionCategory> result;
     try {
-        result = co_await _service.getTransactionCategories();
+        auto reply = read.send([this] { return _service.getTransactionCategories(); });
+        result = co_await std::move(reply);
     } catch (const CancelledError &) {
-        co_return;  // the screen that asked went first
+        co_return;  // the screens that asked went first
     }
-    if (!self)
+    if (!self || read.abandoned())
         co_return;
     if (load != _categoryLoads)
         co_return;
@@ -243,15 +253,17 @@ QCoro::Task<void> TransactionProvider::loadCategories()
 
 QCoro::Task<void> TransactionProvider::loadAccounts()
 {
+    const SharedRead::Load read = _accountRead.begin();
     const quint64 load = ++_accountLoads;
     const QPointer<TransactionProvider> self(this);
     QList<Account> result;
     try {
-        result = co_await _service.getAccounts();
+        auto reply = read.send([this] { return _service.getAccounts(); });
+        result = co_await std::move(reply);
     } catch (const CancelledError &) {
-        co_return;  // the screen that asked went first
+        co_return;  // the screens that asked went first
     }
-    if (!self)
+    if (!self || read.abandoned())
         co_return;
     if (load != _accountLoads)
         co_return;
@@ -261,7 +273,7 @@ QCoro::Task<void> TransactionProvider::loadAccounts()
     Q_EMIT changed();
 }
 
-QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString direction, QString name)
+QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString name, QString direction)
 {
     const QPointer<TransactionProvider> self(this);
     const quint64 clears = _clears;

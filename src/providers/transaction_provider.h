@@ -3,6 +3,7 @@
 #include "models/account.h"
 #include "models/transaction.h"
 #include "models/transaction_category.h"
+#include "services/shared_read.h"
 #include "services/transaction_values.h"
 
 #include <QCoro/QCoroTask>
@@ -61,7 +62,7 @@ public:
     QCoro::Task<void> loadCategories();
     QCoro::Task<void> loadAccounts();
     // The service's reply; throws what the service throws.
-    QCoro::Task<QJsonValue> createTransactionCategory(QString direction, QString name);
+    QCoro::Task<QJsonValue> createTransactionCategory(QString name, QString direction);
     QCoro::Task<QJsonValue> createAccount(QString accountType, QString name, std::optional<QString> personId,
                                           std::optional<double> initialBalance = std::nullopt,
                                           std::optional<QString> initialDate = std::nullopt);
@@ -107,6 +108,10 @@ private:
     quint64 _transactionLoads = 0;
     quint64 _categoryLoads = 0;
     quint64 _accountLoads = 0;
+    // The screens waiting on each list's loads.
+    SharedRead _transactionRead;
+    SharedRead _categoryRead;
+    SharedRead _accountRead;
     // Raised by clear(): an addition answered after it belongs to the user before.
     quint64 _clears = 0;
 };

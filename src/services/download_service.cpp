@@ -5,7 +5,6 @@
 #include "services/download_transfer.h"
 #include "services/hand_over_script.h"
 #include "services/http_client.h"
-#include "services/network_pool.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -273,7 +272,7 @@ QCoro::Task<QString> DownloadService::startDownload(QString url, QString fileNam
     auto *transfer = new DownloadTransfer(
         {id, QUrl(url, QUrl::StrictMode), path, version, expectedSize, _unstatedCeiling}, published, finished, &_state);
     _running = transfer;
-    transfer->start(NetworkPool::downloads());
+    transfer->start();
     co_return id;
 }
 

@@ -61,13 +61,13 @@ int DownloadTransfer::percentOf(qint64 received, std::optional<qint64> total)
     return static_cast<int>(std::clamp<long>(percent, 0, 100));
 }
 
-void DownloadTransfer::start(QNetworkAccessManager &network)
+void DownloadTransfer::start()
 {
     if (QFile::exists(_job.path) && !QFile::remove(_job.path)) {
         fail(QStringLiteral("cannot delete %1").arg(_job.path));
         return;
     }
-    _network = &network;
+    _lease = std::make_unique<NetworkPool::Lease>();
     get(_job.url);
 }
 
@@ -80,7 +80,7 @@ void DownloadTransfer::get(const QUrl &url)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    _reply.reset(_network->get(request));
+    _reply.reset(_lease->manager().get(request));
     _reply->setReadBufferSize(readBufferBytes);
     // The status and the file are settled with the headers, before any body arrives.
     connect(_reply.get(), &QNetworkReply::metaDataChanged, this, [this] {

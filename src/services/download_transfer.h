@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/download_progress.h"
+#include "services/network_pool.h"
 
 #include <QFile>
 #include <QObject>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 
 // One installer download streamed to its file, one progress value per chunk of
@@ -40,7 +40,10 @@ public:
     DownloadTransfer(Job job, Publish publish, Finish finish, QObject *parent = nullptr);
     ~DownloadTransfer() override;
 
-    void start(QNetworkAccessManager &network);
+    // On a network manager of its own (NetworkPool), never lent again after
+    // it: a host whose headers never end holds back no later download and not
+    // the close.
+    void start();
     // Ends a running transfer as failed.
     void cancel(const QString &why);
 
@@ -70,7 +73,7 @@ private:
     Job _job;
     Publish _publish;
     Finish _finish;
-    QNetworkAccessManager *_network = nullptr;
+    std::unique_ptr<NetworkPool::Lease> _lease;
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> _reply;
     int _redirects = 0;
     QFile _file;

@@ -49,7 +49,8 @@ QNetworkReply *start(QNetworkAccessManager &network, const QByteArray &method, c
 // going. Each aborts the hop under way.
 class RequestEnd {
 public:
-    RequestEnd(int wholeMs, int idleMs, const QObject *owner) : _wholeMs(wholeMs), _idleMs(idleMs), _owner(owner)
+    RequestEnd(int wholeMs, int idleMs, const RequestScope::Owner &owner)
+        : _wholeMs(wholeMs), _idleMs(idleMs), _owner(owner.object()), _hadOwner(owner.isOwned())
     {
         _whole.setSingleShot(true);
         _idle.setSingleShot(true);
@@ -57,9 +58,9 @@ public:
         QObject::connect(&_idle, &AppTimer::timeout, [this] { _end(Why::idle); });
         _whole.start(_wholeMs);
         // Queued: the request ends from the event loop, not inside the owner's destructor.
-        if (owner)
+        if (_owner)
             QObject::connect(
-                owner, &QObject::destroyed, &_context, [this] { _end(Why::owner); }, Qt::QueuedConnection);
+                _owner, &QObject::destroyed, &_context, [this] { _end(Why::owner); }, Qt::QueuedConnection);
     }
 
     // The hop under way; its connections end with `scope`.
@@ -109,7 +110,7 @@ private:
     const int _wholeMs;
     const int _idleMs;
     const QPointer<const QObject> _owner;
-    const bool _hadOwner = !_owner.isNull();  // a request sent for an owner ends with it
+    const bool _hadOwner;  // a request sent for an owner ends with it, or at once when it went
     AppTimer _whole;
     AppTimer _idle;
     QObject _context;  // the owner's connection ends with the request
@@ -233,12 +234,14 @@ HttpResponse responseOf(const QNetworkReply &reply, int status, QByteArray body)
 
 // One request, its redirects included, on a network manager of its own: a
 // reply that holds that manager's thread holds back no other request.
-QCoro::Task<HttpResponse> exchange(HttpRequest request, const QObject *owner)
+QCoro::Task<HttpResponse> exchange(HttpRequest request, RequestScope::Owner owner)
 {
     if (!ServerConfig::isAllowed(request.url))
         throw NetworkError(QStringLiteral("refused an insecure or invalid URL"));
 
     NetworkPool::Lease lease;
+    ServerReachability &reachability = ServerReachability::instance();
+    const quint64 epoch = reachability.epoch();
     const bool ownLimit = request.timeoutMs > 0;
     RequestEnd end(ownLimit ? request.timeoutMs : HttpClient::defaultTimeoutMs,
                    ownLimit ? 0 : HttpClient::idleTimeoutMs, owner);
@@ -257,9 +260,9 @@ QCoro::Task<HttpResponse> exchange(HttpRequest request, const QObject *owner)
             co_await qCoro(reply.get()).waitForFinished();
         // Any status is an answer: what waits for the server to come back hears it.
         if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-            ServerReachability::instance().noteAnswered();
+            reachability.noteAnswered(epoch);
         else if (!end.cancelled())
-            ServerReachability::instance().noteUnanswered();
+            reachability.noteUnanswered(epoch);
 
         end.throwIfEnded();
         if (!received.finish())
@@ -318,9 +321,9 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray method, QUrl url, HttpHead
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
-    // Read before the first wait: the scope is the caller's only until then.
-    const QObject *owner = RequestScope::owner();
+    // Taken before the first wait: the scope is the caller's only until then.
+    RequestScope::Owner owner = RequestScope::take();
     // Every request's outcome is known here: the response, or the failure it throws.
-    HttpResponse response = co_await exchange(std::move(request), owner);
+    HttpResponse response = co_await exchange(std::move(request), std::move(owner));
     co_return response;
 }

@@ -350,26 +350,6 @@ QString setFileAside(const QString &path)
     return aside;
 }
 
-struct SetAsideNotice {
-    std::function<void(const LocalDatabase::SetAside &)> listener;
-    std::vector<LocalDatabase::SetAside> untold;
-};
-
-SetAsideNotice &setAsideNotice()
-{
-    static SetAsideNotice notice;
-    return notice;
-}
-
-void announce(const LocalDatabase::SetAside &setAside)
-{
-    SetAsideNotice &notice = setAsideNotice();
-    if (notice.listener)
-        notice.listener(setAside);
-    else
-        notice.untold.push_back(setAside);
-}
-
 // People, phone numbers and money: the folders and files are the user's alone,
 // also when an older version made them readable to others.
 void preparePrivateFiles(const QString &path)
@@ -572,19 +552,22 @@ void LocalDatabase::openAndMigrate()
         wroteEveryTable();
     }
     _db = std::move(db);
-    if (setAside)
-        announce(*setAside);
+    if (!setAside)
+        return;
+    if (_setAsideListener)
+        _setAsideListener(*setAside);
+    else
+        _untoldSetAsides.push_back(*setAside);
 }
 
 void LocalDatabase::setSetAsideListener(std::function<void(const SetAside &)> listener)
 {
-    SetAsideNotice &notice = setAsideNotice();
-    notice.listener = std::move(listener);
-    if (!notice.listener)
+    _setAsideListener = std::move(listener);
+    if (!_setAsideListener)
         return;
-    std::vector<SetAside> untold = std::exchange(notice.untold, {});
+    std::vector<SetAside> untold = std::exchange(_untoldSetAsides, {});
     for (const SetAside &setAside : untold)
-        notice.listener(setAside);
+        _setAsideListener(setAside);
 }
 
 SqliteStatement &LocalDatabase::upsertFor(const Table &table)

@@ -227,10 +227,11 @@ public:
         bool allFlaggedRead = false;  // every table's flagged rows were read
         int carriedRows = 0;  // flagged rows carried into the fresh cache
     };
-    // Told of every file set aside, on the thread that opened the cache, while
-    // the opening call is still running; a file set aside before a listener was
-    // set is told to the next one set. For the window, which tells the user.
-    static void setSetAsideListener(std::function<void(const SetAside &)> listener);
+    // Told of every file this cache set aside, on the thread that opened it,
+    // while the opening call is still running; a file set aside before a
+    // listener was set is told to the next one set. For the window, which
+    // tells the user.
+    void setSetAsideListener(std::function<void(const SetAside &)> listener);
 
     // Writes the stores did not make: a table written from pulled pages.
     CacheChanges &changes() noexcept { return _changes; }
@@ -247,6 +248,9 @@ private:
 
     QString _path;
     SqliteConnection _db;
+    std::function<void(const SetAside &)> _setAsideListener;
+    // Set aside before anyone listened.
+    std::vector<SetAside> _untoldSetAsides;
     // One per data table, in CacheSchema::dataTables() order; finalized before the connection closes.
     std::vector<SqliteStatement> _upserts;
     // A write to the table (or to every table) counts in writesOf().

@@ -89,15 +89,20 @@ QCoro::Task<void> LocalNotificationService::syncFromTasks(QList<Task> tasks)
         addClaim(wanted);
     const qint64 nowMs = Platform::clock().now().toMSecsSinceEpoch();
     markPassed(nowMs);
-    // An id stays unsettled until it is mended: a rebuild started meanwhile mends it too.
+    // An id stays unsettled until it is mended: a rebuild started meanwhile mends
+    // it too. The ids are taken a round at a time, the ones unsettled while a
+    // round runs in the next: taking the set's first each time would walk past
+    // every bucket emptied before it, again and again.
     while (!_unsettled.isEmpty()) {
-        const int id = *_unsettled.cbegin();
-        try {
-            mend(generation, id, nowMs);
-        } catch (...) {}
-        if (generation != _generation)
-            co_return;  // a newer rebuild or a sign-out took over
-        _unsettled.remove(id);
+        const QList<int> round = _unsettled.values();
+        for (const int id : round) {
+            try {
+                mend(generation, id, nowMs);
+            } catch (...) {}
+            if (generation != _generation)
+                co_return;  // a newer rebuild or a sign-out took over
+            _unsettled.remove(id);
+        }
     }
     arm();
 }

@@ -7,7 +7,6 @@
 #include <QSet>
 #include <QThread>
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -80,7 +79,6 @@ struct Pool {
     QSet<QNetworkAccessManager *> lent;
     // Retired, waiting for their replies to go before they leave this thread.
     QSet<QNetworkAccessManager *> retiring;
-    QNetworkAccessManager *downloads = nullptr;
     Reaper reaper;
 };
 
@@ -157,14 +155,6 @@ NetworkPool::Lease::~Lease()
         retire(_manager);
 }
 
-QNetworkAccessManager &NetworkPool::downloads()
-{
-    Pool &p = pool();
-    if (!p.downloads)
-        p.downloads = newManager();
-    return *p.downloads;
-}
-
 QList<QNetworkReply *> NetworkPool::repliesUnderWay()
 {
     const Pool &p = pool();
@@ -177,8 +167,6 @@ QList<QNetworkReply *> NetworkPool::repliesUnderWay()
     };
     for (const QNetworkAccessManager *manager : p.lent)
         add(manager);
-    if (p.downloads)
-        add(p.downloads);
     return replies;
 }
 
@@ -196,20 +184,10 @@ void NetworkPool::close()
         silence(manager);
     for (QNetworkAccessManager *manager : std::as_const(p.retiring))
         silence(manager);
-    if (p.downloads) {
-        const QList<QNetworkReply *> replies = repliesOf(*p.downloads);
-        const bool running = std::any_of(replies.cbegin(), replies.cend(),
-                                         [](const QNetworkReply *reply) { return reply->isRunning(); });
-        if (running)
-            silence(p.downloads);
-        else
-            delete p.downloads;
-    }
     for (QNetworkAccessManager *manager : p.idle)
         delete manager;
     p.reaper.finish();
     p.idle.clear();
     p.lent.clear();
     p.retiring.clear();
-    p.downloads = nullptr;
 }

@@ -35,10 +35,7 @@ public:
         bool _fit = false;
     };
 
-    // The manager of the update download (one transfer at a time, its own thread).
-    static QNetworkAccessManager &downloads();
-
-    // The replies under way, the download's included.
+    // The replies under way, an update download's included.
     static QList<QNetworkReply *> repliesUnderWay();
 
     // Closes the connections that idle managers keep (a test whose TLS trust ends).

@@ -1,23 +1,41 @@
 #include "services/request_scope.h"
 
+#include "utils/detached_task.h"
+
 namespace {
 
 // Requests are sent from the UI thread; another thread has no scope.
-thread_local const QObject *current = nullptr;
+thread_local RequestScope *innermost = nullptr;
 
 }  // namespace
 
-RequestScope::RequestScope(const QObject *owner) : _previous(current)
+RequestScope::RequestScope(const Owner &owner) : _owner(owner), _outer(innermost)
 {
-    current = owner;
+    innermost = this;
 }
 
 RequestScope::~RequestScope()
 {
-    current = _previous;
+    innermost = _outer;
 }
 
-const QObject *RequestScope::owner()
+RequestScope::Owner RequestScope::take()
 {
-    return current;
+    if (!innermost || innermost->_taken)
+        return {};
+    innermost->_taken = true;
+    return innermost->_owner;
+}
+
+RequestScope::Owner RequestScope::peek()
+{
+    if (!innermost || innermost->_taken)
+        return {};
+    return innermost->_owner;
+}
+
+void startDetachedFor(const QObject *owner, std::function<QCoro::Task<void>()> make, QString context)
+{
+    // The task starts at once, so its first request is sent within the scope.
+    RequestScope::call(owner, [&] { startDetached(std::move(make), std::move(context)); });
 }

@@ -9,9 +9,9 @@ ServerReachability &ServerReachability::instance()
     return *reachability();
 }
 
-void ServerReachability::noteAnswered()
+void ServerReachability::noteAnswered(quint64 since)
 {
-    if (_reachable)
+    if (_reachable || since != _epoch)
         return;
     _reachable = true;
     const quint64 epoch = _epoch;
@@ -24,9 +24,10 @@ void ServerReachability::noteAnswered()
         Qt::QueuedConnection);
 }
 
-void ServerReachability::noteUnanswered()
+void ServerReachability::noteUnanswered(quint64 since)
 {
-    _reachable = false;
+    if (since == _epoch)
+        _reachable = false;
 }
 
 void ServerReachability::resetForTesting()

@@ -14,14 +14,16 @@ public:
     // The one the HTTP client tells, for the run.
     static ServerReachability &instance();
 
-    // Told by the HTTP client as each request's outcome is known.
-    void noteAnswered();
-    void noteUnanswered();
+    // Told by the HTTP client as each request's outcome is known, with the
+    // epoch read when the request began: one begun before a reset tells nothing.
+    quint64 epoch() const { return _epoch; }
+    void noteAnswered(quint64 since);
+    void noteUnanswered(quint64 since);
 
     // Unknown counts as reachable: only a request that went unanswered says otherwise.
     bool isReachable() const { return _reachable; }
 
-    // Back to unknown, with nothing queued to tell (tests).
+    // Back to unknown, with nothing queued or under way to tell (tests).
     void resetForTesting();
 
 Q_SIGNALS:

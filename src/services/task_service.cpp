@@ -10,6 +10,7 @@
 #include "services/list_reply_cache.h"
 #include "services/local_database.h"
 #include "services/pending_rows.h"
+#include "services/request_scope.h"
 #include "services/retry_while_locked.h"
 #include "services/sync_manager.h"
 #include "utils/json/exceptions.h"
@@ -233,6 +234,7 @@ QCoro::Task<TaskList> TaskService::fetchTasks(std::optional<QString> status, std
 QCoro::Task<TaskList> TaskService::fetchAllTasks(std::optional<QString> status)
 {
     const std::optional<QString> owner = Session::current().userId();
+    const RequestScope::Owner asker = RequestScope::peek();  // the later pages are read for it too
     TaskList all = co_await fetchTasksFor(owner, status, std::nullopt, 0, false);
     QSet<QString> ids;
     for (const Task &task : std::as_const(all.tasks))
@@ -241,7 +243,8 @@ QCoro::Task<TaskList> TaskService::fetchAllTasks(std::optional<QString> status)
     for (int skip = listPageSize;
          all.source == TaskListSource::Server && pageRecords >= listPageSize && skip < listedTasksLimit;
          skip += listPageSize) {
-        TaskList page = co_await fetchTasksFor(owner, status, std::nullopt, skip, false);
+        auto next = RequestScope::call(asker, [&] { return fetchTasksFor(owner, status, std::nullopt, skip, false); });
+        TaskList page = co_await std::move(next);
         // The pages read so far are in the cache too: it answers for them all.
         if (page.source == TaskListSource::Cache)
             co_return page;

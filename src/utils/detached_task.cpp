@@ -1,5 +1,7 @@
 #include "utils/detached_task.h"
 
+#include "utils/json/exceptions.h"
+
 #include <QDebug>
 
 namespace {
@@ -22,6 +24,8 @@ QCoro::Task<void> runGuarded(std::function<QCoro::Task<void>()> make, QString co
 {
     try {
         co_await make();
+    } catch (const CancelledError &) {
+        // Its owner went: nobody is left to tell, and nothing failed.
     } catch (const std::exception &e) {
         report(context, QString::fromUtf8(e.what()));
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "widgets/theme/theme.h"
 
 #include <QDebug>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOptionButton>
@@ -73,6 +74,20 @@ void AsyncSubmitButton::refresh(bool wasLoading)
     update();
     if (now != wasLoading)
         Q_EMIT loadingChanged(now);
+}
+
+// Outside a dialog a push button leaves Enter to its parent; a focused submit
+// button takes it, as Space, so the keyboard alone can submit its form.
+void AsyncSubmitButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 QSize AsyncSubmitButton::sizeHint() const

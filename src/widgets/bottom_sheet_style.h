@@ -35,5 +35,5 @@ struct BottomSheetStyle {
 namespace st {
 inline const theme::BottomSheetStyle bottomSheet{};
 // A sheet that holds a form: a larger title with more room below it.
-inline const theme::BottomSheetStyle formSheet{.title = {18, QFont::Bold, theme::palette::text}, .titleGap = 16};
+inline const theme::BottomSheetStyle formSheet{.title = {18, QFont::Bold, palette::text}, .titleGap = 16};
 }  // namespace st

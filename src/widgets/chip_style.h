@@ -35,6 +35,6 @@ struct ChipRowStyle {
 
 namespace st {
 inline const theme::ChipStyle chip{};
-inline const theme::ChipStyle chipRedDelete{.deleteColor = theme::palette::error};
+inline const theme::ChipStyle chipRedDelete{.deleteColor = palette::error};
 inline const theme::ChipRowStyle chipRow{};
 }  // namespace st

@@ -267,10 +267,10 @@ QHBoxLayout *DatePickerDialog::buildMonthRow()
     nav->addWidget(_monthButton);
     nav->addStretch(1);
     _previous = new QToolButton(panel());
-    _previous->setIcon(icons::icon(icons::Icon::ChevronLeft, theme::palette::textSecondary));
+    _previous->setIcon(icons::icon(icons::Icon::ChevronLeft, palette::textSecondary));
     _previous->setToolTip(QStringLiteral("上个月"));
     _next = new QToolButton(panel());
-    _next->setIcon(icons::icon(icons::Icon::ChevronRight, theme::palette::textSecondary));
+    _next->setIcon(icons::icon(icons::Icon::ChevronRight, palette::textSecondary));
     _next->setToolTip(QStringLiteral("下个月"));
     for (QToolButton *b : {_previous, _next}) {
         b->setProperty("variant", QStringLiteral("icon"));

@@ -20,7 +20,7 @@ KeyboardDoneBar::KeyboardDoneBar(QWidget *page, QWidget *parent, const theme::Do
     auto *shadow = new QGraphicsDropShadowEffect(_bar);
     shadow->setBlurRadius(st.elevation * 2);
     shadow->setOffset(0, -1);
-    shadow->setColor(theme::palette::shadow);
+    shadow->setColor(palette::shadow);
     _bar->setGraphicsEffect(shadow);
     auto *row = new QHBoxLayout(_bar);
     row->setContentsMargins(0, 0, st.rightMargin, 0);

@@ -1,26 +1,11 @@
 #include "widgets/onboarding_targets.h"
 
-#include <QHash>
 #include <QObject>
 #include <QVariant>
 
-namespace {
-
-QHash<QString, QString> &registry()
-{
-    static QHash<QString, QString> keys;
-    return keys;
-}
-
-}  // namespace
-
 QString OnboardingTargets::keyFor(const QString &id)
 {
-    QHash<QString, QString> &keys = registry();
-    auto it = keys.find(id);
-    if (it == keys.end())
-        it = keys.insert(id, QStringLiteral("onboarding:") + id);
-    return it.value();
+    return QStringLiteral("onboarding:") + id;
 }
 
 void OnboardingTargets::tag(QObject *control, const QString &id)

@@ -24,6 +24,5 @@ struct PageAppBarStyle {
 namespace st {
 inline const theme::PageAppBarStyle pageAppBar{};
 // On the page colour, without the hairline (the guide's pages).
-inline const theme::PageAppBarStyle pageAppBarPlain{.background = theme::palette::page,
-                                                    .divider = theme::palette::transparent};
+inline const theme::PageAppBarStyle pageAppBarPlain{.background = palette::page, .divider = palette::transparent};
 }  // namespace st

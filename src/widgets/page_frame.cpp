@@ -14,7 +14,7 @@ PageFrame::PageFrame(const QString &title, QWidget *parent, const theme::PageFra
 {
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, theme::palette::page.color());
+    pal.setColor(QPalette::Window, palette::page.color());
     setPalette(pal);
 
     auto *root = new QVBoxLayout(this);

@@ -13,7 +13,7 @@ SnackBarView::SnackBarView(const SnackBar &bar, const theme::SnackBarStyle &st, 
     : QWidget(parent), _st(st), _bar(bar)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    _background = bar.invisible ? theme::palette::transparent.color()
+    _background = bar.invisible ? palette::transparent.color()
                                 : (bar.background.isValid() ? bar.background : st.infoBackground.color());
     auto *row = new QHBoxLayout(this);
     if (bar.invisible) {

@@ -14,7 +14,7 @@ StatedPage::StatedPage(const QString &title, BodyWidth width, QWidget *parent) :
 {
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, theme::palette::page.color());
+    pal.setColor(QPalette::Window, palette::page.color());
     setPalette(pal);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

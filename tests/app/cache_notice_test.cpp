@@ -27,8 +27,8 @@ std::vector<NoticeDialog *> openNotices()
     return out;
 }
 
-// A cache file of garbage, opened: it is set aside and the window is told.
-QString openGarbageCache(TestContext &ctx, const QString &name)
+// A cache file of garbage, opened with the window listening: it is set aside and the window is told.
+QString openGarbageCache(TestContext &ctx, QuillMossApp &app, const QString &name)
 {
     const QString path = ctx.path(name);
     QFile file(path);
@@ -36,6 +36,7 @@ QString openGarbageCache(TestContext &ctx, const QString &name)
     file.write(QByteArray(4096, 'x'));
     file.close();
     LocalDatabase db(path);
+    app.listenToCache(db);
     EXPECT_TRUE(db.getCachedTasks(QStringLiteral("u1")).isEmpty());
     return path;
 }
@@ -51,11 +52,11 @@ TEST_F(CacheNotice, ABrokenCacheFileIsToldOnceInANotice)
         const QString name = beforeTheWindow ? QStringLiteral("early.db") : QStringLiteral("late.db");
         makeApp();
         if (beforeTheWindow)
-            openGarbageCache(ctx, name);
+            openGarbageCache(ctx, *app, name);
         app->show();
         ASSERT_TRUE(test::settle());
         if (!beforeTheWindow)
-            openGarbageCache(ctx, name);
+            openGarbageCache(ctx, *app, name);
 
         ASSERT_TRUE(test::spinUntil([] { return !openNotices().empty(); }));
         ASSERT_EQ(openNotices().size(), 1u);
@@ -86,6 +87,7 @@ TEST_F(CacheNotice, ADamagedTableSaysTheRestOfTheEditsMayBeLost)
     }
     test::damageTable(path, QStringLiteral("persons"));
     LocalDatabase reopened(path);
+    app->listenToCache(reopened);
     EXPECT_EQ(reopened.getPendingSync(QStringLiteral("u1"), QStringLiteral("tasks")).size(), 1);
 
     ASSERT_TRUE(test::spinUntil([] { return !openNotices().empty(); }));

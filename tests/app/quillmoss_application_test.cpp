@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 class Throwing : public QObject {
@@ -28,7 +30,8 @@ TEST(QuillMossApplication, ExceptionFromAHandlerIsLoggedAsPlatformError)
     QEvent event(QEvent::User);
     const auto before = ErrorLog::logs().size();
     EXPECT_TRUE(QCoreApplication::instance()->notify(&target, &event));
-    ASSERT_EQ(ErrorLog::logs().size(), before + 1);
+    // One entry more; a log that earlier tests of this process filled keeps its latest.
+    ASSERT_EQ(ErrorLog::logs().size(), std::min(before + 1, ErrorLog::maxEntries));
     EXPECT_TRUE(ErrorLog::logs().last().startsWith(QStringLiteral("[platform] handler failed")));
 }
 

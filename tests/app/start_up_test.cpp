@@ -9,6 +9,7 @@
 #include "services/download_service.h"
 #include "services/preferences.h"
 #include "widgets/navigator.h"
+#include "widgets/notice_dialog.h"
 #include "widgets/progress_spinner.h"
 
 #include "support/async_test.h"
@@ -19,10 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
 
 #include <memory>
 #include <vector>
@@ -59,6 +63,17 @@ protected:
         return startUp;
     }
 
+    // A sign-in a previous run stored, and a server that answers the restore and the sync at once.
+    void signedInBefore()
+    {
+        ctx.secrets->put(AuthProvider::tokenKey, QStringLiteral("tok"));
+        ctx.preferences->setString(AuthProvider::userKey, QStringLiteral(R"({"id":"u1","username":"a"})"));
+        ctx.server.onJson("GET", "/auth/me", 200, QJsonObject{{"id", "u1"}, {"username", "a"}});
+        ctx.server.onJson("POST", "/auth/devices/register", 200, QJsonObject{{"id", "d1"}, {"is_active", true}});
+        ctx.server.onJson("POST", "/auth/refresh", 200, QJsonObject{{"token", "tok"}});
+        ctx.server.onJson("POST", "/sync/pull", 200, QJsonObject{{"records", QJsonArray{}}, {"has_more", false}});
+    }
+
     const int _restoreTimeoutMs = AuthProvider::restoreTimeoutMs;
     TestContext ctx;
     std::vector<std::unique_ptr<StartUp>> _startUps;
@@ -76,12 +91,7 @@ QStringList paths(const QList<RestRequest> &requests)
 
 TEST_F(StartUpTest, RestoresTheSignInThenSyncsAndOpensTheShell)
 {
-    ctx.secrets->put(AuthProvider::tokenKey, QStringLiteral("tok"));
-    ctx.preferences->setString(AuthProvider::userKey, QStringLiteral(R"({"id":"u1","username":"a"})"));
-    ctx.server.onJson("GET", "/auth/me", 200, QJsonObject{{"id", "u1"}, {"username", "a"}});
-    ctx.server.onJson("POST", "/auth/devices/register", 200, QJsonObject{{"id", "d1"}, {"is_active", true}});
-    ctx.server.onJson("POST", "/auth/refresh", 200, QJsonObject{{"token", "tok"}});
-    ctx.server.onJson("POST", "/sync/pull", 200, QJsonObject{{"records", QJsonArray{}}, {"has_more", false}});
+    signedInBefore();
 
     StartUp &startUp = newStartUp();
     startUp.showWindow = false;
@@ -95,6 +105,40 @@ TEST_F(StartUpTest, RestoresTheSignInThenSyncsAndOpensTheShell)
     EXPECT_TRUE(order.contains("/auth/refresh"));
     EXPECT_EQ(startUp.window()->initialRoute(), QStringLiteral("/home"));
     EXPECT_EQ(startUp.window()->navigator()->currentRouteName(), QStringLiteral("/home"));
+}
+
+namespace {
+
+NoticeDialog *shownNotice(QWidget *window)
+{
+    QList<QWidget *> candidates = QApplication::topLevelWidgets();
+    for (NoticeDialog *child : window->findChildren<NoticeDialog *>())
+        candidates.append(child);
+    for (QWidget *w : candidates) {
+        if (auto *notice = qobject_cast<NoticeDialog *>(w); notice && notice->isVisible())
+            return notice;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(StartUpTest, ABrokenCacheFileIsToldInTheWindow)
+{
+    QFile broken(ctx.cachePath);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray("not a database, ").repeated(500));
+    broken.close();
+    signedInBefore();
+
+    StartUp &startUp = newStartUp();
+    test::await(startUp.run());
+    NoticeDialog *notice = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (notice = shownNotice(startUp.window())) != nullptr; }));
+    EXPECT_TRUE(notice->textLabel()->text().startsWith(QStringLiteral("本地缓存文件已损坏")))
+        << notice->textLabel()->text().toStdString();
+    notice->closeButton()->click();
+    EXPECT_TRUE(test::spinUntil([&] { return !shownNotice(startUp.window()); }));
 }
 
 namespace {

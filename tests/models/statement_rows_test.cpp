@@ -20,8 +20,17 @@ TEST(StatementRows, InflowRule)
         {{{"direction", "transfer"}}, false},
         {{{"direction", "transfer"}, {"is_inflow", QJsonValue::Null}}, false},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(statement::isInflow(c.entry), c.inflow) << QJsonDocument(c.entry).toJson().toStdString();
+    for (const auto &c : cases) {
+        const std::string shown = QJsonDocument(c.entry).toJson().toStdString();
+        EXPECT_EQ(statement::isInflow(c.entry), c.inflow) << shown;
+        // A row puts the amount in the column the same rule names.
+        QJsonObject entry = c.entry;
+        entry.insert("amount", 5);
+        const StatementRow row = statement::rowOf(entry);
+        const QString amount = QStringLiteral("5.00");
+        EXPECT_EQ(row.income, c.inflow ? amount : QString()) << shown;
+        EXPECT_EQ(row.expense, c.inflow ? QString() : amount) << shown;
+    }
 }
 
 TEST(StatementRows, TextsOfARow)

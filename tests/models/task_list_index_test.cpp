@@ -11,6 +11,10 @@
 
 #include <functional>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 const QDate kToday(2026, 3, 10);
@@ -29,15 +33,16 @@ QStringList titles(const QList<TaskListIndex::Shown> &shown)
 {
     QStringList out;
     for (const TaskListIndex::Shown &s : shown)
-        out << s.facts->title;
+        out << s.facts->title();
     return out;
 }
 
-const TaskListIndex::Facts *factsOf(const TaskListIndex &index, const QString &title)
+// Held, so that facts read again are never taken for the ones before at the same address.
+TaskListIndex::FactsPtr factsOf(const TaskListIndex &index, const QString &title)
 {
     for (const TaskListIndex::Shown &s : index.visible(std::nullopt, QString()))
-        if (s.facts->title == title)
-            return s.facts.get();
+        if (s.facts->title() == title)
+            return s.facts;
     return nullptr;
 }
 
@@ -50,11 +55,11 @@ TEST(TaskListIndex, ReadsAgainOnlyWhatChanged)
     const PersonNames names{{"p1", QStringLiteral("张三")}};
     TaskListIndex index;
     index.update(tasks, names, kToday);
-    const auto *a = factsOf(index, "A");
-    const auto *b = factsOf(index, "B");
+    const auto a = factsOf(index, "A");
+    const auto b = factsOf(index, "B");
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->personNames, QStringLiteral("张三"));
+    EXPECT_EQ(b->personNames(), QStringLiteral("张三"));
 
     // One task edited in place, one moved: the others keep their facts.
     QList<Task> next = tasks;
@@ -70,7 +75,7 @@ TEST(TaskListIndex, ReadsAgainOnlyWhatChanged)
     // Another day or other names: everything is read again.
     index.update(next, names, kToday.addDays(1));
     EXPECT_NE(factsOf(index, "A"), a);
-    const auto *aTomorrow = factsOf(index, "A");
+    const auto aTomorrow = factsOf(index, "A");
     index.update(next, PersonNames{{"p1", QStringLiteral("李四")}}, kToday.addDays(1));
     EXPECT_NE(factsOf(index, "A"), aTomorrow);
     EXPECT_EQ(titles(index.visible(std::nullopt, "李四")), QStringList{"B2"});
@@ -83,9 +88,9 @@ TEST(TaskListIndex, TasksLateByTheSameDaysShareTheirLabelsText)
                             task("c", "C", due("2026-03-09")), task("d", "D", due("2026-03-12")), task("e", "E")};
     TaskListIndex index;
     index.update(tasks, {}, kToday);
-    const auto *a = factsOf(index, "A");
-    const auto *b = factsOf(index, "B");
-    const auto *c = factsOf(index, "C");
+    const auto a = factsOf(index, "A");
+    const auto b = factsOf(index, "B");
+    const auto c = factsOf(index, "C");
     ASSERT_TRUE(a && b && c && factsOf(index, "D") && factsOf(index, "E"));
     EXPECT_EQ(a->overdueLabel, QStringLiteral("逾期 3 天"));
     EXPECT_EQ(c->overdueLabel, QStringLiteral("逾期 1 天"));
@@ -126,9 +131,9 @@ QStringList shownOf(const TaskListIndex &index, const std::optional<QString> &st
     for (const TaskListIndex::Shown &s : index.visible(status, QString())) {
         const TaskListIndex::Facts &f = *s.facts;
         rows << QStringLiteral("%1 %2 %3 %4 %5 [%6]")
-                    .arg(f.title, TaskStatuses::wire(f.status))
+                    .arg(f.title(), TaskStatuses::wire(f.status))
                     .arg(f.score)
-                    .arg(f.dueText, f.personNames.value_or(QStringLiteral("-")), Task(f.record).id());
+                    .arg(f.dueText(), f.personNames().value_or(QStringLiteral("-")), Task(f.record).id());
     }
     const TaskOverview o = index.overview();
     rows << QStringLiteral("counts %1 %2 %3").arg(o.pending).arg(o.inProgress).arg(o.completed);
@@ -317,4 +322,74 @@ TEST(TaskListIndex, TwoPlacesChangedInOneStepShowWhatAFreshReadShowsForEverySmal
         }
     }
     EXPECT_EQ(cases, (16 * 1 + 64 * 3 + 256 * 6) * 9);
+}
+
+TEST(TaskListIndex, APeopleLineIsKnownWithoutItsTextAsTheTextWouldHaveIt)
+{
+    const PersonNames named{{"p1", QStringLiteral("张三")}, {"p2", QString()}, {"p3", QStringLiteral("李四")}};
+    const PersonNames allNamed{{"p1", QStringLiteral("张三")}, {"p3", QStringLiteral("李四")}};
+    const struct {
+        const char *what;
+        QJsonObject links;
+        std::optional<QString> withUnnamed;  // the names line with p2 known but nameless
+        std::optional<QString> withAllNamed;
+    } cases[] = {
+        {"no one", {}, std::nullopt, std::nullopt},
+        {"blank ids only", {{"person_ids", QJsonArray{"", ""}}, {"person_id", ""}}, std::nullopt, std::nullopt},
+        {"a named person", {{"person_id", "p1"}}, QStringLiteral("张三"), QStringLiteral("张三")},
+        {"a nameless person", {{"person_ids", QJsonArray{"p2"}}}, std::nullopt, QStringLiteral("已删除联系人")},
+        {"nameless and named",
+         {{"person_ids", QJsonArray{"p2", "p3"}}},
+         QStringLiteral("李四"),
+         QStringLiteral("李四、已删除联系人")},
+        {"someone unknown",
+         {{"person_ids", QJsonArray{"p9"}}},
+         QStringLiteral("已删除联系人"),
+         QStringLiteral("已删除联系人")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &[names, expected] : {std::pair{&named, c.withUnnamed}, std::pair{&allNamed, c.withAllNamed}}) {
+            TaskListIndex index;
+            index.update({task("t", "T", c.links)}, *names, kToday);
+            const TaskListIndex::Facts &f = *index.factsAt(0);
+            EXPECT_EQ(f.peopleLine, expected.has_value());
+            EXPECT_EQ(f.personNames(), expected);
+        }
+    }
+}
+
+TEST(TaskListIndex, AListReadAgainIsHeldOnceTheStoresRecordsInPlaceOfItsOwn)
+{
+#if !defined(__GLIBC__)
+    GTEST_SKIP() << "reads the heap through glibc's mallinfo2";
+#else
+    const auto heapBytes = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return double(info.uordblks) + double(info.hblkhd);
+    };
+    // As a cache read makes them: each list read again is new data, equal to the last.
+    const auto readList = [] {
+        QList<Task> tasks;
+        for (int i = 0; i < 2000; ++i)
+            tasks.append(task(QString::number(i), QStringLiteral("Task %1").arg(i),
+                              {{"description", QString(3000, QLatin1Char('a' + i % 26))}}));
+        return tasks;
+    };
+    TaskListIndex index;
+    index.update(readList(), {}, kToday);  // that list is gone: the index alone holds its records
+    const auto a = factsOf(index, "Task 7");
+    const double held = heapBytes();
+    const QList<Task> again = readList();
+    const double list = heapBytes() - held;
+    if (list < 2000 * 3000)
+        GTEST_SKIP() << "the heap is not glibc's to read here";
+
+    index.update(again, {}, kToday);
+    // The facts stay, read from the records before; the records before are let go.
+    EXPECT_EQ(factsOf(index, "Task 7"), a);
+    EXPECT_LT(heapBytes() - held, list / 4);
+    EXPECT_EQ(a->record, again[7].toJson());
+    EXPECT_EQ(titles(index.visible(std::nullopt, "task 1999")), QStringList{"Task 1999"});
+#endif
 }

@@ -249,7 +249,7 @@ TEST_F(TwoUsersFixture, AnAdditionAnsweredAfterSignOutStaysOutOfTheStores)
     QCoro::Task<QJsonValue> addingAccount =
         stores->transactions().createAccount(QStringLiteral("cash"), QStringLiteral("钱包"), std::nullopt);
     QCoro::Task<QJsonValue> addingCategory =
-        stores->transactions().createTransactionCategory(QStringLiteral("expense"), QStringLiteral("零食"));
+        stores->transactions().createTransactionCategory(QStringLiteral("零食"), QStringLiteral("expense"));
     ASSERT_TRUE(test::spinUntil([&] { return held.waiting() == 5; }));
 
     test::await(auth->logout());

@@ -422,6 +422,23 @@ TEST_F(AuthProviderTest, UnauthorizedHookDropsStoredKeysButKeepsTheSession)
     EXPECT_TRUE(signedIn->isSignedIn());
 }
 
+TEST_F(AuthProviderTest, TheHookIsTheNewestProvidersUntilThatOneGoes)
+{
+    Preferences olderPreferences(ctx.path(QStringLiteral("older.json")));
+    auto older = std::make_unique<AuthProvider>(olderPreferences);
+    auto newer = std::make_unique<AuthProvider>(*ctx.preferences);
+    olderPreferences.setString(AuthProvider::userKey, QStringLiteral("a"));
+    ctx.preferences->setString(AuthProvider::userKey, QStringLiteral("b"));
+    // An older provider that goes leaves the newer one's hook.
+    older.reset();
+    ASSERT_TRUE(ApiClient::onUnauthorized);
+    ApiClient::onUnauthorized();
+    EXPECT_TRUE(olderPreferences.contains(AuthProvider::userKey));
+    EXPECT_FALSE(ctx.preferences->contains(AuthProvider::userKey));
+    newer.reset();
+    EXPECT_FALSE(ApiClient::onUnauthorized);
+}
+
 TEST_F(AuthProviderTest, EverySignOutRunsTheHooksAndKeepsTheDeviceId)
 {
     // A token the server refuses on "/auth/me" signs out as the user's own sign-out does.

@@ -384,7 +384,7 @@ TEST_F(TransactionProviderTest, AccountWritesChangeTheListAndPassFailuresOn)
     ctx.server.onJson("DELETE", "/accounts/a2", 409, QJsonObject{{"detail", "该账户有 3 条交易记录，无法删除"}});
     ctx.server.onJson("POST", "/transaction-categories/", 500, QJsonObject{});
     EXPECT_THROW(test::await(store.deleteAccount(QStringLiteral("a2"))), ApiFailure);
-    EXPECT_THROW(test::await(store.createTransactionCategory("expense", "咖啡")), ApiFailure);
+    EXPECT_THROW(test::await(store.createTransactionCategory("咖啡", "expense")), ApiFailure);
     EXPECT_EQ(test::idsOf(store.accounts()), QStringList({"a2", "a3"}));
     EXPECT_EQ(store.dataVersion(), 0);
 }

@@ -6,6 +6,7 @@
 #include "services/network_pool.h"
 
 #include "support/async_test.h"
+#include "support/endless_header_server.h"
 #include "support/fake_clock.h"
 #include "support/fake_server.h"
 #include "support/flood_cases.h"
@@ -21,6 +22,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -362,8 +365,6 @@ TEST_F(DownloadTransferTest, ARedirectFromHttpsToHttpFailsAndSendsNothingThere)
               QStringList{QStringLiteral("DownloadService download error: refused a redirect to ") + url()});
     EXPECT_EQ(secure.count("GET", "/down"), 1);
     EXPECT_TRUE(server.requestsTo("GET", "/downloads/*").isEmpty());
-    // No kept-alive TLS connection outlives the trust it was made under.
-    NetworkPool::downloads().clearConnectionCache();
 }
 
 TEST_F(DownloadTransferTest, RefusedStatusFailsAnd206IsAccepted)
@@ -439,6 +440,40 @@ TEST_F(DownloadTransferTest, ANewDownloadReplacesTheOlderInstaller)
     EXPECT_EQ(values.last().status, DownloadStatus::completed);
     EXPECT_FALSE(QFile::exists(old));
     EXPECT_EQ(test::await(downloads.checkPendingUpdate())->version, QStringLiteral("0.7.0"));
+}
+
+TEST_F(DownloadTransferTest, AHostWhoseHeadersNeverEndHoldsBackNoLaterDownloadNorTheClose)
+{
+    // A mirror whose header section never ends keeps its manager's thread
+    // reading; the newer offer's download replaces it and still gets through.
+    EndlessHeaderServer hostile(EndlessHeaderServer::Shape::manyLines);
+    const QString held = test::await(downloads.startDownload(hostile.baseUrl() + QStringLiteral("/hang"),
+                                                             QStringLiteral("QuillMoss-Setup-0.6.9.exe"),
+                                                             QStringLiteral("0.6.9"), 3000));
+    ASSERT_TRUE(test::spinUntil([&] { return hostile.feeding(); }));
+
+    offer([](UpdateOffer &o) { o.manualPace = false; });
+    const QString id = start(3000);
+    ASSERT_TRUE(waitForEnd(id)) << "the later download waited behind the held one";
+    EXPECT_EQ(values.last(), (DownloadProgress{id, DownloadStatus::completed, 100, 3000, 3000}));
+    EXPECT_EQ(downloads.getProgress(held)->status, DownloadStatus::failed);
+    EXPECT_EQ(readFile(installerPath()), server.app().installer());
+    // Not asked whether the held one is still fed: it was aborted and its
+    // manager retired, and on a busy machine its thread gets free now and then
+    // and the connection ends.
+
+    // One held at the close is not waited for: its manager is left to end with the process.
+    const QString last = test::await(downloads.startDownload(hostile.baseUrl() + QStringLiteral("/hang"),
+                                                             QStringLiteral("QuillMoss-Setup-0.7.1.exe"),
+                                                             QStringLiteral("0.7.1"), 3000));
+    ASSERT_TRUE(test::spinUntil([&] { return hostile.hangs() == 2; }));
+    const QList<QNetworkReply *> hanging = NetworkPool::repliesUnderWay();
+    ASSERT_EQ(hanging.size(), 1);
+    const QPointer<QNetworkAccessManager> heldManager(hanging.first()->manager());
+    NetworkPool::close();
+    EXPECT_FALSE(heldManager.isNull()) << "the held manager was deleted, so its thread was waited for";
+    EXPECT_EQ(downloads.getProgress(last)->status, DownloadStatus::downloading);
+    hostile.stop();
 }
 
 TEST(DownloadPercent, RoundsHalfAwayFromZeroWithinBounds)

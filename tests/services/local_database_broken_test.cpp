@@ -60,12 +60,13 @@ protected:
     LocalDatabaseBrokenTest()
     {
         Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 16), QTime(7, 0))));
-        LocalDatabase::setSetAsideListener([this](const LocalDatabase::SetAside &event) { told.push_back(event); });
     }
-    ~LocalDatabaseBrokenTest() override
+    ~LocalDatabaseBrokenTest() override { Platform::reset(); }
+
+    // What the cache sets aside goes into `told`.
+    void listen(LocalDatabase &db)
     {
-        LocalDatabase::setSetAsideListener(nullptr);
-        Platform::reset();
+        db.setSetAsideListener([this](const LocalDatabase::SetAside &event) { told.push_back(event); });
     }
 
     QString path() const { return dir.filePath(QStringLiteral("quillmoss.db")); }
@@ -131,6 +132,7 @@ TEST_F(LocalDatabaseBrokenTest, AFileThatIsNoDatabaseIsSetAsideAndAFreshCacheSta
         LogCapture log;
 
         LocalDatabase db(path());
+        listen(db);
         EXPECT_TRUE(db.getCachedTasks(QStringLiteral("u1")).isEmpty());
 
         // Kept as it was, with the files beside it, under a name with the time.
@@ -177,6 +179,7 @@ TEST_F(LocalDatabaseBrokenTest, FlaggedRowsOfAFileThatFailsItsCheckAreCarriedOve
         const QByteArray broken = readFile(path());
 
         LocalDatabase db(path());
+        listen(db);
         EXPECT_EQ(pendingIds(db, "tasks"), c.tasks);
         EXPECT_EQ(pendingIds(db, "persons"), c.persons);
         EXPECT_EQ(pendingIds(db, "transactions"), c.transactions);
@@ -203,6 +206,7 @@ TEST_F(LocalDatabaseBrokenTest, ASoundFileIsKeptWhenLockedEmptyOrOfAnotherVersio
         other.exec(QStringLiteral("BEGIN IMMEDIATE"));
         other.exec(QStringLiteral("UPDATE tasks SET title = 'x' WHERE id = 't3'"));
         LocalDatabase db(path());
+        listen(db);
         EXPECT_EQ(db.getCachedTasks(QStringLiteral("u1")).size(), 300);
     }
     {
@@ -210,10 +214,12 @@ TEST_F(LocalDatabaseBrokenTest, ASoundFileIsKeptWhenLockedEmptyOrOfAnotherVersio
         other.open(path());
         other.setUserVersion(14);
         LocalDatabase db(path());
+        listen(db);
         EXPECT_EQ(db.getCachedTasks(QStringLiteral("u1")).size(), 300);
     }
     writeFile(dir.filePath("empty.db"), {});
     LocalDatabase empty(dir.filePath("empty.db"));
+    listen(empty);
     EXPECT_TRUE(empty.getCachedTasks(QStringLiteral("u1")).isEmpty());
 
     EXPECT_TRUE(told.empty());
@@ -222,21 +228,24 @@ TEST_F(LocalDatabaseBrokenTest, ASoundFileIsKeptWhenLockedEmptyOrOfAnotherVersio
 
 TEST_F(LocalDatabaseBrokenTest, AFileSetAsideBeforeAnyoneListensIsToldToTheFirstListenerOnce)
 {
-    LocalDatabase::setSetAsideListener(nullptr);
+    // A cache of its own, listened to: it hears only of its own file.
+    LocalDatabase other(dir.filePath(QStringLiteral("other.db")));
+    listen(other);
+    other.getCachedTasks(QStringLiteral("u1"));
     writeFile(path(), "not a database at all, not at all");
     writeFile(aside(), "an earlier one");
     LocalDatabase db(path());
     db.getCachedTasks(QStringLiteral("u1"));
     // The name is taken: the next free one.
     EXPECT_TRUE(QFile::exists(aside() + "-2"));
+    EXPECT_TRUE(told.empty());
 
     std::vector<QString> heard;
-    LocalDatabase::setSetAsideListener(
-        [&](const LocalDatabase::SetAside &event) { heard.push_back(event.brokenPath); });
+    db.setSetAsideListener([&](const LocalDatabase::SetAside &event) { heard.push_back(event.brokenPath); });
     EXPECT_EQ(heard, std::vector<QString>{aside() + "-2"});
-    LocalDatabase::setSetAsideListener(
-        [&](const LocalDatabase::SetAside &event) { heard.push_back(event.brokenPath); });
+    db.setSetAsideListener([&](const LocalDatabase::SetAside &event) { heard.push_back(event.brokenPath); });
     EXPECT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(told.empty());
 }
 
 // A lock or a failure to read is no verdict on the file: the open fails, the
@@ -271,6 +280,7 @@ TEST_F(LocalDatabaseBrokenTest, AFileThatCannotBeReadNowIsKeptAsItIs)
         const QByteArray before = readFile(path());
         {
             LocalDatabase db(path());
+            listen(db);
             try {
                 db.getCachedTasks(QStringLiteral("u1"));
                 ADD_FAILURE() << "no error";

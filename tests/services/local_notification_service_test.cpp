@@ -432,3 +432,27 @@ TEST_F(LocalNotificationServiceTest, EachChangeLeavesTheScheduleAFullRebuildGive
         EXPECT_EQ(kept.nextWakeUpMs(), rebuilt.nextWakeUpMs());
     }
 }
+
+TEST_F(LocalNotificationServiceTest, AToastScheduledByHandWhileARebuildRunsIsHeldAgainstTheTasksByThatRebuild)
+{
+    init();
+    QList<Task> tasks;
+    QStringList ids;
+    for (int i = 0; i < 40; ++i) {
+        ids.append(QStringLiteral("t%1").arg(i));
+        tasks.append(task({{"id", ids.last()},
+                           {"title", QStringLiteral("T%1").arg(i)},
+                           {"next_reminder_at", kNow.addSecs(60 * (i + 1)).toUTC().toString(Qt::ISODate)}}));
+    }
+    // No task asks for it: the rebuild under way withdraws it again.
+    backend->duringCancel = [&] { test::await(service.scheduleReminder("by hand", "手动", kNow.addSecs(30))); };
+    sync(tasks);
+
+    QStringList scheduled = scheduledPayloads();
+    scheduled.sort();
+    ids.sort();
+    EXPECT_EQ(scheduled, ids);
+    // Withdrawn before it was scheduled, as every toast is, and once more.
+    EXPECT_EQ(backend->cancelled.count(LocalNotificationService::stableId("by hand")), 2);
+    EXPECT_EQ(service.nextWakeUpMs(), std::optional<int>(60 * 1000));
+}

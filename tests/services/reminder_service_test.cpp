@@ -48,7 +48,12 @@ protected:
         service.onReminders = [this](const QList<QJsonObject> &batch) { delivered.append(batch); };
         test::session().setToken(QStringLiteral("tok"));
     }
-    void TearDown() override { ApiClient::onUnauthorized = nullptr; }
+    void TearDown() override
+    {
+        // An acknowledgement still on its way reaches this test's server, not the next test.
+        EXPECT_TRUE(test::settle());
+        ApiClient::onUnauthorized = nullptr;
+    }
 
     void reply(const QJsonArray &items) { ctx.server.onJson("GET", "/tasks/reminders", 200, items); }
     void poll() { test::await(service.check()); }

@@ -24,6 +24,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(ServerConfig::setBaseUrl(server.baseUrl()));
+        // Every request of the process tells the one instance: one that an earlier
+        // test left under way, or set off, must not end unanswered during this one.
+        ASSERT_TRUE(test::settle());
         reachability().resetForTesting();
         QObject::connect(&reachability(), &ServerReachability::cameBack, &context, [this] { ++cameBack; });
     }

@@ -45,19 +45,19 @@ TEST(SelectField, TheLabelIsGreyAndABlankValueShowsItsHintInTheHintColour)
         QString text;
         QColor colour;
     } cases[] = {
-        {"label", QStringLiteral("收支账户"), theme::palette::textSecondary},
-        {"blank value", QStringLiteral("点击选择"), theme::palette::textHint},
+        {"label", QStringLiteral("收支账户"), palette::textSecondary},
+        {"blank value", QStringLiteral("点击选择"), palette::textHint},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QLabel *label = labelShowing(field, c.text);
         ASSERT_NE(label, nullptr);
         EXPECT_TRUE(paintsIn(label, c.colour));
-        EXPECT_FALSE(paintsIn(label, theme::palette::text));
+        EXPECT_FALSE(paintsIn(label, palette::text));
     }
 
     field.setValue(QStringLiteral("现金"));
     QLabel *value = labelShowing(field, QStringLiteral("现金"));
     ASSERT_NE(value, nullptr);
-    EXPECT_TRUE(paintsIn(value, theme::palette::text));
+    EXPECT_TRUE(paintsIn(value, palette::text));
 }

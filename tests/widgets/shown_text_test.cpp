@@ -60,7 +60,7 @@ TEST(ShownText, LabelsAndTipsGivenAHugeTextHoldACutText)
     later.setFullText(hugeText());
     expectCut(later.fullText(), "elided label set later");
 
-    const std::unique_ptr<QLabel> label(textLabel(hugeText(), theme::font(14, QFont::Normal), theme::palette::text));
+    const std::unique_ptr<QLabel> label(textLabel(hugeText(), theme::font(14, QFont::Normal), palette::text));
     expectCut(label->text(), "text label");
 
     PageAppBar bar(hugeText());

@@ -29,8 +29,6 @@
 
 namespace {
 
-namespace pal = theme::palette;
-
 // Widgets whose look is partly a sheet rule take no record: the rule is built
 // from their default record, and a caller's variant would apply only in part.
 static_assert(!std::is_constructible_v<TextFormField, QString, icons::Icon, QWidget *, theme::TextFormFieldStyle>);
@@ -61,7 +59,7 @@ std::function<QWidget *(bool)> varying(const Style &base, theme::ColorToken Styl
     return [record, &base, field, make](bool variant) -> QWidget * {
         *record = base;
         if (variant)
-            (*record).*field = pal::coral;
+            (*record).*field = palette::coral;
         return make(*record);
     };
 }
@@ -95,7 +93,7 @@ TEST(StyleRecords, AVariantRecordChangesTheLook)
 {
     using namespace theme;
     const test::AppLook look;
-    const QColor variant = pal::coral;
+    const QColor variant = palette::coral;
     const struct {
         const char *name;
         std::function<QWidget *(bool variant)> make;

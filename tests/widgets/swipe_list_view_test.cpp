@@ -67,9 +67,8 @@ protected:
         delegate = new PlainDelegate(view);
         view->setItemDelegate(delegate);
         view->setModel(&model);
-        view->setActions(
-            {{QStringLiteral("edit"), icons::Icon::Edit, QStringLiteral("修改"), theme::palette::primary},
-             {QStringLiteral("delete"), icons::Icon::Delete, QStringLiteral("删除"), theme::palette::error}});
+        view->setActions({{QStringLiteral("edit"), icons::Icon::Edit, QStringLiteral("修改"), palette::primary},
+                          {QStringLiteral("delete"), icons::Icon::Delete, QStringLiteral("删除"), palette::error}});
         view->resize(400, 600);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view));

@@ -28,9 +28,8 @@ protected:
             auto *card = new QLabel(QStringLiteral("任务 %1").arg(i));
             card->setMinimumHeight(60);
             auto *row = new SwipeRow(card, window);
-            row->addAction(QStringLiteral("edit"), icons::Icon::Edit, QStringLiteral("修改"), theme::palette::primary);
-            row->addAction(QStringLiteral("delete"), icons::Icon::Delete, QStringLiteral("删除"),
-                           theme::palette::error);
+            row->addAction(QStringLiteral("edit"), icons::Icon::Edit, QStringLiteral("修改"), palette::primary);
+            row->addAction(QStringLiteral("delete"), icons::Icon::Delete, QStringLiteral("删除"), palette::error);
             row->setGroup(&group);
             column->addWidget(row);
             rows << row;

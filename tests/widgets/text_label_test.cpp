@@ -47,7 +47,7 @@ TEST(TextLabel, KeepsItsColourUnderTheApplicationSheetInAnyParent)
     auto *bare = new BareButton(&page);
     auto *push = new QPushButton(&page);
     auto *plain = new QWidget(&page);
-    const QColor colour = theme::palette::error;
+    const QColor colour = palette::error;
     QList<QLabel *> labels;
     for (QWidget *parent : {static_cast<QWidget *>(bare), static_cast<QWidget *>(push), plain}) {
         auto *inner = new QVBoxLayout(parent);
@@ -76,14 +76,14 @@ TEST(RichTextLabels, ShowTheirTextAsWritten)
 {
     const test::AppLook look;
     const QString text = QStringLiteral("<b>粗</b> &amp; <br>下一行\n  两个空格");
-    const theme::TextStyle spaced{14, QFont::Normal, theme::palette::text, 1.5};
+    const theme::TextStyle spaced{14, QFont::Normal, palette::text, 1.5};
     QWidget page;
     auto *column = new QVBoxLayout(&page);
     auto *frame = new PageFrame(QStringLiteral("页"), &page);
     column->addWidget(frame);
     auto *row = new InfoRow(QIcon(), text, &page);
     column->addWidget(row);
-    QLabel *plain = textLabel(text, theme::font(14, QFont::Normal), theme::palette::text, &page);
+    QLabel *plain = textLabel(text, theme::font(14, QFont::Normal), palette::text, &page);
     column->addWidget(plain);
     const struct {
         const char *name;

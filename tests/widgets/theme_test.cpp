@@ -24,8 +24,8 @@ TEST(Theme, StyleSheetHasEveryTokenResolved)
 {
     const QString css = appStyleSheet();
     EXPECT_FALSE(css.contains(QLatin1Char('@'))) << css.toStdString();
-    EXPECT_TRUE(css.contains(theme::palette::primary.css()));
-    EXPECT_TRUE(css.contains(theme::palette::inputFill.css()));
+    EXPECT_TRUE(css.contains(palette::primary.css()));
+    EXPECT_TRUE(css.contains(palette::inputFill.css()));
 }
 
 TEST(Theme, EveryScreenRoleHasARule)
@@ -112,17 +112,16 @@ TEST(Theme, StyleStateSwitchesTheRule)
     theme::setStyleState(&tab, "selected", false);
     tab.show();
     tab.ensurePolished();
-    EXPECT_EQ(tab.palette().color(QPalette::ButtonText), theme::palette::textMuted.color());
+    EXPECT_EQ(tab.palette().color(QPalette::ButtonText), palette::textMuted.color());
     theme::setStyleState(&tab, "selected", true);
-    EXPECT_EQ(tab.palette().color(QPalette::ButtonText), theme::palette::primary.color());
+    EXPECT_EQ(tab.palette().color(QPalette::ButtonText), palette::primary.color());
     theme::setStyleState(&tab, "selected", false);
-    EXPECT_EQ(tab.palette().color(QPalette::ButtonText), theme::palette::textMuted.color());
+    EXPECT_EQ(tab.palette().color(QPalette::ButtonText), palette::textMuted.color());
 }
 
 // States that pick a fill: the entry form's direction, the pomodoro's phase.
 TEST(Theme, SheetStatesPickTheirFills)
 {
-    namespace pal = theme::palette;
     const test::AppLook look;
     const struct {
         theme::Role role;
@@ -134,11 +133,11 @@ TEST(Theme, SheetStatesPickTheirFills)
     } cases[] = {
         {theme::Role::DirectionButton, "expense", "selected", "false", st::moneyForm.directionIdle,
          st::moneyForm.directionIdleText},
-        {theme::Role::DirectionButton, "expense", "selected", "true", pal::expenseFill, pal::onPrimary},
-        {theme::Role::DirectionButton, "income", "selected", "true", pal::incomeFill, pal::onPrimary},
-        {theme::Role::DirectionButton, "transfer", "selected", "true", pal::primary, pal::onPrimary},
-        {theme::Role::PomodoroMainButton, nullptr, "phase", "focus", pal::primary, pal::onPrimary},
-        {theme::Role::PomodoroMainButton, nullptr, "phase", "break", pal::success, pal::onPrimary},
+        {theme::Role::DirectionButton, "expense", "selected", "true", palette::expenseFill, palette::onPrimary},
+        {theme::Role::DirectionButton, "income", "selected", "true", palette::incomeFill, palette::onPrimary},
+        {theme::Role::DirectionButton, "transfer", "selected", "true", palette::primary, palette::onPrimary},
+        {theme::Role::PomodoroMainButton, nullptr, "phase", "focus", palette::primary, palette::onPrimary},
+        {theme::Role::PomodoroMainButton, nullptr, "phase", "break", palette::success, palette::onPrimary},
     };
     for (const auto &c : cases) {
         QPushButton button(QStringLiteral("支出"));
@@ -157,12 +156,12 @@ TEST(Theme, TextColourHoldsUnderTheApplicationSheet)
 {
     const test::AppLook look;
     QLabel label(QStringLiteral("提示"));
-    theme::setTextColor(&label, theme::palette::textHint);
+    theme::setTextColor(&label, palette::textHint);
     label.show();
     label.ensurePolished();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        EXPECT_EQ(label.palette().color(group, QPalette::WindowText), theme::palette::textHint.color());
-        EXPECT_EQ(label.palette().color(group, QPalette::Text), theme::palette::textHint.color());
+        EXPECT_EQ(label.palette().color(group, QPalette::WindowText), palette::textHint.color());
+        EXPECT_EQ(label.palette().color(group, QPalette::Text), palette::textHint.color());
     }
 }
 
@@ -203,14 +202,14 @@ TEST(Theme, FontsPreferSimplifiedChineseFamilies)
 TEST(Theme, PaletteCarriesTheTokens)
 {
     const QPalette pal = theme::applicationPalette();
-    EXPECT_EQ(pal.color(QPalette::Window), theme::palette::page.color());
-    EXPECT_EQ(pal.color(QPalette::Highlight), theme::palette::primary.color());
-    EXPECT_EQ(pal.color(QPalette::Text), theme::palette::text.color());
+    EXPECT_EQ(pal.color(QPalette::Window), palette::page.color());
+    EXPECT_EQ(pal.color(QPalette::Highlight), palette::primary.color());
+    EXPECT_EQ(pal.color(QPalette::Text), palette::text.color());
 }
 
 TEST(Icons, TintedGlyphsPaintOnlyInTheirColour)
 {
-    const QColor blue = theme::palette::primary;
+    const QColor blue = palette::primary;
     const QImage image = icons::tinted(icons::glyph(icons::Icon::CheckCircle), blue, 24).toImage();
     int painted = 0;
     for (int y = 0; y < image.height(); ++y) {

@@ -79,10 +79,10 @@ TEST_F(ToastHostTest, ColoursAndIconsFollowTheFlagsSuccessWinning)
         QColor background;
     };
     const Case cases[] = {
-        {{}, theme::palette::snackBar},
-        {{.error = true}, theme::palette::error},
-        {{.success = true}, theme::palette::success},
-        {{.error = true, .success = true}, theme::palette::success},
+        {{}, palette::snackBar},
+        {{.error = true}, palette::error},
+        {{.success = true}, palette::success},
+        {{.error = true, .success = true}, palette::success},
     };
     for (const Case &c : cases) {
         showAppToast(child, QStringLiteral("消息"), c.options);

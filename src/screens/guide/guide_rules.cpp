@@ -5,19 +5,17 @@
 
 namespace theme::rules {
 
-namespace pal = palette;
-
 QString guideRules()
 {
     RuleList css;
     // The guide centre's quiet text buttons keep their colour in every state.
     css.add(sel("QPushButton", Role::QuietTextButton) + QStringLiteral(", ")
                 + sel("QPushButton", Role::QuietTextButton, ":disabled"),
-            QStringLiteral("color: %1;").arg(pal::textSecondary.css()));
+            QStringLiteral("color: %1;").arg(palette::textSecondary.css()));
     css.add(sel("QPushButton", Role::QuietTextButton, ":hover"),
-            QStringLiteral("background: %1;").arg(pal::textSecondary.css(0.08)));
+            QStringLiteral("background: %1;").arg(palette::textSecondary.css(0.08)));
     css.add(sel("QPushButton", Role::QuietTextButton, ":pressed"),
-            QStringLiteral("background: %1;").arg(pal::textSecondary.css(0.12)));
+            QStringLiteral("background: %1;").arg(palette::textSecondary.css(0.12)));
 
     // The guide's bubble.
     const theme::OnboardingOverlayStyle &guide = st::onboardingOverlay;

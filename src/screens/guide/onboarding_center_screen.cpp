@@ -21,8 +21,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace pal = theme::palette;
-
 namespace {
 
 const theme::OnboardingPagesStyle &kSt = st::onboardingPages;

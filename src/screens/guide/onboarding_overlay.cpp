@@ -65,7 +65,7 @@ QImage shadowImage(const QSize &card, const Style &st)
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(theme::palette::black.color());
+        p.setBrush(palette::black.color());
         p.drawRoundedRect(QRectF(pad, pad, card.width(), card.height()), st.cardRadius, st.cardRadius);
     }
     // A blur radius of r reads as a Gaussian sigma of about r / 2 + 0.5.

@@ -1,6 +1,7 @@
 #include "screens/me/avatar_circle.h"
 
 #include "providers/avatar_provider.h"
+#include "services/request_scope.h"
 #include "utils/colors/palette.h"
 #include "utils/detached_task.h"
 #include "widgets/theme/theme.h"
@@ -8,8 +9,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-
-namespace pal = theme::palette;
 
 AvatarCircle::AvatarCircle(AvatarProvider &avatars, int radius, int letterPx, QWidget *parent,
                            QFont::Weight letterWeight)
@@ -58,7 +57,8 @@ void AvatarCircle::load(QUrl url, quint64 sequence)
 {
     QPointer<AvatarCircle> self(this);
     AvatarProvider *avatars = &_avatars;
-    startDetached(
+    startDetachedFor(
+        this,
         [self, avatars, url, sequence]() -> QCoro::Task<void> {
             const std::optional<QByteArray> bytes = co_await avatars->fetch(url);
             if (!self || sequence != self->_sequence)
@@ -80,7 +80,7 @@ void AvatarCircle::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF disc(0, 0, _radius * 2, _radius * 2);
     p.setPen(Qt::NoPen);
-    p.setBrush(pal::primary.withOpacity(0.1));
+    p.setBrush(palette::primary.withOpacity(0.1));
     p.drawEllipse(disc);
     if (!_image.isNull()) {
         QPainterPath clip;
@@ -93,7 +93,7 @@ void AvatarCircle::paintEvent(QPaintEvent *)
         p.drawImage(target, _image);
         return;
     }
-    p.setPen(pal::primary.color());
+    p.setPen(palette::primary.color());
     p.setFont(theme::font(_letterPx, _letterWeight));
     p.drawText(disc, Qt::AlignCenter, _letter);
 }

@@ -5,6 +5,7 @@
 #include "providers/auth_provider.h"
 #include "screens/me/account_styles.h"
 #include "screens/me/debug_code_notice.h"
+#include "services/request_scope.h"
 #include "utils/detached_task.h"
 #include "utils/password_strength.h"
 #include "utils/phone_mask.h"
@@ -32,8 +33,6 @@
 
 namespace {
 
-namespace pal = theme::palette;
-
 constexpr int kCodeLength = 6;
 constexpr int kMinPassword = 6;
 const theme::ChangePasswordScreenStyle &kSt = st::changePasswordScreen;
@@ -49,7 +48,8 @@ struct Level {
     const char *name;  // the segments' state in the style sheet, which paints them in the same colour
 };
 
-const Level kLevels[] = {{"弱", pal::error, "weak"}, {"中", pal::amber, "medium"}, {"强", pal::success, "strong"}};
+const Level kLevels[] = {
+    {"弱", palette::error, "weak"}, {"中", palette::amber, "medium"}, {"强", palette::success, "strong"}};
 
 }  // namespace
 
@@ -178,7 +178,7 @@ TextFormField *ChangePasswordScreen::passwordField(const QString &title, const Q
     field->setObjectName(QLatin1String(name));
     field->edit()->setPlaceholderText(hint);
     field->setPassword(true);
-    QAction *eye = field->edit()->addAction(icons::icon(icons::Icon::VisibilityOff, pal::textSecondary.color()),
+    QAction *eye = field->edit()->addAction(icons::icon(icons::Icon::VisibilityOff, palette::textSecondary.color()),
                                             QLineEdit::TrailingPosition);
     eye->setObjectName(QLatin1String(name) + QStringLiteral(".eye"));
     eye->setToolTip(QStringLiteral("显示密码"));
@@ -186,7 +186,7 @@ TextFormField *ChangePasswordScreen::passwordField(const QString &title, const Q
         const bool show = field->edit()->echoMode() == QLineEdit::Password;
         field->setPassword(!show);
         eye->setIcon(
-            icons::icon(show ? icons::Icon::Visibility : icons::Icon::VisibilityOff, pal::textSecondary.color()));
+            icons::icon(show ? icons::Icon::Visibility : icons::Icon::VisibilityOff, palette::textSecondary.color()));
         eye->setToolTip(show ? QStringLiteral("隐藏密码") : QStringLiteral("显示密码"));
     });
     connect(field, &TextFormField::submitted, this, [this] { _submit->click(); });
@@ -228,7 +228,7 @@ QWidget *ChangePasswordScreen::buildCodeField()
     theme::setRole(_codeButton, theme::Role::PasswordCodeButton);
     auto *spinnerBox = new QHBoxLayout(_codeButton);
     spinnerBox->setContentsMargins(0, 0, 0, 0);
-    _codeSpinner = new ProgressSpinner(kSt.codeSpinner, kSt.codeSpinnerStroke, pal::primary.color(), _codeButton);
+    _codeSpinner = new ProgressSpinner(kSt.codeSpinner, kSt.codeSpinnerStroke, palette::primary.color(), _codeButton);
     spinnerBox->addWidget(_codeSpinner, 0, Qt::AlignCenter);
     inside->addWidget(_codeButton);
     _code->edit()->setTextMargins(0, 0, kSt.codeButton.width(), 0);
@@ -325,7 +325,8 @@ QCoro::Task<void> ChangePasswordScreen::refreshUser()
 {
     const QPointer<ChangePasswordScreen> self(this);
     AuthProvider &auth = _stores.auth();
-    co_await auth.fetchUser();
+    auto reload = RequestScope::call(this, [&] { return auth.fetchUser(); });
+    co_await std::move(reload);
     if (!self)
         co_return;
     setBoundPhone(phoneOf(auth.user()));

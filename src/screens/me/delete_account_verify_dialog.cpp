@@ -20,8 +20,6 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-namespace pal = theme::palette;
-
 namespace {
 
 const theme::DeleteAccountVerifyDialogStyle &kSt = st::deleteAccountVerifyDialog;
@@ -45,7 +43,7 @@ DeleteAccountVerifyDialog::DeleteAccountVerifyDialog(QWidget *context, AuthProvi
     setObjectName(QStringLiteral("deleteVerifyDialog"));
     // Its messages show over it while it stays open.
     ToastHost::keepBarsIn(this);
-    setHeadingIcon(icons::glyph(icons::Icon::Sms), pal::amber);
+    setHeadingIcon(icons::glyph(icons::Icon::Sms), palette::amber);
 
     _phoneLabel = new QLabel(QStringLiteral("已绑定手机号：") + maskPhone(_phone), panel());
     _phoneLabel->setObjectName(QStringLiteral("boundPhone"));
@@ -70,8 +68,8 @@ DeleteAccountVerifyDialog::DeleteAccountVerifyDialog(QWidget *context, AuthProvi
     _codeButton->setObjectName(QStringLiteral("codeButton"));
     _verify = addAction(QStringLiteral("验证并注销"), theme::ButtonVariant::Filled);
     _verify->setObjectName(QStringLiteral("verifyButton"));
-    _codeSpinner = spinnerOn(_codeButton, pal::primary);
-    _verifySpinner = spinnerOn(_verify, pal::onPrimary);
+    _codeSpinner = spinnerOn(_codeButton, palette::primary);
+    _verifySpinner = spinnerOn(_verify, palette::onPrimary);
 
     _connectActions();
     _ticker.setInterval(countdownTickMs);
@@ -171,7 +169,7 @@ QCoro::Task<void> DeleteAccountVerifyDialog::verifyAndDelete()
                                      .confirmLabel = QStringLiteral("确认注销"),
                                      .confirmVariant = theme::ButtonVariant::Danger,
                                      .icon = icons::Icon::WarningAmber,
-                                     .iconColor = pal::error};
+                                     .iconColor = palette::error};
     const bool confirmed = co_await askDecision(this, std::move(question));
     if (!self || !confirmed || !self->isVisible())
         co_return;

@@ -21,8 +21,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace pal = theme::palette;
-
 namespace {
 
 struct TypeLook {
@@ -33,14 +31,14 @@ struct TypeLook {
 TypeLook lookOf(const QString &type)
 {
     static const QHash<QString, TypeLook> looks{
-        {QStringLiteral("android"), {icons::Icon::Android, pal::deviceAndroid}},
-        {QStringLiteral("ios"), {icons::Icon::Apple, pal::deviceIos}},
-        {QStringLiteral("windows"), {icons::Icon::DesktopWindows, pal::deviceWindows}},
-        {QStringLiteral("macos"), {icons::Icon::LaptopMac, pal::deviceMacos}},
-        {QStringLiteral("linux"), {icons::Icon::Computer, pal::deviceLinux}},
-        {QStringLiteral("web"), {icons::Icon::Globe, pal::deviceWeb}},
+        {QStringLiteral("android"), {icons::Icon::Android, palette::deviceAndroid}},
+        {QStringLiteral("ios"), {icons::Icon::Apple, palette::deviceIos}},
+        {QStringLiteral("windows"), {icons::Icon::DesktopWindows, palette::deviceWindows}},
+        {QStringLiteral("macos"), {icons::Icon::LaptopMac, palette::deviceMacos}},
+        {QStringLiteral("linux"), {icons::Icon::Computer, palette::deviceLinux}},
+        {QStringLiteral("web"), {icons::Icon::Globe, palette::deviceWeb}},
     };
-    return looks.value(type, TypeLook{icons::Icon::DeviceHub, pal::deviceOther});
+    return looks.value(type, TypeLook{icons::Icon::DeviceHub, palette::deviceOther});
 }
 
 // The type's icon on a light tint of its colour.
@@ -101,7 +99,7 @@ DevicesSheet::DevicesSheet(QWidget *page, std::optional<QList<QJsonObject>> devi
     headingRow->setContentsMargins(0, 0, 0, theme::metrics::space8);
     headingRow->setSpacing(theme::metrics::space8);
     headingRow->addWidget(
-        new IconView(icons::glyph(icons::Icon::Devices), st::devicesSheet.headingIcon, pal::primary, panel()));
+        new IconView(icons::glyph(icons::Icon::Devices), st::devicesSheet.headingIcon, palette::primary, panel()));
     _heading =
         textLabel(QString(), theme::font(st::devicesSheet.heading, scale), st::devicesSheet.heading.color, panel());
     _heading->setObjectName(QStringLiteral("devicesHeading"));
@@ -137,7 +135,7 @@ void DevicesSheet::_addEmpty(QVBoxLayout *column, qreal scale)
 {
     column->addSpacing(theme::metrics::space24);
     column->addWidget(
-        new IconView(icons::glyph(icons::Icon::InfoOutline), st::devicesSheet.emptyIcon, pal::greyLight, _list), 0,
+        new IconView(icons::glyph(icons::Icon::InfoOutline), st::devicesSheet.emptyIcon, palette::greyLight, _list), 0,
         Qt::AlignHCenter);
     column->addSpacing(theme::metrics::space8);
     QLabel *empty = textLabel(_listUnknown ? unloadedText : QStringLiteral("暂无设备记录"),

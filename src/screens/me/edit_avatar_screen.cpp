@@ -7,6 +7,7 @@
 #include "screens/me/account_styles.h"
 #include "screens/me/avatar_circle.h"
 #include "screens/me/avatar_picker_native.h"
+#include "services/request_scope.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/json/exceptions.h"
@@ -30,8 +31,6 @@ namespace {
 
 const theme::EditAvatarScreenStyle &kSt = st::editAvatarScreen;
 
-namespace pal = theme::palette;
-
 }  // namespace
 
 EditAvatarScreen::EditAvatarScreen(AppStores &stores, QWidget *parent)
@@ -52,7 +51,7 @@ EditAvatarScreen::EditAvatarScreen(AppStores &stores, QWidget *parent)
     _choose = new QPushButton(QStringLiteral("选择图片上传"));
     _choose->setObjectName(QStringLiteral("chooseButton"));
     _choose->setCursor(Qt::PointingHandCursor);
-    _choose->setIcon(icons::icon(icons::Icon::Upload, pal::primary.color()));
+    _choose->setIcon(icons::icon(icons::Icon::Upload, palette::primary.color()));
     _choose->setIconSize(QSize(kSt.chooseIcon, kSt.chooseIcon));
     _choose->setFont(theme::font(kSt.choose));
     theme::setButtonVariant(_choose, theme::ButtonVariant::Text);
@@ -120,7 +119,7 @@ QWidget *EditAvatarScreen::_makeAvatar()
     _badge->setObjectName(QStringLiteral("cameraBadge"));
     _badge->setGeometry(badgeRect);
     _badge->setCursor(Qt::PointingHandCursor);
-    _badge->setIcon(icons::icon(icons::Icon::PhotoCamera, pal::onPrimary.color()));
+    _badge->setIcon(icons::icon(icons::Icon::PhotoCamera, palette::onPrimary.color()));
     _badge->setIconSize(QSize(kSt.badgeIcon, kSt.badgeIcon));
     _badge->setToolTip(QStringLiteral("选择图片上传"));
     theme::setRole(_badge, theme::Role::AvatarBadge);
@@ -132,8 +131,9 @@ QWidget *EditAvatarScreen::_makeAvatar()
     theme::setRole(_busyBadge, theme::Role::AvatarBusyBadge);
     auto *busyBox = new QVBoxLayout(_busyBadge);
     busyBox->setContentsMargins(0, 0, 0, 0);
-    busyBox->addWidget(new ProgressSpinner(kSt.busySpinner, kSt.busySpinnerStroke, pal::onPrimary.color(), _busyBadge),
-                       0, Qt::AlignCenter);
+    busyBox->addWidget(
+        new ProgressSpinner(kSt.busySpinner, kSt.busySpinnerStroke, palette::onPrimary.color(), _busyBadge), 0,
+        Qt::AlignCenter);
     _busyBadge->hide();
     return holder;
 }
@@ -213,7 +213,8 @@ QCoro::Task<void> EditAvatarScreen::pickAndUpload()
     _avatarUrl = _stores.avatars().urlFor(*path);
     _avatar->setImageUrl(_avatarUrl);
     showSnackBar(this, QStringLiteral("头像上传成功"));
-    co_await auth.fetchUser();
+    auto reload = RequestScope::call(this, [&] { return auth.fetchUser(); });
+    co_await std::move(reload);
     if (self)
         Q_EMIT uploadFinished();
 }

@@ -7,6 +7,7 @@
 #include "screens/me/account_styles.h"
 #include "screens/me/avatar_circle.h"
 #include "screens/me/edit_avatar_screen.h"
+#include "services/request_scope.h"
 #include "utils/detached_task.h"
 #include "utils/phone_mask.h"
 #include "utils/signal_or_destroyed.h"
@@ -35,8 +36,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-namespace pal = theme::palette;
 
 constexpr int kNicknameMax = 50;
 constexpr int kUsernameMax = 50;
@@ -191,7 +190,7 @@ QWidget *EditProfileScreen::buildAvatarCard()
     row->addLayout(texts, 1);
 
     QPushButton *change = textButton(QStringLiteral("更换"), theme::Role::PrimaryTextButton, "changeAvatarButton");
-    change->setIcon(icons::icon(icons::Icon::PhotoCamera, pal::primary.color()));
+    change->setIcon(icons::icon(icons::Icon::PhotoCamera, palette::primary.color()));
     change->setIconSize(QSize(kSt.changeIcon, kSt.changeIcon));
     const QPointer<EditProfileScreen> self(this);
     connect(change, &QPushButton::clicked, this, [self] {
@@ -268,7 +267,7 @@ QHBoxLayout *EditProfileScreen::_makePhoneRow()
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(kSt.phoneRowGap);
-    row->addWidget(new IconView(icons::glyph(icons::Icon::Phone), kSt.phoneIcon, pal::primary.color()));
+    row->addWidget(new IconView(icons::glyph(icons::Icon::Phone), kSt.phoneIcon, palette::primary.color()));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(kSt.phoneTextGap);
     texts->addWidget(textLabel(QStringLiteral("手机号"), theme::font(kSt.label), kSt.label.color));
@@ -323,7 +322,7 @@ QWidget *EditProfileScreen::_makeCodeRow()
     _codeButton->setFont(theme::font(kSt.codeButtonText));
     theme::setRole(_codeButton, theme::Role::ProfileCodeButton);
     auto *spinnerBox = new QHBoxLayout(_codeButton);
-    _codeSpinner = new ProgressSpinner(kSt.codeSpinner, kSt.codeSpinnerStroke, pal::onPrimary.color(), _codeButton);
+    _codeSpinner = new ProgressSpinner(kSt.codeSpinner, kSt.codeSpinnerStroke, palette::onPrimary.color(), _codeButton);
     spinnerBox->addWidget(_codeSpinner, 0, Qt::AlignCenter);
     const QPointer<EditProfileScreen> self(this);
     connect(_codeButton, &QPushButton::clicked, this, [self] {
@@ -428,7 +427,8 @@ QCoro::Task<void> EditProfileScreen::loadBoundPhone()
 {
     const QPointer<EditProfileScreen> self(this);
     AuthProvider &auth = _stores.auth();
-    co_await auth.fetchUser();
+    auto reload = RequestScope::call(this, [&] { return auth.fetchUser(); });
+    co_await std::move(reload);
     if (!self)
         co_return;
     const QString phone = auth.user() ? User(*auth.user()).phone() : QString();
@@ -477,7 +477,8 @@ QCoro::Task<void> EditProfileScreen::onChangeAvatar()
     co_await EditAvatarScreen::open(this, _stores);
     if (!self)
         co_return;
-    co_await auth.fetchUser();
+    auto reload = RequestScope::call(this, [&] { return auth.fetchUser(); });
+    co_await std::move(reload);
     if (!self)
         co_return;
     if (auth.user()) {

@@ -58,7 +58,7 @@ FeedbackSheet::FeedbackSheet(QWidget *page, AuthProvider &auth)
     connect(_content, &QPlainTextEdit::textChanged, this, &FeedbackSheet::limitContent);
     content()->addWidget(_content);
     _counter = textLabel(QStringLiteral("0/%1").arg(maxContentLength), theme::font(theme::metrics::fontSmall),
-                         theme::palette::textSecondary, body);
+                         palette::textSecondary, body);
     _counter->setObjectName(QStringLiteral("feedbackCounter"));
     _counter->setAlignment(Qt::AlignRight);
     content()->addWidget(_counter);

@@ -36,8 +36,6 @@ namespace {
 
 const theme::LoginScreenStyle &kSt = st::loginScreen;
 
-namespace pal = theme::palette;
-
 QString trimmed(const TextFormField *field)
 {
     return field->text().trimmed();
@@ -67,8 +65,8 @@ LoginScreen::LoginScreen(AuthProvider &auth, std::function<void()> startSync, QW
     _centre = new QStackedWidget(this);
     _spinnerPage = new QWidget(_centre);
     auto *spinnerBox = new QVBoxLayout(_spinnerPage);
-    spinnerBox->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, pal::onPrimary.color(), _spinnerPage), 0,
-                          Qt::AlignCenter);
+    spinnerBox->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, palette::onPrimary.color(), _spinnerPage),
+                          0, Qt::AlignCenter);
     _centre->addWidget(_spinnerPage);
 
     _cardScroll = new ScrollColumn(ScrollColumn::ClearContent, _centre, kSt.scroll);
@@ -105,14 +103,14 @@ void LoginScreen::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0.0, pal::primary.color());
-    gradient.setColorAt(0.5, pal::primaryDark.color());
-    gradient.setColorAt(1.0, pal::primaryDeep.color());
+    gradient.setColorAt(0.0, palette::primary.color());
+    gradient.setColorAt(0.5, palette::primaryDark.color());
+    gradient.setColorAt(1.0, palette::primaryDeep.color());
     p.fillRect(rect(), gradient);
     p.setPen(Qt::NoPen);
     for (const theme::LoginCircle &c : st::loginScreen.circles) {
         const int x = c.left != INT_MIN ? c.left : width() - c.right - c.diameter;
-        p.setBrush(pal::onPrimary.withOpacity(c.opacity));
+        p.setBrush(palette::onPrimary.withOpacity(c.opacity));
         p.drawEllipse(QRect(x, c.top, c.diameter, c.diameter));
     }
 }
@@ -127,7 +125,7 @@ QWidget *LoginScreen::buildCard()
     auto *shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(kSt.cardShadowBlur);
     shadow->setOffset(kSt.cardShadowOffset);
-    shadow->setColor(pal::shadow.color());
+    shadow->setColor(palette::shadow.color());
     card->setGraphicsEffect(shadow);
 
     auto *box = new QVBoxLayout(card);
@@ -140,7 +138,7 @@ QWidget *LoginScreen::buildCard()
     disc->setAttribute(Qt::WA_StyledBackground, true);
     theme::setRole(disc, theme::Role::LogoDisc);
     auto *discBox = new QVBoxLayout(disc);
-    discBox->addWidget(new IconView(icons::glyph(icons::Icon::Pets), kSt.logoIcon, pal::primary.color(), disc), 0,
+    discBox->addWidget(new IconView(icons::glyph(icons::Icon::Pets), kSt.logoIcon, palette::primary.color(), disc), 0,
                        Qt::AlignCenter);
     box->addWidget(disc, 0, Qt::AlignHCenter);
     box->addSpacing(kSt.logoGap);
@@ -194,14 +192,14 @@ void LoginScreen::refreshTabBar()
         QPushButton *item = _tabItems[i];
         const bool selected = i == _tab;
         const auto iconKind = static_cast<icons::Icon>(item->property("iconKind").toInt());
-        item->setIcon(icons::icon(iconKind, selected ? pal::primary.color() : pal::iconMuted.color()));
+        item->setIcon(icons::icon(iconKind, selected ? palette::primary.color() : palette::iconMuted.color()));
         item->setFont(theme::font(kSt.tabText, selected ? QFont::Bold : QFont::Medium));
         theme::setStyleState(item, "selected", selected);
         if (selected) {
             auto *shadow = new QGraphicsDropShadowEffect(item);
             shadow->setBlurRadius(kSt.tabShadowBlur);
             shadow->setOffset(kSt.tabShadowOffset);
-            shadow->setColor(pal::primary.withOpacity(0.2));
+            shadow->setColor(palette::primary.withOpacity(0.2));
             item->setGraphicsEffect(shadow);
         } else {
             item->setGraphicsEffect(nullptr);
@@ -297,14 +295,14 @@ void LoginScreen::_makePasswordField(QWidget *form)
             return QStringLiteral("密码至少 6 位");
         return std::nullopt;
     });
-    QAction *eye = _password->edit()->addAction(icons::icon(icons::Icon::VisibilityOff, pal::textSecondary.color()),
+    QAction *eye = _password->edit()->addAction(icons::icon(icons::Icon::VisibilityOff, palette::textSecondary.color()),
                                                 QLineEdit::TrailingPosition);
     eye->setObjectName(QStringLiteral("togglePassword"));
     connect(eye, &QAction::triggered, this, [this, eye] {
         const bool hidden = _password->edit()->echoMode() != QLineEdit::Password;
         _password->setPassword(hidden);
         eye->setIcon(
-            icons::icon(hidden ? icons::Icon::VisibilityOff : icons::Icon::Visibility, pal::textSecondary.color()));
+            icons::icon(hidden ? icons::Icon::VisibilityOff : icons::Icon::Visibility, palette::textSecondary.color()));
     });
 }
 
@@ -346,7 +344,7 @@ QHBoxLayout *LoginScreen::_makeCodeRow(QWidget *form)
     _codeButton->setFont(theme::font(kSt.codeButtonText));
     theme::setRole(_codeButton, theme::Role::LoginCodeButton);
     auto *spinnerBox = new QHBoxLayout(_codeButton);
-    _codeSpinner = new ProgressSpinner(kSt.codeSpinner, kSt.codeSpinnerStroke, pal::onPrimary.color(), _codeButton);
+    _codeSpinner = new ProgressSpinner(kSt.codeSpinner, kSt.codeSpinnerStroke, palette::onPrimary.color(), _codeButton);
     spinnerBox->addWidget(_codeSpinner, 0, Qt::AlignCenter);
     connect(_codeButton, &QPushButton::clicked, this, [this] { sendCode(); });
     codeRow->addWidget(_codeButton, 0, Qt::AlignTop);
@@ -510,8 +508,8 @@ void LoginScreen::showSuccess(const QString &text)
 {
     SnackBar bar;
     bar.message = text;
-    bar.icon = icons::icon(icons::Icon::CheckCircle, pal::onPrimary.color());
-    bar.background = pal::success.color();
+    bar.icon = icons::icon(icons::Icon::CheckCircle, palette::onPrimary.color());
+    bar.background = palette::success.color();
     ToastHost::of(this)->show(bar);
 }
 
@@ -519,8 +517,8 @@ void LoginScreen::showError(const QString &text)
 {
     SnackBar bar;
     bar.message = text;
-    bar.icon = icons::icon(icons::Icon::ErrorOutline, pal::onPrimary.color());
-    bar.background = pal::error.color();
+    bar.icon = icons::icon(icons::Icon::ErrorOutline, palette::onPrimary.color());
+    bar.background = palette::error.color();
     ToastHost::of(this)->show(bar);
 }
 

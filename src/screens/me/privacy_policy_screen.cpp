@@ -11,8 +11,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace pal = theme::palette;
-
 namespace {
 
 const theme::PrivacyPolicyScreenStyle &kSt = st::privacyPolicyScreen;
@@ -63,7 +61,7 @@ PrivacyPolicyScreen::PrivacyPolicyScreen(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("privacyPolicyScreen"));
     setAutoFillBackground(true);
     QPalette bg = palette();
-    bg.setColor(QPalette::Window, pal::surface);
+    bg.setColor(QPalette::Window, palette::surface);
     setPalette(bg);
 
     auto *root = new QVBoxLayout(this);
@@ -114,9 +112,9 @@ QLabel *PrivacyPolicyScreen::addLabel(const QString &text, int pixelSize, bool p
     label->setTextFormat(paragraph ? Qt::RichText : Qt::PlainText);
     label->setText(text);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    const QColor color = paragraph ? pal::black.withOpacity(0.87)
-        : pixelSize == kSt.title   ? pal::primary.color()
-                                   : pal::textSecondary.color();
+    const QColor color = paragraph ? palette::black.withOpacity(0.87)
+        : pixelSize == kSt.title   ? palette::primary.color()
+                                   : palette::textSecondary.color();
     theme::setTextColor(label, color);
     _labels.append({label, pixelSize, text, paragraph});
     _column->addWidget(label);

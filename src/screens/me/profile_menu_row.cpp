@@ -10,8 +10,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace pal = theme::palette;
-
 namespace {
 
 const theme::ProfileMenuRowStyle &kSt = st::profileMenuRow;
@@ -49,7 +47,7 @@ ProfileMenuRow::ProfileMenuRow(icons::Icon icon, const QString &title, const QSt
     setFocusPolicy(Qt::StrongFocus);
     setText(title);
     const bool destructive = kind == Kind::Destructive;
-    const QColor accent = destructive ? pal::error.color() : pal::primary.color();
+    const QColor accent = destructive ? palette::error.color() : palette::primary.color();
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(destructive ? kSt.destructivePadding : kSt.padding);
@@ -58,7 +56,7 @@ ProfileMenuRow::ProfileMenuRow(icons::Icon icon, const QString &title, const QSt
     if (destructive) {
         _badge = new IconView(icons::glyph(icon), kSt.icon, accent, this);
     } else {
-        _badge = new Badge(pal::primary.withOpacity(kSt.badgeOpacity), this);
+        _badge = new Badge(palette::primary.withOpacity(kSt.badgeOpacity), this);
         auto *inner = new QHBoxLayout(_badge);
         inner->setContentsMargins(0, 0, 0, 0);
         inner->addWidget(new IconView(icons::glyph(icon), kSt.icon, accent, _badge), 0, Qt::AlignCenter);
@@ -67,7 +65,7 @@ ProfileMenuRow::ProfileMenuRow(icons::Icon icon, const QString &title, const QSt
 
     auto *lines = new QVBoxLayout;
     lines->setSpacing(theme::metrics::space2);
-    _title = textLabel(title, font(), destructive ? pal::error.color() : kSt.title.color.color(), this);
+    _title = textLabel(title, font(), destructive ? palette::error.color() : kSt.title.color.color(), this);
     // Presses go to the row.
     _title->setAttribute(Qt::WA_TransparentForMouseEvents);
     _title->setObjectName(QStringLiteral("rowTitle"));
@@ -80,7 +78,7 @@ ProfileMenuRow::ProfileMenuRow(icons::Icon icon, const QString &title, const QSt
     row->addLayout(lines, 1);
 
     const QColor chevron =
-        destructive ? pal::error.withOpacity(kSt.destructiveChevronOpacity) : pal::chevronGrey.color();
+        destructive ? palette::error.withOpacity(kSt.destructiveChevronOpacity) : palette::chevronGrey.color();
     row->addWidget(new IconView(icons::glyph(icons::Icon::ChevronRight), kSt.chevron, chevron, this), 0,
                    Qt::AlignVCenter);
     setFontScale(1.0);
@@ -128,9 +126,9 @@ void ProfileMenuRow::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const bool destructive = _kind == Kind::Destructive;
-    const theme::ColorToken ink = destructive ? pal::error : pal::text;
+    const theme::ColorToken ink = destructive ? palette::error : palette::text;
     if (destructive) {
-        p.setBrush(pal::error.withOpacity(kSt.destructiveFillOpacity));
+        p.setBrush(palette::error.withOpacity(kSt.destructiveFillOpacity));
         p.drawRoundedRect(rect(), kSt.destructiveRadius, kSt.destructiveRadius);
     }
     const qreal overlay = isDown()                    ? kSt.pressedOpacity

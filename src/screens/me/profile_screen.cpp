@@ -15,6 +15,7 @@
 #include "screens/me/privacy_policy_screen.h"
 #include "screens/me/profile_menu_row.h"
 #include "screens/update/update_notice_dialog.h"
+#include "services/request_scope.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "widgets/app_card.h"
@@ -38,7 +39,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace pal = theme::palette;
 using Icon = icons::Icon;
 
 namespace {
@@ -79,7 +79,7 @@ ProfileScreen::ProfileScreen(AppStores &stores, QWidget *parent) : QWidget(paren
     setObjectName(QStringLiteral("ProfileScreen"));
     setAutoFillBackground(true);
     QPalette bg = palette();
-    bg.setColor(QPalette::Window, pal::page);
+    bg.setColor(QPalette::Window, palette::page);
     setPalette(bg);
 
     auto *outer = new QVBoxLayout(this);
@@ -301,7 +301,8 @@ QCoro::Task<void> ProfileScreen::_loadProfile()
     if (!auth.isSignedIn())
         co_return;
     const QPointer<ProfileScreen> self(this);
-    const std::optional<QJsonObject> user = co_await auth.getCurrentUser();
+    auto reload = RequestScope::call(this, [&] { return auth.getCurrentUser(); });
+    const std::optional<QJsonObject> user = co_await std::move(reload);
     if (!self)
         co_return;
     // The store's user after the reload: a failure keeps it, a 401 drops it.
@@ -317,7 +318,8 @@ QCoro::Task<void> ProfileScreen::_loadDevices()
     const QPointer<ProfileScreen> self(this);
     std::optional<QJsonArray> list;
     try {
-        list = co_await auth.listDevices();
+        auto read = RequestScope::call(this, [&] { return auth.listDevices(); });
+        list = co_await std::move(read);
     } catch (const std::exception &) {
         // Told on the row below.
     }
@@ -414,7 +416,8 @@ QCoro::Task<void> ProfileScreen::_checkForUpdate()
 {
     const QPointer<ProfileScreen> self(this);
     try {
-        const std::optional<UpdateInfo> info = co_await _stores.updates().check();
+        auto checking = RequestScope::call(this, [this] { return _stores.updates().check(); });
+        const std::optional<UpdateInfo> info = co_await std::move(checking);
         if (!self)
             co_return;
         if (!info) {
@@ -467,7 +470,7 @@ QCoro::Task<void> ProfileScreen::_confirmDeleteAccount()
                                      .confirmLabel = QStringLiteral("确认注销"),
                                      .confirmVariant = theme::ButtonVariant::Danger,
                                      .icon = Icon::WarningAmber,
-                                     .iconColor = pal::error};
+                                     .iconColor = palette::error};
     const bool confirmed = co_await askDecision(this, std::move(question));
     if (!self || !confirmed)
         co_return;
@@ -481,10 +484,10 @@ QCoro::Task<void> ProfileScreen::_deleteAccount(AuthProvider &auth)
     if (!self)
         co_return;
     if (!deleted) {
-        showColoredBar(this, auth.error().value_or(QStringLiteral("注销失败")), pal::error);
+        showColoredBar(this, auth.error().value_or(QStringLiteral("注销失败")), palette::error);
         co_return;
     }
-    showColoredBar(this, QStringLiteral("账户已注销"), pal::success);
+    showColoredBar(this, QStringLiteral("账户已注销"), palette::success);
     startDetached([&auth]() { return auth.logout(); }, QStringLiteral("ProfileScreen: logout after deletion"));
     leaveForSignIn();
 }

@@ -9,6 +9,7 @@
 #include "providers/transaction_provider.h"
 #include "screens/money/account_type_field.h"
 #include "screens/people/person_select_field.h"
+#include "services/request_scope.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "widgets/app_toast.h"
@@ -35,13 +36,14 @@ using namespace theme;
 
 const QString kNoDate = QStringLiteral("点击选择日期");
 
-// Keeps the people loaded for the person field and the cards' names.
-void preloadPeople(AppStores &stores)
+// Keeps the people loaded for the person field and the cards' names, read for `sheet`.
+void preloadPeople(AppStores &stores, const QObject *sheet)
 {
     if (!stores.persons().loadedPersons().isEmpty() || !stores.auth().isSignedIn())
         return;
     PersonProvider *persons = &stores.persons();
-    startDetached([persons] { return persons->loadPersons(); }, QStringLiteral("account form: people"));
+    startDetachedFor(
+        sheet, [persons] { return persons->loadPersons(); }, QStringLiteral("account form: people"));
 }
 
 }  // namespace
@@ -181,7 +183,7 @@ void AccountFormSheet::showEvent(QShowEvent *event)
     if (_preloaded)
         return;
     _preloaded = true;
-    preloadPeople(_stores);
+    preloadPeople(_stores, this);
 }
 
 AccountFormSheet::BalanceInput AccountFormSheet::parseBalance(const QString &text)

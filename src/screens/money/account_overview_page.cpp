@@ -11,6 +11,7 @@
 #include "screens/money/account_statement_screen.h"
 #include "screens/money/money_page_parts.h"
 #include "screens/money/money_styles.h"
+#include "services/request_scope.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "widgets/app_toast.h"
@@ -126,8 +127,9 @@ void AccountOverviewPage::showEvent(QShowEvent *event)
     if (!_stores.persons().loadedPersons().isEmpty() || !_stores.auth().isSignedIn())
         return;
     PersonProvider *persons = &_stores.persons();
-    QTimer::singleShot(0, this, [persons] {
-        startDetached([persons] { return persons->loadPersons(); }, QStringLiteral("accounts: people"));
+    QTimer::singleShot(0, this, [this, persons] {
+        startDetachedFor(
+            this, [persons] { return persons->loadPersons(); }, QStringLiteral("accounts: people"));
     });
 }
 
@@ -169,7 +171,8 @@ QCoro::Task<void> AccountOverviewPage::loadAccounts()
     AccountList accounts;
     bool ok = true;
     try {
-        accounts = co_await _stores.transactions().fetchAccounts();
+        auto read = RequestScope::call(this, [this] { return _stores.transactions().fetchAccounts(); });
+        accounts = co_await std::move(read);
     } catch (const std::exception &e) {
         ok = false;
         qWarning().noquote() << "AccountOverviewPage: load failed:" << e.what();
@@ -191,7 +194,8 @@ QCoro::Task<void> AccountOverviewPage::deleteAccount(Account account)
     QPointer<AccountOverviewPage> self(this);
     TransactionProvider &store = _stores.transactions();
     const QString id = account.id();
-    const std::optional<int> count = co_await store.countAccountTransactions(id);
+    auto counting = RequestScope::call(this, [&] { return store.countAccountTransactions(id); });
+    const std::optional<int> count = co_await std::move(counting);
     if (!self)
         co_return;
     if (!count) {

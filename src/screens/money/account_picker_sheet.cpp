@@ -7,6 +7,7 @@
 #include "providers/transaction_provider.h"
 #include "screens/money/money_entry_styles.h"
 #include "screens/money/new_account_dialog.h"
+#include "services/request_scope.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "widgets/app_toast.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-namespace pal = theme::palette;
 const theme::MoneyFormStyle &kSt = st::moneyForm;
 
 // `label`, letting clicks through to the row's button under it.
@@ -86,7 +86,7 @@ QWidget *AccountPickerSheet::_makeHeading(const QString &title, double scale)
     QLabel *titleLabel = clickThrough(textLabel(title, kSt.pickerTitle, heading, scale));
     titleLabel->setObjectName(QStringLiteral("pickerTitle"));
     row->addWidget(titleLabel, 1);
-    _newButton = new QPushButton(icons::icon(icons::Icon::Add, pal::primary), QStringLiteral("新增账户"), heading);
+    _newButton = new QPushButton(icons::icon(icons::Icon::Add, palette::primary), QStringLiteral("新增账户"), heading);
     _newButton->setObjectName(QStringLiteral("newAccountButton"));
     theme::setButtonVariant(_newButton, theme::ButtonVariant::Text);
     row->addWidget(_newButton);
@@ -106,7 +106,7 @@ LayoutButton *AccountPickerSheet::_makeRow(const Account &account, bool selected
                              theme::metrics::space8);
     line->setSpacing(theme::metrics::space12);
     auto *icon = new QLabel(button);
-    icon->setPixmap(icons::tinted(icons::glyph(icons::Icon::Wallet), pal::textSecondary.color(),
+    icon->setPixmap(icons::tinted(icons::glyph(icons::Icon::Wallet), palette::textSecondary.color(),
                                   theme::metrics::iconSize, devicePixelRatioF()));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(icon);
@@ -115,7 +115,7 @@ LayoutButton *AccountPickerSheet::_makeRow(const Account &account, bool selected
     texts->addWidget(clickThrough(textLabel(account.name(), kSt.value, button, scale)));
     texts->addWidget(clickThrough(
         textLabel(accountTypeLabel(account.accountType()),
-                  theme::TextStyle{theme::metrics::fontSmall, QFont::Normal, pal::textSecondary}, button, scale)));
+                  theme::TextStyle{theme::metrics::fontSmall, QFont::Normal, palette::textSecondary}, button, scale)));
     line->addLayout(texts, 1);
     const std::optional<qint64> cents = account.knownBalanceCents();
     const theme::ColorToken &color = !cents ? kSt.pickerBalanceUnknown
@@ -170,7 +170,8 @@ QCoro::Task<void> AccountPickerSheet::createNewAccount()
             showSnackBar(self, QStringLiteral("创建失败: ") + AppError::from(e));
         co_return;
     }
-    co_await stores.transactions().loadAccounts();
+    auto reload = RequestScope::call(self.data(), [&] { return stores.transactions().loadAccounts(); });
+    co_await std::move(reload);
     if (self && created.isObject() && created.toObject().contains(QStringLiteral("id")))
         self->finish(QVariant(created.toObject()));
 }

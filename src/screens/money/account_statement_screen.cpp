@@ -12,6 +12,7 @@
 #include "screens/money/money_styles.h"
 #include "screens/money/statement_table.h"
 #include "screens/money/time_range_selector.h"
+#include "services/request_scope.h"
 #include "utils/detached_task.h"
 #include "widgets/navigator.h"
 #include "widgets/page_app_bar.h"
@@ -212,7 +213,9 @@ QCoro::Task<void> AccountStatementScreen::_loadStatement()
     refresh();
     const QDate start = _range.start.date();
     const QDate end = _range.end.date();
-    std::optional<QJsonObject> reply = co_await _stores.transactions().loadAccountStatement(_accountId, start, end);
+    auto read =
+        RequestScope::call(this, [&] { return _stores.transactions().loadAccountStatement(_accountId, start, end); });
+    std::optional<QJsonObject> reply = co_await std::move(read);
     // A reply for a period the user has left is dropped.
     if (!self || generation != _loadGeneration)
         co_return;

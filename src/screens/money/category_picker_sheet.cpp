@@ -4,6 +4,7 @@
 #include "providers/auth_provider.h"
 #include "providers/transaction_provider.h"
 #include "screens/money/money_entry_styles.h"
+#include "services/request_scope.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "widgets/app_toast.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-namespace pal = theme::palette;
 const theme::MoneyFormStyle &kSt = st::moneyForm;
 
 QPixmap badge(const QString &name, const QColor &color, double scale, qreal dpr)
@@ -39,7 +39,7 @@ QPixmap badge(const QString &name, const QColor &color, double scale, qreal dpr)
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawEllipse(QRectF(0, 0, size, size));
-    p.setPen(pal::onPrimary.color());
+    p.setPen(palette::onPrimary.color());
     p.setFont(theme::font(kSt.badgeTextSize, QFont::Medium, scale));
     p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, name.isEmpty() ? QStringLiteral("?") : name.left(1));
     return pm;
@@ -136,7 +136,7 @@ bool CategoryPickerSheet::passesFilter(const TransactionCategory &category, cons
 
 QColor CategoryPickerSheet::colorOf(const std::optional<QString> &text)
 {
-    const QColor fallback = pal::primary.color();
+    const QColor fallback = palette::primary.color();
     if (!text || text->isEmpty())
         return fallback;
     QString hex = *text;
@@ -262,7 +262,7 @@ QWidget *CategoryPickerSheet::_makeHeading(double scale)
     auto *title = new QLabel(QStringLiteral("选择收支项目"), heading);
     title->setFont(theme::font(kSt.pickerTitle, scale));
     row->addWidget(title, 1);
-    _newButton = new QPushButton(icons::icon(icons::Icon::Add, pal::primary), QStringLiteral("新增项目"), heading);
+    _newButton = new QPushButton(icons::icon(icons::Icon::Add, palette::primary), QStringLiteral("新增项目"), heading);
     _newButton->setObjectName(QStringLiteral("newCategoryButton"));
     theme::setButtonVariant(_newButton, theme::ButtonVariant::Text);
     row->addWidget(_newButton);
@@ -299,14 +299,15 @@ QCoro::Task<void> CategoryPickerSheet::createNewCategory()
     const QString direction = _direction;
     QJsonValue created;
     try {
-        auto reply = co_await stores.transactions().createTransactionCategory(direction, *name);
+        auto reply = co_await stores.transactions().createTransactionCategory(*name, direction);
         created = std::move(reply);
     } catch (const std::exception &e) {
         if (self)
             showSnackBar(self, QStringLiteral("创建失败: ") + AppError::from(e));
         co_return;
     }
-    co_await stores.transactions().loadCategories();
+    auto reload = RequestScope::call(self.data(), [&] { return stores.transactions().loadCategories(); });
+    co_await std::move(reload);
     if (self && created.isObject() && created.toObject().contains(QStringLiteral("id")))
         self->finish(QVariant(created.toObject()));
 }

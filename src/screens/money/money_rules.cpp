@@ -9,7 +9,6 @@
 
 namespace theme::rules {
 
-namespace pal = palette;
 namespace m = metrics;
 
 namespace {
@@ -18,9 +17,9 @@ namespace {
 void addStatementRules(RuleList &css)
 {
     css.add(sel("QWidget", Role::SearchBox),
-            QStringLiteral("background: %1; border-radius: %2;").arg(pal::searchFill.css(), px(m::radiusSmall)));
+            QStringLiteral("background: %1; border-radius: %2;").arg(palette::searchFill.css(), px(m::radiusSmall)));
     css.add(sel("QWidget", Role::StatementSummary),
-            QStringLiteral("background: %1; border-radius: %2;").arg(pal::statementBand.css(), px(m::radiusSmall)));
+            QStringLiteral("background: %1; border-radius: %2;").arg(palette::statementBand.css(), px(m::radiusSmall)));
     css.add(sel("QLineEdit", Role::BareField), QStringLiteral("background: transparent;"));
 }
 
@@ -39,11 +38,11 @@ void addEntryRules(RuleList &css)
             QStringLiteral("background: %1; color: %2; border: none; border-radius: %3;")
                 .arg(form.directionIdle.css(), form.directionIdleText.css(), px(form.directionRadius)));
     const std::pair<const char *, ColorToken> directions[] = {
-        {"expense", pal::expenseFill}, {"income", pal::incomeFill}, {"transfer", pal::primary}};
+        {"expense", palette::expenseFill}, {"income", palette::incomeFill}, {"transfer", palette::primary}};
     for (const auto &[direction, fill] : directions) {
         css.add(sel("QPushButton", Role::DirectionButton, "[selected=\"true\"]")
                     + state("direction", QLatin1String(direction)),
-                QStringLiteral("background: %1; color: %2;").arg(fill.css(), pal::onPrimary.css()));
+                QStringLiteral("background: %1; color: %2;").arg(fill.css(), palette::onPrimary.css()));
     }
 }
 

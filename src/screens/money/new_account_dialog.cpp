@@ -6,6 +6,7 @@
 #include "providers/person_provider.h"
 #include "screens/money/account_type_field.h"
 #include "screens/people/person_select_field.h"
+#include "services/request_scope.h"
 #include "utils/detached_task.h"
 #include "widgets/text_form_field.h"
 #include "widgets/theme/metrics.h"
@@ -102,6 +103,7 @@ void NewAccountDialog::showEvent(QShowEvent *event)
         if (!stores.persons().loadedPersons().isEmpty() || !stores.auth().isSignedIn())
             return;
         PersonProvider *persons = &stores.persons();
-        startDetached([persons]() { return persons->loadPersons(); }, QStringLiteral("NewAccountDialog.persons"));
+        startDetachedFor(
+            guard, [persons]() { return persons->loadPersons(); }, QStringLiteral("NewAccountDialog.persons"));
     });
 }

@@ -14,7 +14,7 @@ TransactionFormPage::TransactionFormPage(AppStores &stores, std::optional<Transa
     setObjectName(QStringLiteral("transactionFormPage"));
     setAutoFillBackground(true);
     QPalette p = palette();
-    p.setColor(QPalette::Window, theme::palette::page.color());
+    p.setColor(QPalette::Window, palette::page.color());
     setPalette(p);
 
     const bool edit = record.has_value();

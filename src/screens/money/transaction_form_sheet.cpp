@@ -12,6 +12,7 @@
 #include "screens/money/category_picker_sheet.h"
 #include "screens/money/money_entry_styles.h"
 #include "screens/people/person_picker.h"
+#include "services/request_scope.h"
 #include "services/transaction_values.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
@@ -43,7 +44,6 @@
 
 namespace {
 
-namespace pal = theme::palette;
 const theme::MoneyFormStyle &kSt = st::moneyForm;
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kPickHint = QStringLiteral("点击选择");
@@ -89,8 +89,8 @@ QWidget *TransactionFormSheet::labelled(const QString &label, QWidget *field, QL
         column->addWidget(title);
     }
     column->addWidget(field);
-    QLabel *error = textLabel(QString(), theme::TextStyle{theme::metrics::fontSmall, QFont::Normal, pal::error}, block,
-                              ui::fontScale(this));
+    QLabel *error = textLabel(QString(), theme::TextStyle{theme::metrics::fontSmall, QFont::Normal, palette::error},
+                              block, ui::fontScale(this));
     error->setObjectName(field->objectName() + QStringLiteral("Error"));
     error->hide();
     field->setProperty("errorLabel", QVariant::fromValue<QObject *>(error));
@@ -156,14 +156,14 @@ void TransactionFormSheet::_buildAiEntry(QVBoxLayout *column)
     _aiField = new QLineEdit(this);
     _aiField->setObjectName(QStringLiteral("aiField"));
     _aiField->setPlaceholderText(QStringLiteral("一句话记账，如：请张三吃饭300"));
-    _aiField->addAction(icons::icon(icons::Icon::Sparkle, pal::primary), QLineEdit::LeadingPosition);
+    _aiField->addAction(icons::icon(icons::Icon::Sparkle, palette::primary), QLineEdit::LeadingPosition);
     _aiField->setMinimumHeight(kSt.aiButtonHeight);
     aiRow->addWidget(_aiField, 1);
     _aiButton = new QPushButton(QStringLiteral("识别"), this);
     _aiButton->setObjectName(QStringLiteral("aiButton"));
     _aiButton->setFixedHeight(kSt.aiButtonHeight);
     setButtonVariant(_aiButton, ButtonVariant::Tonal);
-    _aiSpinner = new ProgressSpinner(kSt.aiSpinnerSize, kSt.aiSpinnerStroke, pal::primary, _aiButton);
+    _aiSpinner = new ProgressSpinner(kSt.aiSpinnerSize, kSt.aiSpinnerStroke, palette::primary, _aiButton);
     _aiSpinner->hide();
     aiRow->addWidget(_aiButton);
     column->addLayout(aiRow);
@@ -284,7 +284,7 @@ void TransactionFormSheet::_buildDate(QVBoxLayout *column)
     _quickDate = new QToolButton(_dateField);
     _quickDate->setObjectName(QStringLiteral("quickDateButton"));
     _quickDate->setToolTip(QStringLiteral("快捷日期"));
-    _quickDate->setIcon(icons::icon(icons::Icon::Schedule, pal::textSecondary));
+    _quickDate->setIcon(icons::icon(icons::Icon::Schedule, palette::textSecondary));
     _quickDate->setPopupMode(QToolButton::InstantPopup);
     _quickDate->setAutoRaise(true);
     auto *menu = new QMenu(_quickDate);
@@ -573,10 +573,16 @@ QCoro::Task<void> TransactionFormSheet::loadReferenceData()
     AppStores &stores = _stores;
     if (stores.auth().isSignedIn()) {
         PersonProvider *persons = &stores.persons();
-        startDetached([persons]() { return persons->loadPersons(); }, QStringLiteral("TransactionForm.persons"));
+        startDetachedFor(
+            this, [persons]() { return persons->loadPersons(); }, QStringLiteral("TransactionForm.persons"));
     }
-    co_await stores.transactions().loadCategories();
-    co_await stores.transactions().loadAccounts();
+    TransactionProvider &money = stores.transactions();
+    auto categories = RequestScope::call(this, [&] { return money.loadCategories(); });
+    co_await std::move(categories);
+    if (!self)
+        co_return;
+    auto accounts = RequestScope::call(this, [&] { return money.loadAccounts(); });
+    co_await std::move(accounts);
     if (!self || !self->alive())
         co_return;
     ensureDefaultCategory();
@@ -690,7 +696,8 @@ QCoro::Task<void> TransactionFormSheet::aiParse()
     std::optional<QJsonObject> reply;
     QString failure;
     try {
-        auto parsed = co_await _stores.transactions().parseTransaction(line);
+        auto parsing = RequestScope::call(this, [&] { return _stores.transactions().parseTransaction(line); });
+        auto parsed = co_await std::move(parsing);
         reply = std::move(parsed);
     } catch (const std::exception &e) {
         failure = AppError::from(e);

@@ -14,7 +14,6 @@
 
 namespace {
 
-namespace pal = theme::palette;
 const theme::MoneyTabStyle &kSt = st::moneyTab;
 
 // The height of one line of text as a label lays it out.
@@ -28,10 +27,10 @@ int lineHeight(const QFont &font)
 QColor directionColor(const QString &direction)
 {
     if (direction == QLatin1String("income"))
-        return pal::success.color();
+        return palette::success.color();
     if (direction == QLatin1String("transfer"))
-        return pal::primary.color();
-    return pal::error.color();
+        return palette::primary.color();
+    return palette::error.color();
 }
 
 void drawLine(QPainter &p, const QRect &box, const QFont &font, const QColor &color, const QString &text,
@@ -102,12 +101,12 @@ void TransactionRowDelegate::paintRow(QPainter *painter, const QStyleOptionViewI
     // The gap under the card shows the page, also while the row's pane is out.
     const int offset = view() ? view()->offsetOf(index) : 0;
     p.fillRect(QRect(option.rect.left(), card.bottom() + 1, option.rect.width() + offset, kSt.gapAfterSummary),
-               pal::page.color());
+               palette::page.color());
     // Opaque: the row slides over its action pane.
-    p.fillRect(card, pal::page.color());
+    p.fillRect(card, palette::page.color());
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(pal::divider.color(), theme::metrics::hairline));
-    p.setBrush(hovered ? pal::primaryTint.color() : pal::surface.color());
+    p.setPen(QPen(palette::divider.color(), theme::metrics::hairline));
+    p.setBrush(hovered ? palette::primaryTint.color() : palette::surface.color());
     p.drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), kSt.rowRadius, kSt.rowRadius);
     p.setRenderHint(QPainter::Antialiasing, false);
 
@@ -124,7 +123,7 @@ void TransactionRowDelegate::paintRow(QPainter *painter, const QStyleOptionViewI
     };
     const int dateH = lineHeight(_date);
     const QRect left = column(inner.left(), w1, _leftHeight);
-    drawLine(p, QRect(left.left(), left.top(), w1, dateH), _date, pal::text.color(), row.date);
+    drawLine(p, QRect(left.left(), left.top(), w1, dateH), _date, palette::text.color(), row.date);
     drawLine(p,
              QRect(left.left(), left.top() + dateH + theme::metrics::space2, w1,
                    _leftHeight - dateH - theme::metrics::space2),

@@ -12,6 +12,7 @@
 #include "screens/money/transaction_form_page.h"
 #include "screens/money/transaction_list_model.h"
 #include "screens/money/transaction_row_delegate.h"
+#include "services/request_scope.h"
 #include "utils/detached_task.h"
 #include "widgets/app_card.h"
 #include "widgets/app_toast.h"
@@ -44,7 +45,6 @@
 
 namespace {
 
-namespace pal = theme::palette;
 const theme::MoneyTabStyle &kSt = st::moneyTab;
 const QString kEditAction = QStringLiteral("edit");
 const QString kDeleteAction = QStringLiteral("delete");
@@ -96,7 +96,7 @@ private:
 QAbstractButton *headerButton(icons::Icon icon, const QString &tooltip, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
-    button->setIcon(icons::icon(icon, pal::textSecondary));
+    button->setIcon(icons::icon(icon, palette::textSecondary));
     button->setIconSize(QSize(kSt.headerIconSize, kSt.headerIconSize));
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
@@ -139,7 +139,7 @@ QWidget *TransactionScreen::_makeSpinnerPage()
 {
     auto *spinnerPage = new QWidget(_body);
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    spinnerLayout->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, pal::primary, spinnerPage), 0,
+    spinnerLayout->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, palette::primary, spinnerPage), 0,
                              Qt::AlignCenter);
     return spinnerPage;
 }
@@ -163,8 +163,8 @@ QWidget *TransactionScreen::_makeListView()
     _listView->setActionsOf([this](const QModelIndex &index) -> QList<SwipeAction> {
         if (!index.isValid() || index.row() >= _model->rowCount() || _model->rowAt(index.row()).header)
             return {};
-        return {{kEditAction, icons::Icon::Edit, QStringLiteral("修改"), pal::primary.color()},
-                {kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), pal::error.color()}};
+        return {{kEditAction, icons::Icon::Edit, QStringLiteral("修改"), palette::primary.color()},
+                {kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), palette::error.color()}};
     });
 
     _empty = textLabel(QStringLiteral("暂无交易记录，点击右下角 + 记账"), kSt.emptyText, _listView);
@@ -279,9 +279,9 @@ QWidget *TransactionScreen::buildSummary()
 
     auto *right = new QVBoxLayout;
     right->setSpacing(theme::metrics::space4);
-    _addSumLine(right, body, QStringLiteral("收入"), pal::success, _income);
+    _addSumLine(right, body, QStringLiteral("收入"), palette::success, _income);
     _income->setObjectName(QStringLiteral("incomeValue"));
-    _addSumLine(right, body, QStringLiteral("支出"), pal::error, _expense);
+    _addSumLine(right, body, QStringLiteral("支出"), palette::error, _expense);
     _expense->setObjectName(QStringLiteral("expenseValue"));
     top->addLayout(right, 1);
     column->addLayout(top);
@@ -329,8 +329,8 @@ QWidget *TransactionScreen::_makeTransferRow(QWidget *body)
     auto *transferLine = new QHBoxLayout;
     transferLine->setSpacing(theme::metrics::space8);
     auto *swap = new QLabel(_transferRow);
-    swap->setPixmap(
-        icons::tinted(icons::glyph(icons::Icon::SwapHoriz), pal::primary, kSt.transferIconSize, devicePixelRatioF()));
+    swap->setPixmap(icons::tinted(icons::glyph(icons::Icon::SwapHoriz), palette::primary, kSt.transferIconSize,
+                                  devicePixelRatioF()));
     transferLine->addWidget(swap);
     auto *text = new ElidedLabel(_transferRow);
     text->setObjectName(QStringLiteral("transferText"));
@@ -414,13 +414,14 @@ QCoro::Task<void> TransactionScreen::loadOnce()
     ++_loads;
     TransactionProvider &store = stores.transactions();
     const Range range = _range;
-    // Started together; the tasks run as soon as they are made.
-    QCoro::Task<void> transactions = store.loadTransactions(range.start.date(), range.end.date());
-    QCoro::Task<void> categories = store.loadCategories();
-    QCoro::Task<void> accounts = store.loadAccounts();
+    // Started together, each read for this screen; the tasks run as soon as they are made.
+    QCoro::Task<void> transactions =
+        RequestScope::call(this, [&] { return store.loadTransactions(range.start.date(), range.end.date()); });
+    QCoro::Task<void> categories = RequestScope::call(this, [&] { return store.loadCategories(); });
+    QCoro::Task<void> accounts = RequestScope::call(this, [&] { return store.loadAccounts(); });
     std::optional<QCoro::Task<std::optional<QDateTime>>> earliest;
     if (!_earliestDate)
-        earliest.emplace(store.fetchEarliestDay());
+        earliest.emplace(RequestScope::call(this, [&] { return store.fetchEarliestDay(); }));
     co_await std::move(transactions);
     co_await std::move(categories);
     co_await std::move(accounts);
@@ -470,8 +471,9 @@ void TransactionScreen::_refreshFromPull()
         return;
     TransactionProvider *store = &stores.transactions();
     const Range range = _range;
-    startDetached([store, range]() { return store->loadTransactions(range.start.date(), range.end.date()); },
-                  QStringLiteral("TransactionScreen.refresh"));
+    startDetachedFor(
+        this, [store, range]() { return store->loadTransactions(range.start.date(), range.end.date()); },
+        QStringLiteral("TransactionScreen.refresh"));
 }
 
 // --- Rows and summary ----------------------------------------------------------------
@@ -588,7 +590,7 @@ void TransactionScreen::updateSummary()
     const Summary s = summarize(_stores.transactions().transactions(), _range);
     const std::optional<qint64> balance = s.balanceCents();
     _balance->setText(formatMoneyCompactCents(balance));
-    theme::setTextColor(_balance, balance && *balance < 0 ? pal::error.color() : kSt.balance.color.color());
+    theme::setTextColor(_balance, balance && *balance < 0 ? palette::error.color() : kSt.balance.color.color());
     _income->setText(formatMoneyCompactCents(s.incomeCents));
     _expense->setText(formatMoneyCompactCents(s.expenseCents));
     _transferRow->setVisible(s.transferCount > 0);

@@ -11,6 +11,7 @@
 #include "screens/money/money_page_parts.h"
 #include "screens/money/money_styles.h"
 #include "screens/money/time_range_selector.h"
+#include "services/request_scope.h"
 #include "utils/detached_task.h"
 #include "widgets/divider.h"
 #include "widgets/empty_state.h"
@@ -231,7 +232,8 @@ QCoro::Task<bool> TransactionStatsPage::_loadEarliestDate(quint64 generation)
     auto superseded = [&self, generation] { return !self || generation != self->_loadGeneration; };
     TransactionProvider &store = _stores.transactions();
     try {
-        const std::optional<QDateTime> earliest = co_await store.fetchEarliestDay();
+        auto read = RequestScope::call(this, [&] { return store.fetchEarliestDay(); });
+        const std::optional<QDateTime> earliest = co_await std::move(read);
         if (superseded())
             co_return false;
         if (earliest) {
@@ -251,17 +253,21 @@ QCoro::Task<bool> TransactionStatsPage::_loadSummary(quint64 generation)
     auto superseded = [&self, generation] { return !self || generation != self->_loadGeneration; };
     TransactionProvider &store = _stores.transactions();
     try {
-        const QJsonValue summary = co_await store.fetchSummary(_range.start.date(), _range.end.date());
+        auto summing =
+            RequestScope::call(this, [&] { return store.fetchSummary(_range.start.date(), _range.end.date()); });
+        const QJsonValue summary = co_await std::move(summing);
         if (superseded())
             co_return false;
         TransactionQuery query;
         query.startDate = _range.start.date();
         query.endDate = _range.end.date();
         query.limit = 1000;
-        const QList<Transaction> transactions = co_await store.fetchTransactions(query);
+        auto listing = RequestScope::call(this, [&] { return store.fetchTransactions(query); });
+        const QList<Transaction> transactions = co_await std::move(listing);
         if (superseded())
             co_return false;
-        QList<TransactionCategory> categories = co_await store.fetchCategories();
+        auto naming = RequestScope::call(this, [&] { return store.fetchCategories(); });
+        QList<TransactionCategory> categories = co_await std::move(naming);
         if (superseded())
             co_return false;
         _summary = TransactionStatsSummary::fromReply(summary);
@@ -288,7 +294,8 @@ QCoro::Task<bool> TransactionStatsPage::loadTrend(quint64 generation)
     for (const money_stats::TrendPeriod &period : periods) {
         std::optional<TransactionStatsSummary> reply;
         try {
-            const QJsonValue value = co_await store.fetchSummary(period.start, period.end);
+            auto summing = RequestScope::call(this, [&] { return store.fetchSummary(period.start, period.end); });
+            const QJsonValue value = co_await std::move(summing);
             reply = TransactionStatsSummary::fromReply(value);
         } catch (const std::exception &) {}
         if (!self || generation != _loadGeneration)

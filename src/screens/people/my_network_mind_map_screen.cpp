@@ -10,6 +10,7 @@
 #include "screens/people/people_styles.h"
 #include "screens/people/phone_dialer.h"
 #include "screens/people/relation_type_glyph.h"
+#include "services/request_scope.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "widgets/empty_state.h"
@@ -131,7 +132,9 @@ QCoro::Task<void> MyNetworkMindMapScreen::loadData()
     _error.reset();
     showState();
     try {
-        const QList<Person> people = co_await _stores.persons().fetchPersons(PersonProvider::kPageSize);
+        auto read =
+            RequestScope::call(this, [this] { return _stores.persons().fetchPersons(PersonProvider::kPageSize); });
+        const QList<Person> people = co_await std::move(read);
         if (!self)
             co_return;
         QList<QJsonObject> maps;

@@ -4,6 +4,7 @@
 #include "providers/person_provider.h"
 #include "screens/people/people_styles.h"
 #include "screens/people/person_choice_delegate.h"
+#include "services/request_scope.h"
 #include "utils/detached_task.h"
 #include "widgets/icon_view.h"
 #include "widgets/progress_spinner.h"
@@ -147,7 +148,8 @@ QCoro::Task<void> PathTargetChooser::_runSearch()
     const QString query = _search->text().trimmed();
     QList<Person> found;
     try {
-        found = co_await _persons.findPersons(query);
+        auto search = RequestScope::call(this, [&] { return _persons.findPersons(query); });
+        found = co_await std::move(search);
     } catch (const std::exception &e) {
         // The search says nothing found; the typed filter stands.
         qInfo().noquote() << "PersonPathScreen: target search failed:" << e.what();

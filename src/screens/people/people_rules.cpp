@@ -10,8 +10,6 @@
 
 namespace theme::rules {
 
-namespace pal = palette;
-
 namespace {
 
 void addProfileRules(RuleList &css)
@@ -19,9 +17,11 @@ void addProfileRules(RuleList &css)
     const theme::PersonProfileScreenStyle &profile = st::personProfileScreen;
     css.add(sel("QWidget", Role::ProfileHeader),
             QStringLiteral("background: %1; border-bottom: %2 solid %3;")
-                .arg(pal::surface.css(), px(profile.headerBorder), pal::divider.css()));
-    const std::pair<const char *, ColorToken> insightTones[] = {
-        {"amber", pal::amber}, {"coral", pal::coral}, {"primary", pal::primary}, {"success", pal::success}};
+                .arg(palette::surface.css(), px(profile.headerBorder), palette::divider.css()));
+    const std::pair<const char *, ColorToken> insightTones[] = {{"amber", palette::amber},
+                                                                {"coral", palette::coral},
+                                                                {"primary", palette::primary},
+                                                                {"success", palette::success}};
     for (const auto &[tone, color] : insightTones) {
         css.add(sel("QWidget", Role::InsightBox) + state("tone", QLatin1String(tone)),
                 QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4;")
@@ -35,11 +35,11 @@ void addListRules(RuleList &css)
     css.add(sel("QLineEdit", Role::ListSearch),
             QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4; padding: 0 %5;"
                            " min-height: %6; max-height: %6; color: %7;")
-                .arg(pal::searchFill.css(), px(people.searchBorder), pal::inputBorder.css(), px(people.searchRadius),
-                     px(people.searchPaddingX), px(people.searchHeight - 2 * people.searchBorder),
-                     people.search.color.css()));
+                .arg(palette::searchFill.css(), px(people.searchBorder), palette::inputBorder.css(),
+                     px(people.searchRadius), px(people.searchPaddingX),
+                     px(people.searchHeight - 2 * people.searchBorder), people.search.color.css()));
     css.add(sel("QLineEdit", Role::ListSearch, ":focus"),
-            QStringLiteral("border: %1 solid %2;").arg(px(people.searchBorder), pal::primary.css()));
+            QStringLiteral("border: %1 solid %2;").arg(px(people.searchBorder), palette::primary.css()));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "screens/people/phone_dialer.h"
 #include "screens/people/related_records_card.h"
 #include "screens/people/relation_type_field.h"
+#include "services/request_scope.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/signal_or_destroyed.h"
@@ -107,7 +108,7 @@ PersonDetailScreen::PersonDetailScreen(AppStores &stores, std::optional<Person> 
     setObjectName(QStringLiteral("personDetailScreen"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, theme::palette::page.color());
+    pal.setColor(QPalette::Window, palette::page.color());
     setPalette(pal);
     buildForm();
     _fillControllers(_person);
@@ -338,7 +339,8 @@ QCoro::Task<void> PersonDetailScreen::loadAllPersons()
         co_return;
     PersonProvider &store = _stores.persons();
     try {
-        const QList<Person> people = co_await store.fetchPersons(kAllPersonsPageSize);
+        auto read = RequestScope::call(this, [&] { return store.fetchPersons(kAllPersonsPageSize); });
+        const QList<Person> people = co_await std::move(read);
         if (!self)
             co_return;
         _allPersons = people;
@@ -359,7 +361,8 @@ QCoro::Task<void> PersonDetailScreen::loadFreshPerson()
     if (!id || !_stores.auth().isSignedIn())
         co_return;
     try {
-        const std::optional<Person> fresh = co_await _stores.persons().fetchPerson(*id);
+        auto read = RequestScope::call(this, [&] { return _stores.persons().fetchPerson(*id); });
+        const std::optional<Person> fresh = co_await std::move(read);
         if (!self || !fresh || _left)
             co_return;
         const QJsonObject copy = fresh->toJson();
@@ -386,12 +389,14 @@ QCoro::Task<void> PersonDetailScreen::loadRelated()
     _loadingRelated = true;
     _related->setLoading(true);
     try {
-        const QList<Task> linkedTasks = co_await _stores.tasks().fetchTasksOf(id);
+        auto tasks = RequestScope::call(this, [&] { return _stores.tasks().fetchTasksOf(id); });
+        const QList<Task> linkedTasks = co_await std::move(tasks);
         if (!self)
             co_return;
         TransactionQuery query;
         query.personId = id;
-        const QList<Transaction> linkedMoney = co_await _stores.transactions().fetchTransactions(query);
+        auto money = RequestScope::call(this, [&] { return _stores.transactions().fetchTransactions(query); });
+        const QList<Transaction> linkedMoney = co_await std::move(money);
         if (!self)
             co_return;
         _relatedTasks = linkedTasks;
@@ -476,6 +481,7 @@ QCoro::Task<void> PersonDetailScreen::save()
 
     showSnackBar(this, *message);
     AppStores *stores = &_stores;
+    // For the list below: this page leaves at once.
     startDetached([stores] { return stores->persons().loadPersons(true); },
                   QStringLiteral("person editor: reload people"));
     Q_EMIT saved();

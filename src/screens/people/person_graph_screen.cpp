@@ -9,6 +9,7 @@
 #include "screens/people/people_styles.h"
 #include "screens/people/phone_dialer.h"
 #include "screens/people/relation_graph_view.h"
+#include "services/request_scope.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "utils/json/exceptions.h"
@@ -318,7 +319,8 @@ QCoro::Task<void> PersonGraphScreen::loadGraph()
     _error.reset();
     showState();
     try {
-        const std::optional<QJsonValue> reply = co_await people.fetchNetwork(_personId, _depth);
+        auto read = RequestScope::call(this, [&] { return people.fetchNetwork(_personId, _depth); });
+        const std::optional<QJsonValue> reply = co_await std::move(read);
         if (!self)
             co_return;
         if (!reply) {
@@ -328,7 +330,8 @@ QCoro::Task<void> PersonGraphScreen::loadGraph()
         }
         QString myRelationType;
         try {
-            const std::optional<Person> centre = co_await people.fetchPerson(_personId);
+            auto centreRead = RequestScope::call(this, [&] { return people.fetchPerson(_personId); });
+            const std::optional<Person> centre = co_await std::move(centreRead);
             if (centre)
                 myRelationType = centre->myRelationType();
         } catch (const std::exception &) {
@@ -538,7 +541,8 @@ QCoro::Task<void> PersonGraphScreen::openPersonDetail()
     QPointer<PersonGraphScreen> self(this);
     std::optional<QJsonObject> record;
     try {
-        const std::optional<Person> person = co_await _stores.persons().fetchPerson(_personId);
+        auto read = RequestScope::call(this, [this] { return _stores.persons().fetchPerson(_personId); });
+        const std::optional<Person> person = co_await std::move(read);
         if (person)
             record = person->toJson();
     } catch (const std::exception &) {

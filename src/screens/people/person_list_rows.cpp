@@ -174,7 +174,7 @@ QList<PersonListRows::Group> PersonListRows::groupsOf(const QList<Person> &perso
             auto it = indexOf.find(label);
             if (it == indexOf.end()) {
                 it = indexOf.insert(label, groups.size());
-                groups.append({label, relationTypeColor(label, theme::palette::primary.argb), {}});
+                groups.append({label, relationTypeColor(label, palette::primary.argb), {}});
             }
             group = *it;
             if (byText.size() < byText.capacity())

@@ -7,6 +7,7 @@
 #include "screens/people/person_list_model.h"
 #include "screens/people/person_list_rows.h"
 #include "screens/people/person_list_styles.h"
+#include "services/request_scope.h"
 #include "utils/detached_task.h"
 #include "widgets/app_toast.h"
 #include "widgets/confirm_dialog.h"
@@ -41,8 +42,6 @@
 
 namespace {
 
-namespace pal = theme::palette;
-
 const QString kEditAction = QStringLiteral("edit");
 const QString kDeleteAction = QStringLiteral("delete");
 
@@ -53,7 +52,7 @@ enum BodyPage { SpinnerPage, NoResultsPage, NoPeoplePage, ListPage };
 QAbstractButton *headerIconButton(icons::Icon icon, const QString &tooltip, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
-    button->setIcon(icons::icon(icon, pal::textSecondary));
+    button->setIcon(icons::icon(icon, palette::textSecondary));
     button->setIconSize(QSize(theme::metrics::iconSize, theme::metrics::iconSize));
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
@@ -106,7 +105,7 @@ QWidget *PersonListScreen::_makeSpinnerPage()
 {
     auto *spinnerPage = new QWidget(_body);
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    spinnerLayout->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, pal::primary, spinnerPage), 0,
+    spinnerLayout->addWidget(new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, palette::primary, spinnerPage), 0,
                              Qt::AlignCenter);
     return spinnerPage;
 }
@@ -136,8 +135,8 @@ SwipeListView *PersonListScreen::_makeList()
     _delegate = new PersonListDelegate(_list, *_model);
     _list->setItemDelegate(_delegate);
     _list->setModel(_model);
-    _list->setActions({{kEditAction, icons::Icon::Edit, QStringLiteral("修改"), pal::primary},
-                       {kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), pal::error}});
+    _list->setActions({{kEditAction, icons::Icon::Edit, QStringLiteral("修改"), palette::primary},
+                       {kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), palette::error}});
     connect(_list, &SwipeListView::rowActivated, this, [this](const QModelIndex &index) { openPerson(index.row()); });
     connect(_list, &SwipeListView::actionTriggered, this, [this](const QModelIndex &index, const QString &action) {
         if (!index.isValid() || index.row() >= _model->rowCount())
@@ -159,7 +158,8 @@ SwipeListView *PersonListScreen::_makeList()
     _footer->setObjectName(QStringLiteral("listFooter"));
     auto *footerLayout = new QHBoxLayout(_footer);
     footerLayout->setContentsMargins(0, 0, 0, 0);
-    _footerSpinner = new ProgressSpinner(listStyle.footerSpinner, listStyle.footerSpinnerLine, pal::primary, _footer);
+    _footerSpinner =
+        new ProgressSpinner(listStyle.footerSpinner, listStyle.footerSpinnerLine, palette::primary, _footer);
     _footerSpinner->setObjectName(QStringLiteral("footerSpinner"));
     footerLayout->addWidget(_footerSpinner, 0, Qt::AlignCenter);
     _list->setFooter(_footer);
@@ -196,7 +196,7 @@ QWidget *PersonListScreen::_buildHeader()
     auto *title = new QLabel(QStringLiteral("人脉"), header);
     title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("personListTitle"));
-    setTextColor(title, pal::text);
+    setTextColor(title, palette::text);
     titleRow->addWidget(title, 1);
 
     _networkButton = headerIconButton(icons::Icon::Hub, QStringLiteral("我的人脉网络"), header);
@@ -279,7 +279,8 @@ void PersonListScreen::_loadPersons()
     if (!auth.isSignedIn())
         return;
     QPointer<PersonProvider> persons(&_stores.persons());
-    startDetached(
+    startDetachedFor(
+        this,
         [persons]() -> QCoro::Task<void> {
             if (persons)
                 co_await persons->loadPersons(true);
@@ -293,7 +294,8 @@ QCoro::Task<void> PersonListScreen::_filterPersons(QString query)
     if (!auth.isSignedIn())
         co_return;
     // The store applies only the latest search's answer.
-    co_await _stores.persons().searchPersons(query);
+    auto search = RequestScope::call(this, [&] { return _stores.persons().searchPersons(query); });
+    co_await std::move(search);
 }
 
 void PersonListScreen::_resetSearch()
@@ -395,7 +397,8 @@ void PersonListScreen::_onScroll()
         return;
     // The store ignores the call while a next page is on its way.
     QPointer<PersonProvider> persons(&store);
-    startDetached(
+    startDetachedFor(
+        this,
         [persons]() -> QCoro::Task<void> {
             if (persons)
                 co_await persons->loadMore();
@@ -499,5 +502,5 @@ void PersonListScreen::resizeEvent(QResizeEvent *event)
 void PersonListScreen::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), pal::page.color());
+    p.fillRect(rect(), palette::page.color());
 }

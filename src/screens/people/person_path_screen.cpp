@@ -8,6 +8,7 @@
 #include "providers/person_provider.h"
 #include "screens/people/path_target_chooser.h"
 #include "screens/people/people_styles.h"
+#include "services/request_scope.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "widgets/app_dialog.h"
@@ -79,7 +80,9 @@ QCoro::Task<void> PersonPathScreen::loadPersons()
     if (!_stores.auth().isSignedIn())
         co_return;
     try {
-        const QList<Person> people = co_await _stores.persons().fetchPersons(PersonProvider::kPageSize);
+        auto read =
+            RequestScope::call(this, [this] { return _stores.persons().fetchPersons(PersonProvider::kPageSize); });
+        const QList<Person> people = co_await std::move(read);
         if (!self)
             co_return;
         _persons = people;
@@ -110,7 +113,8 @@ QCoro::Task<void> PersonPathScreen::findPath(QString targetId)
     _targetId = targetId;
     showState();
     try {
-        const std::optional<QJsonValue> reply = co_await _stores.persons().fetchPath(_personId, targetId);
+        auto read = RequestScope::call(this, [&] { return _stores.persons().fetchPath(_personId, targetId); });
+        const std::optional<QJsonValue> reply = co_await std::move(read);
         if (!self || generation != _searchGeneration)
             co_return;
         // Every failure replaces the chain shown before, so the message shows.

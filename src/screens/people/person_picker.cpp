@@ -4,6 +4,7 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "screens/people/person_picker_sheet.h"
+#include "services/request_scope.h"
 #include "widgets/bottom_sheet.h"
 
 #include <QPointer>
@@ -20,7 +21,9 @@ QCoro::Task<std::optional<QVariant>> PersonPicker::open(QWidget *context, AppSto
                                                         bool multi, QString title)
 {
     QPointer<QWidget> caller(context);
-    const QList<Person> loaded = co_await _ensureLoaded(stores);
+    // Read for the page that asked: it waits on the people.
+    auto loading = RequestScope::call(context, [&] { return _ensureLoaded(stores); });
+    const QList<Person> loaded = co_await std::move(loading);
     if (!caller)
         co_return std::nullopt;
     QList<QJsonObject> candidates;

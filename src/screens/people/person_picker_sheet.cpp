@@ -4,6 +4,7 @@
 #include "screens/people/people_styles.h"
 #include "screens/people/person_picker.h"
 #include "screens/people/person_picker_delegate.h"
+#include "services/request_scope.h"
 #include "utils/detached_task.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/search_field.h"
@@ -165,7 +166,8 @@ QCoro::Task<void> PersonPickerSheet::_runSearch()
     const QString q = _query->text().trimmed();
     QList<Person> found;
     try {
-        found = co_await _persons.findPersons(q);
+        auto search = RequestScope::call(this, [&] { return _persons.findPersons(q); });
+        found = co_await std::move(search);
     } catch (const std::exception &e) {
         qInfo().noquote() << QStringLiteral("PersonPicker: search failed: ") + QString::fromUtf8(e.what());
         if (self && seq == _searchSeq) {

@@ -16,6 +16,7 @@
 #include "screens/people/person_avatar.h"
 #include "screens/people/person_detail_screen.h"
 #include "screens/people/phone_dialer.h"
+#include "services/request_scope.h"
 #include "utils/detached_task.h"
 #include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
@@ -270,15 +271,16 @@ QCoro::Task<void> PersonProfileScreen::load()
     PersonProvider &people = _stores.persons();
     TransactionProvider &money = _stores.transactions();
 
-    // All six start here, before the first wait.
-    auto personTask = settle(people.fetchPerson(id));
-    auto relationsTask = settle(people.fetchRelations(id));
-    auto peopleTask = settle(people.fetchPersons(500));
-    auto tasksTask = settle(_stores.tasks().fetchTasksOf(id));
+    // All six start here, before the first wait, each read for this page.
+    const auto forThis = [this](auto start) { return settle(RequestScope::call(this, start)); };
+    auto personTask = forThis([&] { return people.fetchPerson(id); });
+    auto relationsTask = forThis([&] { return people.fetchRelations(id); });
+    auto peopleTask = forThis([&] { return people.fetchPersons(500); });
+    auto tasksTask = forThis([&] { return _stores.tasks().fetchTasksOf(id); });
     TransactionQuery query;
     query.personId = id;
-    auto transactionsTask = settle(money.fetchTransactions(query));
-    auto accountsTask = settle(money.fetchAccounts());
+    auto transactionsTask = forThis([&] { return money.fetchTransactions(query); });
+    auto accountsTask = forThis([&] { return money.fetchAccounts(); });
 
     auto person = co_await std::move(personTask);
     auto relations = co_await std::move(relationsTask);

@@ -10,6 +10,7 @@
 #include "screens/people/people_styles.h"
 #include "screens/people/person_choice_delegate.h"
 #include "screens/people/person_detail_screen.h"
+#include "services/request_scope.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
 #include "widgets/app_dialog.h"
@@ -417,7 +418,8 @@ QCoro::Task<void> PersonRelationsPanel::loadRelations()
     _loadingRelations = true;
     rebuild();
     try {
-        const QList<PersonRelation> relations = co_await _stores.persons().fetchRelations(*id);
+        auto read = RequestScope::call(this, [&] { return _stores.persons().fetchRelations(*id); });
+        const QList<PersonRelation> relations = co_await std::move(read);
         if (!self || generation != _loadGeneration)
             co_return;
         _relations = relations;

@@ -38,8 +38,7 @@ qreal radiusOf(int kind)
 
 QColor otherColor()
 {
-    return QColor::fromRgba(
-        kRelationEdgeColors.value(QStringLiteral("other")).value_or(theme::palette::relationOther.argb));
+    return QColor::fromRgba(kRelationEdgeColors.value(QStringLiteral("other")).value_or(palette::relationOther.argb));
 }
 
 QColor withAlpha(QColor c, qreal alpha)
@@ -213,15 +212,15 @@ const QPixmap &RelationGraphView::disc(int kind, qreal deviceScale)
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c(side / 2, side / 2);
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(theme::palette::black.color(), kSt.shadowOpacity));
+    p.setBrush(withAlpha(palette::black.color(), kSt.shadowOpacity));
     p.drawEllipse(c + kSt.shadowOffset, r, r);
-    const QColor fill = kind == MeDisc ? theme::palette::primary.color()
-        : kind == CenterDisc           ? theme::palette::graphCenter.color()
+    const QColor fill = kind == MeDisc ? palette::primary.color()
+        : kind == CenterDisc           ? palette::graphCenter.color()
                                        : withAlpha(otherColor(), kSt.otherFillOpacity);
     p.setBrush(fill);
     p.drawEllipse(c, r, r);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(theme::palette::onPrimary.color(), kSt.ring));
+    p.setPen(QPen(palette::onPrimary.color(), kSt.ring));
     p.drawEllipse(c, r, r);
     return pm;
 }
@@ -478,7 +477,7 @@ void RelationGraphView::paintNodes(QPainter &p, const QRectF &exposed)
 {
     StampMode mode(p, 1.0);
     const QTransform &world = mode.world();
-    const QColor white = theme::palette::onPrimary.color();
+    const QColor white = palette::onPrimary.color();
     const QColor nameWhite = withAlpha(white, kSt.nameOpacity);
     for (qsizetype i = 0; i < _graph->nodes.size(); ++i) {
         const int kind = kindOf(_graph->nodes[i]);

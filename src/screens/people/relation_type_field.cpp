@@ -59,8 +59,8 @@ void RelationTypeField::rebuild()
 {
     QList<TypeOption> options;
     for (const QString &name : optionNames())
-        options.append({name, name, relationTypeGlyph(name),
-                        QColor::fromRgba(relationTypeColor(name, theme::palette::primary.argb))});
+        options.append(
+            {name, name, relationTypeGlyph(name), QColor::fromRgba(relationTypeColor(name, palette::primary.argb))});
     _field->setOptions(options);
     _field->setValue(currentName());
 }

@@ -7,6 +7,7 @@
 #include "providers/relation_type_store.h"
 #include "screens/people/people_styles.h"
 #include "screens/people/relation_type_glyph.h"
+#include "services/request_scope.h"
 #include "utils/detached_task.h"
 #include "widgets/icon_view.h"
 #include "widgets/scroll_column.h"
@@ -32,7 +33,7 @@ const QString kSaveFailed = QStringLiteral("保存失败，请稍后重试");
 QToolButton *smallButton(icons::Icon icon, const QString &tooltip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(icons::icon(icon, theme::palette::textSecondary));
+    button->setIcon(icons::icon(icon, palette::textSecondary));
     button->setIconSize(QSize(kSt.buttonIcon, kSt.buttonIcon));
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
@@ -191,7 +192,8 @@ QCoro::Task<void> RelationTypesEditor::renameType(QString oldName)
     int failures = 0;
     if (stores.auth().hasToken() && !carriers.isEmpty()) {
         failures = co_await stores.persons().moveToRelationType(carriers, newName);
-        co_await stores.persons().loadPersons(true);
+        auto reload = RequestScope::call(self.data(), [&] { return stores.persons().loadPersons(true); });
+        co_await std::move(reload);
     }
     if (!self)
         co_return;

@@ -58,7 +58,7 @@ MainScreen::MainScreen(AppStores &stores, PageFactory pages, QWidget *parent)
     _divider->setFixedWidth(theme::metrics::hairline);
     _divider->setAutoFillBackground(true);
     QPalette dividerPalette = _divider->palette();
-    dividerPalette.setColor(QPalette::Window, theme::palette::divider.color());
+    dividerPalette.setColor(QPalette::Window, palette::divider.color());
     _divider->setPalette(dividerPalette);
 
     _pageSlot->setContentsMargins(0, 0, 0, 0);

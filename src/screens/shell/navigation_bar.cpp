@@ -47,5 +47,5 @@ void NavigationBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), _st.background.color());
-    p.fillRect(QRect(0, 0, width(), theme::metrics::hairline), theme::palette::divider.color());
+    p.fillRect(QRect(0, 0, width(), theme::metrics::hairline), palette::divider.color());
 }

@@ -58,15 +58,14 @@ struct Quadrant {
 
 const QList<Quadrant> &quadrants()
 {
-    using namespace theme::palette;
     static const QList<Quadrant> table{
-        {QStringLiteral("紧急重要"), icons::Icon::Flame, quadrantUrgentImportant, QStringLiteral("important"),
+        {QStringLiteral("紧急重要"), icons::Icon::Flame, palette::quadrantUrgentImportant, QStringLiteral("important"),
          QStringLiteral("urgent"), QStringLiteral("high")},
-        {QStringLiteral("重要不紧急"), icons::Icon::Schedule, quadrantImportant, QStringLiteral("important"),
+        {QStringLiteral("重要不紧急"), icons::Icon::Schedule, palette::quadrantImportant, QStringLiteral("important"),
          QStringLiteral("not_urgent"), QStringLiteral("medium")},
-        {QStringLiteral("紧急不重要"), icons::Icon::Bolt, quadrantUrgent, QStringLiteral("unimportant"),
+        {QStringLiteral("紧急不重要"), icons::Icon::Bolt, palette::quadrantUrgent, QStringLiteral("unimportant"),
          QStringLiteral("urgent"), QStringLiteral("medium")},
-        {QStringLiteral("不重要不紧急"), icons::Icon::Inbox, quadrantNeither, QStringLiteral("unimportant"),
+        {QStringLiteral("不重要不紧急"), icons::Icon::Inbox, palette::quadrantNeither, QStringLiteral("unimportant"),
          QStringLiteral("not_urgent"), QStringLiteral("low")},
     };
     return table;

@@ -12,7 +12,7 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
         // The full title, as elided titles need it.
-        return row.facts ? row.facts->title : QString();
+        return row.facts ? row.facts->title() : QString();
     case TaskIdRole:
         return row.facts ? row.facts->id : QString();
     default:
@@ -36,32 +36,31 @@ TaskCardShape TaskListModel::shapeAt(int row) const
 
 TaskCardShape TaskListModel::shapeOf(const TaskListIndex::Facts &f)
 {
-    return {f.recurring, !f.dueText.isEmpty(), f.personNames.has_value(),
-            !f.overdueLabel.isEmpty() && f.status != TaskStatus::completed};
+    // Read without the texts: a layout asks it of every row.
+    return {f.recurring, f.dueLine(), f.peopleLine, !f.overdueLabel.isEmpty() && f.status != TaskStatus::completed};
 }
 
 TaskCardData TaskListModel::cardOf(const TaskListIndex::Facts &facts)
 {
     TaskCardData data;
-    data.title = facts.title;
+    data.title = facts.title();
     data.recurring = facts.recurring;
     data.completed = facts.status == TaskStatus::completed;
     data.priorityColor = QColor::fromRgba(facts.priorityColor);
-    data.dueText = facts.dueText;
+    data.dueText = facts.dueText();
     data.dueColor = dueColor(facts.daysUntilEnd);
     data.overdueLabel = facts.overdueLabel;
-    data.personNames = facts.personNames;
+    data.personNames = facts.personNames();
     return data;
 }
 
 std::optional<QColor> TaskListModel::dueColor(std::optional<int> daysUntilEnd)
 {
-    namespace pal = theme::palette;
     if (!daysUntilEnd)
         return std::nullopt;
     if (*daysUntilEnd < 0)
-        return pal::error.color();
+        return palette::error.color();
     if (*daysUntilEnd == 0)
-        return pal::amber.color();
+        return palette::amber.color();
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include "screens/tasks/task_form_styles.h"
 #include "screens/tasks/task_memorial_date_inputs.h"
 #include "screens/tasks/task_repeat_state.h"
+#include "services/request_scope.h"
 #include "utils/detached_task.h"
 #include "widgets/option_sheet.h"
 #include "widgets/select_field.h"
@@ -130,7 +131,9 @@ QCoro::Task<void> TaskRepeatSettings::_fetchLunarPreview(quint64 sequence)
     const int year = Platform::clock().now().date().year();
     QJsonValue reply;
     try {
-        reply = co_await _tasks.lunarToSolar(year, _state.lunarMonth, _state.lunarDay);
+        auto read =
+            RequestScope::call(this, [&] { return _tasks.lunarToSolar(year, _state.lunarMonth, _state.lunarDay); });
+        reply = co_await std::move(read);
     } catch (const std::exception &e) {
         // Nothing is told: a changed choice already shows the hint.
         qInfo().noquote() << QStringLiteral("TaskRepeatSettings: lunar preview failed: ") + QString::fromUtf8(e.what());

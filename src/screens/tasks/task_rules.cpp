@@ -5,18 +5,16 @@
 
 namespace theme::rules {
 
-namespace pal = palette;
-
 QString taskRules()
 {
     RuleList css;
     const theme::TaskScreenStyle &tasks = st::taskScreen;
     css.add(sel("QLineEdit", Role::TaskSearch),
             QStringLiteral("background: %1; border: %2 solid %3; border-radius: %4; padding: 0 %5; color: %6;")
-                .arg(pal::inputFill.css(), px(tasks.searchBorder), pal::inputBorder.css(), px(tasks.searchRadius),
-                     px(tasks.searchPaddingX), tasks.search.color.css()));
+                .arg(palette::inputFill.css(), px(tasks.searchBorder), palette::inputBorder.css(),
+                     px(tasks.searchRadius), px(tasks.searchPaddingX), tasks.search.color.css()));
     css.add(sel("QLineEdit", Role::TaskSearch, ":focus"),
-            QStringLiteral("border: %1 solid %2;").arg(px(tasks.searchBorder), pal::primary.css()));
+            QStringLiteral("border: %1 solid %2;").arg(px(tasks.searchBorder), palette::primary.css()));
     return css.text();
 }
 

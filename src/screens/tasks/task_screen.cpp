@@ -44,8 +44,6 @@
 
 namespace {
 
-namespace pal = theme::palette;
-
 const QString kAll = QStringLiteral("all");
 const QString kEditAction = QStringLiteral("edit");
 const QString kDeleteAction = QStringLiteral("delete");
@@ -74,10 +72,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         const qreal r = kSt.rateBarHeight / 2.0;
-        p.setBrush(pal::greyLight.color());
+        p.setBrush(palette::greyLight.color());
         p.drawRoundedRect(QRectF(rect()), r, r);
         if (_rate > 0) {
-            p.setBrush(pal::primary.color());
+            p.setBrush(palette::primary.color());
             p.drawRoundedRect(QRectF(0, 0, width() * _rate, height()), r, r);
         }
     }
@@ -142,7 +140,7 @@ QWidget *TaskScreen::_makeSpinnerPage()
 {
     auto *spinnerPage = new QWidget(_body);
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    _spinner = new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, pal::primary, spinnerPage);
+    _spinner = new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, palette::primary, spinnerPage);
     spinnerLayout->addWidget(_spinner, 0, Qt::AlignCenter);
 
     return spinnerPage;
@@ -202,8 +200,8 @@ void TaskScreen::_makeListView()
     _listView->setModel(_model);
     _delegate = new TaskCardDelegate(_listView, _model);
     _listView->setItemDelegate(_delegate);
-    _listView->setActions({{kEditAction, icons::Icon::Edit, QStringLiteral("修改"), pal::primary},
-                           {kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), pal::error}});
+    _listView->setActions({{kEditAction, icons::Icon::Edit, QStringLiteral("修改"), palette::primary},
+                           {kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), palette::error}});
     _listEnd = new ListEnd(_listView);
     _listView->setFooter(_listEnd);
 }
@@ -263,7 +261,7 @@ QWidget *TaskScreen::buildAppBar()
     bar->setObjectName(QStringLiteral("appBar"));
     bar->setAutoFillBackground(true);
     QPalette p = bar->palette();
-    p.setColor(QPalette::Window, pal::surface.color());
+    p.setColor(QPalette::Window, palette::surface.color());
     bar->setPalette(p);
     auto *column = new QVBoxLayout(bar);
     column->setContentsMargins(0, 0, 0, 0);
@@ -285,7 +283,7 @@ QWidget *TaskScreen::_makeTitleRow(QWidget *bar)
     // A page pushed over another can go back to it.
     auto *back = new QPushButton(titleRow);
     back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(icons::icon(icons::Icon::ArrowBack, pal::text));
+    back->setIcon(icons::icon(icons::Icon::ArrowBack, palette::text));
     back->setIconSize(QSize(theme::metrics::iconSize, theme::metrics::iconSize));
     back->setAccessibleName(QStringLiteral("返回"));
     theme::setButtonVariant(back, theme::ButtonVariant::Icon);
@@ -330,9 +328,9 @@ QWidget *TaskScreen::_buildOverviewBar()
 
     auto *chips = new QHBoxLayout;
     chips->setSpacing(kSt.chipGap);
-    _pendingChip = new StatChip(QStringLiteral("待办"), pal::amber, _overview);
-    _inProgressChip = new StatChip(QStringLiteral("进行中"), pal::primary, _overview);
-    _completedChip = new StatChip(QStringLiteral("已完成"), pal::success, _overview);
+    _pendingChip = new StatChip(QStringLiteral("待办"), palette::amber, _overview);
+    _inProgressChip = new StatChip(QStringLiteral("进行中"), palette::primary, _overview);
+    _completedChip = new StatChip(QStringLiteral("已完成"), palette::success, _overview);
     for (StatChip *chip : {_pendingChip, _inProgressChip, _completedChip})
         chips->addWidget(chip);
     chips->addStretch(1);
@@ -395,14 +393,15 @@ void TaskScreen::_loadTasks()
     if (!auth.isSignedIn())
         return;
     // The reads end with the screen.
-    const RequestScope reads(this);
     PersonProvider &persons = _stores.persons();
     if (persons.persons().isEmpty()) {
-        startDetached([&persons] { return persons.loadPersons(); }, QStringLiteral("TaskScreen.loadPersons"));
+        startDetachedFor(
+            this, [&persons] { return persons.loadPersons(); }, QStringLiteral("TaskScreen.loadPersons"));
     }
     TaskProvider &tasks = _stores.tasks();
-    startDetached([&tasks, status = _statusFilter] { return tasks.loadTasks(status); },
-                  QStringLiteral("TaskScreen.loadTasks"));
+    startDetachedFor(
+        this, [&tasks, status = _statusFilter] { return tasks.loadTasks(status); },
+        QStringLiteral("TaskScreen.loadTasks"));
 }
 
 void TaskScreen::_resetSearch()
@@ -680,5 +679,5 @@ void TaskScreen::resizeEvent(QResizeEvent *event)
 void TaskScreen::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), pal::page.color());
+    p.fillRect(rect(), palette::page.color());
 }

@@ -5,6 +5,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/today/summary_styles.h"
+#include "services/request_scope.h"
 #include "utils/app_error.h"
 #include "utils/colors/palette.h"
 #include "utils/json/exceptions.h"
@@ -30,7 +31,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace pal = theme::palette;
 using icons::Icon;
 
 namespace {
@@ -64,8 +64,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(pal::primary.withOpacity(0.3), kSt.tipBorder));
-        p.setBrush(pal::primaryTint.color());
+        p.setPen(QPen(palette::primary.withOpacity(0.3), kSt.tipBorder));
+        p.setBrush(palette::primaryTint.color());
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme::metrics::radiusMedium,
                           theme::metrics::radiusMedium);
     }
@@ -84,7 +84,7 @@ AISummaryScreen::AISummaryScreen(AppStores &stores, QWidget *parent) : QWidget(p
     setObjectName(QStringLiteral("AISummaryScreen"));
     setAutoFillBackground(true);
     QPalette bg = palette();
-    bg.setColor(QPalette::Window, pal::page.color());
+    bg.setColor(QPalette::Window, palette::page.color());
     setPalette(bg);
 
     auto *root = new QVBoxLayout(this);
@@ -96,7 +96,7 @@ AISummaryScreen::AISummaryScreen(AppStores &stores, QWidget *parent) : QWidget(p
     _stack = new QStackedWidget(this);
     auto *spinnerPage = new QWidget;
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    _spinner = new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, pal::primary.color(), spinnerPage);
+    _spinner = new ProgressSpinner(kSt.spinner, kSt.spinnerStroke, palette::primary.color(), spinnerPage);
     _spinner->setObjectName(QStringLiteral("aiSpinner"));
     spinnerLayout->addWidget(_spinner, 0, Qt::AlignCenter);
     _stack->addWidget(spinnerPage);
@@ -116,7 +116,7 @@ QWidget *AISummaryScreen::buildAppBar()
     bar->setFixedHeight(kSt.barHeight);
     bar->setAutoFillBackground(true);
     QPalette p = bar->palette();
-    p.setColor(QPalette::Window, pal::surface.color());
+    p.setColor(QPalette::Window, palette::surface.color());
     bar->setPalette(p);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(kSt.barPadding);
@@ -124,7 +124,7 @@ QWidget *AISummaryScreen::buildAppBar()
     auto *back = new QPushButton(bar);
     back->setObjectName(QStringLiteral("aiBack"));
     back->setToolTip(QStringLiteral("返回"));
-    back->setIcon(icons::icon(Icon::ArrowBack, pal::text));
+    back->setIcon(icons::icon(Icon::ArrowBack, palette::text));
     back->setIconSize(QSize(theme::metrics::iconSize, theme::metrics::iconSize));
     theme::setButtonVariant(back, theme::ButtonVariant::Icon);
     connect(back, &QPushButton::clicked, this, [this] {
@@ -145,7 +145,7 @@ QWidget *AISummaryScreen::buildTabBand()
     band->setFixedHeight(kSt.tabBandHeight);
     band->setAutoFillBackground(true);
     QPalette p = band->palette();
-    p.setColor(QPalette::Window, pal::primary.color());
+    p.setColor(QPalette::Window, palette::primary.color());
     band->setPalette(p);
     auto *row = new QHBoxLayout(band);
     row->setContentsMargins(0, 0, 0, 0);
@@ -203,14 +203,15 @@ QCoro::Task<void> AISummaryScreen::fetchAI(QString label)
         const QDate today = Platform::clock().now().date();
         AiSummaryProvider &reviews = _stores.summaries();
         try {
-            QString text;
-            if (index == 0) {
-                text = co_await reviews.dailySummary();
-            } else if (index == 1) {
-                text = co_await reviews.monthlyAnalysis(today.month());
-            } else {
-                text = co_await reviews.yearlyReport(today.year());
-            }
+            // The review is read for this page: it ends when the page goes.
+            auto review = RequestScope::call(this, [&] {
+                if (index == 0)
+                    return reviews.dailySummary();
+                if (index == 1)
+                    return reviews.monthlyAnalysis(today.month());
+                return reviews.yearlyReport(today.year());
+            });
+            const QString text = co_await std::move(review);
             if (!self)
                 co_return;
             _content = text;
@@ -271,7 +272,7 @@ void AISummaryScreen::rebuildBody()
     page->setObjectName(QStringLiteral("aiPage"));
     page->setAutoFillBackground(true);
     QPalette bg = page->palette();
-    bg.setColor(QPalette::Window, pal::page.color());
+    bg.setColor(QPalette::Window, palette::page.color());
     page->setPalette(bg);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(kSt.margin, kSt.margin, kSt.margin, kSt.margin);
@@ -294,7 +295,7 @@ QWidget *AISummaryScreen::buildHeaderCard(qreal scale)
     auto *row = new QHBoxLayout(inner);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(theme::metrics::space16);
-    row->addWidget(new IconView(icons::glyph(tabIcon(_selectedIndex)), kSt.headerIcon, pal::primary, inner));
+    row->addWidget(new IconView(icons::glyph(tabIcon(_selectedIndex)), kSt.headerIcon, palette::primary, inner));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(theme::metrics::space4);
     texts->addWidget(
@@ -324,7 +325,7 @@ void AISummaryScreen::_addResult(QVBoxLayout *column, QWidget *inner, qreal scal
 {
     auto *heading = new QHBoxLayout;
     heading->setSpacing(theme::metrics::space8);
-    heading->addWidget(new IconView(icons::glyph(Icon::Globe), kSt.resultIcon, pal::primary, inner));
+    heading->addWidget(new IconView(icons::glyph(Icon::Globe), kSt.resultIcon, palette::primary, inner));
     heading->addWidget(wrapped(textLabel(QStringLiteral("AI 智慧分析"), theme::font(kSt.resultHeading, scale),
                                          kSt.resultHeading.color),
                                "aiResultHeading"),
@@ -350,7 +351,7 @@ void AISummaryScreen::_addResult(QVBoxLayout *column, QWidget *inner, qreal scal
 
     auto *again = new QPushButton(QStringLiteral("重新生成"), inner);
     again->setObjectName(QStringLiteral("aiRegenerate"));
-    again->setIcon(icons::icon(Icon::Refresh, pal::primary));
+    again->setIcon(icons::icon(Icon::Refresh, palette::primary));
     again->setFont(theme::font(kSt.again, scale));
     theme::setButtonVariant(again, theme::ButtonVariant::Text);
     connect(again, &QPushButton::clicked, this, [this] { fetchAI(tabs()[_selectedIndex]); });
@@ -361,7 +362,7 @@ void AISummaryScreen::_addResult(QVBoxLayout *column, QWidget *inner, qreal scal
 void AISummaryScreen::_addEmptyResult(QVBoxLayout *column, QWidget *inner, const QString &label, qreal scale)
 {
     column->addSpacing(theme::metrics::space16);
-    column->addWidget(new IconView(icons::glyph(Icon::Psychology), kSt.emptyIcon, pal::textHint, inner), 0,
+    column->addWidget(new IconView(icons::glyph(Icon::Psychology), kSt.emptyIcon, palette::textHint, inner), 0,
                       Qt::AlignHCenter);
     column->addSpacing(theme::metrics::space16);
     auto *hint = wrapped(
@@ -372,7 +373,7 @@ void AISummaryScreen::_addEmptyResult(QVBoxLayout *column, QWidget *inner, const
     column->addSpacing(theme::metrics::space16);
     auto *generate = new QPushButton(QStringLiteral("生成 AI 总结"), inner);
     generate->setObjectName(QStringLiteral("aiGenerate"));
-    generate->setIcon(icons::icon(Icon::Sparkle, pal::onPrimary));
+    generate->setIcon(icons::icon(Icon::Sparkle, palette::onPrimary));
     generate->setFont(theme::font(kSt.generate, scale));
     theme::setButtonVariant(generate, theme::ButtonVariant::Filled);
     connect(generate, &QPushButton::clicked, this, [this] { fetchAI(tabs()[_selectedIndex]); });
@@ -388,7 +389,7 @@ QWidget *AISummaryScreen::buildTip(qreal scale)
     column->setSpacing(theme::metrics::space4);
     auto *heading = new QHBoxLayout;
     heading->setSpacing(theme::metrics::space8);
-    heading->addWidget(new IconView(icons::glyph(Icon::InfoOutline), kSt.tipIcon, pal::primary, box));
+    heading->addWidget(new IconView(icons::glyph(Icon::InfoOutline), kSt.tipIcon, palette::primary, box));
     heading->addWidget(
         wrapped(textLabel(QStringLiteral("AI 功能说明"), theme::font(kSt.tipHeading, scale), kSt.tipHeading.color),
                 "aiTipHeading"),

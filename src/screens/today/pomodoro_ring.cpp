@@ -8,8 +8,6 @@
 
 #include <algorithm>
 
-namespace pal = theme::palette;
-
 namespace {
 
 const theme::PomodoroSheetStyle &kSt = st::pomodoroSheet;
@@ -36,7 +34,7 @@ void PomodoroRing::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal inset = kSt.ringStroke / 2.0;
     const QRectF arcRect = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    p.setPen(QPen(pal::trackGrey.color(), kSt.ringStroke));
+    p.setPen(QPen(palette::trackGrey.color(), kSt.ringStroke));
     p.drawEllipse(arcRect);
     if (_progress > 0) {
         p.setPen(QPen(_color, kSt.ringStroke, Qt::SolidLine, Qt::FlatCap));

@@ -18,8 +18,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace pal = theme::palette;
-
 namespace {
 
 const theme::PomodoroSheetStyle &kSt = st::pomodoroSheet;
@@ -33,7 +31,7 @@ QPushButton *tonalIconButton(icons::Icon icon, const QString &tooltip, const cha
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(tooltip);
     b->setAccessibleName(tooltip);
-    b->setIcon(icons::icon(icon, pal::primary));
+    b->setIcon(icons::icon(icon, palette::primary));
     b->setIconSize(QSize(theme::metrics::iconSize, theme::metrics::iconSize));
     b->setFixedSize(kSt.sideButton, kSt.sideButton);
     b->setCursor(Qt::PointingHandCursor);
@@ -84,14 +82,14 @@ QHBoxLayout *PomodoroSheet::_makeHeader()
 {
     auto *header = new QHBoxLayout;
     header->setSpacing(theme::metrics::space8);
-    _headerIcon = new IconView(icons::glyph(icons::Icon::Timer), theme::metrics::iconSize, pal::primary, this);
+    _headerIcon = new IconView(icons::glyph(icons::Icon::Timer), theme::metrics::iconSize, palette::primary, this);
     header->addWidget(_headerIcon);
     _title = textLabel(QString(), kSt.title);
     _title->setObjectName(QStringLiteral("pomodoroTitle"));
     header->addWidget(_title, 1);
     _close = new QPushButton(this);
     _close->setObjectName(QStringLiteral("pomodoroClose"));
-    _close->setIcon(icons::icon(icons::Icon::Close, pal::textSecondary));
+    _close->setIcon(icons::icon(icons::Icon::Close, palette::textSecondary));
     _close->setIconSize(QSize(theme::metrics::iconSize, theme::metrics::iconSize));
     _close->setToolTip(QStringLiteral("关闭"));
     theme::setButtonVariant(_close, theme::ButtonVariant::Icon);
@@ -140,7 +138,7 @@ double PomodoroSheet::progress() const
 
 QColor PomodoroSheet::phaseColor() const
 {
-    return _isBreak ? pal::success.color() : pal::primary.color();
+    return _isBreak ? palette::success.color() : palette::primary.color();
 }
 
 QString PomodoroSheet::ringTime() const
@@ -211,7 +209,7 @@ void PomodoroSheet::showPhaseMessage(const QString &text)
     if (ToastHost *host = ToastHost::of(this)) {
         SnackBar bar;
         bar.message = text;
-        bar.background = pal::primary.color();
+        bar.background = palette::primary.color();
         bar.floating = true;
         host->show(std::move(bar));
     }
@@ -259,5 +257,5 @@ void PomodoroSheet::paintEvent(QPaintEvent *)
     shape.arcTo(QRectF(r.right() + 1 - 2 * radius, r.top(), 2 * radius, 2 * radius), 90, -90);
     shape.lineTo(r.right() + 1, r.bottom() + 1);
     shape.closeSubpath();
-    p.fillPath(shape, pal::surface.color());
+    p.fillPath(shape, palette::surface.color());
 }

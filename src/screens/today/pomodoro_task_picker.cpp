@@ -20,8 +20,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace pal = theme::palette;
-
 namespace {
 
 const theme::PomodoroTaskPickerStyle &kSt = st::pomodoroTaskPicker;
@@ -127,7 +125,7 @@ void PomodoroTaskPicker::buildList(QVBoxLayout *column)
     auto *close = new QPushButton(_header);
     close->setObjectName(QStringLiteral("pomodoroPickerClose"));
     close->setToolTip(QStringLiteral("关闭"));
-    close->setIcon(icons::icon(icons::Icon::Close, pal::textSecondary));
+    close->setIcon(icons::icon(icons::Icon::Close, palette::textSecondary));
     close->setIconSize(QSize(theme::metrics::iconSize, theme::metrics::iconSize));
     close->setCursor(Qt::ArrowCursor);
     theme::setButtonVariant(close, theme::ButtonVariant::Icon);
@@ -227,5 +225,5 @@ void PomodoroTaskPicker::paintEvent(QPaintEvent *)
     shape.arcTo(QRectF(r.right() + 1 - 2 * kSt.radius, r.top(), 2 * kSt.radius, 2 * kSt.radius), 90, -90);
     shape.lineTo(r.right() + 1, r.bottom() + 1);
     shape.closeSubpath();
-    p.fillPath(shape, pal::surface.color());
+    p.fillPath(shape, palette::surface.color());
 }

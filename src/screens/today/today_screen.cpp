@@ -10,6 +10,7 @@
 #include "providers/task_provider.h"
 #include "providers/transaction_provider.h"
 #include "screens/today/today_styles.h"
+#include "services/request_scope.h"
 #include "utils/colors/palette.h"
 #include "utils/detached_task.h"
 #include "widgets/after_first_frame.h"
@@ -422,19 +423,22 @@ void TodayScreen::loadData()
     QPointer<TaskProvider> tasks(&_stores.tasks());
     QPointer<TransactionProvider> money(&_stores.transactions());
     QPointer<PersonProvider> persons(&_stores.persons());
-    startDetached(
+    startDetachedFor(
+        this,
         [tasks]() -> QCoro::Task<void> {
             if (tasks)
                 co_await tasks->loadTasks();
         },
         QStringLiteral("TodayScreen.loadTasks"));
-    startDetached(
+    startDetachedFor(
+        this,
         [money]() -> QCoro::Task<void> {
             if (money)
                 co_await money->loadTransactions();
         },
         QStringLiteral("TodayScreen.loadTransactions"));
-    startDetached(
+    startDetachedFor(
+        this,
         [persons]() -> QCoro::Task<void> {
             if (persons)
                 co_await persons->loadPersons();
@@ -458,7 +462,8 @@ QCoro::Task<void> TodayScreen::loadQuadrants()
     const quint64 sequence = ++_quadrantSequence;
     std::optional<TaskQuadrants> loaded;
     try {
-        const QJsonValue reply = co_await _stores.tasks().fetchQuadrants();
+        auto read = RequestScope::call(this, [this] { return _stores.tasks().fetchQuadrants(); });
+        const QJsonValue reply = co_await std::move(read);
         loaded = TaskQuadrants::fromReply(reply);
     } catch (...) {
         // A failed load leaves shown data as it is.

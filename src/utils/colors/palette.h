@@ -33,7 +33,11 @@ struct ColorToken {
     }
 };
 
+}  // namespace theme
+
 namespace palette {
+
+using theme::ColorToken;
 
 // Named hues. A token below that means one of these is an alias of it, so equal
 // colours are written once.
@@ -167,4 +171,3 @@ inline constexpr ColorToken avatarColors[] = {
 };
 
 }  // namespace palette
-}  // namespace theme

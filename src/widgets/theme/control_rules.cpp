@@ -10,8 +10,6 @@ namespace theme::rules {
 
 namespace {
 
-namespace pal = palette;
-
 // Tool tips, plain buttons and each button variant (`setButtonVariant`).
 QString buttonRules()
 {
@@ -112,27 +110,27 @@ QString resolveTokens(QString css)
     const theme::ControlStyle &c = st::controls;
     const QList<std::pair<QString, QString>> tokens = {
         // longer names first: "@primary08" must not be read as "@primary" + "08"
-        {QStringLiteral("@primaryTint"), pal::primaryTint.css()},
-        {QStringLiteral("@primaryDark"), pal::primaryDark.css()},
-        {QStringLiteral("@primaryDeep"), pal::primaryDeep.css()},
-        {QStringLiteral("@primary08"), pal::primary.css(0.08)},
-        {QStringLiteral("@primary12"), pal::primary.css(0.12)},
-        {QStringLiteral("@primary16"), pal::primary.css(0.16)},
-        {QStringLiteral("@primary"), pal::primary.css()},
-        {QStringLiteral("@onPrimary"), pal::onPrimary.css()},
-        {QStringLiteral("@error88"), pal::error.css(0.88)},
-        {QStringLiteral("@error08"), pal::error.css(0.08)},
-        {QStringLiteral("@error"), pal::error.css()},
-        {QStringLiteral("@text08"), pal::text.css(0.08)},
-        {QStringLiteral("@text12"), pal::text.css(0.12)},
-        {QStringLiteral("@text24"), pal::text.css(0.24)},
-        {QStringLiteral("@text38"), pal::text.css(0.38)},
-        {QStringLiteral("@text"), pal::text.css()},
-        {QStringLiteral("@surface"), pal::surface.css()},
-        {QStringLiteral("@snack"), pal::snackBar.css()},
-        {QStringLiteral("@divider"), pal::divider.css()},
-        {QStringLiteral("@inputFill"), pal::inputFill.css()},
-        {QStringLiteral("@inputBorder"), pal::inputBorder.css()},
+        {QStringLiteral("@primaryTint"), palette::primaryTint.css()},
+        {QStringLiteral("@primaryDark"), palette::primaryDark.css()},
+        {QStringLiteral("@primaryDeep"), palette::primaryDeep.css()},
+        {QStringLiteral("@primary08"), palette::primary.css(0.08)},
+        {QStringLiteral("@primary12"), palette::primary.css(0.12)},
+        {QStringLiteral("@primary16"), palette::primary.css(0.16)},
+        {QStringLiteral("@primary"), palette::primary.css()},
+        {QStringLiteral("@onPrimary"), palette::onPrimary.css()},
+        {QStringLiteral("@error88"), palette::error.css(0.88)},
+        {QStringLiteral("@error08"), palette::error.css(0.08)},
+        {QStringLiteral("@error"), palette::error.css()},
+        {QStringLiteral("@text08"), palette::text.css(0.08)},
+        {QStringLiteral("@text12"), palette::text.css(0.12)},
+        {QStringLiteral("@text24"), palette::text.css(0.24)},
+        {QStringLiteral("@text38"), palette::text.css(0.38)},
+        {QStringLiteral("@text"), palette::text.css()},
+        {QStringLiteral("@surface"), palette::surface.css()},
+        {QStringLiteral("@snack"), palette::snackBar.css()},
+        {QStringLiteral("@divider"), palette::divider.css()},
+        {QStringLiteral("@inputFill"), palette::inputFill.css()},
+        {QStringLiteral("@inputBorder"), palette::inputBorder.css()},
         {QStringLiteral("@inputRadius"), px(c.fieldRadius)},
         {QStringLiteral("@inputInner"), px(c.fieldHeight - 2 * c.outline)},
         {QStringLiteral("@btnRadius"), px(c.buttonHeight / 2)},

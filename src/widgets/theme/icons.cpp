@@ -954,7 +954,7 @@ private:
 QIcon glyph(Icon which)
 {
     // Black is only a mask here; tinted() repaints it.
-    return icon(which, theme::palette::black);
+    return icon(which, palette::black);
 }
 
 QIcon icon(Icon which, const QColor &color)

@@ -4,22 +4,21 @@
 
 namespace theme::rules {
 
-namespace pal = palette;
 namespace m = metrics;
 
 QString pageRules()
 {
     RuleList css;
-    const QString hairlineDivider = QStringLiteral("%1 solid %2").arg(px(m::hairline), pal::divider.css());
-    css.add(sel("QWidget", Role::Page), QStringLiteral("background: %1;").arg(pal::page.css()));
-    css.add(sel("QWidget", Role::Surface), QStringLiteral("background: %1;").arg(pal::surface.css()));
+    const QString hairlineDivider = QStringLiteral("%1 solid %2").arg(px(m::hairline), palette::divider.css());
+    css.add(sel("QWidget", Role::Page), QStringLiteral("background: %1;").arg(palette::page.css()));
+    css.add(sel("QWidget", Role::Surface), QStringLiteral("background: %1;").arg(palette::surface.css()));
     css.add(sel("QWidget", Role::Card),
             QStringLiteral("background: %1; border: %2; border-radius: %3;")
-                .arg(pal::surface.css(), hairlineDivider, px(m::radiusMedium)));
+                .arg(palette::surface.css(), hairlineDivider, px(m::radiusMedium)));
     css.add(sel("QWidget", Role::FlatCard),
             QStringLiteral("background: %1; border: none; border-radius: %2;")
-                .arg(pal::surface.css(), px(m::radiusMedium)));
-    css.add(sel("QWidget", Role::Divider), QStringLiteral("background: %1;").arg(pal::divider.css()));
+                .arg(palette::surface.css(), px(m::radiusMedium)));
+    css.add(sel("QWidget", Role::Divider), QStringLiteral("background: %1;").arg(palette::divider.css()));
     css.add(sel("QScrollArea", Role::ClearScroll, " > QWidget > QWidget"), QStringLiteral("background: transparent;"));
     return css.text();
 }

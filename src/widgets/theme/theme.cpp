@@ -13,7 +13,6 @@
 
 namespace theme {
 
-namespace pal = palette;
 namespace m = metrics;
 
 QStringList fontFamilies()
@@ -47,31 +46,31 @@ QPalette applicationPalette()
 {
     QPalette pal;
     auto set = [&pal](QPalette::ColorRole role, const QColor &c) { pal.setColor(QPalette::All, role, c); };
-    set(QPalette::Window, pal::page);
-    set(QPalette::WindowText, pal::text);
-    set(QPalette::Base, pal::surface);
-    set(QPalette::AlternateBase, pal::inputFill);
-    set(QPalette::Text, pal::text);
-    set(QPalette::PlaceholderText, pal::textHint);
-    set(QPalette::Button, pal::surface);
-    set(QPalette::ButtonText, pal::text);
-    set(QPalette::BrightText, pal::onPrimary);
-    set(QPalette::Highlight, pal::primary);
-    set(QPalette::HighlightedText, pal::onPrimary);
-    set(QPalette::Link, pal::primary);
-    set(QPalette::LinkVisited, pal::primaryDark);
-    set(QPalette::ToolTipBase, pal::snackBar);
-    set(QPalette::ToolTipText, pal::onPrimary);
-    set(QPalette::Light, pal::surface);
-    set(QPalette::Midlight, pal::divider);
-    set(QPalette::Mid, pal::inputBorder);
-    set(QPalette::Dark, pal::textHint);
-    set(QPalette::Shadow, pal::shadow);
+    set(QPalette::Window, palette::page);
+    set(QPalette::WindowText, palette::text);
+    set(QPalette::Base, palette::surface);
+    set(QPalette::AlternateBase, palette::inputFill);
+    set(QPalette::Text, palette::text);
+    set(QPalette::PlaceholderText, palette::textHint);
+    set(QPalette::Button, palette::surface);
+    set(QPalette::ButtonText, palette::text);
+    set(QPalette::BrightText, palette::onPrimary);
+    set(QPalette::Highlight, palette::primary);
+    set(QPalette::HighlightedText, palette::onPrimary);
+    set(QPalette::Link, palette::primary);
+    set(QPalette::LinkVisited, palette::primaryDark);
+    set(QPalette::ToolTipBase, palette::snackBar);
+    set(QPalette::ToolTipText, palette::onPrimary);
+    set(QPalette::Light, palette::surface);
+    set(QPalette::Midlight, palette::divider);
+    set(QPalette::Mid, palette::inputBorder);
+    set(QPalette::Dark, palette::textHint);
+    set(QPalette::Shadow, palette::shadow);
     // Material's disabled content: the text colour at 38 %.
-    const QColor disabledText = pal::text.withOpacity(0.38);
+    const QColor disabledText = palette::text.withOpacity(0.38);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         pal.setColor(QPalette::Disabled, role, disabledText);
-    pal.setColor(QPalette::Disabled, QPalette::Highlight, pal::text.withOpacity(0.12));
+    pal.setColor(QPalette::Disabled, QPalette::Highlight, palette::text.withOpacity(0.12));
     return pal;
 }
 

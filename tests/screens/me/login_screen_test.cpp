@@ -188,7 +188,7 @@ TEST_F(LoginScreenTest, TheKeyboardAloneSignsIn)
     screen->selectTab(0);
     EXPECT_EQ(QApplication::focusWidget(), field("usernameField")->edit());
 
-    // Enter in any field of either form sends its sign-in.
+    // Enter in any field of either form, or on its focused submit button, sends its sign-in.
     ctx.server.onJson("POST", "/auth/login", 403, QJsonObject{{"detail", "账号已停用"}});
     ctx.server.onJson("POST", "/auth/sms/login", 400, QJsonObject{{"detail", "验证码错误"}});
     field("usernameField")->setText(QStringLiteral("alice"));
@@ -201,17 +201,17 @@ TEST_F(LoginScreenTest, TheKeyboardAloneSignsIn)
         const char *path;
         int sent;
     } cases[] = {
-        {0, "usernameField", "/auth/login", 1},
-        {0, "passwordField", "/auth/login", 2},
-        {1, "phoneField", "/auth/sms/login", 1},
-        {1, "codeField", "/auth/sms/login", 2},
+        {0, "usernameField", "/auth/login", 1}, {0, "passwordField", "/auth/login", 2},
+        {0, "submitAccount", "/auth/login", 3}, {1, "phoneField", "/auth/sms/login", 1},
+        {1, "codeField", "/auth/sms/login", 2}, {1, "submitPhone", "/auth/sms/login", 3},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.field);
         screen->selectTab(c.tab);
-        QLineEdit *edit = field(c.field)->edit();
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_Return);
+        QWidget *target = field(c.field) ? static_cast<QWidget *>(field(c.field)->edit()) : button(c.field);
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
         ASSERT_TRUE(test::spinUntil(
             [&] { return ctx.server.count("POST", c.path) == c.sent && !stores->auth().isSigningIn(); }));
         EXPECT_TRUE(test::settle());

@@ -107,7 +107,7 @@ TEST_F(MoneyPickersTest, ChoosingAChildOrALeafClosesWithIt)
 
 TEST_F(MoneyPickersTest, CategoryColoursAreSixHexDigits)
 {
-    const QColor fallback = theme::palette::primary.color();
+    const QColor fallback = palette::primary.color();
     EXPECT_EQ(CategoryPickerSheet::colorOf(QStringLiteral("#FF8800")), QColor(0xFF, 0x88, 0x00));
     EXPECT_EQ(CategoryPickerSheet::colorOf(QStringLiteral("ff8800")), QColor(0xFF, 0x88, 0x00));
     for (const std::optional<QString> &bad :
@@ -243,7 +243,7 @@ TEST_F(MoneyPickersTest, TheNewAccountNameFieldShowsItsLabelWithItsHint)
         const int textTop = field->edit()->textMargins().top()
             + (edit.height() - field->edit()->textMargins().top() - field->edit()->fontMetrics().height()) / 2;
         EXPECT_LE(caption->geometry().bottom(), textTop);
-        EXPECT_TRUE(test::paintsIn(caption, theme::palette::textSecondary.color()));
+        EXPECT_TRUE(test::paintsIn(caption, palette::textSecondary.color()));
         dialog->reject();
         test::await(std::move(asked));
     }

@@ -5,12 +5,14 @@
 #include "screens/people/person_select_field.h"
 #include "services/app_services.h"
 #include "services/local_database.h"
+#include "services/network_pool.h"
 #include "services/person_service.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/swipe_list_view.h"
 
 #include "support/async_test.h"
 #include "support/fake_timer_source.h"
+#include "support/held_reply.h"
 #include "support/person_page_fixture.h"
 #include "support/settle.h"
 #include "support/test_context.h"
@@ -265,3 +267,20 @@ TEST_F(PersonPickerTest, SelectFieldShowsNamesAsPlainText)
 }
 
 }  // namespace
+
+TEST_F(PersonPickerTest, ClosingThePickerEndsItsSearch)
+{
+    // A search the server never answers ends with the sheet, connection and all.
+    HeldReply never;
+    ctx.server.on("GET", "/persons/search", never.reply());
+    auto task = PersonPicker::pickMulti(nav.get(), *stores, {}, QStringLiteral("选择关联人脉"));
+    BottomSheet *s = sheet();
+    ASSERT_NE(s, nullptr);
+    search(s)->setText(QStringLiteral("Zed"));
+    timers->advance(PersonPicker::debounceMs);
+    ASSERT_TRUE(test::spinUntil([&] { return never.waiting() == 1; }));
+    s->dismiss();
+    EXPECT_EQ(test::await(std::move(task)), std::nullopt);
+    EXPECT_TRUE(test::spinUntil([&] { return never.waiting() == 0 && NetworkPool::repliesUnderWay().isEmpty(); }))
+        << "the search outlived its sheet";
+}

@@ -333,15 +333,15 @@ TEST_F(PersonRelationsPanelTest, TheDialogsDropDownsDrawTheirArrowInsideTheField
         bool arrow = false;
         for (int y = 0; y < image.height(); ++y)
             for (int x = image.width() - room; x < image.width() - st::controls.outline; ++x)
-                arrow = arrow || near(image.pixelColor(x, y), theme::palette::textSecondary.color());
+                arrow = arrow || near(image.pixelColor(x, y), palette::textSecondary.color());
         // Between the rounded corners, the outline down the right edge, then the field's own fill: no
         // button face stands over the edge.
         for (int y = st::controls.fieldRadius; y < image.height() - st::controls.fieldRadius; ++y) {
             const QColor edge = image.pixelColor(image.width() - 1, y);
-            ASSERT_TRUE(near(edge, theme::palette::inputBorder.color()) || near(edge, theme::palette::primary.color()))
+            ASSERT_TRUE(near(edge, palette::inputBorder.color()) || near(edge, palette::primary.color()))
                 << y << " " << edge.name().toStdString();
             for (int x = image.width() - 1 - st::controls.outline; x > image.width() - 4 - st::controls.outline; --x)
-                ASSERT_TRUE(near(image.pixelColor(x, y), theme::palette::inputFill.color()))
+                ASSERT_TRUE(near(image.pixelColor(x, y), palette::inputFill.color()))
                     << x << "," << y << " " << image.pixelColor(x, y).name().toStdString();
         }
         EXPECT_TRUE(arrow);

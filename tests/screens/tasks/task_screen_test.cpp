@@ -7,7 +7,6 @@
 #include "screens/tasks/task_list_model.h"
 #include "services/app_services.h"
 #include "services/local_database.h"
-#include "services/network_pool.h"
 #include "services/person_service.h"
 #include "services/sync_manager.h"
 #include "services/task_service.h"
@@ -50,8 +49,6 @@
 #include <string>
 
 namespace {
-
-namespace pal = theme::palette;
 
 const QDateTime kNow(QDate(2026, 3, 10), QTime(10, 0));
 const QString kAllTasksQuery = QStringLiteral("status&priority&person_id&start_date&end_date&skip=0&limit=200");
@@ -291,18 +288,18 @@ TEST_F(TaskScreenTest, DueLinesColoursAndOverduePills)
         test::taskRecord("none", "No date", {{"is_all_day", true}}),
     };
     open();
-    const QColor grey = pal::textHint.color();
+    const QColor grey = palette::textHint.color();
     const struct {
         const char *id;
         QString due;
         QColor colour;
         QString pill;
     } cases[] = {
-        {"over", day(-3), pal::error.color(), QStringLiteral("逾期 3 天")},
-        {"overDone", day(-3), pal::error.color(), QString()},
-        {"overCancelled", day(-3), pal::error.color(), QStringLiteral("逾期 3 天")},
-        {"today", day(0), pal::amber.color(), QString()},
-        {"lastEvening", day(-1), pal::amber.color(), QString()},
+        {"over", day(-3), palette::error.color(), QStringLiteral("逾期 3 天")},
+        {"overDone", day(-3), palette::error.color(), QString()},
+        {"overCancelled", day(-3), palette::error.color(), QStringLiteral("逾期 3 天")},
+        {"today", day(0), palette::amber.color(), QString()},
+        {"lastEvening", day(-1), palette::amber.color(), QString()},
         {"timed", day(2) + " 18:30", grey, QString()},
         {"start", day(5), grey, QString()},
         {"none", QString(), grey, QString()},
@@ -324,8 +321,8 @@ TEST_F(TaskScreenTest, DueLinesColoursAndOverduePills)
     }
     EXPECT_EQ(TaskListModel::dueColor(std::nullopt), std::nullopt);
     EXPECT_EQ(TaskListModel::dueColor(1), std::nullopt);
-    EXPECT_EQ(TaskListModel::dueColor(0), pal::amber.color());
-    EXPECT_EQ(TaskListModel::dueColor(-1), pal::error.color());
+    EXPECT_EQ(TaskListModel::dueColor(0), palette::amber.color());
+    EXPECT_EQ(TaskListModel::dueColor(-1), palette::error.color());
 }
 
 TEST_F(TaskScreenTest, ACardNamesLinkedPeopleFromEveryPersonTheUserHas)
@@ -911,8 +908,8 @@ TEST_F(TaskScreenTest, LeavingTheListEndsItsReadAndLeavesTheStoreAsItWas)
         ASSERT_TRUE(test::spinUntil([&] { return taskLoads() == loads + 1; }));
         EXPECT_TRUE(stores->tasks().isLoading());
         nav->pop();
-        ASSERT_TRUE(test::spinUntil([] { return NetworkPool::repliesUnderWay().isEmpty(); }))
-            << "the read outlived its screen";
+        // Settled: the read's end has reached the store too (its coroutine resumes from the event loop).
+        ASSERT_TRUE(test::settle()) << "the read outlived its screen";
         EXPECT_FALSE(stores->tasks().isLoading());
         EXPECT_FALSE(stores->tasks().isOffline());
         EXPECT_EQ(titlesOf(stores->tasks().tasks()), shown);
@@ -959,4 +956,28 @@ TEST_F(TaskScreenTest, TasksSavedWhileTheServerWasDownStayAsSavedWhenItAnswersAg
     open(false);
     waitForLoads(loads + 1);
     EXPECT_EQ(shown(), saved);
+}
+
+TEST_F(TaskScreenTest, LeavingTheListEndsTheReadOfItsLaterPagesToo)
+{
+    // A list longer than a page: the first page comes, the second never ends;
+    // it is read for the screen as the first was, so it ends with it.
+    for (int i = 0; i < TaskService::listPageSize; ++i)
+        serverTasks.append(test::taskRecord(QStringLiteral("t%1").arg(i), QStringLiteral("任务%1").arg(i)));
+    open();
+    const QStringList shown = titlesOf(stores->tasks().tasks());
+    HeldReply never;
+    const QByteArray firstPage = toJsonBytes(serverTasks);
+    ctx.server.onHandler("GET", "/tasks/", [firstPage, never](const RestRequest &request) {
+        return request.queryValue(QStringLiteral("skip")) == QStringLiteral("0") ? RestReply::json(200, firstPage)
+                                                                                 : never.reply();
+    });
+    nav->push(new TaskScreen(*stores));
+    ASSERT_TRUE(test::spinUntil([&] { return never.waiting() == 1; }));
+    nav->pop();
+    ASSERT_TRUE(test::spinUntil([&] { return never.waiting() == 0; })) << "the second page outlived its screen";
+    ASSERT_TRUE(test::settle());
+    EXPECT_FALSE(stores->tasks().isLoading());
+    EXPECT_FALSE(stores->tasks().isOffline());
+    EXPECT_EQ(titlesOf(stores->tasks().tasks()), shown);
 }

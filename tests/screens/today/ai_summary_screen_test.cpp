@@ -269,6 +269,8 @@ TEST_F(AISummaryScreenTest, AReplyAfterThePageClosedIsDropped)
     reply("/ai/daily-summary", 500, "{}", 200);
     button("aiGenerate")->click();
     ASSERT_TRUE(screen->isLoading());
+    // Close only once the request is out, so its late answer is what gets dropped.
+    ASSERT_TRUE(test::spinUntil([&] { return ctx.server.count("POST", "/ai/daily-summary") == 1; }));
     delete screen;
     screen = nullptr;
     EXPECT_TRUE(test::settle());

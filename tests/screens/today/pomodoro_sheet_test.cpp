@@ -28,8 +28,6 @@
 
 namespace {
 
-namespace pal = theme::palette;
-
 QString labelText(const QWidget *root, const char *name)
 {
     auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
@@ -107,7 +105,7 @@ TEST_F(PomodoroTest, StartsAsAPausedFullFocusPhase)
     EXPECT_EQ(sheet.ringTime(), QStringLiteral("25:00"));
     EXPECT_EQ(sheet.ringCaption(), QStringLiteral("专注"));
     EXPECT_DOUBLE_EQ(sheet.ringProgress(), 0.0);
-    EXPECT_EQ(sheet.ringColor(), pal::primary.color());
+    EXPECT_EQ(sheet.ringColor(), palette::primary.color());
     EXPECT_EQ(sheet.mainButton()->text(), QStringLiteral("开始"));
     EXPECT_EQ(sheet.resetButton()->toolTip(), QStringLiteral("重置"));
     EXPECT_EQ(sheet.finishButton()->toolTip(), QStringLiteral("结束本轮"));
@@ -118,7 +116,7 @@ TEST_F(PomodoroTest, AFinishedFocusPhaseCountsAndWaitsAtAPausedBreak)
 {
     const test::AppLook look;
     PomodoroSheet sheet(QStringLiteral("写周报"));
-    EXPECT_EQ(mainFill(sheet), pal::primary.color());
+    EXPECT_EQ(mainFill(sheet), palette::primary.color());
     QStringList messages;
     QObject::connect(&sheet, &PomodoroSheet::phaseMessage, [&](const QString &m) { messages << m; });
     sheet.mainButton()->click();
@@ -134,8 +132,8 @@ TEST_F(PomodoroTest, AFinishedFocusPhaseCountsAndWaitsAtAPausedBreak)
     EXPECT_EQ(sheet.ringTime(), QStringLiteral("05:00"));
     EXPECT_EQ(sheet.ringCaption(), QStringLiteral("休息"));
     EXPECT_DOUBLE_EQ(sheet.ringProgress(), 0.0);
-    EXPECT_EQ(sheet.ringColor(), pal::success.color());
-    EXPECT_EQ(mainFill(sheet), pal::success.color()) << "the main button takes the phase's colour";
+    EXPECT_EQ(sheet.ringColor(), palette::success.color());
+    EXPECT_EQ(mainFill(sheet), palette::success.color()) << "the main button takes the phase's colour";
     EXPECT_EQ(sheet.mainButton()->text(), QStringLiteral("开始"));
     EXPECT_FALSE(sheet.isRunning());
 
@@ -149,8 +147,8 @@ TEST_F(PomodoroTest, AFinishedFocusPhaseCountsAndWaitsAtAPausedBreak)
     EXPECT_EQ(sheet.ringTime(), QStringLiteral("25:00"));
     EXPECT_FALSE(sheet.isBreak());
     EXPECT_FALSE(sheet.isRunning());
-    EXPECT_EQ(sheet.ringColor(), pal::primary.color());
-    EXPECT_EQ(mainFill(sheet), pal::primary.color());
+    EXPECT_EQ(sheet.ringColor(), palette::primary.color());
+    EXPECT_EQ(mainFill(sheet), palette::primary.color());
     EXPECT_EQ(labelText(&sheet, "pomodoroCount"), QStringLiteral("本轮完成 1 个番茄钟"));
 }
 
@@ -218,7 +216,7 @@ TEST_F(PomodoroTest, TheSheetOpensOverTheWindowAndShowsPhaseMessagesOnItself)
     ASSERT_EQ(bars, QStringList{QStringLiteral("恭喜完成 1 个番茄钟，休息一下吧")});
     auto *view = qobject_cast<SnackBarView *>(host->currentView());
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->background(), pal::primary.color());
+    EXPECT_EQ(view->background(), palette::primary.color());
     EXPECT_EQ(view->parentWidget(), dialog);
     grabTo(dialog, QStringLiteral("pomodoro_break"));
 
