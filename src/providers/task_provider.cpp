@@ -179,8 +179,10 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> status)
         co_await reading;
         co_return;
     }
-    // The service has read every record already; a server list is not the cache's.
+    // The service has read every record already; a server list is not the
+    // cache's, and a cached read under way gives it no more.
     _cached.reset();
+    _reading.reset();
     _takeList(std::move(list.tasks), userId, list.source, filtered);
     finish();
 }
@@ -223,6 +225,7 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
     const QPointer<TaskProvider> self(this);
     if (!userId) {
         _cached.reset();
+        _reading.reset();
         _takeList({}, userId, TaskListSource::Cache, false);
         finish();
         co_return;
@@ -230,6 +233,7 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
     const quint64 writes = _service.database().writesOf(QStringLiteral("tasks"));
     if (_cached && _cached->userId == *userId && _cached->writes == writes) {
         // Read once: the tasks read before are the cache's still.
+        _reading.reset();
         if (!_tasks.isSharedWith(_cached->tasks) || _userId != userId)
             _takeList(_cached->tasks, userId, TaskListSource::Cache, false);
         _isOffline = true;
@@ -246,8 +250,9 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
     const auto reading = std::make_shared<ReadUnderWay>(ReadUnderWay{*userId, writes, sequence});
     _reading = reading;
     const std::function<bool(QList<Task>)> take = [this, reading](QList<Task> batch) {
-        // A newer load that reads anew, or a sign-out, owns the list now.
-        if (reading->sequence != _loadSequence)
+        // A newer load that took a list or reads anew, or a sign-out, owns the
+        // list now; one still waiting for the server does not yet.
+        if (_reading != reading)
             return false;
         _takeBatch(std::move(batch), !std::exchange(reading->started, true), reading->userId);
         return true;
@@ -256,19 +261,24 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
     const CacheReadEnd end = co_await read;
     if (!self)
         co_return;
-    if (_reading == reading)
+    // Still the list's read: nothing took the list from it meanwhile.
+    const bool ours = _reading == reading;
+    if (ours) {
         _reading.reset();
-    if (reading->sequence == _loadSequence) {
         if (end == CacheReadEnd::complete) {
             // The list as it stands: a change made meanwhile wrote the cache,
             // so the count no longer matches and the next load reads again.
             _cached = CachedTasks{*userId, writes, _tasks};
+            // Once, with the whole list: the first tick after it finds its task.
+            _learnPlaces();
         } else {
             qWarning().noquote() << "TaskProvider: the cached tasks were not all read";
-            _error = loadFailedText;
+            if (reading->sequence == _loadSequence)
+                _error = loadFailedText;
         }
-        finish();
     }
+    if (ours && reading->sequence == _loadSequence)
+        finish();
     Q_EMIT cacheReadEnded(QPrivateSignal());
 }
 

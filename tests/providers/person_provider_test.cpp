@@ -1,6 +1,7 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "services/app_services.h"
+#include "services/cache_reader.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 
@@ -15,6 +16,9 @@
 
 #include <QFile>
 #include <QJsonArray>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -686,4 +690,124 @@ TEST_F(PersonProviderTest, EveryChangeSaysWhatItDidToTheShownPeople)
         EXPECT_EQ(said, step.expected) << step.name;
         EXPECT_EQ(notifications, said.size()) << step.name << ": one description before every changed()";
     }
+}
+
+namespace {
+
+// `n` active people of the user, "<prefix>1" on.
+void cachePeopleOf(LocalDatabase &db, const QString &userId, int n, const QString &prefix)
+{
+    QList<QJsonObject> cached;
+    for (const QJsonValue &p : people(n, prefix)) {
+        QJsonObject row = p.toObject();
+        row.insert("user_id", userId);
+        cached.append(row);
+    }
+    db.cachePersons(cached);
+}
+
+}  // namespace
+
+TEST_F(PersonProviderTest, TheCachedPeopleShowFromTheirFirstRowsOnAndFillAsTheRestCome)
+{
+    cachePeopleOf(db, kUser, 1000, QStringLiteral("c"));
+    ctx.server.on("GET", "/persons/", RestReply::json(500, R"({"detail":"boom"})"));
+    struct Shown {
+        qsizetype people;
+        bool loading;
+    };
+    QList<Shown> shown;
+    QObject::connect(&store, &PersonProvider::changed, [&] {
+        if (!store.loadedPersons().isEmpty())
+            shown.append({store.loadedPersons().size(), store.isLoading()});
+    });
+
+    load();
+
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.first().people, CacheReader::firstBatchRows);
+    EXPECT_TRUE(shown.first().loading) << "the rest is still to come";
+    for (qsizetype i = 1; i < shown.size(); ++i)
+        EXPECT_GE(shown[i].people, shown[i - 1].people);
+    EXPECT_EQ(shown.last().people, 1000);
+    EXPECT_FALSE(shown.last().loading);
+    EXPECT_TRUE(store.isOffline());
+    EXPECT_EQ(store.loadedPersons().first().id(), QStringLiteral("c1"));
+    EXPECT_EQ(store.loadedPersons().last().id(), QStringLiteral("c1000"));
+}
+
+TEST_F(PersonProviderTest, ASignOutWhileTheCacheIsReadShowsNoneOfThatUsersPeopleToTheNext)
+{
+    cachePeopleOf(db, kUser, 1000, QStringLiteral("a"));
+    cachePeopleOf(db, QStringLiteral("u2"), 150, QStringLiteral("b"));
+    ctx.server.on("GET", "/persons/", RestReply::json(500, R"({"detail":"boom"})"));
+    std::optional<QCoro::Task<void>> next;
+    QStringList seenAfter;  // the ids shown once u1 signed out
+    QObject::connect(&store, &PersonProvider::changed, [&] {
+        if (next) {
+            for (const Person &p : store.loadedPersons())
+                seenAfter.append(p.id());
+        } else if (!store.loadedPersons().isEmpty()) {
+            store.clear();
+            test::session().setUserId(QStringLiteral("u2"));
+            next.emplace(store.loadPersons(true));
+        }
+    });
+
+    load();
+    ASSERT_TRUE(next.has_value());
+    test::await(std::move(*next));
+    test::spin(20);
+
+    EXPECT_FALSE(
+        std::any_of(seenAfter.cbegin(), seenAfter.cend(), [](const QString &id) { return id.startsWith('a'); }));
+    EXPECT_EQ(store.loadedPersons().size(), 150);
+    EXPECT_FALSE(store.isLoading());
+}
+
+TEST_F(PersonProviderTest, TheCachedPeopleAreReadOnceUntilTheCacheChanges)
+{
+    cachePeopleOf(db, kUser, 300, QStringLiteral("c"));
+    ctx.server.on("GET", "/persons/", RestReply::json(500, R"({"detail":"boom"})"));
+    load();
+    const QList<Person> first = store.loadedPersons();
+    ASSERT_EQ(first.size(), 300);
+
+    // Opened again: the people read before, the very records.
+    load();
+    ASSERT_EQ(store.loadedPersons().size(), 300);
+    EXPECT_TRUE(Person::sharesData(Person::asMap(store.loadedPersons().first()), Person::asMap(first.first())));
+    EXPECT_TRUE(store.isOffline());
+
+    // After a write the cache is read again, and shows it.
+    db.updateRecordLocally(QStringLiteral("persons"), QStringLiteral("c2"), {{"name", "改名"}});
+    load();
+    ASSERT_EQ(store.loadedPersons().size(), 300);
+    EXPECT_FALSE(Person::sharesData(Person::asMap(store.loadedPersons().first()), Person::asMap(first.first())));
+    const auto c2 = std::find_if(store.loadedPersons().cbegin(), store.loadedPersons().cend(),
+                                 [](const Person &p) { return p.id() == QStringLiteral("c2"); });
+    ASSERT_NE(c2, store.loadedPersons().cend());
+    EXPECT_EQ(c2->name(), QStringLiteral("改名"));
+}
+
+TEST_F(PersonProviderTest, ANameTakenInWhileTheNamesAreReadOutlivesTheRead)
+{
+    db.cachePersons({person("A"), person("B")});
+    store.namesById();  // the read begins
+    store.setAll({person("A", QStringLiteral("改名"))});
+    ASSERT_TRUE(test::spinUntil([this] { return store.namesById().contains("B"); }));
+    EXPECT_EQ(store.namesById(), (PersonNames{{"A", QStringLiteral("改名")}, {"B", QStringLiteral("人B")}}));
+}
+
+TEST_F(PersonProviderTest, NamesReadForOneUserNeverShowToTheNext)
+{
+    QJsonObject theirs = person("Y");
+    theirs.insert("user_id", "u2");
+    db.cachePersons({person("A"), theirs});
+    store.namesById();  // u1's read begins
+    store.clear();
+    test::session().setUserId(QStringLiteral("u2"));
+    EXPECT_EQ(namesRead(), (PersonNames{{"Y", QStringLiteral("人Y")}}));
+    test::spin(20);
+    EXPECT_EQ(store.namesById(), (PersonNames{{"Y", QStringLiteral("人Y")}}));
 }
