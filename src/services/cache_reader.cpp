@@ -93,6 +93,8 @@ private:
         try {
             if (!_db.isOpen())
                 open();
+            else if (_db.fileMoved())
+                throw DatabaseError(QStringLiteral("the cache file was moved or removed"));
             const bool more = next->job->step(_db, next->rows);
             ++next->out;
             next->rows = std::min(next->rows * 2, CacheReader::largestBatchRows);
@@ -163,6 +165,11 @@ CacheReader::Awaiter CacheReader::start(std::unique_ptr<CacheReading::Job> job, 
         _database.open();
     } catch (const std::exception &e) {
         qWarning().noquote() << "CacheReader: the cache cannot be opened:" << e.what();
+        return endNow(CacheReadEnd::failed);
+    }
+    if (_database.fileMoved()) {
+        // What the path names now is not the file this run writes.
+        qWarning().noquote() << "CacheReader: the cache file was moved or removed:" << _database.path();
         return endNow(CacheReadEnd::failed);
     }
     if (!_worker) {

@@ -50,6 +50,9 @@ public:
     // Opens the file now when it is not open yet (every other call opens it
     // at its first use); throws DatabaseError as that first use would.
     void open() { database(); }
+    // Whether the open file was renamed aside or removed since it opened
+    // (by another run of the app, by hand): the path holds another file or none.
+    bool fileMoved() const { return _db.isOpen() && _db.fileMoved(); }
 
     // Reads the cache on a thread of its own (services/cache_reader.h): what
     // the stores' lists read, so the UI thread never waits for the rows.

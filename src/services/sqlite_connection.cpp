@@ -66,6 +66,14 @@ void SqliteConnection::interrupt() noexcept
         sqlite3_interrupt(_db);
 }
 
+bool SqliteConnection::fileMoved() const
+{
+    int moved = 0;
+    if (sqlite3_file_control(handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+        return false;  // a file system that cannot tell
+    return moved != 0;
+}
+
 sqlite3 *SqliteConnection::handle() const
 {
     if (!_db)

@@ -32,6 +32,9 @@ public:
     // Makes the statement running on this connection fail at its next step
     // (SQLITE_INTERRUPT). Any thread may call it while the connection stays open.
     void interrupt() noexcept;
+    // Whether the open file was renamed or removed since it was opened: the
+    // path names another file, or none, now.
+    bool fileMoved() const;
 
     // How long a statement waits for another connection's lock before it fails with "database is locked".
     void setBusyTimeout(int ms);
