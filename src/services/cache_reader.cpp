@@ -22,10 +22,16 @@ namespace CacheReading {
 class Worker : public QObject {
 public:
     Worker(QString path, CacheReader *reader) : _path(std::move(path)), _reader(reader) {}
-    ~Worker() override
+    ~Worker() override { release(); }
+
+    // On the reader's thread as it ends: the connection is that thread's
+    // alone, from its opening to its close.
+    void release()
     {
         // The statements go before the connection they run on.
         _jobs.clear();
+        QMutexLocker lock(&_handle);
+        _db.close();
     }
 
     static constexpr int batchesOut = 2;
@@ -123,7 +129,7 @@ private:
 
     const QString _path;
     CacheReader *const _reader;
-    QMutex _handle;  // held while the connection opens, and to interrupt it
+    QMutex _handle;  // held while the connection opens or closes, and to interrupt it
     SqliteConnection _db;
     std::vector<Running> _jobs;
     bool _scheduled = false;
@@ -175,6 +181,9 @@ CacheReader::Awaiter CacheReader::start(std::unique_ptr<CacheReading::Job> job, 
     if (!_worker) {
         _worker = new CacheReading::Worker(_database.path(), this);
         _worker->moveToThread(&_thread);
+        CacheReading::Worker *worker = _worker;
+        connect(
+            &_thread, &QThread::finished, worker, [worker] { worker->release(); }, Qt::DirectConnection);
         _thread.start();
     }
     _waiters.push_back(waiter);
