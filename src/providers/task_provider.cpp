@@ -248,29 +248,49 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
     }
     _cached.reset();
     const auto reading = std::make_shared<ReadUnderWay>(ReadUnderWay{*userId, writes, sequence});
+    // A list of this user on show stays until the whole list has come, and is
+    // replaced once: it neither shrinks to a first screenful nor grows again.
+    reading->whole = !_tasks.isEmpty() && _userId == userId;
     _reading = reading;
     const std::function<bool(QList<Task>)> take = [this, reading](QList<Task> batch) {
         // A newer load that took a list or reads anew, or a sign-out, owns the
         // list now; one still waiting for the server does not yet.
         if (_reading != reading)
             return false;
-        _takeBatch(std::move(batch), !std::exchange(reading->started, true), reading->userId);
+        if (reading->whole)
+            reading->held.append(std::move(batch));
+        else
+            _takeBatch(std::move(batch), !std::exchange(reading->started, true), reading->userId);
         return true;
     };
-    QCoro::Task<CacheReadEnd> read = _service.readCachedTasks(*userId, this, take);
-    const CacheReadEnd end = co_await read;
-    if (!self)
-        co_return;
+    CacheReadEnd end = CacheReadEnd::failed;
+    for (;;) {
+        QCoro::Task<CacheReadEnd> read = _service.readCachedTasks(*userId, this, take);
+        end = co_await read;
+        if (!self)
+            co_return;
+        const quint64 now = _service.database().writesOf(QStringLiteral("tasks"));
+        if (_reading != reading || !reading->whole || end != CacheReadEnd::complete || now == reading->writes)
+            break;
+        // A change written meanwhile (this store's own, shown already) may be
+        // missing from rows read before it: the list is read again.
+        reading->writes = now;
+        reading->held.clear();
+    }
     // Still the list's read: nothing took the list from it meanwhile.
     const bool ours = _reading == reading;
     if (ours) {
         _reading.reset();
         if (end == CacheReadEnd::complete) {
+            if (reading->whole) {
+                _takeList(std::exchange(reading->held, {}), userId, TaskListSource::Cache, false);
+            } else {
+                // Once, with the whole list: the first tick after it finds its task.
+                _learnPlaces();
+            }
             // The list as it stands: a change made meanwhile wrote the cache,
             // so the count no longer matches and the next load reads again.
-            _cached = CachedTasks{*userId, writes, _tasks};
-            // Once, with the whole list: the first tick after it finds its task.
-            _learnPlaces();
+            _cached = CachedTasks{*userId, reading->writes, _tasks};
         } else {
             qWarning().noquote() << "TaskProvider: the cached tasks were not all read";
             if (reading->sequence == _loadSequence)

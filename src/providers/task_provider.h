@@ -163,6 +163,9 @@ private:
         quint64 writes = 0;
         quint64 sequence = 0;
         bool started = false;  // its first batch came
+        // It replaces a list on show once, whole: the batches wait in `held`.
+        bool whole = false;
+        QList<Task> held;
     };
     std::shared_ptr<ReadUnderWay> _reading;
 };

@@ -610,7 +610,6 @@ TEST_F(TaskProviderTest, TheCachedListIsReadOnceUntilTheCacheChanges)
     db.updateRecordLocally(QStringLiteral("tasks"), QStringLiteral("c7"), {{"title", "改过"}});
     test::await(store.loadTasks());
     EXPECT_FALSE(store.tasks().isSharedWith(first));
-    EXPECT_GT(appended, 0);
     const auto c7 = std::find_if(store.tasks().cbegin(), store.tasks().cend(),
                                  [](const Task &task) { return task.id() == QStringLiteral("c7"); });
     ASSERT_NE(c7, store.tasks().cend());
@@ -683,4 +682,31 @@ TEST_F(TaskProviderTest, AStoreThatGoesDuringItsCachedReadLeavesTheReaderToTheNe
     test::await(store.loadTasks());
     EXPECT_EQ(store.tasks().size(), 3000);
     EXPECT_FALSE(store.isLoading());
+}
+
+TEST_F(TaskProviderTest, AReloadOverAShownListReplacesItOnceWhole)
+{
+    cacheTasksOf(db, QStringLiteral("u1"), 1000, QStringLiteral("c"));
+    ctx.server.on("GET", "/tasks/", RestReply::json(500, R"({"detail":"boom"})"));
+    test::await(store.loadTasks());
+    ASSERT_EQ(store.tasks().size(), 1000);
+    db.updateRecordLocally(QStringLiteral("tasks"), QStringLiteral("c7"), {{"title", "改过"}});
+
+    QList<qsizetype> shown;
+    QObject::connect(&store, &TaskProvider::changed, [&] { shown.append(store.tasks().size()); });
+    int replaced = 0;
+    int appended = 0;
+    QObject::connect(&store, &TaskProvider::listReplaced, [&] { ++replaced; });
+    QObject::connect(&store, &TaskProvider::tasksAppended, [&] { ++appended; });
+    test::await(store.loadTasks());
+
+    // The list on show stays whole until the new one has come.
+    EXPECT_EQ(shown, QList<qsizetype>(shown.size(), 1000));
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(appended, 0);
+    EXPECT_TRUE(store.isOffline());
+    const auto c7 = std::find_if(store.tasks().cbegin(), store.tasks().cend(),
+                                 [](const Task &task) { return task.id() == QStringLiteral("c7"); });
+    ASSERT_NE(c7, store.tasks().cend());
+    EXPECT_EQ(c7->title(), QStringLiteral("改过"));
 }
