@@ -187,6 +187,7 @@ CacheReader::Awaiter CacheReader::start(std::unique_ptr<CacheReading::Job> job, 
         _thread.start();
     }
     _waiters.push_back(waiter);
+    ++_underWay;
     CacheReading::Worker *worker = _worker;
     QMetaObject::invokeMethod(
         worker, [worker, job = std::shared_ptr<CacheReading::Job>(std::move(job))] { worker->add(job); },
@@ -231,6 +232,7 @@ void CacheReader::finish(quint64 id, CacheReadEnd end)
         return;
     const std::shared_ptr<Waiter> waiter = *it;
     _waiters.erase(it);
+    --_underWay;
     waiter->done = true;
     // A read its taker ended did not complete, whatever the worker saw.
     waiter->end = waiter->ticket->ended.load() && end == CacheReadEnd::complete ? CacheReadEnd::ended : end;
@@ -254,6 +256,7 @@ void CacheReader::stop()
     // The reads end now, in the order they were asked for; their tasks may
     // go on, so nothing of this object is used from here.
     std::deque<std::shared_ptr<Waiter>> waiters = std::exchange(_waiters, {});
+    _underWay -= int(waiters.size());
     for (const std::shared_ptr<Waiter> &waiter : waiters) {
         waiter->done = true;
         waiter->end = CacheReadEnd::ended;

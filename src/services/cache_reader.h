@@ -121,6 +121,10 @@ public:
     // they go.
     void stop();
 
+    // The reads under way in every reader of the process (UI thread): what a
+    // test waits for, beside the requests, to know the app has settled.
+    static int readsUnderWay() { return _underWay; }
+
 private:
     friend class CacheReading::Worker;
 
@@ -154,6 +158,7 @@ private:
     std::deque<std::shared_ptr<Waiter>> _waiters;
     quint64 _nextId = 0;
     bool _stopped = false;
+    static inline int _underWay = 0;
 };
 
 #include "services/cache_reader_impl.h"
