@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <utility>
 
+void PersonNameTable::beginFill()
+{
+    _filling = true;
+    _since.clear();
+}
+
 void PersonNameTable::fill(PersonNames cached, const QList<const QList<Person> *> &held)
 {
     for (const QList<Person> *people : held) {
@@ -14,14 +20,24 @@ void PersonNameTable::fill(PersonNames cached, const QList<const QList<Person> *
                 cached.insert(id, person.name());
         }
     }
+    for (auto it = _since.cbegin(); it != _since.cend(); ++it) {
+        if (*it)
+            cached.insert(it.key(), **it);
+        else
+            cached.remove(it.key());
+    }
+    _since.clear();
     _names = std::move(cached);
     _filled = true;
+    _filling = false;
 }
 
 void PersonNameTable::clear()
 {
     _names.clear();
+    _since.clear();
     _filled = false;
+    _filling = false;
 }
 
 bool PersonNameTable::take(const QList<Person> &people, qsizetype first, qsizetype count)
@@ -40,6 +56,8 @@ bool PersonNameTable::take(const QList<Person> &people, qsizetype first, qsizety
         if (it != _names.cend() && *it == name)
             continue;
         _names.insert(id, name);
+        if (_filling)
+            _since.insert(id, name);
         moved = true;
     }
     return moved;
@@ -52,6 +70,8 @@ bool PersonNameTable::take(const Person &person)
 
 bool PersonNameTable::remove(const QString &id)
 {
+    if (_filling)
+        _since.insert(id, std::nullopt);
     // A removal copies a shared table even for a missing id.
     return _names.contains(id) && _names.remove(id);
 }

@@ -3,22 +3,35 @@
 #include "models/person.h"
 #include "models/task_overview.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // The names of every person the signed-in user has, by id, for the rows that
 // name linked people: filled from the cache once, then kept in step with the
 // people the store takes in and lets go, and filled again when the cache has
 // changed under the store. So a row names a person whatever page a list loaded.
+// The cache is read while the store goes on: what the store takes in or lets
+// go between beginFill() and fill() stands over what the read found.
 class PersonNameTable {
 public:
     // Until fill(): after it was made, cleared or marked stale.
     bool needsFill() const { return !_filled; }
+    bool isFilling() const { return _filling; }
+    // A read of the cache's names begins.
+    void beginFill();
     // The cache's names, and those of `held` (people the store shows) that the
-    // cache lacks: a person found by a search or not written to the cache.
+    // cache lacks: a person found by a search or not written to the cache;
+    // then what the store took in or let go since beginFill().
     void fill(PersonNames cached, const QList<const QList<Person> *> &held);
     // The cache changed (a pull): the next use fills the table again.
-    void markStale() { _filled = false; }
+    void markStale()
+    {
+        _filled = false;
+        _filling = false;
+    }
     void clear();
 
     // People the store took in; the first of an id in one call wins. True when
@@ -33,4 +46,7 @@ public:
 private:
     PersonNames _names;
     bool _filled = false;
+    bool _filling = false;
+    // Since beginFill(), by id: the name taken in, or none for one let go.
+    QHash<QString, std::optional<QString>> _since;
 };

@@ -8,6 +8,7 @@
 #include "services/session.h"
 #include "services/shared_read.h"
 #include "utils/app_error.h"
+#include "utils/detached_task.h"
 #include "utils/json/exceptions.h"
 #include "utils/json/json_value.h"
 
@@ -25,6 +26,7 @@ const QString kAddFailed = QStringLiteral("添加失败，请稍后重试");
 const QString kUpdateFailed = QStringLiteral("更新失败，请稍后重试");
 const QString kDeleteFailed = QStringLiteral("删除失败，请稍后重试");
 const QString kOfflineText = QStringLiteral("离线模式 - 显示缓存数据");
+const QString kPersons = QStringLiteral("persons");
 
 // The store keeps what it holds at its size: a long list is mostly its records.
 Person copyOf(const Person &person)
@@ -66,7 +68,7 @@ QSet<QString> &PersonProvider::loadedIds()
 
 const PersonNames &PersonProvider::namesById() const
 {
-    if (_names.needsFill())
+    if (_names.needsFill() && !_names.isFilling())
         fillNames();
     return _names.names();
 }
@@ -74,19 +76,41 @@ const PersonNames &PersonProvider::namesById() const
 // One read of the cache's names; the people the store shows fill in whom it lacks.
 void PersonProvider::fillNames() const
 {
-    PersonNames cached;
-    try {
-        cached = _service.database().getCachedPersonNames(Session::current().userId());
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "PersonProvider: cache load error:" << e.what();
+    _names.beginFill();
+    const QPointer<PersonProvider> self(const_cast<PersonProvider *>(this));
+    startDetached(
+        [self, round = _namesRound, owner = Session::current().userId()]() -> QCoro::Task<void> {
+            std::optional<PersonNames> cached = PersonNames();
+            if (owner && self) {
+                QCoro::Task<std::optional<PersonNames>> reading = self->_service.readCachedNames(*owner);
+                cached = co_await reading;
+            }
+            if (self)
+                self->namesRead(round, std::move(cached));
+        },
+        QStringLiteral("PersonProvider names"));
+}
+
+void PersonProvider::namesRead(quint64 round, std::optional<PersonNames> cached)
+{
+    // Another user's, or from before the cache changed: read again.
+    if (round != _namesRound || !_names.isFilling()) {
+        if (_names.needsFill() && !_names.isFilling())
+            fillNames();
+        return;
     }
-    _names.fill(std::move(cached), {&_loadedPersons, &_searchResults});
+    if (!cached)
+        qWarning().noquote() << "PersonProvider: the cached names were not read";
+    _names.fill(cached.value_or(PersonNames()), {&_loadedPersons, &_searchResults});
+    _namesMoved = true;
+    notify(PersonsChange::none());
 }
 
 void PersonProvider::cacheWasPulled(const QString &table)
 {
     if (table != QLatin1String("persons"))
         return;
+    ++_namesRound;
     _names.markStale();
     _namesMoved = true;
     notify(PersonsChange::none());
@@ -120,11 +144,13 @@ PersonsChange PersonProvider::takePage(const PersonPage &read, bool reset)
 {
     const QList<Person> &people = read.people;
     PersonsChange change = PersonsChange::reset();
+    // The cache's records come built to their size on the reader's thread.
+    const auto kept = [&read](const Person &p) { return read.fromCache ? p : copyOf(p); };
     if (reset) {
         QList<Person> copies;
         copies.reserve(people.size());
         for (const Person &p : people)
-            copies.append(copyOf(p));
+            copies.append(kept(p));
         _loadedPersons = std::move(copies);
         _loadedIdsValid = false;
         takeNames(_loadedPersons);
@@ -137,7 +163,7 @@ PersonsChange PersonProvider::takePage(const PersonPage &read, bool reset)
         for (const Person &p : people) {
             const QString id = p.id();
             if (id.isEmpty() || !known.contains(id)) {
-                _loadedPersons.append(copyOf(p));
+                _loadedPersons.append(kept(p));
                 if (!id.isEmpty())
                     added.append(id);
             }
@@ -150,6 +176,9 @@ PersonsChange PersonProvider::takePage(const PersonPage &read, bool reset)
             count == 0 ? PersonsChange::none() : loadedChange(PersonsChange::inserted(before, count), wasFollowable);
     }
     _hasMore = !read.fromCache && read.morePages;
+    // A server page: the people read from the cache before are not kept for it.
+    if (!read.fromCache)
+        _cached.reset();
     // The cache stood in for the server: say so until the next server read.
     _isOffline = read.fromCache && !people.isEmpty();
     return change;
@@ -175,15 +204,21 @@ QCoro::Task<void> PersonProvider::loadPage(bool reset, bool nextPage, const Shar
     notify(reset ? PersonsChange::reset() : PersonsChange::none());
 
     PersonsChange change = PersonsChange::none();
+    std::optional<CacheTake> fromCache;
     bool cancelled = false;
     try {
-        auto reply = load.send([this] { return _service.fetchPersons(_page, _pageSize); });
+        // The cache stands in as it is read, below.
+        auto reply = load.send([this] { return _service.fetchPersons(_page, _pageSize, false); });
         const PersonPage read = co_await std::move(reply);
         if (!self)
             co_return;
         cancelled = load.abandoned();
-        if (!cancelled && generation == _listGeneration)
-            change = takePage(read, reset);
+        if (!cancelled && generation == _listGeneration) {
+            if (read.fromCache)
+                fromCache = reset ? CacheTake::firstPage : CacheTake::laterPage;
+            else
+                change = takePage(read, reset);
+        }
     } catch (const CancelledError &) {
         if (!self)
             co_return;
@@ -194,11 +229,15 @@ QCoro::Task<void> PersonProvider::loadPage(bool reset, bool nextPage, const Shar
         cancelled = load.abandoned();
         if (!cancelled && generation == _listGeneration) {
             _error = AppError::from(e, kLoadFailed);
-            if (reset) {
-                loadFromCache(userId);
-                change = PersonsChange::reset();
-            }
+            if (reset)
+                fromCache = CacheTake::standIn;
         }
+    }
+    if (fromCache) {
+        QCoro::Task<PersonsChange> reading = takeCached(userId, generation, *fromCache);
+        change = co_await reading;
+        if (!self)
+            co_return;
     }
 
     if (generation == _listGeneration) {
@@ -241,8 +280,10 @@ void PersonProvider::clear()
     _beforeReset.reset();
     startListRead();
     ++_clears;
-    // The next user's names are read for them.
+    // The next user's names are read for them, and their people.
+    ++_namesRound;
     _names.clear();
+    _cached.reset();
     _namesMoved = true;
     _error.reset();
     _isOffline = false;
@@ -267,35 +308,66 @@ QCoro::Task<void> PersonProvider::loadMore()
     notify(PersonsChange::none());
 }
 
-void PersonProvider::loadFromCache(const std::optional<QString> &owner)
+QCoro::Task<PersonsChange> PersonProvider::takeCached(std::optional<QString> owner, quint64 generation, CacheTake how)
 {
-    try {
-        const QList<QJsonObject> rows = database().getCachedPersons(owner);
-        if (rows.isEmpty())
-            return;
-        QList<Person> people;
-        people.reserve(rows.size());
-        for (const QJsonObject &row : rows)
-            people.append(Person(normalizeEnumFields(row)));
-        _loadedPersons = std::move(people);
+    if (!owner)
+        co_return how == CacheTake::standIn ? PersonsChange::none()
+                                            : takePage(PersonPage{{}, true}, how == CacheTake::firstPage);
+    const QString userId = *owner;
+    const quint64 writes = database().writesOf(kPersons);
+    if (_cached && _cached->userId == userId && _cached->writes == writes) {
+        PersonsChange again = takeCachedBatch(_cached->people, how, true);
+        co_return again;
+    }
+    const QPointer<PersonProvider> self(this);
+    auto read = std::make_shared<CachedPeople>(CachedPeople{userId, writes, {}});
+    auto started = std::make_shared<bool>(false);
+    const std::function<bool(QList<Person>)> take = [this, generation, how, read, started](QList<Person> batch) {
+        // A later list read, or a sign-out, owns the list now.
+        if (generation != _listGeneration)
+            return false;
+        read->people.append(batch);
+        notify(takeCachedBatch(std::move(batch), how, !std::exchange(*started, true)));
+        return true;
+    };
+    QCoro::Task<CacheReadEnd> reading = _service.readCachedPersons(userId, this, take);
+    const CacheReadEnd end = co_await reading;
+    if (!self)
+        co_return PersonsChange::none();
+    if (end == CacheReadEnd::complete && generation == _listGeneration)
+        _cached = std::move(*read);
+    co_return PersonsChange::none();
+}
+
+PersonsChange PersonProvider::takeCachedBatch(QList<Person> batch, CacheTake how, bool first)
+{
+    if (how == CacheTake::standIn) {
+        // Only a cache that holds people stands in; they replace the list.
+        if (batch.isEmpty())
+            return PersonsChange::none();
+        if (!first)
+            return takePage(PersonPage{std::move(batch), true}, false);
+        _loadedPersons = std::move(batch);
         _loadedIdsValid = false;
         takeNames(_loadedPersons);
         _isOffline = true;
         _error = kOfflineText;
-        qInfo().noquote() << QStringLiteral("PersonProvider: loaded %1 records from cache").arg(rows.size());
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "PersonProvider: cache load error:" << e.what();
+        return PersonsChange::reset();
     }
+    return takePage(PersonPage{std::move(batch), true}, first && how == CacheTake::firstPage);
 }
 
 QCoro::Task<void> PersonProvider::refreshFromCache()
 {
     ++_busy;
     notify(PersonsChange::none());
-    loadFromCache(Session::current().userId());
+    const QPointer<PersonProvider> self(this);
+    QCoro::Task<PersonsChange> reading = takeCached(Session::current().userId(), _listGeneration, CacheTake::standIn);
+    co_await reading;
+    if (!self)
+        co_return;
     --_busy;
     notify(PersonsChange::reset());
-    co_return;
 }
 
 QCoro::Task<void> PersonProvider::searchPersons(QString query)

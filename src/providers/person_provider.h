@@ -113,8 +113,16 @@ private:
     PersonsChange keepShown(bool reset, bool nextPage, bool wasOffline);
     void startListRead();
     PersonsChange takePage(const PersonPage &read, bool reset);
-    // The cached people of `owner`, the user a read began for.
-    void loadFromCache(const std::optional<QString> &owner);
+    // How the cache's people meet the list: as a first page (replacing it),
+    // as a later one (joining it), or standing in for the server where the
+    // cache holds any (replacing it and saying the list is the cache's).
+    enum class CacheTake { firstPage, laterPage, standIn };
+    // The cached people of `owner`, the user a read began for, taken as they
+    // come while the list read `generation` lasts (each batch told as its own
+    // change); the change left to tell at the end. The people read before
+    // serve again while the cache has taken no write since: read once.
+    QCoro::Task<PersonsChange> takeCached(std::optional<QString> owner, quint64 generation, CacheTake how);
+    PersonsChange takeCachedBatch(QList<Person> batch, CacheTake how, bool first);
     LocalDatabase &database();
     // The non-empty ids of loadedPersons, kept from page to page; any other
     // change of the list clears _loadedIdsValid and the next page rebuilds it.
@@ -142,7 +150,9 @@ private:
         _namesMoved = _names.take(people, first, count) || _namesMoved;
     }
     void dropName(const QString &id) { _namesMoved = _names.remove(id) || _namesMoved; }
+    // Reads the cache's names on its reader; they fill the table when they come.
     void fillNames() const;
+    void namesRead(quint64 round, std::optional<PersonNames> cached);
     void cacheWasPulled(const QString &table);
 
     PersonService &_service;
@@ -160,6 +170,16 @@ private:
     bool _isSearching = false;
     mutable PersonNameTable _names;
     bool _namesMoved = false;
+    // Raised when the names read under way no longer serves (a sign-out, a pull).
+    quint64 _namesRound = 0;
+    // The last whole read of the cache's people, for as long as the table has
+    // taken no write since.
+    struct CachedPeople {
+        QString userId;
+        quint64 writes = 0;
+        QList<Person> people;
+    };
+    std::optional<CachedPeople> _cached;
     int _dataVersion = 0;
     // Raised by every reset load and every search: a reply started under an
     // older value is stale.

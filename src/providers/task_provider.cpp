@@ -1,11 +1,13 @@
 #include "providers/task_provider.h"
 
+#include "services/local_database.h"
 #include "services/server_reachability.h"
 #include "services/session.h"
 #include "services/shared_read.h"
 #include "services/task_service.h"
 #include "utils/app_error.h"
 #include "utils/json/exceptions.h"
+#include "utils/signal_or_destroyed.h"
 
 #include <QPointer>
 #include <QtDebug>
@@ -130,6 +132,8 @@ void TaskProvider::clear()
     _userId.reset();
     _listCarriesReminders = false;
     _keptIndex = {};
+    _cached.reset();
+    _reading.reset();
     ++_dataVersion;
     Q_EMIT listReplaced();
     Q_EMIT changed();
@@ -149,9 +153,9 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> status)
 
     const bool filtered = status && !status->isEmpty();
     const QPointer<TaskProvider> self(this);
-    // The service answers a failed request with the cached tasks itself; only
-    // a read whose screens all went first ends without a list. Every page: the
-    // list and its counts are of every task.
+    // The service answers a failed request from the cache, which this store
+    // then reads as it comes; only a read whose screens all went first ends
+    // without a list. Every page: the list and its counts are of every task.
     TaskList list;
     bool cancelled = false;
     try {
@@ -172,20 +176,132 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> status)
         Q_EMIT changed();
         co_return;
     }
-    // The service has read every record already.
-    _tasks = std::move(list.tasks);
+    if (list.source == TaskListSource::Cache) {
+        QCoro::Task<void> reading = _loadCached(userId, sequence);
+        co_await reading;
+        co_return;
+    }
+    // The service has read every record already; a server list is not the
+    // cache's, and a cached read under way gives it no more.
+    _cached.reset();
+    _reading.reset();
+    _takeList(std::move(list.tasks), userId, list.source, filtered);
+    finish();
+}
+
+void TaskProvider::_takeList(QList<Task> tasks, const std::optional<QString> &userId, TaskListSource source,
+                             bool filtered)
+{
+    _tasks = std::move(tasks);
     _keptIndexCurrent = false;
     // Read with the list, not at the first tick after it: that tick is on screen.
     _learnPlaces();
     _openKnown = false;
-    // A list the service read from the cache is shown as such.
-    _isOffline = list.source == TaskListSource::Cache && userId.has_value();
+    // A list the cache stands in for is shown as such.
+    _isOffline = source == TaskListSource::Cache && userId.has_value();
     if (userId != _userId)
         _keptIndex = {};  // another user's tasks are not kept
     _userId = userId;
-    _listCarriesReminders = list.source == TaskListSource::Server && !filtered;
+    _listCarriesReminders = source == TaskListSource::Server && !filtered;
     Q_EMIT listReplaced();
-    finish();
+}
+
+void TaskProvider::_takeBatch(QList<Task> batch, bool first, const std::optional<QString> &userId)
+{
+    if (first) {
+        _takeList(std::move(batch), userId, TaskListSource::Cache, false);
+    } else {
+        const qsizetype from = _tasks.size();
+        _tasks.append(std::move(batch));
+        _keptIndexCurrent = false;
+        // Places count from the last task: every one moved.
+        _forgetPlaces();
+        _openKnown = false;
+        Q_EMIT tasksAppended(from);
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint64 sequence)
+{
+    const QPointer<TaskProvider> self(this);
+    if (!userId) {
+        _cached.reset();
+        _reading.reset();
+        _takeList({}, userId, TaskListSource::Cache, false);
+        finish();
+        co_return;
+    }
+    const quint64 writes = _service.database().writesOf(QStringLiteral("tasks"));
+    if (_cached && _cached->userId == *userId && _cached->writes == writes) {
+        // Read once: the tasks read before are the cache's still.
+        _reading.reset();
+        if (!_tasks.isSharedWith(_cached->tasks) || _userId != userId)
+            _takeList(_cached->tasks, userId, TaskListSource::Cache, false);
+        _isOffline = true;
+        finish();
+        co_return;
+    }
+    if (_reading && _reading->userId == *userId && _reading->writes == writes) {
+        // The read under way gives this load's list too; it ends this load.
+        _reading->sequence = sequence;
+        co_await SignalOrDestroyed(this, &TaskProvider::cacheReadEnded);
+        co_return;
+    }
+    _cached.reset();
+    const auto reading = std::make_shared<ReadUnderWay>(ReadUnderWay{*userId, writes, sequence});
+    // A list of this user on show stays until the whole list has come, and is
+    // replaced once: it neither shrinks to a first screenful nor grows again.
+    reading->whole = !_tasks.isEmpty() && _userId == userId;
+    _reading = reading;
+    const std::function<bool(QList<Task>)> take = [this, reading](QList<Task> batch) {
+        // A newer load that took a list or reads anew, or a sign-out, owns the
+        // list now; one still waiting for the server does not yet.
+        if (_reading != reading)
+            return false;
+        if (reading->whole)
+            reading->held.append(std::move(batch));
+        else
+            _takeBatch(std::move(batch), !std::exchange(reading->started, true), reading->userId);
+        return true;
+    };
+    CacheReadEnd end = CacheReadEnd::failed;
+    for (;;) {
+        QCoro::Task<CacheReadEnd> read = _service.readCachedTasks(*userId, this, take);
+        end = co_await read;
+        if (!self)
+            co_return;
+        const quint64 now = _service.database().writesOf(QStringLiteral("tasks"));
+        if (_reading != reading || !reading->whole || end != CacheReadEnd::complete || now == reading->writes)
+            break;
+        // A change written meanwhile (this store's own, shown already) may be
+        // missing from rows read before it: the list is read again.
+        reading->writes = now;
+        reading->held.clear();
+    }
+    // Still the list's read: nothing took the list from it meanwhile.
+    const bool ours = _reading == reading;
+    if (ours) {
+        _reading.reset();
+        if (end == CacheReadEnd::complete) {
+            if (reading->whole) {
+                _takeList(std::exchange(reading->held, {}), userId, TaskListSource::Cache, false);
+            } else {
+                // Once, with the whole list: the first tick after it finds its task.
+                _learnPlaces();
+            }
+            // The list as it stands: a change made meanwhile wrote the cache,
+            // so the count no longer matches and the next load reads again.
+            _cached = CachedTasks{*userId, reading->writes, _tasks};
+        } else {
+            qWarning().noquote() << "TaskProvider: the cached tasks were not all read";
+            if (reading->sequence == _loadSequence)
+                _error = loadFailedText;
+        }
+    }
+    if (ours && reading->sequence == _loadSequence)
+        finish();
+    Q_EMIT cacheReadEnded(QPrivateSignal());
 }
 
 QCoro::Task<bool> TaskProvider::addTask(NewTask task)

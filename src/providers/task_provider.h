@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -93,12 +94,23 @@ Q_SIGNALS:
     void tasksReplaced(const QList<qsizetype> &places);
     // The list was laid out anew (loaded, a task added or removed).
     void listReplaced();
+    // Tasks came at the end of the list, from place `first` on (a cached list
+    // shows as its batches come); every other task kept its record and place.
+    void tasksAppended(qsizetype first);
     // The tasks whose "next_reminder_at" the reminder services schedule from.
     void remindersSourceChanged(const QList<Task> &tasks);
+    // A read of the cached tasks ended (the loads that waited for it end).
+    void cacheReadEnded(QPrivateSignal);
 
 private:
     void begin();
     void finish();
+    // The list a load gives, replacing the one before.
+    void _takeList(QList<Task> tasks, const std::optional<QString> &userId, TaskListSource source, bool filtered);
+    // The cache stands in for the server: the user's cached tasks, shown as
+    // their batches come, or the ones read before while the cache is unchanged.
+    QCoro::Task<void> _loadCached(std::optional<QString> userId, quint64 sequence);
+    void _takeBatch(QList<Task> batch, bool first, const std::optional<QString> &userId);
     void _rescheduleNotifications();
     // The place in _openTasks of the task at `i`, or where it would go.
     qsizetype _openPlace(qsizetype i) const;
@@ -137,4 +149,23 @@ private:
     quint64 _clears = 0;
     TaskListIndex _keptIndex;
     bool _keptIndexCurrent = false;  // lowered by every change of _tasks
+    // The last whole read of the cache: the cache's tasks of that user for as
+    // long as the table has taken no write since, read once for every open.
+    struct CachedTasks {
+        QString userId;
+        quint64 writes = 0;
+        QList<Task> tasks;
+    };
+    std::optional<CachedTasks> _cached;
+    // The read of the cache under way, and the load it gives the list to.
+    struct ReadUnderWay {
+        QString userId;
+        quint64 writes = 0;
+        quint64 sequence = 0;
+        bool started = false;  // its first batch came
+        // It replaces a list on show once, whole: the batches wait in `held`.
+        bool whole = false;
+        QList<Task> held;
+    };
+    std::shared_ptr<ReadUnderWay> _reading;
 };

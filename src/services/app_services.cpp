@@ -6,7 +6,11 @@ AppServices::AppServices(const QString &databasePath)
     : _database(databasePath), _persons(_database), _tasks(_database), _transactions(_database), _sync(_database, _auth)
 {}
 
-AppServices::~AppServices() = default;
+AppServices::~AppServices()
+{
+    // The reads under way end while the services they answer still stand.
+    _database.stopReader();
+}
 
 QCoro::Task<void> AppServices::startNotifications()
 {

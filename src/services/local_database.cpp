@@ -1,8 +1,9 @@
 #include "services/local_database.h"
 
-#include "models/json_model.h"
 #include "platform/platform.h"
 #include "platform/private_files.h"
+#include "services/cache_reader.h"
+#include "services/cache_rows.h"
 #include "services/cache_schema.h"
 #include "services/json_record_binder.h"
 #include "services/record_binder.h"
@@ -13,12 +14,10 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,23 +32,6 @@ const Table &tableNamed(QStringView name)
     if (!table)
         throw DatabaseError(QStringLiteral("unknown table: %1").arg(name));
     return *table;
-}
-
-// Decodes any JSON text, scalars included (QJsonDocument alone takes only arrays and objects).
-std::optional<QJsonValue> decodeJson(const QString &text)
-{
-    QJsonParseError error{};
-    // Lists and maps, the usual case, parse as they are.
-    if (text.startsWith(QLatin1Char('[')) || text.startsWith(QLatin1Char('{'))) {
-        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError)
-            return std::nullopt;
-        return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-    }
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray("[" + text.toUtf8() + "]"), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
-        return std::nullopt;
-    return document.array().at(0);
 }
 
 void deleteRowsOf(SqliteConnection &db, const Table &table, const QString &userId)
@@ -227,65 +209,6 @@ void writeRecordArray(JsonReader &reader, JsonRecordBinder &binder, SqliteStatem
     } while (reader.nextInArray());
 }
 
-// --- Read conversions -------------------------------------------------------
-
-enum class OnBadJson { Null, KeepText, EmptyList };
-
-// A non-empty text is decoded; what does not decode, and any other value
-// that is not null, becomes the fallback (a null one goes with the row's other
-// nulls when they are dropped).
-void decodeColumn(QJsonObject &row, const QString &key, OnBadJson fallback,
-                  LocalDatabase::NullColumns nulls = LocalDatabase::NullColumns::Kept)
-{
-    const auto it = row.find(key);
-    if (it == row.end()) {
-        if (fallback == OnBadJson::EmptyList)
-            row.insert(key, QJsonArray());
-        return;
-    }
-    const QJsonValue value = it.value();
-    if (value.isString() && !value.toString().isEmpty()) {
-        if (const auto decoded = decodeJson(value.toString())) {
-            it.value() = *decoded;
-            return;
-        }
-        if (fallback == OnBadJson::KeepText)
-            return;
-    } else if (fallback == OnBadJson::KeepText || (value.isNull() && fallback == OnBadJson::Null)) {
-        return;
-    }
-    if (fallback == OnBadJson::EmptyList)
-        it.value() = QJsonArray();
-    else if (nulls == LocalDatabase::NullColumns::Dropped)
-        row.erase(it);
-    else
-        it.value() = QJsonValue(QJsonValue::Null);
-}
-
-// The JSON columns of cached rows as the table's list reads give them.
-void decodeListColumns(const Table &table, QList<QJsonObject> &rows, LocalDatabase::NullColumns nulls)
-{
-    const QLatin1StringView name(table.name);
-    const QString personIds = QStringLiteral("person_ids");
-    if (name == QLatin1StringView("persons")) {
-        const QString contacts = QStringLiteral("contacts");
-        const QString tags = QStringLiteral("tags");
-        for (QJsonObject &row : rows) {
-            decodeColumn(row, contacts, OnBadJson::Null, nulls);
-            decodeColumn(row, tags, OnBadJson::KeepText, nulls);
-        }
-    } else if (name == QLatin1StringView("transactions")) {
-        for (QJsonObject &row : rows)
-            decodeColumn(row, personIds, OnBadJson::EmptyList, nulls);
-    } else if (name == QLatin1StringView("tasks")) {
-        const QString reminder = QStringLiteral("reminder");
-        for (QJsonObject &row : rows) {
-            decodeColumn(row, personIds, OnBadJson::Null, nulls);
-            decodeColumn(row, reminder, OnBadJson::Null, nulls);
-        }
-    }
-}
-
 // --- Broken files -----------------------------------------------------------
 
 // The files SQLite keeps beside a database and reads together with it.
@@ -338,8 +261,10 @@ FlaggedRows readFlaggedRows(SqliteConnection &db)
     for (const Table &table : CacheSchema::dataTables()) {
         QList<QJsonObject> rows;
         try {
-            SqliteStatement select =
-                db.prepare(QStringLiteral("SELECT * FROM %1 WHERE locally_updated = 1").arg(table.tableName()));
+            // The table itself, page by page: an index of its flagged rows
+            // could read whole while their pages are damaged.
+            SqliteStatement select = db.prepare(
+                QStringLiteral("SELECT * FROM %1 NOT INDEXED WHERE locally_updated = 1").arg(table.tableName()));
             out.readable = true;
             // Columns this version knows, by name; the rest is dropped.
             std::vector<QString> names;
@@ -497,6 +422,20 @@ void usePageSize(SqliteConnection &db)
     }
 }
 
+// Every list read looks for the user's rows that wait for a push: an index of
+// those alone finds the few without a pass over the table. A file another
+// connection holds gets them at a later open.
+void addPendingIndexes(SqliteConnection &db)
+{
+    try {
+        for (const Table &table : CacheSchema::dataTables())
+            db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_pending ON %1 (user_id) WHERE locally_updated = 1")
+                        .arg(table.tableName()));
+    } catch (const DatabaseError &e) {
+        qWarning().noquote() << "LocalDatabase: the index of rows waiting for a push is not made:" << e.message();
+    }
+}
+
 // The page size, the journal mode, the temporary store and the schema of this version.
 void migrate(SqliteConnection &db)
 {
@@ -515,6 +454,7 @@ void migrate(SqliteConnection &db)
     // write or read otherwise leaves several times that allocated for good,
     // while the operating system keeps the file's pages at hand anyway.
     db.exec(QStringLiteral("PRAGMA cache_size = -2000"));
+    const bool later = db.userVersion() > CacheSchema::version;
     if (db.userVersion() < CacheSchema::version) {
         SqliteConnection::Transaction transaction(db, SqliteConnection::TransactionMode::Exclusive);
         const int version = db.userVersion();  // again, now that no one else can change it
@@ -527,6 +467,8 @@ void migrate(SqliteConnection &db)
         }
         transaction.commit();
     }
+    if (!later)
+        addPendingIndexes(db);
 }
 
 // The flagged rows of the broken file, written into the fresh one.
@@ -544,7 +486,39 @@ void carryFlaggedRows(SqliteConnection &db, const QString &path, LocalDatabase::
 
 }  // namespace
 
-LocalDatabase::LocalDatabase(QString path) : _path(std::move(path)) {}
+LocalDatabase::LocalDatabase(QString path) : _path(std::move(path)), _writes(CacheSchema::dataTables().size(), 0) {}
+
+LocalDatabase::~LocalDatabase() = default;
+
+CacheReader &LocalDatabase::reader()
+{
+    if (!_reader)
+        _reader = std::make_unique<CacheReader>(*this);
+    return *_reader;
+}
+
+void LocalDatabase::stopReader()
+{
+    if (_reader)
+        _reader->stop();
+}
+
+quint64 LocalDatabase::writesOf(const QString &table) const
+{
+    const std::span<const Table> tables = CacheSchema::dataTables();
+    return _writes[std::size_t(&tableNamed(table) - tables.data())];
+}
+
+void LocalDatabase::wrote(const Table &table)
+{
+    ++_writes[std::size_t(&table - CacheSchema::dataTables().data())];
+}
+
+void LocalDatabase::wroteEveryTable()
+{
+    for (quint64 &writes : _writes)
+        ++writes;
+}
 
 QString LocalDatabase::defaultPath()
 {
@@ -573,8 +547,10 @@ void LocalDatabase::openAndMigrate()
     std::optional<SetAside> setAside = openOrSetAside(db, _path, flagged);
     migrate(db);
     // A later version's database is used as it is and keeps its version.
-    if (setAside)
+    if (setAside) {
         carryFlaggedRows(db, _path, *setAside, flagged);
+        wroteEveryTable();
+    }
     _db = std::move(db);
     if (!setAside)
         return;
@@ -630,6 +606,7 @@ void LocalDatabase::cacheRecords(const Table &table, const QList<QJsonObject> &r
     // The buffers the statement points into go with the binder.
     statement.clearBindings();
     dropRemovedUsersRows(db, table);
+    wrote(table);
     transaction.commit();
 }
 
@@ -719,6 +696,7 @@ void LocalDatabase::cacheJsonRecords(const QString &table, const JsonRecords &re
         throw FormatError(QStringLiteral("%1 record %2: %3").arg(target.tableName()).arg(r).arg(error.message()));
     }
     dropRemovedUsersRows(db, target);
+    wrote(target);
     transaction.commit();
 }
 
@@ -771,6 +749,7 @@ void LocalDatabase::writePagedRecords(const QString &table)
     }
     statement = SqliteStatement();  // done with the set-aside table before it goes
     dropRemovedUsersRows(db, target);
+    wrote(target);
     transaction.commit();
     Q_EMIT _changes.tablePulled(target.tableName());
 }
@@ -786,44 +765,97 @@ void LocalDatabase::dropPagedRecords(const QString &table) noexcept
     }
 }
 
-QList<QJsonObject> LocalDatabase::readRows(const QString &sql, const QStringList &arguments, NullColumns nulls)
+QList<QJsonObject> LocalDatabase::readRows(const CacheRows::Query &query)
 {
-    SqliteStatement statement = database().prepare(sql);
-    for (qsizetype i = 0; i < arguments.size(); ++i)
-        statement.bind(int(i + 1), arguments[i]);
-    QList<QJsonObject> rows;
-    if (nulls == NullColumns::Dropped) {
-        QStringList names;
-        for (int c = 0; c < statement.columnCount(); ++c)
-            names.append(statement.columnName(c));
-        while (statement.step()) {
-            QJsonObject row;
-            for (int c = 0; c < names.size(); ++c) {
-                if (!statement.columnIsNull(c))
-                    row.insert(names[c], statement.columnValue(c));
-            }
-            rows.append(JsonModel::compacted(row));
-        }
-        return rows;
-    }
-    // Every row starts as a copy of one all-null row: the keys are laid out
-    // once, and each row only fills in its non-null values by position.
-    QJsonObject blank;
-    for (int c = 0; c < statement.columnCount(); ++c)
-        blank.insert(statement.columnName(c), QJsonValue(QJsonValue::Null));
-    QList<qsizetype> positions;
-    for (int c = 0; c < statement.columnCount(); ++c)
-        positions.append(std::distance(blank.constBegin(), blank.constFind(statement.columnName(c))));
-
-    while (statement.step()) {
-        QJsonObject row = blank;
-        for (int c = 0; c < positions.size(); ++c) {
-            if (!statement.columnIsNull(c))
-                (row.begin() + positions[c]).value() = statement.columnValue(c);
-        }
-        rows.append(std::move(row));
-    }
+    SqliteStatement statement = database().prepare(query.sql);
+    for (qsizetype i = 0; i < query.arguments.size(); ++i)
+        statement.bind(int(i + 1), query.arguments[i]);
+    CacheRows::RowReader reader(statement, query.nulls);
+    QList<QJsonObject> rows = reader.next(std::numeric_limits<qsizetype>::max());
+    if (query.table)
+        CacheRows::decodeListColumns(*query.table, rows, query.nulls);
     return rows;
+}
+
+CacheRows::Query LocalDatabase::personsQuery(const QString &userId)
+{
+    return {
+        QStringLiteral("SELECT * FROM persons WHERE is_active = 1 AND user_id = ?"), {userId}, &tableNamed(u"persons")};
+}
+
+CacheRows::Query LocalDatabase::personKeysQuery(const QString &userId)
+{
+    CacheRows::Query query{
+        QStringLiteral("SELECT rowid FROM persons WHERE is_active = 1 AND user_id = ? ORDER BY rowid"),
+        {userId},
+        &tableNamed(u"persons")};
+    query.order = [](SqliteStatement &keys) {
+        std::vector<qint64> rowids;
+        while (keys.step())
+            rowids.push_back(keys.columnInt(0));
+        return rowids;
+    };
+    query.byRowids = QStringLiteral("SELECT t.* FROM json_each(?1) AS j JOIN persons AS t ON t.rowid = j.value "
+                                    "WHERE t.is_active = 1 AND t.user_id = ?2 ORDER BY j.key");
+    return query;
+}
+
+CacheRows::Query LocalDatabase::personNamesQuery(const QString &userId)
+{
+    return {QStringLiteral("SELECT id, name FROM persons WHERE is_active = 1 AND user_id = ?"), {userId}};
+}
+
+CacheRows::Query LocalDatabase::transactionsQuery(const QString &userId)
+{
+    // The latest day first, and within a day the newest made first, as the server lists them.
+    return {QStringLiteral(
+                "SELECT * FROM transactions WHERE is_active = 1 AND user_id = ? ORDER BY date DESC, created_at DESC"),
+            {userId},
+            &tableNamed(u"transactions")};
+}
+
+CacheRows::Query LocalDatabase::tasksQuery(const QString &userId, NullColumns nulls)
+{
+    // Tasks due alike stand as the server lists them: the newest made first.
+    return {QStringLiteral(
+                "SELECT * FROM tasks WHERE is_active = 1 AND user_id = ? ORDER BY end_date ASC, created_at DESC"),
+            {userId},
+            &tableNamed(u"tasks"),
+            nulls};
+}
+
+CacheRows::Query LocalDatabase::taskKeysQuery(const QString &userId, NullColumns nulls)
+{
+    CacheRows::Query query{QStringLiteral("SELECT rowid, status, priority, end_date FROM tasks WHERE is_active = 1 "
+                                          "AND user_id = ? ORDER BY end_date ASC, created_at DESC, rowid ASC"),
+                           {userId},
+                           &tableNamed(u"tasks"),
+                           nulls};
+    query.byRowids = QStringLiteral("SELECT t.* FROM json_each(?1) AS j JOIN tasks AS t ON t.rowid = j.value "
+                                    "WHERE t.is_active = 1 AND t.user_id = ?2 ORDER BY j.key");
+    return query;
+}
+
+CacheRows::Query LocalDatabase::pendingRowsQuery(const QString &userId, const QString &table, NullColumns nulls)
+{
+    const Table &target = tableNamed(table);
+    return {QStringLiteral("SELECT * FROM %1 WHERE locally_updated = 1 AND user_id = ?").arg(target.tableName()),
+            {userId},
+            &target,
+            nulls};
+}
+
+CacheRows::Query LocalDatabase::accountsQuery(const QString &userId)
+{
+    return {QStringLiteral("SELECT * FROM accounts WHERE is_active = 1 AND user_id = ? ORDER BY sort_order ASC"),
+            {userId}};
+}
+
+CacheRows::Query LocalDatabase::categoriesQuery(const QString &userId)
+{
+    return {QStringLiteral("SELECT * FROM transaction_categories WHERE is_active = 1 AND (user_id = ? OR user_id = "
+                           "'system') ORDER BY sort_order ASC"),
+            {userId}};
 }
 
 QList<QJsonObject> LocalDatabase::getCachedPersons(const std::optional<QString> &userId)
@@ -831,10 +863,7 @@ QList<QJsonObject> LocalDatabase::getCachedPersons(const std::optional<QString> 
     // Without a user there are no rows that may be shown.
     if (!userId)
         return {};
-    QList<QJsonObject> rows =
-        readRows(QStringLiteral("SELECT * FROM persons WHERE is_active = 1 AND user_id = ?"), {*userId});
-    decodeListColumns(tableNamed(u"persons"), rows, NullColumns::Kept);
-    return rows;
+    return readRows(personsQuery(*userId));
 }
 
 QHash<QString, QString> LocalDatabase::getCachedPersonNames(const std::optional<QString> &userId)
@@ -842,8 +871,8 @@ QHash<QString, QString> LocalDatabase::getCachedPersonNames(const std::optional<
     QHash<QString, QString> names;
     if (!userId)
         return names;
-    SqliteStatement statement =
-        database().prepare(QStringLiteral("SELECT id, name FROM persons WHERE is_active = 1 AND user_id = ?"));
+    const CacheRows::Query query = personNamesQuery(*userId);
+    SqliteStatement statement = database().prepare(query.sql);
     statement.bind(1, *userId);
     while (statement.step())
         names.insert(statement.columnText(0), statement.columnText(1));
@@ -852,49 +881,27 @@ QHash<QString, QString> LocalDatabase::getCachedPersonNames(const std::optional<
 
 QList<QJsonObject> LocalDatabase::getCachedTransactions(const QString &userId)
 {
-    // The latest day first, and within a day the newest made first, as the server lists them.
-    QList<QJsonObject> rows = readRows(
-        QStringLiteral(
-            "SELECT * FROM transactions WHERE is_active = 1 AND user_id = ? ORDER BY date DESC, created_at DESC"),
-        {userId});
-    decodeListColumns(tableNamed(u"transactions"), rows, NullColumns::Kept);
-    return rows;
+    return readRows(transactionsQuery(userId));
 }
 
 QList<QJsonObject> LocalDatabase::getCachedTasks(const QString &userId, NullColumns nulls)
 {
-    // Tasks due alike stand as the server lists them: the newest made first.
-    QList<QJsonObject> rows =
-        readRows(QStringLiteral(
-                     "SELECT * FROM tasks WHERE is_active = 1 AND user_id = ? ORDER BY end_date ASC, created_at DESC"),
-                 {userId}, nulls);
-    decodeListColumns(tableNamed(u"tasks"), rows, nulls);
-    return rows;
+    return readRows(tasksQuery(userId, nulls));
 }
 
 QList<QJsonObject> LocalDatabase::getPendingRows(const QString &userId, const QString &table, NullColumns nulls)
 {
-    const Table &target = tableNamed(table);
-    QList<QJsonObject> rows =
-        readRows(QStringLiteral("SELECT * FROM %1 WHERE locally_updated = 1 AND user_id = ?").arg(target.tableName()),
-                 {userId}, nulls);
-    decodeListColumns(target, rows, nulls);
-    return rows;
+    return readRows(pendingRowsQuery(userId, table, nulls));
 }
 
 QList<QJsonObject> LocalDatabase::getCachedAccounts(const QString &userId)
 {
-    return readRows(
-        QStringLiteral("SELECT * FROM accounts WHERE is_active = 1 AND user_id = ? ORDER BY sort_order ASC"), {userId});
+    return readRows(accountsQuery(userId));
 }
 
 QList<QJsonObject> LocalDatabase::getCachedTransactionCategories(const QString &userId)
 {
-    return readRows(
-        QStringLiteral(
-            "SELECT * FROM transaction_categories WHERE is_active = 1 AND (user_id = ? OR user_id = 'system') "
-            "ORDER BY sort_order ASC"),
-        {userId});
+    return readRows(categoriesQuery(userId));
 }
 
 bool LocalDatabase::markRecordSyncNeeded(const QString &table, const QString &id, const std::optional<QString> &action)
@@ -907,6 +914,7 @@ bool LocalDatabase::markRecordSyncNeeded(const QString &table, const QString &id
                        .arg(target.tableName(), deleting ? QStringLiteral(", is_active = 0") : QString()));
     statement.bind(1, localTimestamp());
     statement.bind(2, id);
+    wrote(target);
     statement.execute();
     return db.changes() > 0;
 }
@@ -955,6 +963,7 @@ void LocalDatabase::updateRecordLocally(const QString &table, const QString &id,
         insert.execute();
     }
     dropRemovedUsersRows(db, target);
+    wrote(target);
     transaction.commit();
 }
 
@@ -964,6 +973,7 @@ void LocalDatabase::clearRecordUpdated(const QString &table, const QString &id)
     SqliteStatement statement =
         database().prepare(QStringLiteral("UPDATE %1 SET locally_updated = 0 WHERE id = ?").arg(target.tableName()));
     statement.bind(1, id);
+    wrote(target);
     statement.execute();
 }
 
@@ -988,6 +998,7 @@ void LocalDatabase::removeUserRows(const QString &userId)
         db.prepare(QStringLiteral("DELETE FROM sync_log WHERE operation = 'pull' AND status = 'cut' AND sync_id = ?"));
     cursors.bind(1, userId);
     cursors.execute();
+    wroteEveryTable();
     transaction.commit();
     _removedUsers.insert(userId);
     truncateWriteAheadLog(db);
@@ -1003,7 +1014,8 @@ QList<QJsonObject> LocalDatabase::getPendingSync(const QString &userId, const QS
 {
     const Table &target = tableNamed(table);
     return readRows(
-        QStringLiteral("SELECT * FROM %1 WHERE locally_updated = 1 AND user_id = ?").arg(target.tableName()), {userId});
+        {QStringLiteral("SELECT * FROM %1 WHERE locally_updated = 1 AND user_id = ?").arg(target.tableName()),
+         {userId}});
 }
 
 QSet<QString> LocalDatabase::getLocallyUpdatedIds(const QString &table)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/cache_changes.h"
+#include "services/cache_rows.h"
 #include "services/sqlite_connection.h"
 
 #include <QByteArrayView>
@@ -12,9 +13,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
+
+class CacheReader;
 
 namespace CacheSchema {
 struct Table;
@@ -22,10 +26,11 @@ struct Table;
 
 // The local SQLite cache of the server's records and of the changes made on
 // this device that still wait for a push. Synchronous: every call runs on the
-// caller's thread and throws DatabaseError on any SQLite failure. The file is
-// opened on first use; a failed open is retried by the next call. It runs in
-// write-ahead-log mode where the file allows it, and it and its folder are
-// readable by the user only.
+// caller's thread (the writer's connection, the UI thread's) and throws
+// DatabaseError on any SQLite failure; what the stores show is read by its
+// reader() on a thread of its own. The file is opened on first use; a failed
+// open is retried by the next call. It runs in write-ahead-log mode where the
+// file allows it, and it and its folder are readable by the user only.
 //
 // A file that is not a database, or fails SQLite's quick check, is renamed
 // aside (with its journal files) when it opens, and a fresh cache starts in
@@ -33,6 +38,7 @@ struct Table;
 class LocalDatabase {
 public:
     explicit LocalDatabase(QString path);
+    ~LocalDatabase();
     LocalDatabase(const LocalDatabase &) = delete;
     LocalDatabase &operator=(const LocalDatabase &) = delete;
 
@@ -40,6 +46,23 @@ public:
     static QString defaultPath();
 
     const QString &path() const noexcept { return _path; }
+
+    // Opens the file now when it is not open yet (every other call opens it
+    // at its first use); throws DatabaseError as that first use would.
+    void open() { database(); }
+    // Whether the open file was renamed aside or removed since it opened
+    // (by another run of the app, by hand): the path holds another file or none.
+    bool fileMoved() const { return _db.isOpen() && _db.fileMoved(); }
+
+    // Reads the cache on a thread of its own (services/cache_reader.h): what
+    // the stores' lists read, so the UI thread never waits for the rows.
+    CacheReader &reader();
+    // Ends the reads under way and joins the reader's thread (CacheReader::stop).
+    void stopReader();
+
+    // How many writes `table` (a data table) has taken in this cache's run:
+    // rows read while the count stood still are the table's rows still.
+    quint64 writesOf(const QString &table) const;
 
     // A statement waits this long for another connection's lock before it fails
     // with DatabaseError::Kind::locked. The cache is used on the UI thread, so
@@ -125,13 +148,29 @@ public:
     // Drops the batch unwritten.
     void dropPagedRecords(const QString &table) noexcept;
 
-    // A row as every column, the null ones as null keys; or as the columns
-    // that hold a value, for a store that keeps every row (a record reads
-    // null for an absent key all the same, and rows do not each carry the
-    // names of their empty columns).
-    enum class NullColumns { Kept, Dropped };
+    // Whether a row read keeps its null columns as null keys (CacheRows).
+    using NullColumns = CacheRows::NullColumns;
 
-    // Live rows of one user. Without a user id there is no one to read for.
+    // What the lists read, the reader's way (reader()) or below: the live rows
+    // of one user, and the user's rows that wait for a push.
+    static CacheRows::Query personsQuery(const QString &userId);
+    // The same people for a read in the cache's order, a batch at a time
+    // without holding a statement between batches (CacheRows::Query::order).
+    static CacheRows::Query personKeysQuery(const QString &userId);
+    static CacheRows::Query personNamesQuery(const QString &userId);  // id and name
+    static CacheRows::Query transactionsQuery(const QString &userId);
+    static CacheRows::Query tasksQuery(const QString &userId, NullColumns nulls = NullColumns::Kept);
+    // The same tasks for a read in an order of its own (CacheRows::Query::order):
+    // each task's rowid, status, priority and end date, by end date.
+    static CacheRows::Query taskKeysQuery(const QString &userId, NullColumns nulls = NullColumns::Kept);
+    static CacheRows::Query accountsQuery(const QString &userId);
+    static CacheRows::Query categoriesQuery(const QString &userId);
+    static CacheRows::Query pendingRowsQuery(const QString &userId, const QString &table,
+                                             NullColumns nulls = NullColumns::Kept);
+
+    // The same rows read on the caller's thread, for a caller that may wait
+    // (tests, tools); the stores read through reader(). Live rows of one
+    // user. Without a user id there is no one to read for.
     QList<QJsonObject> getCachedPersons(const std::optional<QString> &userId);
     // The names of the same people by id, read without building their records.
     QHash<QString, QString> getCachedPersonNames(const std::optional<QString> &userId);
@@ -147,7 +186,9 @@ public:
     QList<QJsonObject> getPendingRows(const QString &userId, const QString &table,
                                       NullColumns nulls = NullColumns::Kept);
 
-    // Sync flags. `table` must be one of the seven data tables.
+    // Sync flags. `table` must be one of the seven data tables. The reads here
+    // are the push's: it reads the rows it sends and clears their flags after,
+    // on the thread that writes them.
     // Flags the row (and with action "delete" marks it deleted); a missing row is left
     // alone. True when a row was flagged.
     bool markRecordSyncNeeded(const QString &table, const QString &id, const std::optional<QString> &action = {});
@@ -204,8 +245,7 @@ private:
     void cacheRecords(const CacheSchema::Table &table, const QList<QJsonObject> &records);
     // The table's upsert, prepared once per connection.
     SqliteStatement &upsertFor(const CacheSchema::Table &table);
-    QList<QJsonObject> readRows(const QString &sql, const QStringList &arguments,
-                                NullColumns nulls = NullColumns::Kept);
+    QList<QJsonObject> readRows(const CacheRows::Query &query);
     // Inside a write's transaction: what it wrote of a removed user goes again.
     void dropRemovedUsersRows(SqliteConnection &db, const CacheSchema::Table &table);
 
@@ -216,6 +256,13 @@ private:
     std::vector<SetAside> _untoldSetAsides;
     // One per data table, in CacheSchema::dataTables() order; finalized before the connection closes.
     std::vector<SqliteStatement> _upserts;
+    // A write to the table (or to every table) counts in writesOf().
+    void wrote(const CacheSchema::Table &table);
+    void wroteEveryTable();
+
     QSet<QString> _removedUsers;
     CacheChanges _changes;
+    std::vector<quint64> _writes;  // by data table, in CacheSchema::dataTables() order
+    // Goes first: its thread is joined before the writer's connection closes.
+    std::unique_ptr<CacheReader> _reader;
 };

@@ -1,5 +1,6 @@
 #include "services/pending_rows.h"
 
+#include "services/cache_reader.h"
 #include "services/cache_schema.h"
 
 #include <QDebug>
@@ -8,16 +9,20 @@
 
 namespace PendingRows {
 
-QList<QJsonObject> read(LocalDatabase &database, const QString &userId, const QString &table,
-                        LocalDatabase::NullColumns nulls)
+QCoro::Task<QList<QJsonObject>> read(LocalDatabase &database, QString userId, QString table,
+                                     LocalDatabase::NullColumns nulls)
 {
-    try {
-        return database.getPendingRows(userId, table, nulls);
-    } catch (const std::exception &e) {
+    CacheQuery<QJsonObject> query;
+    query.rows = LocalDatabase::pendingRowsQuery(userId, table, nulls);
+    query.record = [](const QJsonObject &row) { return row; };
+    QCoro::Task<std::optional<QList<QJsonObject>>> reading = database.reader().readAll(std::move(query));
+    std::optional<QList<QJsonObject>> rows = co_await reading;
+    if (!rows) {
         // The server's rows stand alone; the flagged rows still wait for the push.
-        qWarning().noquote() << QStringLiteral("LocalDatabase: %1 waiting for a push not read:").arg(table) << e.what();
-        return {};
+        qWarning().noquote() << QStringLiteral("LocalDatabase: %1 waiting for a push not read").arg(table);
+        co_return QList<QJsonObject>();
     }
+    co_return QList<QJsonObject>(std::move(*rows));
 }
 
 bool isLive(const QJsonObject &row)

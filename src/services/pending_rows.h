@@ -3,6 +3,8 @@
 #include "services/local_database.h"
 #include "utils/json/json_value.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -37,9 +39,10 @@ struct Overlay {
     LocalDatabase::NullColumns nulls = LocalDatabase::NullColumns::Kept;
 };
 
-// The user's flagged rows of the table; none when the cache cannot be read (logged).
-QList<QJsonObject> read(LocalDatabase &database, const QString &userId, const QString &table,
-                        LocalDatabase::NullColumns nulls);
+// The user's flagged rows of the table, read on the cache's reader; none
+// when the cache cannot be read (logged).
+QCoro::Task<QList<QJsonObject>> read(LocalDatabase &database, QString userId, QString table,
+                                     LocalDatabase::NullColumns nulls);
 // Not deleted here (is_active 0).
 bool isLive(const QJsonObject &row);
 // The flagged row over the server's copy of its record: the cache's columns as
@@ -47,16 +50,12 @@ bool isLive(const QJsonObject &row);
 // (a reminder's next time, a count) as it gave it.
 QJsonObject overServer(const QString &table, const QJsonObject &server, const QJsonObject &mine);
 
-// The server's page with the flagged rows of `userId` laid over it. A flagged
-// row that the page does not hold joins it only where the order puts it
-// inside this page, so that it shows on one page only.
+// The server's page with the flagged rows (as read() gives them) laid over
+// it. A flagged row that the page does not hold joins it only where the
+// order puts it inside this page, so that it shows on one page only.
 template <typename Record>
-QList<Record> layOver(LocalDatabase &database, const std::optional<QString> &userId, QList<Record> page,
-                      const Overlay<Record> &overlay)
+QList<Record> laidOver(QList<Record> page, const QList<QJsonObject> &rows, const Overlay<Record> &overlay)
 {
-    if (!userId)
-        return page;
-    const QList<QJsonObject> rows = read(database, *userId, overlay.table, overlay.nulls);
     if (rows.isEmpty())
         return page;
     QList<Record> mine;
@@ -92,6 +91,19 @@ QList<Record> layOver(LocalDatabase &database, const std::optional<QString> &use
         out.insert(at, mine[i]);
     }
     return out;
+}
+
+// The server's page with the flagged rows of `userId` laid over it; as it
+// came without a user.
+template <typename Record>
+QCoro::Task<QList<Record>> layOver(LocalDatabase &database, std::optional<QString> userId, QList<Record> page,
+                                   Overlay<Record> overlay)
+{
+    if (!userId)
+        co_return page;
+    QCoro::Task<QList<QJsonObject>> reading = read(database, *userId, overlay.table, overlay.nulls);
+    const QList<QJsonObject> rows = co_await reading;
+    co_return laidOver(std::move(page), rows, overlay);
 }
 
 }  // namespace PendingRows

@@ -112,17 +112,44 @@ std::optional<QJsonObject> wholeRow(const std::optional<QJsonObject> &current, c
 
 }  // namespace
 
-QList<Person> PersonService::cachedPersons(const std::optional<QString> &owner)
+CacheQuery<Person> PersonService::cachedPersonsQuery(const QString &owner)
 {
-    try {
-        QList<Person> people;
-        for (const QJsonObject &row : database().getCachedPersons(owner))
-            people.append(Person(normalizeEnumFields(row)));
-        return people;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "PersonService.getPersons cache error:" << e.what();
-        return {};
-    }
+    CacheQuery<Person> query;
+    query.rows = LocalDatabase::personKeysQuery(owner);
+    query.record = [](const QJsonObject &row) { return Person(normalizeEnumFields(row)); };
+    return query;
+}
+
+QCoro::Task<CacheReadEnd> PersonService::readCachedPersons(QString owner, const QObject *receiver,
+                                                           std::function<bool(QList<Person>)> take)
+{
+    return database().reader().read(cachedPersonsQuery(owner), receiver, std::move(take));
+}
+
+QCoro::Task<QList<Person>> PersonService::cachedPersons(std::optional<QString> owner)
+{
+    if (!owner)
+        co_return QList<Person>();
+    QCoro::Task<std::optional<QList<Person>>> reading = database().reader().readAll(cachedPersonsQuery(*owner));
+    std::optional<QList<Person>> people = co_await reading;
+    co_return QList<Person>(people.value_or(QList<Person>()));
+}
+
+QCoro::Task<std::optional<PersonNames>> PersonService::readCachedNames(QString owner)
+{
+    using Name = std::pair<QString, QString>;
+    CacheQuery<Name> query;
+    query.rows = LocalDatabase::personNamesQuery(owner);
+    query.fromColumns = [](const SqliteStatement &row) { return Name(row.columnText(0), row.columnText(1)); };
+    QCoro::Task<std::optional<QList<Name>>> reading = database().reader().readAll(std::move(query));
+    const std::optional<QList<Name>> names = co_await reading;
+    if (!names)
+        co_return std::nullopt;
+    PersonNames byId;
+    byId.reserve(names->size());
+    for (const Name &name : *names)
+        byId.insert(name.first, name.second);
+    co_return std::optional<PersonNames>(std::move(byId));
 }
 
 QCoro::Task<QList<Person>> PersonService::getPersons(int page, int pageSize)
@@ -131,12 +158,18 @@ QCoro::Task<QList<Person>> PersonService::getPersons(int page, int pageSize)
     co_return std::move(read.people);
 }
 
-QCoro::Task<PersonPage> PersonService::fetchPersons(int page, int pageSize)
+QCoro::Task<PersonPage> PersonService::fetchPersons(int page, int pageSize, bool withCache)
 {
     // The user the read began for answers a failed request, whoever is signed in by then.
     const std::optional<QString> userId = Session::current().userId();
-    if (!token())
-        co_return PersonPage{cachedPersons(userId), true};
+    PersonPage cached{{}, true};
+    if (!token()) {
+        if (withCache) {
+            QCoro::Task<QList<Person>> reading = cachedPersons(userId);
+            cached.people = co_await reading;
+        }
+        co_return cached;
+    }
     try {
         const QUrl url = ApiClient::url(QStringLiteral("/persons/"),
                                         {{QStringLiteral("page"), QString::number(page)},
@@ -156,8 +189,9 @@ QCoro::Task<PersonPage> PersonService::fetchPersons(int page, int pageSize)
         std::optional<QList<Person>> people = takeListReply(database(), response.body, userId, &served);
         if (people) {
             PersonPage read{{}, false, served >= pageSize};
-            read.people =
+            QCoro::Task<QList<Person>> laying =
                 PendingRows::layOver(database(), userId, std::move(*people), pendingOverlay(page <= 1, read.morePages));
+            read.people = co_await laying;
             co_return read;
         }
     } catch (const CancelledError &) {
@@ -165,7 +199,11 @@ QCoro::Task<PersonPage> PersonService::fetchPersons(int page, int pageSize)
     } catch (const std::exception &e) {
         qWarning().noquote() << "PersonService.getPersons network error:" << e.what();
     }
-    co_return PersonPage{cachedPersons(userId), true};
+    if (withCache) {
+        QCoro::Task<QList<Person>> reading = cachedPersons(userId);
+        cached.people = co_await reading;
+    }
+    co_return cached;
 }
 
 PendingRows::Overlay<Person> PersonService::pendingOverlay(bool firstPage, bool morePages)

@@ -2,6 +2,8 @@
 
 #include "models/person.h"
 #include "models/person_relation.h"
+#include "models/task_overview.h"
+#include "services/cache_reader.h"
 #include "services/pending_rows.h"
 #include "services/person_values.h"
 #include "services/session.h"
@@ -14,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class LocalDatabase;
@@ -35,8 +38,18 @@ public:
     // when the server cannot be reached, rejects the request or answers
     // something that is not a page; empty after 401. Never fails.
     QCoro::Task<QList<Person>> getPersons(int page = 1, int pageSize = 50);
-    // The same, telling whether the list is the cache's.
-    QCoro::Task<PersonPage> fetchPersons(int page = 1, int pageSize = 50);
+    // The same, telling whether the list is the cache's. Without `withCache`
+    // a list the cache stands in for comes without its people: the caller
+    // reads them as they come (readCachedPersons).
+    QCoro::Task<PersonPage> fetchPersons(int page = 1, int pageSize = 50, bool withCache = true);
+    // The cached people of `owner`, the user a read began for, in the cache's
+    // order, read on the cache's reader and built there, and handed to `take`
+    // batch by batch (CacheReader::read).
+    QCoro::Task<CacheReadEnd> readCachedPersons(QString owner, const QObject *receiver,
+                                                std::function<bool(QList<Person>)> take);
+    // The names of `owner`'s cached people by id, read on the cache's reader
+    // straight from their columns; none when they cannot be read.
+    QCoro::Task<std::optional<PersonNames>> readCachedNames(QString owner);
     // The person on status 200; none for any other reply (401 also drops the
     // stored sign-in). Fails only when the server cannot be reached.
     QCoro::Task<std::optional<Person>> getPerson(QString id);
@@ -98,7 +111,8 @@ private:
     // The signed-in session's token.
     static const std::optional<QString> &token() { return Session::current().token(); }
     // The cached people of `owner`, the user read when the request began.
-    QList<Person> cachedPersons(const std::optional<QString> &owner);
+    QCoro::Task<QList<Person>> cachedPersons(std::optional<QString> owner);
+    static CacheQuery<Person> cachedPersonsQuery(const QString &owner);
     // How a page's people meet those saved here and not pushed yet.
     static PendingRows::Overlay<Person> pendingOverlay(bool firstPage, bool morePages);
 

@@ -24,11 +24,28 @@ SqliteConnection::~SqliteConnection()
 
 void SqliteConnection::open(const QString &path)
 {
+    openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+void SqliteConnection::openForReading(const QString &path)
+{
+    // Read-write all the same: a reader of a write-ahead log takes its part of
+    // the shared index beside the file.
+    openWith(path, SQLITE_OPEN_READWRITE);
+    try {
+        exec(QStringLiteral("PRAGMA query_only = ON"));
+    } catch (const DatabaseError &) {
+        close();
+        throw;
+    }
+}
+
+void SqliteConnection::openWith(const QString &path, int flags)
+{
     close();
     sqlite3 *db = nullptr;
-    // A connection is used by one thread only: no lock around every bind and step.
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // A connection is used by one thread at a time: no lock around every bind and step.
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
@@ -41,6 +58,20 @@ void SqliteConnection::close() noexcept
 {
     // Statements are owned by their SqliteStatement objects; close_v2 defers until they finalize.
     sqlite3_close_v2(std::exchange(_db, nullptr));
+}
+
+void SqliteConnection::interrupt() noexcept
+{
+    if (_db)
+        sqlite3_interrupt(_db);
+}
+
+bool SqliteConnection::fileMoved() const
+{
+    int moved = 0;
+    if (sqlite3_file_control(handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+        return false;  // a file system that cannot tell
+    return moved != 0;
 }
 
 sqlite3 *SqliteConnection::handle() const

@@ -19,12 +19,22 @@ public:
 
     // Opens (creating when missing) the file read-write; closes any file open before.
     void open(const QString &path);
+    // Opens a file that exists, for reads only: the connection refuses to
+    // write (query_only), so a bug cannot write past the writer's connection.
+    void openForReading(const QString &path);
     void close() noexcept;
     bool isOpen() const noexcept { return _db != nullptr; }
 
     // Runs one or more statements that take no parameters.
     void exec(const QString &sql);
     SqliteStatement prepare(const QString &sql);
+
+    // Makes the statement running on this connection fail at its next step
+    // (SQLITE_INTERRUPT). Any thread may call it while the connection stays open.
+    void interrupt() noexcept;
+    // Whether the open file was renamed or removed since it was opened: the
+    // path names another file, or none, now.
+    bool fileMoved() const;
 
     // How long a statement waits for another connection's lock before it fails with "database is locked".
     void setBusyTimeout(int ms);
@@ -66,6 +76,7 @@ public:
 
 private:
     sqlite3 *handle() const;
+    void openWith(const QString &path, int flags);
 
     sqlite3 *_db = nullptr;
 };

@@ -2,6 +2,10 @@
 
 #include "models/linked_people.h"
 #include "models/record_text.h"
+#include "models/task_due.h"
+#include "models/task_priority.h"
+#include "models/task_status.h"
+#include "platform/platform.h"
 #include "services/api_client.h"
 #include "services/list_reply_cache.h"
 #include "services/local_database.h"
@@ -13,10 +17,15 @@
 #include "utils/json/json_value.h"
 
 #include <QByteArrayView>
+#include <QHash>
 #include <QJsonArray>
 #include <QSet>
 #include <QUuid>
 #include <QtDebug>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -56,6 +65,43 @@ QJsonValue reminderOrNull(const std::optional<TaskReminderSetting> &reminder)
 Task taskFrom(const QJsonObject &record)
 {
     return Task(normalizeEnumFields(record));
+}
+
+// The order the task list shows cached tasks in on the day starting at
+// `todayStartMs` (TaskListIndex::before): the most urgent first, by the score
+// it reads from each task; among equal scores by end date, as the keys come.
+// Each end date's text is read once, as the list reads them.
+std::function<std::vector<qint64>(SqliteStatement &)> listOrder(qint64 todayStartMs)
+{
+    return [todayStartMs](SqliteStatement &keys) {
+        const auto enumValue = [](const QJsonValue &value) {
+            return value.isString() ? QJsonValue(value.toString().toLower()) : value;
+        };
+        QHash<QString, std::optional<qint64>> ends;
+        std::vector<std::pair<int, qint64>> scored;  // score, rowid
+        while (keys.step()) {
+            std::optional<qint64> endMs;
+            if (const QJsonValue end = keys.columnValue(3); !end.isNull()) {
+                const QString text = jsonTextForm(end);
+                auto it = ends.constFind(text);
+                if (it == ends.cend()) {
+                    const std::optional<QDateTime> date = parseIsoDateTime(text);
+                    it = ends.insert(text, date ? std::optional<qint64>(date->toMSecsSinceEpoch()) : std::nullopt);
+                }
+                endMs = *it;
+            }
+            const int score = taskSortScore(TaskStatuses::fromValue(enumValue(keys.columnValue(1))),
+                                            TaskPriorities::fromValue(enumValue(keys.columnValue(2))),
+                                            taskDaysUntilEnd(endMs, todayStartMs));
+            scored.emplace_back(score, keys.columnInt(0));
+        }
+        std::stable_sort(scored.begin(), scored.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        std::vector<qint64> order;
+        order.reserve(scored.size());
+        for (const auto &entry : scored)
+            order.push_back(entry.second);
+        return order;
+    };
 }
 
 // The body of a new task: its fields, and null for those not given.
@@ -205,19 +251,29 @@ std::optional<QString> TaskService::fmtDate(const std::optional<QDateTime> &date
         .arg(day.day(), 2, 10, QLatin1Char('0'));
 }
 
-QList<Task> TaskService::cachedTasksOf(const std::optional<QString> &owner)
+CacheQuery<Task> TaskService::cachedTasksQuery(const QString &owner) const
+{
+    CacheQuery<Task> query;
+    // The store keeps every task: without the keys of its empty columns.
+    query.rows = LocalDatabase::taskKeysQuery(owner, LocalDatabase::NullColumns::Dropped);
+    query.rows.order = listOrder(Platform::clock().now().toLocalTime().date().startOfDay().toMSecsSinceEpoch());
+    query.record = taskFrom;
+    return query;
+}
+
+QCoro::Task<CacheReadEnd> TaskService::readCachedTasks(QString owner, const QObject *receiver,
+                                                       std::function<bool(QList<Task>)> take)
+{
+    return database().reader().read(cachedTasksQuery(owner), receiver, std::move(take));
+}
+
+QCoro::Task<QList<Task>> TaskService::cachedTasksOf(std::optional<QString> owner)
 {
     if (!owner)
-        return {};
-    QList<Task> tasks;
-    try {
-        // The store keeps every task: without the keys of its empty columns.
-        for (const QJsonObject &row : database().getCachedTasks(*owner, LocalDatabase::NullColumns::Dropped))
-            tasks.append(taskFrom(row));
-    } catch (const std::exception &) {
-        return {};
-    }
-    return tasks;
+        co_return QList<Task>();
+    QCoro::Task<std::optional<QList<Task>>> reading = database().reader().readAll(cachedTasksQuery(*owner));
+    std::optional<QList<Task>> tasks = co_await reading;
+    co_return QList<Task>(tasks.value_or(QList<Task>()));
 }
 
 QCoro::Task<QList<Task>> TaskService::getTasks(std::optional<QString> status, std::optional<QString> personId)
@@ -236,9 +292,7 @@ QCoro::Task<TaskList> TaskService::fetchAllTasks(std::optional<QString> status)
 {
     const std::optional<QString> owner = Session::current().userId();
     const RequestScope::Owner asker = RequestScope::peek();  // the later pages are read for it too
-    // The rows waiting for a push go over the whole list at the end: one that
-    // falls between two pages belongs to neither page alone.
-    TaskList all = co_await fetchTasksFor(owner, status, std::nullopt, 0, Pending::Left);
+    TaskList all = co_await fetchTasksFor(owner, status, std::nullopt, 0, PageOf::WholeList);
     QSet<QString> ids;
     for (const Task &task : std::as_const(all.tasks))
         ids.insert(task.id());
@@ -246,8 +300,8 @@ QCoro::Task<TaskList> TaskService::fetchAllTasks(std::optional<QString> status)
     for (int skip = listPageSize;
          all.source == TaskListSource::Server && pageRecords >= listPageSize && skip < listedTasksLimit;
          skip += listPageSize) {
-        auto next =
-            RequestScope::call(asker, [&] { return fetchTasksFor(owner, status, std::nullopt, skip, Pending::Left); });
+        auto next = RequestScope::call(
+            asker, [&] { return fetchTasksFor(owner, status, std::nullopt, skip, PageOf::WholeList); });
         TaskList page = co_await std::move(next);
         // The pages read so far are in the cache too: it answers for them all.
         if (page.source == TaskListSource::Cache)
@@ -266,9 +320,11 @@ QCoro::Task<TaskList> TaskService::fetchAllTasks(std::optional<QString> status)
         // A server that does not page answers every page with the first: the list is whole.
         pageRecords = added ? page.serverRecords : 0;
     }
-    if (all.source == TaskListSource::Server)
-        all.tasks = PendingRows::layOver(database(), owner, std::move(all.tasks),
-                                         pendingOverlay(status, std::nullopt, pageRecords, 0));
+    if (all.source == TaskListSource::Server) {
+        QCoro::Task<QList<Task>> laying = PendingRows::layOver(database(), owner, std::move(all.tasks),
+                                                               pendingOverlay(status, std::nullopt, pageRecords, 0));
+        all.tasks = co_await laying;
+    }
     co_return all;
 }
 
@@ -279,7 +335,7 @@ QCoro::Task<QList<Task>> TaskService::getTasksOf(QString personId)
 }
 
 QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, std::optional<QString> status,
-                                                 std::optional<QString> personId, int skip, Pending pending)
+                                                 std::optional<QString> personId, int skip, PageOf use)
 {
     // Whose saved and unpushed tasks the server's list shows, read as the request goes.
     const std::optional<QString> reader = Session::current().userId();
@@ -307,13 +363,16 @@ QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, s
                     throw FormatError(QStringLiteral("a task is not an object"));
                 list.tasks.append(taskFrom(item.toObject()));
             }
-            if (list.source == TaskListSource::Server)
-                fromServer = keptList(std::move(list), response, reader,
-                                      pending == Pending::LaidOver
-                                          ? std::optional(pendingOverlay(status, personId, items.size(), skip))
-                                          : std::nullopt);
-            else
+            if (list.source == TaskListSource::Server) {
+                std::optional<PendingRows::Overlay<Task>> overlay;
+                if (use == PageOf::ItsOwn)
+                    overlay = pendingOverlay(status, personId, items.size(), skip);
+                QCoro::Task<std::optional<TaskList>> keeping =
+                    keptList(std::move(list), response, reader, std::move(overlay));
+                fromServer = co_await keeping;
+            } else {
                 fromServer = std::move(list);
+            }
         } catch (const CancelledError &) {
             throw;  // nobody is left to show the cache to
         } catch (const std::exception &e) {
@@ -323,12 +382,18 @@ QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, s
         if (fromServer)
             co_return std::move(*fromServer);
     }
-    co_return TaskList{cachedTasksOf(owner), TaskListSource::Cache};
+    TaskList cached;
+    cached.source = TaskListSource::Cache;
+    if (use == PageOf::ItsOwn) {
+        QCoro::Task<QList<Task>> reading = cachedTasksOf(owner);
+        cached.tasks = co_await reading;
+    }
+    co_return cached;
 }
 
-std::optional<TaskList> TaskService::keptList(TaskList list, const HttpResponse &response,
-                                              const std::optional<QString> &reader,
-                                              const std::optional<PendingRows::Overlay<Task>> &overlay)
+QCoro::Task<std::optional<TaskList>> TaskService::keptList(TaskList list, HttpResponse response,
+                                                           std::optional<QString> reader,
+                                                           std::optional<PendingRows::Overlay<Task>> overlay)
 {
     static const QString operation = QStringLiteral("TaskService.getTasks");
     if (!list.tasks.isEmpty()) {
@@ -338,12 +403,14 @@ std::optional<TaskList> TaskService::keptList(TaskList list, const HttpResponse 
         records.owner = owner;
         const ListReplyCache cached = ListReplyCache::write(database(), kTable, records, operation);
         if (!cached.isList)
-            return std::nullopt;
+            co_return std::nullopt;
         list.tasks = cached.kept(std::move(list.tasks), operation);
     }
-    if (overlay)
-        list.tasks = PendingRows::layOver(database(), reader, std::move(list.tasks), *overlay);
-    return list;
+    if (overlay) {
+        QCoro::Task<QList<Task>> laying = PendingRows::layOver(database(), reader, std::move(list.tasks), *overlay);
+        list.tasks = co_await laying;
+    }
+    co_return std::optional<TaskList>(std::move(list));
 }
 
 PendingRows::Overlay<Task> TaskService::pendingOverlay(const std::optional<QString> &status,

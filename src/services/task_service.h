@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/task.h"
+#include "services/cache_reader.h"
 #include "services/http_client.h"
 #include "services/pending_rows.h"
 #include "services/session.h"
@@ -14,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class LocalDatabase;
@@ -44,8 +46,17 @@ public:
                                      std::optional<QString> personId = std::nullopt);
     // Every task of the user, as fetchTasks reads one page, paging on while
     // the pages are full (at most listedTasksLimit tasks). When a later page
-    // cannot be had, the cache's list stands for the whole.
+    // cannot be had, the cache's list stands for the whole. A list the cache
+    // stands in for comes without its tasks (source Cache): the caller reads
+    // them as they come (readCachedTasks).
     QCoro::Task<TaskList> fetchAllTasks(std::optional<QString> status = std::nullopt);
+
+    // The cached tasks of `owner`, the user a read began for, in the order the
+    // task list shows them today (TaskListIndex: the most urgent first; among
+    // equals by end date), read on the cache's reader and built there, and
+    // handed to `take` batch by batch (CacheReader::read).
+    QCoro::Task<CacheReadEnd> readCachedTasks(QString owner, const QObject *receiver,
+                                              std::function<bool(QList<Task>)> take);
 
     // The most tasks one list read asks for at a time (its "limit").
     static constexpr int listPageSize = 200;
@@ -55,9 +66,9 @@ public:
     // cannot answer (the cache cannot filter by person).
     QCoro::Task<QList<Task>> getTasksOf(QString personId);
 
-    // The signed-in user's cached tasks, read the way a server list is; []
-    // without a user or when the cache cannot be read.
-    QList<Task> cachedTasks() { return cachedTasksOf(Session::current().userId()); }
+    // The signed-in user's cached tasks, all at once, as readCachedTasks reads
+    // them; [] without a user or when the cache cannot be read.
+    QCoro::Task<QList<Task>> cachedTasks() { return cachedTasksOf(Session::current().userId()); }
 
     // The decoded "/tasks/quadrants" reply; every failure reaches the caller.
     // Each quadrant object's "tasks" list holds task records (Task(object)).
@@ -100,19 +111,22 @@ private:
     // when neither write works.
     void writeLocally(const QString &id, const QJsonObject &fields, const std::optional<QJsonObject> &base);
     static bool hasToken() { return Session::current().hasToken(); }
-    QList<Task> cachedTasksOf(const std::optional<QString> &owner);
-    // A failed read falls back to the cached tasks of `owner`, none without one.
-    // Whether a server page comes with the rows saved here that wait for a push.
-    enum class Pending { LaidOver, Left };
+    QCoro::Task<QList<Task>> cachedTasksOf(std::optional<QString> owner);
+    CacheQuery<Task> cachedTasksQuery(const QString &owner) const;
+    // A page read alone falls back to the cached tasks of `owner` (none without
+    // one) and comes with the rows saved here that wait for a push. A page of a
+    // whole list comes with neither: fetchAllTasks lays those over the whole
+    // (a row between two pages belongs to neither alone) and leaves the cache
+    // to its caller.
+    enum class PageOf { ItsOwn, WholeList };
     // The page of listPageSize tasks from `skip` on.
     QCoro::Task<TaskList> fetchTasksFor(std::optional<QString> owner, std::optional<QString> status,
-                                        std::optional<QString> personId, int skip = 0,
-                                        Pending pending = Pending::LaidOver);
+                                        std::optional<QString> personId, int skip = 0, PageOf use = PageOf::ItsOwn);
     // A server list as it is shown: cached task by task, without what the cache
-    // cannot keep, under what `reader` saved and has not pushed; none when the
-    // cache cannot read the reply as a list.
-    std::optional<TaskList> keptList(TaskList list, const HttpResponse &response, const std::optional<QString> &reader,
-                                     const std::optional<PendingRows::Overlay<Task>> &overlay);
+    // cannot keep, under what `reader` saved and has not pushed (when there is
+    // an overlay); none when the cache cannot read the reply as a list.
+    QCoro::Task<std::optional<TaskList>> keptList(TaskList list, HttpResponse response, std::optional<QString> reader,
+                                                  std::optional<PendingRows::Overlay<Task>> overlay);
     // How a page asked with these filters from `skip` on meets the tasks saved
     // here; `served` is how many tasks the server gave.
     static PendingRows::Overlay<Task> pendingOverlay(const std::optional<QString> &status,

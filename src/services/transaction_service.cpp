@@ -2,6 +2,7 @@
 
 #include "models/record_text.h"
 #include "services/api_client.h"
+#include "services/cache_reader.h"
 #include "services/http_client.h"
 #include "services/list_reply_cache.h"
 #include "services/local_database.h"
@@ -210,10 +211,12 @@ QCoro::Task<TransactionList> TransactionService::fetchTransactions(TransactionQu
         std::optional<ServedPage> page = co_await std::move(reading);
         if (page) {
             const bool more = page->served >= query.limit;
-            co_return shown(userId, std::move(*page), query, more);
+            QCoro::Task<TransactionList> showing = shown(userId, std::move(*page), query, more);
+            co_return co_await showing;
         }
     }
-    co_return cachedOf(userId);
+    QCoro::Task<TransactionList> caching = cachedOf(userId);
+    co_return co_await caching;
 }
 
 QCoro::Task<TransactionList> TransactionService::fetchAllTransactions(TransactionQuery query)
@@ -228,8 +231,10 @@ QCoro::Task<TransactionList> TransactionService::fetchAllTransactions(Transactio
         auto reading = readPage(userId, tok, query, 0);
         first = co_await std::move(reading);
     }
-    if (!first)
-        co_return cachedOf(userId);
+    if (!first) {
+        QCoro::Task<TransactionList> caching = cachedOf(userId);
+        co_return co_await caching;
+    }
     ServedPage all = std::move(*first);
     QSet<QString> ids;
     for (const Transaction &t : std::as_const(all.transactions))
@@ -239,8 +244,10 @@ QCoro::Task<TransactionList> TransactionService::fetchAllTransactions(Transactio
         auto next = RequestScope::call(asker, [&] { return readPage(userId, tok, query, skip); });
         std::optional<ServedPage> page = co_await std::move(next);
         // The pages read so far are in the cache too: it answers for them all.
-        if (!page)
-            co_return cachedOf(userId);
+        if (!page) {
+            QCoro::Task<TransactionList> caching = cachedOf(userId);
+            co_return co_await caching;
+        }
         if (!page->accepted)
             co_return TransactionList{};
         bool added = false;
@@ -255,7 +262,8 @@ QCoro::Task<TransactionList> TransactionService::fetchAllTransactions(Transactio
         // A server that does not page answers every page with the first.
         served = added ? page->served : 0;
     }
-    co_return shown(userId, std::move(all), query, served >= pageSize);
+    QCoro::Task<TransactionList> showing = shown(userId, std::move(all), query, served >= pageSize);
+    co_return co_await showing;
 }
 
 QCoro::Task<std::optional<TransactionService::ServedPage>> TransactionService::readPage(std::optional<QString> userId,
@@ -299,31 +307,31 @@ QCoro::Task<std::optional<TransactionService::ServedPage>> TransactionService::r
     co_return out;
 }
 
-TransactionList TransactionService::shown(const std::optional<QString> &userId, ServedPage page,
-                                          const TransactionQuery &query, bool morePages)
+QCoro::Task<TransactionList> TransactionService::shown(std::optional<QString> userId, ServedPage page,
+                                                       TransactionQuery query, bool morePages)
 {
     TransactionList result;
     // After a 401 nothing is shown, the user's own rows included.
     const std::optional<QString> reader = page.accepted ? userId : std::nullopt;
-    result.transactions =
+    QCoro::Task<QList<Transaction>> laying =
         PendingRows::layOver(database(), reader, std::move(page.transactions), pendingOverlay(query, morePages));
-    return result;
+    result.transactions = co_await laying;
+    co_return result;
 }
 
-TransactionList TransactionService::cachedOf(const std::optional<QString> &userId)
+QCoro::Task<TransactionList> TransactionService::cachedOf(std::optional<QString> userId)
 {
     // The cache cannot filter by person or period: it holds what it holds.
     TransactionList cached;
     cached.fromCache = true;
     if (!userId)
-        return cached;
-    try {
-        for (const QJsonObject &row : database().getCachedTransactions(*userId))
-            cached.transactions.append(Transaction(normalizeEnumFields(row)));
-    } catch (const std::exception &) {
-        cached.transactions.clear();
-    }
-    return cached;
+        co_return cached;
+    CacheQuery<Transaction> rows{LocalDatabase::transactionsQuery(*userId),
+                                 [](const QJsonObject &row) { return Transaction(normalizeEnumFields(row)); }};
+    QCoro::Task<std::optional<QList<Transaction>>> reading = database().reader().readAll(std::move(rows));
+    const std::optional<QList<Transaction>> read = co_await reading;
+    cached.transactions = read.value_or(QList<Transaction>());
+    co_return cached;
 }
 
 QCoro::Task<QList<Account>> TransactionService::getAccounts()
@@ -364,12 +372,11 @@ QCoro::Task<AccountList> TransactionService::fetchAccounts()
     cached.fromCache = true;
     if (!userId)
         co_return cached;
-    try {
-        for (const QJsonObject &row : database().getCachedAccounts(*userId))
-            cached.accounts.append(Account(row));
-    } catch (const std::exception &) {
-        cached.accounts.clear();
-    }
+    CacheQuery<Account> rows{LocalDatabase::accountsQuery(*userId),
+                             [](const QJsonObject &row) { return Account(row); }};
+    QCoro::Task<std::optional<QList<Account>>> reading = database().reader().readAll(std::move(rows));
+    const std::optional<QList<Account>> read = co_await reading;
+    cached.accounts = read.value_or(QList<Account>());
     co_return cached;
 }
 
@@ -400,15 +407,11 @@ QCoro::Task<QList<TransactionCategory>> TransactionService::getTransactionCatego
         }
     }
     // Without a user only the shared categories may be shown.
-    QList<TransactionCategory> cached;
-    try {
-        for (const QJsonObject &row :
-             database().getCachedTransactionCategories(userId.value_or(QStringLiteral("system"))))
-            cached.append(TransactionCategory(row));
-    } catch (const std::exception &) {
-        cached.clear();
-    }
-    co_return cached;
+    CacheQuery<TransactionCategory> rows{LocalDatabase::categoriesQuery(userId.value_or(QStringLiteral("system"))),
+                                         [](const QJsonObject &row) { return TransactionCategory(row); }};
+    QCoro::Task<std::optional<QList<TransactionCategory>>> reading = database().reader().readAll(std::move(rows));
+    const std::optional<QList<TransactionCategory>> read = co_await reading;
+    co_return QList<TransactionCategory>(read.value_or(QList<TransactionCategory>()));
 }
 
 QCoro::Task<QJsonValue> TransactionService::getSummary(QDate startDate, QDate endDate)

@@ -103,10 +103,10 @@ private:
     QCoro::Task<std::optional<ServedPage>> readPage(std::optional<QString> userId, std::optional<QString> tok,
                                                     TransactionQuery query, int skip);
     // The server's rows with the user's unpushed rows laid over them.
-    TransactionList shown(const std::optional<QString> &userId, ServedPage page, const TransactionQuery &query,
-                          bool morePages);
+    QCoro::Task<TransactionList> shown(std::optional<QString> userId, ServedPage page, TransactionQuery query,
+                                       bool morePages);
     // The user's active cached rows, newest date first.
-    TransactionList cachedOf(const std::optional<QString> &userId);
+    QCoro::Task<TransactionList> cachedOf(std::optional<QString> userId);
     // The signed-in session's token.
     static const std::optional<QString> &token() { return Session::current().token(); }
     LocalDatabase &database() const { return _database; }

@@ -1,6 +1,7 @@
 #include "providers/auth_provider.h"
 #include "providers/person_provider.h"
 #include "services/app_services.h"
+#include "services/cache_reader.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
 
@@ -15,6 +16,9 @@
 
 #include <QFile>
 #include <QJsonArray>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -65,6 +69,18 @@ protected:
     void TearDown() override { test::session().clear(); }
 
     void load(bool reset = true) { test::await(store.loadPersons(reset)); }
+    // The names once the cache's have come: asking starts their read on the
+    // cache's reader, and the store tells when they are in.
+    PersonNames namesRead()
+    {
+        int told = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&store, &PersonProvider::namesChanged, [&told] { ++told; });
+        store.namesById();
+        EXPECT_TRUE(test::spinUntil([&told] { return told > 0; }));
+        QObject::disconnect(counting);
+        return store.namesById();
+    }
 
     TestContext ctx;
     LocalDatabase &db = ctx.database();
@@ -481,7 +497,8 @@ TEST_F(PersonProviderTest, NamesByIdAreOfEveryPersonTheUserHas)
 
     store.setAll({person("A"), person("B"), person("A", QStringLiteral("后来的A")), QJsonObject{{"name", "无id"}}});
     EXPECT_EQ(changes, 1);
-    const PersonNames first = store.namesById();
+    const PersonNames first = namesRead();
+    changes = 1;
     EXPECT_EQ(first.value("A"), QStringLiteral("人A"));  // the first of an id wins
     EXPECT_EQ(first.value("C"), QStringLiteral("缓存的C"));
     EXPECT_EQ(first.value("X"), QStringLiteral("人X"));
@@ -514,13 +531,13 @@ TEST_F(PersonProviderTest, NamesByIdAreOfEveryPersonTheUserHas)
     EXPECT_FALSE(store.namesById().contains("D"));
     store.clear();
     test::session().setUserId(QStringLiteral("u2"));
-    EXPECT_EQ(store.namesById(), (PersonNames{{"Y", QStringLiteral("人Y")}}));
+    EXPECT_EQ(namesRead(), (PersonNames{{"Y", QStringLiteral("人Y")}}));
 }
 
 TEST_F(PersonProviderTest, NamesAreReadAgainAfterAPullChangedTheCache)
 {
     db.cachePersons({person("A")});
-    EXPECT_EQ(store.namesById(), (PersonNames{{"A", QStringLiteral("人A")}}));
+    EXPECT_EQ(namesRead(), (PersonNames{{"A", QStringLiteral("人A")}}));
     int changes = 0;
     QObject::connect(&store, &PersonProvider::namesChanged, [&] { ++changes; });
 
@@ -530,7 +547,8 @@ TEST_F(PersonProviderTest, NamesAreReadAgainAfterAPullChangedTheCache)
     db.addPagedRecords(QStringLiteral("persons"), {page, {}});
     db.writePagedRecords(QStringLiteral("persons"));
     ASSERT_TRUE(test::spinUntil([&] { return changes == 1; }));
-    EXPECT_EQ(store.namesById(), (PersonNames{{"A", QStringLiteral("新A")}, {"B", QStringLiteral("人B")}}));
+    EXPECT_EQ(namesRead(), (PersonNames{{"A", QStringLiteral("新A")}, {"B", QStringLiteral("人B")}}));
+    changes = 1;
 
     // Another table's pull leaves the names as they are.
     db.beginPagedRecords(QStringLiteral("tasks"));
@@ -673,4 +691,124 @@ TEST_F(PersonProviderTest, EveryChangeSaysWhatItDidToTheShownPeople)
         EXPECT_EQ(said, step.expected) << step.name;
         EXPECT_EQ(notifications, said.size()) << step.name << ": one description before every changed()";
     }
+}
+
+namespace {
+
+// `n` active people of the user, "<prefix>1" on.
+void cachePeopleOf(LocalDatabase &db, const QString &userId, int n, const QString &prefix)
+{
+    QList<QJsonObject> cached;
+    for (const QJsonValue &p : people(n, prefix)) {
+        QJsonObject row = p.toObject();
+        row.insert("user_id", userId);
+        cached.append(row);
+    }
+    db.cachePersons(cached);
+}
+
+}  // namespace
+
+TEST_F(PersonProviderTest, TheCachedPeopleShowFromTheirFirstRowsOnAndFillAsTheRestCome)
+{
+    cachePeopleOf(db, kUser, 1000, QStringLiteral("c"));
+    ctx.server.on("GET", "/persons/", RestReply::json(500, R"({"detail":"boom"})"));
+    struct Shown {
+        qsizetype people;
+        bool loading;
+    };
+    QList<Shown> shown;
+    QObject::connect(&store, &PersonProvider::changed, [&] {
+        if (!store.loadedPersons().isEmpty())
+            shown.append({store.loadedPersons().size(), store.isLoading()});
+    });
+
+    load();
+
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.first().people, CacheReader::firstBatchRows);
+    EXPECT_TRUE(shown.first().loading) << "the rest is still to come";
+    for (qsizetype i = 1; i < shown.size(); ++i)
+        EXPECT_GE(shown[i].people, shown[i - 1].people);
+    EXPECT_EQ(shown.last().people, 1000);
+    EXPECT_FALSE(shown.last().loading);
+    EXPECT_TRUE(store.isOffline());
+    EXPECT_EQ(store.loadedPersons().first().id(), QStringLiteral("c1"));
+    EXPECT_EQ(store.loadedPersons().last().id(), QStringLiteral("c1000"));
+}
+
+TEST_F(PersonProviderTest, ASignOutWhileTheCacheIsReadShowsNoneOfThatUsersPeopleToTheNext)
+{
+    cachePeopleOf(db, kUser, 1000, QStringLiteral("a"));
+    cachePeopleOf(db, QStringLiteral("u2"), 150, QStringLiteral("b"));
+    ctx.server.on("GET", "/persons/", RestReply::json(500, R"({"detail":"boom"})"));
+    std::optional<QCoro::Task<void>> next;
+    QStringList seenAfter;  // the ids shown once u1 signed out
+    QObject::connect(&store, &PersonProvider::changed, [&] {
+        if (next) {
+            for (const Person &p : store.loadedPersons())
+                seenAfter.append(p.id());
+        } else if (!store.loadedPersons().isEmpty()) {
+            store.clear();
+            test::session().setUserId(QStringLiteral("u2"));
+            next.emplace(store.loadPersons(true));
+        }
+    });
+
+    load();
+    ASSERT_TRUE(next.has_value());
+    test::await(std::move(*next));
+    test::spin(20);
+
+    EXPECT_FALSE(
+        std::any_of(seenAfter.cbegin(), seenAfter.cend(), [](const QString &id) { return id.startsWith('a'); }));
+    EXPECT_EQ(store.loadedPersons().size(), 150);
+    EXPECT_FALSE(store.isLoading());
+}
+
+TEST_F(PersonProviderTest, TheCachedPeopleAreReadOnceUntilTheCacheChanges)
+{
+    cachePeopleOf(db, kUser, 300, QStringLiteral("c"));
+    ctx.server.on("GET", "/persons/", RestReply::json(500, R"({"detail":"boom"})"));
+    load();
+    const QList<Person> first = store.loadedPersons();
+    ASSERT_EQ(first.size(), 300);
+
+    // Opened again: the people read before, the very records.
+    load();
+    ASSERT_EQ(store.loadedPersons().size(), 300);
+    EXPECT_TRUE(Person::sharesData(Person::asMap(store.loadedPersons().first()), Person::asMap(first.first())));
+    EXPECT_TRUE(store.isOffline());
+
+    // After a write the cache is read again, and shows it.
+    db.updateRecordLocally(QStringLiteral("persons"), QStringLiteral("c2"), {{"name", "改名"}});
+    load();
+    ASSERT_EQ(store.loadedPersons().size(), 300);
+    EXPECT_FALSE(Person::sharesData(Person::asMap(store.loadedPersons().first()), Person::asMap(first.first())));
+    const auto c2 = std::find_if(store.loadedPersons().cbegin(), store.loadedPersons().cend(),
+                                 [](const Person &p) { return p.id() == QStringLiteral("c2"); });
+    ASSERT_NE(c2, store.loadedPersons().cend());
+    EXPECT_EQ(c2->name(), QStringLiteral("改名"));
+}
+
+TEST_F(PersonProviderTest, ANameTakenInWhileTheNamesAreReadOutlivesTheRead)
+{
+    db.cachePersons({person("A"), person("B")});
+    store.namesById();  // the read begins
+    store.setAll({person("A", QStringLiteral("改名"))});
+    ASSERT_TRUE(test::spinUntil([this] { return store.namesById().contains("B"); }));
+    EXPECT_EQ(store.namesById(), (PersonNames{{"A", QStringLiteral("改名")}, {"B", QStringLiteral("人B")}}));
+}
+
+TEST_F(PersonProviderTest, NamesReadForOneUserNeverShowToTheNext)
+{
+    QJsonObject theirs = person("Y");
+    theirs.insert("user_id", "u2");
+    db.cachePersons({person("A"), theirs});
+    store.namesById();  // u1's read begins
+    store.clear();
+    test::session().setUserId(QStringLiteral("u2"));
+    EXPECT_EQ(namesRead(), (PersonNames{{"Y", QStringLiteral("人Y")}}));
+    test::spin(20);
+    EXPECT_EQ(store.namesById(), (PersonNames{{"Y", QStringLiteral("人Y")}}));
 }

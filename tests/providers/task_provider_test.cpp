@@ -2,6 +2,7 @@
 
 #include "models/task_meta.h"
 #include "services/app_services.h"
+#include "services/cache_reader.h"
 #include "services/local_database.h"
 #include "services/network_pool.h"
 #include "services/retry_while_locked.h"
@@ -24,8 +25,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -502,4 +507,207 @@ TEST_F(TaskProviderTest, AfterEachChangeATickFindsItsTaskWhereTheListHoldsIt)
             EXPECT_EQ(store.tasks().at(place).status(), TaskStatus::completed) << step.name;
         }
     }
+}
+
+namespace {
+
+// `n` active tasks of the user, "<prefix>0" on, cached in that order.
+void cacheTasksOf(LocalDatabase &db, const QString &userId, int n, const QString &prefix)
+{
+    QList<QJsonObject> tasks;
+    for (int i = 0; i < n; ++i) {
+        QJsonObject task = serverTask(prefix + QString::number(i), QStringLiteral("任务%1").arg(i));
+        task.insert("user_id", userId);
+        tasks.append(task);
+    }
+    db.cacheTasks(tasks);
+}
+
+}  // namespace
+
+TEST_F(TaskProviderTest, ACachedListShowsItsFirstRowsFirstAndFillsAsTheRestCome)
+{
+    cacheTasksOf(db, QStringLiteral("u1"), 1000, QStringLiteral("c"));
+    ctx.server.on("GET", "/tasks/", RestReply::json(500, R"({"detail":"boom"})"));
+    struct Shown {
+        qsizetype tasks;
+        bool loading;
+    };
+    QList<Shown> shown;
+    QObject::connect(&store, &TaskProvider::changed, [&] { shown.append({store.tasks().size(), store.isLoading()}); });
+    QList<qsizetype> appendedFrom;
+    QObject::connect(&store, &TaskProvider::tasksAppended, [&](qsizetype first) { appendedFrom.append(first); });
+
+    test::await(store.loadTasks());
+
+    QList<Shown> withRows;
+    std::copy_if(shown.cbegin(), shown.cend(), std::back_inserter(withRows),
+                 [](const Shown &s) { return s.tasks > 0; });
+    ASSERT_GE(withRows.size(), 2);
+    EXPECT_EQ(withRows.first().tasks, CacheReader::firstBatchRows);
+    EXPECT_TRUE(withRows.first().loading) << "the rest is still to come";
+    for (qsizetype i = 1; i < withRows.size(); ++i)
+        EXPECT_GE(withRows[i].tasks, withRows[i - 1].tasks);
+    EXPECT_EQ(withRows.last().tasks, 1000);
+    EXPECT_FALSE(withRows.last().loading);
+    ASSERT_FALSE(appendedFrom.isEmpty());
+    EXPECT_EQ(appendedFrom.first(), CacheReader::firstBatchRows);
+    EXPECT_TRUE(store.isOffline());
+    EXPECT_FALSE(store.error().has_value());
+    EXPECT_EQ(test::idsOf(store.tasks()), test::idsOf(test::await(ctx.services().tasks().cachedTasks())));
+}
+
+TEST_F(TaskProviderTest, ASignOutWhileTheCacheIsReadShowsNoneOfThatUsersTasksToTheNext)
+{
+    cacheTasksOf(db, QStringLiteral("u1"), 1000, QStringLiteral("a"));
+    cacheTasksOf(db, QStringLiteral("u2"), 150, QStringLiteral("b"));
+    ctx.server.on("GET", "/tasks/", RestReply::json(500, R"({"detail":"boom"})"));
+    std::optional<QCoro::Task<void>> next;
+    QStringList seenAfter;  // the users of the tasks shown once u1 signed out
+    QObject::connect(&store, &TaskProvider::changed, [&] {
+        if (next) {
+            for (const Task &task : store.tasks())
+                seenAfter.append(task.value(QStringLiteral("user_id")).toString());
+        } else if (!store.tasks().isEmpty()) {
+            // u1's first rows are on screen and the rest still on their way.
+            store.clear();
+            test::session().setUserId(QStringLiteral("u2"));
+            next.emplace(store.loadTasks());
+        }
+    });
+
+    test::await(store.loadTasks());
+    ASSERT_TRUE(next.has_value());
+    test::await(std::move(*next));
+    test::spin(20);
+
+    EXPECT_FALSE(seenAfter.contains(QStringLiteral("u1")));
+    EXPECT_EQ(store.tasks().size(), 150);
+    for (const Task &task : store.tasks())
+        EXPECT_EQ(task.value(QStringLiteral("user_id")).toString(), QStringLiteral("u2"));
+    EXPECT_FALSE(store.isLoading());
+}
+
+TEST_F(TaskProviderTest, TheCachedListIsReadOnceUntilTheCacheChanges)
+{
+    cacheTasksOf(db, QStringLiteral("u1"), 300, QStringLiteral("c"));
+    ctx.server.on("GET", "/tasks/", RestReply::json(500, R"({"detail":"boom"})"));
+    int appended = 0;
+    QObject::connect(&store, &TaskProvider::tasksAppended, [&] { ++appended; });
+    test::await(store.loadTasks());
+    const QList<Task> first = store.tasks();
+    ASSERT_EQ(first.size(), 300);
+    ASSERT_GT(appended, 0);
+
+    // Opened again: the tasks read before, not read again.
+    appended = 0;
+    test::await(store.loadTasks());
+    EXPECT_TRUE(store.tasks().isSharedWith(first));
+    EXPECT_EQ(appended, 0);
+    EXPECT_TRUE(store.isOffline());
+    EXPECT_FALSE(store.isLoading());
+
+    // After a write the cache is read again, and shows it.
+    db.updateRecordLocally(QStringLiteral("tasks"), QStringLiteral("c7"), {{"title", "改过"}});
+    test::await(store.loadTasks());
+    EXPECT_FALSE(store.tasks().isSharedWith(first));
+    const auto c7 = std::find_if(store.tasks().cbegin(), store.tasks().cend(),
+                                 [](const Task &task) { return task.id() == QStringLiteral("c7"); });
+    ASSERT_NE(c7, store.tasks().cend());
+    EXPECT_EQ(c7->title(), QStringLiteral("改过"));
+
+    // Another user's cached list is theirs.
+    store.clear();
+    test::session().setUserId(QStringLiteral("u2"));
+    test::await(store.loadTasks());
+    EXPECT_TRUE(store.tasks().isEmpty());
+}
+
+TEST_F(TaskProviderTest, TwoOpensDuringOneReadShareIt)
+{
+    cacheTasksOf(db, QStringLiteral("u1"), 1000, QStringLiteral("c"));
+    ctx.server.on("GET", "/tasks/", RestReply::json(500, R"({"detail":"boom"})"));
+    int firsts = 0;
+    QObject::connect(&store, &TaskProvider::listReplaced, [&] { ++firsts; });
+    std::optional<QCoro::Task<void>> second;
+    QObject::connect(&store, &TaskProvider::tasksAppended, [&] {
+        if (!second)
+            second.emplace(store.loadTasks());
+    });
+    test::await(store.loadTasks());
+    ASSERT_TRUE(second.has_value());
+    test::await(std::move(*second));
+    EXPECT_EQ(store.tasks().size(), 1000);
+    EXPECT_EQ(firsts, 1) << "one read, laid out once";
+    EXPECT_FALSE(store.isLoading());
+}
+
+TEST_F(TaskProviderTest, TheServicesGoWhileAStoreReadsTheCache)
+{
+    // As at the app's close: the stores go, then the services, a read in flight.
+    auto services = std::make_unique<AppServices>(ctx.path(QStringLiteral("closing.db")));
+    cacheTasksOf(services->database(), QStringLiteral("u1"), 3000, QStringLiteral("c"));
+    ctx.server.on("GET", "/tasks/", RestReply::json(500, R"({"detail":"boom"})"));
+    auto closing = std::make_unique<TaskProvider>(services->tasks());
+    bool closed = false;
+    QObject::connect(closing.get(), &TaskProvider::changed, [&] {
+        if (closing && !closing->tasks().isEmpty() && !closed) {
+            closed = true;
+            EXPECT_TRUE(closing->isLoading());
+            QTimer::singleShot(0, [&] {
+                closing.reset();
+                services.reset();
+            });
+        }
+    });
+    QCoro::Task<void> loading = closing->loadTasks();
+    ASSERT_TRUE(test::spinUntil([&] { return !services; }));
+    EXPECT_TRUE(loading.isReady());
+    test::spin(20);
+}
+
+TEST_F(TaskProviderTest, AStoreThatGoesDuringItsCachedReadLeavesTheReaderToTheNext)
+{
+    cacheTasksOf(db, QStringLiteral("u1"), 3000, QStringLiteral("c"));
+    ctx.server.on("GET", "/tasks/", RestReply::json(500, R"({"detail":"boom"})"));
+    auto going = std::make_unique<TaskProvider>(ctx.services().tasks());
+    QObject::connect(going.get(), &TaskProvider::tasksAppended, [&] {
+        // Its first rows are shown and the rest on their way.
+        QTimer::singleShot(0, [&] { going.reset(); });
+    });
+    QCoro::Task<void> loading = going->loadTasks();
+    ASSERT_TRUE(test::spinUntil([&] { return !going; }));
+    ASSERT_TRUE(test::spinUntil([&] { return loading.isReady(); }));
+
+    // Its load ended with the read it left; the reader serves the next store.
+    test::await(store.loadTasks());
+    EXPECT_EQ(store.tasks().size(), 3000);
+    EXPECT_FALSE(store.isLoading());
+}
+
+TEST_F(TaskProviderTest, AReloadOverAShownListReplacesItOnceWhole)
+{
+    cacheTasksOf(db, QStringLiteral("u1"), 1000, QStringLiteral("c"));
+    ctx.server.on("GET", "/tasks/", RestReply::json(500, R"({"detail":"boom"})"));
+    test::await(store.loadTasks());
+    ASSERT_EQ(store.tasks().size(), 1000);
+    db.updateRecordLocally(QStringLiteral("tasks"), QStringLiteral("c7"), {{"title", "改过"}});
+
+    QList<qsizetype> shown;
+    QObject::connect(&store, &TaskProvider::changed, [&] { shown.append(store.tasks().size()); });
+    int replaced = 0;
+    int appended = 0;
+    QObject::connect(&store, &TaskProvider::listReplaced, [&] { ++replaced; });
+    QObject::connect(&store, &TaskProvider::tasksAppended, [&] { ++appended; });
+    test::await(store.loadTasks());
+
+    // The list on show stays whole until the new one has come.
+    EXPECT_EQ(shown, QList<qsizetype>(shown.size(), 1000));
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(appended, 0);
+    EXPECT_TRUE(store.isOffline());
+    const auto c7 = std::find_if(store.tasks().cbegin(), store.tasks().cend(),
+                                 [](const Task &task) { return task.id() == QStringLiteral("c7"); });
+    ASSERT_NE(c7, store.tasks().cend());
+    EXPECT_EQ(c7->title(), QStringLiteral("改过"));
 }

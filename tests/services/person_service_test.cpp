@@ -310,7 +310,9 @@ TEST_F(PersonServiceTest, APageReadOfAServerThatNeverAnswersEndsInTheCache)
     QCoro::Task<void> running = reading();
     ASSERT_TRUE(test::spinUntil([&] { return held.size() == 1; }));
     ASSERT_FALSE(read);
-    ASSERT_TRUE(timers.advanceUntil([&] { return read.has_value(); }, 1000, HttpClient::idleTimeoutMs));
+    // The request gives up on the injected timers; the cache is read on its own thread.
+    timers.advanceUntil([&] { return read.has_value(); }, 1000, HttpClient::idleTimeoutMs);
+    ASSERT_TRUE(test::spinUntil([&] { return read.has_value(); }));
     EXPECT_TRUE(read->fromCache);
     EXPECT_EQ(idsOf(read->people), (QStringList{"c1", "c2"}));
 }

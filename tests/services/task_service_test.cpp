@@ -156,7 +156,7 @@ TEST_F(TaskServiceTest, ServerListIsNormalisedAndCachedAsItsRecords)
         EXPECT_EQ(cached[0].value("status"), QJsonValue("completed"));
         EXPECT_EQ(cached[0].value("person_ids"), QJsonValue(QJsonArray{"p1", "p2"}));
         // Read back, the cache gives the list the server gave.
-        EXPECT_EQ(idsOf(tasks.cachedTasks()), idsOf(list.tasks));
+        EXPECT_EQ(idsOf(test::await(tasks.cachedTasks())), idsOf(list.tasks));
     }
 }
 
@@ -178,7 +178,7 @@ TEST_F(TaskServiceTest, AListLeavesOutTheTasksTheCacheCannotKeep)
 
     EXPECT_EQ(list.source, TaskListSource::Server);
     EXPECT_EQ(idsOf(list.tasks), (QStringList{"t1", "t3", "t4"}));
-    const QStringList cached = idsOf(service().cachedTasks());
+    const QStringList cached = idsOf(test::await(service().cachedTasks()));
     EXPECT_EQ(QSet<QString>(cached.begin(), cached.end()), (QSet<QString>{"a", "b", "t1", "t3", "t4"}));
     EXPECT_EQ(cachedRow("t3").value("title"), QJsonValue(""));
 
@@ -232,7 +232,8 @@ TEST_F(TaskServiceTest, UnreachableServerGivesAllCachedTasksOfTheUser)
         // The filters do not apply to cached rows.
         const TaskList list = test::await(service().fetchTasks(QStringLiteral("pending"), QStringLiteral("p9")));
         EXPECT_EQ(list.source, TaskListSource::Cache) << c.name;
-        EXPECT_EQ(idsOf(list.tasks), (QStringList{"a", "b"})) << c.name;
+        // In the task list's order: the finished task last.
+        EXPECT_EQ(idsOf(list.tasks), (QStringList{"b", "a"})) << c.name;
     }
     // The refused body left the cache as it was.
     EXPECT_EQ(db.getCachedTasks(QStringLiteral("u1")).size(), 2);
@@ -248,7 +249,7 @@ TEST_F(TaskServiceTest, RejectedListFallsBackToTheCacheAndLeavesIt)
         ctx.server.onJson("GET", "/tasks/", status, QJsonObject{{"detail", "no"}});
         const TaskList list = test::await(service().fetchTasks());
         EXPECT_EQ(list.source, TaskListSource::Cache) << status;
-        EXPECT_EQ(idsOf(list.tasks), (QStringList{"a", "b"})) << status;
+        EXPECT_EQ(idsOf(list.tasks), (QStringList{"b", "a"})) << status;
     }
     // A 401 drops the sign-in: nothing is shown.
     ctx.server.onJson("GET", "/tasks/", 401, QJsonObject{{"detail", "no"}});

@@ -1,5 +1,6 @@
 #include "support/settle.h"
 
+#include "services/cache_reader.h"
 #include "services/network_pool.h"
 #include "support/async_test.h"
 
@@ -8,9 +9,10 @@
 namespace test {
 namespace {
 
+// Requests, and reads of the cache: either may lead to more work.
 bool requestsUnderWay()
 {
-    return !NetworkPool::repliesUnderWay().isEmpty();
+    return !NetworkPool::repliesUnderWay().isEmpty() || CacheReader::readsUnderWay() > 0;
 }
 
 }  // namespace

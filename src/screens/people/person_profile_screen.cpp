@@ -224,6 +224,11 @@ PersonProfileScreen::PersonProfileScreen(AppStores &stores, QJsonObject person, 
     _scroll = new PullRefreshArea(ScrollColumn::Narrowed, this);
     _scroll->setObjectName(QStringLiteral("personProfileScroll"));
     connect(_scroll, &PullRefreshArea::refreshRequested, this, &PersonProfileScreen::startLoad);
+    // The user's names come from the cache as it is read, maybe after the load.
+    connect(&_stores.persons(), &PersonProvider::namesChanged, this, [this] {
+        if (takeKnownNames() && !_isLoading)
+            rebuild();
+    });
     outer->addWidget(_scroll, 1);
 
     _cards = _scroll->content();
@@ -297,22 +302,33 @@ QCoro::Task<void> PersonProfileScreen::load()
     }
 
     QHash<QString, QString> names = _takePeople(*persons.value);
-    // A related person past the pages read is still one of the user's people.
-    const PersonNames &known = people.namesById();
-    for (auto it = known.cbegin(); it != known.cend(); ++it)
-        if (!names.contains(it.key()))
-            names.insert(it.key(), it.value());
     std::optional<Account> iou = iouAccountFor(accounts.value->accounts, id);
 
     if (person.value->has_value())
         _person = Person(JsonModel::asMap(**person.value));
     _relations = *relations.value;
     _names = std::move(names);
+    takeKnownNames();
     _tasks = *tasks.value;
     _transactions = *transactions.value;
     _iouAccount = std::move(iou);
     _isLoading = false;
     rebuild();
+}
+
+// A related person past the people read is still one of the user's people:
+// the names the store knows fill in those the load did not bring.
+bool PersonProfileScreen::takeKnownNames()
+{
+    bool added = false;
+    const PersonNames &known = _stores.persons().namesById();
+    for (auto it = known.cbegin(); it != known.cend(); ++it) {
+        if (!_names.contains(it.key())) {
+            _names.insert(it.key(), it.value());
+            added = true;
+        }
+    }
+    return added;
 }
 
 // The people's names by id; the records go into the store as well.

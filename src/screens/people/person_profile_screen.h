@@ -118,6 +118,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    bool takeKnownNames();
     QHash<QString, QString> _takePeople(const QList<Person> &persons);
     QWidget *_makeIouLine(double balance, QWidget *body);
     void rebuild();

@@ -229,10 +229,13 @@ void TaskScreen::_connectSignals()
         if (!_listReplaced)
             _replacedPlaces.append(places);
     });
-    connect(&_stores.tasks(), &TaskProvider::listReplaced, this, [this] {
+    // Tasks that came at the end (a cached list as it is read) lay the list out anew too.
+    const auto replaced = [this] {
         _listReplaced = true;
         _replacedPlaces.clear();
-    });
+    };
+    connect(&_stores.tasks(), &TaskProvider::listReplaced, this, replaced);
+    connect(&_stores.tasks(), &TaskProvider::tasksAppended, this, replaced);
     connect(&_stores.tasks(), &TaskProvider::changed, this, &TaskScreen::_scheduleRebuild);
     // A linked person's name came, changed or went: the cards naming them follow.
     connect(&_stores.persons(), &PersonProvider::namesChanged, this, &TaskScreen::_scheduleRebuild);

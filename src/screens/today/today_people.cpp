@@ -50,6 +50,21 @@ void TodayPeople::tasksReplaced(const QList<qsizetype> &places)
     }
 }
 
+void TodayPeople::tasksAppended(qsizetype first)
+{
+    if (_allTasksStale)
+        return;
+    if (first != _taskCount) {
+        taskListReplaced();
+        return;
+    }
+    // Only the new places are read; the others kept their tasks.
+    const qsizetype count = _tasks.tasks().size();
+    for (qsizetype place = first; place < count; ++place)
+        _staleTasks.append(place);
+    _taskCount = count;
+}
+
 void TodayPeople::taskListReplaced()
 {
     _allTasksStale = true;

@@ -24,6 +24,8 @@ public:
 
     // What changed in the stores since the last text().
     void tasksReplaced(const QList<qsizetype> &places);
+    // Tasks came at the end of the list, from place `first` on.
+    void tasksAppended(qsizetype first);
     void taskListReplaced();
     void transactionsChanged();
     void personsChanged();

@@ -145,6 +145,7 @@ void TodayScreen::_followStores()
         _followTaskChanges(places);
     });
     connect(tasks, &TaskProvider::listReplaced, this, [this] { _people.taskListReplaced(); });
+    connect(tasks, &TaskProvider::tasksAppended, this, [this](qsizetype first) { _people.tasksAppended(first); });
     connect(tasks, &TaskProvider::changed, this, [this] {
         _buildHeader();
         _buildTodayPersons();

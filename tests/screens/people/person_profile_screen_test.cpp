@@ -499,7 +499,13 @@ TEST_F(PersonProfileScreenTest, ARelatedPersonPastThePagesReadIsNamed)
         QJsonArray{QJsonObject{
             {"id", "r1"}, {"person_id", "p1"}, {"related_person_id", "p600"}, {"relation_type", "friend"}}});
     open();
-    const QList<PersonProfileScreen::NetworkEntry> network = screen->network();
-    ASSERT_EQ(network.size(), 1);
-    EXPECT_EQ(network.first().name, QStringLiteral("赵六"));
+    // The names may come from the cache after the load: the page shows them when they do.
+    ASSERT_TRUE(test::spinUntil([&] {
+        const QList<PersonProfileScreen::NetworkEntry> network = screen->network();
+        return network.size() == 1 && network.first().name == QStringLiteral("赵六");
+    }));
+    ASSERT_TRUE(test::spinUntil([&] {
+        const QLabel *shown = screen->findChild<QLabel *>(QStringLiteral("chipName"));
+        return shown && test::shownText(shown) == QStringLiteral("赵六");
+    }));
 }

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class SqliteStatement;
+
+namespace CacheSchema {
+struct Table;
+}
+
+// How a cached row reads as a record: every column a key, the JSON columns
+// decoded as the table's list reads give them. Both of the cache's
+// connections read rows this way, the writer's and the reader's.
+namespace CacheRows {
+
+// A row as every column, the null ones as null keys; or as the columns
+// that hold a value, for a store that keeps every row (a record reads
+// null for an absent key all the same, and rows do not each carry the
+// names of their empty columns).
+enum class NullColumns { Kept, Dropped };
+
+// A read of one table's rows: a SELECT, the texts bound to its parameters in
+// order, the table whose JSON columns it decodes, and how nulls read.
+struct Query {
+    QString sql;
+    QStringList arguments;
+    const CacheSchema::Table *table = nullptr;
+    NullColumns nulls = NullColumns::Kept;
+    // When set, the rows come in the order it gives: `sql` then selects each
+    // row's rowid first and what the order is made from, `order` steps it
+    // and returns the rowids in order, and `byRowids` reads the rows of some
+    // of them, in that order: its first parameter takes them as a JSON array,
+    // the next ones `arguments` again, so that a row that changed in between
+    // is read as `sql` would find it then.
+    std::function<std::vector<qint64>(SqliteStatement &)> order;
+    QString byRowids;
+};
+
+// Reads the rows of a prepared, bound statement, a batch at a time.
+class RowReader {
+public:
+    RowReader(SqliteStatement &statement, NullColumns nulls);
+
+    // Up to `limit` more rows; fewer once the statement is done.
+    QList<QJsonObject> next(qsizetype limit);
+    bool done() const { return _done; }
+
+private:
+    // Every row starts as a copy of an all-null row of its keys: the keys are
+    // laid out once, and each row only fills in its values by position.
+    struct Blank {
+        QJsonObject row;
+        std::vector<qsizetype> positions;  // by column; -1 for one the row lacks
+    };
+    // The columns a row holds: all of them, or those that are not null, as a
+    // mask while there are few enough columns for one.
+    static constexpr int maskedColumns = 64;
+    Blank makeBlank(quint64 mask) const;
+    const Blank &blankOf(quint64 mask);
+    QJsonObject keyedRow() const;  // a row of a statement with too many columns for a mask
+
+    SqliteStatement &_statement;
+    NullColumns _nulls;
+    QStringList _names;
+    QHash<quint64, Blank> _blanks;
+    bool _done = false;
+};
+
+// The JSON columns of cached rows as the table's list reads give them.
+void decodeListColumns(const CacheSchema::Table &table, QList<QJsonObject> &rows, NullColumns nulls);
+
+}  // namespace CacheRows
