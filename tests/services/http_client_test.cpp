@@ -327,10 +327,10 @@ TEST_F(HttpClientTest, AServerThatSaysNothingForTooLongEndsInATimeOut)
     QList<QTcpSocket *> held;
     RestReply silent;
     silent.raw = [&held](QTcpSocket *socket) { held.append(socket); };
-    // Headers, then nothing more of the body they announce.
+    // Headers, then none of the body they announce.
     RestReply stalled;
     stalled.raw = [&held](QTcpSocket *socket) {
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n[");
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n");
         held.append(socket);
     };
     server.on("GET", "/silent", silent);
@@ -341,6 +341,14 @@ TEST_F(HttpClientTest, AServerThatSaysNothingForTooLongEndsInATimeOut)
         held.clear();
         const RunningRequest running{QLatin1String(path)};
         ASSERT_TRUE(test::spinUntil([&] { return held.size() == 1; }));
+        if (QLatin1String(path) == QLatin1String("/stalled")) {
+            // The headers start the silence clock again when they reach the
+            // client: it has them before the clock moves on.
+            ASSERT_TRUE(test::spinUntil([&] {
+                const QNetworkReply *reply = replyUnderWay(QString::fromLatin1(path));
+                return reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+            }));
+        }
         QCoreApplication::processEvents();
         expectTimeOutIn(timers, running, HttpClient::idleTimeoutMs);
     }
