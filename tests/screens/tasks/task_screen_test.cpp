@@ -1070,9 +1070,16 @@ TEST_F(TaskScreenTest, TheOfflineBannerStaysAfterAWriteWhileTheServerIsDown)
         return TaskStatus::cancelled;
     };
     // Each write, through the list or the store; true once it has ended.
+    // The tick's write and the list read it starts both end before the banner is looked at.
     const auto tick = [&] {
+        const qsizetype puts = ctx.server.requestsTo("PUT", "/tasks/*").size();
+        const int reads = taskLoads();
         clickTick(QStringLiteral("t1"));
-        return test::spinUntil([&] { return statusOf(QStringLiteral("t1")) == TaskStatus::completed; });
+        return test::spinUntil([&] {
+            return statusOf(QStringLiteral("t1")) == TaskStatus::completed
+                && ctx.server.requestsTo("PUT", "/tasks/*").size() > puts && taskLoads() > reads
+                && !stores->tasks().isLoading();
+        });
     };
     const auto edit = [&] {
         TaskChanges changes;
