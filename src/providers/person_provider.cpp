@@ -648,7 +648,8 @@ void PersonProvider::upsertPersons(const QList<QJsonObject> &people)
 
 QCoro::Task<QList<Person>> PersonProvider::fetchPersons(int pageSize)
 {
-    co_return co_await _service.getPersons(1, pageSize);
+    PersonPage read = co_await _service.fetchPersons(1, pageSize);
+    co_return std::move(read.people);
 }
 
 QCoro::Task<std::optional<Person>> PersonProvider::fetchPerson(QString id)

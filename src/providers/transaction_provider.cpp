@@ -260,8 +260,9 @@ QCoro::Task<void> TransactionProvider::loadAccounts()
     const QPointer<TransactionProvider> self(this);
     QList<Account> result;
     try {
-        auto reply = read.send([this] { return _service.getAccounts(); });
-        result = co_await std::move(reply);
+        auto reply = read.send([this] { return _service.fetchAccounts(); });
+        AccountList list = co_await std::move(reply);
+        result = std::move(list.accounts);
     } catch (const CancelledError &) {
         co_return;  // the screens that asked went first
     }
@@ -360,7 +361,8 @@ QCoro::Task<QJsonObject> TransactionProvider::parseTransaction(QString text)
 
 QCoro::Task<QList<Transaction>> TransactionProvider::fetchTransactions(TransactionQuery query)
 {
-    co_return co_await _service.getTransactions(std::move(query));
+    TransactionList list = co_await _service.fetchTransactions(std::move(query));
+    co_return std::move(list.transactions);
 }
 
 QCoro::Task<QList<Transaction>> TransactionProvider::fetchAllTransactions(TransactionQuery query)

@@ -152,12 +152,6 @@ QCoro::Task<std::optional<PersonNames>> PersonService::readCachedNames(QString o
     co_return std::optional<PersonNames>(std::move(byId));
 }
 
-QCoro::Task<QList<Person>> PersonService::getPersons(int page, int pageSize)
-{
-    PersonPage read = co_await fetchPersons(page, pageSize);
-    co_return std::move(read.people);
-}
-
 QCoro::Task<PersonPage> PersonService::fetchPersons(int page, int pageSize, bool withCache)
 {
     // The user the read began for answers a failed request, whoever is signed in by then.
@@ -197,7 +191,7 @@ QCoro::Task<PersonPage> PersonService::fetchPersons(int page, int pageSize, bool
     } catch (const CancelledError &) {
         throw;  // nobody is left to show the cache to
     } catch (const std::exception &e) {
-        qWarning().noquote() << "PersonService.getPersons network error:" << e.what();
+        qWarning().noquote() << "PersonService.fetchPersons network error:" << e.what();
     }
     if (withCache) {
         QCoro::Task<QList<Person>> reading = cachedPersons(userId);
@@ -222,7 +216,7 @@ PendingRows::Overlay<Person> PersonService::pendingOverlay(bool firstPage, bool 
 std::optional<QList<Person>> PersonService::takeListReply(LocalDatabase &cache, const QByteArray &body,
                                                           const std::optional<QString> &owner, qsizetype *served)
 {
-    static const QString operation = QStringLiteral("PersonService.getPersons");
+    static const QString operation = QStringLiteral("PersonService.fetchPersons");
     const std::optional<QJsonArray> items = ApiClient::parseRecords(body, "items");
     if (!items)
         return std::nullopt;

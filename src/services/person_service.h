@@ -37,10 +37,9 @@ public:
     // over it (services/pending_rows.h). The user's cached people (all of them)
     // when the server cannot be reached, rejects the request or answers
     // something that is not a page; empty after 401. Never fails.
-    QCoro::Task<QList<Person>> getPersons(int page = 1, int pageSize = 50);
-    // The same, telling whether the list is the cache's. Without `withCache`
-    // a list the cache stands in for comes without its people: the caller
-    // reads them as they come (readCachedPersons).
+    // The page says whether it is the cache's. Without `withCache` a list the
+    // cache stands in for comes without its people: the caller reads them as
+    // they come (readCachedPersons).
     QCoro::Task<PersonPage> fetchPersons(int page = 1, int pageSize = 50, bool withCache = true);
     // The cached people of `owner`, the user a read began for, in the cache's
     // order, read on the cache's reader and built there, and handed to `take`

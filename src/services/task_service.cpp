@@ -276,12 +276,6 @@ QCoro::Task<QList<Task>> TaskService::cachedTasksOf(std::optional<QString> owner
     co_return QList<Task>(tasks.value_or(QList<Task>()));
 }
 
-QCoro::Task<QList<Task>> TaskService::getTasks(std::optional<QString> status, std::optional<QString> personId)
-{
-    TaskList list = co_await fetchTasks(std::move(status), std::move(personId));
-    co_return std::move(list.tasks);
-}
-
 QCoro::Task<TaskList> TaskService::fetchTasks(std::optional<QString> status, std::optional<QString> personId)
 {
     // The user the read began for answers a failed request, whoever is signed in by then.
@@ -376,7 +370,7 @@ QCoro::Task<TaskList> TaskService::fetchTasksFor(std::optional<QString> owner, s
         } catch (const CancelledError &) {
             throw;  // nobody is left to show the cache to
         } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("TaskService.getTasks network error: ")
+            qWarning().noquote() << QStringLiteral("TaskService.fetchTasks network error: ")
                     + QString::fromUtf8(e.what());
         }
         if (fromServer)
@@ -395,7 +389,7 @@ QCoro::Task<std::optional<TaskList>> TaskService::keptList(TaskList list, HttpRe
                                                            std::optional<QString> reader,
                                                            std::optional<PendingRows::Overlay<Task>> overlay)
 {
-    static const QString operation = QStringLiteral("TaskService.getTasks");
+    static const QString operation = QStringLiteral("TaskService.fetchTasks");
     if (!list.tasks.isEmpty()) {
         // Written from the reply's own text, normalised as the tasks above.
         const QByteArray owner = reader.value_or(QString()).toUtf8();

@@ -36,9 +36,7 @@ public:
     // falls back to the user's cached tasks (no filter applied); 401 gives [].
     // A server list shows what the user saved here and has not pushed over
     // the server's tasks (services/pending_rows.h).
-    QCoro::Task<QList<Task>> getTasks(std::optional<QString> status = std::nullopt,
-                                      std::optional<QString> personId = std::nullopt);
-    // The same, telling where the list came from. A server list is cached from
+    // The list says where it came from. A server list is cached from
     // the reply's text; a task the cache cannot keep (without an id or a
     // title) is left out of the list too (ListReplyCache), and a reply the
     // cache cannot read as a list is answered from the cache.

@@ -195,12 +195,6 @@ QString TransactionService::fmtDate(const QDate &date)
 
 // --- List reads ---------------------------------------------------------------
 
-QCoro::Task<QList<Transaction>> TransactionService::getTransactions(TransactionQuery query)
-{
-    TransactionList list = co_await fetchTransactions(std::move(query));
-    co_return std::move(list.transactions);
-}
-
 QCoro::Task<TransactionList> TransactionService::fetchTransactions(TransactionQuery query)
 {
     // The user the read began for answers a failed request, whoever is signed in by then.
@@ -291,7 +285,7 @@ QCoro::Task<std::optional<TransactionService::ServedPage>> TransactionService::r
             served.append(Transaction(normalizeEnumFields(JsonModel::asMap(value))));
         // Normalised as the rows above.
         std::optional<QList<Transaction>> kept = keptListReply(database(), kTransactions, response, std::move(served),
-                                                               userId, "getTransactions", enumFieldKeys());
+                                                               userId, "fetchTransactions", enumFieldKeys());
         if (kept) {
             ServedPage page;
             page.transactions = std::move(*kept);
@@ -302,7 +296,7 @@ QCoro::Task<std::optional<TransactionService::ServedPage>> TransactionService::r
     } catch (const CancelledError &) {
         throw;  // nobody is left to show the cache to
     } catch (const std::exception &e) {
-        logNetworkError("getTransactions", e);
+        logNetworkError("fetchTransactions", e);
     }
     co_return out;
 }
@@ -334,12 +328,6 @@ QCoro::Task<TransactionList> TransactionService::cachedOf(std::optional<QString>
     co_return cached;
 }
 
-QCoro::Task<QList<Account>> TransactionService::getAccounts()
-{
-    AccountList list = co_await fetchAccounts();
-    co_return std::move(list.accounts);
-}
-
 QCoro::Task<AccountList> TransactionService::fetchAccounts()
 {
     const std::optional<QString> userId = Session::current().userId();
@@ -356,7 +344,7 @@ QCoro::Task<AccountList> TransactionService::fetchAccounts()
             for (const QJsonValue &value : list)
                 served.append(Account(JsonModel::asMap(value)));
             std::optional<QList<Account>> kept =
-                keptListReply(database(), kAccounts, response, std::move(served), userId, "getAccounts");
+                keptListReply(database(), kAccounts, response, std::move(served), userId, "fetchAccounts");
             if (kept) {
                 AccountList result;
                 result.accounts = std::move(*kept);
@@ -365,7 +353,7 @@ QCoro::Task<AccountList> TransactionService::fetchAccounts()
         } catch (const CancelledError &) {
             throw;  // nobody is left to show the cache to
         } catch (const std::exception &e) {
-            logNetworkError("getAccounts", e);
+            logNetworkError("fetchAccounts", e);
         }
     }
     AccountList cached;

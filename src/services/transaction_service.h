@@ -37,8 +37,7 @@ public:
     // the cache cannot read as a list is answered from the cache. The
     // transactions show what the user saved here and has not pushed over the
     // server's (services/pending_rows.h).
-    QCoro::Task<QList<Transaction>> getTransactions(TransactionQuery query = {});
-    // The same, telling where the list came from.
+    // The list says where it came from.
     QCoro::Task<TransactionList> fetchTransactions(TransactionQuery query = {});
     // Every transaction the query asks for, as fetchTransactions reads its
     // first page, reading on while the pages are full (query.limit a page, at
@@ -47,7 +46,6 @@ public:
     QCoro::Task<TransactionList> fetchAllTransactions(TransactionQuery query = {});
     // The bound of one paged read, as the task list has.
     static constexpr int listedTransactionsLimit = 100000;
-    QCoro::Task<QList<Account>> getAccounts();
     QCoro::Task<AccountList> fetchAccounts();
     // The cache answers with the user's categories and the shared ones.
     QCoro::Task<QList<TransactionCategory>> getTransactionCategories();

@@ -121,7 +121,7 @@ TEST_F(PersonServiceTest, PageRequestNormalisesAndCachesTheItems)
     first.insert("relation_count", 3);
     ctx.server.onJson("GET", "/persons/", 200, page({first, person("p2")}));
 
-    const QList<Person> people = test::await(service().getPersons(2, 50));
+    const QList<Person> people = test::await(service().fetchPersons(2, 50)).people;
 
     ASSERT_EQ(ctx.server.requests().size(), 1);
     const RestRequest &r = ctx.server.requests().first();
@@ -161,16 +161,16 @@ TEST_F(PersonServiceTest, PageLeavesOutThePeopleTheCacheCannotKeep)
     ctx.server.onJson("GET", "/persons/", 200, page({person("p1"), noId, noUser, noName, listId, person("p2")}));
     LogCapture log;
 
-    const QList<Person> people = test::await(service().getPersons(1, 50));
+    const QList<Person> people = test::await(service().fetchPersons(1, 50)).people;
 
     EXPECT_EQ(idsOf(people), (QStringList{"p1", "p4", "p5", "p2"}));
-    EXPECT_EQ(log.linesStartingWith("PersonService.getPersons: 2 of 6 records not shown, the cache cannot keep them "
+    EXPECT_EQ(log.linesStartingWith("PersonService.fetchPersons: 2 of 6 records not shown, the cache cannot keep them "
                                     "(record 1 has no id, record 4 has no id)")
                   .size(),
               1);
     // What is shown is what the cache holds, offline and after a restart.
     test::session().setToken(std::nullopt);
-    const QList<Person> offline = test::await(service().getPersons(1, 50));
+    const QList<Person> offline = test::await(service().fetchPersons(1, 50)).people;
     EXPECT_EQ(idsOf(offline), (QStringList{"c1", "c2", "p1", "p4", "p5", "p2"}));
     EXPECT_EQ(offline[4].name(), people[2].name());
 }
@@ -278,7 +278,7 @@ TEST_F(PersonServiceTest, PageReadFallsBackToTheCacheWithoutAPage)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ctx.server.on("GET", "/persons/", c.reply);
-        const QList<Person> people = test::await(service().getPersons(1, 50));
+        const QList<Person> people = test::await(service().fetchPersons(1, 50)).people;
         const QStringList expected = c.cached ? QStringList{"c1", "c2"} : QStringList{};
         EXPECT_EQ(idsOf(people), expected);
         // Nothing of a reply that is not a page reaches the cache.
@@ -287,9 +287,9 @@ TEST_F(PersonServiceTest, PageReadFallsBackToTheCacheWithoutAPage)
 
     test::session().setToken(std::nullopt);
     ctx.server.clearRequests();
-    EXPECT_EQ(idsOf(test::await(service().getPersons(7, 50))), (QStringList{"c1", "c2"}));
+    EXPECT_EQ(idsOf(test::await(service().fetchPersons(7, 50)).people), (QStringList{"c1", "c2"}));
     test::session().setUserId(std::nullopt);
-    EXPECT_TRUE(test::await(service().getPersons(1, 50)).isEmpty());
+    EXPECT_TRUE(test::await(service().fetchPersons(1, 50)).people.isEmpty());
     EXPECT_TRUE(ctx.server.requests().isEmpty());
 }
 
@@ -324,7 +324,7 @@ TEST_F(PersonServiceTest, UnauthorizedPageReadDropsTheSignInAndReadsNoCache)
     seedCache();
     ctx.server.onJson("GET", "/persons/", 401, QJsonObject{{"detail", "expired"}});
 
-    EXPECT_TRUE(test::await(service().getPersons(1, 50)).isEmpty());
+    EXPECT_TRUE(test::await(service().fetchPersons(1, 50)).people.isEmpty());
     EXPECT_FALSE(ctx.preferences->contains(AuthProvider::userKey));
 }
 

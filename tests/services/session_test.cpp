@@ -50,7 +50,7 @@ TEST(SessionTest, SigningOutLeavesNoTokenForTheNextRequest)
     auto auth = ctx.signedIn(QStringLiteral("u7"), QStringLiteral("tok-7"));
     EXPECT_EQ(Session::current().token(), QStringLiteral("tok-7"));
     EXPECT_EQ(Session::current().userId(), QStringLiteral("u7"));
-    test::await(persons.getPersons(1, 50));
+    test::await(persons.fetchPersons(1, 50));
     ASSERT_EQ(ctx.server.requests().size(), 1);
     EXPECT_EQ(ctx.server.requests().first().header("Authorization"), QByteArray("Bearer tok-7"));
 
@@ -58,7 +58,7 @@ TEST(SessionTest, SigningOutLeavesNoTokenForTheNextRequest)
     EXPECT_FALSE(Session::current().token());
     EXPECT_FALSE(Session::current().userId());
     ctx.server.clearRequests();
-    test::await(persons.getPersons(1, 50));
+    test::await(persons.fetchPersons(1, 50));
     // Signed out the list comes from the cache: nothing goes out with the old token.
     for (const RestRequest &r : ctx.server.requests())
         EXPECT_TRUE(r.header("Authorization").isEmpty());

@@ -92,7 +92,7 @@ TEST_F(TaskServiceTest, ListQueryNamesEveryFilterAndBareKeysForEmptyOnes)
     ctx.server.onJson("GET", "/tasks/", 200, QJsonArray());
     for (const auto &c : cases) {
         ctx.server.clearRequests();
-        test::await(service().getTasks(c.status, c.personId));
+        test::await(service().fetchTasks(c.status, c.personId));
         ASSERT_EQ(ctx.server.count("GET", "/tasks/"), 1) << c.query;
         const RestRequest request = ctx.server.requests().first();
         EXPECT_EQ(request.query.toString(QUrl::FullyEncoded), QString::fromLatin1(c.query));
@@ -239,7 +239,7 @@ TEST_F(TaskServiceTest, UnreachableServerGivesAllCachedTasksOfTheUser)
     EXPECT_EQ(db.getCachedTasks(QStringLiteral("u1")).size(), 2);
     EXPECT_TRUE(cachedRow("z").isEmpty());
     test::session().clear();
-    EXPECT_TRUE(test::await(service().getTasks()).isEmpty()) << "no user to read for";
+    EXPECT_TRUE(test::await(service().fetchTasks()).tasks.isEmpty()) << "no user to read for";
 }
 
 TEST_F(TaskServiceTest, RejectedListFallsBackToTheCacheAndLeavesIt)

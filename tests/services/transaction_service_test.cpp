@@ -82,7 +82,7 @@ TEST_F(TransactionServiceTest, TransactionListSendsItsFiltersAndCachesNormalised
     query.personId = "p 1+&#";
     query.startDate = QDate(2024, 3, 1);
     query.endDate = QDate(2024, 3, 31);
-    const QList<Transaction> result = test::await(service().getTransactions(query));
+    const QList<Transaction> result = test::await(service().fetchTransactions(query)).transactions;
 
     ASSERT_EQ(ctx.server.requests().size(), 1);
     const RestRequest &r = ctx.server.requests().first();
@@ -105,7 +105,7 @@ TEST_F(TransactionServiceTest, TransactionListLeavesOutFiltersNotGiven)
     ctx.server.onJson("GET", "/transactions/", 200, QJsonArray{});
     TransactionQuery query;
     query.limit = 1000;
-    test::await(service().getTransactions(query));
+    test::await(service().fetchTransactions(query));
     const RestRequest &r = ctx.server.requests().first();
     EXPECT_EQ(r.queryValue("limit"), "1000");
     EXPECT_FALSE(r.hasQueryKey("person_id"));
@@ -141,7 +141,7 @@ TEST_P(TransactionListFallbackTest, AnswersFromTheCacheOnlyWhenTheServerCannotBe
     query.personId = "p1";
     query.startDate = QDate(2030, 1, 1);
     query.limit = 1;
-    const QList<Transaction> result = test::await(service().getTransactions(query));
+    const QList<Transaction> result = test::await(service().fetchTransactions(query)).transactions;
 
     // The cache ignores person, period and limit; newest date first; only the user's rows.
     EXPECT_EQ(test::idsOf(result), c.fromCache ? QStringList({"new", "old"}) : QStringList());
@@ -213,8 +213,8 @@ TEST_F(TransactionServiceTest, CacheFallbackWithoutUserIsEmpty)
     db.cacheTransactions({txRow("t1", "u1", "2024-01-01")});
     db.cacheAccounts({{{"id", "a1"}, {"user_id", "u1"}, {"name", "现金"}, {"is_active", 1}}});
     test::session().clear();
-    EXPECT_TRUE(test::await(service().getTransactions()).isEmpty());
-    EXPECT_TRUE(test::await(service().getAccounts()).isEmpty());
+    EXPECT_TRUE(test::await(service().fetchTransactions()).transactions.isEmpty());
+    EXPECT_TRUE(test::await(service().fetchAccounts()).accounts.isEmpty());
 }
 
 TEST_F(TransactionServiceTest, ListCacheWriteKeepsRowsWithUnpushedChanges)
@@ -223,7 +223,7 @@ TEST_F(TransactionServiceTest, ListCacheWriteKeepsRowsWithUnpushedChanges)
     db.updateRecordLocally("transactions", "t1", {{"amount", 99}});
     ctx.server.onJson("GET", "/transactions/", 200, QJsonArray{txRow("t1", "u1", "2024-01-01", 10)});
 
-    test::await(service().getTransactions({}));
+    test::await(service().fetchTransactions({}));
 
     const QList<QJsonObject> cached = db.getCachedTransactions("u1");
     ASSERT_EQ(cached.size(), 1);
@@ -242,7 +242,7 @@ TEST_F(TransactionServiceTest, AccountsAndCategoriesFallBackToTheUsersCache)
     ctx.server.on("GET", "/accounts/", RestReply{.drop = true});
     ctx.server.on("GET", "/transaction-categories/", notJson());
 
-    EXPECT_EQ(test::idsOf(test::await(service().getAccounts())), QStringList({"a1"}));
+    EXPECT_EQ(test::idsOf(test::await(service().fetchAccounts()).accounts), QStringList({"a1"}));
     QStringList categories = test::idsOf(test::await(service().getTransactionCategories()));
     categories.sort();
     EXPECT_EQ(categories, QStringList({"c-sys", "c1"}));
@@ -258,13 +258,13 @@ TEST_F(TransactionServiceTest, RejectedAccountAndCategoryReadsFallBackToTheCache
         {{{"id", "c1"}, {"user_id", "u1"}, {"name", "咖啡"}, {"direction", "expense"}, {"is_active", 1}}});
     ctx.server.onJson("GET", "/accounts/", 403, QJsonObject{});
     ctx.server.onJson("GET", "/transaction-categories/", 500, QJsonObject{});
-    EXPECT_EQ(test::idsOf(test::await(service().getAccounts())), QStringList({"a1"}));
+    EXPECT_EQ(test::idsOf(test::await(service().fetchAccounts()).accounts), QStringList({"a1"}));
     EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories())), QStringList({"c1"}));
     EXPECT_EQ(unauthorized, 0);
 
     ctx.server.onJson("GET", "/accounts/", 401, QJsonObject{});
     ctx.server.onJson("GET", "/transaction-categories/", 401, QJsonObject{});
-    EXPECT_TRUE(test::await(service().getAccounts()).isEmpty());
+    EXPECT_TRUE(test::await(service().fetchAccounts()).accounts.isEmpty());
     EXPECT_TRUE(test::await(service().getTransactionCategories()).isEmpty());
     EXPECT_EQ(unauthorized, 2);
 }
@@ -274,7 +274,7 @@ TEST_F(TransactionServiceTest, AccountListIsCachedWithoutItsBalance)
     ctx.server.onJson("GET", "/accounts/", 200,
                       QJsonArray{QJsonObject{
                           {"id", "a1"}, {"user_id", "u1"}, {"name", "现金"}, {"balance", 12.5}, {"is_active", true}}});
-    const QList<Account> accounts = test::await(service().getAccounts());
+    const QList<Account> accounts = test::await(service().fetchAccounts()).accounts;
     ASSERT_EQ(accounts.size(), 1);
     EXPECT_EQ(accounts.first().balance(), 12.5);
     const QList<QJsonObject> cached = db.getCachedAccounts("u1");
@@ -300,7 +300,7 @@ TEST_F(TransactionServiceTest, AccountAndCategoryListsAreCachedFromEitherReplySh
         ctx.server.on("GET", "/accounts/", RestReply::json(200, reply.accounts));
         ctx.server.on("GET", "/transaction-categories/", RestReply::json(200, reply.categories));
 
-        EXPECT_EQ(test::idsOf(test::await(service().getAccounts())), QStringList({"a1"}));
+        EXPECT_EQ(test::idsOf(test::await(service().fetchAccounts()).accounts), QStringList({"a1"}));
         EXPECT_EQ(test::idsOf(test::await(service().getTransactionCategories())), QStringList({"c1"}));
         EXPECT_EQ(db.getCachedAccounts("u1").value(0).value("name").toString(), "现金");
         const QJsonObject category = db.getCachedTransactionCategories("u1").value(0);
@@ -691,7 +691,7 @@ TEST_F(TransactionServiceTest, LocalWriteFailsWhenTheCacheFails)
     EXPECT_THROW(test::await(brokenService.createTransaction(lunch())), DatabaseError);
     EXPECT_THROW(test::await(brokenService.deleteTransaction(QStringLiteral("t1"))), DatabaseError);
     // A list read never fails.
-    EXPECT_TRUE(test::await(brokenService.getTransactions({})).isEmpty());
+    EXPECT_TRUE(test::await(brokenService.fetchTransactions({})).transactions.isEmpty());
 }
 
 // --- Accounts, categories and the reads without a local path -----------------------

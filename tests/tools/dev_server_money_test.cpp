@@ -62,7 +62,7 @@ protected:
 
     std::optional<double> balanceOf(const QString &accountId)
     {
-        for (const Account &a : test::await(service().getAccounts()))
+        for (const Account &a : test::await(service().fetchAccounts()).accounts)
             if (a.id() == accountId)
                 return a.balance();
         return std::nullopt;
@@ -156,7 +156,7 @@ TEST_F(DevServerMoneyTest, AnAccountWithTransactionsCannotBeDeleted)
         EXPECT_EQ(e.message(), "该账户有 2 条交易记录，无法删除");
     }
     test::await(service().deleteAccount(unused));
-    EXPECT_EQ(test::idsOf(test::await(service().getAccounts())), QStringList({used}));
+    EXPECT_EQ(test::idsOf(test::await(service().fetchAccounts()).accounts), QStringList({used}));
 }
 
 TEST_F(DevServerMoneyTest, AccountEditsKeepTheComputedBalanceAndCanUnlinkThePerson)
@@ -202,10 +202,11 @@ TEST_F(DevServerMoneyTest, TransactionListAnswersTheServicesQueries)
     withPerson.personIds = QStringList{"p1", "p2"};
     const QString gift = test::await(service().createTransaction(withPerson)).toObject().value("id").toString();
 
-    EXPECT_EQ(test::idsOf(test::await(service().getTransactions({.limit = 2}))), QStringList({mar, gift}));
+    EXPECT_EQ(test::idsOf(test::await(service().fetchTransactions({.limit = 2})).transactions),
+              QStringList({mar, gift}));
     TransactionQuery february{.startDate = QDate(2024, 2, 1), .endDate = QDate(2024, 2, 29)};
-    EXPECT_EQ(test::idsOf(test::await(service().getTransactions(february))), QStringList({gift, feb}));
-    EXPECT_EQ(test::idsOf(test::await(service().getTransactions({.personId = QStringLiteral("p2")}))),
+    EXPECT_EQ(test::idsOf(test::await(service().fetchTransactions(february)).transactions), QStringList({gift, feb}));
+    EXPECT_EQ(test::idsOf(test::await(service().fetchTransactions({.personId = QStringLiteral("p2")})).transactions),
               QStringList({gift}));
 
     TransactionChanges changes;
@@ -213,7 +214,7 @@ TEST_F(DevServerMoneyTest, TransactionListAnswersTheServicesQueries)
     changes.description = FieldEdit<QString>::cleared();
     test::await(service().updateTransaction(jan, changes));
     test::await(service().deleteTransaction(feb));
-    const QList<Transaction> all = test::await(service().getTransactions({}));
+    const QList<Transaction> all = test::await(service().fetchTransactions({})).transactions;
     EXPECT_EQ(test::idsOf(all), QStringList({mar, gift, jan}));
     EXPECT_EQ(all.last().value("amount").toDouble(), 1.5);
     EXPECT_TRUE(all.last().value("description").isNull());
@@ -248,7 +249,7 @@ TEST_F(DevServerMoneyTest, AStaleTokenGetsNoMoneyData)
     int unauthorized = 0;
     ApiClient::onUnauthorized = [&] { ++unauthorized; };
     test::session().setToken(QStringLiteral("stale"));
-    EXPECT_TRUE(test::await(service().getAccounts()).isEmpty());
+    EXPECT_TRUE(test::await(service().fetchAccounts()).accounts.isEmpty());
     EXPECT_TRUE(test::await(service().getTransactionCategories()).isEmpty());
     EXPECT_EQ(unauthorized, 2);
 }
@@ -292,7 +293,7 @@ TEST_F(DevServerMoneyTest, AnAmountThatCannotBeSummedInCentsIsRefused)
     const QJsonObject summary = test::await(service().getSummary(QDate(2024, 2, 1), QDate(2024, 2, 29))).toObject();
     EXPECT_EQ(summary.value("total_income").toDouble(), 5e16);
     EXPECT_EQ(summary.value("total_expense").toDouble(), 1.0);
-    EXPECT_EQ(test::idsOf(test::await(service().getAccounts())), QStringList({wallet}));
+    EXPECT_EQ(test::idsOf(test::await(service().fetchAccounts()).accounts), QStringList({wallet}));
 }
 
 TEST_F(DevServerMoneyTest, StoredAmountsThatCannotBeSummedGiveNoFigure)

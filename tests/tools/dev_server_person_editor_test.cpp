@@ -95,11 +95,11 @@ TEST_F(DevServerPersonEditorTest, CreateReadClearAndLinkedRecords)
     server.addRecord(userId, "tasks", QJsonObject{{"title", "别人的"}, {"person_id", other}});
     server.addRecord(userId, "transactions", QJsonObject{{"description", "礼物"}, {"person_id", id}, {"amount", 12.5}});
     server.addRecord(userId, "transactions", QJsonObject{{"description", "别人的"}, {"person_id", other}});
-    const QList<Task> tasks = test::await(services.tasks().getTasks(std::nullopt, id));
+    const QList<Task> tasks = test::await(services.tasks().fetchTasks(std::nullopt, id)).tasks;
     EXPECT_EQ(tasks.size(), 2);
     TransactionQuery query;
     query.personId = id;
-    const QList<Transaction> money = test::await(services.transactions().getTransactions(query));
+    const QList<Transaction> money = test::await(services.transactions().fetchTransactions(query)).transactions;
     ASSERT_EQ(money.size(), 1);
     EXPECT_EQ(money.first().description(), QStringLiteral("礼物"));
 

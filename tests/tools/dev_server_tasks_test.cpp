@@ -85,13 +85,13 @@ TEST_F(DevServerTasksTest, ServiceListsFiltersAndQuadrantsAgainstTheServer)
     const QString urgentId = test::await(service().createTask(task)).toObject().value("id").toString();
     addTask({{"title", "Done"}, {"status", "completed"}, {"priority", "low"}});
 
-    const QList<Task> all = test::await(service().getTasks());
+    const QList<Task> all = test::await(service().fetchTasks()).tasks;
     ASSERT_EQ(all.size(), 2);
     const Task urgent = all[0].id() == urgentId ? all[0] : all[1];
     EXPECT_EQ(parseIsoDateTime(urgent.value("next_reminder_at").toString()),
               local(QDate::currentDate().addDays(1).year(), QDate::currentDate().addDays(1).month(),
                     QDate::currentDate().addDays(1).day()));
-    const QList<Task> done = test::await(service().getTasks(QStringLiteral("completed")));
+    const QList<Task> done = test::await(service().fetchTasks(QStringLiteral("completed"))).tasks;
     ASSERT_EQ(done.size(), 1);
     EXPECT_EQ(done[0].title(), QStringLiteral("Done"));
 

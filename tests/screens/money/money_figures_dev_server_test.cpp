@@ -158,7 +158,7 @@ TEST_F(MoneyFiguresDevServer, EveryFigureAgreesToTheCent)
 
         const TransactionScreen::Summary tab = moneyTab();
         EXPECT_EQ(income ? tab.incomeCents : tab.expenseCents, c.totalCents);
-        const QList<Account> accounts = test::await(service().getAccounts());
+        const QList<Account> accounts = test::await(service().fetchAccounts()).accounts;
         ASSERT_EQ(accounts.size(), 1);
         EXPECT_EQ(accounts[0].knownBalanceCents(), previous);
     }
