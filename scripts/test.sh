@@ -9,8 +9,10 @@ build="${QUILLMOSS_BUILD_DIR:-$here/build}"
 jobs="$(( $(nproc) * 2 ))"
 
 # The source checks come first: they take a second and fail the run as a test would.
-# No include runs against the layer order; no coroutine returns an object that outlives it.
+# No include runs against the layer order; no store shows a JSON type; no
+# coroutine returns an object that outlives it.
 python3 "$here/scripts/check-layers.py" "$here/src" --quiet
+python3 "$here/scripts/check-store-api.py" "$here/src/providers"
 python3 "$here/scripts/check-co-return.py" --self-test
 python3 "$here/scripts/check-co-return.py" "$here/src" "$here/tools" "$here/tests" "$here/bench"
 
