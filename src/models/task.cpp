@@ -177,8 +177,3 @@ QStringList Task::linkedPersonIds() const
 {
     return ::linkedPersonIds(*this);
 }
-
-QString solarDateOf(const QJsonObject &conversion)
-{
-    return jStr(conversion.value(QLatin1String("solar_date")));
-}

@@ -72,7 +72,3 @@ public:
     // Everyone the task links, as a list of people names them (models/linked_people.h).
     QStringList linkedPersonIds() const;
 };
-
-// The solar day a lunar date converts to, as the conversion reply writes it;
-// "" when the reply names none.
-QString solarDateOf(const QJsonObject &conversion);

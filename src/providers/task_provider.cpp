@@ -435,17 +435,20 @@ QCoro::Task<QList<Task>> TaskProvider::fetchTasksOf(QString personId)
     co_return co_await _service.getTasksOf(std::move(personId));
 }
 
-QCoro::Task<QJsonValue> TaskProvider::fetchQuadrants()
+QCoro::Task<std::optional<TaskQuadrants>> TaskProvider::fetchQuadrants()
 {
-    co_return co_await _service.getQuadrants();
+    const QJsonValue reply = co_await _service.getQuadrants();
+    co_return TaskQuadrants::fromReply(reply);
 }
 
-QCoro::Task<QJsonValue> TaskProvider::repeatTask(QString id)
+QCoro::Task<Task> TaskProvider::repeatTask(QString id)
 {
-    co_return co_await _service.repeatTask(std::move(id));
+    const QJsonValue reply = co_await _service.repeatTask(std::move(id));
+    co_return Task(JsonModel::asMap(reply));
 }
 
-QCoro::Task<QJsonValue> TaskProvider::lunarToSolar(int year, int month, int day)
+QCoro::Task<std::optional<LunarConversion>> TaskProvider::lunarToSolar(int year, int month, int day)
 {
-    co_return co_await _service.lunarToSolar(year, month, day);
+    const QJsonValue reply = co_await _service.lunarToSolar(year, month, day);
+    co_return LunarConversion::fromReply(reply);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "models/lunar_conversion.h"
 #include "models/task.h"
 #include "models/task_list_index.h"
+#include "models/task_quadrants.h"
 #include "services/shared_read.h"
 #include "services/task_values.h"
 
@@ -74,12 +76,15 @@ public:
     // Requests that leave the list as it is.
     // The tasks linked to one person, as the service reads them (never fails).
     QCoro::Task<QList<Task>> fetchTasksOf(QString personId);
-    // The decoded "/tasks/quadrants" reply; every failure reaches the caller.
-    QCoro::Task<QJsonValue> fetchQuadrants();
-    // The server makes the next occurrence of a recurring task. Failures reach the caller.
-    QCoro::Task<QJsonValue> repeatTask(QString id);
-    // The reply of "/tasks/lunar-to-solar" for a lunar date. Failures reach the caller.
-    QCoro::Task<QJsonValue> lunarToSolar(int year, int month, int day);
+    // The server's quadrant view; none for a reply that is not one. Every
+    // failure reaches the caller.
+    QCoro::Task<std::optional<TaskQuadrants>> fetchQuadrants();
+    // The server makes the next occurrence of a recurring task and answers
+    // with it. Failures reach the caller.
+    QCoro::Task<Task> repeatTask(QString id);
+    // This solar day of a lunar date; none for a reply that is not a
+    // conversion. Failures reach the caller.
+    QCoro::Task<std::optional<LunarConversion>> lunarToSolar(int year, int month, int day);
 
     static inline const QString addFailedText = QStringLiteral("添加失败，请稍后重试");
     static inline const QString updateFailedText = QStringLiteral("更新失败，请稍后重试");

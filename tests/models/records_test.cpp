@@ -1,6 +1,7 @@
 #include "models/account.h"
 #include "models/budget.h"
 #include "models/device.h"
+#include "models/lunar_conversion.h"
 #include "models/person.h"
 #include "models/person_relation.h"
 #include "models/record_text.h"
@@ -318,8 +319,8 @@ TEST(Task, DatesChoicesAndPeople)
     EXPECT_EQ(Task(QJsonObject{{"id", QJsonValue()}}).idText(), "null");
     EXPECT_EQ(empty.idText(), "null");
     EXPECT_EQ(full.nextReminder()->time(), QTime(9, 0));
-    EXPECT_EQ(solarDateOf(QJsonObject{{"solar_date", "2026-09-25"}}), "2026-09-25");
-    EXPECT_EQ(solarDateOf(QJsonObject{}), "");
+    EXPECT_EQ(LunarConversion(QJsonObject{{"solar_date", "2026-09-25"}}).solarDate(), "2026-09-25");
+    EXPECT_EQ(LunarConversion(QJsonObject{}).solarDate(), "");
     EXPECT_EQ(Task(QJsonObject{{"budget_amount", "inf"}}).budgetAmount(), std::nullopt);
 }
 
@@ -416,6 +417,26 @@ TEST(Transaction, AmountDayPeopleAndTags)
     EXPECT_EQ(full.createdAt()->date(), QDate(2026, 3, 1));
     EXPECT_EQ(full.personId(), QString("c"));
     EXPECT_EQ(Transaction(QJsonObject{{"category_id", ""}}).categoryId(), std::nullopt);
+}
+
+TEST(LunarConversion, AReplyThatIsNotAnObjectHoldsNone)
+{
+    struct Case {
+        QJsonValue reply;
+        std::optional<QString> solarDate;
+    };
+    const Case cases[] = {
+        {QJsonObject{{"solar_date", "2026-09-25"}}, QString("2026-09-25")},
+        {QJsonObject{}, QString("")},
+        {QJsonArray{QJsonObject{{"solar_date", "2026-09-25"}}}, std::nullopt},
+        {QJsonValue("2026-09-25"), std::nullopt},
+        {QJsonValue(), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const std::optional<LunarConversion> read = LunarConversion::fromReply(c.reply);
+        EXPECT_EQ(read ? std::optional<QString>(read->solarDate()) : std::nullopt, c.solarDate)
+            << QJsonDocument(QJsonObject{{"reply", c.reply}}).toJson(QJsonDocument::Compact).toStdString();
+    }
 }
 
 TEST(Account, InitialDayAsWritten)

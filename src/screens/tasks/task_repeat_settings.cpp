@@ -1,5 +1,6 @@
 #include "screens/tasks/task_repeat_settings.h"
 
+#include "models/lunar_conversion.h"
 #include "platform/platform.h"
 #include "providers/task_provider.h"
 #include "screens/tasks/task_form_styles.h"
@@ -15,7 +16,6 @@
 #include <QDate>
 #include <QHBoxLayout>
 #include <QIntValidator>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -129,19 +129,19 @@ QCoro::Task<void> TaskRepeatSettings::_fetchLunarPreview(quint64 sequence)
 {
     QPointer<TaskRepeatSettings> self(this);
     const int year = Platform::clock().now().date().year();
-    QJsonValue reply;
+    std::optional<LunarConversion> conversion;
     try {
         auto read =
             RequestScope::call(this, [&] { return _tasks.lunarToSolar(year, _state.lunarMonth, _state.lunarDay); });
-        reply = co_await std::move(read);
+        conversion = co_await std::move(read);
     } catch (const std::exception &e) {
         // Nothing is told: a changed choice already shows the hint.
         qInfo().noquote() << QStringLiteral("TaskRepeatSettings: lunar preview failed: ") + QString::fromUtf8(e.what());
         co_return;
     }
     // A reply to an earlier choice is stale once a newer request went out.
-    if (!self || sequence != _previewSequence || !reply.isObject())
+    if (!self || sequence != _previewSequence || !conversion)
         co_return;
-    _state.lunarSolarPreview = solarDateOf(reply.toObject());
+    _state.lunarSolarPreview = conversion->solarDate();
     _memorial->refresh();
 }

@@ -35,7 +35,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QJsonValue>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -466,8 +465,7 @@ QCoro::Task<void> TodayScreen::loadQuadrants()
     std::optional<TaskQuadrants> loaded;
     try {
         auto read = RequestScope::call(this, [this] { return _stores.tasks().fetchQuadrants(); });
-        const QJsonValue reply = co_await std::move(read);
-        loaded = TaskQuadrants::fromReply(reply);
+        loaded = co_await std::move(read);
     } catch (...) {
         // A failed load leaves shown data as it is.
     }
