@@ -552,10 +552,11 @@ TEST_F(AuthProviderTest, AskingForTheCurrentUserKeepsTheSignedInUser)
     for (const int status : {200, 503}) {
         SCOPED_TRACE(status);
         ctx.server.onJson("GET", "/auth/me", status, QJsonObject{{"id", "u1"}, {"username", "tester"}});
-        const std::optional<QJsonObject> current = test::await(signedIn->getCurrentUser());
+        const std::optional<User> current = test::await(signedIn->getCurrentUser());
         ASSERT_TRUE(current);
         EXPECT_EQ(current->value("id").toString(), QStringLiteral("u1"));
-        EXPECT_EQ(signedIn->user(), current);
+        ASSERT_TRUE(signedIn->user());
+        EXPECT_EQ(signedIn->user()->toJson(), current->toJson());
         EXPECT_EQ(signedIn->userId(), QStringLiteral("u1"));
     }
 }
