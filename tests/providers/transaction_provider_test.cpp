@@ -369,8 +369,9 @@ TEST_F(TransactionProviderTest, AccountWritesChangeTheListAndPassFailuresOn)
     test::await(store.loadAccounts());
 
     ctx.server.onJson("POST", "/accounts/", 201, QJsonObject{{"id", "a3"}, {"name", "钱包"}});
-    const QJsonValue created = test::await(store.createAccount("wallet", "钱包", std::nullopt, 5.0));
-    EXPECT_EQ(created.toObject().value("id").toString(), "a3");
+    const std::optional<Account> created = test::await(store.createAccount("wallet", "钱包", std::nullopt, 5.0));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->id(), "a3");
     EXPECT_EQ(test::idsOf(store.accounts()), QStringList({"a1", "a2", "a3"}));
 
     ctx.server.onJson("PUT", "/accounts/a2", 200, QJsonObject{{"id", "a2"}, {"name", "工资卡"}});
