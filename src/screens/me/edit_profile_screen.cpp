@@ -431,7 +431,7 @@ QCoro::Task<void> EditProfileScreen::loadBoundPhone()
     co_await std::move(reload);
     if (!self)
         co_return;
-    const QString phone = auth.user() ? User(*auth.user()).phone() : QString();
+    const QString phone = auth.user() ? auth.user()->phone() : QString();
     if (phone.isEmpty())
         co_return;
     _boundPhone = phone;
