@@ -22,3 +22,7 @@ QJsonArray AccountStatement::entries() const
 {
     return value("entries").toArray();
 }
+QList<StatementRow> AccountStatement::rows(const QString &search) const
+{
+    return statement::rowsOf(statement::filterEntries(entries(), search));
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/json_model.h"
+#include "models/statement_rows.h"
 
 #include <QJsonArray>
 #include <QtGlobal>
@@ -22,4 +23,7 @@ public:
     // The bookings in the server's order (statement_rows.h reads them); empty
     // unless the reply holds a list.
     QJsonArray entries() const;
+    // The shown rows of the bookings that match `search` (statement::filterEntries),
+    // in the server's order.
+    QList<StatementRow> rows(const QString &search) const;
 };

@@ -14,6 +14,7 @@
 #include "utils/signal_or_destroyed.h"
 
 #include <QDebug>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 
@@ -90,7 +91,7 @@ std::optional<QString> AuthProvider::userId() const
     return jStrOrNull(_user->value(QLatin1String("id")));
 }
 
-void AuthProvider::setUser(std::optional<QJsonObject> user)
+void AuthProvider::setUser(std::optional<User> user)
 {
     const std::optional<QString> before = userId();
     _user = std::move(user);
@@ -124,7 +125,8 @@ void AuthProvider::removeOfflineVerifier()
 void AuthProvider::storeUser()
 {
     if (_user)
-        _preferences.setString(userKey, QString::fromUtf8(QJsonDocument(*_user).toJson(QJsonDocument::Compact)));
+        _preferences.setString(userKey,
+                               QString::fromUtf8(QJsonDocument(_user->toJson()).toJson(QJsonDocument::Compact)));
 }
 
 QCoro::Task<void> AuthProvider::storeToken(const QString &token)
@@ -193,7 +195,7 @@ QCoro::Task<void> AuthProvider::restoreStoredSignIn(quint64 run)
                 QJsonParseError parseError{};
                 const QJsonDocument doc = QJsonDocument::fromJson(userText->toUtf8(), &parseError);
                 if (doc.isObject())
-                    setUser(doc.object());
+                    setUser(User(doc.object()));
                 else
                     qWarning().noquote() << "loadToken: failed to decode user JSON:"
                                          << (parseError.error ? parseError.errorString()
@@ -254,7 +256,7 @@ QCoro::Task<void> AuthProvider::storeSignIn(const QJsonObject &reply, bool isNew
 
     ++_signInRun;
     setToken(token);
-    setUser(userValue.isObject() ? userValue.toObject() : reply);
+    setUser(User(userValue.isObject() ? userValue.toObject() : reply));
     _deviceId = device.isObject() ? jStrOrNull(device.toObject().value(QLatin1String("id"))) : std::nullopt;
     _isNewUser = isNewUser;
     _error.reset();
@@ -432,7 +434,7 @@ QCoro::Task<std::optional<int>> AuthProvider::reloadUser()
         if (response.status == 200) {
             const QJsonObject user = replyObject(response);
             if (user.contains(QLatin1String("username"))) {
-                setUser(user);
+                setUser(User(user));
                 storeUser();
                 notify();
             }
@@ -450,14 +452,14 @@ QCoro::Task<std::optional<int>> AuthProvider::reloadUser()
     co_return status;
 }
 
-QCoro::Task<std::optional<QJsonObject>> AuthProvider::getCurrentUser()
+QCoro::Task<std::optional<User>> AuthProvider::getCurrentUser()
 {
     const QPointer<AuthProvider> self(this);
     co_await fetchUser();
     if (!self)
         co_return std::nullopt;
     // A copy: the task moves from what it is handed.
-    co_return std::optional<QJsonObject>(_user);
+    co_return std::optional<User>(_user);
 }
 
 QCoro::Task<AuthProvider::AccountChange>
@@ -514,7 +516,7 @@ QCoro::Task<bool> AuthProvider::updateProfile(ProfileChanges changes)
         const QJsonValue user = (userValue.isUndefined() || userValue.isNull()) ? QJsonValue(reply) : userValue;
         if (!user.isObject())
             co_return false;
-        setUser(user.toObject());
+        setUser(User(user.toObject()));
         const QJsonValue fresh = reply.value(QLatin1String("token"));
         if (fresh.isString() && !fresh.toString().isEmpty()) {
             setToken(fresh.toString());
@@ -750,14 +752,22 @@ QCoro::Task<QString> AuthProvider::uploadAvatar(QByteArray imageBytes)
     co_return co_await _service.uploadAvatar(std::move(imageBytes));
 }
 
-QCoro::Task<QJsonObject> AuthProvider::submitFeedback(QString category, QString contact, QString content)
+QCoro::Task<FeedbackReply> AuthProvider::submitFeedback(QString category, QString contact, QString content)
 {
-    co_return co_await _service.submitFeedback(std::move(category), std::move(contact), std::move(content));
+    QJsonObject reply = co_await _service.submitFeedback(std::move(category), std::move(contact), std::move(content));
+    co_return FeedbackReply(std::move(reply));
 }
 
-QCoro::Task<std::optional<QJsonArray>> AuthProvider::listDevices()
+QCoro::Task<std::optional<QList<Device>>> AuthProvider::listDevices()
 {
-    co_return co_await _service.listDevices();
+    const std::optional<QJsonArray> list = co_await _service.listDevices();
+    if (!list)
+        co_return std::nullopt;
+    QList<Device> devices;
+    devices.reserve(list->size());
+    for (const QJsonValue &entry : *list)
+        devices.append(Device(entry.toObject()));
+    co_return devices;
 }
 
 QCoro::Task<bool> AuthProvider::deactivateDevice(QString registrationId)

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "models/device.h"
+#include "models/feedback_reply.h"
+#include "models/user.h"
 #include "services/auth_service.h"
 #include "services/http_client.h"
 #include "services/session.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -28,7 +31,7 @@ public:
     ~AuthProvider() override;
 
     const std::optional<QString> &token() const { return _session.token(); }
-    const std::optional<QJsonObject> &user() const { return _user; }
+    const std::optional<User> &user() const { return _user; }
     // The text of the user's "id"; none without a user or an id.
     std::optional<QString> userId() const;
     bool isInitialized() const { return _isInitialized; }
@@ -50,7 +53,7 @@ public:
     void setError();
     QCoro::Task<void> refreshToken();
     QCoro::Task<void> fetchUser();
-    QCoro::Task<std::optional<QJsonObject>> getCurrentUser();
+    QCoro::Task<std::optional<User>> getCurrentUser();
 
     struct ProfileChanges {
         std::optional<QString> bio;
@@ -68,9 +71,10 @@ public:
     // Account requests of the signed-in user, answered as AuthService answers them.
     // The server's path of the uploaded avatar; failures reach the caller.
     QCoro::Task<QString> uploadAvatar(QByteArray imageBytes);
-    QCoro::Task<QJsonObject> submitFeedback(QString category, QString contact, QString content);
-    // The user's sign-in registrations; none when the server did not give them.
-    QCoro::Task<std::optional<QJsonArray>> listDevices();
+    QCoro::Task<FeedbackReply> submitFeedback(QString category, QString contact, QString content);
+    // The user's sign-in registrations (an entry that is no object reads as an
+    // empty device); none when the server did not give them.
+    QCoro::Task<std::optional<QList<Device>>> listDevices();
     QCoro::Task<bool> deactivateDevice(QString registrationId);
 
     // The reaction to status 401 anywhere (ApiClient::onUnauthorized, which the
@@ -152,14 +156,14 @@ private:
                                                  std::function<QCoro::Task<bool>(HttpResponse)> accepted);
     void setToken(std::optional<QString> token) { _session.setToken(std::move(token)); }
     // The user and the session's user id change together.
-    void setUser(std::optional<QJsonObject> user);
+    void setUser(std::optional<User> user);
     void notify() { Q_EMIT changed(); }
 
     Preferences &_preferences;
     AuthService _service;
     // What the request code reads; the token lives only here.
     Session _session;
-    std::optional<QJsonObject> _user;
+    std::optional<User> _user;
     bool _isInitialized = false;
     std::optional<QString> _error;
     std::optional<QString> _deviceId;

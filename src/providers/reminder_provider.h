@@ -1,7 +1,8 @@
 #pragma once
 
+#include "models/task.h"
+
 #include <QCoro/QCoroTask>
-#include <QJsonObject>
 #include <QList>
 
 #include <functional>
@@ -13,7 +14,8 @@ class ReminderService;
 // comes back, stopped with the shell.
 class ReminderProvider {
 public:
-    using RemindersCallback = std::function<void(const QList<QJsonObject> &reminders)>;
+    // Each reminder is the task it reminds of.
+    using RemindersCallback = std::function<void(const QList<Task> &reminders)>;
 
     explicit ReminderProvider(ReminderService &service) : _service(service) {}
 

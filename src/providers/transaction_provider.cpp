@@ -9,6 +9,8 @@
 #include "utils/json/exceptions.h"
 
 #include <QDebug>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QPointer>
 
 #include <exception>
@@ -276,54 +278,58 @@ QCoro::Task<void> TransactionProvider::loadAccounts()
     Q_EMIT changed();
 }
 
-QCoro::Task<QJsonValue> TransactionProvider::createTransactionCategory(QString name, QString direction)
+QCoro::Task<std::optional<TransactionCategory>> TransactionProvider::createTransactionCategory(QString name,
+                                                                                               QString direction)
 {
     const QPointer<TransactionProvider> self(this);
     const quint64 clears = _clears;
     const QJsonValue result = co_await logged(_service.createTransactionCategory(name, direction), "create category");
-    if (!self)
-        co_return result;
-    if (isRecord(result) && clears == _clears) {
-        _categories.append(TransactionCategory(result.toObject()));
+    if (!isRecord(result))
+        co_return std::nullopt;
+    const TransactionCategory created(result.toObject());
+    if (self && clears == _clears) {
+        _categories.append(created);
         Q_EMIT changed();
     }
-    co_return result;
+    co_return created;
 }
 
-QCoro::Task<QJsonValue> TransactionProvider::createAccount(QString accountType, QString name,
-                                                           std::optional<QString> personId,
-                                                           std::optional<double> initialBalance,
-                                                           std::optional<QString> initialDate)
+QCoro::Task<std::optional<Account>> TransactionProvider::createAccount(QString accountType, QString name,
+                                                                       std::optional<QString> personId,
+                                                                       std::optional<double> initialBalance,
+                                                                       std::optional<QString> initialDate)
 {
     const QPointer<TransactionProvider> self(this);
     const quint64 clears = _clears;
     const QJsonValue result = co_await logged(
         _service.createAccount(name, accountType, initialBalance, personId, initialDate), "create account");
-    if (!self)
-        co_return result;
-    if (isRecord(result) && clears == _clears) {
-        _accounts.append(Account(result.toObject()));
+    if (!isRecord(result))
+        co_return std::nullopt;
+    const Account created(result.toObject());
+    if (self && clears == _clears) {
+        _accounts.append(created);
         Q_EMIT changed();
     }
-    co_return result;
+    co_return created;
 }
 
-QCoro::Task<QJsonValue> TransactionProvider::updateAccount(QString accountId, AccountChanges changes)
+QCoro::Task<std::optional<Account>> TransactionProvider::updateAccount(QString accountId, AccountChanges changes)
 {
     const QPointer<TransactionProvider> self(this);
     const QJsonValue result = co_await logged(_service.updateAccount(accountId, changes), "update account");
-    if (!self)
-        co_return result;
-    if (isRecord(result)) {
+    if (!isRecord(result))
+        co_return std::nullopt;
+    const Account updated(result.toObject());
+    if (self) {
         for (Account &a : _accounts) {
             if (a.id() == accountId) {
-                a = Account(result.toObject());
+                a = updated;
                 break;
             }
         }
         Q_EMIT changed();
     }
-    co_return result;
+    co_return updated;
 }
 
 QCoro::Task<void> TransactionProvider::deleteAccount(QString accountId)
@@ -348,15 +354,19 @@ QCoro::Task<std::optional<int>> TransactionProvider::countAccountTransactions(QS
     co_return co_await _service.countAccountTransactions(accountId);
 }
 
-QCoro::Task<std::optional<QJsonObject>> TransactionProvider::loadAccountStatement(QString accountId, QDate startDate,
-                                                                                  QDate endDate)
+QCoro::Task<std::optional<AccountStatement>> TransactionProvider::loadAccountStatement(QString accountId,
+                                                                                       QDate startDate, QDate endDate)
 {
-    co_return co_await _service.getAccountStatement(accountId, startDate, endDate);
+    std::optional<QJsonObject> reply = co_await _service.getAccountStatement(accountId, startDate, endDate);
+    if (!reply)
+        co_return std::nullopt;
+    co_return AccountStatement(std::move(*reply));
 }
 
-QCoro::Task<QJsonObject> TransactionProvider::parseTransaction(QString text)
+QCoro::Task<TransactionDraft> TransactionProvider::parseTransaction(QString text)
 {
-    co_return co_await _service.parseTransaction(text);
+    const QJsonObject reply = co_await _service.parseTransaction(text);
+    co_return TransactionDraft::fromReply(reply);
 }
 
 QCoro::Task<QList<Transaction>> TransactionProvider::fetchTransactions(TransactionQuery query)
@@ -391,9 +401,10 @@ QCoro::Task<QList<TransactionCategory>> TransactionProvider::fetchCategories()
     co_return co_await _service.getTransactionCategories();
 }
 
-QCoro::Task<QJsonValue> TransactionProvider::fetchSummary(QDate startDate, QDate endDate)
+QCoro::Task<std::optional<TransactionStatsSummary>> TransactionProvider::fetchSummary(QDate startDate, QDate endDate)
 {
-    co_return co_await _service.getSummary(startDate, endDate);
+    const QJsonValue reply = co_await _service.getSummary(startDate, endDate);
+    co_return TransactionStatsSummary::fromReply(reply);
 }
 
 QCoro::Task<std::optional<QDateTime>> TransactionProvider::fetchEarliestDay()

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "models/account.h"
+#include "models/account_statement.h"
 #include "models/transaction.h"
 #include "models/transaction_category.h"
+#include "models/transaction_draft.h"
+#include "models/transaction_stats_summary.h"
 #include "services/shared_read.h"
 #include "services/transaction_values.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QDateTime>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -62,21 +63,24 @@ public:
     // Signed out, the request goes without a token (or the cache answers).
     QCoro::Task<void> loadCategories();
     QCoro::Task<void> loadAccounts();
-    // The service's reply; throws what the service throws.
-    QCoro::Task<QJsonValue> createTransactionCategory(QString name, QString direction);
-    QCoro::Task<QJsonValue> createAccount(QString accountType, QString name, std::optional<QString> personId,
-                                          std::optional<double> initialBalance = std::nullopt,
-                                          std::optional<QString> initialDate = std::nullopt);
-    QCoro::Task<QJsonValue> updateAccount(QString accountId, AccountChanges changes);
+    // The record the server answered with; none when its reply held no record
+    // (no object with an "id"). Throws what the service throws.
+    QCoro::Task<std::optional<TransactionCategory>> createTransactionCategory(QString name, QString direction);
+    QCoro::Task<std::optional<Account>> createAccount(QString accountType, QString name,
+                                                      std::optional<QString> personId,
+                                                      std::optional<double> initialBalance = std::nullopt,
+                                                      std::optional<QString> initialDate = std::nullopt);
+    QCoro::Task<std::optional<Account>> updateAccount(QString accountId, AccountChanges changes);
     QCoro::Task<void> deleteAccount(QString accountId);
 
     // 0 and none stand for any failure; these never notify.
     QCoro::Task<int> getAccountTransactionCount(QString accountId);
     // The count, or none when it cannot be had (a delete must then wait).
     QCoro::Task<std::optional<int>> countAccountTransactions(QString accountId);
-    QCoro::Task<std::optional<QJsonObject>> loadAccountStatement(QString accountId, QDate startDate, QDate endDate);
-    // Throws on any failure, unlogged.
-    QCoro::Task<QJsonObject> parseTransaction(QString text);
+    QCoro::Task<std::optional<AccountStatement>> loadAccountStatement(QString accountId, QDate startDate,
+                                                                      QDate endDate);
+    // Throws on any failure, unlogged (a reply of the wrong kind: FormatError).
+    QCoro::Task<TransactionDraft> parseTransaction(QString text);
 
     // Reads for pages that keep their own figures; the store's lists stay as
     // they are. The list reads never throw (see TransactionService).
@@ -88,8 +92,9 @@ public:
     QCoro::Task<QList<Transaction>> fetchTransactionsOf(QString personId);
     QCoro::Task<AccountList> fetchAccounts();
     QCoro::Task<QList<TransactionCategory>> fetchCategories();
-    // The server's totals over the days; every failure reaches the caller.
-    QCoro::Task<QJsonValue> fetchSummary(QDate startDate, QDate endDate);
+    // The server's totals over the days, none unless its reply is an object;
+    // every failure reaches the caller.
+    QCoro::Task<std::optional<TransactionStatsSummary>> fetchSummary(QDate startDate, QDate endDate);
     // The day, as written, of the user's earliest transaction (every page
     // read, 1000 a page): where the period chooser's "全部" starts. None without any.
     QCoro::Task<std::optional<QDateTime>> fetchEarliestDay();

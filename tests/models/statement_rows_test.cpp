@@ -1,3 +1,4 @@
+#include "models/account_statement.h"
 #include "models/statement_rows.h"
 
 #include "support/qt_printers.h"
@@ -79,4 +80,23 @@ TEST(StatementRows, SearchLowerCasesBothSidesAndKeepsOrder)
     // One blank keeps entries that hold a blank.
     EXPECT_EQ(statement::filterEntries(entries, " ").size(), 2);
     EXPECT_TRUE(statement::filterEntries(entries, "nothing").isEmpty());
+}
+
+TEST(StatementRows, AStatementShowsTheRowsOfItsMatchingEntries)
+{
+    const AccountStatement statement(QJsonObject{
+        {"entries",
+         QJsonArray{QJsonObject{{"category_name", "Food"}, {"description", "lunch"}, {"date", "2024-03-01"}},
+                    QJsonObject{{"category_name", "Bus"}, {"description", "ride"}, {"date", "2024-03-02"}},
+                    QJsonObject{{"description", "bus stop"}, {"date", "2024-03-03"}}}}});
+    const auto dates = [](const QList<StatementRow> &rows) {
+        QStringList out;
+        for (const StatementRow &row : rows)
+            out.append(row.date);
+        return out;
+    };
+    EXPECT_EQ(dates(statement.rows("")), QStringList({"2024-03-01", "2024-03-02", "2024-03-03"}));
+    EXPECT_EQ(dates(statement.rows("BUS")), QStringList({"2024-03-02", "2024-03-03"}));
+    EXPECT_TRUE(statement.rows("nothing").isEmpty());
+    EXPECT_TRUE(AccountStatement().rows("").isEmpty());
 }

@@ -246,9 +246,9 @@ TEST_F(TwoUsersFixture, AnAdditionAnsweredAfterSignOutStaysOutOfTheStores)
     QCoro::Task<std::optional<QJsonValue>> addingPerson = stores->persons().addPerson(person);
     QCoro::Task<bool> addingTask = stores->tasks().addTask(task);
     QCoro::Task<bool> addingMoney = stores->transactions().createTransaction(spent);
-    QCoro::Task<QJsonValue> addingAccount =
+    QCoro::Task<std::optional<Account>> addingAccount =
         stores->transactions().createAccount(QStringLiteral("cash"), QStringLiteral("钱包"), std::nullopt);
-    QCoro::Task<QJsonValue> addingCategory =
+    QCoro::Task<std::optional<TransactionCategory>> addingCategory =
         stores->transactions().createTransactionCategory(QStringLiteral("零食"), QStringLiteral("expense"));
     ASSERT_TRUE(test::spinUntil([&] { return held.waiting() == 5; }));
 

@@ -552,12 +552,33 @@ TEST_F(AuthProviderTest, AskingForTheCurrentUserKeepsTheSignedInUser)
     for (const int status : {200, 503}) {
         SCOPED_TRACE(status);
         ctx.server.onJson("GET", "/auth/me", status, QJsonObject{{"id", "u1"}, {"username", "tester"}});
-        const std::optional<QJsonObject> current = test::await(signedIn->getCurrentUser());
+        const std::optional<User> current = test::await(signedIn->getCurrentUser());
         ASSERT_TRUE(current);
         EXPECT_EQ(current->value("id").toString(), QStringLiteral("u1"));
-        EXPECT_EQ(signedIn->user(), current);
+        ASSERT_TRUE(signedIn->user());
+        EXPECT_EQ(signedIn->user()->toJson(), current->toJson());
         EXPECT_EQ(signedIn->userId(), QStringLiteral("u1"));
     }
+}
+
+TEST_F(AuthProviderTest, TheDeviceListAndTheFeedbackReplyComeAsRecords)
+{
+    auto signedIn = ctx.signedIn();
+    ctx.server.onJson("GET", "/auth/devices", 200,
+                      QJsonArray{QJsonObject{{"id", "d1"}, {"device_name", "书房"}}, 7, QJsonObject{{"id", 8}}});
+    const std::optional<QList<Device>> devices = test::await(signedIn->listDevices());
+    ASSERT_TRUE(devices);
+    ASSERT_EQ(devices->size(), 3);
+    EXPECT_EQ(devices->at(0).name(), QStringLiteral("书房"));
+    // An entry that is no object is a device without an id.
+    EXPECT_EQ(devices->at(1).id(), QString());
+    EXPECT_EQ(devices->at(2).id(), QStringLiteral("8"));
+    ctx.server.onJson("GET", "/auth/devices", 200, QJsonObject{{"items", QJsonArray()}});
+    EXPECT_FALSE(test::await(signedIn->listDevices()));
+
+    ctx.server.onJson("POST", "/feedback", 200, QJsonObject{{"error", "太频繁"}});
+    const FeedbackReply reply = test::await(signedIn->submitFeedback("bug", "", "崩溃了"));
+    EXPECT_EQ(reply.error(), QStringLiteral("太频繁"));
 }
 
 TEST_F(AuthProviderTest, RememberedCredentialsKeepThePasswordSecret)

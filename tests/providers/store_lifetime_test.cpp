@@ -107,7 +107,7 @@ TEST_F(StoreLifetimeTest, AMoneyStoreGoesWhileItsRequestRuns)
                                               [](TransactionProvider &store) { return store.loadAccounts(); });
     destroyWhileInFlight<TransactionProvider>(
         std::make_unique<TransactionProvider>(money), [](TransactionProvider &store) -> QCoro::Task<void> {
-            const QJsonValue created =
+            const std::optional<Account> created =
                 co_await store.createAccount(QStringLiteral("cash"), QStringLiteral("现金"), std::nullopt);
             Q_UNUSED(created)
         });

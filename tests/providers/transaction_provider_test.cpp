@@ -369,8 +369,9 @@ TEST_F(TransactionProviderTest, AccountWritesChangeTheListAndPassFailuresOn)
     test::await(store.loadAccounts());
 
     ctx.server.onJson("POST", "/accounts/", 201, QJsonObject{{"id", "a3"}, {"name", "钱包"}});
-    const QJsonValue created = test::await(store.createAccount("wallet", "钱包", std::nullopt, 5.0));
-    EXPECT_EQ(created.toObject().value("id").toString(), "a3");
+    const std::optional<Account> created = test::await(store.createAccount("wallet", "钱包", std::nullopt, 5.0));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->id(), "a3");
     EXPECT_EQ(test::idsOf(store.accounts()), QStringList({"a1", "a2", "a3"}));
 
     ctx.server.onJson("PUT", "/accounts/a2", 200, QJsonObject{{"id", "a2"}, {"name", "工资卡"}});
@@ -403,4 +404,40 @@ TEST_F(TransactionProviderTest, PassThroughReadsNeverNotify)
     test::session().setToken(std::nullopt);
     EXPECT_EQ(test::await(store.loadAccountStatement("a1", QDate(2024, 3, 1), QDate(2024, 3, 31))), std::nullopt);
     EXPECT_TRUE(snapshots.isEmpty());
+}
+
+TEST_F(TransactionProviderTest, AnAccountOrCategoryWriteAnswersARecordOnlyForAReplyWithAnId)
+{
+    ctx.server.onJson("GET", "/accounts/", 200, QJsonArray{QJsonObject{{"id", "a1"}, {"name", "现金"}}});
+    test::await(store.loadAccounts());
+    const struct {
+        const char *what;
+        QJsonValue reply;
+        std::optional<QString> id;
+    } cases[] = {
+        {"a record", QJsonObject{{"id", "n1"}, {"name", "新"}}, QStringLiteral("n1")},
+        {"an object without an id", QJsonObject{{"name", "新"}}, std::nullopt},
+        {"a list", QJsonArray{QJsonObject{{"id", "n1"}}}, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList accounts = test::idsOf(store.accounts());
+        const QStringList categories = test::idsOf(store.categories());
+        ctx.server.onJson("POST", "/accounts/", 201, c.reply);
+        ctx.server.onJson("PUT", "/accounts/a1", 200, c.reply);
+        ctx.server.onJson("POST", "/transaction-categories/", 201, c.reply);
+
+        const std::optional<Account> created = test::await(store.createAccount("cash", "新", std::nullopt));
+        const std::optional<Account> updated =
+            test::await(store.updateAccount(QStringLiteral("a1"), AccountChanges{.name = "新"}));
+        const std::optional<TransactionCategory> category =
+            test::await(store.createTransactionCategory("新", "expense"));
+
+        EXPECT_EQ(created ? std::optional(created->id()) : std::nullopt, c.id);
+        EXPECT_EQ(updated ? std::optional(updated->id()) : std::nullopt, c.id);
+        EXPECT_EQ(category ? std::optional(category->id()) : std::nullopt, c.id);
+        // Only a record joins the lists.
+        EXPECT_EQ(test::idsOf(store.accounts()).size(), accounts.size() + (c.id ? 1 : 0));
+        EXPECT_EQ(test::idsOf(store.categories()).size(), categories.size() + (c.id ? 1 : 0));
+    }
 }

@@ -37,9 +37,9 @@ constexpr int kCodeLength = 6;
 constexpr int kMinPassword = 6;
 const theme::ChangePasswordScreenStyle &kSt = st::changePasswordScreen;
 
-QString phoneOf(const std::optional<QJsonObject> &user)
+QString phoneOf(const std::optional<User> &user)
 {
-    return user ? User(*user).phone() : QString();
+    return user ? user->phone() : QString();
 }
 
 struct Level {

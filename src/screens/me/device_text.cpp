@@ -1,15 +1,9 @@
 #include "screens/me/device_text.h"
 
-#include "models/device.h"
 // parseIsoDateTime: the shown times are parsed from the texts the device holds.
 #include "utils/json/json_value.h"
 
 #include <QHash>
-
-QString deviceIdOf(const QJsonObject &device)
-{
-    return Device(device).id();
-}
 
 QString deviceTypeLabel(const QString &type)
 {
@@ -21,18 +15,17 @@ QString deviceTypeLabel(const QString &type)
     return labels.value(type, type);
 }
 
-QString deviceTitle(const QJsonObject &device)
+QString deviceTitle(const Device &device)
 {
-    const Device d(device);
-    const QString name = d.name();
+    const QString name = device.name();
     if (!name.isEmpty())
         return name;
-    return deviceTypeLabel(d.type());
+    return deviceTypeLabel(device.type());
 }
 
-bool isCurrentDevice(const QJsonObject &device, const std::optional<QString> &currentId)
+bool isCurrentDevice(const Device &device, const std::optional<QString> &currentId)
 {
-    return Device(device).ownId() == currentId;
+    return device.ownId() == currentId;
 }
 
 QString formatDeviceTime(const QString &lastLoginAt, const QString &createdAt)

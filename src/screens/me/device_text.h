@@ -1,25 +1,23 @@
 #pragma once
 
-#include <QJsonObject>
+#include "models/device.h"
+
 #include <QString>
 
 #include <optional>
 
 // How one sign-in registration of the server's device list reads in the app.
 
-// The registration id as sent in requests: "" when missing or null.
-QString deviceIdOf(const QJsonObject &device);
-
 // The label of a "device_type" (exact match: "windows" is known, "Windows" is
 // not and reads as itself).
 QString deviceTypeLabel(const QString &type);
 
 // "device_name" when not empty, else the type's label ("Unknown" without a type).
-QString deviceTitle(const QJsonObject &device);
+QString deviceTitle(const Device &device);
 
 // The device is this one's registration: its id text equals `currentId`, a
 // missing id counting as none (two nones are equal).
-bool isCurrentDevice(const QJsonObject &device, const std::optional<QString> &currentId);
+bool isCurrentDevice(const Device &device, const std::optional<QString> &currentId);
 
 // "最后登录 <time>", else "创建于 <time>", else "尚未登录".
 QString formatDeviceTime(const QString &lastLoginAt, const QString &createdAt);

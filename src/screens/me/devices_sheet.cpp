@@ -82,11 +82,11 @@ QLabel *currentChip(QWidget *parent)
 
 }  // namespace
 
-DevicesSheet::DevicesSheet(QWidget *page, std::optional<QList<QJsonObject>> devices,
-                           std::optional<QString> currentDeviceId, Deactivate onDeactivate)
+DevicesSheet::DevicesSheet(QWidget *page, std::optional<QList<Device>> devices, std::optional<QString> currentDeviceId,
+                           Deactivate onDeactivate)
     : BottomSheet(page, QString(), st::devicesSheet.sheet),
       _page(page),
-      _localDevices(devices.value_or(QList<QJsonObject>())),
+      _localDevices(devices.value_or(QList<Device>())),
       _listUnknown(!devices),
       _currentDeviceId(std::move(currentDeviceId)),
       _onDeactivate(std::move(onDeactivate))
@@ -123,7 +123,7 @@ void DevicesSheet::rebuild()
     if (_localDevices.isEmpty())
         _addEmpty(column, scale);
 
-    for (const QJsonObject &device : std::as_const(_localDevices)) {
+    for (const Device &device : std::as_const(_localDevices)) {
         column->addWidget(_makeTile(device, scale));
         column->addWidget(new Divider(_list));
     }
@@ -147,10 +147,10 @@ void DevicesSheet::_addEmpty(QVBoxLayout *column, qreal scale)
 
 // A device: its type's badge, its title and last sign-in, and 注销 unless it
 // is this device.
-QWidget *DevicesSheet::_makeTile(const QJsonObject &device, qreal scale)
+QWidget *DevicesSheet::_makeTile(const Device &device, qreal scale)
 {
     const QPointer<DevicesSheet> guard(this);
-    const QString id = deviceIdOf(device);
+    const QString id = device.id();
     const QString title = deviceTitle(device);
     const bool current = isCurrentDevice(device, _currentDeviceId);
 
@@ -160,7 +160,7 @@ QWidget *DevicesSheet::_makeTile(const QJsonObject &device, qreal scale)
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(0, theme::metrics::space12, 0, theme::metrics::space12);
     row->setSpacing(theme::metrics::space12);
-    row->addWidget(new TypeBadge(lookOf(Device(device).type()), tile), 0, Qt::AlignVCenter);
+    row->addWidget(new TypeBadge(lookOf(device.type()), tile), 0, Qt::AlignVCenter);
 
     row->addLayout(_makeTileLines(device, title, current, scale, tile), 1);
 
@@ -183,7 +183,7 @@ QWidget *DevicesSheet::_makeTile(const QJsonObject &device, qreal scale)
 }
 
 // The title (with the "当前" chip on this device) over the last sign-in.
-QVBoxLayout *DevicesSheet::_makeTileLines(const QJsonObject &device, const QString &title, bool current, qreal scale,
+QVBoxLayout *DevicesSheet::_makeTileLines(const Device &device, const QString &title, bool current, qreal scale,
                                           QWidget *tile)
 {
     auto *lines = new QVBoxLayout;
@@ -198,7 +198,7 @@ QVBoxLayout *DevicesSheet::_makeTileLines(const QJsonObject &device, const QStri
         titleRow->addWidget(currentChip(tile));
     titleRow->addStretch(1);
     lines->addLayout(titleRow);
-    QLabel *time = textLabel(formatDeviceTime(Device(device).lastLoginAt(), Device(device).createdAt()),
+    QLabel *time = textLabel(formatDeviceTime(device.lastLoginAt(), device.createdAt()),
                              theme::font(st::devicesSheet.time), st::devicesSheet.time.color, tile);
     time->setObjectName(QStringLiteral("deviceTime"));
     lines->addWidget(time);
@@ -222,7 +222,7 @@ QCoro::Task<void> DevicesSheet::_confirmDeactivate(QString id, QString title)
     const bool done = co_await callback(id);
     if (!self || !done)
         co_return;
-    _localDevices.removeIf([&id](const QJsonObject &d) { return deviceIdOf(d) == id; });
+    _localDevices.removeIf([&id](const Device &d) { return d.id() == id; });
     rebuild();
     const QPointer<QWidget> page = _page;
     dismiss();
@@ -230,7 +230,7 @@ QCoro::Task<void> DevicesSheet::_confirmDeactivate(QString id, QString title)
         showSnackBar(page, QStringLiteral("已注销设备：") + title);
 }
 
-QCoro::Task<void> DevicesSheet::open(QWidget *page, std::optional<QList<QJsonObject>> devices,
+QCoro::Task<void> DevicesSheet::open(QWidget *page, std::optional<QList<Device>> devices,
                                      std::optional<QString> currentDeviceId, Deactivate onDeactivate)
 {
     auto *sheet = new DevicesSheet(page, std::move(devices), std::move(currentDeviceId), std::move(onDeactivate));

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "models/device.h"
 #include "widgets/bottom_sheet.h"
 
 #include <QCoro/QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 
@@ -24,29 +24,28 @@ public:
     // True when the device with that id was deactivated.
     using Deactivate = std::function<QCoro::Task<bool>(QString id)>;
 
-    DevicesSheet(QWidget *page, std::optional<QList<QJsonObject>> devices, std::optional<QString> currentDeviceId,
+    DevicesSheet(QWidget *page, std::optional<QList<Device>> devices, std::optional<QString> currentDeviceId,
                  Deactivate onDeactivate);
 
     // Opens a sheet over `page` and completes when it has closed.
-    static QCoro::Task<void> open(QWidget *page, std::optional<QList<QJsonObject>> devices,
+    static QCoro::Task<void> open(QWidget *page, std::optional<QList<Device>> devices,
                                   std::optional<QString> currentDeviceId, Deactivate onDeactivate);
 
     // Said where the count would stand when the list could not be loaded.
     static inline const QString unloadedText = QStringLiteral("设备列表加载失败");
 
-    const QList<QJsonObject> &localDevices() const { return _localDevices; }
+    const QList<Device> &localDevices() const { return _localDevices; }
     QLabel *heading() const { return _heading; }
 
 private:
     void rebuild();
     void _addEmpty(QVBoxLayout *column, qreal scale);
-    QWidget *_makeTile(const QJsonObject &device, qreal scale);
-    QVBoxLayout *_makeTileLines(const QJsonObject &device, const QString &title, bool current, qreal scale,
-                                QWidget *tile);
+    QWidget *_makeTile(const Device &device, qreal scale);
+    QVBoxLayout *_makeTileLines(const Device &device, const QString &title, bool current, qreal scale, QWidget *tile);
     QCoro::Task<void> _confirmDeactivate(QString id, QString title);
 
     QPointer<QWidget> _page;
-    QList<QJsonObject> _localDevices;
+    QList<Device> _localDevices;
     bool _listUnknown;
     std::optional<QString> _currentDeviceId;
     Deactivate _onDeactivate;

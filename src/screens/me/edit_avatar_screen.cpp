@@ -140,7 +140,7 @@ QWidget *EditAvatarScreen::_makeAvatar()
 
 void EditAvatarScreen::rebuild()
 {
-    const User user(_stores.auth().user().value_or(QJsonObject()));
+    const User user = _stores.auth().user().value_or(User());
     const QString avatar = user.avatar();
     // Filled from the user only while unset: after an upload the uploaded one stays.
     if (!_avatarUrl && !avatar.isEmpty())

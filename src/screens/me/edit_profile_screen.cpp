@@ -95,7 +95,7 @@ QVBoxLayout *titledColumn(QWidget *content, const QString &title, int gap)
 
 }  // namespace
 
-EditProfileScreen::EditProfileScreen(AppStores &stores, QJsonObject user, QWidget *parent)
+EditProfileScreen::EditProfileScreen(AppStores &stores, User user, QWidget *parent)
     : QWidget(parent), _stores(stores), _user(std::move(user))
 {
     setObjectName(QStringLiteral("editProfileScreen"));
@@ -148,7 +148,7 @@ EditProfileScreen::~EditProfileScreen()
     }
 }
 
-QCoro::Task<void> EditProfileScreen::open(QWidget *context, AppStores &stores, QJsonObject user)
+QCoro::Task<void> EditProfileScreen::open(QWidget *context, AppStores &stores, User user)
 {
     Navigator *nav = context ? Navigator::of(context) : nullptr;
     if (!nav)
@@ -431,7 +431,7 @@ QCoro::Task<void> EditProfileScreen::loadBoundPhone()
     co_await std::move(reload);
     if (!self)
         co_return;
-    const QString phone = auth.user() ? User(*auth.user()).phone() : QString();
+    const QString phone = auth.user() ? auth.user()->phone() : QString();
     if (phone.isEmpty())
         co_return;
     _boundPhone = phone;
@@ -482,7 +482,7 @@ QCoro::Task<void> EditProfileScreen::onChangeAvatar()
     if (!self)
         co_return;
     if (auth.user()) {
-        _user.takeAvatarOf(User(*auth.user()));
+        _user.takeAvatarOf(*auth.user());
     }
     refreshAvatar();
 }

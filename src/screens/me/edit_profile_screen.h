@@ -4,7 +4,6 @@
 #include "platform/app_timer.h"
 
 #include <QCoro/QCoroTask>
-#include <QJsonObject>
 #include <QWidget>
 
 #include <optional>
@@ -26,12 +25,12 @@ class QPushButton;
 class EditProfileScreen : public QWidget {
     Q_OBJECT
 public:
-    EditProfileScreen(AppStores &stores, QJsonObject user, QWidget *parent = nullptr);
+    EditProfileScreen(AppStores &stores, User user, QWidget *parent = nullptr);
     ~EditProfileScreen() override;
 
     // Pushes the page over `context`'s page and completes when it closes (or is
     // destroyed); at once when `context` stands in no navigator.
-    static QCoro::Task<void> open(QWidget *context, AppStores &stores, QJsonObject user);
+    static QCoro::Task<void> open(QWidget *context, AppStores &stores, User user);
 
     // The handed-over copy: the baseline of the change test.
     const User &user() const { return _user; }

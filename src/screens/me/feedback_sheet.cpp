@@ -105,7 +105,7 @@ QCoro::Task<void> FeedbackSheet::submit()
     const QPointer<FeedbackSheet> self(this);
     const QPointer<QWidget> page = _page;
     AuthProvider &auth = _auth;
-    QJsonObject result;
+    FeedbackReply result;
     QString category = _category;
     QString contact = _contact.trimmed();
     try {
@@ -119,7 +119,7 @@ QCoro::Task<void> FeedbackSheet::submit()
     }
     if (!page)
         co_return;
-    const std::optional<QString> error = FeedbackReply(result).error();
+    const std::optional<QString> error = result.error();
     if (!error) {
         if (self)
             self->dismiss();

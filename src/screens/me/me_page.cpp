@@ -12,7 +12,7 @@ QWidget *buildMePage(AppStores &stores)
     AppStores *s = &stores;
     auto *page = new ProfileScreen(stores);
     page->setEditProfileOpener(
-        [s](QWidget *context, QJsonObject user) { return EditProfileScreen::open(context, *s, std::move(user)); });
+        [s](QWidget *context, User user) { return EditProfileScreen::open(context, *s, std::move(user)); });
     page->setChangePasswordOpener([s](QWidget *context) {
         startDetached(
             [context = QPointer<QWidget>(context), s]() -> QCoro::Task<void> {

@@ -9,7 +9,6 @@
 #include "screens/me/account_styles.h"
 #include "screens/me/avatar_circle.h"
 #include "screens/me/delete_account_verify_dialog.h"
-#include "screens/me/device_text.h"
 #include "screens/me/devices_sheet.h"
 #include "screens/me/feedback_sheet.h"
 #include "screens/me/privacy_policy_screen.h"
@@ -74,8 +73,7 @@ ProfileScreen::ProfileScreen(AppStores &stores, QWidget *parent) : QWidget(paren
 {
     // The signed-in user as stored: the card and the deletion know the phone
     // before the reload answers.
-    if (const std::optional<QJsonObject> &stored = stores.auth().user())
-        _user = User(*stored);
+    _user = stores.auth().user();
     setObjectName(QStringLiteral("ProfileScreen"));
     setAutoFillBackground(true);
     QPalette bg = palette();
@@ -302,11 +300,11 @@ QCoro::Task<void> ProfileScreen::_loadProfile()
         co_return;
     const QPointer<ProfileScreen> self(this);
     auto reload = RequestScope::call(this, [&] { return auth.getCurrentUser(); });
-    const std::optional<QJsonObject> user = co_await std::move(reload);
+    std::optional<User> user = co_await std::move(reload);
     if (!self)
         co_return;
     // The store's user after the reload: a failure keeps it, a 401 drops it.
-    _user = user ? std::optional<User>(User(*user)) : std::nullopt;
+    _user = std::move(user);
     showUser();
 }
 
@@ -316,7 +314,7 @@ QCoro::Task<void> ProfileScreen::_loadDevices()
     if (!auth.isSignedIn())
         co_return;
     const QPointer<ProfileScreen> self(this);
-    std::optional<QJsonArray> list;
+    std::optional<QList<Device>> list;
     try {
         auto read = RequestScope::call(this, [&] { return auth.listDevices(); });
         list = co_await std::move(read);
@@ -331,10 +329,7 @@ QCoro::Task<void> ProfileScreen::_loadDevices()
         showDeviceCount();
         co_return;
     }
-    QList<QJsonObject> devices;
-    for (const QJsonValue &v : std::as_const(*list))
-        devices.append(v.toObject());
-    _devices = devices;
+    _devices = std::move(*list);
     _devicesUnloaded = false;
     showDeviceCount();
 }
@@ -345,7 +340,7 @@ QCoro::Task<void> ProfileScreen::_openEditProfile()
     if (!opener)
         co_return;
     const QPointer<ProfileScreen> self(this);
-    QJsonObject copy = _user ? _user->toJson() : QJsonObject();
+    User copy = _user.value_or(User());
     co_await opener(this, std::move(copy));
     if (!self)
         co_return;
@@ -379,7 +374,7 @@ QCoro::Task<void> ProfileScreen::_openDevices()
     const QPointer<ProfileScreen> self(this);
     AuthProvider *auth = &_stores.auth();
     // Named arguments: g++ 12 mishandles temporaries inside a co_await expression.
-    std::optional<QList<QJsonObject>> devices;
+    std::optional<QList<Device>> devices;
     if (!_devicesUnloaded)
         devices = _devices;
     std::optional<QString> current = auth->deviceId();
@@ -399,7 +394,7 @@ QCoro::Task<bool> ProfileScreen::deactivate(AuthProvider &auth, ProfileScreen *s
         qWarning().noquote() << "ProfileScreen: device deactivation failed:" << e.what();
     }
     if (done && page) {
-        page->_devices.removeIf([&id](const QJsonObject &d) { return deviceIdOf(d) == id; });
+        page->_devices.removeIf([&id](const Device &d) { return d.id() == id; });
         page->showDeviceCount();
     }
     co_return done;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "models/device.h"
 #include "models/user.h"
 
 #include <QCoro/QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -30,7 +30,7 @@ class ProfileScreen : public QWidget {
 public:
     // Opens profile editing over `context` with a copy of the page's user and
     // completes when the editor has closed.
-    using EditProfileOpener = std::function<QCoro::Task<void>(QWidget *context, QJsonObject user)>;
+    using EditProfileOpener = std::function<QCoro::Task<void>(QWidget *context, User user)>;
     // Opens the password change over `context`.
     using ChangePasswordOpener = std::function<void(QWidget *context)>;
 
@@ -41,7 +41,7 @@ public:
     void setChangePasswordOpener(ChangePasswordOpener opener) { _changePasswordOpener = std::move(opener); }
 
     const std::optional<User> &user() const { return _user; }
-    const QList<QJsonObject> &devices() const { return _devices; }
+    const QList<Device> &devices() const { return _devices; }
 
     // The menu rows by name: editProfile, changePassword, onboarding, feedback,
     // devices, privacy, version, deleteAccount.
@@ -82,7 +82,7 @@ private:
     ChangePasswordOpener _changePasswordOpener;
     AppStores &_stores;
     std::optional<User> _user;
-    QList<QJsonObject> _devices;
+    QList<Device> _devices;
     // The last fetch failed: the number of devices is not known.
     bool _devicesUnloaded = false;
     AvatarCircle *_avatar;

@@ -52,8 +52,7 @@ AccountPickerSheet::AccountPickerSheet(QWidget *context, AppStores &stores, QLis
             continue;
         const QString id = account.id();
         LayoutButton *button = _makeRow(account, selectedId && id == *selectedId, scale);
-        const QJsonObject record = account.toJson();
-        connect(button, &QPushButton::clicked, this, [this, record] { finish(QVariant(record)); });
+        connect(button, &QPushButton::clicked, this, [this, account] { finish(QVariant::fromValue(account)); });
         content()->addWidget(button);
         _shownIds.append(id);
         _rowButtons.insert(id, button);
@@ -142,10 +141,8 @@ QCoro::Task<std::optional<Account>> AccountPickerSheet::pick(QWidget *context, A
 {
     auto *sheet =
         new AccountPickerSheet(context, stores, std::move(accounts), std::move(selectedId), hideIou, std::move(title));
-    const std::optional<QJsonObject> chosen = co_await BottomSheet::runAs<QJsonObject>(sheet);
-    if (!chosen)
-        co_return std::nullopt;
-    co_return Account(*chosen);
+    std::optional<Account> chosen = co_await BottomSheet::runAs<Account>(sheet);
+    co_return chosen;
 }
 
 QString AccountPickerSheet::balanceText(const Account &account)
@@ -161,7 +158,7 @@ QCoro::Task<void> AccountPickerSheet::createNewAccount()
         co_await NewAccountDialog::ask(this, stores, accountTypeOptions(stores.transactions().accounts()));
     if (!result || !self)
         co_return;
-    QJsonValue created;
+    std::optional<Account> created;
     try {
         auto reply = co_await stores.transactions().createAccount(result->accountType, result->name, result->personId);
         created = std::move(reply);
@@ -172,6 +169,6 @@ QCoro::Task<void> AccountPickerSheet::createNewAccount()
     }
     auto reload = RequestScope::call(self.data(), [&] { return stores.transactions().loadAccounts(); });
     co_await std::move(reload);
-    if (self && created.isObject() && created.toObject().contains(QStringLiteral("id")))
-        self->finish(QVariant(created.toObject()));
+    if (self && created)
+        self->finish(QVariant::fromValue(*created));
 }

@@ -215,13 +215,11 @@ QCoro::Task<void> AccountStatementScreen::_loadStatement()
     const QDate end = _range.end.date();
     auto read =
         RequestScope::call(this, [&] { return _stores.transactions().loadAccountStatement(_accountId, start, end); });
-    std::optional<QJsonObject> reply = co_await std::move(read);
+    std::optional<AccountStatement> reply = co_await std::move(read);
     // A reply for a period the user has left is dropped.
     if (!self || generation != _loadGeneration)
         co_return;
-    _statement.reset();
-    if (reply)
-        _statement.emplace(std::move(*reply));
+    _statement = std::move(reply);
     _loading = false;
     refresh();
     Q_EMIT loaded();
@@ -244,11 +242,11 @@ void AccountStatementScreen::setSearch(const QString &text)
     refresh();
 }
 
-QJsonArray AccountStatementScreen::_filteredEntries() const
+QList<StatementRow> AccountStatementScreen::_filteredRows() const
 {
     if (!_statement)
         return {};
-    return statement::filterEntries(_statement->entries(), _searchText);
+    return _statement->rows(_searchText);
 }
 
 QString AccountStatementScreen::summaryText(const QString &label) const
@@ -285,9 +283,10 @@ void AccountStatementScreen::refresh()
         const SummaryItem &item = summaryItems().at(i);
         _summaryValues.at(i)->setText(formatMoneyCents((*_statement.*item.cents)()));
     }
-    const QJsonArray entries = _filteredEntries();
-    _table->setRows(statement::rowsOf(entries));
-    if (entries.isEmpty()) {
+    QList<StatementRow> rows = _filteredRows();
+    const bool none = rows.isEmpty();
+    _table->setRows(std::move(rows));
+    if (none) {
         _empty->setText(_searchText.isEmpty() ? kEmptyPeriod : kNoMatch);
         _tableOrEmpty->setCurrentWidget(_empty);
     } else {

@@ -4,7 +4,7 @@
 #include "models/date_range.h"
 
 #include <QCoro/QCoroTask>
-#include <QJsonArray>
+#include <QList>
 #include <QWidget>
 
 #include <optional>
@@ -30,7 +30,7 @@ public:
     QCoro::Task<void> _loadStatement();
     void _onRangeChanged(const DateRange &range);
     // The statement's entries that the search keeps, in the server's order.
-    QJsonArray _filteredEntries() const;
+    QList<StatementRow> _filteredRows() const;
     void setSearch(const QString &text);
 
     DateRange range() const { return _range; }

@@ -107,10 +107,8 @@ QCoro::Task<std::optional<TransactionCategory>> CategoryPickerSheet::pick(QWidge
 {
     auto *sheet = new CategoryPickerSheet(context, stores, std::move(categories), std::move(allCategories),
                                           std::move(direction), std::move(selectedId));
-    const std::optional<QJsonObject> chosen = co_await BottomSheet::runAs<QJsonObject>(sheet);
-    if (!chosen)
-        co_return std::nullopt;
-    co_return TransactionCategory(*chosen);
+    std::optional<TransactionCategory> chosen = co_await BottomSheet::runAs<TransactionCategory>(sheet);
+    co_return chosen;
 }
 
 QList<TransactionCategory> CategoryPickerSheet::childrenOf(const QString &id) const
@@ -245,8 +243,7 @@ QWidget *CategoryPickerSheet::_makeChoices(const TransactionCategory &c, const Q
             button->setIcon(icons::icon(icons::Icon::Check, check));
             button->setIconSize(QSize(kSt.childIconSize, kSt.childIconSize));
         }
-        const QJsonObject record = choice.toJson();
-        connect(button, &QPushButton::clicked, this, [this, record] { finish(QVariant(record)); });
+        connect(button, &QPushButton::clicked, this, [this, choice] { finish(QVariant::fromValue(choice)); });
         bodyLayout->addWidget(button);
         _choices.insert(choiceId, button);
     }
@@ -297,7 +294,7 @@ QCoro::Task<void> CategoryPickerSheet::createNewCategory()
         co_return;
     AppStores &stores = _stores;
     const QString direction = _direction;
-    QJsonValue created;
+    std::optional<TransactionCategory> created;
     try {
         auto reply = co_await stores.transactions().createTransactionCategory(*name, direction);
         created = std::move(reply);
@@ -308,6 +305,6 @@ QCoro::Task<void> CategoryPickerSheet::createNewCategory()
     }
     auto reload = RequestScope::call(self.data(), [&] { return stores.transactions().loadCategories(); });
     co_await std::move(reload);
-    if (self && created.isObject() && created.toObject().contains(QStringLiteral("id")))
-        self->finish(QVariant(created.toObject()));
+    if (self && created)
+        self->finish(QVariant::fromValue(*created));
 }

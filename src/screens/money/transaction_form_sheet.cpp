@@ -32,7 +32,6 @@
 #include "widgets/ui_context.h"
 
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -693,7 +692,7 @@ QCoro::Task<void> TransactionFormSheet::aiParse()
     QPointer<TransactionFormSheet> self(this);
     _parsing = true;
     refresh();
-    std::optional<QJsonObject> reply;
+    std::optional<TransactionDraft> reply;
     QString failure;
     try {
         auto parsing = RequestScope::call(this, [&] { return _stores.transactions().parseTransaction(line); });
@@ -709,16 +708,11 @@ QCoro::Task<void> TransactionFormSheet::aiParse()
         co_return;
     }
     if (reply) {
-        try {
-            const TransactionDraft draft = TransactionDraft::fromReply(*reply);
-            applyParse(draft);
-            showSnackBar(this,
-                         QStringLiteral("AI 已识别（")
-                             + (draft.readByModel() ? QStringLiteral("AI") : QStringLiteral("规则"))
-                             + QStringLiteral("），请确认后保存"));
-        } catch (const std::exception &e) {
-            failure = AppError::from(e);
-        }
+        applyParse(*reply);
+        showSnackBar(this,
+                     QStringLiteral("AI 已识别（")
+                         + (reply->readByModel() ? QStringLiteral("AI") : QStringLiteral("规则"))
+                         + QStringLiteral("），请确认后保存"));
     }
     if (!failure.isEmpty())
         showSnackBar(this, QStringLiteral("识别失败：") + failure);

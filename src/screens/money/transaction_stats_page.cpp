@@ -256,7 +256,7 @@ QCoro::Task<bool> TransactionStatsPage::_loadSummary(quint64 generation)
     try {
         auto summing =
             RequestScope::call(this, [&] { return store.fetchSummary(_range.start.date(), _range.end.date()); });
-        const QJsonValue summary = co_await std::move(summing);
+        std::optional<TransactionStatsSummary> summary = co_await std::move(summing);
         if (superseded())
             co_return false;
         TransactionQuery query;
@@ -271,7 +271,7 @@ QCoro::Task<bool> TransactionStatsPage::_loadSummary(quint64 generation)
         QList<TransactionCategory> categories = co_await std::move(naming);
         if (superseded())
             co_return false;
-        _summary = TransactionStatsSummary::fromReply(summary);
+        _summary = std::move(summary);
         _categories = std::move(categories);
         _expenseTop = money_stats::aggregate(transactions, kExpense, _categories);
         _incomeTop = money_stats::aggregate(transactions, kIncome, _categories);
@@ -296,8 +296,8 @@ QCoro::Task<bool> TransactionStatsPage::loadTrend(quint64 generation)
         std::optional<TransactionStatsSummary> reply;
         try {
             auto summing = RequestScope::call(this, [&] { return store.fetchSummary(period.start, period.end); });
-            const QJsonValue value = co_await std::move(summing);
-            reply = TransactionStatsSummary::fromReply(value);
+            auto value = co_await std::move(summing);
+            reply = std::move(value);
         } catch (const std::exception &) {}
         if (!self || generation != _loadGeneration)
             co_return false;

@@ -369,7 +369,7 @@ PersonGraphInput PersonGraphScreen::_graphInput(const QJsonObject &network, cons
     PersonGraphInput input;
     input.reply = network;
     input.myRelationType = myRelationType;
-    const User user(_stores.auth().user().value_or(QJsonObject()));
+    const User user = _stores.auth().user().value_or(User());
     input.meId = user.id().value_or(QStringLiteral("me"));
     input.meName = QStringLiteral("我");
     if (const std::optional<QString> name = user.name())

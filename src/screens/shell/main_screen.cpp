@@ -272,20 +272,19 @@ void MainScreen::_initReminderService()
     if (!_stores.auth().isSignedIn())
         return;
     QPointer<MainScreen> self(this);
-    _stores.reminders().start([self](const QList<QJsonObject> &batch) {
+    _stores.reminders().start([self](const QList<Task> &batch) {
         if (self)
             self->_showReminderDialog(batch);
     });
 }
 
-bool MainScreen::isAnniversary(const QJsonObject &reminder)
+bool MainScreen::isAnniversary(const Task &reminder)
 {
-    return Task(reminder).isAnniversary();
+    return reminder.isAnniversary();
 }
 
-QString MainScreen::reminderText(const QJsonObject &reminder)
+QString MainScreen::reminderText(const Task &task)
 {
-    const Task task(reminder);
     const QString title = task.storedTitle().value_or(QStringLiteral("任务提醒"));
     QString at = task.nextReminderAt();
     QString time;
@@ -301,20 +300,20 @@ QString MainScreen::reminderText(const QJsonObject &reminder)
             time = at.mid(11, 5);
         }
     }
-    QString text = QStringLiteral("⏰ ") + (isAnniversary(reminder) ? QStringLiteral("纪念日") : QStringLiteral("任务"))
+    QString text = QStringLiteral("⏰ ") + (isAnniversary(task) ? QStringLiteral("纪念日") : QStringLiteral("任务"))
         + QStringLiteral("提醒：") + title;
     if (!time.isEmpty())
         text += QStringLiteral("（") + time + QStringLiteral("）");
     return text;
 }
 
-void MainScreen::_showReminderDialog(const QList<QJsonObject> &reminders)
+void MainScreen::_showReminderDialog(const QList<Task> &reminders)
 {
     const ReminderSettings &settings = _stores.reminderSettings();
     const bool notifyTask = settings.showsTaskReminders();
     const bool notifyAnniversary = settings.showsAnniversaryReminders();
     ToastHost *host = ToastHost::of(this);
-    for (const QJsonObject &reminder : reminders) {
+    for (const Task &reminder : reminders) {
         if (!(isAnniversary(reminder) ? notifyAnniversary : notifyTask))
             continue;
         SnackBar bar;

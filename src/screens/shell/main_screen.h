@@ -1,7 +1,8 @@
 #pragma once
 
+#include "models/task.h"
+
 #include <QCoro/QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -43,8 +44,8 @@ public:
     bool usesRail() const;
 
     // The text of the in-app message for one due reminder.
-    static QString reminderText(const QJsonObject &reminder);
-    static bool isAnniversary(const QJsonObject &reminder);
+    static QString reminderText(const Task &reminder);
+    static bool isAnniversary(const Task &reminder);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -64,7 +65,7 @@ private:
     int _guideLockedTab(int tab) const;
     void _onOnboardingChanged();
     void _initReminderService();
-    void _showReminderDialog(const QList<QJsonObject> &reminders);
+    void _showReminderDialog(const QList<Task> &reminders);
     QCoro::Task<void> _maybeAutoStartOnboarding();
 
     AppStores &_stores;

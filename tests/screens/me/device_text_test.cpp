@@ -26,7 +26,7 @@ TEST(DeviceText, TitleFallsBackToTheTypeLabel)
         {QJsonObject{{"device_type", "linux"}, {"device_name", "书房"}}, "书房"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(deviceTitle(c.device), QString::fromUtf8(c.title)) << c.title;
+        EXPECT_EQ(deviceTitle(Device(c.device)), QString::fromUtf8(c.title)) << c.title;
 }
 
 TEST(DeviceText, CurrentDeviceComparesIdTexts)
@@ -45,10 +45,10 @@ TEST(DeviceText, CurrentDeviceComparesIdTexts)
         {QJsonObject{{"id", "7"}}, std::nullopt, false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(isCurrentDevice(c.device, c.current), c.isCurrent)
+        EXPECT_EQ(isCurrentDevice(Device(c.device), c.current), c.isCurrent)
             << testing::PrintToString(c.device) << " " << c.current.value_or("none").toStdString();
-    EXPECT_EQ(deviceIdOf(QJsonObject{}), QString(""));
-    EXPECT_EQ(deviceIdOf(QJsonObject{{"id", 7}}), QStringLiteral("7"));
+    EXPECT_EQ(Device(QJsonObject{}).id(), QString(""));
+    EXPECT_EQ(Device(QJsonObject{{"id", 7}}).id(), QStringLiteral("7"));
 }
 
 TEST(DeviceText, TimeTextsAndLocalTime)

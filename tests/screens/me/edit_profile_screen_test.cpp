@@ -27,7 +27,7 @@ protected:
     void open(const QJsonObject &copy, const QJsonObject &me)
     {
         start(me);
-        opening = std::make_unique<QCoro::Task<void>>(EditProfileScreen::open(home, *stores, copy));
+        opening = std::make_unique<QCoro::Task<void>>(EditProfileScreen::open(home, *stores, User(copy)));
         page = qobject_cast<EditProfileScreen *>(nav->currentPage());
         ASSERT_TRUE(page);
         EXPECT_TRUE(test::settle());

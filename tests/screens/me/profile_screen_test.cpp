@@ -365,10 +365,10 @@ TEST_F(ProfileScreenTest, EditProfileGetsACopyAndTheCardReloadsAfterwards)
     QJsonObject received;
     QTimer closeEditor;
     closeEditor.setSingleShot(true);
-    page->setEditProfileOpener([&](QWidget *context, QJsonObject user) -> QCoro::Task<void> {
+    page->setEditProfileOpener([&](QWidget *context, User user) -> QCoro::Task<void> {
         EXPECT_EQ(context, page.data());
-        received = user;
-        user.insert("nickname", "改在副本里");
+        received = user.toJson();
+        user.set("nickname", "改在副本里");
         co_await qCoro(&closeEditor, &QTimer::timeout);
     });
     ctx.server.onJson("GET", "/auth/me", 200,

@@ -368,5 +368,5 @@ TEST(MainScreenReminderText, FormsTheMessage)
         {{{"title", "Z"}, {"next_reminder_at", "2025-01-06T01:30:00Z"}}, "⏰ 任务提醒：Z（" + localZ + "）"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(MainScreen::reminderText(c.reminder), c.text) << c.text.toStdString();
+        EXPECT_EQ(MainScreen::reminderText(Task(c.reminder)), c.text) << c.text.toStdString();
 }

@@ -134,7 +134,7 @@ TEST_F(MainTabsShots, NoValgrindAccountPages)
         page.grab().save(dir + QStringLiteral("/%1.png").arg(QLatin1String(name)));
     };
     {
-        EditProfileScreen edit(*stores, stores->auth().user().value_or(QJsonObject{}));
+        EditProfileScreen edit(*stores, stores->auth().user().value_or(User()));
         save(edit, "edit_profile");
     }
     test::await(stores->persons().loadPersons(true));
@@ -213,9 +213,9 @@ TEST_F(MainTabsShots, NoValgrindMorePages)
         sheet->window()->grab().save(dir + QStringLiteral("/%1.png").arg(QLatin1String(name)));
         sheet->dismiss();
     };
-    const QList<QJsonObject> devices = {
-        QJsonObject{{"id", "d1"}, {"device_type", "linux"}, {"device_name", "书房电脑"}},
-        QJsonObject{{"id", "d2"}, {"device_type", "android"}, {"device_name", "手机"}},
+    const QList<Device> devices = {
+        Device(QJsonObject{{"id", "d1"}, {"device_type", "linux"}, {"device_name", "书房电脑"}}),
+        Device(QJsonObject{{"id", "d2"}, {"device_type", "android"}, {"device_name", "手机"}}),
     };
     auto devicesOpen = DevicesSheet::open(&window, devices, QStringLiteral("d1"),
                                           [](QString) -> QCoro::Task<bool> { co_return false; });
