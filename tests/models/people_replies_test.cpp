@@ -103,7 +103,7 @@ TEST(PersonGraphReply, WhetherTheNetworkListsEdgesAndEachNodesDegree)
         {{{"edges", QJsonObject{{"0", QJsonObject{}}}}}, false},
     };
     for (const auto &c : replies)
-        EXPECT_EQ(PersonGraphs::listsEdges(c.reply), c.listsEdges) << ::testing::PrintToString(c.reply);
+        EXPECT_EQ(PersonGraphs::listsEdges(PersonNetwork(c.reply)), c.listsEdges) << ::testing::PrintToString(c.reply);
 
     const struct {
         QJsonObject data;
@@ -116,12 +116,13 @@ TEST(PersonGraphReply, WhetherTheNetworkListsEdgesAndEachNodesDegree)
     };
     for (const auto &c : nodes) {
         GraphNode node;
-        node.data = c.data;
+        node.person = Person(c.data);
         EXPECT_EQ(PersonGraphs::degreeText(node), c.degree) << ::testing::PrintToString(c.data);
     }
     // As the graph holds them: the user, the reply's people and the centre.
     const PersonGraph graph = PersonGraphs::build(PersonGraphInput{
-        .reply = {{"nodes", QJsonArray{QJsonObject{{"id", "p9"}, {"distance", 2}}}}, {"edges", QJsonArray{}}},
+        .reply = PersonNetwork(
+            QJsonObject{{"nodes", QJsonArray{QJsonObject{{"id", "p9"}, {"distance", 2}}}}, {"edges", QJsonArray{}}}),
         .meId = "me",
         .meName = "我",
         .personId = "p1",

@@ -159,8 +159,8 @@ bool TodayPeople::_readTransactions()
         const Transaction &transaction = transactions[i];
         // A record read before is not read again.
         RecordDay &seen = _transactionDays[i];
-        if (seen.record != transaction.toJson()) {
-            seen.record = transaction.toJson();
+        if (seen.record.toJson() != transaction.toJson()) {
+            seen.record = transaction;
             seen.day = dayOf(days, transaction);
         }
         if (seen.day == _day)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "models/transaction.h"
+
 #include <QDate>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -36,7 +37,7 @@ public:
 private:
     // The day a record's date is written for, with the record it was read from.
     struct RecordDay {
-        QJsonObject record;
+        Transaction record;
         std::optional<QDate> day;
     };
     bool _readTask(WrittenDays &days, qsizetype place);
