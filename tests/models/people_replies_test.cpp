@@ -88,6 +88,14 @@ TEST(PersonPath, TheChainOfEachReplyShape)
         EXPECT_THROW(PersonPath::fromReply(wrong), FormatError) << ::testing::PrintToString(wrong);
 }
 
+TEST(PersonGraphReply, ANetworkIsAnObject)
+{
+    const QJsonObject network{{"nodes", QJsonArray{}}, {"edges", QJsonArray{}}};
+    EXPECT_EQ(PersonNetwork::fromReply(network).toJson(), network);
+    for (const QJsonValue &wrong : {QJsonValue(QJsonArray{network}), QJsonValue("{}"), QJsonValue(QJsonValue::Null)})
+        EXPECT_THROW(PersonNetwork::fromReply(wrong), FormatError) << ::testing::PrintToString(wrong);
+}
+
 TEST(PersonGraphReply, WhetherTheNetworkListsEdgesAndEachNodesDegree)
 {
     const struct {

@@ -123,6 +123,7 @@ private:
         QString name, company, jobTitle, notes, tags, relation;
         QList<ContactEntry> rows;
         LegacyContacts legacy;
+        // As the person's change carries the list (PersonChanges::contacts).
         QJsonArray contacts;
         QStringList tagList;
         qint64 score = 0;
