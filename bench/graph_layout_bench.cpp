@@ -79,7 +79,7 @@ benchmark::UserCounters &countersOf(benchmark::State &state)
 PersonGraph graphOf(int n)
 {
     PersonGraphInput input;
-    input.reply = network(n);
+    input.reply = PersonNetwork(network(n));
     input.myRelationType = QStringLiteral("朋友");
     input.meId = QStringLiteral("u1");
     input.meName = QStringLiteral("我");

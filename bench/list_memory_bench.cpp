@@ -205,9 +205,9 @@ Figures measure(int records)
     AppStores stores(services, preferences, std::make_unique<AuthProvider>(preferences));
     double at = heapBytes();
     {
-        QList<QJsonObject> people;
+        QList<Person> people;
         for (int i = 0; i < records; ++i)
-            people << person(i);
+            people << Person(person(i));
         stores.persons().setAll(people);
     }
     f.personStore = heapBytes() - at;

@@ -181,8 +181,8 @@ int firstPersonRow(const QListView *list)
 }
 
 // The store handed `records` (or `added` put in front) until the list's frame is on the window.
-[[gnu::noinline]] double changeStore(PersonProvider &store, QWidget *viewport, const QList<QJsonObject> &records,
-                                     const QJsonObject *added)
+[[gnu::noinline]] double changeStore(PersonProvider &store, QWidget *viewport, const QList<Person> &records,
+                                     const Person *added)
 {
     QElapsedTimer clock;
     clock.start();
@@ -241,14 +241,16 @@ Timings changePeople(benchmark::State &state, bool insert)
         } else {
             records[renamed].insert("name", QStringLiteral("改名%1").arg(n));
         }
-        changes.add(changeStore(store, shown.list->viewport(), records, insert ? &added : nullptr));
+        // The records as the screens hand them over, made before the clock starts.
+        QList<Person> people;
+        for (const QJsonObject &record : std::as_const(records))
+            people.append(Person(record));
+        const Person addedPerson(added);
+        changes.add(changeStore(store, shown.list->viewport(), people, insert ? &addedPerson : nullptr));
         state.SetIterationTime(changes.ms.back() / 1e3);
     }
     state.counters["rows"] = double(store.persons().size());
-    QList<QJsonObject> restored;
-    for (const Person &person : before)
-        restored.append(person.toJson());
-    store.setAll(restored);
+    store.setAll(before);
     settle();
     return changes;
 }

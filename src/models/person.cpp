@@ -4,6 +4,11 @@
 #include "models/record_text.h"
 #include "utils/json/json_value.h"
 
+Person Person::named(const QString &id, const QString &name)
+{
+    return Person(QJsonObject{{"id", id}, {"name", name}});
+}
+
 QString Person::id() const
 {
     return jStr(value("id"));
@@ -79,6 +84,37 @@ std::optional<QString> Person::valueScore() const
 {
     const QJsonValue score = value("value_score");
     return score.isNull() ? std::nullopt : std::optional<QString>(jStr(score));
+}
+
+QList<ContactEntry> Person::contactRows() const
+{
+    return buildContacts(toJson());
+}
+
+Person::FormFields &Person::FormFields::operator|=(const FormFields &other)
+{
+    company = company || other.company;
+    title = title || other.title;
+    notes = notes || other.notes;
+    contacts = contacts || other.contacts;
+    tags = tags || other.tags;
+    valueScore = valueScore || other.valueScore;
+    myRelationType = myRelationType || other.myRelationType;
+    return *this;
+}
+
+Person::FormFields Person::formFields() const
+{
+    FormFields held;
+    held.company = contains(QStringLiteral("company"));
+    held.title = contains(QStringLiteral("title"));
+    held.notes = contains(QStringLiteral("notes"));
+    for (const char *key : {"contacts", "phone", "email", "wechat", "address"})
+        held.contacts = held.contacts || contains(QLatin1String(key));
+    held.tags = contains(QStringLiteral("tags"));
+    held.valueScore = contains(QStringLiteral("value_score"));
+    held.myRelationType = contains(QStringLiteral("my_relation_type"));
+    return held;
 }
 
 Person::FormText Person::formText() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/json_model.h"
+#include "models/person_contacts.h"
 #include "models/person_summary.h"
 
 #include <QDateTime>
@@ -13,6 +14,10 @@
 class Person : public JsonModel {
 public:
     using JsonModel::JsonModel;
+
+    // A record holding the id and the name alone, for a person a page knows
+    // by them only (opened from a link).
+    static Person named(const QString &id, const QString &name);
 
     QString id() const;
     // None when the record has no id (absent or null); an empty one stays "".
@@ -50,6 +55,25 @@ public:
         QStringList tags;
     };
     FormText formText() const;
+    // The contact rows the person form opens with (buildContacts).
+    QList<ContactEntry> contactRows() const;
+
+    // Which of the fields the person form edits the record holds at all (a
+    // null one included): a partial record, from the graph or a chain, lacks
+    // some, and an edit sends those only once the form has a value for them.
+    struct FormFields {
+        bool company = false;
+        bool title = false;
+        bool notes = false;
+        // Any of the contact list and the single contact fields.
+        bool contacts = false;
+        bool tags = false;
+        bool valueScore = false;
+        bool myRelationType = false;
+
+        FormFields &operator|=(const FormFields &other);
+    };
+    FormFields formFields() const;
 
     // What a list reads of the person before it paints a row, read on the
     // first call and kept, with every copy of the person made after it, while

@@ -56,7 +56,7 @@ void addNodes(PersonGraph &g, const QJsonArray &nodes, const PersonGraphInput &i
     me.id = input.meId;
     me.name = input.meName;
     me.isMe = true;
-    me.data = QJsonObject{{"id", input.meId}, {"name", input.meName}, {"distance", 0}};
+    me.person = Person(QJsonObject{{"id", input.meId}, {"name", input.meName}, {"distance", 0}});
     g.nodes.append(me);
 
     bool haveCenter = false;
@@ -77,7 +77,7 @@ void addNodes(PersonGraph &g, const QJsonArray &nodes, const PersonGraphInput &i
             node.company = jsonTextForm(company);
         node.isCenter = id == input.personId;
         haveCenter = haveCenter || node.isCenter;
-        node.data = o;
+        node.person = Person(o);
         g.nodes.append(node);
     }
     if (!haveCenter) {
@@ -85,7 +85,7 @@ void addNodes(PersonGraph &g, const QJsonArray &nodes, const PersonGraphInput &i
         center.id = input.personId;
         center.name = input.personName;
         center.isCenter = true;
-        center.data = QJsonObject{{"id", input.personId}, {"name", input.personName}, {"distance", 1}};
+        center.person = Person(QJsonObject{{"id", input.personId}, {"name", input.personName}, {"distance", 1}});
         g.nodes.append(center);
     }
 }
@@ -159,8 +159,8 @@ std::optional<QPointF> PersonGraph::position(const QString &id) const
 
 PersonGraph PersonGraphs::build(const PersonGraphInput &input)
 {
-    const QJsonArray nodes = requiredList(input.reply, "nodes");
-    const QJsonArray edges = requiredList(input.reply, "edges");
+    const QJsonArray nodes = requiredList(input.reply.toJson(), "nodes");
+    const QJsonArray edges = requiredList(input.reply.toJson(), "edges");
     PersonGraph g;
     addNodes(g, nodes, input);
     const QHash<QString, int> slotOf = assignSlots(g);
@@ -201,9 +201,16 @@ int PersonGraphs::hitTest(const PersonGraph &g, const QPointF &point)
     return -1;
 }
 
-bool PersonGraphs::listsEdges(const QJsonObject &reply)
+PersonNetwork PersonNetwork::fromReply(const QJsonValue &reply)
 {
-    const QJsonValue edges = reply.value(QLatin1String("edges"));
+    if (!reply.isObject())
+        throw FormatError(QStringLiteral("the network is not an object"));
+    return PersonNetwork(reply.toObject());
+}
+
+bool PersonGraphs::listsEdges(const PersonNetwork &reply)
+{
+    const QJsonValue edges = reply.value("edges");
     return edges.isArray() && !edges.toArray().isEmpty();
 }
 
@@ -219,7 +226,7 @@ QString PersonGraphs::degreeText(const QJsonValue &distance)
 
 QString PersonGraphs::degreeText(const GraphNode &node)
 {
-    return degreeText(node.data.value(QLatin1String("distance")));
+    return degreeText(node.person.value("distance"));
 }
 
 QString PersonGraphs::edgeText(const GraphEdge &edge)

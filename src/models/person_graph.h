@@ -1,6 +1,8 @@
 #pragma once
 
 #include "models/graph_layout.h"
+#include "models/json_model.h"
+#include "models/person.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -19,7 +21,7 @@ struct GraphNode {
     bool isCenter = false;
     // The server's record as received, or the small record made for "me" or a
     // missing centre person.
-    QJsonObject data;
+    Person person;
 };
 
 struct GraphEdge {
@@ -48,8 +50,17 @@ struct PersonGraph {
     QPointF nodePosition(int node) const { return positions.value(nodeSlot.value(node, -1)); }
 };
 
+// The server's network reply around a person: {"nodes": [...], "edges": [...]}.
+class PersonNetwork : public JsonModel {
+public:
+    using JsonModel::JsonModel;
+
+    // The network of a reply; throws FormatError when the reply is not an object.
+    static PersonNetwork fromReply(const QJsonValue &reply);
+};
+
 struct PersonGraphInput {
-    QJsonObject reply;  // {"nodes": [...], "edges": [...]}
+    PersonNetwork reply;
     QString myRelationType;
     QString meId;
     QString meName;
@@ -71,7 +82,7 @@ void layOut(PersonGraph &graph, double width, double height, LayoutRandom &rando
 int hitTest(const PersonGraph &graph, const QPointF &point);
 // Whether the network reply lists any edge (before the filter and the edges
 // to the user are left out); false when it has no edge list.
-bool listsEdges(const QJsonObject &reply);
+bool listsEdges(const PersonNetwork &reply);
 // "我", "直接关系" or "<n> 度关系".
 QString degreeText(const QJsonValue &distance);
 // The same for the node's distance.

@@ -35,3 +35,9 @@ public:
     QList<Person> nodes() const;
     QList<Edge> edges() const;
 };
+
+// What the server answered to a path read: the chain, or none when it names
+// none (the two people are not linked).
+struct PersonPathReply {
+    std::optional<PersonPath> path;
+};

@@ -2,6 +2,19 @@
 
 #include "utils/json/json_value.h"
 
+PersonRelation PersonRelation::pending(const QString &id, const QString &relatedPersonId, const QString &relationType,
+                                       const QString &relationLabel)
+{
+    QJsonObject pending;
+    pending.insert("id", id);
+    pending.insert("person_id", QJsonValue::Null);
+    pending.insert("related_person_id", relatedPersonId);
+    pending.insert("relation_type", relationType);
+    pending.insert("relation_label", relationLabel);
+    pending.insert("importance", QJsonValue::Null);
+    return PersonRelation(pending);
+}
+
 QString PersonRelation::id() const
 {
     return jStr(value("id"));

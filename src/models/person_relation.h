@@ -9,6 +9,11 @@ class PersonRelation : public JsonModel {
 public:
     using JsonModel::JsonModel;
 
+    // A relation of a person not saved yet: it starts from no one and has no
+    // weight until the person is saved.
+    static PersonRelation pending(const QString &id, const QString &relatedPersonId, const QString &relationType,
+                                  const QString &relationLabel);
+
     QString id() const;
     // The person the relation starts from; none when absent or null.
     std::optional<QString> personId() const;

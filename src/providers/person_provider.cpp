@@ -422,18 +422,18 @@ QCoro::Task<void> PersonProvider::searchPersons(QString query)
     notify(change);
 }
 
-QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson fields)
+QCoro::Task<std::optional<Person>> PersonProvider::addPerson(NewPerson fields)
 {
     ++_busy;
     notify(PersonsChange::none());
-    std::optional<QJsonValue> result;
+    std::optional<Person> result;
     PersonsChange change = PersonsChange::none();
     const QPointer<PersonProvider> self(this);
     const quint64 clears = _clears;
     try {
         const PersonWrite written = co_await _service.createPerson(std::move(fields));
         if (!self)
-            co_return written.value;
+            co_return written.person();
         if (written.isPerson() && clears == _clears) {
             const QJsonObject record = written.value.toObject();
             const bool wasFollowable = followable();
@@ -449,7 +449,7 @@ QCoro::Task<std::optional<QJsonValue>> PersonProvider::addPerson(NewPerson field
             _isOffline = !record.contains(QLatin1String("id")) || ServerReachability::lastWentUnanswered();
             ++_dataVersion;
         }
-        result = written.value;
+        result = written.person();
     } catch (const std::exception &e) {
         if (!self)
             co_return std::nullopt;
@@ -581,12 +581,12 @@ PersonsChange PersonProvider::loadedChange(PersonsChange change, bool followable
     return followableBefore && followable() ? change : PersonsChange::reset();
 }
 
-void PersonProvider::setAll(const QList<QJsonObject> &people)
+void PersonProvider::setAll(const QList<Person> &people)
 {
     notify(replaceAll(people));
 }
 
-PersonsChange PersonProvider::replaceAll(const QList<QJsonObject> &people)
+PersonsChange PersonProvider::replaceAll(const QList<Person> &people)
 {
     // The same ids in the same places: only the records that are new change,
     // and the list keeps the others as they are (a copy of every record would
@@ -595,9 +595,9 @@ PersonsChange PersonProvider::replaceAll(const QList<QJsonObject> &people)
     QList<qsizetype> renewed;
     for (qsizetype i = 0; sameIds && i < people.size(); ++i) {
         const Person &held = _loadedPersons.at(i);
-        if (JsonModel::sharesData(held.toJson(), people[i]))
+        if (JsonModel::sharesData(held.toJson(), people[i].toJson()))
             continue;
-        if (Person(people[i]).id() == held.id())
+        if (people[i].id() == held.id())
             renewed.append(i);
         else
             sameIds = false;
@@ -605,7 +605,7 @@ PersonsChange PersonProvider::replaceAll(const QList<QJsonObject> &people)
     if (sameIds) {
         const bool wasFollowable = followable();
         for (const qsizetype i : std::as_const(renewed)) {
-            _loadedPersons[i] = Person(people[i]);
+            _loadedPersons[i] = Person(people[i].toJson());
             takeNames(_loadedPersons, i, 1);
         }
         if (renewed.isEmpty())
@@ -614,23 +614,23 @@ PersonsChange PersonProvider::replaceAll(const QList<QJsonObject> &people)
     }
     QList<Person> copies;
     copies.reserve(people.size());
-    for (const QJsonObject &p : people)
-        copies.append(Person(JsonModel::compacted(p)));
+    for (const Person &p : people)
+        copies.append(Person(JsonModel::compacted(p.toJson())));
     _loadedPersons = std::move(copies);
     _loadedIdsValid = false;
     takeNames(_loadedPersons);
     return loadedChange(PersonsChange::reset(), false);
 }
 
-void PersonProvider::upsertPersons(const QList<QJsonObject> &people)
+void PersonProvider::upsertPersons(const QList<Person> &people)
 {
     if (people.isEmpty())
         return;
     const bool wasFollowable = followable();
     QSet<QString> &known = loadedIds();
     QList<Person> added;
-    for (const QJsonObject &map : people) {
-        Person person(map);
+    for (const Person &given : people) {
+        Person person = given;
         const QString id = person.id();
         if (id.isEmpty() || known.contains(id))
             continue;
@@ -667,21 +667,32 @@ QCoro::Task<QList<PersonRelation>> PersonProvider::fetchRelations(QString person
     co_return co_await _service.getPersonRelations(std::move(personId));
 }
 
-QCoro::Task<std::optional<QJsonValue>> PersonProvider::fetchNetwork(QString personId, int depth)
+QCoro::Task<std::optional<PersonNetwork>> PersonProvider::fetchNetwork(QString personId, int depth)
 {
-    co_return co_await _service.getPersonNetwork(std::move(personId), depth);
+    const std::optional<QJsonValue> reply = co_await _service.getPersonNetwork(std::move(personId), depth);
+    if (!reply)
+        co_return std::nullopt;
+    co_return PersonNetwork::fromReply(*reply);
 }
 
-QCoro::Task<std::optional<QJsonValue>> PersonProvider::fetchPath(QString fromId, QString toId)
+QCoro::Task<std::optional<PersonPathReply>> PersonProvider::fetchPath(QString fromId, QString toId)
 {
-    co_return co_await _service.getPersonPath(std::move(fromId), std::move(toId));
+    const std::optional<QJsonValue> reply = co_await _service.getPersonPath(std::move(fromId), std::move(toId));
+    if (!reply)
+        co_return std::nullopt;
+    PersonPathReply found;
+    found.path = PersonPath::fromReply(*reply);
+    co_return found;
 }
 
-QCoro::Task<std::optional<QJsonValue>> PersonProvider::createRelation(QString personId, QString relatedPersonId,
-                                                                      QString label, QString relationType)
+QCoro::Task<std::optional<PersonRelation>> PersonProvider::createRelation(QString personId, QString relatedPersonId,
+                                                                          QString label, QString relationType)
 {
-    co_return co_await _service.createRelation(std::move(personId), std::move(relatedPersonId), std::move(label),
-                                               std::move(relationType));
+    const std::optional<QJsonValue> reply = co_await _service.createRelation(
+        std::move(personId), std::move(relatedPersonId), std::move(label), std::move(relationType));
+    if (!reply)
+        co_return std::nullopt;
+    co_return PersonRelation(JsonModel::asMap(*reply));
 }
 
 QCoro::Task<bool> PersonProvider::deleteRelation(QString relationId)

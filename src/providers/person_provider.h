@@ -1,6 +1,8 @@
 #pragma once
 
 #include "models/person.h"
+#include "models/person_graph.h"
+#include "models/person_path.h"
 #include "models/person_relation.h"
 #include "models/task_overview.h"
 #include "providers/person_name_table.h"
@@ -10,7 +12,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
-#include <QJsonValue>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -64,8 +65,9 @@ public:
     // A blank query ends the search. Only the latest search's reply is applied.
     QCoro::Task<void> searchPersons(QString query);
 
-    // The service's reply (an object is the new person), or none on failure.
-    QCoro::Task<std::optional<QJsonValue>> addPerson(NewPerson fields);
+    // The new person (an empty record when the server's reply held none), or
+    // none on failure.
+    QCoro::Task<std::optional<Person>> addPerson(NewPerson fields);
     // True when the change was kept, on the server or in the cache.
     QCoro::Task<bool> updatePerson(QString id, std::optional<QString> myRelationType, PersonChanges changes);
     // True when the person was deleted, on the server or in the cache.
@@ -76,9 +78,9 @@ public:
     void clear();
 
     // Replaces the loaded people (paging and search untouched).
-    void setAll(const QList<QJsonObject> &people);
+    void setAll(const QList<Person> &people);
     // Puts the people whose ids are not loaded yet in front of the loaded list.
-    void upsertPersons(const QList<QJsonObject> &people);
+    void upsertPersons(const QList<Person> &people);
 
     // Reads that leave the store as it is, answered as the service answers them.
     // The first page of up to `pageSize` people (the cache's when the server
@@ -88,12 +90,15 @@ public:
     // People matching the query on the server; the store's own search stays.
     QCoro::Task<QList<Person>> findPersons(QString query);
     QCoro::Task<QList<PersonRelation>> fetchRelations(QString personId);
-    QCoro::Task<std::optional<QJsonValue>> fetchNetwork(QString personId, int depth);
-    QCoro::Task<std::optional<QJsonValue>> fetchPath(QString fromId, QString toId);
+    // None unless the server answered with status 200; a reply of the wrong
+    // shape throws FormatError.
+    QCoro::Task<std::optional<PersonNetwork>> fetchNetwork(QString personId, int depth);
+    QCoro::Task<std::optional<PersonPathReply>> fetchPath(QString fromId, QString toId);
 
-    // Relation writes; failures reach the caller as the service's do.
-    QCoro::Task<std::optional<QJsonValue>> createRelation(QString personId, QString relatedPersonId, QString label,
-                                                          QString relationType);
+    // Relation writes; failures reach the caller as the service's do. The new
+    // relation (an empty record when the reply held none), none without a token.
+    QCoro::Task<std::optional<PersonRelation>> createRelation(QString personId, QString relatedPersonId, QString label,
+                                                              QString relationType);
     QCoro::Task<bool> deleteRelation(QString relationId);
     // Gives each of the people the relation type, one update each, without
     // touching the loaded list; the number of updates that failed.
@@ -133,7 +138,7 @@ private:
     // What a change of the loaded list did to persons(): nothing during a
     // search, `change` while the list was and stays followable, else a reset.
     PersonsChange loadedChange(PersonsChange change, bool followableBefore);
-    PersonsChange replaceAll(const QList<QJsonObject> &people);
+    PersonsChange replaceAll(const QList<Person> &people);
     // Takes every person of the id out of both lists.
     PersonsChange dropPerson(const QString &id);
     std::optional<QJsonObject> heldRecord(const QString &id) const;

@@ -82,7 +82,7 @@ QHash<QString, QPointF> referenceLayout(const QStringList &ids, QHash<QString, Q
 PersonGraphInput inputOf(const QJsonArray &nodes, const QJsonArray &edges, const QString &myType = "朋友")
 {
     PersonGraphInput in;
-    in.reply = QJsonObject{{"nodes", nodes}, {"edges", edges}};
+    in.reply = PersonNetwork(QJsonObject{{"nodes", nodes}, {"edges", edges}});
     in.myRelationType = myType;
     in.meId = "u1";
     in.meName = "我";
@@ -413,7 +413,7 @@ TEST(PersonGraphTest, AMissingCentrePersonIsAddedLastAsADirectRelation)
     ASSERT_EQ(g.nodes.size(), 3);
     EXPECT_TRUE(g.nodes[2].isCenter);
     EXPECT_EQ(g.nodes[2].name, "张三");
-    EXPECT_EQ(PersonGraphs::degreeText(g.nodes[2].data.value("distance")), "直接关系");
+    EXPECT_EQ(PersonGraphs::degreeText(g.nodes[2].person.value("distance")), "直接关系");
     EXPECT_EQ(g.edges[0].label, "联系人");
 }
 
@@ -491,7 +491,7 @@ TEST(PersonGraphTest, RepliesOfTheWrongShapeFail)
     };
     for (const QJsonObject &reply : replies) {
         PersonGraphInput in = inputOf({}, {});
-        in.reply = reply;
+        in.reply = PersonNetwork(reply);
         EXPECT_THROW(PersonGraphs::build(in), FormatError) << QJsonDocument(reply).toJson().constData();
     }
 }

@@ -88,6 +88,14 @@ TEST(PersonPath, TheChainOfEachReplyShape)
         EXPECT_THROW(PersonPath::fromReply(wrong), FormatError) << ::testing::PrintToString(wrong);
 }
 
+TEST(PersonGraphReply, ANetworkIsAnObject)
+{
+    const QJsonObject network{{"nodes", QJsonArray{}}, {"edges", QJsonArray{}}};
+    EXPECT_EQ(PersonNetwork::fromReply(network).toJson(), network);
+    for (const QJsonValue &wrong : {QJsonValue(QJsonArray{network}), QJsonValue("{}"), QJsonValue(QJsonValue::Null)})
+        EXPECT_THROW(PersonNetwork::fromReply(wrong), FormatError) << ::testing::PrintToString(wrong);
+}
+
 TEST(PersonGraphReply, WhetherTheNetworkListsEdgesAndEachNodesDegree)
 {
     const struct {
@@ -103,7 +111,7 @@ TEST(PersonGraphReply, WhetherTheNetworkListsEdgesAndEachNodesDegree)
         {{{"edges", QJsonObject{{"0", QJsonObject{}}}}}, false},
     };
     for (const auto &c : replies)
-        EXPECT_EQ(PersonGraphs::listsEdges(c.reply), c.listsEdges) << ::testing::PrintToString(c.reply);
+        EXPECT_EQ(PersonGraphs::listsEdges(PersonNetwork(c.reply)), c.listsEdges) << ::testing::PrintToString(c.reply);
 
     const struct {
         QJsonObject data;
@@ -116,12 +124,13 @@ TEST(PersonGraphReply, WhetherTheNetworkListsEdgesAndEachNodesDegree)
     };
     for (const auto &c : nodes) {
         GraphNode node;
-        node.data = c.data;
+        node.person = Person(c.data);
         EXPECT_EQ(PersonGraphs::degreeText(node), c.degree) << ::testing::PrintToString(c.data);
     }
     // As the graph holds them: the user, the reply's people and the centre.
     const PersonGraph graph = PersonGraphs::build(PersonGraphInput{
-        .reply = {{"nodes", QJsonArray{QJsonObject{{"id", "p9"}, {"distance", 2}}}}, {"edges", QJsonArray{}}},
+        .reply = PersonNetwork(
+            QJsonObject{{"nodes", QJsonArray{QJsonObject{{"id", "p9"}, {"distance", 2}}}}, {"edges", QJsonArray{}}}),
         .meId = "me",
         .meName = "我",
         .personId = "p1",

@@ -19,6 +19,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 TEST(Task, StatusMatchesWireTextExactlyUnlessNormalised)
 {
@@ -267,6 +268,62 @@ TEST(PersonRelation, EndsKindAndWeight)
         EXPECT_EQ(r.relationLabel(), c.label) << at;
         EXPECT_EQ(r.importanceText(), c.weight) << at;
     }
+}
+
+TEST(PersonRelation, APendingOneStartsFromNoOneAndHasNoWeight)
+{
+    const PersonRelation r = PersonRelation::pending("pending_1", "p2", "朋友", "");
+    EXPECT_EQ(r.toJson(),
+              (QJsonObject{{"id", "pending_1"},
+                           {"person_id", QJsonValue::Null},
+                           {"related_person_id", "p2"},
+                           {"relation_type", "朋友"},
+                           {"relation_label", ""},
+                           {"importance", QJsonValue::Null}}));
+    EXPECT_EQ(r.personId(), std::nullopt);
+    EXPECT_EQ(r.importanceText(), std::nullopt);
+}
+
+TEST(Person, TheFormFieldsItHoldsAndItsContactRows)
+{
+    using Fields = Person::FormFields;
+    const auto held = [](const Fields &f) {
+        return QStringList{f.company ? "company" : "",
+                           f.title ? "title" : "",
+                           f.notes ? "notes" : "",
+                           f.contacts ? "contacts" : "",
+                           f.tags ? "tags" : "",
+                           f.valueScore ? "value_score" : "",
+                           f.myRelationType ? "my_relation_type" : ""}
+            .filter(QRegularExpression("."));
+    };
+    const struct {
+        QJsonObject record;
+        QStringList fields;
+    } cases[] = {
+        {{}, {}},
+        {{{"id", "p1"}, {"name", "张三"}}, {}},
+        {{{"company", QJsonValue::Null}, {"title", ""}, {"notes", "x"}}, {"company", "title", "notes"}},
+        {{{"contacts", QJsonArray{}}}, {"contacts"}},
+        {{{"phone", ""}}, {"contacts"}},
+        {{{"email", "a@b.c"}}, {"contacts"}},
+        {{{"wechat", "w"}}, {"contacts"}},
+        {{{"address", "a"}}, {"contacts"}},
+        {{{"tags", QJsonArray{}}, {"value_score", 0}, {"my_relation_type", "朋友"}},
+         {"tags", "value_score", "my_relation_type"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(held(Person(c.record).formFields()), c.fields) << ::testing::PrintToString(c.record);
+
+    // What one record held stays known after another is laid over it.
+    Fields known = Person(QJsonObject{{"company", "Moss"}}).formFields();
+    known |= Person(QJsonObject{{"tags", "a"}}).formFields();
+    EXPECT_EQ(held(known), (QStringList{"company", "tags"}));
+
+    EXPECT_EQ(Person(QJsonObject{{"phone", "123"}, {"email", ""}}).contactRows(),
+              (QList<ContactEntry>{{"phone", "123"}}));
+    EXPECT_TRUE(Person().contactRows().isEmpty());
+    EXPECT_EQ(Person::named("p1", "张三").toJson(), (QJsonObject{{"id", "p1"}, {"name", "张三"}}));
 }
 
 TEST(Task, DatesChoicesAndPeople)

@@ -243,7 +243,7 @@ TEST_F(TwoUsersFixture, AnAdditionAnsweredAfterSignOutStaysOutOfTheStores)
     person.name = QStringLiteral("新朋友");
     const NewTask task = newTask();
     const TransactionFields spent = spending();
-    QCoro::Task<std::optional<QJsonValue>> addingPerson = stores->persons().addPerson(person);
+    QCoro::Task<std::optional<Person>> addingPerson = stores->persons().addPerson(person);
     QCoro::Task<bool> addingTask = stores->tasks().addTask(task);
     QCoro::Task<bool> addingMoney = stores->transactions().createTransaction(spent);
     QCoro::Task<std::optional<Account>> addingAccount =

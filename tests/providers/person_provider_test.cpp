@@ -7,6 +7,7 @@
 
 #include "support/async_test.h"
 #include "support/log_capture.h"
+#include "support/person_records.h"
 #include "support/qt_printers.h"
 #include "support/record_ids.h"
 #include "support/test_context.h"
@@ -173,7 +174,7 @@ TEST_F(PersonProviderTest, PagesSkipEveryLoadedIdAlsoAfterOtherChanges)
     ASSERT_EQ(store.loadedPersons().size(), 51);
 
     // Changes between pages count: a picked person, a removed one, a replaced list.
-    store.upsertPersons({person("u1")});
+    store.upsertPersons(test::people({person("u1")}));
     ctx.server.onJson("DELETE", "/persons/p3", 200, QJsonObject{});
     ASSERT_TRUE(test::await(store.deletePerson(QStringLiteral("p3"))));
     ctx.server.on("GET", "/persons/", pageReply(QJsonArray{person("u1"), person("n1"), person("p3"), person("n2")}));
@@ -181,7 +182,7 @@ TEST_F(PersonProviderTest, PagesSkipEveryLoadedIdAlsoAfterOtherChanges)
     EXPECT_EQ(store.loadedPersons().size(), 53);
     EXPECT_EQ(test::idsOf(store.loadedPersons()).mid(50), (QStringList{"n1", "p3", "n2"}));
 
-    store.setAll({person("s1")});
+    store.setAll(test::people({person("s1")}));
     ctx.server.on("GET", "/persons/", pageReply(QJsonArray{person("s1"), person("n1")}));
     load(false);
     EXPECT_EQ(test::idsOf(store.loadedPersons()), (QStringList{"s1", "n1"}));
@@ -296,8 +297,8 @@ TEST_F(PersonProviderTest, AddCountsEveryRecordReply)
 
     // Offline the client record counts the same.
     const auto offline = test::await(store.addPerson(fields));
-    ASSERT_TRUE(offline && offline->isObject());
-    EXPECT_EQ(store.loadedPersons().first().id(), offline->toObject()["id"].toString());
+    ASSERT_TRUE(offline && !offline->isEmpty());
+    EXPECT_EQ(store.loadedPersons().first().id(), offline->id());
     EXPECT_EQ(store.loadedPersons().size(), 2);
     EXPECT_EQ(store.dataVersion(), 2);
     EXPECT_FALSE(store.isOffline());
@@ -335,8 +336,8 @@ TEST_F(PersonProviderTest, AnAddOnAFullDiskSaysSoIsLoggedAndKeepsWhatWasSaved)
     NewPerson fields;
     fields.name = QStringLiteral("先存的");
     const auto first = test::await(store.addPerson(fields));
-    ASSERT_TRUE(first && first->isObject());
-    const QString savedId = first->toObject().value("id").toString();
+    ASSERT_TRUE(first && !first->isEmpty());
+    const QString savedId = first->id();
     // No room beyond the pages the file holds now (SQLite raises a lower limit
     // to them); a long note needs more.
     db.limitPagesForTesting(1);
@@ -454,7 +455,7 @@ TEST_F(PersonProviderTest, SetAllReplacesTheLoadedPeopleOnly)
         all.append(p.toObject());
     notifications = 0;
 
-    store.setAll(all);
+    store.setAll(test::people(all));
 
     EXPECT_EQ(store.loadedPersons().size(), 500);
     EXPECT_TRUE(store.hasMore());
@@ -468,13 +469,13 @@ TEST_F(PersonProviderTest, UpsertMergesPickedPeopleInFront)
     load();
     notifications = 0;
 
-    store.upsertPersons({});
-    store.upsertPersons({person("B"), person("C", QStringLiteral("新名字"))});
-    store.upsertPersons({QJsonObject{{"name", "无id"}}, QJsonObject{{"id", ""}}, QJsonObject{}});
+    store.upsertPersons(test::people({}));
+    store.upsertPersons(test::people({person("B"), person("C", QStringLiteral("新名字"))}));
+    store.upsertPersons(test::people({QJsonObject{{"name", "无id"}}, QJsonObject{{"id", ""}}, QJsonObject{}}));
     EXPECT_EQ(notifications, 0);
 
-    store.upsertPersons(
-        {person("A"), person("B", QStringLiteral("改名")), person("A", QStringLiteral("重复")), person("D")});
+    store.upsertPersons(test::people(
+        {person("A"), person("B", QStringLiteral("改名")), person("A", QStringLiteral("重复")), person("D")}));
 
     EXPECT_EQ(notifications, 1);
     EXPECT_EQ(test::idsOf(store.loadedPersons()), (QStringList{"A", "D", "B", "C"}));
@@ -495,7 +496,8 @@ TEST_F(PersonProviderTest, NamesByIdAreOfEveryPersonTheUserHas)
     int changes = 0;
     QObject::connect(&store, &PersonProvider::namesChanged, [&] { ++changes; });
 
-    store.setAll({person("A"), person("B"), person("A", QStringLiteral("后来的A")), QJsonObject{{"name", "无id"}}});
+    store.setAll(test::people(
+        {person("A"), person("B"), person("A", QStringLiteral("后来的A")), QJsonObject{{"name", "无id"}}}));
     EXPECT_EQ(changes, 1);
     const PersonNames first = namesRead();
     changes = 1;
@@ -507,15 +509,15 @@ TEST_F(PersonProviderTest, NamesByIdAreOfEveryPersonTheUserHas)
     EXPECT_FALSE(first.contains(""));
 
     // What the store takes in renames; a list that no longer shows someone keeps their name.
-    store.setAll({person("A", QStringLiteral("改名")), person("C")});
+    store.setAll(test::people({person("A", QStringLiteral("改名")), person("C")}));
     EXPECT_EQ(store.namesById().value("A"), QStringLiteral("改名"));
     EXPECT_EQ(store.namesById().value("C"), QStringLiteral("人C"));
     EXPECT_EQ(store.namesById().value("B"), QStringLiteral("人B"));
     EXPECT_EQ(changes, 2);
-    store.setAll({person("A", QStringLiteral("改名")), person("C")});
+    store.setAll(test::people({person("A", QStringLiteral("改名")), person("C")}));
     EXPECT_EQ(changes, 2);  // nothing new
 
-    store.upsertPersons({person("D")});
+    store.upsertPersons(test::people({person("D")}));
     EXPECT_EQ(store.namesById().value("D"), QStringLiteral("人D"));
 
     ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("s1", QStringLiteral("搜到的"))}));
@@ -562,7 +564,7 @@ TEST_F(PersonProviderTest, UpsertDuringASearchLeavesTheShownResults)
     ctx.server.on("GET", "/persons/search", listReply(QJsonArray{person("s1")}));
     test::await(store.searchPersons(QStringLiteral("张")));
 
-    store.upsertPersons({person("A")});
+    store.upsertPersons(test::people({person("A")}));
 
     EXPECT_EQ(test::idsOf(store.persons()), QStringList{"s1"});
     EXPECT_EQ(test::idsOf(store.loadedPersons()), QStringList{"A"});
@@ -632,19 +634,19 @@ TEST_F(PersonProviderTest, EveryChangeSaysWhatItDidToTheShownPeople)
         QStringList expected;
     } steps[] =
         {
-            {"the same records again", [&] { store.setAll(recordsOf(store.loadedPersons())); }, {"none"}},
+            {"the same records again", [&] { store.setAll(test::people(recordsOf(store.loadedPersons()))); }, {"none"}},
             {"one record renewed, the same ids",
              [&] {
         QList<QJsonObject> records = recordsOf(store.loadedPersons());
         records[1].insert("name", QStringLiteral("改名"));
         records[4] = QJsonObject(records[4]);  // an equal copy, not the same object: renewed too
         records[4].insert("company", records[4]["company"]);
-        store.setAll(records);
+        store.setAll(test::people(records));
              },
              {"replaced 1,4"}},
             {"people picked in front, a known one skipped",
              [&] {
-        store.upsertPersons({person("a1"), person("p1"), person("a2")});
+        store.upsertPersons(test::people({person("a1"), person("p1"), person("a2")}));
              },
              {"inserted 0+2"}},
       {"a person added",
@@ -664,22 +666,24 @@ TEST_F(PersonProviderTest, EveryChangeSaysWhatItDidToTheShownPeople)
          [&] {
         QList<QJsonObject> records = recordsOf(store.loadedPersons());
         records.swapItemsAt(0, 1);
-        store.setAll(records);
+        store.setAll(test::people(records));
          },
          {"reset"}},
         {"a search starts and answers",
          [&] { test::await(store.searchPersons(QStringLiteral("人"))); },
          {"reset", "reset"}},
-        {"the loaded list changes behind the search", [&] { store.upsertPersons({person("b1")}); }, {"none"}},
+        {"the loaded list changes behind the search",
+         [&] { store.upsertPersons(test::people({person("b1")})); },
+         {"none"}},
         {"the search ends", [&] { test::await(store.searchPersons(QString())); }, {"reset"}},
         {"a repeated id",
          [&] {
-        store.setAll({person("c1"), person("c1"), person("c2")});
+        store.setAll(test::people({person("c1"), person("c1"), person("c2")}));
          },
          {"reset"}},
         {"then any change resets",
          [&] {
-        store.setAll({person("c1", QStringLiteral("改")), person("c1"), person("c2")});
+        store.setAll(test::people({person("c1", QStringLiteral("改")), person("c1"), person("c2")}));
          },
          {"reset"}},
         {"a reset load", [&] { load(); }, {"reset", "reset"}},
@@ -795,7 +799,7 @@ TEST_F(PersonProviderTest, ANameTakenInWhileTheNamesAreReadOutlivesTheRead)
 {
     db.cachePersons({person("A"), person("B")});
     store.namesById();  // the read begins
-    store.setAll({person("A", QStringLiteral("改名"))});
+    store.setAll(test::people({person("A", QStringLiteral("改名"))}));
     ASSERT_TRUE(test::spinUntil([this] { return store.namesById().contains("B"); }));
     EXPECT_EQ(store.namesById(), (PersonNames{{"A", QStringLiteral("改名")}, {"B", QStringLiteral("人B")}}));
 }

@@ -122,7 +122,7 @@ TEST_F(LeavingPagesTest, LeavingAPageEndsEveryReadItStarted)
         {"Today", [](AppStores &s) { return new TodayScreen(s); }},
         {"the people list", [](AppStores &s) { return new PersonListScreen(s); }},
         {"a person's detail", [&](AppStores &s) { return new PersonDetailScreen(s, Person(wang)); }},
-        {"a person's profile", [&](AppStores &s) { return new PersonProfileScreen(s, wang); }},
+        {"a person's profile", [&](AppStores &s) { return new PersonProfileScreen(s, Person(wang)); }},
         {"a person's graph", [](AppStores &s) { return new PersonGraphScreen(s, "p1", "王芳"); }},
         {"a person's path", [](AppStores &s) { return new PersonPathScreen(s, "p1", "王芳"); }},
         {"the network map", [](AppStores &s) { return new MyNetworkMindMapScreen(s); }},

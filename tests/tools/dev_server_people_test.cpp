@@ -92,8 +92,8 @@ TEST_F(DevServerPeopleTest, StorePagesSearchesAndWritesAgainstTheServer)
     fields.notes = QStringLiteral("旧备注");
     fields.tags = QStringLiteral("a, b");
     const auto added = test::await(store.addPerson(fields));
-    ASSERT_TRUE(added && added->isObject());
-    const QString id = added->toObject()["id"].toString();
+    ASSERT_TRUE(added && !added->isEmpty());
+    const QString id = added->id();
     EXPECT_EQ(serverRecord(id)["tags"], QJsonValue(QJsonArray{"a", "b"}));
 
     PersonChanges changes;

@@ -90,11 +90,11 @@ void MyNetworkMindMapScreen::startLoads()
     startDetached([this] { return loadData(); }, QStringLiteral("network overview: load"));
 }
 
-QList<MyNetworkMindMapScreen::Group> MyNetworkMindMapScreen::groupPeople(const QList<QJsonObject> &people)
+QList<MyNetworkMindMapScreen::Group> MyNetworkMindMapScreen::groupPeople(const QList<Person> &people)
 {
     QList<Group> seen;
-    for (const QJsonObject &person : people) {
-        QString name = Person(person).myRelationType();
+    for (const Person &person : people) {
+        QString name = person.myRelationType();
         if (name.isEmpty())
             name = kUnsorted;
         auto it = std::find_if(seen.begin(), seen.end(), [&](const Group &g) { return g.first == name; });
@@ -137,10 +137,7 @@ QCoro::Task<void> MyNetworkMindMapScreen::loadData()
         const QList<Person> people = co_await std::move(read);
         if (!self)
             co_return;
-        QList<QJsonObject> maps;
-        for (const Person &person : people)
-            maps.append(person.toJson());
-        _groups = groupPeople(maps);
+        _groups = groupPeople(people);
     } catch (const std::exception &e) {
         if (!self)
             co_return;
@@ -195,8 +192,8 @@ QWidget *MyNetworkMindMapScreen::buildMindMap()
     return scroll;
 }
 
-QWidget *MyNetworkMindMapScreen::buildTypeGroup(const QString &name, const QList<QJsonObject> &people,
-                                                const QColor &color, const QIcon &icon)
+QWidget *MyNetworkMindMapScreen::buildTypeGroup(const QString &name, const QList<Person> &people, const QColor &color,
+                                                const QIcon &icon)
 {
     auto *card =
         new TintedBox(palette::surface.color(), palette::divider.color(), metrics::radiusMedium, kSt.groupBorder);
@@ -220,14 +217,13 @@ QWidget *MyNetworkMindMapScreen::buildTypeGroup(const QString &name, const QList
     head->row()->addWidget(badge);
     head->row()->addStretch(1);
     column->addWidget(head);
-    for (const QJsonObject &person : people)
+    for (const Person &person : people)
         column->addWidget(buildContactItem(person, color));
     return card;
 }
 
-QWidget *MyNetworkMindMapScreen::buildContactItem(const QJsonObject &person, const QColor &color)
+QWidget *MyNetworkMindMapScreen::buildContactItem(const Person &record, const QColor &color)
 {
-    const Person record(person);
     const QString name = record.name().isEmpty() ? QStringLiteral("?") : record.name();
     const QString company = record.company();
     const QString phone = record.phone();
@@ -260,7 +256,7 @@ QWidget *MyNetworkMindMapScreen::buildContactItem(const QJsonObject &person, con
         line->addWidget(call);
     }
     line->addWidget(new IconView(icons::glyph(Icon::ChevronRight), kSt.chevron, palette::greySoft.color(), row));
-    row->setAction([this, person] {
+    row->setAction([this, person = record] {
         if (openEditor)
             startDetached([this, person] { return openEditor(this, person); },
                           QStringLiteral("network overview: open"));

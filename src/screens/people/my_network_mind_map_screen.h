@@ -1,10 +1,10 @@
 #pragma once
 
+#include "models/person.h"
 #include "screens/people/phone_dialer.h"
 #include "widgets/stated_page.h"
 
 #include <QCoro/QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -19,12 +19,12 @@ class AppStores;
 class MyNetworkMindMapScreen : public StatedPage {
     Q_OBJECT
 public:
-    using Group = std::pair<QString, QList<QJsonObject>>;
+    using Group = std::pair<QString, QList<Person>>;
 
     explicit MyNetworkMindMapScreen(AppStores &stores, QWidget *parent = nullptr);
 
     // Opens a person's editor (the app's editor page; tests put their own).
-    std::function<QCoro::Task<void>(QWidget *context, QJsonObject person)> openEditor;
+    std::function<QCoro::Task<void>(QWidget *context, Person person)> openEditor;
     // Opens the "tel" addresses this page dials (empty: the system's handler; tests put their own).
     PhoneDialer::Launcher dialLauncher;
 
@@ -33,7 +33,7 @@ public:
 
     // The people grouped by label: the nine preset labels first in their fixed
     // order, then the others ("未分类" for none) as they first occur.
-    static QList<Group> groupPeople(const QList<QJsonObject> &people);
+    static QList<Group> groupPeople(const QList<Person> &people);
 
     bool isLoading() const { return _isLoading; }
     const std::optional<QString> &error() const { return _error; }
@@ -48,9 +48,8 @@ protected:
 private:
     void showState();
     QWidget *buildMindMap();
-    QWidget *buildTypeGroup(const QString &name, const QList<QJsonObject> &people, const QColor &color,
-                            const QIcon &icon);
-    QWidget *buildContactItem(const QJsonObject &person, const QColor &color);
+    QWidget *buildTypeGroup(const QString &name, const QList<Person> &people, const QColor &color, const QIcon &icon);
+    QWidget *buildContactItem(const Person &person, const QColor &color);
 
     AppStores &_stores;
     bool _isLoading = true;

@@ -55,7 +55,7 @@ public:
         texts->addWidget(
             textLabel(name, theme::font(kSt.choiceName, selected ? QFont::Bold : QFont::Normal), palette::text, this));
         // Two people of one name read apart, as in the add-relation list.
-        const QString detail = PersonChoiceDelegate::detailOf(person.toJson());
+        const QString detail = PersonChoiceDelegate::detailOf(person);
         if (!detail.isEmpty()) {
             QLabel *detailLabel = textLabel(detail, kSt.choiceDetail, this);
             detailLabel->setObjectName(QStringLiteral("candidateDetail"));

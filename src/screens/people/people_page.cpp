@@ -14,7 +14,7 @@ QWidget *buildPeoplePage(AppStores &stores)
     list->setOpenEditor(
         [s](std::optional<Person> person) -> QWidget * { return new PersonDetailScreen(*s, std::move(person)); });
     list->setOpenPerson([s, list](const Person &person) -> QWidget * {
-        auto *page = new PersonProfileScreen(*s, person.toJson());
+        auto *page = new PersonProfileScreen(*s, person);
         // The list stands under every dossier, on the same navigator.
         QPointer<PersonListScreen> context(list);
         page->onOpenGraph = [s, context](const QString &id, const QString &name) {

@@ -10,8 +10,8 @@
 PeopleRoutes::EditorOpener PeopleRoutes::editorOpener(AppStores &stores)
 {
     AppStores *s = &stores;
-    return [s](QWidget *context, QJsonObject person) -> QCoro::Task<void> {
-        co_await PersonDetailScreen::open(context, *s, Person(person));
+    return [s](QWidget *context, Person person) -> QCoro::Task<void> {
+        co_await PersonDetailScreen::open(context, *s, std::move(person));
     };
 }
 

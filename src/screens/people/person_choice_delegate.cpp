@@ -5,7 +5,6 @@
 #include "widgets/shown_text.h"
 #include "widgets/theme/theme.h"
 
-#include <QJsonObject>
 #include <QPainter>
 #include <QStringList>
 
@@ -15,10 +14,9 @@ const theme::PersonChoiceRowStyle &kSt = st::personChoiceRow;
 
 }  // namespace
 
-QString PersonChoiceDelegate::detailOf(const QJsonObject &person)
+QString PersonChoiceDelegate::detailOf(const Person &record)
 {
     QStringList parts;
-    const Person record(person);
     for (const QString &text : {record.company(), record.phone()})
         if (const QString part = text.trimmed(); !part.isEmpty())
             parts << part;

@@ -2,7 +2,7 @@
 
 #include <QStyledItemDelegate>
 
-class QJsonObject;
+class Person;
 
 // Paints the rows of a drop-down list of people: the name (the display text)
 // and, when the row has one, the detail line below it, so two people of one
@@ -15,7 +15,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     // "company · phone" of a person record, leaving out what is empty.
-    static QString detailOf(const QJsonObject &person);
+    static QString detailOf(const Person &person);
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

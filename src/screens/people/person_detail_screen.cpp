@@ -50,9 +50,6 @@ const QString kTitleEdit = QStringLiteral("联系人详情");
 const QString kUpdateFailed = QStringLiteral("保存失败，请稍后重试");
 constexpr int kAllPersonsPageSize = 500;
 
-const QStringList kContactKeys{QStringLiteral("contacts"), QStringLiteral("phone"), QStringLiteral("email"),
-                               QStringLiteral("wechat"), QStringLiteral("address")};
-
 // Notes: one line at first, one more for every line typed.
 class GrowingNotes : public QPlainTextEdit {
 public:
@@ -101,10 +98,8 @@ QString relationTypeOf(const Person &person)
 }  // namespace
 
 PersonDetailScreen::PersonDetailScreen(AppStores &stores, std::optional<Person> person, QWidget *parent)
-    : QWidget(parent), _stores(stores), _myRelationType(RelationTypeStore::kNoRelation)
+    : QWidget(parent), _stores(stores), _person(std::move(person)), _myRelationType(RelationTypeStore::kNoRelation)
 {
-    if (person)
-        _person = person->toJson();
     setObjectName(QStringLiteral("personDetailScreen"));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -123,7 +118,7 @@ std::optional<QString> PersonDetailScreen::recordId() const
 {
     if (!_person)
         return std::nullopt;
-    return knownId(Person(*_person));
+    return knownId(*_person);
 }
 
 QString PersonDetailScreen::title() const
@@ -245,11 +240,10 @@ QWidget *PersonDetailScreen::buildSaveBar()
     return bottom;
 }
 
-void PersonDetailScreen::_fillControllers(const std::optional<QJsonObject> &person)
+void PersonDetailScreen::_fillControllers(const std::optional<Person> &person)
 {
-    const Person record(person.value_or(QJsonObject()));
-    const QStringList keys = record.keys();
-    _knownKeys = QSet<QString>(keys.begin(), keys.end());
+    const Person record = person.value_or(Person());
+    _known = record.formFields();
     const Person::FormText text = record.formText();
     _name->setText(text.name);
     _company->setText(text.company);
@@ -257,7 +251,7 @@ void PersonDetailScreen::_fillControllers(const std::optional<QJsonObject> &pers
     _notes->setPlainText(text.notes);
     _tags->setTags(text.tags);
     _valueScore->setText(text.valueScore);
-    _contacts->setContacts(buildContacts(person));
+    _contacts->setContacts(record.contactRows());
     _myRelationType = relationTypeOf(record);
     _relation->setValue(_myRelationType);
     _filled = formValues();
@@ -277,13 +271,11 @@ PersonDetailScreen::FormValues PersonDetailScreen::formValues() const
     };
 }
 
-void PersonDetailScreen::applyFresh(const QJsonObject &fresh)
+void PersonDetailScreen::applyFresh(const Person &record)
 {
     const FormValues before = _filled;
     const FormValues now = formValues();
-    const QStringList keys = fresh.keys();
-    _knownKeys.unite(QSet<QString>(keys.begin(), keys.end()));
-    const Person record(fresh);
+    _known |= record.formFields();
     const Person::FormText text = record.formText();
     if (now.name == before.name)
         _name->setText(text.name);
@@ -298,7 +290,7 @@ void PersonDetailScreen::applyFresh(const QJsonObject &fresh)
     if (now.valueScore == before.valueScore)
         _valueScore->setText(text.valueScore);
     if (now.contacts == before.contacts)
-        _contacts->setContacts(buildContacts(fresh));
+        _contacts->setContacts(record.contactRows());
     if (now.relation == before.relation) {
         _myRelationType = relationTypeOf(record);
         _relation->setValue(_myRelationType);
@@ -345,10 +337,7 @@ QCoro::Task<void> PersonDetailScreen::loadAllPersons()
             co_return;
         _allPersons = people;
         _relationsPanel->rebuild();
-        QList<QJsonObject> maps;
-        for (const Person &person : people)
-            maps.append(person.toJson());
-        store.setAll(maps);
+        store.setAll(people);
     } catch (const std::exception &) {
         // The form works without the list.
     }
@@ -365,8 +354,7 @@ QCoro::Task<void> PersonDetailScreen::loadFreshPerson()
         const std::optional<Person> fresh = co_await std::move(read);
         if (!self || !fresh || _left)
             co_return;
-        const QJsonObject copy = fresh->toJson();
-        applyFresh(copy);
+        applyFresh(*fresh);
         _introducedBy = fresh->introducedBy();
         QPointer<PersonRelationsPanel> panel(_relationsPanel);
         startDetached(
@@ -418,7 +406,7 @@ std::optional<QString> PersonDetailScreen::personNameById(const std::optional<QS
     return std::nullopt;
 }
 
-void PersonDetailScreen::addPendingRelation(const QJsonObject &relation)
+void PersonDetailScreen::addPendingRelation(const PersonRelation &relation)
 {
     _pendingRelations.append(relation);
     _relationsPanel->rebuild();
@@ -434,12 +422,11 @@ void PersonDetailScreen::removePendingRelation(int index)
 QCoro::Task<QString> PersonDetailScreen::createPendingRelations(const QString &personId)
 {
     // Copied: the loop outlives nothing of the page it reads.
-    const QList<QJsonObject> pending = _pendingRelations;
+    const QList<PersonRelation> pending = _pendingRelations;
     int failures = 0;
     QString firstFailure;
     PersonProvider &store = _stores.persons();
-    for (const QJsonObject &relation : pending) {
-        const PersonRelation pendingRelation(relation);
+    for (const PersonRelation &pendingRelation : pending) {
         const QString related = pendingRelation.relatedPersonId();
         if (related.isEmpty())
             continue;
@@ -522,14 +509,14 @@ QCoro::Task<std::optional<QString>> PersonDetailScreen::saveNew(const SaveInput 
     fields.notes = in.notes;
     fields.myRelationType = in.relation;
     fields.valueScore = in.score;
-    const std::optional<QJsonValue> created = co_await store.addPerson(std::move(fields));
+    const std::optional<Person> created = co_await store.addPerson(std::move(fields));
     if (!self)
         co_return std::nullopt;
     if (!created) {
         showAppToast(this, store.error().value_or(QStringLiteral("添加失败")), {.error = true});
         co_return std::nullopt;
     }
-    const std::optional<QString> newId = created->isObject() ? knownId(Person(created->toObject())) : std::nullopt;
+    const std::optional<QString> newId = knownId(*created);
     if (_pendingRelations.isEmpty())
         co_return QStringLiteral("添加成功");
     if (!newId || newId->isEmpty())
@@ -549,24 +536,22 @@ PersonChanges PersonDetailScreen::personChanges(const SaveInput &in) const
 {
     PersonChanges changes;
     changes.name = in.name;
-    if (known(QStringLiteral("company")) || !in.company.isEmpty())
+    if (_known.company || !in.company.isEmpty())
         changes.company = in.company;
-    if (known(QStringLiteral("title")) || !in.jobTitle.isEmpty())
+    if (_known.title || !in.jobTitle.isEmpty())
         changes.title = in.jobTitle;
-    if (known(QStringLiteral("notes")) || !in.notes.isEmpty())
+    if (_known.notes || !in.notes.isEmpty())
         changes.notes = in.notes;
-    const bool contactsKnown =
-        std::any_of(kContactKeys.begin(), kContactKeys.end(), [this](const QString &k) { return known(k); });
-    if (contactsKnown || !in.rows.isEmpty()) {
+    if (_known.contacts || !in.rows.isEmpty()) {
         changes.phone = in.legacy.phone;
         changes.email = in.legacy.email;
         changes.wechat = in.legacy.wechat;
         changes.address = in.legacy.address;
         changes.contacts = in.contacts;
     }
-    if (known(QStringLiteral("tags")) || !in.tagList.isEmpty())
+    if (_known.tags || !in.tagList.isEmpty())
         changes.tags = in.tags;
-    if (known(QStringLiteral("value_score")) || in.score != 0)
+    if (_known.valueScore || in.score != 0)
         changes.valueScore = in.score;
     return changes;
 }
@@ -579,8 +564,7 @@ QCoro::Task<std::optional<QString>> PersonDetailScreen::saveEdit(const SaveInput
     PersonProvider &store = _stores.persons();
     PersonChanges changes = personChanges(in);
     // The relation type too: the form's default is no value of the record's.
-    const std::optional<QString> relationChange =
-        known(QStringLiteral("my_relation_type")) || in.relation != RelationTypeStore::kNoRelation
+    const std::optional<QString> relationChange = _known.myRelationType || in.relation != RelationTypeStore::kNoRelation
         ? std::optional<QString>(in.relation)
         : std::nullopt;
     const bool kept = co_await store.updatePerson(*recordId(), relationChange, std::move(changes));

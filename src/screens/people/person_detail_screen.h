@@ -2,15 +2,14 @@
 
 #include "models/person.h"
 #include "models/person_contacts.h"
+#include "models/person_relation.h"
 #include "models/task.h"
 #include "models/transaction.h"
 #include "screens/people/phone_dialer.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
-#include <QJsonObject>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -67,10 +66,9 @@ public:
     // The name of a loaded person; none for a blank id or one not loaded.
     std::optional<QString> personNameById(const std::optional<QString> &id) const;
 
-    // Relations entered for a person not saved yet ({"related_person_id",
-    // "relation_type", "relation_label", ...}); the first save creates them.
-    const QList<QJsonObject> &pendingRelations() const { return _pendingRelations; }
-    void addPendingRelation(const QJsonObject &relation);
+    // Relations entered for a person not saved yet; the first save creates them.
+    const QList<PersonRelation> &pendingRelations() const { return _pendingRelations; }
+    void addPendingRelation(const PersonRelation &relation);
     void removePendingRelation(int index);
     // Waits for the user's people (up to 500) into allPersons.
     QCoro::Task<void> loadAllPersons();
@@ -105,7 +103,7 @@ private:
     void buildNotes(QWidget *body, QVBoxLayout *column);
     void buildLinks(QWidget *body, QVBoxLayout *column);
     QWidget *buildSaveBar();
-    void _fillControllers(const std::optional<QJsonObject> &person);
+    void _fillControllers(const std::optional<Person> &person);
     // The person's values as the form shows them.
     struct FormValues {
         QString name, company, title, notes, valueScore, relation;
@@ -115,7 +113,7 @@ private:
     FormValues formValues() const;
     // Lays a fresh copy over the form: only fields still holding what the form
     // put there take the fresh value, so text typed meanwhile is kept.
-    void applyFresh(const QJsonObject &fresh);
+    void applyFresh(const Person &fresh);
     void startLoads();
     QCoro::Task<void> loadFreshPerson();
     QCoro::Task<void> loadRelated();
@@ -125,6 +123,7 @@ private:
         QString name, company, jobTitle, notes, tags, relation;
         QList<ContactEntry> rows;
         LegacyContacts legacy;
+        // As the person's change carries the list (PersonChanges::contacts).
         QJsonArray contacts;
         QStringList tagList;
         qint64 score = 0;
@@ -135,13 +134,11 @@ private:
     PersonChanges personChanges(const SaveInput &in) const;
     void leave();
     std::optional<QString> recordId() const;
-    // Whether the record the form was filled from held the key; a key it did
-    // not hold is sent only once the form has a value for it.
-    bool known(const QString &key) const { return _knownKeys.contains(key); }
 
     AppStores &_stores;
-    std::optional<QJsonObject> _person;
-    QSet<QString> _knownKeys;
+    std::optional<Person> _person;
+    // The fields the records the form was filled from held.
+    Person::FormFields _known;
     FormValues _filled;  // what the form last put into its fields
     bool _started = false;
     bool _left = false;
@@ -149,7 +146,7 @@ private:
     QString _myRelationType;
     QList<Person> _allPersons;
     std::optional<QString> _introducedBy;
-    QList<QJsonObject> _pendingRelations;
+    QList<PersonRelation> _pendingRelations;
     QList<Task> _relatedTasks;
     QList<Transaction> _relatedTransactions;
     bool _loadingRelated = false;

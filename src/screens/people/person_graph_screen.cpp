@@ -12,7 +12,6 @@
 #include "services/request_scope.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
-#include "utils/json/exceptions.h"
 #include "widgets/app_dialog.h"
 #include "widgets/constrained_content.h"
 #include "widgets/empty_state.h"
@@ -320,10 +319,10 @@ QCoro::Task<void> PersonGraphScreen::loadGraph()
     showState();
     try {
         auto read = RequestScope::call(this, [&] { return people.fetchNetwork(_personId, _depth); });
-        const std::optional<QJsonValue> reply = co_await std::move(read);
+        const std::optional<PersonNetwork> network = co_await std::move(read);
         if (!self)
             co_return;
-        if (!reply) {
+        if (!network) {
             if (generation == _loadGeneration)
                 _failLoad(QStringLiteral("加载失败"));
             co_return;
@@ -341,12 +340,9 @@ QCoro::Task<void> PersonGraphScreen::loadGraph()
             co_return;
         if (generation != _loadGeneration)
             co_return;
-        if (!reply->isObject())
-            throw FormatError(QStringLiteral("the network is not an object"));
-        const QJsonObject network = reply->toObject();
-        _hasRelation = !myRelationType.isEmpty() || PersonGraphs::listsEdges(network);
+        _hasRelation = !myRelationType.isEmpty() || PersonGraphs::listsEdges(*network);
 
-        _showGraph(PersonGraphs::build(_graphInput(network, myRelationType)));
+        _showGraph(PersonGraphs::build(_graphInput(*network, myRelationType)));
     } catch (const std::exception &e) {
         if (!self || generation != _loadGeneration)
             co_return;
@@ -364,7 +360,7 @@ void PersonGraphScreen::_failLoad(const QString &error)
 
 // What the graph is built from: the reply, the user (as "我" when nameless)
 // and the person at the centre.
-PersonGraphInput PersonGraphScreen::_graphInput(const QJsonObject &network, const QString &myRelationType) const
+PersonGraphInput PersonGraphScreen::_graphInput(const PersonNetwork &network, const QString &myRelationType) const
 {
     PersonGraphInput input;
     input.reply = network;
@@ -437,7 +433,7 @@ QCoro::Task<void> PersonGraphScreen::showNodeInfo(int index)
     if (!node.isMe) {
         if (node.company && !node.company->isEmpty())
             column->addWidget(infoRow(Icon::Business, QStringLiteral("公司"), *node.company, rows));
-        const Person person(node.data);
+        const Person &person = node.person;
         if (const QString text = person.phone(); !text.isEmpty()) {
             column->addWidget(infoRow(Icon::Call, QStringLiteral("电话"), text, rows,
                                       [this, text] { PhoneDialer::dial(this, text); }));
@@ -465,7 +461,7 @@ QCoro::Task<void> PersonGraphScreen::showNodeInfo(int index)
     if (!self || !openDetail)
         co_return;
     if (openEditor)
-        co_await openEditor(this, node.data);
+        co_await openEditor(this, node.person);
 }
 
 QCoro::Task<void> PersonGraphScreen::showDepthSelector()
@@ -539,18 +535,16 @@ QCoro::Task<void> PersonGraphScreen::showRelationTypeFilter()
 QCoro::Task<void> PersonGraphScreen::openPersonDetail()
 {
     QPointer<PersonGraphScreen> self(this);
-    std::optional<QJsonObject> record;
+    std::optional<Person> record;
     try {
         auto read = RequestScope::call(this, [this] { return _stores.persons().fetchPerson(_personId); });
-        const std::optional<Person> person = co_await std::move(read);
-        if (person)
-            record = person->toJson();
+        record = co_await std::move(read);
     } catch (const std::exception &) {
         // Opened with the id and name alone.
     }
     if (!self)
         co_return;
-    const QJsonObject person = record.value_or(QJsonObject{{"id", _personId}, {"name", _personName}});
+    const Person person = record.value_or(Person::named(_personId, _personName));
     if (openEditor)
         co_await openEditor(this, person);
     if (!self)

@@ -36,7 +36,7 @@ public:
 
     // Opens a person's editor and completes once it has closed (the app's
     // editor page; tests put their own).
-    std::function<QCoro::Task<void>(QWidget *context, QJsonObject person)> openEditor;
+    std::function<QCoro::Task<void>(QWidget *context, Person person)> openEditor;
 
     // Tests script the start positions.
     void setRandomSource(std::unique_ptr<LayoutRandom> random) { _random = std::move(random); }
@@ -82,7 +82,7 @@ private:
     QWidget *_makeLegend(QWidget *content);
     QStackedWidget *_makeBody(QWidget *content);
     void _failLoad(const QString &error);
-    PersonGraphInput _graphInput(const QJsonObject &network, const QString &myRelationType) const;
+    PersonGraphInput _graphInput(const PersonNetwork &network, const QString &myRelationType) const;
     void _showGraph(PersonGraph graph);
     void rebuildLegend();
     void showState();

@@ -31,9 +31,9 @@ int positionOf(const QStringList &types, const QString &label)
     return at < 0 ? kUnlistedPosition : int(at);
 }
 
-bool sameRecord(const QJsonObject &a, const QJsonObject &b)
+bool sameRecord(const Person &a, const Person &b)
 {
-    return JsonModel::sharesData(a, b) || a == b;
+    return JsonModel::sharesData(a.toJson(), b.toJson()) || a.toJson() == b.toJson();
 }
 
 // The rows worked out before: a person whose record is unchanged keeps its
@@ -62,7 +62,7 @@ struct PreviousRows {
                 cursor = *it + 1;
             }
         }
-        if (found && found->kind == PersonListRow::Kind::Person && sameRecord(found->person.toJson(), person.toJson()))
+        if (found && found->kind == PersonListRow::Kind::Person && sameRecord(found->person, person))
             return found;
         return nullptr;
     }

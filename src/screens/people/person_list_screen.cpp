@@ -341,7 +341,9 @@ void PersonListScreen::openPerson(int row)
     const PersonListRow &shown = _model->rowAt(row);
     if (shown.kind != PersonListRow::Kind::Person)
         return;
-    Navigator::pushThen(this, _openPerson(Person(JsonModel::asMap(shown.person))));
+    // A copy: the page made may change the list the row lies in.
+    const Person person = shown.person;
+    Navigator::pushThen(this, _openPerson(person));
 }
 
 QCoro::Task<void> PersonListScreen::_deletePerson(Person person)

@@ -114,7 +114,7 @@ QCoro::Task<void> PersonPathScreen::findPath(QString targetId)
     showState();
     try {
         auto read = RequestScope::call(this, [&] { return _stores.persons().fetchPath(_personId, targetId); });
-        const std::optional<QJsonValue> reply = co_await std::move(read);
+        const std::optional<PersonPathReply> reply = co_await std::move(read);
         if (!self || generation != _searchGeneration)
             co_return;
         // Every failure replaces the chain shown before, so the message shows.
@@ -122,7 +122,7 @@ QCoro::Task<void> PersonPathScreen::findPath(QString targetId)
         if (!reply) {
             _error = QStringLiteral("加载失败");
         } else {
-            _path = PersonPath::fromReply(*reply);
+            _path = reply->path;
             if (!_path)
                 _error = QStringLiteral("两人之间没有关系链路");
         }
@@ -225,7 +225,7 @@ QWidget *PersonPathScreen::buildPathNode(const Person &node, int index, bool isS
     line->addWidget(tag);
     line->addStretch(1);
     line->addWidget(new IconView(icons::glyph(Icon::ChevronRight), kSt.chevron, palette::greySoft.color(), row));
-    row->setAction([this, record = node.toJson()] {
+    row->setAction([this, record = node] {
         if (openEditor)
             startDetached([this, record] { return openEditor(this, record); }, QStringLiteral("path: open person"));
     });

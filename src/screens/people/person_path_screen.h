@@ -5,7 +5,6 @@
 #include "widgets/stated_page.h"
 
 #include <QCoro/QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -27,7 +26,7 @@ public:
     PersonPathScreen(AppStores &stores, QString personId, QString personName, QWidget *parent = nullptr);
 
     // Opens a chain person's editor (the app's editor page; tests put their own).
-    std::function<QCoro::Task<void>(QWidget *context, QJsonObject person)> openEditor;
+    std::function<QCoro::Task<void>(QWidget *context, Person person)> openEditor;
 
     QCoro::Task<void> loadPersons();
     QCoro::Task<void> findPath(QString targetId);

@@ -26,14 +26,10 @@ QCoro::Task<std::optional<QVariant>> PersonPicker::open(QWidget *context, AppSto
     const QList<Person> loaded = co_await std::move(loading);
     if (!caller)
         co_return std::nullopt;
-    QList<QJsonObject> candidates;
-    for (const Person &person : loaded)
-        candidates.append(person.toJson());
     PersonProvider *persons = &stores.persons();
     auto *sheet =
-        new PersonPickerSheet(caller, *persons, std::move(candidates), selected, multi, title,
-                              stores.auth().hasToken(), !multi,
-                              [persons](const QList<QJsonObject> &people) { persons->upsertPersons(people); });
+        new PersonPickerSheet(caller, *persons, loaded, selected, multi, title, stores.auth().hasToken(), !multi,
+                              [persons](const QList<Person> &people) { persons->upsertPersons(people); });
     std::optional<QVariant> value = co_await BottomSheet::run(sheet);
     co_return value;
 }

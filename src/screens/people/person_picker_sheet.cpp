@@ -29,7 +29,7 @@ const theme::PersonPickerSheetStyle &kSt = st::personPickerSheet;
 
 }  // namespace
 
-PersonPickerSheet::PersonPickerSheet(QWidget *context, PersonProvider &persons, QList<QJsonObject> candidates,
+PersonPickerSheet::PersonPickerSheet(QWidget *context, PersonProvider &persons, QList<Person> candidates,
                                      const QStringList &initialSelected, bool multi, const QString &title,
                                      bool canSearch, bool allowNone, Chosen onChosen)
     : BottomSheet(context, title),
@@ -178,45 +178,41 @@ QCoro::Task<void> PersonPickerSheet::_runSearch()
     }
     if (!self || seq != _searchSeq)
         co_return;  // overtaken by a newer search, or the sheet is gone
-    QList<QJsonObject> results;
-    for (const Person &person : found)
-        results.append(person.toJson());
-    _remoteResults = std::move(results);
+    _remoteResults = found;
     _searching = false;
     rebuild();
 }
 
-bool PersonPickerSheet::_matchesLocal(const QJsonObject &person, const QString &q)
+bool PersonPickerSheet::_matchesLocal(const Person &p, const QString &q)
 {
-    const Person p(person);
     for (const QString &text : {p.name(), p.company(), p.title(), p.phone()})
         if (text.toLower().contains(q))
             return true;
     return false;
 }
 
-QList<QJsonObject> PersonPickerSheet::_filtered() const
+QList<Person> PersonPickerSheet::_filtered() const
 {
     const QString q = _query->text().trimmed().toLower();
     if (q.isEmpty())
         return _candidates;
     if (_remoteResults)
         return *_remoteResults;
-    QList<QJsonObject> rows;
-    for (const QJsonObject &person : _candidates)
+    QList<Person> rows;
+    for (const Person &person : _candidates)
         if (_matchesLocal(person, q))
             rows.append(person);
     return rows;
 }
 
-std::optional<QJsonObject> PersonPickerSheet::_personById(const QString &id) const
+std::optional<Person> PersonPickerSheet::_personById(const QString &id) const
 {
     if (_remoteResults)
-        for (const QJsonObject &person : *_remoteResults)
-            if (Person(person).id() == id)
+        for (const Person &person : *_remoteResults)
+            if (person.id() == id)
                 return person;
-    for (const QJsonObject &person : _candidates)
-        if (Person(person).id() == id)
+    for (const Person &person : _candidates)
+        if (person.id() == id)
             return person;
     return std::nullopt;
 }
@@ -238,7 +234,7 @@ void PersonPickerSheet::_select(const QString &id)
 
 void PersonPickerSheet::_commit()
 {
-    QList<QJsonObject> found;
+    QList<Person> found;
     for (const QString &id : _selected)
         if (const auto person = _personById(id))
             found.append(*person);
@@ -247,15 +243,15 @@ void PersonPickerSheet::_commit()
     finish(QStringList(_selected));
 }
 
-PersonPickerRow PersonPickerSheet::_rowOf(const QJsonObject &person, const QString &key) const
+PersonPickerRow PersonPickerSheet::_rowOf(const Person &person, const QString &key) const
 {
     PersonPickerRow row;
     row.key = key;
-    row.id = Person(person).id();
+    row.id = person.id();
     row.kind = _multi ? PersonPickerRow::Kind::Check : PersonPickerRow::Kind::Avatar;
-    row.title = Person(person).name();
+    row.title = person.name();
     QStringList parts;
-    for (const QString &t : {Person(person).company(), Person(person).title()})
+    for (const QString &t : {person.company(), person.title()})
         if (!t.isEmpty())
             parts << t;
     row.subtitle = parts.join(QStringLiteral(" · "));
@@ -275,12 +271,12 @@ void PersonPickerSheet::rebuild()
         none.selected = _selected.isEmpty();
         rows.append(none);
     }
-    const QList<QJsonObject> people = _filtered();
+    const QList<Person> people = _filtered();
     QSet<QString> keys;
     int unkeyed = 0;
-    for (const QJsonObject &person : people) {
+    for (const Person &person : people) {
         // By id; a record without one (or a repeated id) gets a key of its own.
-        QString key = QStringLiteral("id:") + Person(person).id();
+        QString key = QStringLiteral("id:") + person.id();
         if (key.size() == 3 || keys.contains(key))
             key = QStringLiteral("#%1").arg(unkeyed++);
         keys.insert(key);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "models/person.h"
 #include "platform/app_timer.h"
 #include "screens/people/person_picker_model.h"
 #include "widgets/bottom_sheet.h"
 
 #include <QCoro/QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,9 +25,9 @@ class SwipeListView;
 // for "不关联"; `onChosen` gets the chosen people's records first.
 class PersonPickerSheet : public BottomSheet {
 public:
-    using Chosen = std::function<void(const QList<QJsonObject> &)>;
+    using Chosen = std::function<void(const QList<Person> &)>;
 
-    PersonPickerSheet(QWidget *context, PersonProvider &persons, QList<QJsonObject> candidates,
+    PersonPickerSheet(QWidget *context, PersonProvider &persons, QList<Person> candidates,
                       const QStringList &initialSelected, bool multi, const QString &title, bool canSearch,
                       bool allowNone, Chosen onChosen);
     ~PersonPickerSheet() override;
@@ -42,16 +42,16 @@ private:
 
     void _onQueryChanged();
     QCoro::Task<void> _runSearch();
-    static bool _matchesLocal(const QJsonObject &person, const QString &q);
-    QList<QJsonObject> _filtered() const;
-    std::optional<QJsonObject> _personById(const QString &id) const;
+    static bool _matchesLocal(const Person &person, const QString &q);
+    QList<Person> _filtered() const;
+    std::optional<Person> _personById(const QString &id) const;
     void _select(const QString &id);
     void _commit();
-    PersonPickerRow _rowOf(const QJsonObject &person, const QString &key) const;
+    PersonPickerRow _rowOf(const Person &person, const QString &key) const;
     void rebuild();
 
     PersonProvider &_persons;
-    QList<QJsonObject> _candidates;
+    QList<Person> _candidates;
     bool _multi;
     // The server can be asked (a token to send); else only the list given is searched.
     bool _canSearch = false;
@@ -66,7 +66,7 @@ private:
     ProgressSpinner *_emptySpinner = nullptr;
     QLabel *_emptyLabel = nullptr;
     AppTimer _debounce;
-    std::optional<QList<QJsonObject>> _remoteResults;
+    std::optional<QList<Person>> _remoteResults;
     bool _searching = false;
     quint64 _searchSeq = 0;
 };

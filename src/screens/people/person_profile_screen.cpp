@@ -188,15 +188,15 @@ std::optional<Account> iouAccountFor(const QList<Account> &accounts, const QStri
 {
     for (const Account &account : accounts) {
         if (account.accountType() == QLatin1String("iou") && account.personId().value_or(QString()) == id)
-            return Account(account.toJson());
+            return account;
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-PersonProfileScreen::PersonProfileScreen(AppStores &stores, QJsonObject person, QWidget *parent)
-    : QWidget(parent), _stores(stores), _person(JsonModel::asMap(QJsonValue(person)))
+PersonProfileScreen::PersonProfileScreen(AppStores &stores, Person person, QWidget *parent)
+    : QWidget(parent), _stores(stores), _person(std::move(person))
 {
     setObjectName(QStringLiteral("personProfileScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -305,7 +305,7 @@ QCoro::Task<void> PersonProfileScreen::load()
     std::optional<Account> iou = iouAccountFor(accounts.value->accounts, id);
 
     if (person.value->has_value())
-        _person = Person(JsonModel::asMap(**person.value));
+        _person = **person.value;
     _relations = *relations.value;
     _names = std::move(names);
     takeKnownNames();
@@ -335,13 +335,11 @@ bool PersonProfileScreen::takeKnownNames()
 QHash<QString, QString> PersonProfileScreen::_takePeople(const QList<Person> &persons)
 {
     QHash<QString, QString> names;
-    QList<QJsonObject> personRecords;
     for (const Person &p : persons) {
-        personRecords.append(p.toJson());
         if (const std::optional<QString> pid = p.storedId())
             names.insert(*pid, p.name());
     }
-    _stores.persons().setAll(personRecords);
+    _stores.persons().setAll(persons);
     return names;
 }
 
@@ -365,7 +363,7 @@ void PersonProfileScreen::openPerson(const QString &id, const QString &name)
     Navigator *nav = Navigator::of(this);
     if (!nav)
         return;
-    auto *page = new PersonProfileScreen(_stores, QJsonObject{{"id", id}, {"name", name}});
+    auto *page = new PersonProfileScreen(_stores, Person::named(id, name));
     page->onOpenGraph = onOpenGraph;
     nav->push(page);
 }

@@ -12,7 +12,6 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
-#include <QJsonObject>
 #include <QWidget>
 
 #include <functional>
@@ -33,7 +32,7 @@ class SectionCard;
 class PersonProfileScreen : public QWidget {
     Q_OBJECT
 public:
-    PersonProfileScreen(AppStores &stores, QJsonObject person, QWidget *parent = nullptr);
+    PersonProfileScreen(AppStores &stores, Person person, QWidget *parent = nullptr);
 
     // The relationship graph of a person (id, name). Unset: "图谱" does
     // nothing. Dossiers opened from this one inherit it.

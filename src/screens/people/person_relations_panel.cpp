@@ -134,9 +134,9 @@ AddRelationFields addRelationFields(PanelDialog *dialog, const QList<QString> &c
     person->setObjectName(QStringLiteral("relatedPersonBox"));
     person->setEditable(true);
     person->setInsertPolicy(QComboBox::NoInsert);
-    QHash<QString, QJsonObject> records;
+    QHash<QString, Person> records;
     for (const Person &p : editor.allPersons())
-        records.insert(p.id(), p.toJson());
+        records.insert(p.id(), p);
     for (const QString &id : candidates) {
         person->addItem(editor.personNameById(id).value_or(QString()), id);
         person->setItemData(person->count() - 1, PersonChoiceDelegate::detailOf(records.value(id)),
@@ -164,16 +164,10 @@ AddRelationFields addRelationFields(PanelDialog *dialog, const QList<QString> &c
 }
 
 // A relation of a person not saved yet, kept until the person is.
-QJsonObject pendingRelation(const QString &related, const QString &relationType, const QString &relationLabel)
+PersonRelation pendingRelation(const QString &related, const QString &relationType, const QString &relationLabel)
 {
-    QJsonObject pending;
-    pending.insert("id", QStringLiteral("pending_%1").arg(Platform::clock().now().toMSecsSinceEpoch() * 1000));
-    pending.insert("person_id", QJsonValue::Null);
-    pending.insert("related_person_id", related);
-    pending.insert("relation_type", relationType);
-    pending.insert("relation_label", relationLabel);
-    pending.insert("importance", QJsonValue::Null);
-    return pending;
+    const QString id = QStringLiteral("pending_%1").arg(Platform::clock().now().toMSecsSinceEpoch() * 1000);
+    return PersonRelation::pending(id, related, relationType, relationLabel);
 }
 
 // One line of the manage dialog: the relation and its delete button.
@@ -237,11 +231,11 @@ void PersonRelationsPanel::setExpanded(bool expanded)
     _content->setVisible(expanded);
 }
 
-QList<PersonRelationsPanel::StatEntry> PersonRelationsPanel::buildRelationStats(const QList<QJsonObject> &list)
+QList<PersonRelationsPanel::StatEntry> PersonRelationsPanel::buildRelationStats(const QList<PersonRelation> &list)
 {
     QHash<QString, int> counts;
-    for (const QJsonObject &r : list) {
-        counts[PersonRelation(r).storedRelationType().value_or(QStringLiteral("other"))] += 1;
+    for (const PersonRelation &r : list) {
+        counts[r.storedRelationType().value_or(QStringLiteral("other"))] += 1;
     }
     QList<StatEntry> out;
     for (const QString &kind : kStatKinds) {
@@ -251,30 +245,25 @@ QList<PersonRelationsPanel::StatEntry> PersonRelationsPanel::buildRelationStats(
     return out;
 }
 
-QList<QJsonObject> PersonRelationsPanel::shownList() const
+QList<PersonRelation> PersonRelationsPanel::shownList() const
 {
     if (_editor.isNew())
         return _editor.pendingRelations();
-    QList<QJsonObject> out;
-    for (const PersonRelation &r : _relations)
-        out.append(r.toJson());
-    return out;
+    return _relations;
 }
 
-QString PersonRelationsPanel::otherPerson(const QJsonObject &relation) const
+QString PersonRelationsPanel::otherPerson(const PersonRelation &r) const
 {
     const QString self = _editor.personId().value_or(QString());
-    const PersonRelation r(relation);
     const std::optional<QString> from = r.personId();
     if (!from || (*from == self && _editor.personId()))
         return r.relatedPersonId();
     return *from;
 }
 
-QString PersonRelationsPanel::lineText(const QJsonObject &relation) const
+QString PersonRelationsPanel::lineText(const PersonRelation &r) const
 {
-    const QString name = _editor.personNameById(otherPerson(relation)).value_or(kDeleted);
-    const PersonRelation r(relation);
+    const QString name = _editor.personNameById(otherPerson(r)).value_or(kDeleted);
     const QString label = r.relationLabel();
     const QString kind = label.isEmpty() ? relationEdgeLabel(r.relationType()) : label;
     return name + QStringLiteral(" · ") + kind;
@@ -285,7 +274,7 @@ void PersonRelationsPanel::rebuild()
     const bool isNew = _editor.isNew();
     _spinner->setVisible(!isNew && _loadingRelations);
     clearRows(_contentLayout);
-    const QList<QJsonObject> list = shownList();
+    const QList<PersonRelation> list = shownList();
     _addStats(list);
     if (!isNew && _editor.introducedBy())
         _addIntroducer();
@@ -305,7 +294,7 @@ void PersonRelationsPanel::rebuild()
 }
 
 // How the relations spread over the kinds, as chips.
-void PersonRelationsPanel::_addStats(const QList<QJsonObject> &list)
+void PersonRelationsPanel::_addStats(const QList<PersonRelation> &list)
 {
     const QList<StatEntry> stats = buildRelationStats(list);
     if (stats.isEmpty())
@@ -364,7 +353,7 @@ void PersonRelationsPanel::_addRouteButtons()
 }
 
 // The first relations, with the button that manages them all.
-void PersonRelationsPanel::_addRelationLines(const QList<QJsonObject> &list, bool isNew)
+void PersonRelationsPanel::_addRelationLines(const QList<PersonRelation> &list, bool isNew)
 {
     QLabel *heading =
         textLabel((isNew ? QStringLiteral("待建立关系 (%1)") : QStringLiteral("直接关联 (%1)")).arg(list.size()),
@@ -372,7 +361,7 @@ void PersonRelationsPanel::_addRelationLines(const QList<QJsonObject> &list, boo
     heading->setContentsMargins(kSt.headingMargins);
     _contentLayout->addWidget(heading);
     for (qsizetype i = 0; i < list.size() && i < kShownLines; ++i) {
-        const QJsonObject &relation = list[i];
+        const PersonRelation &relation = list[i];
         auto *line = new QWidget(_content);
         line->setObjectName(QStringLiteral("relationLine"));
         auto *row = new QHBoxLayout(line);
@@ -588,9 +577,9 @@ QCoro::Task<void> PersonRelationsPanel::showManageRelationsDialog()
     auto fill = std::make_shared<std::function<void()>>();
     *fill = [this, guard, content, rows, isNew, fill] {
         clearRows(rows);
-        const QList<QJsonObject> list = shownList();
+        const QList<PersonRelation> list = shownList();
         for (qsizetype i = 0; i < list.size(); ++i) {
-            const QJsonObject relation = list[i];
+            const PersonRelation relation = list[i];
             QToolButton *remove = nullptr;
             QWidget *line = manageLine(lineText(relation), content, &remove);
             rows->addWidget(line);
@@ -603,7 +592,7 @@ QCoro::Task<void> PersonRelationsPanel::showManageRelationsDialog()
                 }
                 remove->setEnabled(false);
                 QPointer<QToolButton> button(remove);
-                const QString relationId = PersonRelation(relation).id();
+                const QString relationId = relation.id();
                 startDetached([this, guard, fill, relationId,
                                button] { return _deleteRelation(guard, fill, relationId, button); },
                               QStringLiteral("relations: delete"));

@@ -3,7 +3,6 @@
 #include "models/person_relation.h"
 
 #include <QCoro/QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -42,16 +41,16 @@ public:
     };
     // Counts of the eight kinds (not "my_relation", not labels), in kind order;
     // a relation without a type counts as "other".
-    static QList<StatEntry> buildRelationStats(const QList<QJsonObject> &list);
+    static QList<StatEntry> buildRelationStats(const QList<PersonRelation> &list);
 
     QCoro::Task<void> loadRelations();
     QCoro::Task<void> showAddRelationDialog();
     QCoro::Task<void> showManageRelationsDialog();
 
     // What the panel lists: the pending relations while new, else the saved ones.
-    QList<QJsonObject> shownList() const;
+    QList<PersonRelation> shownList() const;
     // "<name> · <label>".
-    QString lineText(const QJsonObject &relation) const;
+    QString lineText(const PersonRelation &relation) const;
     // The people the add dialog offers.
     QList<QString> candidateIds() const;
 
@@ -71,11 +70,11 @@ Q_SIGNALS:
     void leaveRequested();
 
 private:
-    QString otherPerson(const QJsonObject &relation) const;
-    void _addStats(const QList<QJsonObject> &list);
+    QString otherPerson(const PersonRelation &relation) const;
+    void _addStats(const QList<PersonRelation> &list);
     void _addIntroducer();
     void _addRouteButtons();
-    void _addRelationLines(const QList<QJsonObject> &list, bool isNew);
+    void _addRelationLines(const QList<PersonRelation> &list, bool isNew);
     void _addEmptyLine(bool isNew);
     QCoro::Task<void> _showNoCandidates(bool isNew);
     QCoro::Task<void> _createRelation(QPointer<QDialog> guard, QPushButton *add, QString id, QString related,

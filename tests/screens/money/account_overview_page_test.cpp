@@ -21,6 +21,7 @@
 
 #include "support/async_test.h"
 #include "support/dialog_window.h"
+#include "support/person_records.h"
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
 #include "support/settle.h"
@@ -126,7 +127,7 @@ TEST_F(AccountOverviewPageTest, TotalAndCardsInCents)
     EXPECT_EQ(balanceColor(2), QColor(56, 142, 60));
     // The iou account names its person once the people store has them.
     EXPECT_EQ(cardText(2, "accountSubtitle"), QStringLiteral("往来"));
-    stores->persons().setAll({QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}}});
+    stores->persons().setAll(test::people({QJsonObject{{"id", "p1"}, {"user_id", "u1"}, {"name", "张三"}}}));
     ASSERT_TRUE(test::spinUntil([&] { return cardText(2, "accountSubtitle") == QStringLiteral("往来 · 张三"); }));
     // Tens of cents add up exactly.
     ctx.server.onJson(

@@ -212,7 +212,7 @@ TEST_P(MoneyTabWalkthrough, RecordsEditsAndDeletes)
     EXPECT_EQ(screen->expenseText(), "300.00");
 
     // The person's dossier counts the same expense.
-    auto *dossier = new PersonProfileScreen(*stores, zhang);
+    auto *dossier = new PersonProfileScreen(*stores, Person(zhang));
     nav->push(dossier);
     ASSERT_TRUE(test::spinUntil([&] { return !dossier->isLoading(); }));
     shot("11-dossier");

@@ -11,6 +11,7 @@
 
 #include "support/async_test.h"
 #include "support/person_page_fixture.h"
+#include "support/person_records.h"
 #include "support/qt_printers.h"
 #include "support/settle.h"
 #include "support/test_context.h"
@@ -43,8 +44,8 @@ protected:
     void open()
     {
         screen = new MyNetworkMindMapScreen(*stores);
-        screen->openEditor = [this](QWidget *, QJsonObject p) -> QCoro::Task<void> {
-            opened << p;
+        screen->openEditor = [this](QWidget *, Person p) -> QCoro::Task<void> {
+            opened << p.toJson();
             co_return;
         };
         nav->push(screen);
@@ -68,7 +69,7 @@ TEST(MyNetworkGroupingTest, PresetsFirstInTheirFixedOrderThenOthersAsTheyCome)
     };
     QStringList order;
     QStringList sizes;
-    for (const auto &[name, members] : MyNetworkMindMapScreen::groupPeople(people)) {
+    for (const auto &[name, members] : MyNetworkMindMapScreen::groupPeople(test::people(people))) {
         order << name;
         sizes << QString::number(members.size());
     }

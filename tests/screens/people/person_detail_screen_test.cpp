@@ -457,9 +457,9 @@ TEST_F(PersonFormPageTest, PendingRelationsAreCreatedAfterTheNewPerson)
             ctx.server.enqueueJson("POST", "/person-relations/", 500, QJsonObject{{"detail", "boom"}});
         open();
         page->nameField()->setText(QStringLiteral("甲"));
-        page->addPendingRelation(relation(QStringLiteral("p2"), QStringLiteral("朋友")));
-        page->addPendingRelation(relation(QString(), QStringLiteral("同事")));  // passed over
-        page->addPendingRelation(relation(QStringLiteral("p3"), QJsonValue::Undefined));
+        page->addPendingRelation(PersonRelation(relation(QStringLiteral("p2"), QStringLiteral("朋友"))));
+        page->addPendingRelation(PersonRelation(relation(QString(), QStringLiteral("同事"))));  // passed over
+        page->addPendingRelation(PersonRelation(relation(QStringLiteral("p3"), QJsonValue::Undefined)));
         save();
         ASSERT_EQ(closes, 1) << c.name;
         ASSERT_EQ(bars.size(), 1) << c.name;

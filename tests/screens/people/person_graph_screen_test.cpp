@@ -66,8 +66,8 @@ protected:
     {
         screen = new PersonGraphScreen(*stores, QStringLiteral("p1"), QStringLiteral("张三"));
         screen->setRandomSource(std::make_unique<ScriptedRandom>());
-        screen->openEditor = [this](QWidget *, QJsonObject person) -> QCoro::Task<void> {
-            opened << person;
+        screen->openEditor = [this](QWidget *, Person person) -> QCoro::Task<void> {
+            opened << person.toJson();
             co_return;
         };
         nav->push(screen);

@@ -9,6 +9,7 @@
 #include "support/async_test.h"
 #include "support/model_signals.h"
 #include "support/person_page_fixture.h"
+#include "support/person_records.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
 
@@ -59,18 +60,18 @@ Change edited(const char *id, const char *key, const QJsonValue &value)
             if (r.value("id").toString() == QLatin1String(id))
                 r.insert(QLatin1String(key), value);
         }
-        store.setAll(records);
+        store.setAll(test::people(records));
     };
 }
 
 Change picked(const QList<QJsonObject> &people)
 {
-    return [=](PersonProvider &store) { store.upsertPersons(people); };
+    return [=](PersonProvider &store) { store.upsertPersons(test::people(people)); };
 }
 
 Change handed(const QList<QJsonObject> &people)
 {
-    return [=](PersonProvider &store) { store.setAll(people); };
+    return [=](PersonProvider &store) { store.setAll(test::people(people)); };
 }
 
 Change added(const QString &name)
@@ -133,7 +134,7 @@ protected:
     Outcome followAndRebuild(const Change &change, QStringList *seen = nullptr)
     {
         PersonProvider store(ctx.services().persons());
-        store.setAll(startingPeople());
+        store.setAll(test::people(startingPeople()));
         PersonListModel followed;
         PersonListRows following(followed, types);
         following.rebuild(store.persons());

@@ -29,6 +29,7 @@
 #include "support/model_signals.h"
 #include "support/offline_writes.h"
 #include "support/person_page_fixture.h"
+#include "support/person_records.h"
 #include "support/settle.h"
 #include "support/test_context.h"
 
@@ -727,14 +728,14 @@ TEST_F(PersonListScreenTest, APersonWhoseRelationChangesMovesToItsGroup)
     ASSERT_EQ(sectionTexts(), (QStringList{"朋友:2", "客户:1"}));
 
     QList<QJsonObject> now{person("p1", "张三", "客户"), person("p2", "李四", "朋友"), person("p3", "王五", "客户")};
-    stores->persons().setAll(now);
+    stores->persons().setAll(test::people(now));
     EXPECT_EQ(sectionTexts(), (QStringList{"朋友:1", "客户:2"}));
     // The same place, another person; a record with nothing in it is one of my contacts.
     now[1] = person("p4", "赵六", "同事");
     now.append(QJsonObject());
-    stores->persons().setAll(now);
+    stores->persons().setAll(test::people(now));
     EXPECT_EQ(sectionTexts(), (QStringList{"我的联系人:1", "同事:1", "客户:2"}));
-    stores->persons().setAll({QJsonObject(), person("p1", "张三", " 朋友 ")});
+    stores->persons().setAll(test::people({QJsonObject(), person("p1", "张三", " 朋友 ")}));
     EXPECT_EQ(sectionTexts(), (QStringList{"我的联系人:1", "朋友:1"}));
     waitIdle();
 }
@@ -755,10 +756,10 @@ TEST_F(PersonListScreenTest, AStoreChangeReachesOnlyTheRowsItChanged)
         std::function<void()> change;
         QStringList expected;
     } steps[] = {
-        {"a second line for one person", [&] { stores->persons().setAll(now); }, {"changed 2-2"}},
-        {"the same records again", [&] { stores->persons().setAll(now); }, {}},
+        {"a second line for one person", [&] { stores->persons().setAll(test::people(now)); }, {"changed 2-2"}},
+        {"the same records again", [&] { stores->persons().setAll(test::people(now)); }, {}},
         {"a person added in front: a row and its group's count",
-         [&] { stores->persons().upsertPersons({person("p0", "新人", "朋友")}); },
+         [&] { stores->persons().upsertPersons(test::people({person("p0", "新人", "朋友")})); },
          {"insert 1-1", "changed 0-0"}},
     };
     for (const auto &step : steps) {
@@ -778,7 +779,7 @@ TEST_F(PersonListScreenTest, AStoreChangeReachesOnlyTheRowsItChanged)
     });
     list()->openRow(screen->rowFor("p2"));
     now[1].insert("title", "经理");
-    stores->persons().setAll(now);
+    stores->persons().setAll(test::people(now));
     EXPECT_TRUE(list()->isOpen(screen->rowFor("p2")));
     list()->triggerAction(screen->rowFor("p2"), QStringLiteral("edit"));
     ASSERT_EQ(asked.size(), 1);
@@ -801,9 +802,9 @@ TEST_F(PersonListScreenTest, PeopleSavedWhileTheServerWasDownStayAsSavedWhenItAn
     ctx.server.on("DELETE", "/persons/*", RestReply{.drop = true});
     NewPerson fresh;
     fresh.name = QStringLiteral("离线新建");
-    const std::optional<QJsonValue> made = test::await(stores->persons().addPerson(fresh));
-    ASSERT_TRUE(made && made->isObject());
-    const QString id = made->toObject().value("id").toString();
+    const std::optional<Person> made = test::await(stores->persons().addPerson(fresh));
+    ASSERT_TRUE(made && !made->isEmpty());
+    const QString id = made->id();
     PersonChanges rename;
     rename.name = QStringLiteral("离线改名");
     ASSERT_TRUE(test::await(stores->persons().updatePerson(QStringLiteral("p2"), std::nullopt, rename)));

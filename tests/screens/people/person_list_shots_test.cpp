@@ -12,6 +12,7 @@
 #include "widgets/swipe_list_view.h"
 
 #include "support/async_test.h"
+#include "support/person_records.h"
 #include "support/settle_for_shot.h"
 #include "support/shots_fixture.h"
 
@@ -83,7 +84,7 @@ TEST_F(PersonListShots, PickerSheets)
         people.append(person(i));
     stores = std::make_unique<AppStores>(ctx.services(), *ctx.preferences,
                                          ctx.signedIn(QStringLiteral("u1"), QStringLiteral("tok")));
-    stores->persons().setAll(people);
+    stores->persons().setAll(test::people(people));
     QWidget window;
     window.resize(420, 760);
     window.show();

@@ -54,8 +54,8 @@ protected:
     void open()
     {
         screen = new PersonPathScreen(*stores, QStringLiteral("p1"), QStringLiteral("张三"));
-        screen->openEditor = [this](QWidget *, QJsonObject p) -> QCoro::Task<void> {
-            opened << p;
+        screen->openEditor = [this](QWidget *, Person p) -> QCoro::Task<void> {
+            opened << p.toJson();
             co_return;
         };
         nav->push(screen);

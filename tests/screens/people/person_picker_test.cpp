@@ -14,6 +14,7 @@
 #include "support/fake_timer_source.h"
 #include "support/held_reply.h"
 #include "support/person_page_fixture.h"
+#include "support/person_records.h"
 #include "support/settle.h"
 #include "support/test_context.h"
 
@@ -34,11 +35,11 @@ protected:
     {
         signIn();
         showNavigator(480, 800);
-        stores->persons().setAll({
+        stores->persons().setAll(test::people({
             QJsonObject{{"id", "a"}, {"name", "Alice"}, {"company", "Acme"}, {"title", "CEO"}},
             QJsonObject{{"id", "b"}, {"name", "Bob"}, {"phone", "138 0000"}},
             QJsonObject{{"id", "c"}, {"name", ""}, {"company", "Zeta"}},
-        });
+        }));
     }
 
     BottomSheet *sheet()
@@ -203,7 +204,7 @@ TEST_F(PersonPickerTest, AnOvertakenOrClearedSearchIsDropped)
 TEST_F(PersonPickerTest, WithoutATokenOnlyLocalFilteringRuns)
 {
     AppStores signedOut(ctx.services(), *ctx.preferences, std::make_unique<AuthProvider>(*ctx.preferences));
-    signedOut.persons().setAll({QJsonObject{{"id", "a"}, {"name", "Alice"}}});
+    signedOut.persons().setAll(test::people({QJsonObject{{"id", "a"}, {"name", "Alice"}}}));
     auto task = PersonPicker::pickMulti(nav.get(), signedOut, {}, QStringLiteral("t"));
     BottomSheet *s = sheet();
     search(s)->setText(QStringLiteral("nobody"));
@@ -249,7 +250,7 @@ TEST_F(PersonPickerTest, SelectFieldShowsTheNameAndPassesTheChoiceOn)
 TEST_F(PersonPickerTest, SelectFieldShowsNamesAsPlainText)
 {
     const QString markup = QStringLiteral("<b>X</b><img src=\"x.png\">");
-    stores->persons().setAll({QJsonObject{{"id", "m"}, {"name", markup}}});
+    stores->persons().setAll(test::people({QJsonObject{{"id", "m"}, {"name", markup}}}));
     PersonSelectField field(*stores, nav->currentPage());
     field.setHelperText(markup);
     field.resize(600, 80);

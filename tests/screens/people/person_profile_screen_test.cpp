@@ -69,7 +69,7 @@ protected:
 
     PersonProfileScreen *open(const QJsonObject &person = kPerson)
     {
-        screen = new PersonProfileScreen(*stores, person);
+        screen = new PersonProfileScreen(*stores, Person(person));
         nav->push(screen);
         settle(screen);
         return screen;

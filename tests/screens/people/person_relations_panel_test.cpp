@@ -127,8 +127,11 @@ TEST(PersonRelationsStatsTest, CountsTheEightKindsInOrderAndNothingElse)
         QJsonObject{{"id", "7"}},
         relation("8", "a", "b", ""),
     };
+    QList<PersonRelation> records;
+    for (const QJsonObject &r : list)
+        records.append(PersonRelation(r));
     QStringList got;
-    for (const auto &e : PersonRelationsPanel::buildRelationStats(list))
+    for (const auto &e : PersonRelationsPanel::buildRelationStats(records))
         got << QStringLiteral("%1=%2:%3").arg(e.type, e.label).arg(e.count);
     EXPECT_EQ(got, (QStringList{"friend=朋友:2", "colleague=同事:1", "other=其他:2"}));
 }
@@ -158,7 +161,7 @@ TEST_F(PersonRelationsPanelTest, ANewPersonCollectsPendingRelationsAndTheFirstSa
     EXPECT_EQ(lines(), (QStringList{"李四 · 朋友", "李四 · 朋友"}));
     EXPECT_TRUE(texts().contains("移除"));
     EXPECT_TRUE(bars.contains("已添加，保存后生效"));
-    const QJsonObject pending = page->pendingRelations().first();
+    const QJsonObject pending = page->pendingRelations().first().toJson();
     EXPECT_TRUE(pending["id"].toString().startsWith("pending_"));
     EXPECT_TRUE(pending["person_id"].isNull());
     EXPECT_EQ(pending["related_person_id"], "p2");
@@ -414,7 +417,7 @@ TEST_F(PersonRelationsPanelTest, OfTwoPeopleWithOneNameThePickedOneIsLinked)
                 waitClosed();
                 if (isNew) {
                     ASSERT_EQ(page->pendingRelations().size(), 1);
-                    EXPECT_EQ(page->pendingRelations().first()["related_person_id"], p.linked);
+                    EXPECT_EQ(page->pendingRelations().first().toJson()["related_person_id"], p.linked);
                 } else {
                     test::spinUntil([&] { return bars.contains("关系已添加"); });
                     const QJsonObject body =

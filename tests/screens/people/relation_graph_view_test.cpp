@@ -59,12 +59,12 @@ TEST(RelationGraphView, ALabelTypedEdgeIsPaintedInItsKindsColour)
 {
     const test::AppLook look;
     PersonGraphInput in;
-    in.reply = QJsonObject{{"nodes",
-                            QJsonArray{node("p1"), node("a"), node("b"), node("c"), node("d"), node("e"), node("f"),
-                                       node("g"), node("h")}},
-                           {"edges",
-                            QJsonArray{edge("a", "b", "friend"), edge("c", "d", "朋友"), edge("e", "f", "other"),
-                                       edge("g", "h", "家人")}}};
+    in.reply = PersonNetwork(QJsonObject{{"nodes",
+                                          QJsonArray{node("p1"), node("a"), node("b"), node("c"), node("d"), node("e"),
+                                                     node("f"), node("g"), node("h")}},
+                                         {"edges",
+                                          QJsonArray{edge("a", "b", "friend"), edge("c", "d", "朋友"),
+                                                     edge("e", "f", "other"), edge("g", "h", "家人")}}});
     in.meId = "u1";
     in.meName = "我";
     in.personId = "p1";
@@ -113,7 +113,7 @@ TEST(RelationGraphView, ArrowheadsArePaintedAsOneShapeWhereverTheyOverlap)
         }
     }
     PersonGraphInput in;
-    in.reply = QJsonObject{{"nodes", nodes}, {"edges", edges}};
+    in.reply = PersonNetwork(QJsonObject{{"nodes", nodes}, {"edges", edges}});
     in.meId = "u1";
     in.meName = "我";
     in.personId = "p1";
@@ -189,7 +189,8 @@ TEST(RelationGraphView, TheBigDiscsNamesAreSetInTheirOwnTypeAndStayOnTheDisc)
     PersonGraphInput in;
     QJsonObject centre = node("p1");
     centre["name"] = "王芳芳";
-    in.reply = QJsonObject{{"nodes", QJsonArray{centre, node("a")}}, {"edges", QJsonArray{edge("p1", "a", "friend")}}};
+    in.reply = PersonNetwork(
+        QJsonObject{{"nodes", QJsonArray{centre, node("a")}}, {"edges", QJsonArray{edge("p1", "a", "friend")}}});
     in.meId = "u1";
     in.meName = "moss_user";
     in.personId = "p1";

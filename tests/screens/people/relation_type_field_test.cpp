@@ -16,6 +16,7 @@
 #include "support/async_test.h"
 #include "support/dialog_window.h"
 #include "support/person_page_fixture.h"
+#include "support/person_records.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
 
@@ -52,7 +53,7 @@ protected:
         QList<QJsonObject> maps;
         for (const auto &[id, type] : people)
             maps.append(QJsonObject{{"id", id}, {"user_id", "u1"}, {"name", id}, {"my_relation_type", type}});
-        stores->persons().setAll(maps);
+        stores->persons().setAll(test::people(maps));
     }
 
     // Opens the editor from a field showing `value`; the field's reports land in `reported`.

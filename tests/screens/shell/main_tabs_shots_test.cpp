@@ -139,7 +139,7 @@ TEST_F(MainTabsShots, NoValgrindAccountPages)
     }
     test::await(stores->persons().loadPersons(true));
     ASSERT_FALSE(stores->persons().persons().isEmpty());
-    PersonProfileScreen profile(*stores, stores->persons().persons().first().toJson());
+    PersonProfileScreen profile(*stores, stores->persons().persons().first());
     profile.resize(1280, 800);
     profile.show();
     test::spinUntil([&] { return !profile.isLoading(); });

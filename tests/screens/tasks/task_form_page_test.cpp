@@ -21,6 +21,7 @@
 #include "widgets/type_field.h"
 
 #include "support/async_test.h"
+#include "support/person_records.h"
 #include "support/qt_printers.h"
 #include "support/screen_fixture.h"
 #include "support/settle.h"
@@ -379,7 +380,8 @@ TEST_F(TaskFormPageTest, AnEditKeepsEveryDecimalOfTheBudget)
 
 TEST_F(TaskFormPageTest, AnEditThatClearsValuesSendsThemAsNull)
 {
-    stores->persons().setAll({QJsonObject{{"id", "a"}, {"name", "阿甲"}}, QJsonObject{{"id", "b"}, {"name", ""}}});
+    stores->persons().setAll(
+        test::people({QJsonObject{{"id", "a"}, {"name", "阿甲"}}, QJsonObject{{"id", "b"}, {"name", ""}}}));
     TaskFormSheet *sheet = open(Task(QJsonObject{{"id", "t1"},
                                                  {"title", "a"},
                                                  {"description", "旧描述"},
@@ -530,7 +532,8 @@ TEST_F(TaskFormPageTest, AnEditSendsEveryValueOfTheForm)
                        {"reminder", QJsonObject{{"type", "before"}, {"value", 3}, {"unit", "day"}, {"time", "09:00"}}}},
                       {"start_date", "end_date"})},
     };
-    stores->persons().setAll({QJsonObject{{"id", "a"}, {"name", "阿甲"}}, QJsonObject{{"id", "b"}, {"name", "阿乙"}}});
+    stores->persons().setAll(
+        test::people({QJsonObject{{"id", "a"}, {"name", "阿甲"}}, QJsonObject{{"id", "b"}, {"name", "阿乙"}}}));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ctx.server.clearRequests();
@@ -659,7 +662,7 @@ TEST_F(TaskFormPageTest, AddingPeopleNeedsLoadedPeople)
     TaskFormSheet *sheet = open();
     EXPECT_FALSE(sheet->addPersonButton()->isEnabled());
     EXPECT_TRUE(sheet->findChild<QLabel *>(QStringLiteral("noContactsHint"))->isVisible());
-    stores->persons().setAll({QJsonObject{{"id", "a"}, {"name", "阿甲"}}});
+    stores->persons().setAll(test::people({QJsonObject{{"id", "a"}, {"name", "阿甲"}}}));
     EXPECT_TRUE(sheet->addPersonButton()->isEnabled());
     EXPECT_FALSE(sheet->findChild<QLabel *>(QStringLiteral("noContactsHint"))->isVisible());
 }

@@ -24,6 +24,7 @@
 #include "support/dialog_window.h"
 #include "support/fake_clock.h"
 #include "support/fake_timer_source.h"
+#include "support/person_records.h"
 #include "support/pushed.h"
 #include "support/screen_fixture.h"
 #include "support/settle.h"
@@ -544,7 +545,7 @@ TEST_F(TodayScreenTest, PeopleLineAfterEachChangeIsWhatAFreshPageShows)
         QList<QJsonObject> renamed;
         for (const QJsonValue &p : people(QStringLiteral("王五五"))["items"].toArray())
             renamed << p.toObject();
-        stores->persons().setAll(renamed);
+        stores->persons().setAll(test::people(renamed));
     };
     auto reloadTransactions = [&] {
         ctx.server.onJson("GET", QStringLiteral("/transactions/*"), 200,
