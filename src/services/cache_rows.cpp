@@ -71,6 +71,28 @@ RowReader::RowReader(SqliteStatement &statement, NullColumns nulls) : _statement
 {
     for (int c = 0; c < statement.columnCount(); ++c)
         _names.append(statement.columnName(c));
+    _texts.resize(std::size_t(_names.size()));
+}
+
+QJsonValue RowReader::valueOf(int column)
+{
+    if (!_statement.columnIsText(column))
+        return _statement.columnValue(column);
+    const QByteArrayView utf8 = _statement.columnUtf8(column);
+    Texts &texts = _texts[std::size_t(column)];
+    if (!texts.repeating || utf8.size() > sharedTextBytes)
+        return QJsonValue(QString::fromUtf8(utf8));
+    const auto it = texts.values.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
+    if (it != texts.values.cend())
+        return it.value();
+    QJsonValue value(QString::fromUtf8(utf8));
+    if (texts.values.size() < sharedTexts) {
+        texts.values.insert(utf8.toByteArray(), value);
+    } else {
+        texts.repeating = false;
+        texts.values.clear();
+    }
+    return value;
 }
 
 RowReader::Blank RowReader::makeBlank(quint64 mask) const
@@ -95,12 +117,12 @@ const RowReader::Blank &RowReader::blankOf(quint64 mask)
     return *it;
 }
 
-QJsonObject RowReader::keyedRow() const
+QJsonObject RowReader::keyedRow()
 {
     QJsonObject row;
     for (int c = 0; c < int(_names.size()); ++c) {
         if (_nulls == NullColumns::Kept || !_statement.columnIsNull(c))
-            row.insert(_names[c], _statement.columnValue(c));
+            row.insert(_names[c], valueOf(c));
     }
     return JsonModel::compacted(row);
 }
@@ -130,7 +152,7 @@ QList<QJsonObject> RowReader::next(qsizetype limit)
         QJsonObject row = blank.row;
         for (int c = 0; c < columns; ++c) {
             if (blank.positions[size_t(c)] >= 0 && !_statement.columnIsNull(c))
-                (row.begin() + blank.positions[size_t(c)]).value() = _statement.columnValue(c);
+                (row.begin() + blank.positions[size_t(c)]).value() = valueOf(c);
         }
         rows.append(std::move(row));
     }

@@ -187,3 +187,15 @@ bool SqliteStatement::columnIsNull(int column) const
 {
     return sqlite3_column_type(_statement, column) == SQLITE_NULL;
 }
+
+bool SqliteStatement::columnIsText(int column) const
+{
+    const int type = sqlite3_column_type(_statement, column);
+    return type == SQLITE_TEXT || type == SQLITE_BLOB;
+}
+
+QByteArrayView SqliteStatement::columnUtf8(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(_statement, column));
+    return QByteArrayView(text, sqlite3_column_bytes(_statement, column));
+}

@@ -2,6 +2,7 @@
 
 #include "utils/json/exceptions.h"
 
+#include <QByteArrayView>
 #include <QJsonValue>
 #include <QString>
 
@@ -51,6 +52,11 @@ public:
     qint64 columnInt(int column) const;
     QString columnText(int column) const;
     bool columnIsNull(int column) const;
+    // Whether the column reads as text: TEXT or BLOB.
+    bool columnIsText(int column) const;
+    // A text column's UTF-8 bytes where SQLite holds them: valid until the
+    // next step or reset, and read before the column is read any other way.
+    QByteArrayView columnUtf8(int column) const;
 
     bool isValid() const noexcept { return _statement != nullptr; }
 
