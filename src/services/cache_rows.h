@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/sqlite_statement.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -10,8 +12,6 @@
 
 #include <functional>
 #include <vector>
-
-class SqliteStatement;
 
 namespace CacheSchema {
 struct Table;
@@ -71,7 +71,7 @@ private:
     QJsonObject keyedRow();  // a row of a statement with too many columns for a mask
     // The column's value; a short text seen before in this column is the value
     // made for it then, not one made again from its bytes.
-    QJsonValue valueOf(int column);
+    QJsonValue valueOf(int column, SqliteStatement::ColumnType type);
 
     // A column's texts so far, while they repeat (a status, a date, a user):
     // past `sharedTexts` different ones it makes each value afresh.
