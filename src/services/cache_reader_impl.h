@@ -106,8 +106,12 @@ private:
         _next = end;
         _done = _next >= _order.size();
         _statement.bind(1, QString::fromLatin1(ids));
-        CacheRows::RowReader reader(_statement, rowsQuery().nulls);
-        QList<QJsonObject> batch = reader.next(std::numeric_limits<qsizetype>::max());
+        // One reader for every batch: what it learnt of the rows' keys and texts holds.
+        if (_rows)
+            _rows->restart();
+        else
+            _rows.emplace(_statement, rowsQuery().nulls);
+        QList<QJsonObject> batch = _rows->next(std::numeric_limits<qsizetype>::max());
         // Done with: no snapshot is held until the next batch.
         _statement.reset();
         return batch;

@@ -10,6 +10,7 @@
 #include <QJsonValue>
 #include <QLatin1StringView>
 
+#include <array>
 #include <iterator>
 #include <optional>
 
@@ -71,6 +72,28 @@ RowReader::RowReader(SqliteStatement &statement, NullColumns nulls) : _statement
 {
     for (int c = 0; c < statement.columnCount(); ++c)
         _names.append(statement.columnName(c));
+    _texts.resize(std::size_t(_names.size()));
+}
+
+QJsonValue RowReader::valueOf(int column, SqliteStatement::ColumnType type)
+{
+    if (type != SqliteStatement::ColumnType::Text)
+        return _statement.columnValue(column, type);
+    const QByteArrayView utf8 = _statement.columnUtf8(column);
+    Texts &texts = _texts[std::size_t(column)];
+    if (!texts.repeating || utf8.size() > sharedTextBytes)
+        return QJsonValue(QString::fromUtf8(utf8));
+    const auto it = texts.values.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
+    if (it != texts.values.cend())
+        return it.value();
+    QJsonValue value(QString::fromUtf8(utf8));
+    if (texts.values.size() < sharedTexts) {
+        texts.values.insert(utf8.toByteArray(), value);
+    } else {
+        texts.repeating = false;
+        texts.values.clear();
+    }
+    return value;
 }
 
 RowReader::Blank RowReader::makeBlank(quint64 mask) const
@@ -95,12 +118,13 @@ const RowReader::Blank &RowReader::blankOf(quint64 mask)
     return *it;
 }
 
-QJsonObject RowReader::keyedRow() const
+QJsonObject RowReader::keyedRow()
 {
     QJsonObject row;
     for (int c = 0; c < int(_names.size()); ++c) {
-        if (_nulls == NullColumns::Kept || !_statement.columnIsNull(c))
-            row.insert(_names[c], _statement.columnValue(c));
+        const SqliteStatement::ColumnType type = _statement.columnType(c);
+        if (_nulls == NullColumns::Kept || type != SqliteStatement::ColumnType::Null)
+            row.insert(_names[c], valueOf(c, type));
     }
     return JsonModel::compacted(row);
 }
@@ -119,18 +143,20 @@ QList<QJsonObject> RowReader::next(qsizetype limit)
             rows.append(keyedRow());
             continue;
         }
+        // Each column's type once: SQLite is asked for it again on every read.
+        std::array<SqliteStatement::ColumnType, maskedColumns> types{};
         quint64 mask = all;
-        if (_nulls == NullColumns::Dropped) {
-            for (int c = 0; c < columns; ++c) {
-                if (_statement.columnIsNull(c))
-                    mask &= ~(quint64(1) << c);
-            }
+        for (int c = 0; c < columns; ++c) {
+            types[std::size_t(c)] = _statement.columnType(c);
+            if (_nulls == NullColumns::Dropped && types[std::size_t(c)] == SqliteStatement::ColumnType::Null)
+                mask &= ~(quint64(1) << c);
         }
         const Blank &blank = blankOf(mask);
         QJsonObject row = blank.row;
         for (int c = 0; c < columns; ++c) {
-            if (blank.positions[size_t(c)] >= 0 && !_statement.columnIsNull(c))
-                (row.begin() + blank.positions[size_t(c)]).value() = _statement.columnValue(c);
+            const SqliteStatement::ColumnType type = types[std::size_t(c)];
+            if (blank.positions[size_t(c)] >= 0 && type != SqliteStatement::ColumnType::Null)
+                (row.begin() + blank.positions[size_t(c)]).value() = valueOf(c, type);
         }
         rows.append(std::move(row));
     }

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "services/sqlite_statement.h"
+
+#include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <vector>
-
-class SqliteStatement;
 
 namespace CacheSchema {
 struct Table;
@@ -51,6 +53,8 @@ public:
     // Up to `limit` more rows; fewer once the statement is done.
     QList<QJsonObject> next(qsizetype limit);
     bool done() const { return _done; }
+    // For the statement stepped again from its start (reset, bound anew).
+    void restart() { _done = false; }
 
 private:
     // Every row starts as a copy of an all-null row of its keys: the keys are
@@ -64,12 +68,25 @@ private:
     static constexpr int maskedColumns = 64;
     Blank makeBlank(quint64 mask) const;
     const Blank &blankOf(quint64 mask);
-    QJsonObject keyedRow() const;  // a row of a statement with too many columns for a mask
+    QJsonObject keyedRow();  // a row of a statement with too many columns for a mask
+    // The column's value; a short text seen before in this column is the value
+    // made for it then, not one made again from its bytes.
+    QJsonValue valueOf(int column, SqliteStatement::ColumnType type);
+
+    // A column's texts so far, while they repeat (a status, a date, a user):
+    // past `sharedTexts` different ones it makes each value afresh.
+    struct Texts {
+        QHash<QByteArray, QJsonValue> values;
+        bool repeating = true;
+    };
+    static constexpr qsizetype sharedTexts = 256;
+    static constexpr qsizetype sharedTextBytes = 64;
 
     SqliteStatement &_statement;
     NullColumns _nulls;
     QStringList _names;
     QHash<quint64, Blank> _blanks;
+    std::vector<Texts> _texts;  // by column
     bool _done = false;
 };
 

@@ -783,12 +783,13 @@ CacheRows::Query LocalDatabase::personsQuery(const QString &userId)
         QStringLiteral("SELECT * FROM persons WHERE is_active = 1 AND user_id = ?"), {userId}, &tableNamed(u"persons")};
 }
 
-CacheRows::Query LocalDatabase::personKeysQuery(const QString &userId)
+CacheRows::Query LocalDatabase::personKeysQuery(const QString &userId, NullColumns nulls)
 {
     CacheRows::Query query{
         QStringLiteral("SELECT rowid FROM persons WHERE is_active = 1 AND user_id = ? ORDER BY rowid"),
         {userId},
-        &tableNamed(u"persons")};
+        &tableNamed(u"persons"),
+        nulls};
     query.order = [](SqliteStatement &keys) {
         std::vector<qint64> rowids;
         while (keys.step())

@@ -156,7 +156,7 @@ public:
     static CacheRows::Query personsQuery(const QString &userId);
     // The same people for a read in the cache's order, a batch at a time
     // without holding a statement between batches (CacheRows::Query::order).
-    static CacheRows::Query personKeysQuery(const QString &userId);
+    static CacheRows::Query personKeysQuery(const QString &userId, NullColumns nulls = NullColumns::Kept);
     static CacheRows::Query personNamesQuery(const QString &userId);  // id and name
     static CacheRows::Query transactionsQuery(const QString &userId);
     static CacheRows::Query tasksQuery(const QString &userId, NullColumns nulls = NullColumns::Kept);

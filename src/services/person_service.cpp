@@ -115,7 +115,8 @@ std::optional<QJsonObject> wholeRow(const std::optional<QJsonObject> &current, c
 CacheQuery<Person> PersonService::cachedPersonsQuery(const QString &owner)
 {
     CacheQuery<Person> query;
-    query.rows = LocalDatabase::personKeysQuery(owner);
+    // The store keeps every person: without the keys of their empty columns.
+    query.rows = LocalDatabase::personKeysQuery(owner, LocalDatabase::NullColumns::Dropped);
     query.record = [](const QJsonObject &row) { return Person(normalizeEnumFields(row)); };
     return query;
 }
@@ -210,7 +211,9 @@ PendingRows::Overlay<Person> PersonService::pendingOverlay(bool firstPage, bool 
             .fromRow = [](const QJsonObject &row) { return Person(normalizeEnumFields(row)); },
             .before = newer,
             .firstPage = firstPage,
-            .morePages = morePages};
+            .morePages = morePages,
+            // As the store keeps cached people: without the keys of their empty columns.
+            .nulls = LocalDatabase::NullColumns::Dropped};
 }
 
 std::optional<QList<Person>> PersonService::takeListReply(LocalDatabase &cache, const QByteArray &body,

@@ -158,18 +158,38 @@ QString SqliteStatement::columnName(int column) const
     return QString::fromUtf8(sqlite3_column_name(_statement, column));
 }
 
-QJsonValue SqliteStatement::columnValue(int column) const
+SqliteStatement::ColumnType SqliteStatement::columnType(int column) const
 {
     switch (sqlite3_column_type(_statement, column)) {
     case SQLITE_INTEGER:
-        return QJsonValue(qint64(sqlite3_column_int64(_statement, column)));
+        return ColumnType::Integer;
     case SQLITE_FLOAT:
-        return QJsonValue(sqlite3_column_double(_statement, column));
+        return ColumnType::Real;
     case SQLITE_NULL:
-        return QJsonValue(QJsonValue::Null);
+        return ColumnType::Null;
     default:
-        return QJsonValue(columnText(column));
+        return ColumnType::Text;
     }
+}
+
+QJsonValue SqliteStatement::columnValue(int column) const
+{
+    return columnValue(column, columnType(column));
+}
+
+QJsonValue SqliteStatement::columnValue(int column, ColumnType type) const
+{
+    switch (type) {
+    case ColumnType::Integer:
+        return QJsonValue(qint64(sqlite3_column_int64(_statement, column)));
+    case ColumnType::Real:
+        return QJsonValue(sqlite3_column_double(_statement, column));
+    case ColumnType::Null:
+        return QJsonValue(QJsonValue::Null);
+    case ColumnType::Text:
+        break;
+    }
+    return QJsonValue(columnText(column));
 }
 
 qint64 SqliteStatement::columnInt(int column) const
@@ -186,4 +206,10 @@ QString SqliteStatement::columnText(int column) const
 bool SqliteStatement::columnIsNull(int column) const
 {
     return sqlite3_column_type(_statement, column) == SQLITE_NULL;
+}
+
+QByteArrayView SqliteStatement::columnUtf8(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(_statement, column));
+    return QByteArrayView(text, sqlite3_column_bytes(_statement, column));
 }

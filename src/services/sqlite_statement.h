@@ -2,6 +2,7 @@
 
 #include "utils/json/exceptions.h"
 
+#include <QByteArrayView>
 #include <QJsonValue>
 #include <QString>
 
@@ -46,11 +47,19 @@ public:
 
     int columnCount() const;
     QString columnName(int column) const;
+    // How a column of the current row reads; a BLOB reads as text.
+    enum class ColumnType { Integer, Real, Text, Null };
+    ColumnType columnType(int column) const;
     // INTEGER and REAL as numbers, TEXT (and BLOB) as text, NULL as null.
     QJsonValue columnValue(int column) const;
+    // The same for a column whose type was just read (columnType()).
+    QJsonValue columnValue(int column, ColumnType type) const;
     qint64 columnInt(int column) const;
     QString columnText(int column) const;
     bool columnIsNull(int column) const;
+    // A text column's UTF-8 bytes where SQLite holds them: valid until the
+    // next step or reset, and read before the column is read any other way.
+    QByteArrayView columnUtf8(int column) const;
 
     bool isValid() const noexcept { return _statement != nullptr; }
 

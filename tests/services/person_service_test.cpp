@@ -671,6 +671,68 @@ TEST_F(PersonServiceTest, OfflineUpdateOfAnUncachedPersonNeedsTheWholeRecord)
     EXPECT_EQ(db.getPendingSync(QStringLiteral("u1"), QStringLiteral("persons")).size(), 1);
 }
 
+// The store reads its people without their null columns: the same values,
+// fewer keys. Edited offline, a person known only that way is written exactly
+// as one known with every column, whether or not the cache still holds its row.
+TEST_F(PersonServiceTest, AnOfflineEditOfTheStoresRecordIsWrittenAsTheWholeRowIs)
+{
+    QJsonObject stored = person("src");
+    stored.insert("tags", QJsonArray{"a"});
+    stored.insert("value_score", 3);
+    stored.insert("notes", "");
+    stored.insert("title", QJsonValue::Null);
+    db.cachePersons({stored});
+    const QList<QJsonObject> wholeRows = db.getCachedPersons(QStringLiteral("u1"));
+    QList<Person> leanPeople;
+    const QObject receiver;
+    const CacheReadEnd end =
+        test::await(service().readCachedPersons(QStringLiteral("u1"), &receiver, [&leanPeople](QList<Person> batch) {
+            leanPeople.append(std::move(batch));
+            return true;
+        }));
+    ASSERT_EQ(end, CacheReadEnd::complete);
+    ASSERT_EQ(wholeRows.size(), 1);
+    ASSERT_EQ(leanPeople.size(), 1);
+    const QJsonObject whole = wholeRows.first();
+    const QJsonObject lean = leanPeople.first().toJson();
+    QJsonObject valued;
+    for (auto it = whole.begin(); it != whole.end(); ++it) {
+        if (!it.value().isNull())
+            valued.insert(it.key(), it.value());
+    }
+    EXPECT_LT(lean.size(), whole.size());
+    EXPECT_EQ(lean, valued);
+
+    test::session().setToken(std::nullopt);
+    PersonChanges changes;
+    changes.phone = QStringLiteral("139");
+    changes.company = FieldEdit<QString>::cleared();
+    for (const bool cached : {true, false}) {
+        SCOPED_TRACE(cached ? "row in the cache" : "row not in the cache");
+        const QString fromWhole = QStringLiteral("%1-whole").arg(cached ? "cached" : "uncached");
+        const QString fromLean = QStringLiteral("%1-lean").arg(cached ? "cached" : "uncached");
+        if (cached) {
+            QJsonObject a = stored;
+            a.insert("id", fromWhole);
+            QJsonObject b = stored;
+            b.insert("id", fromLean);
+            db.cachePersons({a, b});
+        }
+        test::await(service().updatePerson(fromWhole, QStringLiteral("朋友"), changes, whole));
+        test::await(service().updatePerson(fromLean, QStringLiteral("朋友"), changes, lean));
+        const auto withoutStamps = [](QJsonObject row) {
+            row.remove("id");
+            row.remove("updated_at");
+            return row;
+        };
+        const QJsonObject written = rawRow(fromWhole);
+        ASSERT_FALSE(written.isEmpty());
+        EXPECT_EQ(written.value("phone"), QJsonValue("139"));
+        EXPECT_EQ(written.value("locally_updated"), QJsonValue(1));
+        EXPECT_EQ(withoutStamps(rawRow(fromLean)), withoutStamps(written));
+    }
+}
+
 TEST_F(PersonServiceTest, DeleteOutcomes)
 {
     const struct {

@@ -1,0 +1,114 @@
+#include "services/cache_rows.h"
+#include "services/sqlite_connection.h"
+#include "services/sqlite_statement.h"
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+// Rows of a column `v` without a declared type, so that it holds texts and
+// numbers side by side, as the cache may; `n` numbers them.
+class CacheRowsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        db.open(dir.filePath(QStringLiteral("rows.db")));
+        db.exec(QStringLiteral("CREATE TABLE t (n INTEGER, v)"));
+    }
+
+    void fill(int rows, const std::function<QJsonValue(int)> &valueOf)
+    {
+        SqliteConnection::Transaction transaction(db);
+        SqliteStatement insert = db.prepare(QStringLiteral("INSERT INTO t (n, v) VALUES (?, ?)"));
+        for (int i = 0; i < rows; ++i) {
+            insert.bind(1, qint64(i));
+            insert.bind(2, valueOf(i));
+            insert.execute();
+            insert.reset();
+        }
+        transaction.commit();
+    }
+
+    // Every row, each value made from its own column as it stands.
+    QList<QJsonObject> plainRows(CacheRows::NullColumns nulls)
+    {
+        SqliteStatement select = db.prepare(QStringLiteral("SELECT * FROM t ORDER BY n"));
+        QList<QJsonObject> rows;
+        while (select.step()) {
+            QJsonObject row;
+            for (int c = 0; c < select.columnCount(); ++c) {
+                if (nulls == CacheRows::NullColumns::Kept || !select.columnIsNull(c))
+                    row.insert(select.columnName(c), select.columnValue(c));
+            }
+            rows.append(row);
+        }
+        return rows;
+    }
+
+    // Every row through the reader, in batches of `batch`.
+    QList<QJsonObject> readRows(CacheRows::NullColumns nulls, qsizetype batch)
+    {
+        SqliteStatement select = db.prepare(QStringLiteral("SELECT * FROM t ORDER BY n"));
+        CacheRows::RowReader reader(select, nulls);
+        QList<QJsonObject> rows;
+        while (!reader.done())
+            rows.append(reader.next(batch));
+        return rows;
+    }
+
+    QTemporaryDir dir;
+    SqliteConnection db;
+};
+
+// A text seen before in its column reads as it did then; every other value as it stands.
+TEST_F(CacheRowsTest, RowsReadAsTheirColumnsHoldThemWhateverRepeats)
+{
+    const QString longText = QStringLiteral("一段很长的备注，").repeated(8);
+    const struct {
+        const char *name;
+        std::function<QJsonValue(int)> value;
+    } cases[] =
+        {
+            {"a few texts again and again", [](int i) { return QJsonValue(i % 3 ? "pending" : "completed"); }},
+            {"more different texts than are shared",
+             [](int i) { return QJsonValue(QStringLiteral("任务 %1").arg(i)); }},
+            {"the same texts after many different ones",
+             [](int i) {
+        return QJsonValue(i < 600 ? QStringLiteral("id-%1").arg(i) : QStringLiteral("id-%1").arg(i % 5));
+             }},
+            {"texts that differ in their last letter only",
+             [](int i) { return QJsonValue(QStringLiteral("2026-01-0%1").arg(i % 9 + 1)); }},
+            {"long texts again and again",
+             [longText](int i) { return QJsonValue(i % 2 ? longText : longText + QStringLiteral("！")); }},
+            {"texts beside the numbers they spell",
+             [](int i) {
+        if (i % 4 == 0)
+            return QJsonValue(qint64(i % 3));
+        if (i % 4 == 1)
+            return QJsonValue(QString::number(i % 3));
+        return i % 4 == 2 ? QJsonValue(double(i % 3) + 0.5) : QJsonValue(QString::number(double(i % 3) + 0.5));
+             }},
+      {"empty texts beside blank ones", [](int i) { return QJsonValue(i % 2 ? "" : " "); }},
+      {"nulls between texts", [](int i) { return i % 3 ? QJsonValue(QJsonValue::Null) : QJsonValue("x"); }},
+      };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("DELETE FROM t"));
+        fill(1000, c.value);
+        for (const CacheRows::NullColumns nulls : {CacheRows::NullColumns::Kept, CacheRows::NullColumns::Dropped}) {
+            const QList<QJsonObject> expected = plainRows(nulls);
+            ASSERT_EQ(expected.size(), 1000);
+            EXPECT_EQ(readRows(nulls, 1000), expected);
+            EXPECT_EQ(readRows(nulls, 7), expected);
+        }
+    }
+}
+
+}  // namespace
