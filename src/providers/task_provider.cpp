@@ -9,7 +9,9 @@
 #include "utils/json/exceptions.h"
 #include "utils/signal_or_destroyed.h"
 
+#include <QCoro/QCoroFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 
 #include <algorithm>
@@ -24,6 +26,51 @@ bool isOpen(const Task &task)
     const QJsonValue active = task.value(QStringLiteral("is_active"));
     return !(status == TaskStatus::completed || status == TaskStatus::cancelled || active == QJsonValue(false)
              || active == QJsonValue(0));
+}
+
+// indexOf()'s table: the first of equal ids wins, its place counted from the last task.
+QHash<QString, qsizetype> placesOf(const QList<Task> &tasks)
+{
+    QHash<QString, qsizetype> places;
+    places.reserve(tasks.size());
+    for (qsizetype i = tasks.size() - 1; i >= 0; --i)
+        places.insert(tasks[i].id(), tasks.size() - 1 - i);
+    return places;
+}
+
+// A cached list read again over the one on show. Run on a worker: comparing
+// thousands of records costs more than a frame.
+TaskProvider::ReadAgain compareReadAgain(const QList<Task> &shown, QList<Task> read)
+{
+    // Past this many changed places the list is as good as new.
+    constexpr qsizetype kMostInPlace = 1024;
+    QHash<QString, qsizetype> shownAt;
+    shownAt.reserve(shown.size());
+    for (qsizetype i = shown.size() - 1; i >= 0; --i)
+        shownAt.insert(shown[i].id(), i);
+    QList<qsizetype> changed;
+    bool samePlaces = shown.size() == read.size();
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        const QString id = read[i].id();
+        const auto it = shownAt.constFind(id);
+        const bool known = !id.isEmpty() && it != shownAt.cend();
+        // An unchanged task keeps the record on show: the views see it is the same.
+        const bool same = known && shown[*it].toJson() == read[i].toJson();
+        if (same)
+            read[i] = shown[*it];
+        if (!samePlaces || (same && *it == i))
+            continue;
+        samePlaces = known && *it == i && changed.size() < kMostInPlace;
+        if (samePlaces)
+            changed.append(i);
+    }
+    TaskProvider::ReadAgain again;
+    if (samePlaces)
+        again.changed = std::move(changed);
+    else
+        again.places = placesOf(read);
+    again.tasks = std::move(read);
+    return again;
 }
 
 }  // namespace
@@ -103,10 +150,7 @@ void TaskProvider::_learnPlaces() const
     // Reading a task's id out of its record costs an allocation: with thousands
     // of tasks, one pass per edit is what the edit costs. The table is read
     // once per list and kept in step with the changes that keep the places.
-    _places.clear();
-    _places.reserve(_tasks.size());
-    for (qsizetype i = _tasks.size() - 1; i >= 0; --i)
-        _places.insert(_tasks[i].id(), _tasks.size() - 1 - i);  // the first of equal ids wins
+    _places = placesOf(_tasks);
     _placesKnown = true;
 }
 
@@ -190,12 +234,17 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> status)
 }
 
 void TaskProvider::_takeList(QList<Task> tasks, const std::optional<QString> &userId, TaskListSource source,
-                             bool filtered)
+                             bool filtered, std::optional<QHash<QString, qsizetype>> places)
 {
     _tasks = std::move(tasks);
     _keptIndexCurrent = false;
     // Read with the list, not at the first tick after it: that tick is on screen.
-    _learnPlaces();
+    if (places) {
+        _places = std::move(*places);
+        _placesKnown = true;
+    } else {
+        _learnPlaces();
+    }
     _openKnown = false;
     // A list the cache stands in for is shown as such.
     _isOffline = source == TaskListSource::Cache && userId.has_value();
@@ -220,6 +269,20 @@ void TaskProvider::_takeBatch(QList<Task> batch, bool first, const std::optional
         Q_EMIT tasksAppended(from);
     }
     Q_EMIT changed();
+}
+
+void TaskProvider::_takeChanged(QList<Task> read, const QList<qsizetype> &places)
+{
+    // The records on show already are the read's where they are equal.
+    _tasks = std::move(read);
+    for (const qsizetype i : places) {
+        _keptIndexCurrent = false;
+        _keepOpenAt(i);
+    }
+    _isOffline = true;
+    _listCarriesReminders = false;
+    if (!places.isEmpty())
+        Q_EMIT tasksReplaced(places);
 }
 
 QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint64 sequence)
@@ -266,11 +329,22 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
         return true;
     };
     CacheReadEnd end = CacheReadEnd::failed;
+    // A whole read, compared off this thread with the list it was compared with.
+    std::optional<ReadAgain> again;
+    QList<Task> compared;
     for (;;) {
         QCoro::Task<CacheReadEnd> read = _service.readCachedTasks(*userId, this, take);
         end = co_await read;
         if (!self)
             co_return;
+        if (_reading == reading && reading->whole && end == CacheReadEnd::complete) {
+            compared = _tasks;
+            QFuture<ReadAgain> comparing =
+                QtConcurrent::run(compareReadAgain, compared, std::exchange(reading->held, {}));
+            again = co_await comparing;
+            if (!self)
+                co_return;
+        }
         const quint64 now = _service.database().writesOf(QStringLiteral("tasks"));
         if (_reading != reading || !reading->whole || end != CacheReadEnd::complete || now == reading->writes)
             break;
@@ -284,8 +358,16 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
     if (ours) {
         _reading.reset();
         if (end == CacheReadEnd::complete) {
-            if (reading->whole) {
-                _takeList(std::exchange(reading->held, {}), userId, TaskListSource::Cache, false);
+            if (reading->whole && again && again->changed && _tasks.isSharedWith(compared)) {
+                compared = {};
+                _takeChanged(std::move(again->tasks), *again->changed);
+            } else if (reading->whole && again) {
+                compared = {};
+                // A table read for the read's own places, or none when it serves in place.
+                std::optional<QHash<QString, qsizetype>> places;
+                if (!again->changed)
+                    places = std::move(again->places);
+                _takeList(std::move(again->tasks), userId, TaskListSource::Cache, false, std::move(places));
             } else {
                 // Once, with the whole list: the first tick after it finds its task.
                 _learnPlaces();

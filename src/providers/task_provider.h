@@ -33,6 +33,15 @@ public:
     explicit TaskProvider(TaskService &service, QObject *parent = nullptr);
 
     const QList<Task> &tasks() const { return _tasks; }
+
+    // A whole read of the cache over the list on show, compared with it: the
+    // read's tasks, sharing the records on show where equal; the places that
+    // changed when every task kept its place, else the read's indexOf() table.
+    struct ReadAgain {
+        QList<Task> tasks;
+        std::optional<QList<qsizetype>> changed;
+        QHash<QString, qsizetype> places;
+    };
     bool isLoading() const { return _isLoading; }
     bool isOffline() const { return _isOffline; }
     // Raised by one for every task added in this run; never lowered.
@@ -106,11 +115,15 @@ private:
     void begin();
     void finish();
     // The list a load gives, replacing the one before.
-    void _takeList(QList<Task> tasks, const std::optional<QString> &userId, TaskListSource source, bool filtered);
+    // `places`: indexOf()'s table of `tasks`, when read already.
+    void _takeList(QList<Task> tasks, const std::optional<QString> &userId, TaskListSource source, bool filtered,
+                   std::optional<QHash<QString, qsizetype>> places = std::nullopt);
     // The cache stands in for the server: the user's cached tasks, shown as
     // their batches come, or the ones read before while the cache is unchanged.
     QCoro::Task<void> _loadCached(std::optional<QString> userId, quint64 sequence);
     void _takeBatch(QList<Task> batch, bool first, const std::optional<QString> &userId);
+    // A cached list read again over the same tasks: the records at `places` differ.
+    void _takeChanged(QList<Task> read, const QList<qsizetype> &places);
     void _rescheduleNotifications();
     // The place in _openTasks of the task at `i`, or where it would go.
     qsizetype _openPlace(qsizetype i) const;
