@@ -155,13 +155,18 @@ bool TaskListIndex::replaceAt(qsizetype place, const Task &task, DateReads &read
     const FactsPtr &here = _byPosition.at(place);
     if (here->holds(task.toJson()))
         return true;
-    const QString id = task.id();
-    // The task that stood here, changed (a tick), needs no look for it elsewhere.
-    FactsPtr facts = id.isEmpty() || id == here->id ? nullptr : byId().value(id);
-    if (!facts || !facts->holds(task.toJson())) {
-        facts = read(task, id, reads);
-        if (!id.isEmpty() && _byIdKept)
-            _byId.insert(id, facts);
+    // A task put before or after moves the ones between by a place: their
+    // facts stand next door, and are found without reading the task's id.
+    FactsPtr facts = shiftedFacts(place, task.toJson());
+    if (!facts) {
+        const QString id = task.id();
+        // The task that stood here, changed (a tick), needs no look for it elsewhere.
+        facts = id.isEmpty() || id == here->id ? nullptr : byId().value(id);
+        if (!facts || !facts->holds(task.toJson())) {
+            facts = read(task, id, reads);
+            if (!id.isEmpty() && _byIdKept)
+                _byId.insert(id, facts);
+        }
     }
     const bool samePlace = facts->id == here->id;
     count(*_byPosition.at(place), -1);
@@ -169,6 +174,17 @@ bool TaskListIndex::replaceAt(qsizetype place, const Task &task, DateReads &read
     _scores[size_t(place)] = facts->score;
     _step.changed.append({place, std::exchange(_byPosition[place], std::move(facts))});
     return samePlace;
+}
+
+TaskListIndex::FactsPtr TaskListIndex::shiftedFacts(qsizetype place, const QJsonObject &record) const
+{
+    // The place after still holds its facts; the one before gave them up last.
+    if (place + 1 < _byPosition.size() && _byPosition.at(place + 1)->holds(record))
+        return _byPosition.at(place + 1);
+    if (!_step.changed.isEmpty() && _step.changed.constLast().first == place - 1
+        && _step.changed.constLast().second->holds(record))
+        return _step.changed.constLast().second;
+    return nullptr;
 }
 
 void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, const QDate &today)

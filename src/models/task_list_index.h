@@ -122,6 +122,8 @@ private:
     // The task at `place` takes its facts (read again when its record changed);
     // false when another task now stands there.
     bool replaceAt(qsizetype place, const Task &task, DateReads &reads);
+    // The facts of a neighbour of `place` before this step, when read from `record`.
+    FactsPtr shiftedFacts(qsizetype place, const QJsonObject &record) const;
 
     // The places in the order of visible(), worked out again after a step
     // that moved tasks; after one in place, only the changed places move.
