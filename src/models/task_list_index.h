@@ -153,5 +153,10 @@ private:
     const QHash<QString, FactsPtr> &byId();
     QHash<QString, FactsPtr> _byId;
     bool _byIdKept = false;
+    // The facts of an id: along the list for the first looks of a step, then by the table.
+    FactsPtr factsWithId(const QString &id);
+    int _looks = 0;
+    // The last place of the step took its facts from next door.
+    bool _shifting = false;
     Step _step;
 };

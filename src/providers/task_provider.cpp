@@ -240,7 +240,9 @@ void TaskProvider::_takeList(QList<Task> tasks, const std::optional<QString> &us
     _keptIndexCurrent = false;
     // Read with the list, not at the first tick after it: that tick is on screen.
     if (places) {
-        _places = std::move(*places);
+        // The table before goes on a worker: freeing thousands of ids costs a frame.
+        const QFuture<void> dropping =
+            QtConcurrent::run([old = std::exchange(_places, std::move(*places))] { Q_UNUSED(old); });
         _placesKnown = true;
     } else {
         _learnPlaces();
