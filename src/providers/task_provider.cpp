@@ -18,26 +18,6 @@
 
 namespace {
 
-// A finished or deleted task keeps its old reminder time until the server
-// answers again: it must not fire meanwhile.
-bool isOpen(const Task &task)
-{
-    const TaskStatus status = task.status();
-    const QJsonValue active = task.value(QStringLiteral("is_active"));
-    return !(status == TaskStatus::completed || status == TaskStatus::cancelled || active == QJsonValue(false)
-             || active == QJsonValue(0));
-}
-
-// indexOf()'s table: the first of equal ids wins, its place counted from the last task.
-QHash<QString, qsizetype> placesOf(const QList<Task> &tasks)
-{
-    QHash<QString, qsizetype> places;
-    places.reserve(tasks.size());
-    for (qsizetype i = tasks.size() - 1; i >= 0; --i)
-        places.insert(tasks[i].id(), tasks.size() - 1 - i);
-    return places;
-}
-
 // A cached list read again over the one on show. Run on a worker: comparing
 // thousands of records costs more than a frame.
 TaskProvider::ReadAgain compareReadAgain(const QList<Task> &shown, QList<Task> read)
@@ -68,7 +48,7 @@ TaskProvider::ReadAgain compareReadAgain(const QList<Task> &shown, QList<Task> r
     if (samePlaces)
         again.changed = std::move(changed);
     else
-        again.places = placesOf(read);
+        again.places = HeldTasks::placesOf(read);
     again.tasks = std::move(read);
     return again;
 }
@@ -95,37 +75,7 @@ void TaskProvider::_rescheduleNotifications()
 {
     if (!_listCarriesReminders)
         return;
-    if (!_openKnown || _open.size() != _tasks.size()) {
-        _open.resize(_tasks.size());
-        _openTasks.clear();
-        for (qsizetype i = 0; i < _tasks.size(); ++i) {
-            _open[i] = isOpen(_tasks[i]);
-            if (_open[i])
-                _openTasks.append(_tasks[i]);
-        }
-        _openKnown = true;
-    }
-    Q_EMIT remindersSourceChanged(_openTasks);
-}
-
-qsizetype TaskProvider::_openPlace(qsizetype i) const
-{
-    return std::count(_open.cbegin(), _open.cbegin() + i, true);
-}
-
-void TaskProvider::_keepOpenAt(qsizetype i)
-{
-    if (!_openKnown || i >= _open.size())
-        return;
-    const bool was = _open[i];
-    const bool open = isOpen(_tasks[i]);
-    if (was && open)
-        _openTasks[_openPlace(i)] = _tasks[i];
-    else if (was)
-        _openTasks.removeAt(_openPlace(i));
-    else if (open)
-        _openTasks.insert(_openPlace(i), _tasks[i]);
-    _open[i] = open;
+    Q_EMIT remindersSourceChanged(_held.openTasks());
 }
 
 void TaskProvider::fail(const std::exception_ptr &error, const QString &fallback)
@@ -139,37 +89,14 @@ void TaskProvider::fail(const std::exception_ptr &error, const QString &fallback
 
 qsizetype TaskProvider::indexOf(const QString &id) const
 {
-    if (!_placesKnown)
-        _learnPlaces();
-    const auto it = _places.constFind(id);
-    return it == _places.cend() ? -1 : _tasks.size() - 1 - *it;
-}
-
-void TaskProvider::_learnPlaces() const
-{
-    // Reading a task's id out of its record costs an allocation: with thousands
-    // of tasks, one pass per edit is what the edit costs. The table is read
-    // once per list and kept in step with the changes that keep the places.
-    _places = placesOf(_tasks);
-    _placesKnown = true;
-}
-
-void TaskProvider::_forgetPlaces()
-{
-    _places.clear();
-    _placesKnown = false;
+    return _held.indexOf(id);
 }
 
 void TaskProvider::clear()
 {
     ++_loadSequence;
     ++_clears;
-    _tasks.clear();
-    _keptIndexCurrent = false;
-    _forgetPlaces();
-    _open.clear();
-    _openTasks.clear();
-    _openKnown = false;
+    _held.clear();
     _isLoading = false;
     _isOffline = false;
     _error.reset();
@@ -178,7 +105,6 @@ void TaskProvider::clear()
     _keptIndex = {};
     _cached.reset();
     _reading.reset();
-    ++_dataVersion;
     Q_EMIT listReplaced();
     Q_EMIT changed();
 }
@@ -236,18 +162,8 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> status)
 void TaskProvider::_takeList(QList<Task> tasks, const std::optional<QString> &userId, TaskListSource source,
                              bool filtered, std::optional<QHash<QString, qsizetype>> places)
 {
-    _tasks = std::move(tasks);
-    _keptIndexCurrent = false;
     // Read with the list, not at the first tick after it: that tick is on screen.
-    if (places) {
-        // The table before goes on a worker: freeing thousands of ids costs a frame.
-        const QFuture<void> dropping =
-            QtConcurrent::run([old = std::exchange(_places, std::move(*places))] { Q_UNUSED(old); });
-        _placesKnown = true;
-    } else {
-        _learnPlaces();
-    }
-    _openKnown = false;
+    _held.replaceAll(std::move(tasks), std::move(places));
     // A list the cache stands in for is shown as such.
     _isOffline = source == TaskListSource::Cache && userId.has_value();
     if (userId != _userId)
@@ -262,12 +178,8 @@ void TaskProvider::_takeBatch(QList<Task> batch, bool first, const std::optional
     if (first) {
         _takeList(std::move(batch), userId, TaskListSource::Cache, false);
     } else {
-        const qsizetype from = _tasks.size();
-        _tasks.append(std::move(batch));
-        _keptIndexCurrent = false;
-        // Places count from the last task: every one moved.
-        _forgetPlaces();
-        _openKnown = false;
+        const qsizetype from = _held.list().size();
+        _held.append(std::move(batch));
         Q_EMIT tasksAppended(from);
     }
     Q_EMIT changed();
@@ -275,12 +187,7 @@ void TaskProvider::_takeBatch(QList<Task> batch, bool first, const std::optional
 
 void TaskProvider::_takeChanged(QList<Task> read, const QList<qsizetype> &places)
 {
-    // The records on show already are the read's where they are equal.
-    _tasks = std::move(read);
-    for (const qsizetype i : places) {
-        _keptIndexCurrent = false;
-        _keepOpenAt(i);
-    }
+    _held.replaceAt(std::move(read), places);
     _isOffline = true;
     _listCarriesReminders = false;
     if (!places.isEmpty())
@@ -301,7 +208,7 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
     if (_cached && _cached->userId == *userId && _cached->writes == writes) {
         // Read once: the tasks read before are the cache's still.
         _reading.reset();
-        if (!_tasks.isSharedWith(_cached->tasks) || _userId != userId)
+        if (!_held.list().isSharedWith(_cached->tasks) || _userId != userId)
             _takeList(_cached->tasks, userId, TaskListSource::Cache, false);
         _isOffline = true;
         finish();
@@ -317,7 +224,7 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
     const auto reading = std::make_shared<ReadUnderWay>(ReadUnderWay{*userId, writes, sequence});
     // A list of this user on show stays until the whole list has come, and is
     // replaced once: it neither shrinks to a first screenful nor grows again.
-    reading->whole = !_tasks.isEmpty() && _userId == userId;
+    reading->whole = !_held.list().isEmpty() && _userId == userId;
     _reading = reading;
     const std::function<bool(QList<Task>)> take = [this, reading](QList<Task> batch) {
         // A newer load that took a list or reads anew, or a sign-out, owns the
@@ -340,7 +247,7 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
         if (!self)
             co_return;
         if (_reading == reading && reading->whole && end == CacheReadEnd::complete) {
-            compared = _tasks;
+            compared = _held.list();
             QFuture<ReadAgain> comparing =
                 QtConcurrent::run(compareReadAgain, compared, std::exchange(reading->held, {}));
             again = co_await comparing;
@@ -360,7 +267,7 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
     if (ours) {
         _reading.reset();
         if (end == CacheReadEnd::complete) {
-            if (reading->whole && again && again->changed && _tasks.isSharedWith(compared)) {
+            if (reading->whole && again && again->changed && _held.list().isSharedWith(compared)) {
                 compared = {};
                 _takeChanged(std::move(again->tasks), *again->changed);
             } else if (reading->whole && again) {
@@ -372,11 +279,11 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
                 _takeList(std::move(again->tasks), userId, TaskListSource::Cache, false, std::move(places));
             } else {
                 // Once, with the whole list: the first tick after it finds its task.
-                _learnPlaces();
+                _held.learnPlaces();
             }
             // The list as it stands: a change made meanwhile wrote the cache,
             // so the count no longer matches and the next load reads again.
-            _cached = CachedTasks{*userId, reading->writes, _tasks};
+            _cached = CachedTasks{*userId, reading->writes, _held.list()};
         } else {
             qWarning().noquote() << "TaskProvider: the cached tasks were not all read";
             if (reading->sequence == _loadSequence)
@@ -400,17 +307,7 @@ QCoro::Task<bool> TaskProvider::addTask(NewTask task)
             co_return true;
         if (result.isObject() && clears == _clears) {
             const QJsonObject record = result.toObject();
-            _tasks.prepend(Task(record));
-            _keptIndexCurrent = false;
-            // Places count from the last task, so the others keep theirs.
-            if (_placesKnown)
-                _places.insert(_tasks.first().id(), _tasks.size() - 1);
-            if (_openKnown) {
-                _open.prepend(isOpen(_tasks.first()));
-                if (_open.constFirst())
-                    _openTasks.prepend(_tasks.first());
-            }
-            ++_dataVersion;
+            _held.prepend(Task(record));
             // Made in the cache because the server could not be reached: still offline.
             _isOffline = !record.contains(QStringLiteral("id")) || ServerReachability::lastWentUnanswered();
             Q_EMIT listReplaced();
@@ -435,7 +332,7 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
     // What the store holds of the task fills the cache when the task is not there.
     std::optional<QJsonObject> known;
     if (const qsizetype i = indexOf(id); i >= 0) {
-        known = _tasks[i].toJson();
+        known = _held.list()[i].toJson();
         if (_userId
             && (!known->contains(QStringLiteral("user_id")) || known->value(QStringLiteral("user_id")).isNull()))
             known->insert(QStringLiteral("user_id"), *_userId);
@@ -451,14 +348,10 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
             const QJsonObject record = result.toObject();
             // Found again: the list may have been replaced while the request ran.
             if (const qsizetype i = indexOf(id); i >= 0) {
-                QJsonObject merged = _tasks[i].toJson();
+                QJsonObject merged = _held.list()[i].toJson();
                 for (auto it = record.begin(); it != record.end(); ++it)
                     merged.insert(it.key(), it.value());
-                _tasks[i] = Task(merged);
-                _keptIndexCurrent = false;
-                if (_tasks[i].id() != id)
-                    _forgetPlaces();
-                _keepOpenAt(i);
+                _held.replaceAt(i, Task(merged));
                 Q_EMIT tasksReplaced({i});
             }
             _isOffline = ServerReachability::lastWentUnanswered();
@@ -482,7 +375,7 @@ QCoro::Task<bool> TaskProvider::deleteTask(QString id)
         co_await _service.deleteTask(id);
         if (!self)
             co_return true;
-        if (_removeTasksWithId(id))
+        if (_held.removeAll(id))
             Q_EMIT listReplaced();
         _isOffline = ServerReachability::lastWentUnanswered();
         ok = true;
@@ -493,25 +386,6 @@ QCoro::Task<bool> TaskProvider::deleteTask(QString id)
     }
     finish();
     co_return ok;
-}
-
-bool TaskProvider::_removeTasksWithId(const QString &id)
-{
-    bool removed = false;
-    for (qsizetype i = _tasks.size() - 1; i >= 0; --i) {
-        if (_tasks[i].id() != id)
-            continue;
-        if (_openKnown && i < _open.size()) {
-            if (_open[i])
-                _openTasks.removeAt(_openPlace(i));
-            _open.removeAt(i);
-        }
-        _tasks.removeAt(i);
-        _keptIndexCurrent = false;
-        _forgetPlaces();
-        removed = true;
-    }
-    return removed;
 }
 
 QCoro::Task<QList<Task>> TaskProvider::fetchTasksOf(QString personId)
