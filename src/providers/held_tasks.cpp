@@ -1,8 +1,8 @@
 #include "providers/held_tasks.h"
 
-#include <QFuture>
+#include "utils/free_aside.h"
+
 #include <QJsonValue>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -37,9 +37,7 @@ void HeldTasks::replaceAll(QList<Task> tasks, std::optional<QHash<QString, qsize
     _tasks = std::move(tasks);
     ++_changes;
     if (places) {
-        // The table before goes on a worker: freeing thousands of ids costs a frame.
-        const QFuture<void> dropping =
-            QtConcurrent::run([old = std::exchange(_places, std::move(*places))] { Q_UNUSED(old); });
+        freeAside(std::exchange(_places, std::move(*places)));
         _placesKnown = true;
     } else {
         learnPlaces();
@@ -125,6 +123,14 @@ void HeldTasks::learnPlaces() const
     // of tasks, one pass per edit is what the edit costs. The table is read
     // once per list and kept in step with the changes that keep the places.
     _places = placesOf(_tasks);
+    _placesKnown = true;
+}
+
+void HeldTasks::takePlaces(QHash<QString, qsizetype> places, quint64 changes)
+{
+    if (changes != _changes || _placesKnown)
+        return;
+    _places = std::move(places);
     _placesKnown = true;
 }
 

@@ -38,6 +38,9 @@ public:
     qsizetype indexOf(const QString &id) const;
     // Reads indexOf()'s table now, not at its first use (a tick on screen).
     void learnPlaces() const;
+    // indexOf()'s table read elsewhere from the list as of `changes`: taken
+    // while the list has not changed since and the table is not read yet.
+    void takePlaces(QHash<QString, qsizetype> places, quint64 changes);
     // The tasks that feed the reminder schedule, in list order.
     const QList<Task> &openTasks();
 

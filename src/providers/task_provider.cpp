@@ -6,6 +6,7 @@
 #include "services/shared_read.h"
 #include "services/task_service.h"
 #include "utils/app_error.h"
+#include "utils/detached_task.h"
 #include "utils/json/exceptions.h"
 #include "utils/signal_or_destroyed.h"
 
@@ -194,6 +195,21 @@ void TaskProvider::_takeChanged(QList<Task> read, const QList<qsizetype> &places
         Q_EMIT tasksReplaced(places);
 }
 
+void TaskProvider::_learnPlacesAside()
+{
+    // Read on a worker: thousands of ids cost more than a frame. A tick
+    // before the table comes reads it here.
+    const QPointer<TaskProvider> self(this);
+    startDetached(
+        [self, tasks = _held.list(), at = _held.changes()]() -> QCoro::Task<void> {
+            QFuture<QHash<QString, qsizetype>> reading = QtConcurrent::run(HeldTasks::placesOf, tasks);
+            QHash<QString, qsizetype> places = co_await reading;
+            if (self)
+                self->_held.takePlaces(std::move(places), at);
+        },
+        QStringLiteral("TaskProvider places"));
+}
+
 QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint64 sequence)
 {
     const QPointer<TaskProvider> self(this);
@@ -279,7 +295,7 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
                 _takeList(std::move(again->tasks), userId, TaskListSource::Cache, false, std::move(places));
             } else {
                 // Once, with the whole list: the first tick after it finds its task.
-                _held.learnPlaces();
+                _learnPlacesAside();
             }
             // The list as it stands: a change made meanwhile wrote the cache,
             // so the count no longer matches and the next load reads again.

@@ -130,6 +130,8 @@ private:
     // A cached list read again over the same tasks: the records at `places` differ.
     void _takeChanged(QList<Task> read, const QList<qsizetype> &places);
     void _rescheduleNotifications();
+    // indexOf()'s table of the list as it stands, read off this thread.
+    void _learnPlacesAside();
     void fail(const std::exception_ptr &error, const QString &fallback);
     qsizetype indexOf(const QString &id) const;
 
