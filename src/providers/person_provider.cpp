@@ -11,6 +11,7 @@
 #include "utils/detached_task.h"
 #include "utils/json/exceptions.h"
 #include "utils/json/json_value.h"
+#include "utils/work_under_way.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
@@ -93,6 +94,7 @@ void PersonProvider::fillNames() const
             // cost more than a frame. Those it takes in meanwhile come after.
             std::optional<PersonNames> joined;
             if (cached && round == self->_namesRound && self->_names.isFilling()) {
+                const WorkUnderWay counted;
                 const QList<QList<Person>> held{self->_loadedPersons, self->_searchResults};
                 QFuture<PersonNames> joining =
                     QtConcurrent::run(PersonNameTable::joined, std::move(*cached), held, self->_names.takeSince());

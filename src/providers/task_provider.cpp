@@ -9,6 +9,7 @@
 #include "utils/detached_task.h"
 #include "utils/json/exceptions.h"
 #include "utils/signal_or_destroyed.h"
+#include "utils/work_under_way.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -202,6 +203,7 @@ void TaskProvider::_learnPlacesAside()
     const QPointer<TaskProvider> self(this);
     startDetached(
         [self, tasks = _held.list(), at = _held.changes()]() -> QCoro::Task<void> {
+            const WorkUnderWay counted;
             QFuture<QHash<QString, qsizetype>> reading = QtConcurrent::run(HeldTasks::placesOf, tasks);
             QHash<QString, qsizetype> places = co_await reading;
             if (self)
@@ -264,6 +266,7 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
             co_return;
         if (_reading == reading && reading->whole && end == CacheReadEnd::complete) {
             compared = _held.list();
+            const WorkUnderWay counted;
             QFuture<ReadAgain> comparing =
                 QtConcurrent::run(compareReadAgain, compared, std::exchange(reading->held, {}));
             again = co_await comparing;
