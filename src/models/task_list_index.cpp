@@ -150,18 +150,48 @@ const QHash<QString, TaskListIndex::FactsPtr> &TaskListIndex::byId()
     return _byId;
 }
 
+TaskListIndex::FactsPtr TaskListIndex::factsWithId(const QString &id)
+{
+    // A task moved far (a tick the cache orders elsewhere) is looked for
+    // along the list: making the table costs more than a few looks.
+    constexpr int kFewLooks = 2;
+    if (!_byIdKept && _looks < kFewLooks) {
+        ++_looks;
+        // The last of equal ids, as the table keeps it; or one this step replaced.
+        const auto it = std::find_if(_byPosition.crbegin(), _byPosition.crend(),
+                                     [&](const FactsPtr &facts) { return facts->id == id; });
+        if (it != _byPosition.crend())
+            return *it;
+        const auto gone = std::find_if(_step.changed.crbegin(), _step.changed.crend(),
+                                       [&](const auto &change) { return change.second->id == id; });
+        return gone == _step.changed.crend() ? nullptr : gone->second;
+    }
+    return byId().value(id);
+}
+
 bool TaskListIndex::replaceAt(qsizetype place, const Task &task, DateReads &reads)
 {
     const FactsPtr &here = _byPosition.at(place);
-    if (here->holds(task.toJson()))
+    // A task put before or after moves the ones between by a place: their
+    // facts stand next door, and are found without reading the task's id.
+    // Next door first while a run of them moves, each a pointer's compare.
+    FactsPtr facts = _shifting ? shiftedFacts(place, task.toJson()) : nullptr;
+    if (!facts && here->holds(task.toJson())) {
+        _shifting = false;
         return true;
-    const QString id = task.id();
-    // The task that stood here, changed (a tick), needs no look for it elsewhere.
-    FactsPtr facts = id.isEmpty() || id == here->id ? nullptr : byId().value(id);
-    if (!facts || !facts->holds(task.toJson())) {
-        facts = read(task, id, reads);
-        if (!id.isEmpty() && _byIdKept)
-            _byId.insert(id, facts);
+    }
+    if (!facts)
+        facts = shiftedFacts(place, task.toJson());
+    _shifting = facts != nullptr;
+    if (!facts) {
+        const QString id = task.id();
+        // The task that stood here, changed (a tick), needs no look for it elsewhere.
+        facts = id.isEmpty() || id == here->id ? nullptr : factsWithId(id);
+        if (!facts || !facts->holds(task.toJson())) {
+            facts = read(task, id, reads);
+            if (!id.isEmpty() && _byIdKept)
+                _byId.insert(id, facts);
+        }
     }
     const bool samePlace = facts->id == here->id;
     count(*_byPosition.at(place), -1);
@@ -171,9 +201,22 @@ bool TaskListIndex::replaceAt(qsizetype place, const Task &task, DateReads &read
     return samePlace;
 }
 
+TaskListIndex::FactsPtr TaskListIndex::shiftedFacts(qsizetype place, const QJsonObject &record) const
+{
+    // The place after still holds its facts; the one before gave them up last.
+    if (place + 1 < _byPosition.size() && _byPosition.at(place + 1)->holds(record))
+        return _byPosition.at(place + 1);
+    if (!_step.changed.isEmpty() && _step.changed.constLast().first == place - 1
+        && _step.changed.constLast().second->holds(record))
+        return _step.changed.constLast().second;
+    return nullptr;
+}
+
 void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, const QDate &today)
 {
     _step = {};
+    _looks = 0;
+    _shifting = false;
     const bool reread = setContext(names, today);
     DateReads reads;
     // A store change mostly keeps its list: records it did not touch share
@@ -275,6 +318,8 @@ void TaskListIndex::updateAt(const QList<Task> &tasks, const QList<qsizetype> &p
         return;
     }
     _step = {};
+    _looks = 0;
+    _shifting = false;
     DateReads reads;
     bool samePlaces = true;
     QList<qsizetype> distinct = places;

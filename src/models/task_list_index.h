@@ -122,6 +122,8 @@ private:
     // The task at `place` takes its facts (read again when its record changed);
     // false when another task now stands there.
     bool replaceAt(qsizetype place, const Task &task, DateReads &reads);
+    // The facts of a neighbour of `place` before this step, when read from `record`.
+    FactsPtr shiftedFacts(qsizetype place, const QJsonObject &record) const;
 
     // The places in the order of visible(), worked out again after a step
     // that moved tasks; after one in place, only the changed places move.
@@ -151,5 +153,10 @@ private:
     const QHash<QString, FactsPtr> &byId();
     QHash<QString, FactsPtr> _byId;
     bool _byIdKept = false;
+    // The facts of an id: along the list for the first looks of a step, then by the table.
+    FactsPtr factsWithId(const QString &id);
+    int _looks = 0;
+    // The last place of the step took its facts from next door.
+    bool _shifting = false;
     Step _step;
 };

@@ -1,5 +1,7 @@
 #include "providers/person_name_table.h"
 
+#include "utils/free_aside.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -11,23 +13,42 @@ void PersonNameTable::beginFill()
     _since.clear();
 }
 
-void PersonNameTable::fill(PersonNames cached, const QList<const QList<Person> *> &held)
+PersonNames PersonNameTable::joined(PersonNames cached, const QList<QList<Person>> &held, const Since &since)
 {
-    for (const QList<Person> *people : held) {
-        for (const Person &person : *people) {
+    for (const QList<Person> &people : held) {
+        for (const Person &person : people) {
             const QString id = person.id();
             if (!id.isEmpty() && !cached.contains(id))
                 cached.insert(id, person.name());
         }
     }
-    for (auto it = _since.cbegin(); it != _since.cend(); ++it) {
+    applySince(cached, since);
+    return cached;
+}
+
+void PersonNameTable::applySince(PersonNames &names, const Since &since)
+{
+    for (auto it = since.cbegin(); it != since.cend(); ++it) {
         if (*it)
-            cached.insert(it.key(), **it);
+            names.insert(it.key(), **it);
         else
-            cached.remove(it.key());
+            names.remove(it.key());
     }
+}
+
+void PersonNameTable::fill(PersonNames cached, const QList<const QList<Person> *> &held)
+{
+    QList<QList<Person>> people;
+    for (const QList<Person> *list : held)
+        people.append(*list);
+    fillJoined(joined(std::move(cached), people, takeSince()));
+}
+
+void PersonNameTable::fillJoined(PersonNames cached)
+{
+    applySince(cached, _since);
     _since.clear();
-    _names = std::move(cached);
+    freeAside(std::exchange(_names, std::move(cached)));
     _filled = true;
     _filling = false;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // The names of every person the signed-in user has, by id, for the rows that
 // name linked people: filled from the cache once, then kept in step with the
@@ -26,6 +27,15 @@ public:
     // cache lacks: a person found by a search or not written to the cache;
     // then what the store took in or let go since beginFill().
     void fill(PersonNames cached, const QList<const QList<Person> *> &held);
+    // By id, the name taken in or none for one let go.
+    using Since = QHash<QString, std::optional<QString>>;
+    // What the store took in or let go since beginFill() or the last call;
+    // what comes after is kept for fill().
+    Since takeSince() { return std::exchange(_since, {}); }
+    // As fill(), with the names joined already (by joined(), on a worker).
+    void fillJoined(PersonNames cached);
+    // The cache's names, those of `held` that it lacks, then `since` over them.
+    static PersonNames joined(PersonNames cached, const QList<QList<Person>> &held, const Since &since);
     // The cache changed (a pull): the next use fills the table again.
     void markStale()
     {
@@ -47,6 +57,8 @@ private:
     PersonNames _names;
     bool _filled = false;
     bool _filling = false;
+    static void applySince(PersonNames &names, const Since &since);
+
     // Since beginFill(), by id: the name taken in, or none for one let go.
-    QHash<QString, std::optional<QString>> _since;
+    Since _since;
 };

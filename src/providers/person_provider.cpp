@@ -11,10 +11,13 @@
 #include "utils/detached_task.h"
 #include "utils/json/exceptions.h"
 #include "utils/json/json_value.h"
+#include "utils/work_under_way.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QPointer>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
@@ -85,13 +88,26 @@ void PersonProvider::fillNames() const
                 QCoro::Task<std::optional<PersonNames>> reading = self->_service.readCachedNames(*owner);
                 cached = co_await reading;
             }
-            if (self)
-                self->namesRead(round, std::move(cached));
+            if (!self)
+                co_return;
+            // The people the store shows join on a worker: thousands of them
+            // cost more than a frame. Those it takes in meanwhile come after.
+            std::optional<PersonNames> joined;
+            if (cached && round == self->_namesRound && self->_names.isFilling()) {
+                const WorkUnderWay counted;
+                const QList<QList<Person>> held{self->_loadedPersons, self->_searchResults};
+                QFuture<PersonNames> joining =
+                    QtConcurrent::run(PersonNameTable::joined, std::move(*cached), held, self->_names.takeSince());
+                joined = co_await joining;
+                if (!self)
+                    co_return;
+            }
+            self->namesRead(round, std::move(cached), std::move(joined));
         },
         QStringLiteral("PersonProvider names"));
 }
 
-void PersonProvider::namesRead(quint64 round, std::optional<PersonNames> cached)
+void PersonProvider::namesRead(quint64 round, std::optional<PersonNames> cached, std::optional<PersonNames> joined)
 {
     // Another user's, or from before the cache changed: read again.
     if (round != _namesRound || !_names.isFilling()) {
@@ -99,9 +115,13 @@ void PersonProvider::namesRead(quint64 round, std::optional<PersonNames> cached)
             fillNames();
         return;
     }
-    if (!cached)
-        qWarning().noquote() << "PersonProvider: the cached names were not read";
-    _names.fill(cached.value_or(PersonNames()), {&_loadedPersons, &_searchResults});
+    if (joined) {
+        _names.fillJoined(std::move(*joined));
+    } else {
+        if (!cached)
+            qWarning().noquote() << "PersonProvider: the cached names were not read";
+        _names.fill(cached.value_or(PersonNames()), {&_loadedPersons, &_searchResults});
+    }
     _namesMoved = true;
     notify(PersonsChange::none());
 }

@@ -157,7 +157,8 @@ private:
     void dropName(const QString &id) { _namesMoved = _names.remove(id) || _namesMoved; }
     // Reads the cache's names on its reader; they fill the table when they come.
     void fillNames() const;
-    void namesRead(quint64 round, std::optional<PersonNames> cached);
+    // `joined`: the cache's names with the people shown, when joined already.
+    void namesRead(quint64 round, std::optional<PersonNames> cached, std::optional<PersonNames> joined);
     void cacheWasPulled(const QString &table);
 
     PersonService &_service;

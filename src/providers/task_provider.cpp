@@ -6,24 +6,54 @@
 #include "services/shared_read.h"
 #include "services/task_service.h"
 #include "utils/app_error.h"
+#include "utils/detached_task.h"
 #include "utils/json/exceptions.h"
 #include "utils/signal_or_destroyed.h"
+#include "utils/work_under_way.h"
 
+#include <QCoro/QCoroFuture>
+#include <QJsonValue>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 
 #include <algorithm>
 
 namespace {
 
-// A finished or deleted task keeps its old reminder time until the server
-// answers again: it must not fire meanwhile.
-bool isOpen(const Task &task)
+// A cached list read again over the one on show. Run on a worker: comparing
+// thousands of records costs more than a frame.
+TaskProvider::ReadAgain compareReadAgain(const QList<Task> &shown, QList<Task> read)
 {
-    const TaskStatus status = task.status();
-    const QJsonValue active = task.value(QStringLiteral("is_active"));
-    return !(status == TaskStatus::completed || status == TaskStatus::cancelled || active == QJsonValue(false)
-             || active == QJsonValue(0));
+    // Past this many changed places the list is as good as new.
+    constexpr qsizetype kMostInPlace = 1024;
+    QHash<QString, qsizetype> shownAt;
+    shownAt.reserve(shown.size());
+    for (qsizetype i = shown.size() - 1; i >= 0; --i)
+        shownAt.insert(shown[i].id(), i);
+    QList<qsizetype> changed;
+    bool samePlaces = shown.size() == read.size();
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        const QString id = read[i].id();
+        const auto it = shownAt.constFind(id);
+        const bool known = !id.isEmpty() && it != shownAt.cend();
+        // An unchanged task keeps the record on show: the views see it is the same.
+        const bool same = known && shown[*it].toJson() == read[i].toJson();
+        if (same)
+            read[i] = shown[*it];
+        if (!samePlaces || (same && *it == i))
+            continue;
+        samePlaces = known && *it == i && changed.size() < kMostInPlace;
+        if (samePlaces)
+            changed.append(i);
+    }
+    TaskProvider::ReadAgain again;
+    if (samePlaces)
+        again.changed = std::move(changed);
+    else
+        again.places = HeldTasks::placesOf(read);
+    again.tasks = std::move(read);
+    return again;
 }
 
 }  // namespace
@@ -48,37 +78,7 @@ void TaskProvider::_rescheduleNotifications()
 {
     if (!_listCarriesReminders)
         return;
-    if (!_openKnown || _open.size() != _tasks.size()) {
-        _open.resize(_tasks.size());
-        _openTasks.clear();
-        for (qsizetype i = 0; i < _tasks.size(); ++i) {
-            _open[i] = isOpen(_tasks[i]);
-            if (_open[i])
-                _openTasks.append(_tasks[i]);
-        }
-        _openKnown = true;
-    }
-    Q_EMIT remindersSourceChanged(_openTasks);
-}
-
-qsizetype TaskProvider::_openPlace(qsizetype i) const
-{
-    return std::count(_open.cbegin(), _open.cbegin() + i, true);
-}
-
-void TaskProvider::_keepOpenAt(qsizetype i)
-{
-    if (!_openKnown || i >= _open.size())
-        return;
-    const bool was = _open[i];
-    const bool open = isOpen(_tasks[i]);
-    if (was && open)
-        _openTasks[_openPlace(i)] = _tasks[i];
-    else if (was)
-        _openTasks.removeAt(_openPlace(i));
-    else if (open)
-        _openTasks.insert(_openPlace(i), _tasks[i]);
-    _open[i] = open;
+    Q_EMIT remindersSourceChanged(_held.openTasks());
 }
 
 void TaskProvider::fail(const std::exception_ptr &error, const QString &fallback)
@@ -92,40 +92,14 @@ void TaskProvider::fail(const std::exception_ptr &error, const QString &fallback
 
 qsizetype TaskProvider::indexOf(const QString &id) const
 {
-    if (!_placesKnown)
-        _learnPlaces();
-    const auto it = _places.constFind(id);
-    return it == _places.cend() ? -1 : _tasks.size() - 1 - *it;
-}
-
-void TaskProvider::_learnPlaces() const
-{
-    // Reading a task's id out of its record costs an allocation: with thousands
-    // of tasks, one pass per edit is what the edit costs. The table is read
-    // once per list and kept in step with the changes that keep the places.
-    _places.clear();
-    _places.reserve(_tasks.size());
-    for (qsizetype i = _tasks.size() - 1; i >= 0; --i)
-        _places.insert(_tasks[i].id(), _tasks.size() - 1 - i);  // the first of equal ids wins
-    _placesKnown = true;
-}
-
-void TaskProvider::_forgetPlaces()
-{
-    _places.clear();
-    _placesKnown = false;
+    return _held.indexOf(id);
 }
 
 void TaskProvider::clear()
 {
     ++_loadSequence;
     ++_clears;
-    _tasks.clear();
-    _keptIndexCurrent = false;
-    _forgetPlaces();
-    _open.clear();
-    _openTasks.clear();
-    _openKnown = false;
+    _held.clear();
     _isLoading = false;
     _isOffline = false;
     _error.reset();
@@ -134,7 +108,6 @@ void TaskProvider::clear()
     _keptIndex = {};
     _cached.reset();
     _reading.reset();
-    ++_dataVersion;
     Q_EMIT listReplaced();
     Q_EMIT changed();
 }
@@ -190,13 +163,10 @@ QCoro::Task<void> TaskProvider::loadTasks(std::optional<QString> status)
 }
 
 void TaskProvider::_takeList(QList<Task> tasks, const std::optional<QString> &userId, TaskListSource source,
-                             bool filtered)
+                             bool filtered, std::optional<QHash<QString, qsizetype>> places)
 {
-    _tasks = std::move(tasks);
-    _keptIndexCurrent = false;
     // Read with the list, not at the first tick after it: that tick is on screen.
-    _learnPlaces();
-    _openKnown = false;
+    _held.replaceAll(std::move(tasks), std::move(places));
     // A list the cache stands in for is shown as such.
     _isOffline = source == TaskListSource::Cache && userId.has_value();
     if (userId != _userId)
@@ -211,15 +181,36 @@ void TaskProvider::_takeBatch(QList<Task> batch, bool first, const std::optional
     if (first) {
         _takeList(std::move(batch), userId, TaskListSource::Cache, false);
     } else {
-        const qsizetype from = _tasks.size();
-        _tasks.append(std::move(batch));
-        _keptIndexCurrent = false;
-        // Places count from the last task: every one moved.
-        _forgetPlaces();
-        _openKnown = false;
+        const qsizetype from = _held.list().size();
+        _held.append(std::move(batch));
         Q_EMIT tasksAppended(from);
     }
     Q_EMIT changed();
+}
+
+void TaskProvider::_takeChanged(QList<Task> read, const QList<qsizetype> &places)
+{
+    _held.replaceAt(std::move(read), places);
+    _isOffline = true;
+    _listCarriesReminders = false;
+    if (!places.isEmpty())
+        Q_EMIT tasksReplaced(places);
+}
+
+void TaskProvider::_learnPlacesAside()
+{
+    // Read on a worker: thousands of ids cost more than a frame. A tick
+    // before the table comes reads it here.
+    const QPointer<TaskProvider> self(this);
+    startDetached(
+        [self, tasks = _held.list(), at = _held.changes()]() -> QCoro::Task<void> {
+            const WorkUnderWay counted;
+            QFuture<QHash<QString, qsizetype>> reading = QtConcurrent::run(HeldTasks::placesOf, tasks);
+            QHash<QString, qsizetype> places = co_await reading;
+            if (self)
+                self->_held.takePlaces(std::move(places), at);
+        },
+        QStringLiteral("TaskProvider places"));
 }
 
 QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint64 sequence)
@@ -236,7 +227,7 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
     if (_cached && _cached->userId == *userId && _cached->writes == writes) {
         // Read once: the tasks read before are the cache's still.
         _reading.reset();
-        if (!_tasks.isSharedWith(_cached->tasks) || _userId != userId)
+        if (!_held.list().isSharedWith(_cached->tasks) || _userId != userId)
             _takeList(_cached->tasks, userId, TaskListSource::Cache, false);
         _isOffline = true;
         finish();
@@ -252,7 +243,7 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
     const auto reading = std::make_shared<ReadUnderWay>(ReadUnderWay{*userId, writes, sequence});
     // A list of this user on show stays until the whole list has come, and is
     // replaced once: it neither shrinks to a first screenful nor grows again.
-    reading->whole = !_tasks.isEmpty() && _userId == userId;
+    reading->whole = !_held.list().isEmpty() && _userId == userId;
     _reading = reading;
     const std::function<bool(QList<Task>)> take = [this, reading](QList<Task> batch) {
         // A newer load that took a list or reads anew, or a sign-out, owns the
@@ -266,11 +257,23 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
         return true;
     };
     CacheReadEnd end = CacheReadEnd::failed;
+    // A whole read, compared off this thread with the list it was compared with.
+    std::optional<ReadAgain> again;
+    QList<Task> compared;
     for (;;) {
         QCoro::Task<CacheReadEnd> read = _service.readCachedTasks(*userId, this, take);
         end = co_await read;
         if (!self)
             co_return;
+        if (_reading == reading && reading->whole && end == CacheReadEnd::complete) {
+            compared = _held.list();
+            const WorkUnderWay counted;
+            QFuture<ReadAgain> comparing =
+                QtConcurrent::run(compareReadAgain, compared, std::exchange(reading->held, {}));
+            again = co_await comparing;
+            if (!self)
+                co_return;
+        }
         const quint64 now = _service.database().writesOf(QStringLiteral("tasks"));
         if (_reading != reading || !reading->whole || end != CacheReadEnd::complete || now == reading->writes)
             break;
@@ -284,15 +287,23 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
     if (ours) {
         _reading.reset();
         if (end == CacheReadEnd::complete) {
-            if (reading->whole) {
-                _takeList(std::exchange(reading->held, {}), userId, TaskListSource::Cache, false);
+            if (reading->whole && again && again->changed && _held.list().isSharedWith(compared)) {
+                compared = {};
+                _takeChanged(std::move(again->tasks), *again->changed);
+            } else if (reading->whole && again) {
+                compared = {};
+                // A table read for the read's own places, or none when it serves in place.
+                std::optional<QHash<QString, qsizetype>> places;
+                if (!again->changed)
+                    places = std::move(again->places);
+                _takeList(std::move(again->tasks), userId, TaskListSource::Cache, false, std::move(places));
             } else {
                 // Once, with the whole list: the first tick after it finds its task.
-                _learnPlaces();
+                _learnPlacesAside();
             }
             // The list as it stands: a change made meanwhile wrote the cache,
             // so the count no longer matches and the next load reads again.
-            _cached = CachedTasks{*userId, reading->writes, _tasks};
+            _cached = CachedTasks{*userId, reading->writes, _held.list()};
         } else {
             qWarning().noquote() << "TaskProvider: the cached tasks were not all read";
             if (reading->sequence == _loadSequence)
@@ -316,17 +327,7 @@ QCoro::Task<bool> TaskProvider::addTask(NewTask task)
             co_return true;
         if (result.isObject() && clears == _clears) {
             const QJsonObject record = result.toObject();
-            _tasks.prepend(Task(record));
-            _keptIndexCurrent = false;
-            // Places count from the last task, so the others keep theirs.
-            if (_placesKnown)
-                _places.insert(_tasks.first().id(), _tasks.size() - 1);
-            if (_openKnown) {
-                _open.prepend(isOpen(_tasks.first()));
-                if (_open.constFirst())
-                    _openTasks.prepend(_tasks.first());
-            }
-            ++_dataVersion;
+            _held.prepend(Task(record));
             // Made in the cache because the server could not be reached: still offline.
             _isOffline = !record.contains(QStringLiteral("id")) || ServerReachability::lastWentUnanswered();
             Q_EMIT listReplaced();
@@ -351,7 +352,7 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
     // What the store holds of the task fills the cache when the task is not there.
     std::optional<QJsonObject> known;
     if (const qsizetype i = indexOf(id); i >= 0) {
-        known = _tasks[i].toJson();
+        known = _held.list()[i].toJson();
         if (_userId
             && (!known->contains(QStringLiteral("user_id")) || known->value(QStringLiteral("user_id")).isNull()))
             known->insert(QStringLiteral("user_id"), *_userId);
@@ -367,14 +368,10 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
             const QJsonObject record = result.toObject();
             // Found again: the list may have been replaced while the request ran.
             if (const qsizetype i = indexOf(id); i >= 0) {
-                QJsonObject merged = _tasks[i].toJson();
+                QJsonObject merged = _held.list()[i].toJson();
                 for (auto it = record.begin(); it != record.end(); ++it)
                     merged.insert(it.key(), it.value());
-                _tasks[i] = Task(merged);
-                _keptIndexCurrent = false;
-                if (_tasks[i].id() != id)
-                    _forgetPlaces();
-                _keepOpenAt(i);
+                _held.replaceAt(i, Task(merged));
                 Q_EMIT tasksReplaced({i});
             }
             _isOffline = ServerReachability::lastWentUnanswered();
@@ -398,7 +395,7 @@ QCoro::Task<bool> TaskProvider::deleteTask(QString id)
         co_await _service.deleteTask(id);
         if (!self)
             co_return true;
-        if (_removeTasksWithId(id))
+        if (_held.removeAll(id))
             Q_EMIT listReplaced();
         _isOffline = ServerReachability::lastWentUnanswered();
         ok = true;
@@ -409,25 +406,6 @@ QCoro::Task<bool> TaskProvider::deleteTask(QString id)
     }
     finish();
     co_return ok;
-}
-
-bool TaskProvider::_removeTasksWithId(const QString &id)
-{
-    bool removed = false;
-    for (qsizetype i = _tasks.size() - 1; i >= 0; --i) {
-        if (_tasks[i].id() != id)
-            continue;
-        if (_openKnown && i < _open.size()) {
-            if (_open[i])
-                _openTasks.removeAt(_openPlace(i));
-            _open.removeAt(i);
-        }
-        _tasks.removeAt(i);
-        _keptIndexCurrent = false;
-        _forgetPlaces();
-        removed = true;
-    }
-    return removed;
 }
 
 QCoro::Task<QList<Task>> TaskProvider::fetchTasksOf(QString personId)

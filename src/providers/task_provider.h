@@ -4,12 +4,12 @@
 #include "models/task.h"
 #include "models/task_list_index.h"
 #include "models/task_quadrants.h"
+#include "providers/held_tasks.h"
 #include "services/shared_read.h"
 #include "services/task_values.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
-#include <QJsonValue>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -34,11 +34,20 @@ class TaskProvider : public QObject {
 public:
     explicit TaskProvider(TaskService &service, QObject *parent = nullptr);
 
-    const QList<Task> &tasks() const { return _tasks; }
+    const QList<Task> &tasks() const { return _held.list(); }
+
+    // A whole read of the cache over the list on show, compared with it: the
+    // read's tasks, sharing the records on show where equal; the places that
+    // changed when every task kept its place, else the read's indexOf() table.
+    struct ReadAgain {
+        QList<Task> tasks;
+        std::optional<QList<qsizetype>> changed;
+        QHash<QString, qsizetype> places;
+    };
     bool isLoading() const { return _isLoading; }
     bool isOffline() const { return _isOffline; }
     // Raised by one for every task added in this run; never lowered.
-    int dataVersion() const { return _dataVersion; }
+    int dataVersion() const { return _held.additions(); }
     // The user text of the last failed operation; none after a success.
     const std::optional<QString> &error() const { return _error; }
 
@@ -69,9 +78,13 @@ public:
     void keepListIndex(TaskListIndex index, bool current)
     {
         _keptIndex = std::move(index);
-        _keptIndexCurrent = current;
+        _keptIndexAt = current ? std::optional(_held.changes()) : std::nullopt;
     }
-    KeptIndex takeListIndex() { return {std::exchange(_keptIndex, {}), std::exchange(_keptIndexCurrent, false)}; }
+    KeptIndex takeListIndex()
+    {
+        const bool current = std::exchange(_keptIndexAt, std::nullopt) == _held.changes();
+        return {std::exchange(_keptIndex, {}), current};
+    }
 
     // Requests that leave the list as it is.
     // The tasks linked to one person, as the service reads them (never fails).
@@ -111,49 +124,37 @@ private:
     void begin();
     void finish();
     // The list a load gives, replacing the one before.
-    void _takeList(QList<Task> tasks, const std::optional<QString> &userId, TaskListSource source, bool filtered);
+    // `places`: indexOf()'s table of `tasks`, when read already.
+    void _takeList(QList<Task> tasks, const std::optional<QString> &userId, TaskListSource source, bool filtered,
+                   std::optional<QHash<QString, qsizetype>> places = std::nullopt);
     // The cache stands in for the server: the user's cached tasks, shown as
     // their batches come, or the ones read before while the cache is unchanged.
     QCoro::Task<void> _loadCached(std::optional<QString> userId, quint64 sequence);
     void _takeBatch(QList<Task> batch, bool first, const std::optional<QString> &userId);
+    // A cached list read again over the same tasks: the records at `places` differ.
+    void _takeChanged(QList<Task> read, const QList<qsizetype> &places);
     void _rescheduleNotifications();
-    // The place in _openTasks of the task at `i`, or where it would go.
-    qsizetype _openPlace(qsizetype i) const;
-    // After the task at `i` was replaced: _open and _openTasks follow it.
-    void _keepOpenAt(qsizetype i);
-    // Removes every task of the id, keeping _open in step; true when one was removed.
-    bool _removeTasksWithId(const QString &id);
+    // indexOf()'s table of the list as it stands, read off this thread.
+    void _learnPlacesAside();
     void fail(const std::exception_ptr &error, const QString &fallback);
     qsizetype indexOf(const QString &id) const;
-    void _learnPlaces() const;
-    void _forgetPlaces();
 
     TaskService &_service;
-    QList<Task> _tasks;
-    // indexOf()'s places by id, counted from the last task so that a task put
-    // first moves no other; read again after a change that moves tasks.
-    mutable QHash<QString, qsizetype> _places;
-    mutable bool _placesKnown = false;
+    // The tasks, and what is read from them; every change of them goes there.
+    HeldTasks _held;
     bool _isLoading = false;
     bool _isOffline = false;
-    int _dataVersion = 0;
     std::optional<QString> _error;
     std::optional<QString> _userId;  // of the last load
     bool _listCarriesReminders = false;
-    // Whether each task, by place, feeds the reminder schedule; known after the
-    // first schedule of a list, then kept in step with each change so that a
-    // change reads only the tasks it touched.
-    QList<bool> _open;
-    // The open tasks in list order, kept in step with _open: what the schedule is fed.
-    QList<Task> _openTasks;
-    bool _openKnown = false;
     quint64 _loadSequence = 0;
     // The screens waiting on the list's loads.
     SharedRead _listRead;
     // Raised by clear(): an addition answered after it belongs to the user before.
     quint64 _clears = 0;
     TaskListIndex _keptIndex;
-    bool _keptIndexCurrent = false;  // lowered by every change of _tasks
+    // The count of changes of the tasks it had read every one of, when it had.
+    std::optional<quint64> _keptIndexAt;
     // The last whole read of the cache: the cache's tasks of that user for as
     // long as the table has taken no write since, read once for every open.
     struct CachedTasks {

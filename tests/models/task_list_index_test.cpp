@@ -57,16 +57,19 @@ TEST(TaskListIndex, ReadsAgainOnlyWhatChanged)
     index.update(tasks, names, kToday);
     const auto a = factsOf(index, "A");
     const auto b = factsOf(index, "B");
+    const auto noId = factsOf(index, "No id");
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->personNames(), QStringLiteral("张三"));
 
-    // One task edited in place, one moved: the others keep their facts.
+    // One task edited in place, one moved: the others keep their facts, one
+    // without an id too (moved by a place).
     QList<Task> next = tasks;
     next[1].set("title", "B2");
     next.move(0, 2);
     index.update(next, names, kToday);
     EXPECT_EQ(factsOf(index, "A"), a);
+    EXPECT_EQ(factsOf(index, "No id"), noId);
     EXPECT_EQ(factsOf(index, "B"), nullptr);
     ASSERT_NE(factsOf(index, "B2"), nullptr);
     EXPECT_EQ(titles(index.visible(std::nullopt, "b2")), QStringList{"B2"});

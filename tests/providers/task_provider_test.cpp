@@ -687,27 +687,61 @@ TEST_F(TaskProviderTest, AStoreThatGoesDuringItsCachedReadLeavesTheReaderToTheNe
 
 TEST_F(TaskProviderTest, AReloadOverAShownListReplacesItOnceWhole)
 {
-    cacheTasksOf(db, QStringLiteral("u1"), 1000, QStringLiteral("c"));
+    // What the cache took between two reads of a user's 1000 tasks "<user>0"...,
+    // and what the list on show is told.
+    struct Case {
+        const char *user;
+        bool oneMore;  // a task more besides the changed one
+        int laidOut;  // listReplaced()
+        bool changedTold;  // tasksReplaced() with the changed task's place
+    };
+    const Case cases[] = {
+        {"u1", false, 0, true},  // only the changed place
+        {"u2", true, 1, false},  // laid out anew
+    };
     ctx.server.on("GET", "/tasks/", RestReply::json(500, R"({"detail":"boom"})"));
-    test::await(store.loadTasks());
-    ASSERT_EQ(store.tasks().size(), 1000);
-    db.updateRecordLocally(QStringLiteral("tasks"), QStringLiteral("c7"), {{"title", "改过"}});
+    for (const Case &c : cases) {
+        const QString user = QString::fromLatin1(c.user);
+        const QString changedId = user + QStringLiteral("7");
+        SCOPED_TRACE(c.user);
+        store.clear();
+        test::session().setUserId(user);
+        cacheTasksOf(db, user, 1000, user);
+        test::await(store.loadTasks());
+        ASSERT_EQ(store.tasks().size(), 1000);
+        if (c.oneMore)
+            cacheTasksOf(db, user, 1, user + QStringLiteral("z"));
+        db.updateRecordLocally(QStringLiteral("tasks"), changedId, {{"title", "改过"}});
 
-    QList<qsizetype> shown;
-    QObject::connect(&store, &TaskProvider::changed, [&] { shown.append(store.tasks().size()); });
-    int replaced = 0;
-    int appended = 0;
-    QObject::connect(&store, &TaskProvider::listReplaced, [&] { ++replaced; });
-    QObject::connect(&store, &TaskProvider::tasksAppended, [&] { ++appended; });
-    test::await(store.loadTasks());
+        QList<qsizetype> shown;
+        int replaced = 0;
+        int appended = 0;
+        QList<qsizetype> changedPlaces;
+        const QMetaObject::Connection connections[] = {
+            QObject::connect(&store, &TaskProvider::changed, [&] { shown.append(store.tasks().size()); }),
+            QObject::connect(&store, &TaskProvider::listReplaced, [&] { ++replaced; }),
+            QObject::connect(&store, &TaskProvider::tasksAppended, [&] { ++appended; }),
+            QObject::connect(&store, &TaskProvider::tasksReplaced,
+                             [&](const QList<qsizetype> &places) { changedPlaces += places; }),
+        };
+        test::await(store.loadTasks());
+        for (const QMetaObject::Connection &connection : connections)
+            QObject::disconnect(connection);
 
-    // The list on show stays whole until the new one has come.
-    EXPECT_EQ(shown, QList<qsizetype>(shown.size(), 1000));
-    EXPECT_EQ(replaced, 1);
-    EXPECT_EQ(appended, 0);
-    EXPECT_TRUE(store.isOffline());
-    const auto c7 = std::find_if(store.tasks().cbegin(), store.tasks().cend(),
-                                 [](const Task &task) { return task.id() == QStringLiteral("c7"); });
-    ASSERT_NE(c7, store.tasks().cend());
-    EXPECT_EQ(c7->title(), QStringLiteral("改过"));
+        // The list on show stays whole until the new one has come, then is replaced once.
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.mid(0, shown.size() - 1), QList<qsizetype>(shown.size() - 1, 1000));
+        EXPECT_EQ(shown.last(), c.oneMore ? 1001 : 1000);
+        EXPECT_EQ(replaced, c.laidOut);
+        EXPECT_EQ(appended, 0);
+        EXPECT_TRUE(store.isOffline());
+        const auto changed = std::find_if(store.tasks().cbegin(), store.tasks().cend(),
+                                          [&](const Task &task) { return task.id() == changedId; });
+        ASSERT_NE(changed, store.tasks().cend());
+        EXPECT_EQ(changed->title(), QStringLiteral("改过"));
+        if (c.changedTold)
+            EXPECT_EQ(changedPlaces, QList<qsizetype>{changed - store.tasks().cbegin()});
+        else
+            EXPECT_TRUE(changedPlaces.isEmpty());
+    }
 }

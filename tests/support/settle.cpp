@@ -3,16 +3,17 @@
 #include "services/cache_reader.h"
 #include "services/network_pool.h"
 #include "support/async_test.h"
+#include "utils/work_under_way.h"
 
 #include <QCoreApplication>
 
 namespace test {
 namespace {
 
-// Requests, and reads of the cache: either may lead to more work.
+// Requests, reads of the cache and the stores' work on Qt's thread pool: each may lead to more work.
 bool requestsUnderWay()
 {
-    return !NetworkPool::repliesUnderWay().isEmpty() || CacheReader::readsUnderWay() > 0;
+    return !NetworkPool::repliesUnderWay().isEmpty() || CacheReader::readsUnderWay() > 0 || WorkUnderWay::count() > 0;
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+#include <utility>
+
 namespace {
 
 // The day a task counts for: its end date, or when that is absent or
@@ -123,7 +125,7 @@ bool TodayPeople::_readTask(WrittenDays &days, qsizetype place)
         return false;
     const Task &task = tasks[place];
     QStringList ids;
-    if (dayOf(days, task) == _day)
+    if (_dayAt(days, place, _taskDays) == _day)
         ids = task.linkedPersonIds();
     const auto known = _taskIds.find(place);
     if (ids.isEmpty()) {
@@ -138,13 +140,42 @@ bool TodayPeople::_readTask(WrittenDays &days, qsizetype place)
     return true;
 }
 
+const std::optional<QDate> &TodayPeople::_dayAt(WrittenDays &days, qsizetype place, const QList<RecordDay> &before)
+{
+    const Task &task = _tasks.tasks().at(place);
+    if (_taskDays.size() <= place)
+        _taskDays.resize(place + 1);
+    RecordDay &seen = _taskDays[place];
+    // Tried first where the task before was found: the records of a run moved
+    // together compare as one pointer each, not field by field.
+    const qsizetype shifts[] = {_lastShift, 0, 1, -1};
+    for (const qsizetype shift : shifts) {
+        const qsizetype at = place + shift;
+        if (at >= 0 && at < before.size() && before[at].record == task.toJson()) {
+            _lastShift = shift;
+            if (&seen != &before[at])
+                seen = before[at];
+            return seen.day;
+        }
+    }
+    seen = {task.toJson(), dayOf(days, task)};
+    return seen.day;
+}
+
 bool TodayPeople::_readTasks()
 {
     _taskIds.clear();
     _taskCount = _tasks.tasks().size();
+    const QList<RecordDay> before = std::exchange(_taskDays, {});
+    _taskDays.resize(_taskCount);
     WrittenDays days;
-    for (qsizetype i = 0; i < _taskCount; ++i)
-        _readTask(days, i);
+    for (qsizetype i = 0; i < _taskCount; ++i) {
+        if (_dayAt(days, i, before) != _day)
+            continue;
+        QStringList ids = _tasks.tasks().at(i).linkedPersonIds();
+        if (!ids.isEmpty())
+            _taskIds.insert_or_assign(i, std::move(ids));
+    }
     return true;
 }
 

@@ -41,6 +41,10 @@ private:
         std::optional<QDate> day;
     };
     bool _readTask(WrittenDays &days, qsizetype place);
+    // The day of the task at `place`, read again only when its record is not
+    // one read before at that place or next to it (a list laid out anew
+    // mostly holds the same records, some moved by a place).
+    const std::optional<QDate> &_dayAt(WrittenDays &days, qsizetype place, const QList<RecordDay> &before);
     bool _readTasks();
     bool _readTransactions();
     void _mergeIds();
@@ -57,6 +61,10 @@ private:
     bool _transactionsStale = true;
     bool _namesStale = true;
 
+    // By place in the task list, as last read.
+    QList<RecordDay> _taskDays;
+    // Where _dayAt() last found a record, from its place: -1, 0 or 1.
+    qsizetype _lastShift = 0;
     // The person ids of each task of the day, by place in the store's list.
     std::map<qsizetype, QStringList> _taskIds;
     // The person ids of the day's transactions, in list order.
