@@ -140,25 +140,26 @@ bool TodayPeople::_readTask(WrittenDays &days, qsizetype place)
     return true;
 }
 
-const std::optional<QDate> &TodayPeople::_dayAt(WrittenDays &days, qsizetype place, const QList<RecordDay> &before)
+const std::optional<QDate> &TodayPeople::_dayAt(WrittenDays &days, qsizetype place,
+                                                const QList<RecordDay<Task>> &before)
 {
     const Task &task = _tasks.tasks().at(place);
     if (_taskDays.size() <= place)
         _taskDays.resize(place + 1);
-    RecordDay &seen = _taskDays[place];
+    RecordDay<Task> &seen = _taskDays[place];
     // Tried first where the task before was found: the records of a run moved
     // together compare as one pointer each, not field by field.
     const qsizetype shifts[] = {_lastShift, 0, 1, -1};
     for (const qsizetype shift : shifts) {
         const qsizetype at = place + shift;
-        if (at >= 0 && at < before.size() && before[at].record == task.toJson()) {
+        if (at >= 0 && at < before.size() && before[at].record.toJson() == task.toJson()) {
             _lastShift = shift;
             if (&seen != &before[at])
                 seen = before[at];
             return seen.day;
         }
     }
-    seen = {task.toJson(), dayOf(days, task)};
+    seen = {task, dayOf(days, task)};
     return seen.day;
 }
 
@@ -166,7 +167,7 @@ bool TodayPeople::_readTasks()
 {
     _taskIds.clear();
     _taskCount = _tasks.tasks().size();
-    const QList<RecordDay> before = std::exchange(_taskDays, {});
+    const QList<RecordDay<Task>> before = std::exchange(_taskDays, {});
     _taskDays.resize(_taskCount);
     WrittenDays days;
     for (qsizetype i = 0; i < _taskCount; ++i) {
@@ -189,7 +190,7 @@ bool TodayPeople::_readTransactions()
     for (qsizetype i = 0; i < transactions.size(); ++i) {
         const Transaction &transaction = transactions[i];
         // A record read before is not read again.
-        RecordDay &seen = _transactionDays[i];
+        RecordDay<Transaction> &seen = _transactionDays[i];
         if (seen.record.toJson() != transaction.toJson()) {
             seen.record = transaction;
             seen.day = dayOf(days, transaction);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/task.h"
 #include "models/transaction.h"
 
 #include <QDate>
@@ -36,15 +37,16 @@ public:
 
 private:
     // The day a record's date is written for, with the record it was read from.
+    template <typename Record>
     struct RecordDay {
-        Transaction record;
+        Record record;
         std::optional<QDate> day;
     };
     bool _readTask(WrittenDays &days, qsizetype place);
     // The day of the task at `place`, read again only when its record is not
     // one read before at that place or next to it (a list laid out anew
     // mostly holds the same records, some moved by a place).
-    const std::optional<QDate> &_dayAt(WrittenDays &days, qsizetype place, const QList<RecordDay> &before);
+    const std::optional<QDate> &_dayAt(WrittenDays &days, qsizetype place, const QList<RecordDay<Task>> &before);
     bool _readTasks();
     bool _readTransactions();
     void _mergeIds();
@@ -62,7 +64,7 @@ private:
     bool _namesStale = true;
 
     // By place in the task list, as last read.
-    QList<RecordDay> _taskDays;
+    QList<RecordDay<Task>> _taskDays;
     // Where _dayAt() last found a record, from its place: -1, 0 or 1.
     qsizetype _lastShift = 0;
     // The person ids of each task of the day, by place in the store's list.
@@ -70,7 +72,7 @@ private:
     // The person ids of the day's transactions, in list order.
     QStringList _transactionIds;
     // By place in the transaction list: a change re-reads the records it touched.
-    QList<RecordDay> _transactionDays;
+    QList<RecordDay<Transaction>> _transactionDays;
     // Every id once, in the order the records name them.
     QStringList _ids;
     QString _text;
