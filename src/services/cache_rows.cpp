@@ -11,6 +11,7 @@
 #include <QLatin1StringView>
 
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
@@ -83,12 +84,14 @@ QJsonValue RowReader::valueOf(int column, SqliteStatement::ColumnType type)
     Texts &texts = _texts[std::size_t(column)];
     if (!texts.repeating || utf8.size() > sharedTextBytes)
         return QJsonValue(QString::fromUtf8(utf8));
-    const auto it = texts.values.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
+    _probe.resize(utf8.size());
+    std::memcpy(_probe.data(), utf8.data(), std::size_t(utf8.size()));
+    const auto it = texts.values.constFind(_probe);
     if (it != texts.values.cend())
         return it.value();
     QJsonValue value(QString::fromUtf8(utf8));
     if (texts.values.size() < sharedTexts) {
-        texts.values.insert(utf8.toByteArray(), value);
+        texts.values.insert(_probe, value);
     } else {
         texts.repeating = false;
         texts.values.clear();

@@ -87,6 +87,9 @@ private:
     QStringList _names;
     QHash<quint64, Blank> _blanks;
     std::vector<Texts> _texts;  // by column
+    // The text looked up, copied out of SQLite's buffer first: Qt's hash reads
+    // whole 16-byte words around short keys, which must lie in one block.
+    QByteArray _probe;
     bool _done = false;
 };
 
