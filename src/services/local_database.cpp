@@ -490,17 +490,19 @@ LocalDatabase::LocalDatabase(QString path) : _path(std::move(path)), _writes(Cac
 
 LocalDatabase::~LocalDatabase() = default;
 
-CacheReader &LocalDatabase::reader()
+CacheReader &LocalDatabase::reader(ReadLane lane)
 {
-    if (!_reader)
-        _reader = std::make_unique<CacheReader>(*this);
-    return *_reader;
+    std::unique_ptr<CacheReader> &reader = _readers[std::size_t(lane)];
+    if (!reader)
+        reader = std::make_unique<CacheReader>(*this);
+    return *reader;
 }
 
 void LocalDatabase::stopReader()
 {
-    if (_reader)
-        _reader->stop();
+    for (const std::unique_ptr<CacheReader> &reader : _readers)
+        if (reader)
+            reader->stop();
 }
 
 quint64 LocalDatabase::writesOf(const QString &table) const

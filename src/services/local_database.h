@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,10 +55,14 @@ public:
     // (by another run of the app, by hand): the path holds another file or none.
     bool fileMoved() const { return _db.isOpen() && _db.fileMoved(); }
 
+    // Which reader a read goes to. The task list has one of its own: it and
+    // the people list are the long reads of a start-up, and on readers of
+    // their own they run side by side instead of taking turns on one thread.
+    enum class ReadLane { Shared, Tasks };
     // Reads the cache on a thread of its own (services/cache_reader.h): what
     // the stores' lists read, so the UI thread never waits for the rows.
-    CacheReader &reader();
-    // Ends the reads under way and joins the reader's thread (CacheReader::stop).
+    CacheReader &reader(ReadLane lane = ReadLane::Shared);
+    // Ends the reads under way and joins the readers' threads (CacheReader::stop).
     void stopReader();
 
     // How many writes `table` (a data table) has taken in this cache's run:
@@ -264,5 +269,5 @@ private:
     CacheChanges _changes;
     std::vector<quint64> _writes;  // by data table, in CacheSchema::dataTables() order
     // Goes first: its thread is joined before the writer's connection closes.
-    std::unique_ptr<CacheReader> _reader;
+    std::array<std::unique_ptr<CacheReader>, 2> _readers;  // by ReadLane
 };

@@ -264,14 +264,15 @@ CacheQuery<Task> TaskService::cachedTasksQuery(const QString &owner) const
 QCoro::Task<CacheReadEnd> TaskService::readCachedTasks(QString owner, const QObject *receiver,
                                                        std::function<bool(QList<Task>)> take)
 {
-    return database().reader().read(cachedTasksQuery(owner), receiver, std::move(take));
+    return database().reader(LocalDatabase::ReadLane::Tasks).read(cachedTasksQuery(owner), receiver, std::move(take));
 }
 
 QCoro::Task<QList<Task>> TaskService::cachedTasksOf(std::optional<QString> owner)
 {
     if (!owner)
         co_return QList<Task>();
-    QCoro::Task<std::optional<QList<Task>>> reading = database().reader().readAll(cachedTasksQuery(*owner));
+    QCoro::Task<std::optional<QList<Task>>> reading =
+        database().reader(LocalDatabase::ReadLane::Tasks).readAll(cachedTasksQuery(*owner));
     std::optional<QList<Task>> tasks = co_await reading;
     co_return QList<Task>(tasks.value_or(QList<Task>()));
 }

@@ -20,7 +20,10 @@
 #include <QFile>
 #include <QJsonArray>
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 // The cache's reader reads on a thread of its own and hands the rows back on
@@ -260,6 +263,48 @@ TEST_F(CacheReaderTest, ReadsAskedForTogetherAllComeWhileAPacedOneWaits)
     EXPECT_EQ(other->end, CacheReadEnd::complete);
     EXPECT_EQ(seen->rows().size(), 1000);
     EXPECT_EQ(other->rows().size(), 1000);
+}
+
+TEST_F(CacheReaderTest, TheTaskListReadsBesideAReadThatHoldsTheOtherReader)
+{
+    // The two long reads of a start-up, the task list's and the people's, run
+    // side by side: the task list does not wait behind the other reader.
+    cachePeople(db, 3);
+    db.cacheTasks(
+        {test::taskRecord(QStringLiteral("t1"), QStringLiteral("任务1"), {{"user_id", "u1"}, {"is_active", 1}})});
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    const auto release = qScopeGuard([held] {
+        held->store(false);
+        held->notify_all();
+    });
+    CacheQuery<QJsonObject> holding = rowsOf(LocalDatabase::personsQuery(QStringLiteral("u1")));
+    holding.record = [held](const QJsonObject &row) {
+        held->wait(true);  // the reader's thread stays here until the test lets go
+        return row;
+    };
+    const std::function<bool(QList<QJsonObject>)> take = [this](QList<QJsonObject> batch) {
+        seen->batches.append(batch);
+        return true;
+    };
+    QCoro::Task<void> people = readInto(db.reader().read(std::move(holding), &receiver, take), seen);
+
+    test::session().setToken(QStringLiteral("tok"));
+    test::session().setUserId(QStringLiteral("u1"));
+    auto tasks = std::make_shared<std::optional<QList<Task>>>();
+    QCoro::Task<void> reading = [](QCoro::Task<QList<Task>> read,
+                                   std::shared_ptr<std::optional<QList<Task>>> into) -> QCoro::Task<void> {
+        QList<Task> list = co_await read;
+        *into = std::move(list);
+    }(ctx.services().tasks().cachedTasks(), tasks);
+    EXPECT_TRUE(test::spinUntil([tasks] { return tasks->has_value(); })) << "the task list waited for the other read";
+    EXPECT_FALSE(seen->end.has_value());
+
+    held->store(false);
+    held->notify_all();
+    ASSERT_TRUE(ended());
+    ASSERT_TRUE(test::spinUntil([tasks] { return tasks->has_value(); }));
+    EXPECT_EQ(test::idsOf(**tasks), QStringList{"t1"});
+    EXPECT_EQ(seen->rows().size(), 3);
 }
 
 TEST_F(CacheReaderTest, AFailedReadSaysSo)
