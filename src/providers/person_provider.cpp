@@ -625,7 +625,7 @@ PersonsChange PersonProvider::replaceAll(const QList<Person> &people)
     if (sameIds) {
         const bool wasFollowable = followable();
         for (const qsizetype i : std::as_const(renewed)) {
-            _loadedPersons[i] = Person(people[i].toJson());
+            _loadedPersons[i] = people[i];
             takeNames(_loadedPersons, i, 1);
         }
         if (renewed.isEmpty())

@@ -27,23 +27,22 @@ TaskProvider::ReadAgain compareReadAgain(const QList<Task> &shown, QList<Task> r
 {
     // Past this many changed places the list is as good as new.
     constexpr qsizetype kMostInPlace = 1024;
-    QHash<QString, qsizetype> shownAt;
-    shownAt.reserve(shown.size());
-    for (qsizetype i = shown.size() - 1; i >= 0; --i)
-        shownAt.insert(shown[i].id(), i);
+    // Places counted from the last task, as the store's own table counts them.
+    const QHash<QString, qsizetype> shownAt = HeldTasks::placesOf(shown);
     QList<qsizetype> changed;
     bool samePlaces = shown.size() == read.size();
     for (qsizetype i = 0; i < read.size(); ++i) {
         const QString id = read[i].id();
         const auto it = shownAt.constFind(id);
         const bool known = !id.isEmpty() && it != shownAt.cend();
+        const qsizetype at = known ? shown.size() - 1 - *it : -1;
         // An unchanged task keeps the record on show: the views see it is the same.
-        const bool same = known && shown[*it].toJson() == read[i].toJson();
+        const bool same = known && shown[at].toJson() == read[i].toJson();
         if (same)
-            read[i] = shown[*it];
-        if (!samePlaces || (same && *it == i))
+            read[i] = shown[at];
+        if (!samePlaces || (same && at == i))
             continue;
-        samePlaces = known && *it == i && changed.size() < kMostInPlace;
+        samePlaces = known && at == i && changed.size() < kMostInPlace;
         if (samePlaces)
             changed.append(i);
     }
