@@ -4,13 +4,15 @@
 // (QUILLMOSS_BENCH_ROWS sets another count). The open stops once the rows are
 // on screen and the event loop is idle, the reload the open starts included,
 // and gives the longest stall of the loop on the way; the first open of the
-// run is the cold one. A scrolled frame and a task ticked on screen stop at
-// the first frame flushed to the window; a tick through the screen also goes
-// on to the reload it starts. Each figure is printed beside its floor from
-// the same run: the open beside a bare QListView of uniform rows of the same
-// titles, built and shown the same way (and beside one that measures every
-// row, a yardstick only); a tick beside one row of that bare view changed and
-// painted; a change that moves nothing beside a turn of the event loop.
+// run is the cold one (the list's index read ahead by the today page once the
+// stores had loaded, as in the app). A scrolled frame and a task ticked on
+// screen stop at the first frame flushed to the window; a tick through the
+// screen also goes on to the reload it starts. Each figure is printed beside
+// its floor from the same run: the open beside a bare QListView of uniform
+// rows of the same titles, built and shown the same way (and beside one that
+// measures every row, a yardstick only); a tick beside one row of that bare
+// view changed and painted; a change that moves nothing beside a turn of the
+// event loop.
 #include "shell_window.h"
 
 #include "screens/tasks/task_form_page.h"

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -77,13 +78,30 @@ public:
     };
     void keepListIndex(TaskListIndex index, bool current)
     {
+        _listsHoldingIndex = std::max(0, _listsHoldingIndex - 1);
         _keptIndex = std::move(index);
         _keptIndexAt = current ? std::optional(_held.changes()) : std::nullopt;
     }
     KeptIndex takeListIndex()
     {
+        ++_listsHoldingIndex;
         const bool current = std::exchange(_keptIndexAt, std::nullopt) == _held.changes();
         return {std::exchange(_keptIndex, {}), current};
+    }
+    // An index read ahead (off the UI thread) would serve the next open: no
+    // list holds it and the one kept is not current.
+    bool wantsListIndex() const { return _listsHoldingIndex == 0 && _keptIndexAt != _held.changes(); }
+    // Raised by every change of the list: an index read of it as of a count
+    // is current while the count stays.
+    quint64 listChanges() const { return _held.changes(); }
+    // An index read ahead of the list as of `changes`: kept, current, when the
+    // list has not changed since and one is still wanted.
+    void offerListIndex(TaskListIndex index, quint64 changes)
+    {
+        if (changes != _held.changes() || !wantsListIndex())
+            return;
+        _keptIndex = std::move(index);
+        _keptIndexAt = changes;
     }
 
     // Requests that leave the list as it is.
@@ -155,6 +173,8 @@ private:
     TaskListIndex _keptIndex;
     // The count of changes of the tasks it had read every one of, when it had.
     std::optional<quint64> _keptIndexAt;
+    // Open lists that took the index and have not handed it back.
+    int _listsHoldingIndex = 0;
     // The last whole read of the cache: the cache's tasks of that user for as
     // long as the table has taken no write since, read once for every open.
     struct CachedTasks {

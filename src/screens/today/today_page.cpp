@@ -4,6 +4,7 @@
 #include "providers/app_stores.h"
 #include "providers/auth_provider.h"
 #include "screens/tasks/task_form_page.h"
+#include "screens/tasks/task_list_read_ahead.h"
 #include "screens/tasks/task_screen.h"
 #include "screens/today/ai_summary_screen.h"
 #include "screens/today/pomodoro_dialog.h"
@@ -36,6 +37,8 @@ QWidget *buildTodayPage(AppStores &stores)
         return new TaskFormPage(*s, std::nullopt, q.importance, q.priority, q.urgency);
     });
     today->setEditTaskFactory([s](const Task &task) { return editorFor(*s, task); });
+    // The page opens the task list: its first open finds the tasks read.
+    new TaskListReadAhead(stores, today);
     today->setTaskListFactory([s]() -> QWidget * {
         auto *list = new TaskScreen(*s);
         list->setEditorFactory([s](std::optional<Task> task) { return editorFor(*s, std::move(task)); });

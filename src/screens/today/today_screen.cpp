@@ -147,15 +147,15 @@ void TodayScreen::_followStores()
     connect(tasks, &TaskProvider::tasksAppended, this, [this](qsizetype first) { _people.tasksAppended(first); });
     connect(tasks, &TaskProvider::changed, this, [this] {
         _buildHeader();
-        _buildTodayPersons();
+        _followTodayPersons();
     });
     connect(&_stores.transactions(), &TransactionProvider::changed, this, [this] {
         _people.transactionsChanged();
-        _buildTodayPersons();
+        _followTodayPersons();
     });
     connect(&_stores.persons(), &PersonProvider::changed, this, [this] {
         _people.personsChanged();
-        _buildTodayPersons();
+        _followTodayPersons();
     });
 }
 
@@ -314,8 +314,21 @@ QString TodayScreen::todayPersonsText() const
     return _people.text(Platform::clock().now().date());
 }
 
+void TodayScreen::_followTodayPersons()
+{
+    // Under another page (the task list pushed over it) the line waits for the
+    // page to show again: with thousands of tasks a read costs a frame, and it
+    // would add to the shown page's own work on the same change.
+    if (!isVisible()) {
+        _personsStale = true;
+        return;
+    }
+    _buildTodayPersons();
+}
+
 void TodayScreen::_buildTodayPersons()
 {
+    _personsStale = false;
     const QString text = todayPersonsText();
     _personsLabel->setFullText(text);
     _personsRow->setVisible(!text.isEmpty());
@@ -568,6 +581,13 @@ void TodayScreen::placePomodoro()
     const int y = height() - margin - int(_pomodoroBottom) - _pomodoro->height();
     _pomodoro->move(x, y);
     _pomodoro->raise();
+}
+
+void TodayScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_personsStale)
+        _buildTodayPersons();
 }
 
 void TodayScreen::resizeEvent(QResizeEvent *event)

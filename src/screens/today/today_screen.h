@@ -92,6 +92,7 @@ Q_SIGNALS:
     void gridRebuilt();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -103,6 +104,8 @@ private:
     void _followStores();
     void _buildHeader();
     void _buildTodayPersons();
+    // The line follows a store's change now when shown, else when next shown.
+    void _followTodayPersons();
     void _buildCompactGrid();
     void _fillGridError(QWidget *grid, double scale);
     void _fillGridCards(QWidget *grid, double scale);
@@ -114,6 +117,8 @@ private:
     AppStores &_stores;
     std::optional<TaskQuadrants> _quadrants;
     bool _loading = true;
+    // The people line missed a change while hidden.
+    bool _personsStale = false;
     bool _loadFailed = false;
     double _pomodoroRight = 0;
     double _pomodoroBottom = 0;

@@ -446,6 +446,82 @@ TEST_F(TodayScreenTest, PeopleLineNamesPeopleOfTodayOnce)
     EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 3 个人有关：李四、张三、赵六"));
 }
 
+// Hidden under another page (the task list pushed over it), the line catches
+// up with the changes it missed as it shows again.
+TEST_F(TodayScreenTest, PeopleLineHiddenUnderAPageFollowsAsItShowsAgain)
+{
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
+    auto tasksOn = [](const QString &firstDay) {
+        return QJsonArray{
+            QJsonObject{{"id", "t1"}, {"title", "x"}, {"end_date", firstDay}, {"person_id", "p1"}},
+            QJsonObject{{"id", "t2"}, {"title", "y"}, {"end_date", "2024-03-05"}, {"person_ids", QJsonArray{"p2"}}},
+        };
+    };
+    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("2024-03-04")));
+    ctx.server.onJson("GET", QStringLiteral("/persons/"), 200,
+                      QJsonObject{{"items",
+                                   QJsonArray{QJsonObject{{"id", "p1"}, {"name", "张三"}},
+                                              QJsonObject{{"id", "p2"}, {"name", "李四"}}}}});
+    open();
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return stores->persons().persons().size() == 2 && stores->tasks().tasks().size() == 2; }));
+    ASSERT_TRUE(test::settle());
+    const ElidedLabel *line = screen->findChild<QWidget *>(QStringLiteral("today.persons"))->findChild<ElidedLabel *>();
+    EXPECT_EQ(line->fullText(), QStringLiteral("今天和这 1 个人有关：李四"));
+
+    screen->hide();
+    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("2024-03-05T18:00:00")));
+    test::await(stores->tasks().loadTasks());
+    ASSERT_TRUE(test::settle());
+    screen->show();
+    EXPECT_EQ(line->fullText(), QStringLiteral("今天和这 2 个人有关：张三、李四"));
+    EXPECT_EQ(line->fullText(), screen->todayPersonsText());
+}
+
+// The page as the app builds it reads the task list's index ahead while no
+// list is open: the store then holds one that is current, read again after
+// a change, and an index read of a list that changed since is not kept.
+TEST_F(TodayScreenTest, TaskListIndexIsReadAheadWhileNoListIsOpen)
+{
+    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
+    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200,
+                      QJsonArray{QJsonObject{{"id", "t1"}, {"title", "x"}, {"status", "pending"}},
+                                 QJsonObject{{"id", "t2"}, {"title", "y"}, {"status", "completed"}}});
+    ctx.server.onJson("PUT", QStringLiteral("/tasks/*"), 200, QJsonObject{{"id", "t1"}, {"status", "completed"}});
+    ctx.server.onJson("DELETE", QStringLiteral("/tasks/*"), 200, QJsonObject());
+    open(true, true);
+    ASSERT_TRUE(test::spinUntil([&] { return stores->tasks().tasks().size() == 2; }));
+    ASSERT_TRUE(test::settle());
+    TaskProvider &tasks = stores->tasks();
+    const auto countOf = [](const TaskListIndex &index) { return index.visible(std::nullopt, QString()).size(); };
+    TaskProvider::KeptIndex kept = tasks.takeListIndex();
+    EXPECT_TRUE(kept.current);
+    EXPECT_EQ(countOf(kept.index), 2);
+    EXPECT_EQ(kept.index.overview().completed, 1);
+    // While a list holds the index none is read.
+    EXPECT_FALSE(tasks.wantsListIndex());
+    tasks.keepListIndex(std::move(kept.index), false);
+
+    ASSERT_TRUE(test::await(tasks.updateTask(QStringLiteral("t1"), QStringLiteral("completed"))));
+    ASSERT_TRUE(test::settle());
+    kept = tasks.takeListIndex();
+    EXPECT_TRUE(kept.current);
+    EXPECT_EQ(kept.index.overview().completed, 2);
+
+    // Read again after a removal; one read before it is not kept.
+    tasks.keepListIndex({}, false);
+    const quint64 before = tasks.listChanges();
+    ASSERT_TRUE(test::await(tasks.deleteTask(QStringLiteral("t2"))));
+    ASSERT_TRUE(test::settle());
+    TaskProvider::KeptIndex fresh = tasks.takeListIndex();
+    EXPECT_TRUE(fresh.current);
+    EXPECT_EQ(countOf(fresh.index), 1);
+    tasks.keepListIndex({}, false);
+    tasks.offerListIndex(std::move(kept.index), before);
+    EXPECT_FALSE(tasks.takeListIndex().current);
+    tasks.keepListIndex(std::move(fresh.index), true);
+}
+
 TEST_F(TodayScreenTest, PeopleLineFollowsTasksThatChangeTheirDay)
 {
     clock->setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
