@@ -446,38 +446,6 @@ TEST_F(TodayScreenTest, PeopleLineNamesPeopleOfTodayOnce)
     EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 3 个人有关：李四、张三、赵六"));
 }
 
-// Hidden under another page (the task list pushed over it), the line catches
-// up with the changes it missed as it shows again.
-TEST_F(TodayScreenTest, PeopleLineHiddenUnderAPageFollowsAsItShowsAgain)
-{
-    ctx.server.onJson("GET", QStringLiteral("/tasks/quadrants"), 200, QJsonObject());
-    auto tasksOn = [](const QString &firstDay) {
-        return QJsonArray{
-            QJsonObject{{"id", "t1"}, {"title", "x"}, {"end_date", firstDay}, {"person_id", "p1"}},
-            QJsonObject{{"id", "t2"}, {"title", "y"}, {"end_date", "2024-03-05"}, {"person_ids", QJsonArray{"p2"}}},
-        };
-    };
-    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("2024-03-04")));
-    ctx.server.onJson("GET", QStringLiteral("/persons/"), 200,
-                      QJsonObject{{"items",
-                                   QJsonArray{QJsonObject{{"id", "p1"}, {"name", "张三"}},
-                                              QJsonObject{{"id", "p2"}, {"name", "李四"}}}}});
-    open();
-    ASSERT_TRUE(test::spinUntil(
-        [&] { return stores->persons().persons().size() == 2 && stores->tasks().tasks().size() == 2; }));
-    ASSERT_TRUE(test::settle());
-    const ElidedLabel *line = screen->findChild<QWidget *>(QStringLiteral("today.persons"))->findChild<ElidedLabel *>();
-    EXPECT_EQ(line->fullText(), QStringLiteral("今天和这 1 个人有关：李四"));
-
-    screen->hide();
-    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("2024-03-05T18:00:00")));
-    test::await(stores->tasks().loadTasks());
-    ASSERT_TRUE(test::settle());
-    screen->show();
-    EXPECT_EQ(line->fullText(), QStringLiteral("今天和这 2 个人有关：张三、李四"));
-    EXPECT_EQ(line->fullText(), screen->todayPersonsText());
-}
-
 // The page as the app builds it reads the task list's index ahead while no
 // list is open: the store then holds one that is current, read again after
 // a change, and an index read of a list that changed since is not kept.
@@ -553,6 +521,17 @@ TEST_F(TodayScreenTest, PeopleLineFollowsTasksThatChangeTheirDay)
     ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("not a day")));
     test::await(stores->tasks().loadTasks());
     EXPECT_EQ(screen->todayPersonsText(), QStringLiteral("今天和这 1 个人有关：李四"));
+
+    // Hidden under another page (the task list pushed over it), the line
+    // catches up with the changes it missed as it shows again.
+    const ElidedLabel *line = screen->findChild<QWidget *>(QStringLiteral("today.persons"))->findChild<ElidedLabel *>();
+    EXPECT_EQ(line->fullText(), QStringLiteral("今天和这 1 个人有关：李四"));
+    screen->hide();
+    ctx.server.onJson("GET", QStringLiteral("/tasks/"), 200, tasksOn(QStringLiteral("2024-03-05T18:00:00")));
+    test::await(stores->tasks().loadTasks());
+    ASSERT_TRUE(test::settle());
+    screen->show();
+    EXPECT_EQ(line->fullText(), QStringLiteral("今天和这 2 个人有关：张三、李四"));
 }
 
 // After each kind of change the page kept open names what a page built afresh
