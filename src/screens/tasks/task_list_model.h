@@ -24,7 +24,14 @@ struct TaskListRow {
     // Worked out when asked, so that a list of thousands copies no key to be made.
     QString key() const { return facts && !facts->id.isEmpty() ? facts->id : QStringLiteral("#%1").arg(place); }
     Task task() const { return facts ? Task(facts->record) : Task(); }
-    bool operator==(const TaskListRow &other) const { return facts == other.facts && key() == other.key(); }
+    // As the keys compare, without them made: the same facts hold the same id,
+    // and a task without one is keyed by its place.
+    bool operator==(const TaskListRow &other) const
+    {
+        if (facts != other.facts)
+            return false;
+        return (facts && !facts->id.isEmpty()) || place == other.place;
+    }
 };
 // Moved as bytes: a row that leaves or joins a long list shifts the others at once.
 Q_DECLARE_TYPEINFO(TaskListRow, Q_RELOCATABLE_TYPE);
