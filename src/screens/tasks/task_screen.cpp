@@ -127,6 +127,10 @@ TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _s
     // The last card can be scrolled clear of the button.
     _listView->setEndRoom(_fab->listRoom());
 
+    _showTimer = new QTimer(this);
+    _showTimer->setSingleShot(true);
+    _showTimer->setInterval(0);
+    connect(_showTimer, &QTimer::timeout, this, &TaskScreen::_showIndex);
     _connectSignals();
     applyPadding();
     rebuild();
@@ -252,7 +256,7 @@ void TaskScreen::_scheduleRebuild()
         this,
         [this] {
         if (_rebuildPending)
-            rebuild();
+            _rebuildFromStore();
         },
         Qt::QueuedConnection);
 }
@@ -548,10 +552,27 @@ void TaskScreen::onAction(const QModelIndex &index, const QString &action)
 
 void TaskScreen::rebuild()
 {
+    _readIndex();
+    _showIndex();
+}
+
+void TaskScreen::_rebuildFromStore()
+{
+    _readIndex();
+    // A list laid out anew costs a pass over thousands of rows after the
+    // index's: the rows follow in a turn of the loop of their own, so that
+    // the loop is not held for both at once.
+    if (!_index.lastStep().inPlace) {
+        _showTimer->start();
+        return;
+    }
+    _showIndex();
+}
+
+void TaskScreen::_readIndex()
+{
     _rebuildPending = false;
     const TaskProvider &store = _stores.tasks();
-    const bool spinnerOnly = store.isLoading() && store.tasks().isEmpty();
-    _body->setCurrentIndex(spinnerOnly ? 0 : 1);
     const PersonNames &names = _stores.persons().namesById();
     const QDate today = _today().toLocalTime().date();
     if (_listReplaced)
@@ -560,8 +581,18 @@ void TaskScreen::rebuild()
         _index.updateAt(store.tasks(), _replacedPlaces, names, today);
     _listReplaced = false;
     _replacedPlaces.clear();
+    ++_stepsUnshown;
+}
+
+void TaskScreen::_showIndex()
+{
+    _showTimer->stop();
+    const TaskProvider &store = _stores.tasks();
+    const bool spinnerOnly = store.isLoading() && store.tasks().isEmpty();
+    _body->setCurrentIndex(spinnerOnly ? 0 : 1);
     updateOverview();
     updateList();
+    _stepsUnshown = 0;
 }
 
 void TaskScreen::updateOverview()
@@ -606,8 +637,10 @@ bool TaskScreen::updateRowsInPlace(const QString &needle)
     // leaves its row, or takes it again, or moves; the other rows stay as they are.
     constexpr qsizetype kFewChanges = 64;
     const TaskListIndex::Step &step = _index.lastStep();
-    if (!_listBuilt || !step.inPlace || step.changed.size() > kFewChanges || _listFilter != _statusFilter
-        || _listNeedle != needle)
+    // The step tells what changed since the rows were made only when it is
+    // the one step since.
+    if (!_listBuilt || _stepsUnshown != 1 || !step.inPlace || step.changed.size() > kFewChanges
+        || _listFilter != _statusFilter || _listNeedle != needle)
         return false;
     using Key = std::pair<const TaskListIndex::Facts *, qsizetype>;
     auto less = [](const TaskListRow &row, const Key &key) {

@@ -24,6 +24,7 @@ class ProgressSpinner;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
+class QTimer;
 class QVBoxLayout;
 class SegmentedChoice;
 class StatChip;
@@ -93,6 +94,11 @@ private:
     void _scheduleRebuild();
     QWidget *_buildOverviewBar();
     void rebuild();
+    // A store's change: the index reads it, and the rows follow at once, or
+    // in a turn of their own after a list laid out anew.
+    void _rebuildFromStore();
+    void _readIndex();
+    void _showIndex();
     void updateOverview();
     void updateList();
     // False when the last store step needs the whole list worked out again.
@@ -113,6 +119,10 @@ private:
     QString _listNeedle;
     bool _started = false;
     bool _rebuildPending = false;
+    // Index steps read since the rows were last made.
+    int _stepsUnshown = 0;
+    // Runs _showIndex() after a list laid out anew, once the loop has turned.
+    QTimer *_showTimer = nullptr;
     // What the store said changed since the last rebuild: the places of
     // replaced records, unless the whole list is to be read again.
     bool _listReplaced = true;
