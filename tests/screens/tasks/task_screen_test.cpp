@@ -37,6 +37,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
@@ -468,6 +469,18 @@ TEST_F(TaskScreenTest, AStoreEmptiedForTheNextUserEmptiesTheList)
     ASSERT_TRUE(test::settle());
     EXPECT_EQ(list()->model()->rowCount(), 0);
     EXPECT_EQ(emptyText(), QStringLiteral("暂无任务，点击右下角 + 新建"));
+
+    // Emptied again before the rows followed the first (they follow a list
+    // laid out anew a turn later): the rows show the store, not the step alone.
+    reloadWith({test::taskRecord("t1", "One"), test::taskRecord("t2", "Two")});
+    ASSERT_EQ(list()->model()->rowCount(), 2);
+    stores->tasks().clear();
+    QCoreApplication::sendPostedEvents();
+    stores->tasks().clear();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(list()->model()->rowCount(), 0);
+    ASSERT_TRUE(test::settle());
+    EXPECT_EQ(list()->model()->rowCount(), 0);
 }
 
 TEST_F(TaskScreenTest, SwipeDeleteAsksAndCancelChangesNothing)
