@@ -76,8 +76,42 @@ const PersonNames &PersonProvider::namesById() const
     return _names.names();
 }
 
-// One read of the cache's names; the people the store shows fill in whom it lacks.
 void PersonProvider::fillNames() const
+{
+    // The store is reading every cached person into a table that was empty:
+    // what it takes in is the cache's names, and a second pass over the table
+    // would only compete with that read.
+    if (_wholeRead && _wholeRead->intoEmpty && Session::current().userId() == _wholeRead->userId) {
+        _names.beginFillFromTakes();
+        _namesFromRead = NamesFromRead{_wholeRead->read, _namesRound};
+        return;
+    }
+    readNames();
+}
+
+void PersonProvider::wholeReadEnded(quint64 read, bool whole)
+{
+    if (_wholeRead && _wholeRead->read == read)
+        _wholeRead.reset();
+    if (!_namesFromRead || _namesFromRead->read != read)
+        return;
+    const NamesFromRead waited = *std::exchange(_namesFromRead, std::nullopt);
+    // A pull or a sign-out since: the table was marked for a fill of its own.
+    if (waited.round != _namesRound || !_names.isFillingFromTakes()) {
+        if (_names.needsFill() && !_names.isFilling())
+            fillNames();
+        return;
+    }
+    if (!whole) {
+        readNames();
+        return;
+    }
+    _names.fillFromTakes();
+    _namesMoved = true;
+}
+
+// One read of the cache's names; the people the store shows fill in whom it lacks.
+void PersonProvider::readNames() const
 {
     _names.beginFill();
     const QPointer<PersonProvider> self(const_cast<PersonProvider *>(this));
@@ -340,6 +374,10 @@ QCoro::Task<PersonsChange> PersonProvider::takeCached(std::optional<QString> own
         co_return again;
     }
     const QPointer<PersonProvider> self(this);
+    const quint64 readNumber = ++_wholeReads;
+    if (how != CacheTake::laterPage)
+        _wholeRead = WholeRead{readNumber, userId,
+                               _names.names().isEmpty() && _loadedPersons.isEmpty() && _searchResults.isEmpty()};
     auto read = std::make_shared<CachedPeople>(CachedPeople{userId, writes, {}});
     auto started = std::make_shared<bool>(false);
     const std::function<bool(QList<Person>)> take = [this, generation, how, read, started](QList<Person> batch) {
@@ -354,7 +392,9 @@ QCoro::Task<PersonsChange> PersonProvider::takeCached(std::optional<QString> own
     const CacheReadEnd end = co_await reading;
     if (!self)
         co_return PersonsChange::none();
-    if (end == CacheReadEnd::complete && generation == _listGeneration)
+    const bool whole = end == CacheReadEnd::complete && generation == _listGeneration;
+    wholeReadEnded(readNumber, whole && database().writesOf(kPersons) == writes);
+    if (whole)
         _cached = std::move(*read);
     co_return PersonsChange::none();
 }

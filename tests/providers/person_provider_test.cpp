@@ -816,3 +816,48 @@ TEST_F(PersonProviderTest, NamesReadForOneUserNeverShowToTheNext)
     test::spin(20);
     EXPECT_EQ(store.namesById(), (PersonNames{{"Y", QStringLiteral("人Y")}}));
 }
+
+// Names asked for while the store reads every cached person into an empty
+// table: that read gives them, unless the cache took a write meanwhile.
+TEST_F(PersonProviderTest, NamesAskedForWhileEveryCachedPersonIsReadComeFromThatRead)
+{
+    struct Case {
+        const char *what;
+        bool writeMeanwhile;
+        int readsAtTheAsk;  // the cache's reads under way just after the names were asked for
+        const char *nameOfC1;
+    };
+    const Case cases[] = {
+        {"the read gives the names", false, 1, "人c1"},
+        {"a write meanwhile: the names are read again", true, 1, "改名"},
+    };
+    cachePeopleOf(db, kUser, 1000, QStringLiteral("c"));
+    ctx.server.on("GET", "/persons/", RestReply::json(500, R"({"detail":"boom"})"));
+    // In this order, over the same cache: each with a store of its own.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PersonProvider people{ctx.services().persons()};
+        int readsAtTheAsk = -1;
+        int told = 0;
+        QObject::connect(&people, &PersonProvider::namesChanged, [&told] { ++told; });
+        QObject::connect(&people, &PersonProvider::changed, [&] {
+            if (readsAtTheAsk >= 0 || people.loadedPersons().isEmpty())
+                return;
+            people.namesById();
+            readsAtTheAsk = CacheReader::readsUnderWay();
+            if (c.writeMeanwhile)
+                db.updateRecordLocally(QStringLiteral("persons"), QStringLiteral("c1"), {{"name", "改名"}});
+        });
+
+        test::await(people.loadPersons(true));
+        const QString nameOfC1 = QString::fromUtf8(c.nameOfC1);
+        EXPECT_TRUE(test::spinUntil([&] { return people.namesById().value("c1") == nameOfC1; }));
+        ASSERT_TRUE(test::spinUntil([] { return CacheReader::readsUnderWay() == 0; }));
+
+        EXPECT_EQ(readsAtTheAsk, c.readsAtTheAsk);
+        EXPECT_GT(told, 0);
+        EXPECT_EQ(people.namesById().size(), 1000);
+        EXPECT_EQ(people.namesById().value("c1000"), QStringLiteral("人c1000"));
+        EXPECT_EQ(CacheReader::readsUnderWay(), 0) << "the table is filled: asking reads nothing";
+    }
+}
