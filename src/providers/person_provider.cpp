@@ -375,9 +375,16 @@ QCoro::Task<PersonsChange> PersonProvider::takeCached(std::optional<QString> own
     }
     const QPointer<PersonProvider> self(this);
     const quint64 readNumber = ++_wholeReads;
-    if (how != CacheTake::laterPage)
-        _wholeRead = WholeRead{readNumber, userId,
-                               _names.names().isEmpty() && _loadedPersons.isEmpty() && _searchResults.isEmpty()};
+    if (how != CacheTake::laterPage) {
+        const bool intoEmpty = _names.names().isEmpty() && _loadedPersons.isEmpty() && _searchResults.isEmpty();
+        _wholeRead = WholeRead{readNumber, userId, intoEmpty};
+        // A read of the names under way into the empty table is overtaken by
+        // this one: its answer is dropped before it is joined with the lists.
+        if (intoEmpty && _names.isFilling() && !_names.isFillingFromTakes()) {
+            ++_namesRound;
+            fillNames();
+        }
+    }
     auto read = std::make_shared<CachedPeople>(CachedPeople{userId, writes, {}});
     auto started = std::make_shared<bool>(false);
     const std::function<bool(QList<Person>)> take = [this, generation, how, read, started](QList<Person> batch) {

@@ -824,12 +824,15 @@ TEST_F(PersonProviderTest, NamesAskedForWhileEveryCachedPersonIsReadComeFromThat
     struct Case {
         const char *what;
         bool writeMeanwhile;
-        int readsAtTheAsk;  // the cache's reads under way just after the names were asked for
+        bool askedBefore;  // the names were asked for before the load, and their read began
+        int readsAtTheAsk;  // the cache's reads under way just after the names were asked for (-1: any)
         const char *nameOfC1;
     };
     const Case cases[] = {
-        {"the read gives the names", false, 1, "人c1"},
-        {"a write meanwhile: the names are read again", true, 1, "改名"},
+        {"the read gives the names", false, false, 1, "人c1"},
+        {"a write meanwhile: the names are read again", true, false, 1, "改名"},
+        // c1 as the case before renamed it.
+        {"asked before: the read of every person overtakes that of the names", false, true, -1, "改名"},
     };
     cachePeopleOf(db, kUser, 1000, QStringLiteral("c"));
     ctx.server.on("GET", "/persons/", RestReply::json(500, R"({"detail":"boom"})"));
@@ -845,16 +848,20 @@ TEST_F(PersonProviderTest, NamesAskedForWhileEveryCachedPersonIsReadComeFromThat
                 return;
             people.namesById();
             readsAtTheAsk = CacheReader::readsUnderWay();
+
             if (c.writeMeanwhile)
                 db.updateRecordLocally(QStringLiteral("persons"), QStringLiteral("c1"), {{"name", "改名"}});
         });
 
+        if (c.askedBefore)
+            people.namesById();
         test::await(people.loadPersons(true));
         const QString nameOfC1 = QString::fromUtf8(c.nameOfC1);
         EXPECT_TRUE(test::spinUntil([&] { return people.namesById().value("c1") == nameOfC1; }));
         ASSERT_TRUE(test::spinUntil([] { return CacheReader::readsUnderWay() == 0; }));
 
-        EXPECT_EQ(readsAtTheAsk, c.readsAtTheAsk);
+        if (c.readsAtTheAsk >= 0)
+            EXPECT_EQ(readsAtTheAsk, c.readsAtTheAsk);
         EXPECT_GT(told, 0);
         EXPECT_EQ(people.namesById().size(), 1000);
         EXPECT_EQ(people.namesById().value("c1000"), QStringLiteral("人c1000"));
