@@ -70,6 +70,15 @@ protected:
         db.setSetAsideListener([this](const LocalDatabase::SetAside &event) { told.push_back(event); });
     }
 
+    // An empty folder and nothing told, then the case's file.
+    void startCase(const std::function<void(const QString &)> &make)
+    {
+        told.clear();
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(name));
+        make(path());
+    }
+
     QString path() const { return dir.filePath(QStringLiteral("quillmoss.db")); }
     QString aside() const { return path() + QStringLiteral(".broken-20261216-070000"); }
 
@@ -122,10 +131,7 @@ TEST_F(LocalDatabaseBrokenTest, AFileThatIsNoDatabaseIsSetAsideAndAFreshCacheSta
         };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        told.clear();
-        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
-            QFile::remove(dir.filePath(name));
-        c.make(path());
+        startCase(c.make);
         const QByteArray broken = readFile(path());
         std::vector<QByteArray> companions;
         for (const QString &suffix : c.companions)
@@ -320,10 +326,7 @@ TEST_F(LocalDatabaseBrokenTest, AnOpenOnAWorkerIsTheOpenOfTheFirstUse)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        told.clear();
-        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
-            QFile::remove(dir.filePath(name));
-        c.make(path());
+        startCase(c.make);
 
         LocalDatabase db(path());
         listen(db);
