@@ -26,6 +26,7 @@ void PersonNameTable::fillFromTakes()
     _filled = true;
     _filling = false;
     _fromTakes = false;
+    _stale = false;
 }
 
 PersonNames PersonNameTable::joined(PersonNames cached, const QList<QList<Person>> &held, const Since &since)
@@ -67,6 +68,7 @@ void PersonNameTable::fillJoined(PersonNames cached)
     _filled = true;
     _filling = false;
     _fromTakes = false;
+    _stale = false;
 }
 
 void PersonNameTable::clear()
@@ -76,6 +78,7 @@ void PersonNameTable::clear()
     _filled = false;
     _filling = false;
     _fromTakes = false;
+    _stale = false;
 }
 
 bool PersonNameTable::take(const QList<Person> &people, qsizetype first, qsizetype count)

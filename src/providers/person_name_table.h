@@ -48,7 +48,10 @@ public:
         _filled = false;
         _filling = false;
         _fromTakes = false;
+        _stale = true;
     }
+    // Marked stale and not filled since: it may name people the cache no longer has.
+    bool isStale() const { return _stale; }
     void clear();
 
     // People the store took in; the first of an id in one call wins. True when
@@ -65,6 +68,7 @@ private:
     bool _filled = false;
     bool _filling = false;
     bool _fromTakes = false;
+    bool _stale = false;
     static void applySince(PersonNames &names, const Since &since);
 
     // Since beginFill(), by id: the name taken in, or none for one let go.

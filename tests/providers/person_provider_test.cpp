@@ -817,22 +817,27 @@ TEST_F(PersonProviderTest, NamesReadForOneUserNeverShowToTheNext)
     EXPECT_EQ(store.namesById(), (PersonNames{{"Y", QStringLiteral("人Y")}}));
 }
 
-// Names asked for while the store reads every cached person into an empty
-// table: that read gives them, unless the cache took a write meanwhile.
+// Names asked for while the store reads every cached person: that read gives
+// them, unless the cache took a write meanwhile or a pull left the names stale.
 TEST_F(PersonProviderTest, NamesAskedForWhileEveryCachedPersonIsReadComeFromThatRead)
 {
+    enum class Before { nothing, namesAsked, namesPulled };
     struct Case {
         const char *what;
+        bool reset;
+        Before before;
         bool writeMeanwhile;
-        bool askedBefore;  // the names were asked for before the load, and their read began
         int readsAtTheAsk;  // the cache's reads under way just after the names were asked for (-1: any)
         const char *nameOfC1;
     };
     const Case cases[] = {
-        {"the read gives the names", false, false, 1, "人c1"},
-        {"a write meanwhile: the names are read again", true, false, 1, "改名"},
+        {"the read gives the names", true, Before::nothing, false, 1, "人c1"},
+        {"a first load without a reset, as at the start", false, Before::nothing, false, 1, "人c1"},
+        {"a write meanwhile: the names are read again", true, Before::nothing, true, 1, "改名"},
         // c1 as the case before renamed it.
-        {"asked before: the read of every person overtakes that of the names", false, true, -1, "改名"},
+        {"asked before: the read of every person overtakes that of the names", true, Before::namesAsked, false, -1,
+         "改名"},
+        {"after a pull the names may be stale: they are read again", true, Before::namesPulled, false, 2, "改名"},
     };
     cachePeopleOf(db, kUser, 1000, QStringLiteral("c"));
     ctx.server.on("GET", "/persons/", RestReply::json(500, R"({"detail":"boom"})"));
@@ -843,19 +848,24 @@ TEST_F(PersonProviderTest, NamesAskedForWhileEveryCachedPersonIsReadComeFromThat
         int readsAtTheAsk = -1;
         int told = 0;
         QObject::connect(&people, &PersonProvider::namesChanged, [&told] { ++told; });
+        if (c.before != Before::nothing)
+            people.namesById();
+        if (c.before == Before::namesPulled) {
+            ASSERT_TRUE(test::spinUntil([&] { return people.namesById().size() == 1000; }));
+            const int toldBefore = told;
+            Q_EMIT db.changes().tablePulled(QStringLiteral("persons"));
+            ASSERT_TRUE(test::spinUntil([&] { return told > toldBefore; }));
+        }
         QObject::connect(&people, &PersonProvider::changed, [&] {
             if (readsAtTheAsk >= 0 || people.loadedPersons().isEmpty())
                 return;
             people.namesById();
             readsAtTheAsk = CacheReader::readsUnderWay();
-
             if (c.writeMeanwhile)
                 db.updateRecordLocally(QStringLiteral("persons"), QStringLiteral("c1"), {{"name", "改名"}});
         });
 
-        if (c.askedBefore)
-            people.namesById();
-        test::await(people.loadPersons(true));
+        test::await(people.loadPersons(c.reset));
         const QString nameOfC1 = QString::fromUtf8(c.nameOfC1);
         EXPECT_TRUE(test::spinUntil([&] { return people.namesById().value("c1") == nameOfC1; }));
         ASSERT_TRUE(test::spinUntil([] { return CacheReader::readsUnderWay() == 0; }));
