@@ -168,15 +168,17 @@ void printRatios()
         const QString shell = QStringLiteral("shell%1").arg(records);
         const QString view = QStringLiteral("bareview%1").arg(records);
         const double rows = medianOf(shell, &Start::rows);
+        // The user waits until the rows are on screen and the loop is idle, as the floor's figure is.
+        const double settled = medianOf(shell, &Start::settled);
         const double floor = medianOf(view, &Start::settled);
         if (rows <= 0 || floor <= 0)
             continue;
         std::printf("restored shell, %d cached tasks and people: first frame %.1f ms, rows on screen %.1f ms, idle at "
                     "%.1f ms, longest stall %.1f ms (target <= 50 ms)\n"
                     "  floor, bare uniform views of the same rows: on screen and idle at %.1f ms, longest stall "
-                    "%.1f ms; rows %.2fx the floor (target <= 3x), %.2fx the bare window\n",
-                    records, medianOf(shell, &Start::first), rows, medianOf(shell, &Start::settled),
-                    medianOf(shell, &Start::gap), floor, medianOf(view, &Start::gap), rows / floor, rows / bare);
+                    "%.1f ms; rows on screen and idle %.2fx the floor (target <= 3x), %.2fx the bare window\n",
+                    records, medianOf(shell, &Start::first), rows, settled, medianOf(shell, &Start::gap), floor,
+                    medianOf(view, &Start::gap), settled / floor, settled / bare);
     }
 }
 

@@ -11,6 +11,9 @@
 #include "services/pending_update_cleanup.h"
 #include "utils/detached_task.h"
 #include "utils/error_log.h"
+#include "utils/work_under_way.h"
+
+#include <QCoro/QCoroFuture>
 
 #include <QDebug>
 #include <QLocale>
@@ -35,9 +38,11 @@ StartUp::~StartUp() = default;
 
 QCoro::Task<void> StartUp::run()
 {
-    // The cache opens on its first use.
     _services = std::make_unique<AppServices>(_databasePath);
     AppServices *const services = _services.get();
+    // The cache opens on a worker while the window comes up: its check reads
+    // every page of the file. What uses it before the restore waits for it.
+    QFuture<void> cacheOpen = services->database().openInBackground();
     if (!updateFolder.isEmpty())
         services->downloads().setUpdateFolderForTests(updateFolder);
     startDetached([services]() { return services->downloads().init(); }, QStringLiteral("DownloadService init error"));
@@ -78,6 +83,10 @@ QCoro::Task<void> StartUp::run()
         });
     }
 
+    {
+        const WorkUnderWay counted;
+        co_await cacheOpen;
+    }
     try {
         co_await authPtr->loadToken();
     } catch (const std::exception &e) {

@@ -10,7 +10,23 @@
 void PersonNameTable::beginFill()
 {
     _filling = true;
+    _fromTakes = false;
     _since.clear();
+}
+
+void PersonNameTable::beginFillFromTakes()
+{
+    _filling = true;
+    _fromTakes = true;
+    _since.clear();
+}
+
+void PersonNameTable::fillFromTakes()
+{
+    _filled = true;
+    _filling = false;
+    _fromTakes = false;
+    _stale = false;
 }
 
 PersonNames PersonNameTable::joined(PersonNames cached, const QList<QList<Person>> &held, const Since &since)
@@ -51,6 +67,8 @@ void PersonNameTable::fillJoined(PersonNames cached)
     freeAside(std::exchange(_names, std::move(cached)));
     _filled = true;
     _filling = false;
+    _fromTakes = false;
+    _stale = false;
 }
 
 void PersonNameTable::clear()
@@ -59,6 +77,8 @@ void PersonNameTable::clear()
     _since.clear();
     _filled = false;
     _filling = false;
+    _fromTakes = false;
+    _stale = false;
 }
 
 bool PersonNameTable::take(const QList<Person> &people, qsizetype first, qsizetype count)
@@ -77,7 +97,7 @@ bool PersonNameTable::take(const QList<Person> &people, qsizetype first, qsizety
         if (it != _names.cend() && *it == name)
             continue;
         _names.insert(id, name);
-        if (_filling)
+        if (_filling && !_fromTakes)
             _since.insert(id, name);
         moved = true;
     }
@@ -91,7 +111,7 @@ bool PersonNameTable::take(const Person &person)
 
 bool PersonNameTable::remove(const QString &id)
 {
-    if (_filling)
+    if (_filling && !_fromTakes)
         _since.insert(id, std::nullopt);
     // A removal copies a shared table even for a missing id.
     return _names.contains(id) && _names.remove(id);

@@ -23,6 +23,12 @@ public:
     bool isFilling() const { return _filling; }
     // A read of the cache's names begins.
     void beginFill();
+    // The store reads every cached person into an empty table: what it takes
+    // in until fillFromTakes() is the cache's names, with no read of its own.
+    void beginFillFromTakes();
+    bool isFillingFromTakes() const { return _filling && _fromTakes; }
+    // Every cached person was taken in: the table is filled.
+    void fillFromTakes();
     // The cache's names, and those of `held` (people the store shows) that the
     // cache lacks: a person found by a search or not written to the cache;
     // then what the store took in or let go since beginFill().
@@ -41,7 +47,11 @@ public:
     {
         _filled = false;
         _filling = false;
+        _fromTakes = false;
+        _stale = true;
     }
+    // Marked stale and not filled since: it may name people the cache no longer has.
+    bool isStale() const { return _stale; }
     void clear();
 
     // People the store took in; the first of an id in one call wins. True when
@@ -57,6 +67,8 @@ private:
     PersonNames _names;
     bool _filled = false;
     bool _filling = false;
+    bool _fromTakes = false;
+    bool _stale = false;
     static void applySince(PersonNames &names, const Since &since);
 
     // Since beginFill(), by id: the name taken in, or none for one let go.

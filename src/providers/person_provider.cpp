@@ -76,8 +76,66 @@ const PersonNames &PersonProvider::namesById() const
     return _names.names();
 }
 
-// One read of the cache's names; the people the store shows fill in whom it lacks.
 void PersonProvider::fillNames() const
+{
+    // The store is reading every cached person, and the names hold none that
+    // a pull may have removed: what it takes in is the cache's names, and a
+    // second pass over the table would only compete with that read.
+    if (_wholeRead && _wholeRead->sound && !_names.isStale() && Session::current().userId() == _wholeRead->userId) {
+        _names.beginFillFromTakes();
+        _namesFromRead = NamesFromRead{_wholeRead->read, _namesRound};
+        return;
+    }
+    readNames();
+}
+
+void PersonProvider::wholeReadBegins(quint64 read, const QString &userId)
+{
+    const bool sound = !_names.isStale();
+    _wholeRead = WholeRead{read, userId, sound};
+    if (!sound || Session::current().userId() != userId)
+        return;
+    // The names waited for the read that this list load overtook.
+    if (_namesFromRead && _namesFromRead->read == 0 && _names.isFillingFromTakes()) {
+        _namesFromRead->read = read;
+        return;
+    }
+    // A read of the names under way is overtaken by this one: its answer is
+    // dropped before it is joined with the lists.
+    if (_names.isFilling() && !_names.isFillingFromTakes()) {
+        ++_namesRound;
+        fillNames();
+    }
+}
+
+void PersonProvider::wholeReadEnded(quint64 read, bool whole, bool overtaken)
+{
+    if (_wholeRead && _wholeRead->read == read)
+        _wholeRead.reset();
+    if (!_namesFromRead || _namesFromRead->read != read)
+        return;
+    // A later list load reads again: the names wait for its read, or its end.
+    if (!whole && overtaken && _namesFromRead->round == _namesRound && _names.isFillingFromTakes()) {
+        _namesFromRead->read = 0;
+        return;
+    }
+    const NamesFromRead waited = *std::exchange(_namesFromRead, std::nullopt);
+    // A pull or a sign-out since: the table was marked for a fill of its own.
+    if (waited.round != _namesRound || !_names.isFillingFromTakes()) {
+        if (_names.needsFill() && !_names.isFilling())
+            fillNames();
+        return;
+    }
+    if (!whole) {
+        readNames();
+        return;
+    }
+    _names.fillFromTakes();
+    _namesMoved = true;
+}
+
+// One read of the cache's names; the people the store shows fill in whom it lacks.
+void PersonProvider::readNames() const
 {
     _names.beginFill();
     const QPointer<PersonProvider> self(const_cast<PersonProvider *>(this));
@@ -132,6 +190,7 @@ void PersonProvider::cacheWasPulled(const QString &table)
         return;
     ++_namesRound;
     _names.markStale();
+    _namesFromRead.reset();
     _namesMoved = true;
     notify(PersonsChange::none());
 }
@@ -265,6 +324,12 @@ QCoro::Task<void> PersonProvider::loadPage(bool reset, bool nextPage, const Shar
             change = keepShown(reset, nextPage, wasOffline);
         else
             _beforeReset.reset();  // what the load read stands in its place
+        // The names waited for a read of every cached person that this load did not make.
+        if (_namesFromRead && _namesFromRead->read == 0) {
+            _namesFromRead.reset();
+            if (_names.isFillingFromTakes())
+                readNames();
+        }
     }
     if (counted)
         --_busy;
@@ -303,6 +368,7 @@ void PersonProvider::clear()
     // The next user's names are read for them, and their people.
     ++_namesRound;
     _names.clear();
+    _namesFromRead.reset();
     _cached.reset();
     _namesMoved = true;
     _error.reset();
@@ -340,6 +406,8 @@ QCoro::Task<PersonsChange> PersonProvider::takeCached(std::optional<QString> own
         co_return again;
     }
     const QPointer<PersonProvider> self(this);
+    const quint64 readNumber = ++_wholeReads;
+    wholeReadBegins(readNumber, userId);
     auto read = std::make_shared<CachedPeople>(CachedPeople{userId, writes, {}});
     auto started = std::make_shared<bool>(false);
     const std::function<bool(QList<Person>)> take = [this, generation, how, read, started](QList<Person> batch) {
@@ -354,7 +422,9 @@ QCoro::Task<PersonsChange> PersonProvider::takeCached(std::optional<QString> own
     const CacheReadEnd end = co_await reading;
     if (!self)
         co_return PersonsChange::none();
-    if (end == CacheReadEnd::complete && generation == _listGeneration)
+    const bool whole = end == CacheReadEnd::complete && generation == _listGeneration;
+    wholeReadEnded(readNumber, whole && database().writesOf(kPersons) == writes, generation != _listGeneration);
+    if (whole)
         _cached = std::move(*read);
     co_return PersonsChange::none();
 }

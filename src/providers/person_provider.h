@@ -155,8 +155,16 @@ private:
         _namesMoved = _names.take(people, first, count) || _namesMoved;
     }
     void dropName(const QString &id) { _namesMoved = _names.remove(id) || _namesMoved; }
-    // Reads the cache's names on its reader; they fill the table when they come.
+    // Fills the names: from the whole read of the cached people under way
+    // when the table is empty, else from a read of the cache's names.
     void fillNames() const;
+    // Reads the cache's names on its reader; they fill the table when they come.
+    void readNames() const;
+    // The whole read `read` of the cached people ended; `whole`: every person
+    // it read was taken in, and the cache took no write meanwhile.
+    void wholeReadEnded(quint64 read, bool whole, bool overtaken);
+    // A whole read `read` of the cached people for `userId` begins.
+    void wholeReadBegins(quint64 read, const QString &userId);
     // `joined`: the cache's names with the people shown, when joined already.
     void namesRead(quint64 round, std::optional<PersonNames> cached, std::optional<PersonNames> joined);
     void cacheWasPulled(const QString &table);
@@ -178,6 +186,24 @@ private:
     bool _namesMoved = false;
     // Raised when the names read under way no longer serves (a sign-out, a pull).
     quint64 _namesRound = 0;
+    // The read of every cached person under way, by its number and the user
+    // it reads; `sound`: it began while the names held only people the store
+    // took in (none that a pull may have removed).
+    struct WholeRead {
+        quint64 read = 0;
+        QString userId;
+        bool sound = false;
+    };
+    std::optional<WholeRead> _wholeRead;
+    quint64 _wholeReads = 0;
+    // The names wait for that read (in the round it began in) instead of a
+    // read of their own; for the next one (read 0) when a later list load
+    // overtook it, until that load ends.
+    struct NamesFromRead {
+        quint64 read = 0;
+        quint64 round = 0;
+    };
+    mutable std::optional<NamesFromRead> _namesFromRead;
     // The last whole read of the cache's people, for as long as the table has
     // taken no write since.
     struct CachedPeople {

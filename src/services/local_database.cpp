@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <limits>
@@ -488,7 +489,17 @@ void carryFlaggedRows(SqliteConnection &db, const QString &path, LocalDatabase::
 
 LocalDatabase::LocalDatabase(QString path) : _path(std::move(path)), _writes(CacheSchema::dataTables().size(), 0) {}
 
-LocalDatabase::~LocalDatabase() = default;
+struct LocalDatabase::OpenedFile {
+    SqliteConnection db;
+    std::optional<SetAside> setAside;
+};
+
+LocalDatabase::~LocalDatabase()
+{
+    // The worker's open ends before the file and its folder may go.
+    if (_opening.isValid())
+        _opening.waitForFinished();
+}
 
 CacheReader &LocalDatabase::reader(ReadLane lane)
 {
@@ -535,31 +546,62 @@ QString LocalDatabase::localTimestamp()
 
 SqliteConnection &LocalDatabase::database()
 {
+    if (_opening.isValid()) {
+        // Waits for the worker's open; one that failed is tried again below.
+        const std::shared_ptr<OpenedFile> opened = std::exchange(_opening, {}).result();
+        if (opened)
+            adopt(*opened);
+    }
     if (!_db.isOpen())
         openAndMigrate();
     return _db;
 }
 
+QFuture<void> LocalDatabase::openInBackground()
+{
+    if (!_db.isOpen() && !_opening.isValid()) {
+        _opening = QtConcurrent::run([path = _path]() -> std::shared_ptr<OpenedFile> {
+            try {
+                return openFile(path);
+            } catch (const std::exception &e) {
+                qWarning().noquote() << "LocalDatabase: the cache did not open, the next use tries again:" << e.what();
+                return nullptr;
+            }
+        });
+    }
+    return QFuture<void>(_opening);
+}
+
 void LocalDatabase::openAndMigrate()
 {
-    preparePrivateFiles(_path);
+    adopt(*openFile(_path));
+}
+
+std::shared_ptr<LocalDatabase::OpenedFile> LocalDatabase::openFile(const QString &path)
+{
+    preparePrivateFiles(path);
     // A local connection: any failure below closes it and leaves this cache closed.
-    SqliteConnection db;
+    auto opened = std::make_shared<OpenedFile>();
     FlaggedRows flagged;
-    std::optional<SetAside> setAside = openOrSetAside(db, _path, flagged);
-    migrate(db);
+    opened->setAside = openOrSetAside(opened->db, path, flagged);
+    migrate(opened->db);
     // A later version's database is used as it is and keeps its version.
-    if (setAside) {
-        carryFlaggedRows(db, _path, *setAside, flagged);
+    if (opened->setAside)
+        carryFlaggedRows(opened->db, path, *opened->setAside, flagged);
+    return opened;
+}
+
+void LocalDatabase::adopt(OpenedFile &opened)
+{
+    if (opened.setAside)
         wroteEveryTable();
-    }
-    _db = std::move(db);
-    if (!setAside)
+    _db = std::move(opened.db);
+    if (!opened.setAside)
         return;
     if (_setAsideListener)
-        _setAsideListener(*setAside);
+        _setAsideListener(*opened.setAside);
     else
-        _untoldSetAsides.push_back(*setAside);
+        _untoldSetAsides.push_back(*opened.setAside);
 }
 
 void LocalDatabase::setSetAsideListener(std::function<void(const SetAside &)> listener)

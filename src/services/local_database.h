@@ -5,6 +5,7 @@
 #include "services/sqlite_connection.h"
 
 #include <QByteArrayView>
+#include <QFuture>
 #include <QHash>
 #include <QJsonObject>
 #include <QLatin1StringView>
@@ -51,6 +52,12 @@ public:
     // Opens the file now when it is not open yet (every other call opens it
     // at its first use); throws DatabaseError as that first use would.
     void open() { database(); }
+    // Begins the open on a worker thread (its quick check reads every page of
+    // the file, a long wait for a large cache) and ends when the file can be
+    // used; a call before then waits for it, and the set-aside listener is
+    // told when the next call takes the file in. A failed open is tried again
+    // by the next call. Nothing is begun when the file is open or opening.
+    QFuture<void> openInBackground();
     // Whether the open file was renamed aside or removed since it opened
     // (by another run of the app, by hand): the path holds another file or none.
     bool fileMoved() const { return _db.isOpen() && _db.fileMoved(); }
@@ -247,6 +254,10 @@ public:
 private:
     SqliteConnection &database();
     void openAndMigrate();
+    // A file opened (and migrated) on the calling thread, to be taken in by database().
+    struct OpenedFile;
+    static std::shared_ptr<OpenedFile> openFile(const QString &path);
+    void adopt(OpenedFile &opened);
     void cacheRecords(const CacheSchema::Table &table, const QList<QJsonObject> &records);
     // The table's upsert, prepared once per connection.
     SqliteStatement &upsertFor(const CacheSchema::Table &table);
@@ -256,6 +267,8 @@ private:
 
     QString _path;
     SqliteConnection _db;
+    // The open begun by openInBackground(), until database() takes it in.
+    QFuture<std::shared_ptr<OpenedFile>> _opening;
     std::function<void(const SetAside &)> _setAsideListener;
     // Set aside before anyone listened.
     std::vector<SetAside> _untoldSetAsides;

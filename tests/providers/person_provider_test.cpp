@@ -816,3 +816,65 @@ TEST_F(PersonProviderTest, NamesReadForOneUserNeverShowToTheNext)
     test::spin(20);
     EXPECT_EQ(store.namesById(), (PersonNames{{"Y", QStringLiteral("人Y")}}));
 }
+
+// Names asked for while the store reads every cached person: that read gives
+// them, unless the cache took a write meanwhile or a pull left the names stale.
+TEST_F(PersonProviderTest, NamesAskedForWhileEveryCachedPersonIsReadComeFromThatRead)
+{
+    enum class Before { nothing, namesAsked, namesPulled };
+    struct Case {
+        const char *what;
+        bool reset;
+        Before before;
+        bool writeMeanwhile;
+        int readsAtTheAsk;  // the cache's reads under way just after the names were asked for (-1: any)
+        const char *nameOfC1;
+    };
+    const Case cases[] = {
+        {"the read gives the names", true, Before::nothing, false, 1, "人c1"},
+        {"a first load without a reset, as at the start", false, Before::nothing, false, 1, "人c1"},
+        {"a write meanwhile: the names are read again", true, Before::nothing, true, 1, "改名"},
+        // c1 as the case before renamed it.
+        {"asked before: the read of every person overtakes that of the names", true, Before::namesAsked, false, -1,
+         "改名"},
+        {"after a pull the names may be stale: they are read again", true, Before::namesPulled, false, 2, "改名"},
+    };
+    cachePeopleOf(db, kUser, 1000, QStringLiteral("c"));
+    ctx.server.on("GET", "/persons/", RestReply::json(500, R"({"detail":"boom"})"));
+    // In this order, over the same cache: each with a store of its own.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PersonProvider people{ctx.services().persons()};
+        int readsAtTheAsk = -1;
+        int told = 0;
+        QObject::connect(&people, &PersonProvider::namesChanged, [&told] { ++told; });
+        if (c.before != Before::nothing)
+            people.namesById();
+        if (c.before == Before::namesPulled) {
+            ASSERT_TRUE(test::spinUntil([&] { return people.namesById().size() == 1000; }));
+            const int toldBefore = told;
+            Q_EMIT db.changes().tablePulled(QStringLiteral("persons"));
+            ASSERT_TRUE(test::spinUntil([&] { return told > toldBefore; }));
+        }
+        QObject::connect(&people, &PersonProvider::changed, [&] {
+            if (readsAtTheAsk >= 0 || people.loadedPersons().isEmpty())
+                return;
+            people.namesById();
+            readsAtTheAsk = CacheReader::readsUnderWay();
+            if (c.writeMeanwhile)
+                db.updateRecordLocally(QStringLiteral("persons"), QStringLiteral("c1"), {{"name", "改名"}});
+        });
+
+        test::await(people.loadPersons(c.reset));
+        const QString nameOfC1 = QString::fromUtf8(c.nameOfC1);
+        EXPECT_TRUE(test::spinUntil([&] { return people.namesById().value("c1") == nameOfC1; }));
+        ASSERT_TRUE(test::spinUntil([] { return CacheReader::readsUnderWay() == 0; }));
+
+        if (c.readsAtTheAsk >= 0)
+            EXPECT_EQ(readsAtTheAsk, c.readsAtTheAsk);
+        EXPECT_GT(told, 0);
+        EXPECT_EQ(people.namesById().size(), 1000);
+        EXPECT_EQ(people.namesById().value("c1000"), QStringLiteral("人c1000"));
+        EXPECT_EQ(CacheReader::readsUnderWay(), 0) << "the table is filled: asking reads nothing";
+    }
+}

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFuture>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -69,6 +70,15 @@ protected:
         db.setSetAsideListener([this](const LocalDatabase::SetAside &event) { told.push_back(event); });
     }
 
+    // An empty folder and nothing told, then the case's file.
+    void startCase(const std::function<void(const QString &)> &make)
+    {
+        told.clear();
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(name));
+        make(path());
+    }
+
     QString path() const { return dir.filePath(QStringLiteral("quillmoss.db")); }
     QString aside() const { return path() + QStringLiteral(".broken-20261216-070000"); }
 
@@ -121,10 +131,7 @@ TEST_F(LocalDatabaseBrokenTest, AFileThatIsNoDatabaseIsSetAsideAndAFreshCacheSta
         };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        told.clear();
-        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
-            QFile::remove(dir.filePath(name));
-        c.make(path());
+        startCase(c.make);
         const QByteArray broken = readFile(path());
         std::vector<QByteArray> companions;
         for (const QString &suffix : c.companions)
@@ -298,4 +305,51 @@ TEST_F(LocalDatabaseBrokenTest, AFileThatCannotBeReadNowIsKeptAsItIs)
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
     }
+}
+
+// Opened on a worker, the cache is what an open at its first use gives: a use
+// before the worker ends waits for it, a broken file is set aside and told
+// once, and an open that failed is tried again by the next call.
+TEST_F(LocalDatabaseBrokenTest, AnOpenOnAWorkerIsTheOpenOfTheFirstUse)
+{
+    const struct {
+        const char *name;
+        std::function<void(const QString &)> make;
+        bool awaited;  // the worker's open has ended before the first use
+        qsizetype tasks;
+        std::size_t setAside;
+    } cases[] = {
+        {"a sound cache, used at once", makeCache, false, 300, 0},
+        {"a sound cache, used once open", makeCache, true, 300, 0},
+        {"no database, used at once", [](const QString &p) { writeFile(p, QByteArray(8192, '\x07')); }, false, 0, 1},
+        {"no database, used once open", [](const QString &p) { writeFile(p, QByteArray(8192, '\x07')); }, true, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startCase(c.make);
+
+        LocalDatabase db(path());
+        listen(db);
+        QFuture<void> opening = db.openInBackground();
+        if (c.awaited)
+            opening.waitForFinished();
+        EXPECT_EQ(db.getCachedTasks(QStringLiteral("u1")).size(), c.tasks);
+        EXPECT_TRUE(opening.isFinished());
+        EXPECT_EQ(told.size(), c.setAside);
+        EXPECT_EQ(QFile::exists(aside()), c.setAside > 0);
+        db.cachePersons({{{"id", "p9"}, {"user_id", "u1"}, {"name", "李四"}, {"is_active", 1}}});
+        EXPECT_TRUE(db.getCachedPersonNames(QStringLiteral("u1")).contains("p9"));
+        EXPECT_EQ(told.size(), c.setAside) << "told once";
+    }
+}
+
+TEST_F(LocalDatabaseBrokenTest, AnOpenThatFailedOnAWorkerIsTriedAgainByTheNextCall)
+{
+    // The cache's folder would stand where a file is.
+    writeFile(dir.filePath(QStringLiteral("taken")), "a file");
+    LocalDatabase db(dir.filePath(QStringLiteral("taken/quillmoss.db")));
+    db.openInBackground().waitForFinished();
+    EXPECT_THROW(db.getCachedTasks(QStringLiteral("u1")), DatabaseError);
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("taken"))));
+    EXPECT_TRUE(db.getCachedTasks(QStringLiteral("u1")).isEmpty());
 }
