@@ -56,6 +56,11 @@ TEST(LocalDatabaseJsonTest, TextIsStoredAsTheParsedRecords)
         {"escapes and UTF-8 after long ASCII runs", "persons", persons,
          "[{\"id\":\"p1\",\"user_id\":\"u1\",\"name\":\"abcdefghijklmnop\\\"qrstuvwxyz0123456789\\\\\","
          "\"company\":\"abcdefghijkl\xe6\x97\xa5mnopqrstuvwx\\u00e9yz\",\"tags\":[\"abcdefghijklmnopqrst\\n\"]}]"},
+        {"escapes and UTF-8 on both sides of sixteen-byte blocks", "persons", persons,
+         "[{\"id\":\"p1\",\"user_id\":\"u1\",\"name\":\"0123456789abcde\\\"0123456789abcdef\\n\","
+         "\"company\":\"0123456789abcd\xc3\xa9x0123456789ABCDEFGHIJ\xe6\x97\xa5\","
+         "\"title\":\"0123456789abcdefghijklmnopqrstu\\u00e9\",\"notes\":\"\\ud83d\\ude00 0123456789abcdefghij\","
+         "\"tags\":[\"0123456789abcdefghijklmnopqrstuvwxyz\",\"0123456789abcdef\\\\\"]}]"},
         {"unpaired surrogates", "persons", persons,
          R"([{"id":"p1","user_id":"u1","name":"a\ud800b\udc00c\ud83d","tags":["\ud800","x\udfff\ud800"]}])"},
         {"raw unicode", "persons", persons,
@@ -68,7 +73,7 @@ TEST(LocalDatabaseJsonTest, TextIsStoredAsTheParsedRecords)
         {"numbers", "persons", persons,
          R"([{"id":"p1","user_id":"u1","name":"n","value_score":5,"tags":[-0,-0.0,3.0,1e20,12345678901234567890,
              9007199254740993,1E2,0.1,-1.5e-7,2.5E+3,-123456789012345678,-9223372036854775808.0,
-             -9.223372036854775808e18]},
+             -9.223372036854775808e18,1.005,2.675,1e21,-1e21,1.7976931348623157e308,5e-324,[1.005,[null,2.675]]]},
             {"id":"p2","user_id":"u1","name":"n","value_score":5.0},
             {"id":"p3","user_id":"u1","name":"n","value_score":-0.0},
             {"id":"p4","user_id":"u1","name":"n","value_score":1.5},
@@ -77,7 +82,10 @@ TEST(LocalDatabaseJsonTest, TextIsStoredAsTheParsedRecords)
             {"id":"p7","user_id":"u1","name":"n","value_score":9007199254740993},
             {"id":"p8","user_id":"u1","name":"n","value_score":-9223372036854775808},
             {"id":"p9","user_id":"u1","name":"n","value_score":9223372036854775808.0},
-            {"id":7,"user_id":"u1","name":"n","value_score":1E2}])"},
+            {"id":7,"user_id":"u1","name":"n","value_score":1E2},
+            {"id":"p10","user_id":"u1","name":"n","value_score":1.005,"contacts":[{"value":2.675,"type":1e21}]},
+            {"id":"p11","user_id":"u1","name":"n","value_score":2.675},
+            {"id":"p12","user_id":"u1","name":"n","value_score":1e21,"tags":[null,[],[null]]}])"},
         {"list columns given one value", "persons", persons,
          R"([{"id":"p1","user_id":"u1","name":"n","contacts":true},
             {"id":"p2","user_id":"u1","name":"n","contacts":3.5},
@@ -277,6 +285,10 @@ TEST(LocalDatabaseJsonTest, BadTextThrowsAndLeavesTheCacheAsItWas)
         {"control character", "[" + good + ",{\"id\":\"p2\",\"user_id\":\"u1\",\"name\":\"a\x01\"}]", {}, true},
         {"control character after a long run",
          "[" + good + ",{\"id\":\"p2\",\"user_id\":\"u1\",\"name\":\"abcdefghijklmnopqrstuvw\x1fxyz\"}]",
+         {},
+         true},
+        {"control character in the second sixteen bytes",
+         "[" + good + ",{\"id\":\"p2\",\"user_id\":\"u1\",\"name\":\"0123456789abcdef0123\x7f\x0a\"}]",
          {},
          true},
         {"invalid UTF-8 after a long run",
