@@ -396,7 +396,11 @@ const unsigned char *JsonReader::checkedEscape(const unsigned char *p, const uns
 
 JsonReader::String JsonReader::readString()
 {
-    expect('"');
+    // Mostly called just after peek() found the quote.
+    if (_pos < _text.size() && _text[_pos] == '"')
+        ++_pos;
+    else
+        expect('"');
     const auto *const text = reinterpret_cast<const unsigned char *>(_text.data());
     const auto *const begin = text + _pos;
     const auto *const end = text + _text.size();
