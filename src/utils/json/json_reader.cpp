@@ -670,7 +670,90 @@ struct JsonReader::Compact {
     }
 };
 
+// Reads a value written as appendCompact writes it, and gives true: no white
+// space, texts without escapes, whole numbers as to_chars writes them, keys
+// of each object in order, each once. Stops at the first part written
+// otherwise and gives false; the caller reads the value again from its start.
+bool JsonReader::readVerbatim()
+{
+    const auto solid = [&] { return _pos < _text.size() && static_cast<unsigned char>(_text[_pos]) > ' '; };
+    if (!solid())
+        return false;
+    switch (_text[_pos]) {
+    case '"':
+        return readString().plain;
+    case 'n':
+        readNull();
+        return true;
+    case 't':
+    case 'f':
+        readBool();
+        return true;
+    case '[':
+        // No space inside, empty or not.
+        if (!enterArray())
+            return _text[_pos - 2] == '[';
+        if (_text[_pos - 1] != '[')
+            return false;
+        do {
+            if (!readVerbatim() || !solid())
+                return false;
+        } while (nextInArray());
+        return true;
+    case '{': {
+        if (!enterObject())
+            return _text[_pos - 2] == '{';
+        if (_text[_pos - 1] != '{')
+            return false;
+        QByteArrayView last;
+        bool first = true;
+        do {
+            if (!solid() || _text[_pos] != '"')
+                return false;
+            const String key = readString();
+            if (!key.plain || (!first && !bytesBefore(last, key.raw)) || !solid() || _text[_pos] != ':')
+                return false;
+            ++_pos;
+            first = false;
+            last = key.raw;
+            if (!readVerbatim() || !solid())
+                return false;
+        } while (nextInObject());
+        return true;
+    }
+    default: {
+        if (_text[_pos] != '-' && !isDigit(_text[_pos]))
+            peek();  // fails as a value that is not JSON fails
+        const qsizetype start = _pos;
+        const Number number = readNumber();
+        if (!number.isInteger)
+            return false;
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, number.integer);
+        return QByteArrayView(digits, written.ptr - digits) == _text.sliced(start, _pos - start);
+    }
+    }
+}
+
 void JsonReader::appendCompact(std::string &out)
+{
+    // Most lists come as they are kept: copied in one piece.
+    const qsizetype from = _pos;
+    const int depth = _depth;
+    const qsizetype entered = _entered;
+    skipSpace();
+    const qsizetype start = _pos;
+    if (readVerbatim()) {
+        out.append(_text.data() + start, size_t(_pos - start));
+        return;
+    }
+    _pos = from;
+    _depth = depth;
+    _entered = entered;
+    appendCompactGeneral(out);
+}
+
+void JsonReader::appendCompactGeneral(std::string &out)
 {
     _compactOpen.clear();
     _compactKept.clear();

@@ -161,6 +161,8 @@ private:
     // sequences so that they sort and can be written back as escapes.
     static void appendWtf8(std::string &out, String string);
     static void appendQuoted(std::string &out, QByteArrayView wtf8);
+    bool readVerbatim();
+    void appendCompactGeneral(std::string &out);
     struct Compact;
     // What appendCompact notes of an object's members and of the objects it
     // writes again, kept from call to call so that a list per record costs no
