@@ -1,7 +1,8 @@
 // Cache write and read costs: a pulled page (new people and rewritten ones),
 // a large offline read, and LocalDatabase against a bare prepared statement
 // that does only what SQLite needs: values already UTF-8 and laid out in
-// order, bound in place, the same columns and the cache's page size. The floor
+// order, bound in place, into a file LocalDatabase made (the same table, its
+// indexes and page size, the same log). The floor
 // is a plain INSERT of the same rows; the cache's own upsert through the bare
 // statement is printed beside it. LocalDatabase writes from the reply's text
 // as the people, task and money list services hand it over, and from parsed
@@ -31,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -255,19 +257,37 @@ EncodedRows encode(const QList<QJsonObject> &rows, const CacheSchema::Table &tab
     return out;
 }
 
-// The page size and journal settings LocalDatabase opens with, so both pay
-// the same commit over the same pages.
-void openBare(sqlite3 **db, const QString &path, const CacheSchema::Table &table)
+// A cache file as LocalDatabase makes it (its page size, its log, every table
+// with its indexes), opened bare with the settings LocalDatabase writes with:
+// both write the same rows into the same table and pay the same commit.
+void openBare(sqlite3 **db, const QString &path)
 {
+    {
+        LocalDatabase made(path);
+        made.getCachedPersons(QStringLiteral("u1"));  // opens it and creates every table
+    }
     sqlite3_open(path.toUtf8().constData(), db);
-    const std::string pageSize = "PRAGMA page_size = " + std::to_string(LocalDatabase::pageBytes);
-    sqlite3_exec(*db, pageSize.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_exec(*db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(*db, table.createStatement().toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(*db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    const auto pragma = [&](const char *sql) {
+        std::string answer;
+        sqlite3_exec(
+            *db, sql,
+            [](void *out, int, char **values, char **) {
+            *static_cast<std::string *>(out) = values[0] ? values[0] : "";
+            return 0;
+            },
+            &answer, nullptr);
+        return answer;
+    };
+    if (pragma("PRAGMA journal_mode") != "wal"
+        || pragma("PRAGMA page_size") != std::to_string(LocalDatabase::pageBytes))
+        std::abort();  // not the file the cache writes
 }
 
-void writeBare(benchmark::State &state, sqlite3 *db, sqlite3_stmt *statement, const EncodedRows &rows)
+// Gives SQLite's error text of a row it refused, nullptr when every row went in.
+const char *writeBare(sqlite3 *db, sqlite3_stmt *statement, const EncodedRows &rows)
 {
+    const char *error = nullptr;
     using Kind = EncodedRows::Kind;
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     const EncodedRows::Cell *cell = rows.cells.data();
@@ -290,10 +310,11 @@ void writeBare(benchmark::State &state, sqlite3 *db, sqlite3_stmt *statement, co
             }
         }
         if (sqlite3_step(statement) != SQLITE_DONE)
-            state.SkipWithError(sqlite3_errmsg(db));
+            error = sqlite3_errmsg(db);
         sqlite3_reset(statement);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return error;
 }
 
 // The statements a bare write runs: a plain INSERT of every column, the
@@ -470,12 +491,13 @@ void timeBareWrites(benchmark::State &state, const CacheSchema::Table &table, co
         state.PauseTiming();
         auto dir = std::make_unique<QTemporaryDir>();
         sqlite3 *db = nullptr;
-        openBare(&db, dir->filePath("bare.db"), table);
+        openBare(&db, dir->filePath("bare.db"));
         state.ResumeTiming();
 
         sqlite3_stmt *statement = nullptr;
         sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &statement, nullptr);
-        writeBare(state, db, statement, rows);
+        if (const char *error = writeBare(db, statement, rows))
+            state.SkipWithError(error);
         sqlite3_finalize(statement);
 
         state.PauseTiming();
@@ -726,6 +748,73 @@ void BM_TransactionListRead(benchmark::State &state)
 }
 BENCHMARK(BM_TransactionListRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// --- The yardstick's rows ----------------------------------------------------------
+
+// Every row of the table in both files, column by column with its storage
+// class and its bytes, in id order.
+bool sameStoredRows(const QString &a, const QString &b, const CacheSchema::Table &table)
+{
+    sqlite3 *first = nullptr;
+    sqlite3 *second = nullptr;
+    sqlite3_open(a.toUtf8().constData(), &first);
+    sqlite3_open(b.toUtf8().constData(), &second);
+    const std::string sql = "SELECT * FROM " + table.tableName().toStdString() + " ORDER BY id";
+    sqlite3_stmt *x = nullptr;
+    sqlite3_stmt *y = nullptr;
+    sqlite3_prepare_v2(first, sql.c_str(), -1, &x, nullptr);
+    sqlite3_prepare_v2(second, sql.c_str(), -1, &y, nullptr);
+    bool same = x && y && sqlite3_column_count(x) == sqlite3_column_count(y);
+    qint64 rows = 0;
+    while (same) {
+        const int stepX = sqlite3_step(x);
+        const int stepY = sqlite3_step(y);
+        same = stepX == stepY && (stepX == SQLITE_ROW || stepX == SQLITE_DONE);
+        if (!same || stepX == SQLITE_DONE)
+            break;
+        ++rows;
+        for (int c = 0; same && c < sqlite3_column_count(x); ++c) {
+            const int type = sqlite3_column_type(x, c);
+            same = type == sqlite3_column_type(y, c);
+            if (type == SQLITE_INTEGER)
+                same = same && sqlite3_column_int64(x, c) == sqlite3_column_int64(y, c);
+            else if (type == SQLITE_FLOAT)
+                same = same && sqlite3_column_double(x, c) == sqlite3_column_double(y, c);
+            else if (type != SQLITE_NULL)
+                same = same && sqlite3_column_bytes(x, c) == sqlite3_column_bytes(y, c)
+                    && std::memcmp(sqlite3_column_blob(x, c), sqlite3_column_blob(y, c),
+                                   size_t(sqlite3_column_bytes(x, c)))
+                        == 0;
+        }
+    }
+    sqlite3_finalize(x);
+    sqlite3_finalize(y);
+    sqlite3_close(first);
+    sqlite3_close(second);
+    return same && rows > 0;
+}
+
+// Whether the floor writes the rows LocalDatabase writes from the text.
+bool floorWritesTheSameRows(const CacheSchema::Table &table, const EncodedRows &rows, const QByteArray &text,
+                            std::span<const QLatin1StringView> lowerCaseKeys)
+{
+    QTemporaryDir dir;
+    const QString bare = dir.filePath("bare.db");
+    const QString cache = dir.filePath("cache.db");
+    sqlite3 *db = nullptr;
+    openBare(&db, bare);
+    const std::string sql = bareStatement(table, PlainInsert);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &statement, nullptr);
+    const char *error = writeBare(db, statement, rows);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    {
+        LocalDatabase written(cache);
+        written.cacheJsonRecords(table.tableName(), {text, {}, lowerCaseKeys});
+    }
+    return !error && sameStoredRows(bare, cache, table);
+}
+
 // --- Readers: the own reader against simdjson's On-Demand API -----------------------
 
 using bench::Cells;
@@ -922,6 +1011,22 @@ int main(int argc, char **argv)
     printWrites("flat people", "BM_Write100k_LocalDatabase/0/", "BM_Write100k_BareStatement/0/");
     printWrites("tasks", "BM_WriteTasks100k_LocalDatabase/", "BM_WriteTasks100k_BareStatement/");
     printWrites("transactions", "BM_WriteTransactions100k_LocalDatabase/", "BM_WriteTransactions100k_BareStatement/");
+    // The ratios count only when the floor writes what the cache writes.
+    if (time("BM_Write100k_BareStatement/1/0/iterations:5").first > 0
+        || time("BM_WriteTasks100k_BareStatement/0/iterations:5").first > 0) {
+        const CacheSchema::Table &persons = *CacheSchema::findTable(u"persons");
+        const CacheSchema::Table &tasks = *CacheSchema::findTable(u"tasks");
+        const CacheSchema::Table &transactions = *CacheSchema::findTable(u"transactions");
+        const auto yesNo = [](bool same) { return same ? "yes" : "NO"; };
+        std::printf("the floor writes the rows the cache writes from text: people with lists %s, flat people %s, "
+                    "tasks %s, transactions %s\n",
+                    yesNo(floorWritesTheSameRows(persons, encode(bigBatch(true), persons), bigBatchText(true), {})),
+                    yesNo(floorWritesTheSameRows(persons, encode(bigBatch(false), persons), bigBatchText(false), {})),
+                    yesNo(floorWritesTheSameRows(tasks, encode(normalisedTasks(kBigBatch), tasks), taskText(kBigBatch),
+                                                 enumFieldKeys())),
+                    yesNo(floorWritesTheSameRows(transactions, encode(transactionBatch(), transactions),
+                                                 transactionBatchText(), enumFieldKeys())));
+    }
     for (const auto &[name, what] :
          {std::pair{"BM_DecodeAndCachePage/1", "500 new people decoded and cached"},
           std::pair{"BM_DecodeAndCachePage/2", "500 new people with random ids"},

@@ -31,7 +31,7 @@ JsonRecordBinder::JsonRecordBinder(const Table &table, std::span<const QLatin1St
         _keys.emplace_back(name.data(), name.size());
         for (const QLatin1StringView key : lowerCaseKeys) {
             if (key == name)
-                _lower[_keys.size() - 1] = true;
+                _lower[_keys.size() - 1] = 1;
         }
     }
 }
@@ -228,6 +228,11 @@ void JsonRecordBinder::bindString(SqliteStatement &statement, int c, JsonReader 
 
 void JsonRecordBinder::bindLowerCase(SqliteStatement &statement, int c, JsonReader::String text)
 {
+    // Most come in lower-case ASCII already: bound where they lie.
+    if (text.plain && std::none_of(text.raw.begin(), text.raw.end(), [](char ch) {
+            return (ch >= 'A' && ch <= 'Z') || uchar(ch) >= 0x80;
+        }))
+        return statement.bindStaticText(c + 1, text.raw.data(), text.raw.size());
     std::string &buffer = _buffers[c];
     buffer.clear();
     JsonReader::appendText(buffer, text);

@@ -59,12 +59,13 @@ private:
     bool _idBound = false;  // the id's last value was a text or a number
     std::vector<QByteArrayView> _keys;
     std::span<const QLatin1StringView> _lowerCaseKeys;
-    std::vector<bool> _lower;
+    // Flags per column as bytes: a bit vector costs a shift and a mask on every look.
+    std::vector<unsigned char> _lower;
     bool _mixedCase = false;
-    std::vector<bool> _present;
-    std::vector<bool> _null;  // bound as null
+    std::vector<unsigned char> _present;
+    std::vector<unsigned char> _null;  // bound as null
     std::vector<const char *> _required;  // the name of each required column, else nullptr
-    std::vector<bool> _textColumn;
+    std::vector<unsigned char> _textColumn;
     bool _keepEmpty = false;
     // The keys of the last row by position, with their column (-1: none) and
     // whether they are lower-case keys.

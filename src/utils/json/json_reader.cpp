@@ -7,10 +7,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -228,7 +233,48 @@ bool JsonReader::enterObject()
     return true;
 }
 
+namespace {
+
+// Short runs compared in place: a key is a few bytes, too few for a call.
+// Two loads that may overlap cover 4 to 16 bytes.
+inline bool sameBytes(const char *a, const char *b, qsizetype n)
+{
+    const auto same = [](const char *x, const char *y, auto word) {
+        decltype(word) u, v;
+        std::memcpy(&u, x, sizeof u);
+        std::memcpy(&v, y, sizeof v);
+        return u == v;
+    };
+    for (; n > 16; a += 8, b += 8, n -= 8) {
+        if (!same(a, b, quint64()))
+            return false;
+    }
+    if (n >= 8)
+        return same(a, b, quint64()) && same(a + n - 8, b + n - 8, quint64());
+    if (n >= 4)
+        return same(a, b, quint32()) && same(a + n - 4, b + n - 4, quint32());
+    for (; n > 0; ++a, ++b, --n) {
+        if (*a != *b)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool JsonReader::readKeyIf(QByteArrayView name)
+{
+    // As compact text has it: the key, its quotes and the colon, no space.
+    const qsizetype close = _pos + 1 + name.size();
+    if (close + 1 < _text.size() && _text[_pos] == '"' && _text[close] == '"' && _text[close + 1] == ':'
+        && sameBytes(_text.data() + _pos + 1, name.data(), name.size())) {
+        _pos = close + 2;
+        return true;
+    }
+    return readSpacedKeyIf(name);
+}
+
+bool JsonReader::readSpacedKeyIf(QByteArrayView name)
 {
     skipSpace();
     const qsizetype close = _pos + 1 + name.size();
@@ -240,10 +286,15 @@ bool JsonReader::readKeyIf(QByteArrayView name)
     return true;
 }
 
+bool JsonReader::wordAt(const char *word, qsizetype size) const
+{
+    return _text.size() - _pos >= size && sameBytes(_text.data() + _pos, word, size);
+}
+
 void JsonReader::readNull()
 {
     skipSpace();
-    if (_text.sliced(_pos).startsWith("null")) {
+    if (wordAt("null", 4)) {
         _pos += 4;
         return;
     }
@@ -253,12 +304,11 @@ void JsonReader::readNull()
 bool JsonReader::readBool()
 {
     skipSpace();
-    const QByteArrayView rest = _text.sliced(_pos);
-    if (rest.startsWith("true")) {
+    if (wordAt("true", 4)) {
         _pos += 4;
         return true;
     }
-    if (rest.startsWith("false")) {
+    if (wordAt("false", 5)) {
         _pos += 5;
         return false;
     }
@@ -301,6 +351,30 @@ inline const unsigned char *skipPlainWords(const unsigned char *p, const unsigne
     return p;
 }
 
+// Past the bytes, from `p`, that need no look of their own: at the next
+// quote, backslash, control character or byte above ASCII, or at the end.
+inline const unsigned char *skipPlainBytes(const unsigned char *p, const unsigned char *end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Compared as signed bytes, one above ASCII is below zero: one test finds it and the control characters.
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                          _mm_cmplt_epi8(v, space));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(stop)))
+            return p + std::countr_zero(mask);
+        p += 16;
+    }
+#endif
+    p = skipPlainWords(p, end);
+    while (p != end && kStringBytes[*p] == 0)
+        ++p;
+    return p;
+}
+
 }  // namespace
 
 // Past the escape at `p` (a backslash with at least one byte after it).
@@ -322,16 +396,18 @@ const unsigned char *JsonReader::checkedEscape(const unsigned char *p, const uns
 
 JsonReader::String JsonReader::readString()
 {
-    expect('"');
+    // Mostly called just after peek() found the quote.
+    if (_pos < _text.size() && _text[_pos] == '"')
+        ++_pos;
+    else
+        expect('"');
     const auto *const text = reinterpret_cast<const unsigned char *>(_text.data());
     const auto *const begin = text + _pos;
     const auto *const end = text + _text.size();
     const unsigned char *p = begin;
     bool plain = true;
     for (;;) {
-        p = skipPlainWords(p, end);
-        while (p != end && kStringBytes[*p] == 0)
-            ++p;
+        p = skipPlainBytes(p, end);
         if (p == end) {
             _pos = _text.size();
             fail("has an unterminated string");
@@ -575,25 +651,15 @@ void JsonReader::appendQuoted(std::string &out, QByteArrayView wtf8)
 // comes; an object whose keys do not come in order, each once, is noted with
 // where its members were written, and written again in key order at the end.
 struct JsonReader::Compact {
-    struct Member {
-        qsizetype keyAt = 0;  // into the text; below zero ~offset into `keys`
-        qsizetype keySize = 0;
-        qsizetype begin = 0;  // `"key":value` as written
-        qsizetype end = 0;
-    };
-    struct Reorder {
-        qsizetype begin = 0;  // from its brace to its closing brace, as written
-        qsizetype end = 0;
-        qsizetype first = 0;  // its members in `kept`
-        qsizetype count = 0;
-    };
+    using Member = CompactMember;
+    using Reorder = CompactReorder;
 
     std::string &out;
     QByteArrayView text;
-    std::vector<Member> open;  // members of the objects being read, the innermost's last
-    std::vector<Member> kept;
-    std::vector<Reorder> reorders;
-    std::string keys;  // the decoded keys that had escapes
+    std::vector<Member> &open;  // members of the objects being read, the innermost's last
+    std::vector<Member> &kept;
+    std::vector<Reorder> &reorders;
+    std::string &keys;  // the decoded keys that had escapes
 
     // Decoded, in the order of its code points: UTF-8 with unpaired surrogates kept.
     QByteArrayView keyOf(const Member &member) const
@@ -604,9 +670,96 @@ struct JsonReader::Compact {
     }
 };
 
+// Reads a value written as appendCompact writes it, and gives true: no white
+// space, texts without escapes, whole numbers as to_chars writes them, keys
+// of each object in order, each once. Stops at the first part written
+// otherwise and gives false; the caller reads the value again from its start.
+bool JsonReader::readVerbatim()
+{
+    const auto solid = [&] { return _pos < _text.size() && static_cast<unsigned char>(_text[_pos]) > ' '; };
+    if (!solid())
+        return false;
+    switch (_text[_pos]) {
+    case '"':
+        return readString().plain;
+    case 'n':
+        readNull();
+        return true;
+    case 't':
+    case 'f':
+        readBool();
+        return true;
+    case '[':
+        // No space inside, empty or not.
+        if (!enterArray())
+            return _text[_pos - 2] == '[';
+        if (_text[_pos - 1] != '[')
+            return false;
+        do {
+            if (!readVerbatim() || !solid())
+                return false;
+        } while (nextInArray());
+        return true;
+    case '{': {
+        if (!enterObject())
+            return _text[_pos - 2] == '{';
+        if (_text[_pos - 1] != '{')
+            return false;
+        QByteArrayView last;
+        bool first = true;
+        do {
+            if (!solid() || _text[_pos] != '"')
+                return false;
+            const String key = readString();
+            if (!key.plain || (!first && !bytesBefore(last, key.raw)) || !solid() || _text[_pos] != ':')
+                return false;
+            ++_pos;
+            first = false;
+            last = key.raw;
+            if (!readVerbatim() || !solid())
+                return false;
+        } while (nextInObject());
+        return true;
+    }
+    default: {
+        if (_text[_pos] != '-' && !isDigit(_text[_pos]))
+            peek();  // fails as a value that is not JSON fails
+        const qsizetype start = _pos;
+        const Number number = readNumber();
+        if (!number.isInteger)
+            return false;
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, number.integer);
+        return QByteArrayView(digits, written.ptr - digits) == _text.sliced(start, _pos - start);
+    }
+    }
+}
+
 void JsonReader::appendCompact(std::string &out)
 {
-    Compact compact{out, _text, {}, {}, {}, {}};
+    // Most lists come as they are kept: copied in one piece.
+    const qsizetype from = _pos;
+    const int depth = _depth;
+    const qsizetype entered = _entered;
+    skipSpace();
+    const qsizetype start = _pos;
+    if (readVerbatim()) {
+        out.append(_text.data() + start, size_t(_pos - start));
+        return;
+    }
+    _pos = from;
+    _depth = depth;
+    _entered = entered;
+    appendCompactGeneral(out);
+}
+
+void JsonReader::appendCompactGeneral(std::string &out)
+{
+    _compactOpen.clear();
+    _compactKept.clear();
+    _compactReorders.clear();
+    _compactKeys.clear();
+    Compact compact{out, _text, _compactOpen, _compactKept, _compactReorders, _compactKeys};
     const std::size_t start = out.size();
     appendCompactValue(compact);
     if (compact.reorders.empty())

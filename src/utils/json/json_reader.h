@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 // A strict reader of JSON text in UTF-8 (RFC 8259: no trailing commas, no
 // leading zeros, no unknown escapes, valid UTF-8 only) that hands out its
@@ -122,10 +123,16 @@ public:
     [[noreturn]] void fail(const char *what) const;
 
 private:
+    bool readSpacedKeyIf(QByteArrayView name);
+    // The text at the reader's position starts with the word.
+    bool wordAt(const char *word, qsizetype size) const;
     // Past the escape at `p`; a bad one is a fault at the reader's position.
     const unsigned char *checkedEscape(const unsigned char *p, const unsigned char *end) const;
     void skipSpace()
     {
+        // Compact text has none: one look decides most calls.
+        if (_pos < _text.size() && static_cast<unsigned char>(_text[_pos]) > ' ')
+            return;
         while (_pos < _text.size()) {
             const char c = _text[_pos];
             if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
@@ -154,7 +161,24 @@ private:
     // sequences so that they sort and can be written back as escapes.
     static void appendWtf8(std::string &out, String string);
     static void appendQuoted(std::string &out, QByteArrayView wtf8);
+    bool readVerbatim();
+    void appendCompactGeneral(std::string &out);
     struct Compact;
+    // What appendCompact notes of an object's members and of the objects it
+    // writes again, kept from call to call so that a list per record costs no
+    // allocation.
+    struct CompactMember {
+        qsizetype keyAt = 0;  // into the text; below zero ~offset into the decoded keys
+        qsizetype keySize = 0;
+        qsizetype begin = 0;  // `"key":value` as written
+        qsizetype end = 0;
+    };
+    struct CompactReorder {
+        qsizetype begin = 0;  // from its brace to its closing brace, as written
+        qsizetype end = 0;
+        qsizetype first = 0;  // its members in the kept ones
+        qsizetype count = 0;
+    };
     void appendCompactValue(Compact &compact);
     void appendCompactObject(Compact &compact);
     static void appendInKeyOrder(const Compact &compact, const std::string &written, std::string &out, qsizetype from,
@@ -164,4 +188,8 @@ private:
     qsizetype _pos = 0;
     int _depth = 0;
     qsizetype _entered = 0;
+    std::vector<CompactMember> _compactOpen;
+    std::vector<CompactMember> _compactKept;
+    std::vector<CompactReorder> _compactReorders;
+    std::string _compactKeys;
 };
