@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -117,7 +118,10 @@ CacheQuery<Person> PersonService::cachedPersonsQuery(const QString &owner)
     CacheQuery<Person> query;
     // The store keeps every person: without the keys of their empty columns.
     query.rows = LocalDatabase::personKeysQuery(owner, LocalDatabase::NullColumns::Dropped);
-    query.record = [](const QJsonObject &row) { return Person(normalizeEnumFields(row)); };
+    // Held by the store by the thousand: packed, the keys once for them all.
+    query.record = [packer = std::make_shared<JsonModel::Packer>()](const QJsonObject &row) {
+        return packer->pack<Person>(normalizeEnumFields(row));
+    };
     return query;
 }
 

@@ -24,6 +24,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -257,7 +258,10 @@ CacheQuery<Task> TaskService::cachedTasksQuery(const QString &owner) const
     // The store keeps every task: without the keys of its empty columns.
     query.rows = LocalDatabase::taskKeysQuery(owner, LocalDatabase::NullColumns::Dropped);
     query.rows.order = listOrder(Platform::clock().now().toLocalTime().date().startOfDay().toMSecsSinceEpoch());
-    query.record = taskFrom;
+    // Held by the store by the thousand: packed, the keys once for them all.
+    query.record = [packer = std::make_shared<JsonModel::Packer>()](const QJsonObject &row) {
+        return packer->pack<Task>(normalizeEnumFields(row));
+    };
     return query;
 }
 
