@@ -17,12 +17,16 @@ JsonModel::Layout::Layout(QStringList keys) : _keys(std::move(keys))
     const auto ascii = [](const QString &key) {
         return std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x80; });
     };
-    _sorted = std::all_of(_keys.cbegin(), _keys.cend(), ascii) && std::is_sorted(_keys.cbegin(), _keys.cend());
+    if (!std::all_of(_keys.cbegin(), _keys.cend(), ascii) || !std::is_sorted(_keys.cbegin(), _keys.cend()))
+        return;
+    _ascii.reserve(std::size_t(_keys.size()));
+    for (const QString &key : std::as_const(_keys))
+        _ascii.push_back(key.toStdString());
 }
 
 qsizetype JsonModel::Layout::indexOf(QStringView key) const
 {
-    if (!_sorted) {
+    if (_ascii.empty()) {
         const auto it = std::find_if(_keys.cbegin(), _keys.cend(), [key](const QString &k) { return k == key; });
         return it == _keys.cend() ? -1 : it - _keys.cbegin();
     }
@@ -33,14 +37,13 @@ qsizetype JsonModel::Layout::indexOf(QStringView key) const
 
 qsizetype JsonModel::Layout::indexOf(QLatin1StringView key) const
 {
-    if (!_sorted || !isAscii(key)) {
+    if (_ascii.empty() || !isAscii(key)) {
         const auto it = std::find_if(_keys.cbegin(), _keys.cend(), [key](const QString &k) { return k == key; });
         return it == _keys.cend() ? -1 : it - _keys.cbegin();
     }
-    const auto it = std::lower_bound(_keys.cbegin(), _keys.cend(), key, [](const QString &k, QLatin1StringView wanted) {
-        return QStringView(k).compare(wanted) < 0;
-    });
-    return it != _keys.cend() && *it == key ? it - _keys.cbegin() : -1;
+    const std::string_view wanted(key.data(), std::size_t(key.size()));
+    const auto it = std::lower_bound(_ascii.cbegin(), _ascii.cend(), wanted);
+    return it != _ascii.cend() && *it == wanted ? it - _ascii.cbegin() : -1;
 }
 
 JsonModel::LayoutPtr JsonModel::Packer::layoutOf(const QJsonObject &record)
@@ -67,14 +70,21 @@ JsonModel::LayoutPtr JsonModel::Packer::layoutOf(const QJsonObject &record)
 
 void JsonModel::Packer::fill(JsonModel &model, const QJsonObject &record)
 {
-    model._data = QJsonObject();
-    model._layout = layoutOf(record);
     QJsonArray values;
     for (auto it = record.constBegin(); it != record.constEnd(); ++it)
         values.append(it.value());
     // A copy written to holds its list of values at its size (appending grew it by doubling).
-    model._values = values;
-    model._values.begin();
+    QJsonArray held = values;
+    held.begin();
+    setPacked(model, layoutOf(record), std::move(held));
+}
+
+void JsonModel::setPacked(JsonModel &model, LayoutPtr layout, QJsonArray values)
+{
+    Q_ASSERT(layout && layout->keys().size() == values.size());
+    model._data = QJsonObject();
+    model._layout = std::move(layout);
+    model._values = std::move(values);
 }
 
 QJsonObject JsonModel::asMap(const QJsonValue &value)
@@ -97,9 +107,26 @@ bool operator==(const JsonModel &a, const JsonModel &b)
 {
     if (JsonModel::sharesData(a, b))
         return true;
-    if (a._layout && b._layout && a._layout->keys() == b._layout->keys())
+    if (a.size() != b.size())
+        return false;
+    if (!a._layout && !b._layout)
+        return a._data == b._data;
+    if (a._layout && b._layout) {
+        // A packed record holds exactly its layout's keys.
+        if (a._layout != b._layout && a._layout->keys() != b._layout->keys())
+            return false;
         return a._values == b._values;
-    return a.toJson() == b.toJson();
+    }
+    // One packed, one not: each key of the packed one, with its value, in the other.
+    const JsonModel &packed = a._layout ? a : b;
+    const QJsonObject &whole = a._layout ? b._data : a._data;
+    const QStringList &keys = packed._layout->keys();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const auto it = whole.constFind(keys[i]);
+        if (it == whole.constEnd() || it.value() != packed._values.at(i))
+            return false;
+    }
+    return true;
 }
 
 QJsonObject JsonModel::compacted(const QJsonObject &record)

@@ -11,6 +11,8 @@
 #include <QStringView>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // A record read from the server or the cache: one JSON object, owned by value.
@@ -35,7 +37,8 @@ public:
 
     private:
         QStringList _keys;
-        bool _sorted = false;  // so a key is looked up by halves
+        // When the keys are sorted ASCII: the same as bytes, looked up by halves.
+        std::vector<std::string> _ascii;
     };
     using LayoutPtr = QExplicitlySharedDataPointer<const Layout>;
 
@@ -61,6 +64,16 @@ public:
 
     JsonModel() = default;
     explicit JsonModel(QJsonObject data) : _data(std::move(data)) {}
+
+    // A `Record` (a JsonModel) of the layout's keys with these values, one
+    // for each key in its order, held as they are.
+    template <typename Record>
+    static Record packed(LayoutPtr layout, QJsonArray values)
+    {
+        Record record;
+        setPacked(record, std::move(layout), std::move(values));
+        return record;
+    }
 
     // A top-level copy of a map value; an empty map for anything else.
     static QJsonObject asMap(const QJsonValue &value);
@@ -109,6 +122,7 @@ public:
     friend bool operator!=(const JsonModel &a, const JsonModel &b) { return !(a == b); }
 
 private:
+    static void setPacked(JsonModel &model, LayoutPtr layout, QJsonArray values);
     void unpack();
 
     QJsonObject _data;  // the record, unless packed

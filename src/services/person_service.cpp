@@ -16,7 +16,6 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -119,8 +118,9 @@ CacheQuery<Person> PersonService::cachedPersonsQuery(const QString &owner)
     // The store keeps every person: without the keys of their empty columns.
     query.rows = LocalDatabase::personKeysQuery(owner, LocalDatabase::NullColumns::Dropped);
     // Held by the store by the thousand: packed, the keys once for them all.
-    query.record = [packer = std::make_shared<JsonModel::Packer>()](const QJsonObject &row) {
-        return packer->pack<Person>(normalizeEnumFields(row));
+    query.packed = [](JsonModel row) {
+        normalizeEnumFields(row);
+        return Person(std::move(row));
     };
     return query;
 }

@@ -24,7 +24,6 @@
 #include <QtDebug>
 
 #include <algorithm>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -259,8 +258,9 @@ CacheQuery<Task> TaskService::cachedTasksQuery(const QString &owner) const
     query.rows = LocalDatabase::taskKeysQuery(owner, LocalDatabase::NullColumns::Dropped);
     query.rows.order = listOrder(Platform::clock().now().toLocalTime().date().startOfDay().toMSecsSinceEpoch());
     // Held by the store by the thousand: packed, the keys once for them all.
-    query.record = [packer = std::make_shared<JsonModel::Packer>()](const QJsonObject &row) {
-        return packer->pack<Task>(normalizeEnumFields(row));
+    query.packed = [](JsonModel row) {
+        normalizeEnumFields(row);
+        return Task(std::move(row));
     };
     return query;
 }
