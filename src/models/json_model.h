@@ -1,23 +1,83 @@
 #pragma once
 
+#include <QExplicitlySharedDataPointer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLatin1StringView>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // A record read from the server or the cache: one JSON object, owned by value.
 // Server field names live in the record types: their getters read through the
 // tolerant readers of utils/json/json_value.h, and callers use the getters.
+//
+// A record of many alike (a cache read's rows) may be held packed: its values
+// alone, beside one list of keys shared by every record that has the same
+// keys, instead of an object that repeats every key. It reads, compares and
+// converts as the object it was made from; a write of a new key, a removal or
+// data() turn it back into that object.
 class JsonModel {
 public:
+    // The keys of packed records, in the order an object of them iterates.
+    class Layout : public QSharedData {
+    public:
+        explicit Layout(QStringList keys);
+        const QStringList &keys() const { return _keys; }
+        // The key's place; -1 when absent.
+        qsizetype indexOf(QStringView key) const;
+        qsizetype indexOf(QLatin1StringView key) const;
+
+    private:
+        QStringList _keys;
+        // When the keys are sorted ASCII: the same as bytes, looked up by halves.
+        std::vector<std::string> _ascii;
+    };
+    using LayoutPtr = QExplicitlySharedDataPointer<const Layout>;
+
+    // Packs the records of one read: the records with the same keys share one
+    // layout. For one thread at a time.
+    class Packer {
+    public:
+        // The record as a `Record` (a JsonModel), packed.
+        template <typename Record>
+        Record pack(const QJsonObject &record)
+        {
+            Record packed;
+            fill(packed, record);
+            return packed;
+        }
+
+    private:
+        void fill(JsonModel &model, const QJsonObject &record);
+        LayoutPtr layoutOf(const QJsonObject &record);
+        std::vector<LayoutPtr> _layouts;
+        qsizetype _last = -1;
+    };
+
     JsonModel() = default;
     explicit JsonModel(QJsonObject data) : _data(std::move(data)) {}
 
+    // A `Record` (a JsonModel) of the layout's keys with these values, one
+    // for each key in its order, held as they are.
+    template <typename Record>
+    static Record packed(LayoutPtr layout, QJsonArray values)
+    {
+        Record record;
+        setPacked(record, std::move(layout), std::move(values));
+        return record;
+    }
+
     // A top-level copy of a map value; an empty map for anything else.
     static QJsonObject asMap(const QJsonValue &value);
-    static QJsonObject asMap(const JsonModel &model) { return model._data; }
+    static QJsonObject asMap(const JsonModel &model) { return model.toJson(); }
 
     // Whether the two share their data, as copies of one object do: equal
     // without a walk through their values.
@@ -26,11 +86,15 @@ public:
         static_assert(sizeof(QJsonObject) == sizeof(void *), "a QJsonObject is one shared-data pointer");
         return std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(QJsonObject)) == 0;
     }
+    // The same for two records, packed or not: copies of one record share.
+    static bool sharesData(const JsonModel &a, const JsonModel &b);
 
     // An equal copy that holds its list of values in storage of their own size
     // (a record built key by key grew it by doubling): for records kept long
     // and by the thousand. sharesData() does not take it for the record.
     static QJsonObject compacted(const QJsonObject &record);
+    // The same in place for a record; a packed one is held at its size already.
+    void squeeze();
 
     // The value under key; null (not undefined) when absent.
     QJsonValue value(const QString &key) const;
@@ -43,15 +107,25 @@ public:
     // Removes the key and yields its old value, null when absent.
     QJsonValue remove(const QString &key);
 
-    QStringList keys() const { return _data.keys(); }
-    bool contains(const QString &key) const { return _data.contains(key); }
-    qsizetype size() const { return _data.size(); }
-    bool isEmpty() const { return _data.isEmpty(); }
+    QStringList keys() const { return _layout ? _layout->keys() : _data.keys(); }
+    bool contains(const QString &key) const { return _layout ? _layout->indexOf(key) >= 0 : _data.contains(key); }
+    qsizetype size() const { return _layout ? _values.size() : _data.size(); }
+    bool isEmpty() const { return size() == 0; }
 
-    // The wrapped map itself, not a copy.
-    const QJsonObject &toJson() const { return _data; }
-    QJsonObject &data() { return _data; }
+    // The record as one map (a copy: a packed record is made into one).
+    QJsonObject toJson() const;
+    // The wrapped map itself, to write to; a packed record is unpacked first.
+    QJsonObject &data();
+
+    // Equal keys and values.
+    friend bool operator==(const JsonModel &a, const JsonModel &b);
+    friend bool operator!=(const JsonModel &a, const JsonModel &b) { return !(a == b); }
 
 private:
-    QJsonObject _data;
+    static void setPacked(JsonModel &model, LayoutPtr layout, QJsonArray values);
+    void unpack();
+
+    QJsonObject _data;  // the record, unless packed
+    QJsonArray _values;  // packed: the values, in the layout's order
+    LayoutPtr _layout;  // set while packed
 };

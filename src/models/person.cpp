@@ -133,7 +133,7 @@ Person::FormText Person::formText() const
 const PersonSummary &Person::summary() const
 {
     // The summary holds the record it was read from: a record written since has data of its own.
-    if (!_summary || !sharesData(_summary->record, toJson()))
-        _summary = new PersonSummary(toJson());
+    if (!_summary || !sharesData(_summary->record, *this))
+        _summary = new PersonSummary(*this);
     return *_summary;
 }

@@ -14,6 +14,7 @@
 class Person : public JsonModel {
 public:
     using JsonModel::JsonModel;
+    explicit Person(JsonModel record) : JsonModel(std::move(record)) {}
 
     // A record holding the id and the name alone, for a person a page knows
     // by them only (opened from a link).

@@ -43,10 +43,9 @@ int wholeCount(double value)
 
 }  // namespace
 
-PersonSummary::PersonSummary(const QJsonObject &record) : record(record)
+PersonSummary::PersonSummary(const Person &person) : record(person)
 {
     static QSet<QString> relations;
-    const Person person(record);
     const QString name = person.name();
     id = person.id();
     relation = shared(relations, person.myRelationType().trimmed());

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QJsonObject>
+#include "models/json_model.h"
+
 #include <QRgb>
 #include <QSharedData>
 #include <QString>
@@ -9,9 +10,11 @@
 // record once: the id, the relation it is grouped by, the initials and avatar
 // colour, the number of relations and whether a second line shows. A list
 // built again over the same records reads none of them again.
+class Person;
+
 struct PersonSummary : QSharedData {
     // The record it was read from: the summary holds while its person's record shares this one's data.
-    QJsonObject record;
+    JsonModel record;
     QString id;
     // "my_relation_type" trimmed; one string for all the people of a label.
     QString relation;
@@ -23,5 +26,5 @@ struct PersonSummary : QSharedData {
     // A company or a title to show under the name.
     bool hasSubtitle = false;
 
-    explicit PersonSummary(const QJsonObject &record);
+    explicit PersonSummary(const Person &person);
 };

@@ -34,6 +34,20 @@ QJsonObject normalizeEnumFields(const QJsonObject &record)
     return out;
 }
 
+void normalizeEnumFields(JsonModel &record)
+{
+    for (const QLatin1StringView key : enumFieldKeys()) {
+        // The keys are literals, so each is its own C string.
+        const QJsonValue value = record.value(key.data());
+        if (!value.isString())
+            continue;
+        const QString text = value.toString();
+        QString lowered = text.toLower();
+        if (lowered != text)
+            record.set(QString(key), lowered);
+    }
+}
+
 QString enumToValue(const QJsonValue &value, const QString &fallback)
 {
     if (value.isNull() || value.isUndefined())

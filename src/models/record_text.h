@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/json_model.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
@@ -12,6 +14,8 @@
 // (status, priority, importance, direction, type, category, period,
 // recurrence_pattern) are lower-cased. Other values stay as they are.
 QJsonObject normalizeEnumFields(const QJsonObject &record);
+// The same in place.
+void normalizeEnumFields(JsonModel &record);
 // Those keys.
 std::span<const QLatin1StringView> enumFieldKeys();
 

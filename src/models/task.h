@@ -22,6 +22,7 @@ struct TaskReminder {
 class Task : public JsonModel {
 public:
     using JsonModel::JsonModel;
+    explicit Task(JsonModel record) : JsonModel(std::move(record)) {}
 
     QString id() const;
     // The id's text form as a reply is matched by it: "null" for a missing id.

@@ -37,7 +37,7 @@ const QString &TaskListIndex::overdueLabelOf(std::optional<int> daysUntilEnd) co
     return *it;
 }
 
-bool TaskListIndex::Facts::holds(const QJsonObject &other) const
+bool TaskListIndex::Facts::holds(const Task &other) const
 {
     if (record != other)
         return false;
@@ -48,7 +48,7 @@ bool TaskListIndex::Facts::holds(const QJsonObject &other) const
 TaskListIndex::FactsPtr TaskListIndex::read(const Task &task, const QString &id, DateReads &reads) const
 {
     auto f = std::make_shared<Facts>();
-    f->record = task.toJson();
+    f->record = task;
     f->id = id;
     f->status = task.status();
     const std::optional<DateRead> end = readDate(task.value("end_date"), reads);
@@ -96,7 +96,7 @@ bool TaskListIndex::namesSomeone(const Task &task) const
 const TaskListIndex::Texts &TaskListIndex::Facts::texts() const
 {
     if (!_texts) {
-        const Task task(record);
+        const Task &task = record;
         auto t = std::make_unique<Texts>();
         t->title = task.title();
         t->dueText = taskDueText(task, dueDay);
@@ -175,19 +175,19 @@ bool TaskListIndex::replaceAt(qsizetype place, const Task &task, DateReads &read
     // A task put before or after moves the ones between by a place: their
     // facts stand next door, and are found without reading the task's id.
     // Next door first while a run of them moves, each a pointer's compare.
-    FactsPtr facts = _shifting ? shiftedFacts(place, task.toJson()) : nullptr;
-    if (!facts && here->holds(task.toJson())) {
+    FactsPtr facts = _shifting ? shiftedFacts(place, task) : nullptr;
+    if (!facts && here->holds(task)) {
         _shifting = false;
         return true;
     }
     if (!facts)
-        facts = shiftedFacts(place, task.toJson());
+        facts = shiftedFacts(place, task);
     _shifting = facts != nullptr;
     if (!facts) {
         const QString id = task.id();
         // The task that stood here, changed (a tick), needs no look for it elsewhere.
         facts = id.isEmpty() || id == here->id ? nullptr : factsWithId(id);
-        if (!facts || !facts->holds(task.toJson())) {
+        if (!facts || !facts->holds(task)) {
             facts = read(task, id, reads);
             if (!id.isEmpty() && _byIdKept)
                 _byId.insert(id, facts);
@@ -201,7 +201,7 @@ bool TaskListIndex::replaceAt(qsizetype place, const Task &task, DateReads &read
     return samePlace;
 }
 
-TaskListIndex::FactsPtr TaskListIndex::shiftedFacts(qsizetype place, const QJsonObject &record) const
+TaskListIndex::FactsPtr TaskListIndex::shiftedFacts(qsizetype place, const Task &record) const
 {
     // The place after still holds its facts; the one before gave them up last.
     if (place + 1 < _byPosition.size() && _byPosition.at(place + 1)->holds(record))
@@ -240,7 +240,7 @@ void TaskListIndex::update(const QList<Task> &tasks, const PersonNames &names, c
     for (const Task &task : tasks) {
         const QString id = task.id();
         FactsPtr facts = id.isEmpty() ? nullptr : known.value(id);
-        if (!facts || !facts->holds(task.toJson()))
+        if (!facts || !facts->holds(task))
             facts = read(task, id, reads);
         count(*facts, 1);
         _scores.push_back(facts->score);

@@ -39,7 +39,7 @@ public:
     };
     struct Facts {
         // What the facts were read from: the store's record, shared (see holds()).
-        mutable QJsonObject record;
+        mutable Task record;
         QString id;
         TaskStatus status = TaskStatus::pending;
         int score = 0;
@@ -62,7 +62,7 @@ public:
         // Whether the facts were read from a record equal to `other`; when so
         // they keep `other` in place of their own, so a list read again (equal
         // records, new data) is not held twice, the store's and the index's.
-        bool holds(const QJsonObject &other) const;
+        bool holds(const Task &other) const;
 
     private:
         mutable std::unique_ptr<const Texts> _texts;
@@ -123,7 +123,7 @@ private:
     // false when another task now stands there.
     bool replaceAt(qsizetype place, const Task &task, DateReads &reads);
     // The facts of a neighbour of `place` before this step, when read from `record`.
-    FactsPtr shiftedFacts(qsizetype place, const QJsonObject &record) const;
+    FactsPtr shiftedFacts(qsizetype place, const Task &record) const;
 
     // The places in the order of visible(), worked out again after a step
     // that moved tasks; after one in place, only the changed places move.

@@ -34,7 +34,9 @@ const QString kPersons = QStringLiteral("persons");
 // The store keeps what it holds at its size: a long list is mostly its records.
 Person copyOf(const Person &person)
 {
-    return Person(JsonModel::compacted(person.toJson()));
+    Person copy = person;
+    copy.squeeze();
+    return copy;
 }
 
 qsizetype indexOfId(const QList<Person> &people, const QString &id)
@@ -685,7 +687,7 @@ PersonsChange PersonProvider::replaceAll(const QList<Person> &people)
     QList<qsizetype> renewed;
     for (qsizetype i = 0; sameIds && i < people.size(); ++i) {
         const Person &held = _loadedPersons.at(i);
-        if (JsonModel::sharesData(held.toJson(), people[i].toJson()))
+        if (JsonModel::sharesData(held, people[i]))
             continue;
         if (people[i].id() == held.id())
             renewed.append(i);
@@ -705,7 +707,7 @@ PersonsChange PersonProvider::replaceAll(const QList<Person> &people)
     QList<Person> copies;
     copies.reserve(people.size());
     for (const Person &p : people)
-        copies.append(Person(JsonModel::compacted(p.toJson())));
+        copies.append(copyOf(p));
     _loadedPersons = std::move(copies);
     _loadedIdsValid = false;
     takeNames(_loadedPersons);

@@ -37,7 +37,7 @@ TaskProvider::ReadAgain compareReadAgain(const QList<Task> &shown, QList<Task> r
         const bool known = !id.isEmpty() && it != shownAt.cend();
         const qsizetype at = known ? shown.size() - 1 - *it : -1;
         // An unchanged task keeps the record on show: the views see it is the same.
-        const bool same = known && shown[at].toJson() == read[i].toJson();
+        const bool same = known && shown[at] == read[i];
         if (same)
             read[i] = shown[at];
         if (!samePlaces || (same && at == i))

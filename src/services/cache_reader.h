@@ -37,11 +37,13 @@ enum class CacheReadEnd {
 
 // What one read asks for: the rows (CacheRows::Query) and how each becomes
 // the caller's record, on the reader's thread: from the row read as every
-// column a key, or straight from the statement's columns, without a JSON object.
+// column a key, from the row packed (JsonModel: for records kept by the
+// thousand), or straight from the statement's columns, without a JSON object.
 template <typename Record>
 struct CacheQuery {
     CacheRows::Query rows;
     std::function<Record(const QJsonObject &)> record;
+    std::function<Record(JsonModel)> packed;
     std::function<Record(const SqliteStatement &)> fromColumns;
 };
 

@@ -32,7 +32,9 @@ public:
         const bool first = !_started;
         if (first)
             begin(db);
-        QList<Record> batch = _query.fromColumns ? nextFromColumns(rows) : nextFromRows(rows);
+        QList<Record> batch = _query.fromColumns ? nextFromColumns(rows)
+            : _query.packed                      ? nextFromPackedRows(rows)
+                                                 : nextFromRows(rows);
         // The first batch comes even when empty: the taker learns there are no rows.
         if (first || !batch.isEmpty())
             post(std::move(batch));
@@ -74,18 +76,8 @@ private:
 
     QList<Record> nextFromRows(qsizetype rows)
     {
-        QList<QJsonObject> read;
-        if (rowsQuery().order) {
-            if (!_done)
-                read = nextInOrder(rows);
-        } else {
-            if (!_rows)
-                _rows.emplace(_statement, rowsQuery().nulls);
-            read = _rows->next(rows);
-            _done = _rows->done();
-        }
-        if (rowsQuery().table)
-            CacheRows::decodeListColumns(*rowsQuery().table, read, rowsQuery().nulls);
+        QList<QJsonObject> read =
+            nextRows(rows, [](CacheRows::RowReader &reader, qsizetype limit) { return reader.next(limit); });
         QList<Record> batch;
         batch.reserve(read.size());
         for (const QJsonObject &row : std::as_const(read))
@@ -93,7 +85,38 @@ private:
         return batch;
     }
 
-    QList<QJsonObject> nextInOrder(qsizetype rows)
+    QList<Record> nextFromPackedRows(qsizetype rows)
+    {
+        QList<JsonModel> read =
+            nextRows(rows, [](CacheRows::RowReader &reader, qsizetype limit) { return reader.nextPacked(limit); });
+        QList<Record> batch;
+        batch.reserve(read.size());
+        for (JsonModel &row : read)
+            batch.append(_query.packed(std::move(row)));
+        return batch;
+    }
+
+    // The next rows, as `next` reads them from the row reader, their JSON columns decoded.
+    template <typename Next>
+    auto nextRows(qsizetype rows, Next next)
+    {
+        decltype(next(*_rows, rows)) read;
+        if (rowsQuery().order) {
+            if (!_done)
+                read = nextInOrder(rows, next);
+        } else {
+            if (!_rows)
+                _rows.emplace(_statement, rowsQuery().nulls);
+            read = next(*_rows, rows);
+            _done = _rows->done();
+        }
+        if (rowsQuery().table)
+            CacheRows::decodeListColumns(*rowsQuery().table, read, rowsQuery().nulls);
+        return read;
+    }
+
+    template <typename Next>
+    auto nextInOrder(qsizetype rows, Next next)
     {
         const std::size_t end = std::min(_order.size(), _next + std::size_t(rows));
         QByteArray ids = "[";
@@ -111,7 +134,7 @@ private:
             _rows->restart();
         else
             _rows.emplace(_statement, rowsQuery().nulls);
-        QList<QJsonObject> batch = _rows->next(std::numeric_limits<qsizetype>::max());
+        auto batch = next(*_rows, std::numeric_limits<qsizetype>::max());
         // Done with: no snapshot is held until the next batch.
         _statement.reset();
         return batch;

@@ -37,21 +37,55 @@ std::optional<QJsonValue> decodeJson(const QString &text)
 
 enum class OnBadJson { Null, KeepText, EmptyList };
 
+// A row as an object or as a record: the key's value, written or dropped.
+class ObjectColumn {
+public:
+    ObjectColumn(QJsonObject &row, const QString &key) : _row(row), _key(key), _it(row.find(key)) {}
+    bool present() const { return _it != _row.end(); }
+    QJsonValue value() const { return _it.value(); }
+    void write(const QJsonValue &value)
+    {
+        if (present())
+            _it.value() = value;
+        else
+            _row.insert(_key, value);
+    }
+    void drop() { _row.erase(_it); }
+
+private:
+    QJsonObject &_row;
+    const QString &_key;
+    QJsonObject::iterator _it;
+};
+
+class RecordColumn {
+public:
+    RecordColumn(JsonModel &row, const QString &key) : _row(row), _key(key) {}
+    bool present() const { return _row.contains(_key); }
+    QJsonValue value() const { return _row.value(_key); }
+    void write(const QJsonValue &value) { _row.set(_key, value); }
+    void drop() { _row.remove(_key); }
+
+private:
+    JsonModel &_row;
+    const QString &_key;
+};
+
 // A non-empty text is decoded; what does not decode, and any other value
 // that is not null, becomes the fallback (a null one goes with the row's other
 // nulls when they are dropped).
-void decodeColumn(QJsonObject &row, const QString &key, OnBadJson fallback, NullColumns nulls)
+template <typename Column>
+void decodeColumn(Column column, OnBadJson fallback, NullColumns nulls)
 {
-    const auto it = row.find(key);
-    if (it == row.end()) {
+    if (!column.present()) {
         if (fallback == OnBadJson::EmptyList)
-            row.insert(key, QJsonArray());
+            column.write(QJsonArray());
         return;
     }
-    const QJsonValue value = it.value();
+    const QJsonValue value = column.value();
     if (value.isString() && !value.toString().isEmpty()) {
         if (const auto decoded = decodeJson(value.toString())) {
-            it.value() = *decoded;
+            column.write(*decoded);
             return;
         }
         if (fallback == OnBadJson::KeepText)
@@ -60,11 +94,35 @@ void decodeColumn(QJsonObject &row, const QString &key, OnBadJson fallback, Null
         return;
     }
     if (fallback == OnBadJson::EmptyList)
-        it.value() = QJsonArray();
+        column.write(QJsonArray());
     else if (nulls == NullColumns::Dropped)
-        row.erase(it);
+        column.drop();
     else
-        it.value() = QJsonValue(QJsonValue::Null);
+        column.write(QJsonValue(QJsonValue::Null));
+}
+
+template <typename Column, typename Row>
+void decodeRows(const CacheSchema::Table &table, QList<Row> &rows, NullColumns nulls)
+{
+    const QLatin1StringView name(table.name);
+    const QString personIds = QStringLiteral("person_ids");
+    if (name == QLatin1StringView("persons")) {
+        const QString contacts = QStringLiteral("contacts");
+        const QString tags = QStringLiteral("tags");
+        for (Row &row : rows) {
+            decodeColumn(Column(row, contacts), OnBadJson::Null, nulls);
+            decodeColumn(Column(row, tags), OnBadJson::KeepText, nulls);
+        }
+    } else if (name == QLatin1StringView("transactions")) {
+        for (Row &row : rows)
+            decodeColumn(Column(row, personIds), OnBadJson::EmptyList, nulls);
+    } else if (name == QLatin1StringView("tasks")) {
+        const QString reminder = QStringLiteral("reminder");
+        for (Row &row : rows) {
+            decodeColumn(Column(row, personIds), OnBadJson::Null, nulls);
+            decodeColumn(Column(row, reminder), OnBadJson::Null, nulls);
+        }
+    }
 }
 
 }  // namespace
@@ -132,27 +190,82 @@ QJsonObject RowReader::keyedRow()
     return JsonModel::compacted(row);
 }
 
-QList<QJsonObject> RowReader::next(qsizetype limit)
+const RowReader::PackedBlank &RowReader::packedBlankOf(quint64 mask)
 {
-    QList<QJsonObject> rows;
+    auto it = _packedBlanks.constFind(mask);
+    if (it == _packedBlanks.cend()) {
+        const Blank &blank = blankOf(mask);
+        PackedBlank packed;
+        packed.layout = JsonModel::LayoutPtr(new JsonModel::Layout(blank.row.keys()));
+        packed.columns.assign(std::size_t(blank.row.size()), -1);
+        for (qsizetype i = 0; i < blank.row.size(); ++i)
+            packed.nulls.append(QJsonValue(QJsonValue::Null));
+        for (int c = 0; c < int(_names.size()); ++c) {
+            if (blank.positions[std::size_t(c)] >= 0)
+                packed.columns[std::size_t(blank.positions[std::size_t(c)])] = c;
+        }
+        it = _packedBlanks.insert(mask, std::move(packed));
+    }
+    return *it;
+}
+
+bool RowReader::columnsOf(quint64 &mask, std::array<SqliteStatement::ColumnType, maskedColumns> &types)
+{
     const int columns = int(_names.size());
-    const quint64 all = columns >= maskedColumns ? ~quint64(0) : (quint64(1) << columns) - 1;
+    if (columns > maskedColumns)
+        return false;
+    mask = columns >= maskedColumns ? ~quint64(0) : (quint64(1) << columns) - 1;
+    // Each column's type once: SQLite is asked for it again on every read.
+    for (int c = 0; c < columns; ++c) {
+        types[std::size_t(c)] = _statement.columnType(c);
+        if (_nulls == NullColumns::Dropped && types[std::size_t(c)] == SqliteStatement::ColumnType::Null)
+            mask &= ~(quint64(1) << c);
+    }
+    return true;
+}
+
+QList<JsonModel> RowReader::nextPacked(qsizetype limit)
+{
+    QList<JsonModel> rows;
     while (!_done && rows.size() < limit) {
         if (!_statement.step()) {
             _done = true;
             break;
         }
-        if (columns > maskedColumns) {
-            rows.append(keyedRow());
+        quint64 mask = 0;
+        std::array<SqliteStatement::ColumnType, maskedColumns> types{};
+        if (!columnsOf(mask, types)) {
+            rows.append(_packer.pack<JsonModel>(keyedRow()));
             continue;
         }
-        // Each column's type once: SQLite is asked for it again on every read.
+        const PackedBlank &blank = packedBlankOf(mask);
+        // The first value written copies the list of values, to their number.
+        QJsonArray values = blank.nulls;
+        for (std::size_t place = 0; place < blank.columns.size(); ++place) {
+            const int c = blank.columns[place];
+            const SqliteStatement::ColumnType type = types[std::size_t(c)];
+            if (type != SqliteStatement::ColumnType::Null)
+                values.replace(qsizetype(place), valueOf(c, type));
+        }
+        rows.append(JsonModel::packed<JsonModel>(blank.layout, std::move(values)));
+    }
+    return rows;
+}
+
+QList<QJsonObject> RowReader::next(qsizetype limit)
+{
+    QList<QJsonObject> rows;
+    const int columns = int(_names.size());
+    while (!_done && rows.size() < limit) {
+        if (!_statement.step()) {
+            _done = true;
+            break;
+        }
+        quint64 mask = 0;
         std::array<SqliteStatement::ColumnType, maskedColumns> types{};
-        quint64 mask = all;
-        for (int c = 0; c < columns; ++c) {
-            types[std::size_t(c)] = _statement.columnType(c);
-            if (_nulls == NullColumns::Dropped && types[std::size_t(c)] == SqliteStatement::ColumnType::Null)
-                mask &= ~(quint64(1) << c);
+        if (!columnsOf(mask, types)) {
+            rows.append(keyedRow());
+            continue;
         }
         const Blank &blank = blankOf(mask);
         QJsonObject row = blank.row;
@@ -168,25 +281,12 @@ QList<QJsonObject> RowReader::next(qsizetype limit)
 
 void decodeListColumns(const CacheSchema::Table &table, QList<QJsonObject> &rows, NullColumns nulls)
 {
-    const QLatin1StringView name(table.name);
-    const QString personIds = QStringLiteral("person_ids");
-    if (name == QLatin1StringView("persons")) {
-        const QString contacts = QStringLiteral("contacts");
-        const QString tags = QStringLiteral("tags");
-        for (QJsonObject &row : rows) {
-            decodeColumn(row, contacts, OnBadJson::Null, nulls);
-            decodeColumn(row, tags, OnBadJson::KeepText, nulls);
-        }
-    } else if (name == QLatin1StringView("transactions")) {
-        for (QJsonObject &row : rows)
-            decodeColumn(row, personIds, OnBadJson::EmptyList, nulls);
-    } else if (name == QLatin1StringView("tasks")) {
-        const QString reminder = QStringLiteral("reminder");
-        for (QJsonObject &row : rows) {
-            decodeColumn(row, personIds, OnBadJson::Null, nulls);
-            decodeColumn(row, reminder, OnBadJson::Null, nulls);
-        }
-    }
+    decodeRows<ObjectColumn>(table, rows, nulls);
+}
+
+void decodeListColumns(const CacheSchema::Table &table, QList<JsonModel> &rows, NullColumns nulls)
+{
+    decodeRows<RecordColumn>(table, rows, nulls);
 }
 
 }  // namespace CacheRows

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/json_model.h"
 #include "services/sqlite_statement.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -52,6 +54,9 @@ public:
 
     // Up to `limit` more rows; fewer once the statement is done.
     QList<QJsonObject> next(qsizetype limit);
+    // The same as packed records: the rows of the same columns share one
+    // layout of keys, made once for the reader.
+    QList<JsonModel> nextPacked(qsizetype limit);
     bool done() const { return _done; }
     // For the statement stepped again from its start (reset, bound anew).
     void restart() { _done = false; }
@@ -68,6 +73,17 @@ private:
     static constexpr int maskedColumns = 64;
     Blank makeBlank(quint64 mask) const;
     const Blank &blankOf(quint64 mask);
+    // The same keys for packed rows: the layout, the column of each of its
+    // places, and its values all null, which each row starts as a copy of.
+    struct PackedBlank {
+        JsonModel::LayoutPtr layout;
+        std::vector<int> columns;
+        QJsonArray nulls;
+    };
+    const PackedBlank &packedBlankOf(quint64 mask);
+    // The columns held of the row just stepped to, and their types; false when
+    // there are too many for a mask.
+    bool columnsOf(quint64 &mask, std::array<SqliteStatement::ColumnType, maskedColumns> &types);
     QJsonObject keyedRow();  // a row of a statement with too many columns for a mask
     // The column's value; a short text seen before in this column is the value
     // made for it then, not one made again from its bytes.
@@ -86,6 +102,8 @@ private:
     NullColumns _nulls;
     QStringList _names;
     QHash<quint64, Blank> _blanks;
+    QHash<quint64, PackedBlank> _packedBlanks;
+    JsonModel::Packer _packer;  // for rows of too many columns for a mask
     std::vector<Texts> _texts;  // by column
     // The text looked up, copied out of SQLite's buffer first: Qt's hash reads
     // whole 16-byte words around short keys, which must lie in one block.
@@ -95,5 +113,6 @@ private:
 
 // The JSON columns of cached rows as the table's list reads give them.
 void decodeListColumns(const CacheSchema::Table &table, QList<QJsonObject> &rows, NullColumns nulls);
+void decodeListColumns(const CacheSchema::Table &table, QList<JsonModel> &rows, NullColumns nulls);
 
 }  // namespace CacheRows

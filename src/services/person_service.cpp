@@ -117,7 +117,11 @@ CacheQuery<Person> PersonService::cachedPersonsQuery(const QString &owner)
     CacheQuery<Person> query;
     // The store keeps every person: without the keys of their empty columns.
     query.rows = LocalDatabase::personKeysQuery(owner, LocalDatabase::NullColumns::Dropped);
-    query.record = [](const QJsonObject &row) { return Person(normalizeEnumFields(row)); };
+    // Held by the store by the thousand: packed, the keys once for them all.
+    query.packed = [](JsonModel row) {
+        normalizeEnumFields(row);
+        return Person(std::move(row));
+    };
     return query;
 }
 

@@ -81,14 +81,14 @@ public:
 private:
     bool sameAt(const QList<Task> &tasks, qsizetype place, qsizetype previousPlace) const
     {
-        return JsonModel::sharesData(_tasks.at(previousPlace).toJson(), tasks.at(place).toJson());
+        return JsonModel::sharesData(_tasks.at(previousPlace), tasks.at(place));
     }
 
     qsizetype find(qsizetype from, qsizetype end, const Task &task) const
     {
         end = std::min(end, from + lookAhead);
         for (qsizetype i = from; i < end; ++i) {
-            if (JsonModel::sharesData(_tasks.at(i).toJson(), task.toJson()))
+            if (JsonModel::sharesData(_tasks.at(i), task))
                 return i;
         }
         return -1;

@@ -257,7 +257,11 @@ CacheQuery<Task> TaskService::cachedTasksQuery(const QString &owner) const
     // The store keeps every task: without the keys of its empty columns.
     query.rows = LocalDatabase::taskKeysQuery(owner, LocalDatabase::NullColumns::Dropped);
     query.rows.order = listOrder(Platform::clock().now().toLocalTime().date().startOfDay().toMSecsSinceEpoch());
-    query.record = taskFrom;
+    // Held by the store by the thousand: packed, the keys once for them all.
+    query.packed = [](JsonModel row) {
+        normalizeEnumFields(row);
+        return Task(std::move(row));
+    };
     return query;
 }
 

@@ -7,6 +7,10 @@
 
 #include <QJsonArray>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 TEST(JsonModelAsMap, NonMapsGiveAnEmptyMap)
 {
     for (const QJsonValue &value : {QJsonValue(QJsonArray{1, 2}), QJsonValue(3), QJsonValue("text"), QJsonValue(true),
@@ -95,10 +99,9 @@ TEST(JsonModel, MapOperationsActOnTheWrappedObject)
 TEST(JsonModel, ToJsonIsTheWrappedMapAndCopiesAreValues)
 {
     Task task(QJsonObject{{"title", "a"}});
-    const QJsonObject *wrapped = &task.toJson();
     task.data().insert("title", "b");
-    EXPECT_EQ(wrapped, &task.toJson());
-    EXPECT_EQ((*wrapped)["title"], QJsonValue("b"));
+    EXPECT_TRUE(JsonModel::sharesData(task.toJson(), task.toJson()));
+    EXPECT_EQ(task.toJson()["title"], QJsonValue("b"));
 
     Task copy = task;
     copy.set("title", "c");
@@ -116,4 +119,91 @@ TEST(JsonModel, KeysWrittenInTheSourceReadAsTheirTexts)
     }
     EXPECT_EQ(model.value("名字"), QJsonValue(QStringLiteral("张三")));
     EXPECT_TRUE(model.value("missing").isNull());
+}
+
+namespace {
+
+// Records of the shapes a cache read gives: keys of one layout, another, and
+// some no list of sorted ASCII keys holds.
+const QList<QJsonObject> &packedCases()
+{
+    static const QList<QJsonObject> cases{
+        {{"id", "t1"}, {"title", "任务"}, {"status", "pending"}, {"person_ids", QJsonArray{"p1", "p2"}}},
+        {{"id", "t2"}, {"title", ""}, {"status", QJsonValue()}, {"person_ids", QJsonArray()}},
+        {{"id", "t3"}, {"is_all_day", 1}, {"budget_amount", 12.5}, {"reminder", QJsonObject{{"type", "time"}}}},
+        {{"id", "p1"}, {QStringLiteral("名字"), "张三"}, {"Z", true}, {"a", false}},
+        {},
+    };
+    return cases;
+}
+
+}  // namespace
+
+TEST(JsonModelPacked, ReadsAsTheObjectItWasMadeFrom)
+{
+    JsonModel::Packer packer;
+    for (const QJsonObject &object : packedCases()) {
+        const JsonModel whole(object);
+        const JsonModel packed = packer.pack<JsonModel>(object);
+        EXPECT_EQ(packed.toJson(), object);
+        EXPECT_EQ(packed.keys(), whole.keys());
+        EXPECT_EQ(packed.size(), whole.size());
+        EXPECT_EQ(packed.isEmpty(), whole.isEmpty());
+        EXPECT_EQ(packed, whole);
+        EXPECT_EQ(whole, packed);
+        for (const char *key : {"id", "title", "status", "person_ids", "reminder", "名字", "Z", "a", "missing", ""}) {
+            const QString text = QString::fromUtf8(key);
+            EXPECT_EQ(packed.value(key), whole.value(key)) << key;
+            EXPECT_EQ(packed.value(text), whole.value(text)) << key;
+            EXPECT_EQ(packed.contains(text), whole.contains(text)) << key;
+        }
+    }
+}
+
+TEST(JsonModelPacked, WritesActAsOnTheObjectAndCopiesAreValues)
+{
+    using Write = std::function<void(JsonModel &)>;
+    const std::vector<std::pair<const char *, Write>> writes{
+        {"a key it has", [](JsonModel &m) { m.set("id", "t9"); }},
+        {"undefined as null", [](JsonModel &m) { m.set("title", QJsonValue(QJsonValue::Undefined)); }},
+        {"a new key", [](JsonModel &m) { m.set("notes", "n"); }},
+        {"a removal", [](JsonModel &m) { m.remove("status"); }},
+        {"a removal of an absent key", [](JsonModel &m) { m.remove("notes"); }},
+        {"through data()", [](JsonModel &m) { m.data().insert("status", "completed"); }},
+    };
+    JsonModel::Packer packer;
+    for (const auto &[name, write] : writes) {
+        for (const QJsonObject &object : packedCases()) {
+            JsonModel whole(object);
+            const JsonModel packed = packer.pack<JsonModel>(object);
+            JsonModel written = packed;
+            EXPECT_TRUE(JsonModel::sharesData(written, packed)) << name;
+            write(whole);
+            write(written);
+            EXPECT_EQ(written.toJson(), whole.toJson()) << name;
+            EXPECT_EQ(written.keys(), whole.keys()) << name;
+            EXPECT_EQ(written.value("id"), whole.value("id")) << name;
+            EXPECT_EQ(written.value("title"), whole.value("title")) << name;
+            EXPECT_EQ(packed.toJson(), object) << name;  // the copy it was written through is untouched
+            EXPECT_EQ(written == packed, whole.toJson() == object) << name;
+        }
+    }
+}
+
+TEST(JsonModelPacked, CopiesShareAndRecordsOfOneLayoutDoNot)
+{
+    JsonModel::Packer packer;
+    const JsonModel a = packer.pack<JsonModel>(packedCases()[0]);
+    const JsonModel b = packer.pack<JsonModel>(packedCases()[0]);
+    const JsonModel c = packer.pack<JsonModel>(packedCases()[1]);
+    const JsonModel copy = a;
+    EXPECT_TRUE(JsonModel::sharesData(a, copy));
+    EXPECT_FALSE(JsonModel::sharesData(a, b));
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_FALSE(JsonModel::sharesData(a, JsonModel(packedCases()[0])));
+
+    JsonModel squeezed = copy;
+    squeezed.squeeze();
+    EXPECT_EQ(squeezed, a);
 }

@@ -136,7 +136,7 @@ QStringList shownOf(const TaskListIndex &index, const std::optional<QString> &st
         rows << QStringLiteral("%1 %2 %3 %4 %5 [%6]")
                     .arg(f.title(), TaskStatuses::wire(f.status))
                     .arg(f.score)
-                    .arg(f.dueText(), f.personNames().value_or(QStringLiteral("-")), Task(f.record).id());
+                    .arg(f.dueText(), f.personNames().value_or(QStringLiteral("-")), f.record.id());
     }
     const TaskOverview o = index.overview();
     rows << QStringLiteral("counts %1 %2 %3").arg(o.pending).arg(o.inProgress).arg(o.completed);
@@ -392,7 +392,7 @@ TEST(TaskListIndex, AListReadAgainIsHeldOnceTheStoresRecordsInPlaceOfItsOwn)
     // The facts stay, read from the records before; the records before are let go.
     EXPECT_EQ(factsOf(index, "Task 7"), a);
     EXPECT_LT(heapBytes() - held, list / 4);
-    EXPECT_EQ(a->record, again[7].toJson());
+    EXPECT_EQ(a->record, again[7]);
     EXPECT_EQ(titles(index.visible(std::nullopt, "task 1999")), QStringList{"Task 1999"});
 #endif
 }

@@ -781,14 +781,14 @@ TEST_F(PersonProviderTest, TheCachedPeopleAreReadOnceUntilTheCacheChanges)
     // Opened again: the people read before, the very records.
     load();
     ASSERT_EQ(store.loadedPersons().size(), 300);
-    EXPECT_TRUE(Person::sharesData(Person::asMap(store.loadedPersons().first()), Person::asMap(first.first())));
+    EXPECT_TRUE(Person::sharesData(store.loadedPersons().first(), first.first()));
     EXPECT_TRUE(store.isOffline());
 
     // After a write the cache is read again, and shows it.
     db.updateRecordLocally(QStringLiteral("persons"), QStringLiteral("c2"), {{"name", "改名"}});
     load();
     ASSERT_EQ(store.loadedPersons().size(), 300);
-    EXPECT_FALSE(Person::sharesData(Person::asMap(store.loadedPersons().first()), Person::asMap(first.first())));
+    EXPECT_FALSE(Person::sharesData(store.loadedPersons().first(), first.first()));
     const auto c2 = std::find_if(store.loadedPersons().cbegin(), store.loadedPersons().cend(),
                                  [](const Person &p) { return p.id() == QStringLiteral("c2"); });
     ASSERT_NE(c2, store.loadedPersons().cend());

@@ -169,7 +169,7 @@ TEST_F(TaskProviderTest, EachChangeFeedsTheScheduleTheOpenTasksOfTheWholeList)
             const auto held = std::find_if(store.tasks().cbegin(), store.tasks().cend(),
                                            [&](const Task &task) { return task.id() == fed.id(); });
             ASSERT_NE(held, store.tasks().cend()) << c.name;
-            EXPECT_TRUE(JsonModel::sharesData(held->toJson(), fed.toJson())) << c.name << " " << fed.id().toStdString();
+            EXPECT_TRUE(JsonModel::sharesData(*held, fed)) << c.name << " " << fed.id().toStdString();
         }
     }
 }

@@ -1,13 +1,16 @@
 #include "services/cache_rows.h"
+#include "services/cache_schema.h"
 #include "services/sqlite_connection.h"
 #include "services/sqlite_statement.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -63,9 +66,32 @@ protected:
         return rows;
     }
 
+    // The same as packed records, each made into its object.
+    QList<QJsonObject> readPackedRows(CacheRows::NullColumns nulls, qsizetype batch)
+    {
+        SqliteStatement select = db.prepare(QStringLiteral("SELECT * FROM t ORDER BY n"));
+        CacheRows::RowReader reader(select, nulls);
+        QList<QJsonObject> rows;
+        while (!reader.done()) {
+            for (const JsonModel &row : reader.nextPacked(batch)) {
+                EXPECT_EQ(row.value("v"), JsonModel(row.toJson()).value("v"));
+                rows.append(row.toJson());
+            }
+        }
+        return rows;
+    }
+
     QTemporaryDir dir;
     SqliteConnection db;
 };
+
+const CacheSchema::Table &tableNamed(const char *name)
+{
+    const auto tables = CacheSchema::dataTables();
+    return *std::find_if(tables.begin(), tables.end(), [name](const CacheSchema::Table &t) {
+        return QLatin1StringView(t.name) == QLatin1StringView(name);
+    });
+}
 
 // A text seen before in its column reads as it did then; every other value as it stands.
 TEST_F(CacheRowsTest, RowsReadAsTheirColumnsHoldThemWhateverRepeats)
@@ -107,6 +133,52 @@ TEST_F(CacheRowsTest, RowsReadAsTheirColumnsHoldThemWhateverRepeats)
             ASSERT_EQ(expected.size(), 1000);
             EXPECT_EQ(readRows(nulls, 1000), expected);
             EXPECT_EQ(readRows(nulls, 7), expected);
+            EXPECT_EQ(readPackedRows(nulls, 1000), expected);
+            EXPECT_EQ(readPackedRows(nulls, 7), expected);
+        }
+    }
+}
+
+// A JSON column decodes the same in a packed record as in an object: a good
+// text to its value, a bad one to the table's fallback, a null as nulls go.
+TEST(CacheRowsDecode, PackedRecordsDecodeAsObjects)
+{
+    const QJsonValue values[] = {
+        QJsonValue(R"(["p1","p2"])"),
+        QJsonValue(R"({"type":"time"})"),
+        QJsonValue("7"),
+        QJsonValue("not json"),
+        QJsonValue(""),
+        QJsonValue(QJsonValue::Null),
+        QJsonValue(3),
+    };
+    const struct {
+        const char *table;
+        QStringList columns;
+    } tables[] = {
+        {"tasks", {"person_ids", "reminder"}},
+        {"persons", {"contacts", "tags"}},
+        {"transactions", {"person_ids"}},
+    };
+    for (const auto &table : tables) {
+        for (const CacheRows::NullColumns nulls : {CacheRows::NullColumns::Kept, CacheRows::NullColumns::Dropped}) {
+            QList<QJsonObject> objects;
+            for (const QJsonValue &value : values) {
+                QJsonObject row{{"id", "r"}};
+                for (const QString &column : table.columns)
+                    row.insert(column, value);
+                objects.append(row);
+            }
+            objects.append(QJsonObject{{"id", "without the columns"}});
+            JsonModel::Packer packer;
+            QList<JsonModel> packed;
+            for (const QJsonObject &row : std::as_const(objects))
+                packed.append(packer.pack<JsonModel>(row));
+            CacheRows::decodeListColumns(tableNamed(table.table), objects, nulls);
+            CacheRows::decodeListColumns(tableNamed(table.table), packed, nulls);
+            ASSERT_EQ(packed.size(), objects.size());
+            for (qsizetype i = 0; i < objects.size(); ++i)
+                EXPECT_EQ(packed[i].toJson(), objects[i]) << table.table << " " << i << " " << int(nulls);
         }
     }
 }

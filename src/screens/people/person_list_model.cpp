@@ -40,7 +40,7 @@ bool PersonListRow::operator==(const PersonListRow &other) const
         return false;
     if (kind == Kind::Section)
         return label == other.label && color == other.color && count == other.count;
-    if (JsonModel::sharesData(person.toJson(), other.person.toJson()))
+    if (JsonModel::sharesData(person, other.person))
         return true;
     return name() == other.name() && subtitle() == other.subtitle() && relationCount() == other.relationCount();
 }

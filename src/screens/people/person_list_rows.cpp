@@ -33,7 +33,7 @@ int positionOf(const QStringList &types, const QString &label)
 
 bool sameRecord(const Person &a, const Person &b)
 {
-    return JsonModel::sharesData(a.toJson(), b.toJson()) || a.toJson() == b.toJson();
+    return a == b;
 }
 
 // The rows worked out before: a person whose record is unchanged keeps its
@@ -127,7 +127,7 @@ QList<PersonListRow> rowsOf(const QList<PersonListRows::Group> &groups, const QL
             if (before.cursor < previous.size()) {
                 const PersonListRow &same = previous[before.cursor];
                 if (same.kind == PersonListRow::Kind::Person && !same.key.startsWith(QLatin1Char('#'))
-                    && JsonModel::sharesData(same.person.toJson(), person.toJson()) && keys.claim(same.key)) {
+                    && JsonModel::sharesData(same.person, person) && keys.claim(same.key)) {
                     rows.append(same);
                     ++before.cursor;
                     continue;

@@ -152,7 +152,7 @@ const std::optional<QDate> &TodayPeople::_dayAt(WrittenDays &days, qsizetype pla
     const qsizetype shifts[] = {_lastShift, 0, 1, -1};
     for (const qsizetype shift : shifts) {
         const qsizetype at = place + shift;
-        if (at >= 0 && at < before.size() && before[at].record.toJson() == task.toJson()) {
+        if (at >= 0 && at < before.size() && before[at].record == task) {
             _lastShift = shift;
             if (&seen != &before[at])
                 seen = before[at];
