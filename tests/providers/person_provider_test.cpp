@@ -870,8 +870,9 @@ TEST_F(PersonProviderTest, NamesAskedForWhileEveryCachedPersonIsReadComeFromThat
         EXPECT_TRUE(test::spinUntil([&] { return people.namesById().value("c1") == nameOfC1; }));
         ASSERT_TRUE(test::spinUntil([] { return CacheReader::readsUnderWay() == 0; }));
 
-        if (c.readsAtTheAsk >= 0)
+        if (c.readsAtTheAsk >= 0) {
             EXPECT_EQ(readsAtTheAsk, c.readsAtTheAsk);
+        }
         EXPECT_GT(told, 0);
         EXPECT_EQ(people.namesById().size(), 1000);
         EXPECT_EQ(people.namesById().value("c1000"), QStringLiteral("人c1000"));
