@@ -46,6 +46,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -229,6 +230,10 @@ PersonProfileScreen::PersonProfileScreen(AppStores &stores, Person person, QWidg
         if (takeKnownNames() && !_isLoading)
             rebuild();
     });
+    connect(&_stores.persons(), &PersonProvider::changed, this, [this] {
+        if (_savedRecordAwaited)
+            takeStoresRecord();
+    });
     outer->addWidget(_scroll, 1);
 
     _cards = _scroll->content();
@@ -301,6 +306,8 @@ QCoro::Task<void> PersonProfileScreen::load()
         co_return;
     }
 
+    // The server's record answers for any save before it.
+    _savedRecordAwaited = false;
     QHash<QString, QString> names = _takePeople(*persons.value);
     std::optional<Account> iou = iouAccountFor(accounts.value->accounts, id);
 
@@ -346,10 +353,31 @@ QHash<QString, QString> PersonProfileScreen::_takePeople(const QList<Person> &pe
 QCoro::Task<void> PersonProfileScreen::edit()
 {
     QPointer<PersonProfileScreen> self(this);
-    co_await PersonDetailScreen::open(this, _stores, _person);
+    const bool saved = co_await PersonDetailScreen::open(this, _stores, _person);
     if (!self)
         co_return;
+    if (saved) {
+        // A save the server did not take lives in the cache and the store
+        // alone, and a reload that fails keeps the page as it was: the page
+        // takes the store's record once the store holds it.
+        _savedRecordAwaited = true;
+        takeStoresRecord();
+    }
     co_await load();
+}
+
+void PersonProfileScreen::takeStoresRecord()
+{
+    const QString id = _person.id();
+    const QList<Person> &people = _stores.persons().loadedPersons();
+    const auto it = std::find_if(people.cbegin(), people.cend(), [&id](const Person &p) { return p.id() == id; });
+    if (it == people.cend())
+        return;
+    _savedRecordAwaited = false;
+    _person = *it;
+    // A load under way shows it when it ends.
+    if (!_isLoading)
+        rebuild();
 }
 
 void PersonProfileScreen::openGraph()

@@ -118,6 +118,8 @@ protected:
 
 private:
     bool takeKnownNames();
+    // The store's record of the person, when it holds one.
+    void takeStoresRecord();
     QHash<QString, QString> _takePeople(const QList<Person> &persons);
     QWidget *_makeIouLine(double balance, QWidget *body);
     void rebuild();
@@ -142,6 +144,8 @@ private:
     bool _started = false;
     // Raised by every load; a load that is no longer the latest drops its results.
     quint64 _loadGeneration = 0;
+    // Saved in the editor, and not yet shown from the store or the server.
+    bool _savedRecordAwaited = false;
 
     PageAppBar *_bar = nullptr;
     QToolButton *_editButton = nullptr;

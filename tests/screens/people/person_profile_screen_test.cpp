@@ -9,6 +9,7 @@
 #include "widgets/page_app_bar.h"
 #include "widgets/section_card.h"
 #include "widgets/stat_box.h"
+#include "widgets/text_form_field.h"
 
 #include "support/async_test.h"
 #include "support/person_page_fixture.h"
@@ -390,6 +391,33 @@ TEST_F(PersonProfileScreenTest, TheEditorOpensOnThePersonAndTheDossierReloadsAft
     test::spinUntil([&] { return ctx.server.count("GET", "/persons/p1") > before; });
     settle(screen);
     EXPECT_EQ(screen->appBar()->title(), "张三丰");
+}
+
+TEST_F(PersonProfileScreenTest, AnEditSavedWhileTheServerIsDownShowsOnTheDossier)
+{
+    open();
+    const RestReply unreachable{0, {}, {}, 0, true};
+    for (const char *path :
+         {"/persons/", "/persons/*", "/person-relations/", "/tasks/", "/transactions/", "/accounts/"})
+        ctx.server.on("GET", path, unreachable);
+    ctx.server.on("PUT", "/persons/*", unreachable);
+    screen->editButton()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return qobject_cast<PersonDetailScreen *>(nav->currentPage()) != nullptr; }));
+    auto *editor = qobject_cast<PersonDetailScreen *>(nav->currentPage());
+    EXPECT_TRUE(test::settle());
+    editor->nameField()->setText(QStringLiteral("张三丰"));
+    test::await(editor->save());
+    ASSERT_TRUE(test::spinUntil([&] { return nav->currentPage() == screen; }));
+    settle(screen);
+    EXPECT_EQ(screen->appBar()->title(), "张三丰");
+
+    // Back online, the server's record is shown again.
+    ctx.server.onJson("GET", "/persons/*", 200, QJsonObject{{"id", "p1"}, {"name", "张三"}});
+    for (const char *path : {"/person-relations/", "/tasks/", "/transactions/", "/accounts/"})
+        ctx.server.onJson("GET", path, 200, QJsonArray{});
+    ctx.server.onJson("GET", "/persons/", 200, pageOf({kPerson}));
+    test::await(screen->load());
+    EXPECT_EQ(screen->appBar()->title(), "张三");
 }
 
 TEST_F(PersonProfileScreenTest, ARelatedPersonOpensItsOwnDossier)
