@@ -9,6 +9,7 @@
 #include "services/shared_read.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
+#include "utils/signal_or_destroyed.h"
 #include "utils/json/exceptions.h"
 #include "utils/json/json_value.h"
 #include "utils/work_under_way.h"
@@ -411,19 +412,35 @@ QCoro::Task<PersonsChange> PersonProvider::takeCached(std::optional<QString> own
     const quint64 readNumber = ++_wholeReads;
     wholeReadBegins(readNumber, userId);
     auto read = std::make_shared<CachedPeople>(CachedPeople{userId, writes, {}});
-    auto started = std::make_shared<bool>(false);
-    const std::function<bool(QList<Person>)> take = [this, generation, how, read, started](QList<Person> batch) {
-        // A later list read, or a sign-out, owns the list now.
-        if (generation != _listGeneration)
+    // A child: it goes with the store, and its slices with it.
+    const QPointer<PersonSlices> slices = new PersonSlices(
+        kSliceRows,
+        [this, generation, how, started = false](QList<Person> slice) mutable {
+            // A later list read, or a sign-out, owns the list now.
+            if (generation == _listGeneration)
+                notify(takeCachedBatch(std::move(slice), how, !std::exchange(started, true)));
+        },
+        this);
+    const std::function<bool(QList<Person>)> take = [this, generation, read, slices](QList<Person> batch) {
+        if (generation != _listGeneration || !slices)
             return false;
         read->people.append(batch);
-        notify(takeCachedBatch(std::move(batch), how, !std::exchange(*started, true)));
+        slices->push(std::move(batch));
         return true;
     };
     QCoro::Task<CacheReadEnd> reading = _service.readCachedPersons(userId, this, take);
     const CacheReadEnd end = co_await reading;
     if (!self)
         co_return PersonsChange::none();
+    // The read ends once its batches were taken, the last slice included.
+    if (slices && !slices->isEmpty()) {
+        SignalOrDestroyed emptied(slices.data(), &PersonSlices::emptied);
+        co_await emptied;
+        if (!self)
+            co_return PersonsChange::none();
+    }
+    if (slices)
+        slices->deleteLater();
     const bool whole = end == CacheReadEnd::complete && generation == _listGeneration;
     wholeReadEnded(readNumber, whole && database().writesOf(kPersons) == writes, generation != _listGeneration);
     if (whole)

@@ -6,6 +6,7 @@
 #include "models/person_relation.h"
 #include "models/task_overview.h"
 #include "providers/person_name_table.h"
+#include "providers/person_slices.h"
 #include "providers/persons_change.h"
 #include "services/person_values.h"
 #include "services/shared_read.h"
@@ -105,6 +106,8 @@ public:
     QCoro::Task<int> moveToRelationType(QList<Person> people, QString relationType);
 
     static constexpr int kPageSize = 50;
+    // The most cached people taken in one turn of the event loop.
+    static constexpr qsizetype kSliceRows = 800;
 
 Q_SIGNALS:
     void changed();

@@ -10,10 +10,13 @@
 #include "utils/app_error.h"
 #include "utils/json/exceptions.h"
 #include "utils/json/json_value.h"
+#include "utils/work_under_way.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QHash>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <vector>
@@ -147,13 +150,20 @@ QCoro::Task<std::optional<PersonNames>> PersonService::readCachedNames(QString o
     query.rows = LocalDatabase::personNamesQuery(owner);
     query.fromColumns = [](const SqliteStatement &row) { return Name(row.columnText(0), row.columnText(1)); };
     QCoro::Task<std::optional<QList<Name>>> reading = database().reader().readAll(std::move(query));
-    const std::optional<QList<Name>> names = co_await reading;
+    std::optional<QList<Name>> names = co_await reading;
     if (!names)
         co_return std::nullopt;
-    PersonNames byId;
-    byId.reserve(names->size());
-    for (const Name &name : *names)
-        byId.insert(name.first, name.second);
+    // Hashed on a worker: a hundred thousand names would hold the UI thread.
+    const auto byIdOf = [](const QList<Name> &read) {
+        PersonNames byId;
+        byId.reserve(read.size());
+        for (const Name &name : read)
+            byId.insert(name.first, name.second);
+        return byId;
+    };
+    const WorkUnderWay counted;
+    QFuture<PersonNames> hashing = QtConcurrent::run(byIdOf, std::move(*names));
+    PersonNames byId = co_await hashing;
     co_return std::optional<PersonNames>(std::move(byId));
 }
 

@@ -741,6 +741,35 @@ TEST_F(PersonProviderTest, TheCachedPeopleShowFromTheirFirstRowsOnAndFillAsTheRe
     EXPECT_EQ(store.loadedPersons().last().id(), QStringLiteral("c1000"));
 }
 
+TEST_F(PersonProviderTest, ABigBatchOfCachedPeopleComesInSlicesEachToldAsItsOwnInsertInOrder)
+{
+    // The reader's batches grow past a slice: 100, 200, 400, 800, 1600, 900.
+    const int cached = 4000;
+    cachePeopleOf(db, kUser, cached, QStringLiteral("c"));
+    ctx.server.on("GET", "/persons/", RestReply::json(500, R"({"detail":"boom"})"));
+    qsizetype shown = 0;
+    qsizetype largest = 0;
+    bool inOrder = true;
+    QObject::connect(&store, &PersonProvider::personsChanged, [&](const PersonsChange &change) {
+        if (change.kind == PersonsChange::Kind::Inserted) {
+            inOrder = inOrder && change.first == shown;
+            largest = std::max(largest, change.count);
+        } else if (change.kind == PersonsChange::Kind::Reset) {
+            largest = std::max(largest, store.loadedPersons().size());
+        }
+        shown = store.loadedPersons().size();
+    });
+
+    load();
+
+    EXPECT_TRUE(inOrder);
+    EXPECT_LE(largest, PersonProvider::kSliceRows) << "no change takes more than a slice";
+    ASSERT_EQ(store.loadedPersons().size(), cached);
+    EXPECT_FALSE(store.isLoading()) << "the load ends after its last slice";
+    for (int i = 0; i < cached; ++i)
+        ASSERT_EQ(store.loadedPersons()[i].id(), QStringLiteral("c%1").arg(i + 1));
+}
+
 TEST_F(PersonProviderTest, ASignOutWhileTheCacheIsReadShowsNoneOfThatUsersPeopleToTheNext)
 {
     cachePeopleOf(db, kUser, 1000, QStringLiteral("a"));
