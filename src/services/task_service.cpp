@@ -24,6 +24,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -82,9 +83,13 @@ public:
         const QByteArrayView bytes = row.columnUtf8(column);
         if (_hasLast && bytes == QByteArrayView(_last))
             return _lastValue;
-        auto it = _made.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        // Looked up through a copy: Qt's hash reads whole blocks around the
+        // bytes, which may lie outside SQLite's buffer.
+        _probe.resize(bytes.size());
+        std::memcpy(_probe.data(), bytes.data(), std::size_t(bytes.size()));
+        auto it = _made.constFind(_probe);
         if (it == _made.cend())
-            it = _made.insert(bytes.toByteArray(), make(QJsonValue(QString::fromUtf8(bytes))));
+            it = _made.insert(_probe, make(QJsonValue(QString::fromUtf8(bytes))));
         _last = it.key();
         _lastValue = *it;
         _hasLast = true;
@@ -93,6 +98,7 @@ public:
 
 private:
     QHash<QByteArray, T> _made;
+    QByteArray _probe;
     QByteArray _last;
     T _lastValue{};
     bool _hasLast = false;
