@@ -24,6 +24,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -67,31 +68,66 @@ Task taskFrom(const QJsonObject &record)
     return Task(normalizeEnumFields(record));
 }
 
+// What one column's value reads as, made once per distinct text: a cached
+// list holds few distinct statuses, priorities and end dates, so a row's text
+// is looked up by its bytes where SQLite holds them, without a QString.
+// Values of other types are read through `make` each time.
+template <typename T>
+class ByColumnText {
+public:
+    template <typename Make>
+    T of(const SqliteStatement &row, int column, Make make)
+    {
+        if (row.columnType(column) != SqliteStatement::ColumnType::Text)
+            return make(row.columnValue(column));
+        const QByteArrayView bytes = row.columnUtf8(column);
+        if (_hasLast && bytes == QByteArrayView(_last))
+            return _lastValue;
+        // Looked up through a copy: Qt's hash reads whole blocks around the
+        // bytes, which may lie outside SQLite's buffer.
+        _probe.resize(bytes.size());
+        std::memcpy(_probe.data(), bytes.data(), std::size_t(bytes.size()));
+        auto it = _made.constFind(_probe);
+        if (it == _made.cend())
+            it = _made.insert(_probe, make(QJsonValue(QString::fromUtf8(bytes))));
+        _last = it.key();
+        _lastValue = *it;
+        _hasLast = true;
+        return _lastValue;
+    }
+
+private:
+    QHash<QByteArray, T> _made;
+    QByteArray _probe;
+    QByteArray _last;
+    T _lastValue{};
+    bool _hasLast = false;
+};
+
 // The order the task list shows cached tasks in on the day starting at
 // `todayStartMs` (TaskListIndex::before): the most urgent first, by the score
 // it reads from each task; among equal scores by end date, as the keys come.
-// Each end date's text is read once, as the list reads them.
 std::function<std::vector<qint64>(SqliteStatement &)> listOrder(qint64 todayStartMs)
 {
     return [todayStartMs](SqliteStatement &keys) {
         const auto enumValue = [](const QJsonValue &value) {
             return value.isString() ? QJsonValue(value.toString().toLower()) : value;
         };
-        QHash<QString, std::optional<qint64>> ends;
+        const auto statusOf = [&](const QJsonValue &value) { return TaskStatuses::fromValue(enumValue(value)); };
+        const auto priorityOf = [&](const QJsonValue &value) { return TaskPriorities::fromValue(enumValue(value)); };
+        const auto endOf = [](const QJsonValue &end) -> std::optional<qint64> {
+            if (end.isNull())
+                return std::nullopt;
+            const std::optional<QDateTime> date = parseIsoDateTime(jsonTextForm(end));
+            return date ? std::optional<qint64>(date->toMSecsSinceEpoch()) : std::nullopt;
+        };
+        ByColumnText<TaskStatus> statuses;
+        ByColumnText<TaskPriority> priorities;
+        ByColumnText<std::optional<qint64>> ends;
         std::vector<std::pair<int, qint64>> scored;  // score, rowid
         while (keys.step()) {
-            std::optional<qint64> endMs;
-            if (const QJsonValue end = keys.columnValue(3); !end.isNull()) {
-                const QString text = jsonTextForm(end);
-                auto it = ends.constFind(text);
-                if (it == ends.cend()) {
-                    const std::optional<QDateTime> date = parseIsoDateTime(text);
-                    it = ends.insert(text, date ? std::optional<qint64>(date->toMSecsSinceEpoch()) : std::nullopt);
-                }
-                endMs = *it;
-            }
-            const int score = taskSortScore(TaskStatuses::fromValue(enumValue(keys.columnValue(1))),
-                                            TaskPriorities::fromValue(enumValue(keys.columnValue(2))),
+            const std::optional<qint64> endMs = ends.of(keys, 3, endOf);
+            const int score = taskSortScore(statuses.of(keys, 1, statusOf), priorities.of(keys, 2, priorityOf),
                                             taskDaysUntilEnd(endMs, todayStartMs));
             scored.emplace_back(score, keys.columnInt(0));
         }

@@ -1,6 +1,7 @@
 #include "services/task_service.h"
 
 #include "models/record_text.h"
+#include "platform/platform.h"
 #include "services/api_client.h"
 #include "services/app_services.h"
 #include "services/local_database.h"
@@ -8,6 +9,7 @@
 #include "utils/json/exceptions.h"
 
 #include "support/async_test.h"
+#include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/test_context.h"
 #include "support/test_session.h"
@@ -793,4 +795,66 @@ TEST(TaskServiceDates, FormatsYearMonthDay)
     EXPECT_EQ(TaskService::fmtDate(QDateTime(QDate(2026, 3, 7), QTime(23, 59))), QStringLiteral("2026-03-07"));
     EXPECT_EQ(TaskService::fmtDate(QDateTime(QDate(987, 11, 12), QTime(0, 0))), QStringLiteral("987-11-12"));
     EXPECT_EQ(TaskService::fmtDate(std::nullopt), std::nullopt);
+}
+
+// The cached list comes most urgent first, as the task list orders it: by the
+// score of status, priority and days to the end date (today 2026-05-10), and
+// among equal scores by end date (none first), then the newest created.
+TEST_F(TaskServiceTest, CachedTasksComeInTheListsOrder)
+{
+    Platform::setClock(std::make_unique<FakeClock>(QDateTime(QDate(2026, 5, 10), QTime(9, 0))));
+    struct Row {
+        const char *id;
+        QJsonValue status;
+        QJsonValue priority;
+        QJsonValue endDate;
+        const char *createdAt;
+    };
+    const QJsonValue none(QJsonValue::Null);
+    const struct {
+        const char *name;
+        std::vector<Row> rows;
+        QStringList order;
+    } cases[] = {
+        {"by status, priority and days to the end",
+         {{"later", "pending", "medium", "2026-06-30", "2026-01-01"},
+          {"noEnd", "pending", "high", none, "2026-01-01"},
+          {"done", "completed", "high", "2026-05-08", "2026-01-01"},
+          {"over", "pending", "high", "2026-05-08", "2026-01-01"},
+          {"soon", "in_progress", "low", "2026-05-13", "2026-01-01"},
+          {"today", "pending", "medium", "2026-05-10T18:00:00", "2026-01-01"},
+          {"gone", "cancelled", "low", none, "2026-01-01"}},
+         {"over", "today", "soon", "later", "noEnd", "gone", "done"}},
+        {"equal scores by end date, then the newest created",
+         {{"b", "pending", "low", "2026-05-20", "2026-01-01"},
+          {"c", "pending", "low", "2026-05-20", "2026-02-01"},
+          {"a", "pending", "low", "2026-05-25", "2026-03-01"},
+          {"d", "pending", "low", none, "2026-01-01"},
+          {"e", "pending", "low", "not a date", "2026-01-01"}},
+         {"c", "b", "a", "d", "e"}},
+        {"texts in any case, and numbers the columns keep as texts",
+         {{"low", "Pending", "LOW", "2026-05-10", "2026-01-01"},
+          {"high", "PENDING", "High", "2026-05-10", "2026-01-01"},
+          {"closed", "Completed", "high", "2026-05-09", "2026-01-01"},
+          {"number", "pending", 1, 20260509, "2026-01-01"}},
+         {"number", "high", "low", "closed"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalDatabase fresh(ctx.path(QStringLiteral("order-%1.db").arg(&c - cases)));
+        TaskService tasks(fresh);
+        QList<QJsonObject> rows;
+        for (const Row &r : c.rows)
+            rows.append(QJsonObject{{"id", r.id},
+                                    {"user_id", "u1"},
+                                    {"title", QStringLiteral("task %1").arg(r.id)},
+                                    {"status", r.status},
+                                    {"priority", r.priority},
+                                    {"end_date", r.endDate},
+                                    {"created_at", r.createdAt},
+                                    {"is_active", 1}});
+        fresh.cacheTasks(rows);
+        EXPECT_EQ(idsOf(test::await(tasks.cachedTasks())), c.order);
+    }
+    Platform::reset();
 }
