@@ -224,9 +224,10 @@ bool RowReader::columnsOf(quint64 &mask, std::array<SqliteStatement::ColumnType,
     return true;
 }
 
-QList<JsonModel> RowReader::nextPacked(qsizetype limit)
+template <typename Row, typename Keyed, typename Masked>
+QList<Row> RowReader::readRows(qsizetype limit, Keyed keyed, Masked masked)
 {
-    QList<JsonModel> rows;
+    QList<Row> rows;
     while (!_done && rows.size() < limit) {
         if (!_statement.step()) {
             _done = true;
@@ -234,10 +235,19 @@ QList<JsonModel> RowReader::nextPacked(qsizetype limit)
         }
         quint64 mask = 0;
         std::array<SqliteStatement::ColumnType, maskedColumns> types{};
-        if (!columnsOf(mask, types)) {
-            rows.append(_packer.pack<JsonModel>(keyedRow()));
-            continue;
-        }
+        if (columnsOf(mask, types))
+            rows.append(masked(mask, types));
+        else
+            rows.append(keyed());
+    }
+    return rows;
+}
+
+QList<JsonModel> RowReader::nextPacked(qsizetype limit)
+{
+    return readRows<JsonModel>(
+        limit, [this] { return _packer.pack<JsonModel>(keyedRow()); },
+        [this](quint64 mask, const std::array<SqliteStatement::ColumnType, maskedColumns> &types) {
         const PackedBlank &blank = packedBlankOf(mask);
         // The first value written copies the list of values, to their number.
         QJsonArray values = blank.nulls;
@@ -247,26 +257,16 @@ QList<JsonModel> RowReader::nextPacked(qsizetype limit)
             if (type != SqliteStatement::ColumnType::Null)
                 values.replace(qsizetype(place), valueOf(c, type));
         }
-        rows.append(JsonModel::packed<JsonModel>(blank.layout, std::move(values)));
-    }
-    return rows;
+        return JsonModel::packed<JsonModel>(blank.layout, std::move(values));
+        });
 }
 
 QList<QJsonObject> RowReader::next(qsizetype limit)
 {
-    QList<QJsonObject> rows;
     const int columns = int(_names.size());
-    while (!_done && rows.size() < limit) {
-        if (!_statement.step()) {
-            _done = true;
-            break;
-        }
-        quint64 mask = 0;
-        std::array<SqliteStatement::ColumnType, maskedColumns> types{};
-        if (!columnsOf(mask, types)) {
-            rows.append(keyedRow());
-            continue;
-        }
+    return readRows<QJsonObject>(
+        limit, [this] { return keyedRow(); },
+        [this, columns](quint64 mask, const std::array<SqliteStatement::ColumnType, maskedColumns> &types) {
         const Blank &blank = blankOf(mask);
         QJsonObject row = blank.row;
         for (int c = 0; c < columns; ++c) {
@@ -274,9 +274,8 @@ QList<QJsonObject> RowReader::next(qsizetype limit)
             if (blank.positions[size_t(c)] >= 0 && type != SqliteStatement::ColumnType::Null)
                 (row.begin() + blank.positions[size_t(c)]).value() = valueOf(c, type);
         }
-        rows.append(std::move(row));
-    }
-    return rows;
+        return row;
+        });
 }
 
 void decodeListColumns(const CacheSchema::Table &table, QList<QJsonObject> &rows, NullColumns nulls)

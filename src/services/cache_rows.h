@@ -84,6 +84,10 @@ private:
     // The columns held of the row just stepped to, and their types; false when
     // there are too many for a mask.
     bool columnsOf(quint64 &mask, std::array<SqliteStatement::ColumnType, maskedColumns> &types);
+    // Up to `limit` rows, each made by `masked(mask, types)`, or by `keyed()`
+    // for a row with too many columns for a mask.
+    template <typename Row, typename Keyed, typename Masked>
+    QList<Row> readRows(qsizetype limit, Keyed keyed, Masked masked);
     QJsonObject keyedRow();  // a row of a statement with too many columns for a mask
     // The column's value; a short text seen before in this column is the value
     // made for it then, not one made again from its bytes.
