@@ -547,8 +547,12 @@ QString LocalDatabase::localTimestamp()
 SqliteConnection &LocalDatabase::database()
 {
     if (_opening.isValid()) {
-        // Waits for the worker's open; one that failed is tried again below.
-        const std::shared_ptr<OpenedFile> opened = std::exchange(_opening, {}).result();
+        // Waits for the worker's open to end, not only for its result: a
+        // caller's copy of the future reads finished from here on. One that
+        // failed is tried again below.
+        QFuture<std::shared_ptr<OpenedFile>> opening = std::exchange(_opening, {});
+        opening.waitForFinished();
+        const std::shared_ptr<OpenedFile> opened = opening.result();
         if (opened)
             adopt(*opened);
     }
