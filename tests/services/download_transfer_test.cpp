@@ -86,10 +86,13 @@ protected:
         const auto last = downloads.getProgress(id);
         return last && last->status != DownloadStatus::downloading;
     }
+    // A transfer over loopback on a machine busy with other work can take
+    // seconds; the wait ends as soon as the transfer does.
     bool waitForEnd(const QString &id)
     {
         return test::spinUntil(
-            [&] { return ended(id) && !values.isEmpty() && values.last().status != DownloadStatus::downloading; });
+            [&] { return ended(id) && !values.isEmpty() && values.last().status != DownloadStatus::downloading; },
+            30000);
     }
     static QByteArray readFile(const QString &path)
     {
