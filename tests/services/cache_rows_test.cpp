@@ -9,9 +9,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -81,6 +83,15 @@ protected:
         return rows;
     }
 
+    // The kind of each row's `v`: a whole number, a real one, a text, a null.
+    static QList<int> kindsOf(const QList<QJsonObject> &rows)
+    {
+        QList<int> kinds;
+        for (const QJsonObject &row : rows)
+            kinds.append(row.value(QStringLiteral("v")).toVariant().typeId());
+        return kinds;
+    }
+
     QTemporaryDir dir;
     SqliteConnection db;
 };
@@ -123,7 +134,18 @@ TEST_F(CacheRowsTest, RowsReadAsTheirColumnsHoldThemWhateverRepeats)
              }},
       {"empty texts beside blank ones", [](int i) { return QJsonValue(i % 2 ? "" : " "); }},
       {"nulls between texts", [](int i) { return i % 3 ? QJsonValue(QJsonValue::Null) : QJsonValue("x"); }},
-      };
+      {"texts JSON writes escaped",
+       [](int i) {
+        return QJsonValue(QStringLiteral("引号\"、反斜杠\\、换行\n、制表\t、") + QChar(0) + QChar(0x1f)
+                          + QString::number(i % 5));
+       }},
+        {"whole numbers at their extremes",
+         [](int i) {
+        if (i % 3 == 0)
+            return QJsonValue(std::numeric_limits<qint64>::max() - i);
+        return QJsonValue(i % 3 == 1 ? std::numeric_limits<qint64>::min() + i : qint64(i - 500));
+         }},
+        };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         db.exec(QStringLiteral("DELETE FROM t"));
@@ -135,8 +157,23 @@ TEST_F(CacheRowsTest, RowsReadAsTheirColumnsHoldThemWhateverRepeats)
             EXPECT_EQ(readRows(nulls, 7), expected);
             EXPECT_EQ(readPackedRows(nulls, 1000), expected);
             EXPECT_EQ(readPackedRows(nulls, 7), expected);
+            // Equal numbers compare equal across kinds: the kinds are the same too.
+            EXPECT_EQ(kindsOf(readPackedRows(nulls, 7)), kindsOf(expected));
         }
     }
+}
+
+// Text that is not UTF-8 reads as it does on its own, its bad bytes replaced.
+TEST_F(CacheRowsTest, PackedTextThatIsNotUtf8ReadsAsOnItsOwn)
+{
+    db.exec(QStringLiteral("INSERT INTO t (n, v) VALUES (0, CAST(x'41ff42' AS TEXT)), (1, CAST(x'e4b8' AS TEXT)), "
+                           "(2, CAST(x'eda080' AS TEXT)), (3, 'ok')"));
+    const QList<QJsonObject> expected = plainRows(CacheRows::NullColumns::Kept);
+    ASSERT_EQ(expected.size(), 4);
+    EXPECT_EQ(expected[0].value(QStringLiteral("v")).toString(),
+              QString::fromUtf8("A\xff"
+                                "B"));
+    EXPECT_EQ(readPackedRows(CacheRows::NullColumns::Kept, 1000), expected);
 }
 
 // A JSON column decodes the same in a packed record as in an object: a good
