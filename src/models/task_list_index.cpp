@@ -330,6 +330,70 @@ void TaskListIndex::updateAt(const QList<Task> &tasks, const QList<qsizetype> &p
     finishStep(samePlaces);
 }
 
+void TaskListIndex::updateMoved(const QList<Task> &tasks, qsizetype from, qsizetype to, const QList<qsizetype> &places,
+                                const PersonNames &names, const QDate &today)
+{
+    const qsizetype size = _byPosition.size();
+    const auto inRange = [&](qsizetype place) { return place >= 0 && place < size; };
+    QList<qsizetype> distinct = places;
+    distinct.append(to);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    // The place each changed task had before the move.
+    const auto placeBefore = [&](qsizetype place) {
+        if (place == to)
+            return from;
+        if (from < to && place >= from && place < to)
+            return place + 1;
+        if (to < from && place > to && place <= from)
+            return place - 1;
+        return place;
+    };
+    const bool sameTasks = tasks.size() == size && _ranked.size() == size_t(size) && inRange(from) && inRange(to)
+        && from != to && std::all_of(distinct.cbegin(), distinct.cend(), [&](qsizetype place) {
+                               if (!inRange(place))
+                                   return false;
+                               const QString id = tasks[place].id();
+                               return !id.isEmpty() && id == _byPosition.at(placeBefore(place))->id;
+                           });
+    if (today != _today || names != _names || !sameTasks) {
+        update(tasks, names, today);
+        return;
+    }
+    _step = {};
+    _looks = 0;
+    _shifting = false;
+    const FactsPtr moved = _byPosition.at(from);
+    const qsizetype low = std::min(from, to);
+    const qsizetype high = std::max(from, to);
+    const auto rotateRange = [&](auto begin) {
+        if (from < to)
+            std::rotate(begin + from, begin + from + 1, begin + to + 1);
+        else
+            std::rotate(begin + to, begin + from, begin + from + 1);
+    };
+    rotateRange(_byPosition.begin());
+    rotateRange(_scores.begin());
+    // The others keep their order among themselves: only their places shift.
+    const std::uint32_t step = from < to ? std::uint32_t(-1) : 1;
+    _ranked.erase(std::find(_ranked.begin(), _ranked.end(), std::uint32_t(from)));
+    for (std::uint32_t &place : _ranked) {
+        if (qsizetype(place) >= low && qsizetype(place) <= high)
+            place += step;
+    }
+    const auto less = [this](std::uint32_t r, const std::pair<int, qsizetype> &key) {
+        return before(_scores[r], r, key.first, key.second);
+    };
+    _ranked.insert(std::lower_bound(_ranked.begin(), _ranked.end(), std::pair(moved->score, to), less),
+                   std::uint32_t(to));
+    DateReads reads;
+    for (const qsizetype place : std::as_const(distinct))
+        replaceAt(place, tasks[place], reads);
+    finishStep(true);
+    _step.inPlace = false;
+    _step.moved = Move{from, to, moved};
+}
+
 QString TaskListIndex::needleOf(const QString &query)
 {
     return query.trimmed().toLower();

@@ -76,6 +76,12 @@ public:
     // (the store said so): costs what those places cost.
     void updateAt(const QList<Task> &tasks, const QList<qsizetype> &places, const PersonNames &names,
                   const QDate &today);
+    // As update(), for a list where one task went from `from` to `to`, the
+    // ones between each a place toward `from`, and the records at `places`
+    // (places after the move) changed: costs what the places between cost,
+    // the facts of none of them read again.
+    void updateMoved(const QList<Task> &tasks, qsizetype from, qsizetype to, const QList<qsizetype> &places,
+                     const PersonNames &names, const QDate &today);
 
     // The tasks of `statusFilter` (all when none) whose title, description or
     // linked people's names hold the trimmed, case-folded query, most urgent
@@ -89,9 +95,17 @@ public:
     // What the last update() did. In place: the list kept its length and every
     // task its place, and `changed` holds the places whose facts were read
     // again, with the facts they had before. Otherwise the list is new.
+    // After updateMoved(): not in place, yet `changed` holds the places
+    // (after the move) read again, and `moved` the task that went.
+    struct Move {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        FactsPtr facts;  // before the step
+    };
     struct Step {
         bool inPlace = false;
         QList<std::pair<qsizetype, FactsPtr>> changed;
+        std::optional<Move> moved;
     };
     const Step &lastStep() const { return _step; }
     const FactsPtr &factsAt(qsizetype place) const { return _byPosition.at(place); }

@@ -21,16 +21,44 @@
 
 namespace {
 
+// The move that makes `shown` the read when every task of it stood
+// elsewhere: one task went from one end of their run to the other. `displaced`
+// holds (place in the read, place shown) by place in the read.
+std::optional<std::pair<qsizetype, qsizetype>> moveOf(const QList<std::pair<qsizetype, qsizetype>> &displaced)
+{
+    if (displaced.size() < 2)
+        return std::nullopt;
+    const qsizetype low = displaced.constFirst().first;
+    const qsizetype high = displaced.constLast().first;
+    if (high - low + 1 != displaced.size())
+        return std::nullopt;
+    const auto cameFrom = [&](qsizetype k) { return displaced[k].second - displaced[k].first; };
+    const qsizetype last = displaced.size() - 1;
+    bool down = displaced[last].second == low;
+    bool up = displaced[0].second == high;
+    for (qsizetype k = 0; k < displaced.size() && (down || up); ++k) {
+        down = down && (k == last || cameFrom(k) == 1);
+        up = up && (k == 0 || cameFrom(k) == -1);
+    }
+    if (down)
+        return std::pair(low, high);
+    if (up)
+        return std::pair(high, low);
+    return std::nullopt;
+}
+
 // A cached list read again over the one on show. Run on a worker: comparing
 // thousands of records costs more than a frame.
 TaskProvider::ReadAgain compareReadAgain(const QList<Task> &shown, QList<Task> read)
 {
-    // Past this many changed places the list is as good as new.
+    // Past this many changed records the list is as good as new.
     constexpr qsizetype kMostInPlace = 1024;
     // Places counted from the last task, as the store's own table counts them.
     const QHash<QString, qsizetype> shownAt = HeldTasks::placesOf(shown);
     QList<qsizetype> changed;
-    bool samePlaces = shown.size() == read.size();
+    QList<std::pair<qsizetype, qsizetype>> displaced;
+    // Every task of the read stood in the list, once.
+    bool sameTasks = shown.size() == read.size() && shownAt.size() == shown.size();
     for (qsizetype i = 0; i < read.size(); ++i) {
         const QString id = read[i].id();
         const auto it = shownAt.constFind(id);
@@ -40,17 +68,22 @@ TaskProvider::ReadAgain compareReadAgain(const QList<Task> &shown, QList<Task> r
         const bool same = known && shown[at] == read[i];
         if (same)
             read[i] = shown[at];
-        if (!samePlaces || (same && at == i))
+        if (!sameTasks)
             continue;
-        samePlaces = known && at == i && changed.size() < kMostInPlace;
-        if (samePlaces)
+        sameTasks = known && changed.size() < kMostInPlace;
+        if (!same)
             changed.append(i);
+        if (at != i)
+            displaced.append({i, at});
     }
     TaskProvider::ReadAgain again;
-    if (samePlaces)
+    const std::optional<std::pair<qsizetype, qsizetype>> move = sameTasks ? moveOf(displaced) : std::nullopt;
+    if (sameTasks && displaced.isEmpty())
         again.changed = std::move(changed);
     else
         again.places = HeldTasks::placesOf(read);
+    if (move)
+        again.moved = TaskProvider::Moved{move->first, move->second, std::move(changed)};
     again.tasks = std::move(read);
     return again;
 }
@@ -196,6 +229,14 @@ void TaskProvider::_takeChanged(QList<Task> read, const QList<qsizetype> &places
         Q_EMIT tasksReplaced(places);
 }
 
+void TaskProvider::_takeMoved(QList<Task> read, const Moved &moved, QHash<QString, qsizetype> places)
+{
+    _held.replaceAll(std::move(read), std::move(places));
+    _isOffline = true;
+    _listCarriesReminders = false;
+    Q_EMIT taskMoved(moved.from, moved.to, moved.changed);
+}
+
 void TaskProvider::_learnPlacesAside()
 {
     // Read on a worker: thousands of ids cost more than a frame. A tick
@@ -289,6 +330,9 @@ QCoro::Task<void> TaskProvider::_loadCached(std::optional<QString> userId, quint
             if (reading->whole && again && again->changed && _held.list().isSharedWith(compared)) {
                 compared = {};
                 _takeChanged(std::move(again->tasks), *again->changed);
+            } else if (reading->whole && again && again->moved && _held.list().isSharedWith(compared)) {
+                compared = {};
+                _takeMoved(std::move(again->tasks), *again->moved, std::move(again->places));
             } else if (reading->whole && again) {
                 compared = {};
                 // A table read for the read's own places, or none when it serves in place.

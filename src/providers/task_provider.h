@@ -39,10 +39,18 @@ public:
 
     // A whole read of the cache over the list on show, compared with it: the
     // read's tasks, sharing the records on show where equal; the places that
-    // changed when every task kept its place, else the read's indexOf() table.
+    // changed when every task kept its place, else the read's indexOf() table,
+    // with the move when the read holds the same tasks, one moved (a tick the
+    // cache orders elsewhere).
+    struct Moved {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        QList<qsizetype> changed;  // places after the move
+    };
     struct ReadAgain {
         QList<Task> tasks;
         std::optional<QList<qsizetype>> changed;
+        std::optional<Moved> moved;
         QHash<QString, qsizetype> places;
     };
     bool isLoading() const { return _isLoading; }
@@ -128,6 +136,10 @@ Q_SIGNALS:
     // read of each task: the records at `places` were replaced, every other
     // task kept its record and its place.
     void tasksReplaced(const QList<qsizetype> &places);
+    // One task went from place `from` to `to`, the ones between each a place
+    // toward `from`; the records at `places` (after the move) were replaced,
+    // every other task kept its record.
+    void taskMoved(qsizetype from, qsizetype to, const QList<qsizetype> &places);
     // The list was laid out anew (loaded, a task added or removed).
     void listReplaced();
     // Tasks came at the end of the list, from place `first` on (a cached list
@@ -151,6 +163,8 @@ private:
     void _takeBatch(QList<Task> batch, bool first, const std::optional<QString> &userId);
     // A cached list read again over the same tasks: the records at `places` differ.
     void _takeChanged(QList<Task> read, const QList<qsizetype> &places);
+    // The same, one task moved: `places`, the read's indexOf() table.
+    void _takeMoved(QList<Task> read, const Moved &moved, QHash<QString, qsizetype> places);
     void _rescheduleNotifications();
     // indexOf()'s table of the list as it stands, read off this thread.
     void _learnPlacesAside();

@@ -396,3 +396,60 @@ TEST(TaskListIndex, AListReadAgainIsHeldOnceTheStoresRecordsInPlaceOfItsOwn)
     EXPECT_EQ(titles(index.visible(std::nullopt, "task 1999")), QStringList{"Task 1999"});
 #endif
 }
+
+TEST(TaskListIndex, ATaskMovedInTheStoresListShowsWhatAFreshReadShows)
+{
+    // Equal scores among many, so that the places of the tasks passed decide their order.
+    QList<Task> start;
+    for (int i = 0; i < 12; ++i) {
+        QJsonObject fields{{"priority", i % 3 == 0 ? "high" : "medium"}};
+        if (i == 7)
+            fields.insert("status", "completed");
+        start << task(QStringLiteral("t%1").arg(i), QStringLiteral("T%1").arg(i), fields);
+    }
+    const auto moved = [](QList<Task> list, qsizetype from, qsizetype to) {
+        list.move(from, to);
+        return list;
+    };
+    const struct {
+        const char *name;
+        qsizetype from;
+        qsizetype to;
+        std::function<void(QList<Task> &)> change;  // on the list after the move
+        QList<qsizetype> places;  // the store's word: places after the move
+        bool followed;  // at the move's cost, or the list read anew
+    } cases[] = {
+        {"ticked, moved down", 0, 9, [](QList<Task> &t) { t[9].set("status", "completed"); }, {9}, true},
+        {"ticked back, moved up", 7, 1, [](QList<Task> &t) { t[1].set("status", "pending"); }, {1}, true},
+        {"moved to the end", 2, 11, [](QList<Task> &t) { t[11].set("status", "cancelled"); }, {11}, true},
+        {"moved first, unchanged", 5, 0, [](QList<Task> &) {}, {}, true},
+        {"moved, one between renamed", 1, 6, [](QList<Task> &t) { t[3].set("title", "Renamed"); }, {3}, true},
+        {"moved, one outside ticked", 3, 5, [](QList<Task> &t) { t[10].set("status", "completed"); }, {10}, true},
+        {"told a move it did not make", 3, 5, [](QList<Task> &t) { t.move(5, 6); }, {}, false},
+    };
+    for (const auto &c : cases) {
+        TaskListIndex kept;
+        kept.update(start, {}, kToday);
+        QList<Task> next = moved(start, c.from, c.to);
+        c.change(next);
+        kept.updateMoved(next, c.from, c.to, c.places, {}, kToday);
+        TaskListIndex fresh;
+        fresh.update(next, {}, kToday);
+        EXPECT_EQ(shownOf(kept), shownOf(fresh)) << c.name;
+        EXPECT_EQ(orderOf(kept), orderOf(fresh)) << c.name;
+        EXPECT_EQ(kept.lastStep().moved.has_value(), c.followed) << c.name;
+        if (!c.followed)
+            continue;
+        EXPECT_EQ(kept.lastStep().moved->from, c.from) << c.name;
+        EXPECT_EQ(kept.lastStep().moved->facts->record.id(), start[c.from].id()) << c.name;
+        QList<qsizetype> read;
+        for (const auto &[place, old] : kept.lastStep().changed)
+            read << place;
+        EXPECT_EQ(read, c.places) << c.name;
+        // The next change, told by place, starts from what the move left.
+        next[0].set("title", "Again");
+        kept.updateAt(next, {0}, {}, kToday);
+        fresh.update(next, {}, kToday);
+        EXPECT_EQ(shownOf(kept), shownOf(fresh)) << c.name;
+    }
+}

@@ -692,12 +692,16 @@ TEST_F(TaskProviderTest, AReloadOverAShownListReplacesItOnceWhole)
     struct Case {
         const char *user;
         bool oneMore;  // a task more besides the changed one
+        bool ticked;  // the change completes the task: the cache orders it last
         int laidOut;  // listReplaced()
         bool changedTold;  // tasksReplaced() with the changed task's place
+        bool movedTold;  // taskMoved() from its place to the last, with that place
     };
     const Case cases[] = {
-        {"u1", false, 0, true},  // only the changed place
-        {"u2", true, 1, false},  // laid out anew
+        {"u1", false, false, 0, true, false},  // only the changed place
+        {"u2", true, false, 1, false, false},  // laid out anew
+        {"u3", false, true, 0, false, true},  // one task moved
+        {"u4", true, true, 1, false, false},
     };
     ctx.server.on("GET", "/tasks/", RestReply::json(500, R"({"detail":"boom"})"));
     for (const Case &c : cases) {
@@ -711,18 +715,31 @@ TEST_F(TaskProviderTest, AReloadOverAShownListReplacesItOnceWhole)
         ASSERT_EQ(store.tasks().size(), 1000);
         if (c.oneMore)
             cacheTasksOf(db, user, 1, user + QStringLiteral("z"));
-        db.updateRecordLocally(QStringLiteral("tasks"), changedId, {{"title", "改过"}});
+        QJsonObject change{{"title", "改过"}};
+        if (c.ticked)
+            change.insert("status", "completed");
+        db.updateRecordLocally(QStringLiteral("tasks"), changedId, change);
+        const qsizetype changedWas = std::find_if(store.tasks().cbegin(), store.tasks().cend(),
+                                                  [&](const Task &task) { return task.id() == changedId; })
+            - store.tasks().cbegin();
 
         QList<qsizetype> shown;
         int replaced = 0;
         int appended = 0;
         QList<qsizetype> changedPlaces;
-        const QMetaObject::Connection connections[] = {
-            QObject::connect(&store, &TaskProvider::changed, [&] { shown.append(store.tasks().size()); }),
-            QObject::connect(&store, &TaskProvider::listReplaced, [&] { ++replaced; }),
-            QObject::connect(&store, &TaskProvider::tasksAppended, [&] { ++appended; }),
-            QObject::connect(&store, &TaskProvider::tasksReplaced,
-                             [&](const QList<qsizetype> &places) { changedPlaces += places; }),
+        QStringList moves;
+        const QMetaObject::Connection connections[] =
+            {
+                QObject::connect(
+                    &store, &TaskProvider::taskMoved,
+                    [&](qsizetype from, qsizetype to, const QList<qsizetype> &places) {
+            moves << QStringLiteral("%1 to %2 at %3").arg(from).arg(to).arg(places.value(0, -1));
+                    }),
+                QObject::connect(&store, &TaskProvider::changed, [&] { shown.append(store.tasks().size()); }),
+                QObject::connect(&store, &TaskProvider::listReplaced, [&] { ++replaced; }),
+                QObject::connect(&store, &TaskProvider::tasksAppended, [&] { ++appended; }),
+                QObject::connect(&store, &TaskProvider::tasksReplaced,
+                                 [&](const QList<qsizetype> &places) { changedPlaces += places; }),
         };
         test::await(store.loadTasks());
         for (const QMetaObject::Connection &connection : connections)
@@ -739,9 +756,26 @@ TEST_F(TaskProviderTest, AReloadOverAShownListReplacesItOnceWhole)
                                           [&](const Task &task) { return task.id() == changedId; });
         ASSERT_NE(changed, store.tasks().cend());
         EXPECT_EQ(changed->title(), QStringLiteral("改过"));
+        const qsizetype changedAt = changed - store.tasks().cbegin();
         if (c.changedTold)
-            EXPECT_EQ(changedPlaces, QList<qsizetype>{changed - store.tasks().cbegin()});
+            EXPECT_EQ(changedPlaces, QList<qsizetype>{changedAt});
         else
             EXPECT_TRUE(changedPlaces.isEmpty());
+        if (c.movedTold) {
+            EXPECT_EQ(changedAt, store.tasks().size() - 1);
+            EXPECT_EQ(moves, QStringList{QStringLiteral("%1 to %2 at %2").arg(changedWas).arg(changedAt)});
+        } else {
+            EXPECT_TRUE(moves.isEmpty());
+        }
+        // The list the store holds is the one a fresh read gives.
+        TaskProvider fresh{ctx.services().tasks()};
+        test::await(fresh.loadTasks());
+        QStringList held;
+        QStringList read;
+        for (const Task &task : store.tasks())
+            held << task.id() + task.title() + TaskStatuses::wire(task.status());
+        for (const Task &task : fresh.tasks())
+            read << task.id() + task.title() + TaskStatuses::wire(task.status());
+        EXPECT_EQ(held, read);
     }
 }

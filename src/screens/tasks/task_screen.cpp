@@ -138,7 +138,7 @@ TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _s
 
 TaskScreen::~TaskScreen()
 {
-    const bool current = _listBuilt && !_rebuildPending && !_listReplaced && _replacedPlaces.isEmpty();
+    const bool current = _listBuilt && !_rebuildPending && !_listReplaced && _replacedPlaces.isEmpty() && !_moved;
     _stores.tasks().keepListIndex(std::move(_index), current);
 }
 
@@ -230,14 +230,27 @@ void TaskScreen::_connectSignals()
     // The search filters as the user types; nothing goes to the server.
     connect(_searchController, &QLineEdit::textChanged, this, [this] { rebuild(); });
     connect(&_stores.tasks(), &TaskProvider::tasksReplaced, this, [this](const QList<qsizetype> &places) {
-        if (!_listReplaced)
+        if (_listReplaced)
+            return;
+        if (_moved)
+            _moved->places.append(places);
+        else
             _replacedPlaces.append(places);
     });
     // Tasks that came at the end (a cached list as it is read) lay the list out anew too.
     const auto replaced = [this] {
         _listReplaced = true;
         _replacedPlaces.clear();
+        _moved.reset();
     };
+    // One move is followed at its cost; more, or one after other changes, lay the list out anew.
+    connect(&_stores.tasks(), &TaskProvider::taskMoved, this,
+            [this, replaced](qsizetype from, qsizetype to, const QList<qsizetype> &places) {
+        if (_listReplaced || _moved || !_replacedPlaces.isEmpty())
+            replaced();
+        else
+            _moved = Moved{from, to, places};
+    });
     connect(&_stores.tasks(), &TaskProvider::listReplaced, this, replaced);
     connect(&_stores.tasks(), &TaskProvider::tasksAppended, this, replaced);
     connect(&_stores.tasks(), &TaskProvider::changed, this, &TaskScreen::_scheduleRebuild);
@@ -562,7 +575,7 @@ void TaskScreen::_rebuildFromStore()
     // A list laid out anew costs a pass over thousands of rows after the
     // index's: the rows follow in a turn of the loop of their own, so that
     // the loop is not held for both at once.
-    if (!_index.lastStep().inPlace) {
+    if (!_index.lastStep().inPlace && !_index.lastStep().moved) {
         _showTimer->start();
         return;
     }
@@ -577,10 +590,13 @@ void TaskScreen::_readIndex()
     const QDate today = _today().toLocalTime().date();
     if (_listReplaced)
         _index.update(store.tasks(), names, today);
+    else if (_moved)
+        _index.updateMoved(store.tasks(), _moved->from, _moved->to, _moved->places, names, today);
     else
         _index.updateAt(store.tasks(), _replacedPlaces, names, today);
     _listReplaced = false;
     _replacedPlaces.clear();
+    _moved.reset();
     ++_stepsUnshown;
 }
 
@@ -639,14 +655,18 @@ bool TaskScreen::updateRowsInPlace(const QString &needle)
     const TaskListIndex::Step &step = _index.lastStep();
     // The step tells what changed since the rows were made only when it is
     // the one step since.
-    if (!_listBuilt || _stepsUnshown != 1 || !step.inPlace || step.changed.size() > kFewChanges
+    if (!_listBuilt || _stepsUnshown != 1 || !(step.inPlace || step.moved) || step.changed.size() > kFewChanges
         || _listFilter != _statusFilter || _listNeedle != needle)
         return false;
     using Key = std::pair<const TaskListIndex::Facts *, qsizetype>;
     auto less = [](const TaskListRow &row, const Key &key) {
         return TaskListIndex::before(*row.facts, row.place, *key.first, key.second);
     };
+    if (step.moved)
+        followMove(*step.moved, needle);
     for (const auto &[place, oldFacts] : step.changed) {
+        if (step.moved && place == step.moved->to)
+            continue;  // its row is made already
         const QList<TaskListRow> &rows = _model->rows();
         // The rows stand in the order of visible(), so the old facts find the row.
         const auto old = std::lower_bound(rows.cbegin(), rows.cend(), Key(oldFacts.get(), place), less);
@@ -671,6 +691,32 @@ bool TaskScreen::updateRowsInPlace(const QString &needle)
         _model->insertRowAt(to, std::move(row));
     }
     return true;
+}
+
+void TaskScreen::followMove(const TaskListIndex::Move &move, const QString &needle)
+{
+    using Key = std::pair<const TaskListIndex::Facts *, qsizetype>;
+    auto less = [](const TaskListRow &row, const Key &key) {
+        return TaskListIndex::before(*row.facts, row.place, *key.first, key.second);
+    };
+    const QList<TaskListRow> &rows = _model->rows();
+    const auto old = std::lower_bound(rows.cbegin(), rows.cend(), Key(move.facts.get(), move.from), less);
+    if (old != rows.cend() && old->place == move.from)
+        _model->removeRowAt(int(old - rows.cbegin()));
+    // The rows between keep their order: their places shift, nothing they show.
+    const qsizetype low = std::min(move.from, move.to);
+    const qsizetype high = std::max(move.from, move.to);
+    const qsizetype by = move.from < move.to ? -1 : 1;
+    for (int at = 0; at < _model->rowCount(); ++at) {
+        const TaskListRow &row = rows.at(at);
+        if (row.place >= low && row.place <= high)
+            _model->setRowAt(at, {row.facts, row.place + by, row.shape});
+    }
+    const TaskListIndex::FactsPtr &facts = _index.factsAt(move.to);
+    if (!TaskListIndex::matches(*facts, _statusFilter, needle))
+        return;
+    const int to = int(std::lower_bound(rows.cbegin(), rows.cend(), Key(facts.get(), move.to), less) - rows.cbegin());
+    _model->insertRowAt(to, {facts, move.to, TaskListModel::shapeOf(*facts)});
 }
 
 void TaskScreen::applyPadding()

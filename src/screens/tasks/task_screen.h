@@ -103,6 +103,8 @@ private:
     void updateList();
     // False when the last store step needs the whole list worked out again.
     bool updateRowsInPlace(const QString &needle);
+    // The rows follow a task that moved in the store's list.
+    void followMove(const TaskListIndex::Move &move, const QString &needle);
     void applyPadding();
     void applyScale();
     std::optional<Task> taskAt(const QModelIndex &index) const;
@@ -127,6 +129,13 @@ private:
     // replaced records, unless the whole list is to be read again.
     bool _listReplaced = true;
     QList<qsizetype> _replacedPlaces;
+    // A task moved: its places, and the records replaced since (places after it).
+    struct Moved {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        QList<qsizetype> places;
+    };
+    std::optional<Moved> _moved;
     // Ids whose completion is under way: a second tick waits for the first.
     QSet<QString> _completing;
 

@@ -144,6 +144,11 @@ void TodayScreen::_followStores()
         _followTaskChanges(places);
     });
     connect(tasks, &TaskProvider::listReplaced, this, [this] { _people.taskListReplaced(); });
+    connect(tasks, &TaskProvider::taskMoved, this, [this](qsizetype, qsizetype, const QList<qsizetype> &places) {
+        // The tasks between moved by a place each: read again, as a new list is.
+        _people.taskListReplaced();
+        _followTaskChanges(places);
+    });
     connect(tasks, &TaskProvider::tasksAppended, this, [this](qsizetype first) { _people.tasksAppended(first); });
     connect(tasks, &TaskProvider::changed, this, [this] {
         _buildHeader();

@@ -864,6 +864,41 @@ TEST_F(TaskScreenTest, AStoreChangeShowsWhatAFreshListShowsAndTouchesOnlyWhatItC
     }
 }
 
+TEST_F(TaskScreenTest, TicksOfflineMoveTheirTasksAsTheCacheOrdersThemAndShowWhatAFreshListShows)
+{
+    // Equal urgencies: where the cache puts a ticked task decides its row among its equals.
+    for (int i = 0; i < 9; ++i) {
+        serverTasks.append(test::taskRecord(QStringLiteral("t%1").arg(i), QStringLiteral("任务%1").arg(i),
+                                            {{"priority", i % 3 == 0 ? "high" : "medium"}}));
+    }
+    open();
+    ctx.server.on("GET", "/tasks/", RestReply{.drop = true});
+    ctx.server.on("PUT", "/tasks/*", RestReply{.drop = true});
+    reloadWith({});
+    ASSERT_TRUE(stores->tasks().isOffline());
+    QList<qsizetype> moves;
+    QObject::connect(&stores->tasks(), &TaskProvider::taskMoved, screen,
+                     [&](qsizetype from, qsizetype to) { moves << from << to; });
+    QAbstractItemModel *model = list()->model();
+    const char *const ticks[] = {"t0", "t4", "t8", "t0", "t5", "t4"};
+    for (const char *id : ticks) {
+        SCOPED_TRACE(id);
+        QStringList seen;
+        const QList<QMetaObject::Connection> spies = noteModelSignals(model, seen);
+        const int loads = taskLoads();
+        const qsizetype moved = moves.size();
+        clickTick(QString::fromLatin1(id));
+        // The tick, then the reload it starts.
+        waitForLoads(loads + 1);
+        for (const QMetaObject::Connection &spy : spies)
+            QObject::disconnect(spy);
+        EXPECT_EQ(moves.size(), moved + 2) << "the cache moved the task";
+        EXPECT_FALSE(seen.contains(QStringLiteral("reset")));
+        const TaskScreen fresh(*stores);
+        EXPECT_EQ(shownOn(*screen), shownOn(fresh));
+    }
+}
+
 TEST_F(TaskScreenTest, AListOpenedAfterAnotherStartsFromWhatThatOneRead)
 {
     serverTasks = {test::taskRecord("t1", "One", {{"priority", "high"}}), test::taskRecord("t2", "Two"),
