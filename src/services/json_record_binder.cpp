@@ -3,6 +3,7 @@
 #include "services/sqlite_statement.h"
 
 #include <algorithm>
+#include <cstring>
 
 using CacheSchema::Table;
 
@@ -224,7 +225,7 @@ void JsonRecordBinder::bindString(SqliteStatement &statement, int c, JsonReader 
     if (_lower[c] && !text.raw.isEmpty())
         return bindLowerCase(statement, c, text);
     if (text.plain)
-        return bindText(statement, c, text.raw.data(), text.raw.size());
+        return bindInText(statement, c, text.raw);
     std::string &buffer = _buffers[c];
     buffer.clear();  // keeps its memory
     JsonReader::appendText(buffer, text);
@@ -237,7 +238,7 @@ void JsonRecordBinder::bindLowerCase(SqliteStatement &statement, int c, JsonRead
     if (text.plain && std::none_of(text.raw.begin(), text.raw.end(), [](char ch) {
             return (ch >= 'A' && ch <= 'Z') || uchar(ch) >= 0x80;
         }))
-        return bindText(statement, c, text.raw.data(), text.raw.size());
+        return bindInText(statement, c, text.raw);
     std::string &buffer = _buffers[c];
     buffer.clear();
     JsonReader::appendText(buffer, text);
@@ -265,8 +266,11 @@ void JsonRecordBinder::bindLowerCase(SqliteStatement &statement, int c, JsonRead
 void JsonRecordBinder::bindJson(SqliteStatement &statement, int c, JsonReader &reader)
 {
     // A list written as the cache keeps it is bound where it lies in the text.
-    const QByteArrayView json = reader.readCompact(_buffers[c]);
-    bindText(statement, c, json.data(), json.size());
+    std::string &buffer = _buffers[c];
+    const QByteArrayView json = reader.readCompact(buffer);
+    if (json.data() == buffer.data())
+        return bindText(statement, c, json.data(), json.size());
+    bindInText(statement, c, json);
 }
 
 void JsonRecordBinder::bindWrapped(SqliteStatement &statement, int c, JsonReader &reader)
@@ -305,6 +309,18 @@ void JsonRecordBinder::bindFixed(SqliteStatement &statement, int c, const char *
         return;
     statement.bindStaticText(c + 1, text, size);
     held = {Held::Fixed, 0, text};
+}
+
+// Rows of a reply mostly repeat their owner, their enums and their times: the
+// same bytes are left bound where the last row's lie.
+void JsonRecordBinder::bindInText(SqliteStatement &statement, int c, QByteArrayView text)
+{
+    Held &held = _held[c];
+    if (held.kind == Held::InText && held.integer == text.size()
+        && std::memcmp(held.fixed, text.data(), size_t(text.size())) == 0)
+        return;
+    statement.bindStaticText(c + 1, text.data(), text.size());
+    held = {Held::InText, text.size(), text.data()};
 }
 
 void JsonRecordBinder::bindText(SqliteStatement &statement, int c, const char *text, qsizetype size)

@@ -55,6 +55,8 @@ private:
     void bindInteger(SqliteStatement &statement, int c, qint64 value);
     // A text that stays where it is for the binder's life.
     void bindFixed(SqliteStatement &statement, int c, const char *text, qsizetype size);
+    // Bytes of the reply's text, which outlives the binder.
+    void bindInText(SqliteStatement &statement, int c, QByteArrayView text);
     void bindText(SqliteStatement &statement, int c, const char *text, qsizetype size);
     void bindReal(SqliteStatement &statement, int c, double value);
 
@@ -89,8 +91,8 @@ private:
     // without a look at its bytes. Nothing else binds that statement while
     // the binder lives.
     struct Held {
-        enum Kind { Unknown, Null, Integer, Fixed, Other } kind = Unknown;
-        qint64 integer = 0;
+        enum Kind { Unknown, Null, Integer, Fixed, InText, Other } kind = Unknown;
+        qint64 integer = 0;  // InText: the size
         const char *fixed = nullptr;
     };
     std::vector<Held> _held;
