@@ -3,6 +3,7 @@
 #include "services/sqlite_statement.h"
 
 #include <algorithm>
+#include <cstring>
 
 using CacheSchema::Table;
 
@@ -20,7 +21,8 @@ JsonRecordBinder::JsonRecordBinder(const Table &table, std::span<const QLatin1St
       _present(table.columns.size(), false),
       _null(table.columns.size(), false),
       _keepEmpty(keepEmpty),
-      _buffers(table.columns.size())
+      _buffers(table.columns.size()),
+      _held(table.columns.size())
 {
     for (const CacheSchema::Column &column : table.columns) {
         _textColumn.push_back(column.type == CacheSchema::ColumnType::Text);
@@ -40,6 +42,10 @@ const char *JsonRecordBinder::bind(SqliteStatement &statement, JsonReader &reade
 {
     if (reader.peek() != JsonReader::Kind::Object)
         reader.fail("has a record that is not an object");
+    if (&statement != _heldBy) {
+        std::fill(_held.begin(), _held.end(), Held{});
+        _heldBy = &statement;
+    }
     std::fill(_present.begin(), _present.end(), false);
     std::fill(_null.begin(), _null.end(), false);
     _mixedCase = false;
@@ -136,26 +142,26 @@ void JsonRecordBinder::noteCase(JsonReader &reader)
 void JsonRecordBinder::bindMissing(SqliteStatement &statement, int c)
 {
     if (c == _rules.locallyUpdated)
-        statement.bind(c + 1, qint64(0));
+        bindInteger(statement, c, 0);
     else if (c == _rules.isActive)
-        statement.bind(c + 1, qint64(1));
+        bindInteger(statement, c, 1);
     else if (c == _userColumn)
         bindFallbackUser(statement, c);
     else
-        statement.bindNull(c + 1);
+        bindNull(statement, c);
 }
 
 void JsonRecordBinder::bindFallbackUser(SqliteStatement &statement, int c)
 {
-    statement.bindStaticText(c + 1, _fallbackUser.constData(), _fallbackUser.size());
+    bindFixed(statement, c, _fallbackUser.constData(), _fallbackUser.size());
 }
 
 void JsonRecordBinder::bindEmpty(SqliteStatement &statement, int c)
 {
     if (_textColumn[c])
-        statement.bindStaticText(c + 1, "", 0);
+        bindFixed(statement, c, "", 0);
     else
-        statement.bind(c + 1, qint64(0));
+        bindInteger(statement, c, 0);
 }
 
 void JsonRecordBinder::bindValue(SqliteStatement &statement, int c, JsonReader &reader)
@@ -169,15 +175,15 @@ void JsonRecordBinder::bindValue(SqliteStatement &statement, int c, JsonReader &
         if (c == _userColumn)
             return bindFallbackUser(statement, c);
         if (c == _rules.isActive)
-            return statement.bind(c + 1, qint64(1));
+            return bindInteger(statement, c, 1);
         _null[c] = true;
-        statement.bindNull(c + 1);
+        bindNull(statement, c);
         return;
     case JsonReader::Kind::Bool: {
         const bool value = reader.readBool();
         if (c == _rules.wrapped)
-            return value ? statement.bindStaticText(c + 1, "[true]", 6) : statement.bindStaticText(c + 1, "[false]", 7);
-        statement.bind(c + 1, qint64(value ? 1 : 0));
+            return value ? bindFixed(statement, c, "[true]", 6) : bindFixed(statement, c, "[false]", 7);
+        bindInteger(statement, c, value ? 1 : 0);
         return;
     }
     case JsonReader::Kind::Number:
@@ -201,13 +207,13 @@ void JsonRecordBinder::bindNumber(SqliteStatement &statement, int c, JsonReader 
     const JsonReader::Number number = reader.readNumber();
     _idBound = _idBound || c == _id;
     if (number.isInteger)
-        return statement.bind(c + 1, number.integer);
+        return bindInteger(statement, c, number.integer);
     // An integral double within 64 bits is stored as an integer, as QJsonValue::toInteger gives it.
     const double d = number.real;
     if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && double(qint64(d)) == d)
-        statement.bind(c + 1, qint64(d));
+        bindInteger(statement, c, qint64(d));
     else
-        statement.bind(c + 1, d);
+        bindReal(statement, c, d);
 }
 
 void JsonRecordBinder::bindString(SqliteStatement &statement, int c, JsonReader &reader)
@@ -219,11 +225,11 @@ void JsonRecordBinder::bindString(SqliteStatement &statement, int c, JsonReader 
     if (_lower[c] && !text.raw.isEmpty())
         return bindLowerCase(statement, c, text);
     if (text.plain)
-        return statement.bindStaticText(c + 1, text.raw.data(), text.raw.size());
+        return bindInText(statement, c, text.raw);
     std::string &buffer = _buffers[c];
     buffer.clear();  // keeps its memory
     JsonReader::appendText(buffer, text);
-    statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
+    bindText(statement, c, buffer.data(), qsizetype(buffer.size()));
 }
 
 void JsonRecordBinder::bindLowerCase(SqliteStatement &statement, int c, JsonReader::String text)
@@ -232,7 +238,7 @@ void JsonRecordBinder::bindLowerCase(SqliteStatement &statement, int c, JsonRead
     if (text.plain && std::none_of(text.raw.begin(), text.raw.end(), [](char ch) {
             return (ch >= 'A' && ch <= 'Z') || uchar(ch) >= 0x80;
         }))
-        return statement.bindStaticText(c + 1, text.raw.data(), text.raw.size());
+        return bindInText(statement, c, text.raw);
     std::string &buffer = _buffers[c];
     buffer.clear();
     JsonReader::appendText(buffer, text);
@@ -254,15 +260,17 @@ void JsonRecordBinder::bindLowerCase(SqliteStatement &statement, int c, JsonRead
             _mixedCase = true;
         buffer.assign(lower.constData(), size_t(lower.size()));
     }
-    statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
+    bindText(statement, c, buffer.data(), qsizetype(buffer.size()));
 }
 
 void JsonRecordBinder::bindJson(SqliteStatement &statement, int c, JsonReader &reader)
 {
+    // A list written as the cache keeps it is bound where it lies in the text.
     std::string &buffer = _buffers[c];
-    buffer.clear();
-    reader.appendCompact(buffer);
-    statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
+    const QByteArrayView json = reader.readCompact(buffer);
+    if (json.data() == buffer.data())
+        return bindText(statement, c, json.data(), json.size());
+    bindInText(statement, c, json);
 }
 
 void JsonRecordBinder::bindWrapped(SqliteStatement &statement, int c, JsonReader &reader)
@@ -271,5 +279,58 @@ void JsonRecordBinder::bindWrapped(SqliteStatement &statement, int c, JsonReader
     buffer.assign(1, '[');
     reader.appendCompact(buffer);
     buffer.push_back(']');
-    statement.bindStaticText(c + 1, buffer.data(), qsizetype(buffer.size()));
+    bindText(statement, c, buffer.data(), qsizetype(buffer.size()));
+}
+
+// SQLite keeps a statement's values from step to step: a column whose value
+// is the one it already holds is not bound again.
+void JsonRecordBinder::bindNull(SqliteStatement &statement, int c)
+{
+    Held &held = _held[c];
+    if (held.kind == Held::Null)
+        return;
+    statement.bindNull(c + 1);
+    held.kind = Held::Null;
+}
+
+void JsonRecordBinder::bindInteger(SqliteStatement &statement, int c, qint64 value)
+{
+    Held &held = _held[c];
+    if (held.kind == Held::Integer && held.integer == value)
+        return;
+    statement.bind(c + 1, value);
+    held = {Held::Integer, value, nullptr};
+}
+
+void JsonRecordBinder::bindFixed(SqliteStatement &statement, int c, const char *text, qsizetype size)
+{
+    Held &held = _held[c];
+    if (held.kind == Held::Fixed && held.fixed == text)
+        return;
+    statement.bindStaticText(c + 1, text, size);
+    held = {Held::Fixed, 0, text};
+}
+
+// Rows of a reply mostly repeat their owner, their enums and their times: the
+// same bytes are left bound where the last row's lie.
+void JsonRecordBinder::bindInText(SqliteStatement &statement, int c, QByteArrayView text)
+{
+    Held &held = _held[c];
+    if (held.kind == Held::InText && held.integer == text.size()
+        && std::memcmp(held.fixed, text.data(), size_t(text.size())) == 0)
+        return;
+    statement.bindStaticText(c + 1, text.data(), text.size());
+    held = {Held::InText, text.size(), text.data()};
+}
+
+void JsonRecordBinder::bindText(SqliteStatement &statement, int c, const char *text, qsizetype size)
+{
+    statement.bindStaticText(c + 1, text, size);
+    _held[c].kind = Held::Other;
+}
+
+void JsonRecordBinder::bindReal(SqliteStatement &statement, int c, double value)
+{
+    statement.bind(c + 1, value);
+    _held[c].kind = Held::Other;
 }

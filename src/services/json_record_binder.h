@@ -50,6 +50,15 @@ private:
     void bindLowerCase(SqliteStatement &statement, int c, JsonReader::String text);
     void bindJson(SqliteStatement &statement, int c, JsonReader &reader);
     void bindWrapped(SqliteStatement &statement, int c, JsonReader &reader);
+    // Every binding goes through these, so that _held tells what each column holds.
+    void bindNull(SqliteStatement &statement, int c);
+    void bindInteger(SqliteStatement &statement, int c, qint64 value);
+    // A text that stays where it is for the binder's life.
+    void bindFixed(SqliteStatement &statement, int c, const char *text, qsizetype size);
+    // Bytes of the reply's text, which outlives the binder.
+    void bindInText(SqliteStatement &statement, int c, QByteArrayView text);
+    void bindText(SqliteStatement &statement, int c, const char *text, qsizetype size);
+    void bindReal(SqliteStatement &statement, int c, double value);
 
     CacheSchema::WriteRules _rules;
     int _id;
@@ -78,4 +87,14 @@ private:
     std::vector<Member> _shape;
     std::string _key;
     std::vector<std::string> _buffers;
+    // What each column of _heldBy was last bound to, when it can be told again
+    // without a look at its bytes. Nothing else binds that statement while
+    // the binder lives.
+    struct Held {
+        enum Kind { Unknown, Null, Integer, Fixed, InText, Other } kind = Unknown;
+        qint64 integer = 0;  // InText: the size
+        const char *fixed = nullptr;
+    };
+    std::vector<Held> _held;
+    const SqliteStatement *_heldBy = nullptr;
 };

@@ -735,22 +735,38 @@ bool JsonReader::readVerbatim()
     }
 }
 
-void JsonReader::appendCompact(std::string &out)
+QByteArrayView JsonReader::readVerbatimAt()
 {
-    // Most lists come as they are kept: copied in one piece.
     const qsizetype from = _pos;
     const int depth = _depth;
     const qsizetype entered = _entered;
     skipSpace();
     const qsizetype start = _pos;
-    if (readVerbatim()) {
-        out.append(_text.data() + start, size_t(_pos - start));
-        return;
-    }
+    if (readVerbatim())
+        return _text.sliced(start, _pos - start);
     _pos = from;
     _depth = depth;
     _entered = entered;
+    return {};
+}
+
+void JsonReader::appendCompact(std::string &out)
+{
+    // Most lists come as they are kept: copied in one piece.
+    if (const QByteArrayView kept = readVerbatimAt(); !kept.isEmpty()) {
+        out.append(kept.data(), size_t(kept.size()));
+        return;
+    }
     appendCompactGeneral(out);
+}
+
+QByteArrayView JsonReader::readCompact(std::string &scratch)
+{
+    if (const QByteArrayView kept = readVerbatimAt(); !kept.isEmpty())
+        return kept;
+    scratch.clear();  // keeps its memory
+    appendCompactGeneral(scratch);
+    return QByteArrayView(scratch.data(), qsizetype(scratch.size()));
 }
 
 void JsonReader::appendCompactGeneral(std::string &out)

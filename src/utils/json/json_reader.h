@@ -109,6 +109,10 @@ public:
     // once, whatever its nesting; only objects out of key order are written a
     // second time, from what was written.
     void appendCompact(std::string &out);
+    // The same value as appendCompact writes it: where it lies in the text when
+    // it is written so already, else written into `scratch`. The view lasts
+    // as long as the text and `scratch` are unchanged.
+    QByteArrayView readCompact(std::string &scratch);
 
     // Nothing but white space is left.
     void finish();
@@ -162,6 +166,9 @@ private:
     static void appendWtf8(std::string &out, String string);
     static void appendQuoted(std::string &out, QByteArrayView wtf8);
     bool readVerbatim();
+    // Reads the value verbatim and gives where it lies; else an empty view,
+    // the reader back at the value.
+    QByteArrayView readVerbatimAt();
     void appendCompactGeneral(std::string &out);
     struct Compact;
     // What appendCompact notes of an object's members and of the objects it
