@@ -266,7 +266,8 @@ void openBare(sqlite3 **db, const QString &path)
         LocalDatabase made(path);
         made.getCachedPersons(QStringLiteral("u1"));  // opens it and creates every table
     }
-    sqlite3_open(path.toUtf8().constData(), db);
+    // Without a lock around every bind and step, as the cache's own connection.
+    sqlite3_open_v2(path.toUtf8().constData(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_exec(*db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     const auto pragma = [&](const char *sql) {
         std::string answer;
