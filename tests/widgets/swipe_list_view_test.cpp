@@ -491,3 +491,61 @@ TEST(KeyedListModelTest, AStepBecomesTheSmallestRunOfSignals)
         EXPECT_EQ(model.rows(), keyedRows(QString::fromLatin1(c.after))) << c.name;
     }
 }
+
+TEST(KeyedListModelTest, FindsEachRowByItsKeyAfterEveryKindOfChange)
+{
+    // Each step follows a look-up, so that none finds the rows as they stood before it.
+    const struct {
+        const char *name;
+        std::function<void(KeyedListModel<KeyedRow> &)> change;
+        const char *after;
+    } cases[] =
+        {
+            {"one inserted in front",
+             [](auto &m) {
+        m.insertRowAt(0, {"n", ""});
+             },
+             "n a b c d"},
+            {"one inserted in the middle",
+             [](auto &m) {
+        m.insertRowAt(2, {"m", ""});
+             },
+             "n a m b c d"},
+      {"the first removed", [](auto &m) { m.removeRowAt(0); }, "a m b c d"},
+      {"one in the middle removed", [](auto &m) { m.removeRowAt(2); }, "a m c d"},
+      {"one moved to the end",
+       [](auto &m) {
+        const KeyedRow row = m.rowAt(0);
+        m.removeRowAt(0);
+        m.insertRowAt(m.rowCount(), row);
+       },
+       "m c d a"},
+        {"a row's key changed",
+         [](auto &m) {
+        m.setRowAt(1, {"k", ""});
+         },
+         "m k d a"},
+        {"a row's text changed",
+         [](auto &m) {
+        m.setRowAt(1, {"k", "x"});
+         },
+         "m k=x d a"},
+        {"a step over all rows", [](auto &m) { m.setRows(keyedRows(QStringLiteral("d z m"))); }, "d z m"},
+        {"emptied", [](auto &m) { m.setRows({}); }, ""},
+        {"filled again", [](auto &m) { m.setRows(keyedRows(QStringLiteral("a b"))); }, "a b"},
+        };
+    KeyedListModel<KeyedRow> model;
+    model.setRows(keyedRows(QStringLiteral("a b c d")));
+    for (const auto &c : cases) {
+        EXPECT_EQ(model.rowOf(QStringLiteral("a")), model.rows().indexOf(KeyedRow{"a", ""})) << c.name;
+        c.change(model);
+        const QList<KeyedRow> expected = keyedRows(QString::fromLatin1(c.after));
+        ASSERT_EQ(model.rows(), expected) << c.name;
+        for (int row = 0; row < expected.size(); ++row)
+            EXPECT_EQ(model.rowOf(expected[row].key), row) << c.name << ", " << expected[row].key.toStdString();
+        for (const char *gone : {"a", "b", "c", "d", "k", "m", "n", "z"}) {
+            if (!std::any_of(expected.cbegin(), expected.cend(), [&](const KeyedRow &r) { return r.key == gone; }))
+                EXPECT_EQ(model.rowOf(QString::fromLatin1(gone)), -1) << c.name << ", " << gone;
+        }
+    }
+}
