@@ -414,6 +414,7 @@ QCoro::Task<bool> TaskProvider::updateTask(QString id, std::optional<QString> st
                 QJsonObject merged = _held.list()[i].toJson();
                 for (auto it = record.begin(); it != record.end(); ++it)
                     merged.insert(it.key(), it.value());
+                _cached.reset();  // the cache took the write; kept, its last read would copy the list
                 _held.replaceAt(i, Task(merged));
                 Q_EMIT tasksReplaced({i});
             }

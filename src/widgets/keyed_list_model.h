@@ -39,11 +39,15 @@ public:
     // -1 when no row has the key.
     int rowOf(const QString &key) const
     {
-        // Built on the first look-up after a change: most changes see none.
-        if (_rowOfKey.isEmpty() && !_rows.isEmpty()) {
+        // Made again on the first look-up after a change, and only then let go
+        // of: a change of one row neither frees nor builds a table of every key,
+        // and most changes see no look-up.
+        if (_rowOfKeyStale) {
+            _rowOfKey.clear();
             _rowOfKey.reserve(_rows.size());
             for (qsizetype i = 0; i < _rows.size(); ++i)
                 _rowOfKey.insert(keyOf(_rows[i]), int(i));
+            _rowOfKeyStale = false;
         }
         return _rowOfKey.value(key, -1);
     }
@@ -51,14 +55,14 @@ public:
     // One row at a time, for callers that know what changed.
     void insertRowAt(int at, Row row)
     {
-        _rowOfKey.clear();
+        _rowOfKeyStale = true;
         beginInsertRows(QModelIndex(), at, at);
         _rows.insert(at, std::move(row));
         endInsertRows();
     }
     void removeRowAt(int at)
     {
-        _rowOfKey.clear();
+        _rowOfKeyStale = true;
         beginRemoveRows(QModelIndex(), at, at);
         _rows.remove(at);
         endRemoveRows();
@@ -68,7 +72,7 @@ public:
     {
         const bool same = _rows[at] == row;
         if (keyOf(_rows[at]) != keyOf(row))
-            _rowOfKey.clear();
+            _rowOfKeyStale = true;
         _rows[at] = std::move(row);
         if (!same)
             Q_EMIT dataChanged(index(at), index(at));
@@ -76,7 +80,7 @@ public:
 
     void setRows(QList<Row> rows)
     {
-        _rowOfKey.clear();
+        _rowOfKeyStale = true;
         const qsizetype oldCount = _rows.size();
         const qsizetype newCount = rows.size();
         qsizetype head = 0;
@@ -219,4 +223,5 @@ private:
 
     QList<Row> _rows;
     mutable QHash<QString, int> _rowOfKey;
+    mutable bool _rowOfKeyStale = true;
 };

@@ -49,7 +49,7 @@ int PlacedListView::placedRow(const QModelIndex &index) const
 bool PlacedListView::placesHold(int delta)
 {
     if (_tops.isValid() && _tops.count() + delta == rowCount() && _tops.spacing() == spacing()
-        && layoutBounds() == _layoutBounds)
+        && (!_heightsFollowWidth || layoutBounds() == _layoutBounds))
         return true;
     scheduleDelayedItemsLayout();
     return false;

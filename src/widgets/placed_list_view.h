@@ -45,6 +45,12 @@ public:
     void setFitToContents(bool fit);
     QSize sizeHint() const override;
 
+    // On by default. Off when the delegate's heights never follow the width it
+    // measures a row in: a box that changes (a scroll bar that shows after the
+    // rows were laid out) then keeps every row's place, and the next change
+    // costs what it changes instead of laying every row out again.
+    void setHeightsFollowWidth(bool follow) { _heightsFollowWidth = follow; }
+
     // Lays the rows out again (fonts or widths that change every height).
     void relayout();
     void doItemsLayout() override;
@@ -101,6 +107,7 @@ private:
     void placeFooter();
 
     bool _fitToContents = false;
+    bool _heightsFollowWidth = true;
     int _endRoom = 0;
     // The window's font scale while rows are measured; 0 otherwise.
     mutable double _layoutScale = 0;

@@ -379,3 +379,51 @@ TEST_F(SwipeListPlacesTest, AChangeOverSeveralRowsMovesWhatIsBelowWhenAnyOfThemC
         view->verticalScrollBar()->setValue(0);
     }
 }
+
+TEST_F(SwipeListPlacesTest, RowsOfHeightsThatIgnoreTheWidthStayPlacedWhenTheScrollBarCameAfterTheirLayout)
+{
+    // Laid out before its scroll bar showed, and not laid out again: at 400 px
+    // the narrower box changes no height here.
+    SwipeListView list;
+    auto *measuring = new MeasuredDelegate(&list);
+    list.setHeightsFollowWidth(false);
+    show(list, measuring, 400);
+    ASSERT_TRUE(list.verticalScrollBar()->isVisible());
+    // QListView over the same rows, scrolled and current as the list, hears each change too.
+    const std::unique_ptr<QListView> follower = plainList();
+    const auto moveRow = [](QStandardItemModel &m, int from, int to) {
+        const QList<QStandardItem *> taken = m.takeRow(from);
+        m.insertRow(to, taken);
+    };
+    const struct {
+        const char *name;
+        std::function<void(QStandardItemModel &)> change;
+    } cases[] = {
+        {"one moved up past the frame's top", [&](auto &m) { moveRow(m, 30, 3); }},
+        {"one moved down past the frame's bottom", [&](auto &m) { moveRow(m, 9, 40); }},
+        {"one moved up within the frame", [&](auto &m) { moveRow(m, 14, 11); }},
+        {"one moved to the front", [&](auto &m) { moveRow(m, 25, 0); }},
+        {"one moved to the end", [&](auto &m) { moveRow(m, 2, m.rowCount() - 1); }},
+        {"the last moved to the front", [&](auto &m) { moveRow(m, m.rowCount() - 1, 0); }},
+        {"the first moved to the end", [&](auto &m) { moveRow(m, 0, m.rowCount() - 1); }},
+        {"a tall one moved down", [&](auto &m) { moveRow(m, 7, 12); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (QListView *shown : {static_cast<QListView *>(&list), follower.get()}) {
+            shown->verticalScrollBar()->setValue(500);
+            shown->setCurrentIndex(model.index(12, 0));
+        }
+        test::runPostedEvents();
+        measuring->measured = 0;
+        c.change(model);
+        test::runPostedEvents();
+        // The moved row and the rows painted, not every row again.
+        EXPECT_LT(measuring->measured, 30);
+        EXPECT_EQ(list.verticalScrollBar()->value(), follower->verticalScrollBar()->value());
+        EXPECT_EQ(list.currentIndex().row(), follower->currentIndex().row());
+        const std::unique_ptr<SwipeListView> fresh = freshList();
+        expectSamePlaces(list, *fresh, "against a fresh list");
+        expectSamePlaces(list, *follower, "against QListView");
+    }
+}

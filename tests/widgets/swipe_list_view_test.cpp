@@ -491,3 +491,61 @@ TEST(KeyedListModelTest, AStepBecomesTheSmallestRunOfSignals)
         EXPECT_EQ(model.rows(), keyedRows(QString::fromLatin1(c.after))) << c.name;
     }
 }
+
+TEST(KeyedListModelTest, FindsEachRowByItsKeyAfterEveryKindOfChange)
+{
+    // Each step follows a look-up, so that none finds the rows as they stood before it.
+    enum Step { Insert, Remove, Set, ToTheEnd, SetRows };
+    const struct {
+        const char *name;
+        Step step;
+        int at;
+        const char *rows;  // the row put in, or the rows of SetRows
+        const char *after;
+    } cases[] = {
+        {"one inserted in front", Insert, 0, "n", "n a b c d"},
+        {"one inserted in the middle", Insert, 2, "m", "n a m b c d"},
+        {"the first removed", Remove, 0, "", "a m b c d"},
+        {"one in the middle removed", Remove, 2, "", "a m c d"},
+        {"the first moved to the end", ToTheEnd, 0, "", "m c d a"},
+        {"a row's key changed", Set, 1, "k", "m k d a"},
+        {"a row's text changed", Set, 1, "k=x", "m k=x d a"},
+        {"a step over all rows", SetRows, 0, "d z m", "d z m"},
+        {"emptied", SetRows, 0, "", ""},
+        {"filled again", SetRows, 0, "a b", "a b"},
+    };
+    KeyedListModel<KeyedRow> model;
+    model.setRows(keyedRows(QStringLiteral("a b c d")));
+    for (const auto &c : cases) {
+        EXPECT_EQ(model.rowOf(QStringLiteral("a")), model.rows().indexOf(KeyedRow{"a", ""})) << c.name;
+        const QList<KeyedRow> rows = keyedRows(QString::fromLatin1(c.rows));
+        switch (c.step) {
+        case Insert:
+            model.insertRowAt(c.at, rows.first());
+            break;
+        case Remove:
+            model.removeRowAt(c.at);
+            break;
+        case Set:
+            model.setRowAt(c.at, rows.first());
+            break;
+        case ToTheEnd: {
+            const KeyedRow row = model.rowAt(c.at);
+            model.removeRowAt(c.at);
+            model.insertRowAt(model.rowCount(), row);
+            break;
+        }
+        case SetRows:
+            model.setRows(rows);
+            break;
+        }
+        const QList<KeyedRow> expected = keyedRows(QString::fromLatin1(c.after));
+        ASSERT_EQ(model.rows(), expected) << c.name;
+        for (int row = 0; row < expected.size(); ++row)
+            EXPECT_EQ(model.rowOf(expected[row].key), row) << c.name << ", " << expected[row].key.toStdString();
+        for (const char *gone : {"a", "b", "c", "d", "k", "m", "n", "z"}) {
+            if (!std::any_of(expected.cbegin(), expected.cend(), [&](const KeyedRow &r) { return r.key == gone; }))
+                EXPECT_EQ(model.rowOf(QString::fromLatin1(gone)), -1) << c.name << ", " << gone;
+        }
+    }
+}

@@ -206,6 +206,8 @@ void TaskScreen::_makeListView()
     _listView->setModel(_model);
     _delegate = new TaskCardDelegate(_listView, _model);
     _listView->setItemDelegate(_delegate);
+    // A card is as high as its shape says, at any width.
+    _listView->setHeightsFollowWidth(false);
     _listView->setActions({{kEditAction, icons::Icon::Edit, QStringLiteral("修改"), palette::primary},
                            {kDeleteAction, icons::Icon::Delete, QStringLiteral("删除"), palette::error}});
     _listEnd = new ListEnd(_listView);
@@ -628,7 +630,8 @@ void TaskScreen::updateList()
     if (!updateRowsInPlace(needle)) {
         QList<TaskListIndex::Shown> shown = _index.visible(_statusFilter, needle);
         QList<TaskListRow> rows;
-        rows.reserve(shown.size());
+        // With room for the rows that changes bring, so that the first does not copy every row to a larger list.
+        rows.reserve(shown.size() + 64);
         for (TaskListIndex::Shown &s : shown) {
             const TaskCardShape shape = TaskListModel::shapeOf(*s.facts);
             rows.append({std::move(s.facts), s.place, shape});
