@@ -1,5 +1,6 @@
 #include "providers/person_name_table.h"
 
+#include "providers/grow_ahead.h"
 #include "utils/free_aside.h"
 
 #include <QSet>
@@ -107,6 +108,11 @@ bool PersonNameTable::take(const QList<Person> &people, qsizetype first, qsizety
 bool PersonNameTable::take(const Person &person)
 {
     return take(QList<Person>{person});
+}
+
+bool PersonNameTable::makeRoomFor(qsizetype rows)
+{
+    return growAhead(_names, rows);
 }
 
 bool PersonNameTable::remove(const QString &id)

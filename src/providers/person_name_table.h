@@ -58,6 +58,9 @@ public:
     // a name came or changed.
     bool take(const QList<Person> &people, qsizetype first = 0, qsizetype count = -1);
     bool take(const Person &person);
+    // Grows the table ahead of `rows` more people when they would make it
+    // rehash; true when it grew.
+    bool makeRoomFor(qsizetype rows);
     // A person deleted: their links name nobody. True when the id was there.
     bool remove(const QString &id);
 

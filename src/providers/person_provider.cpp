@@ -1,6 +1,7 @@
 #include "providers/person_provider.h"
 
 #include "models/record_text.h"
+#include "providers/grow_ahead.h"
 #include "services/cache_changes.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
@@ -21,6 +22,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -412,13 +414,18 @@ QCoro::Task<PersonsChange> PersonProvider::takeCached(std::optional<QString> own
     const quint64 readNumber = ++_wholeReads;
     wholeReadBegins(readNumber, userId);
     auto read = std::make_shared<CachedPeople>(CachedPeople{userId, writes, {}});
+    // Whether the first slice was taken: the ones after it join the list.
+    const auto started = std::make_shared<bool>(false);
     // A child: it goes with the store, and its slices with it.
     const QPointer<PersonSlices> slices = new PersonSlices(
         kSliceRows,
-        [this, generation, how, started = false](QList<Person> slice) mutable {
+        [this, generation, how, started](QList<Person> slice) {
             // A later list read, or a sign-out, owns the list now.
             if (generation == _listGeneration)
-                notify(takeCachedBatch(std::move(slice), how, !std::exchange(started, true)));
+                notify(takeCachedBatch(std::move(slice), how, !std::exchange(*started, true)));
+        },
+        [this, generation, started](qsizetype rows) {
+            return generation == _listGeneration && *started && makeRoomFor(rows);
         },
         this);
     const std::function<bool(QList<Person>)> take = [this, generation, read, slices](QList<Person> batch) {
@@ -446,6 +453,15 @@ QCoro::Task<PersonsChange> PersonProvider::takeCached(std::optional<QString> own
     if (whole)
         _cached = std::move(*read);
     co_return PersonsChange::none();
+}
+
+bool PersonProvider::makeRoomFor(qsizetype rows)
+{
+    if (_loadedIdsValid && growAhead(_loadedIds, rows))
+        return true;
+    if (_names.makeRoomFor(rows))
+        return true;
+    return growAhead(_loadedPersons, rows);
 }
 
 PersonsChange PersonProvider::takeCachedBatch(QList<Person> batch, CacheTake how, bool first)

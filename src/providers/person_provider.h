@@ -131,6 +131,11 @@ private:
     // serve again while the cache has taken no write since: read once.
     QCoro::Task<PersonsChange> takeCached(std::optional<QString> owner, quint64 generation, CacheTake how);
     PersonsChange takeCachedBatch(QList<Person> batch, CacheTake how, bool first);
+    // Before a slice of `rows` cached people joins the list: grows one of the
+    // tables they would make rehash (the ids, the names, the list), so that
+    // each growth of a table of many thousands takes a turn of its own. True
+    // when it grew one.
+    bool makeRoomFor(qsizetype rows);
     LocalDatabase &database();
     // The non-empty ids of loadedPersons, kept from page to page; any other
     // change of the list clears _loadedIdsValid and the next page rebuilds it.

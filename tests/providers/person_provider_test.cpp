@@ -768,6 +768,12 @@ TEST_F(PersonProviderTest, ABigBatchOfCachedPeopleComesInSlicesEachToldAsItsOwnI
     EXPECT_FALSE(store.isLoading()) << "the load ends after its last slice";
     for (int i = 0; i < cached; ++i)
         ASSERT_EQ(store.loadedPersons()[i].id(), QStringLiteral("c%1").arg(i + 1));
+    // The tables grown ahead of the slices hold what one take of them all holds.
+    const PersonNames &names = store.namesById();
+    EXPECT_EQ(names.size(), cached);
+    for (const Person &p : store.loadedPersons())
+        ASSERT_EQ(names.value(p.id()), p.name()) << p.id().toStdString();
+    EXPECT_EQ(store.persons().size(), cached);
 }
 
 TEST_F(PersonProviderTest, ASignOutWhileTheCacheIsReadShowsNoneOfThatUsersPeopleToTheNext)

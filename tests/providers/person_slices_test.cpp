@@ -1,0 +1,87 @@
+#include "providers/person_slices.h"
+
+#include "support/async_test.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+
+#include <functional>
+
+namespace {
+
+QList<Person> peopleFrom(int first, int count)
+{
+    QList<Person> people;
+    for (int i = first; i < first + count; ++i)
+        people.append(
+            Person(QJsonObject{{"id", QStringLiteral("p%1").arg(i)}, {"name", QStringLiteral("人%1").arg(i)}}));
+    return people;
+}
+
+QStringList idsOf(const QList<QList<Person>> &slices)
+{
+    QStringList ids;
+    for (const QList<Person> &slice : slices) {
+        for (const Person &p : slice)
+            ids << p.id();
+    }
+    return ids;
+}
+
+QList<qsizetype> sizesOf(const QList<QList<Person>> &slices)
+{
+    QList<qsizetype> sizes;
+    for (const QList<Person> &slice : slices)
+        sizes << slice.size();
+    return sizes;
+}
+
+}  // namespace
+
+// Room made before a slice puts it off to a later turn; the slices taken are
+// the same, in the same order, as those taken with no room to make.
+TEST(PersonSlices, RoomMadeBeforeASliceTakesTheSameSlicesInTheSameOrder)
+{
+    struct Case {
+        const char *name;
+        // Asked before each slice, with the calls so far: true when it made room.
+        std::function<bool(int call)> makesRoom;
+    };
+    const QList<Case> cases = {
+        {"never", [](int) { return false; }},
+        {"before every other slice", [](int call) { return call % 2 == 0; }},
+        {"twice before each slice", [](int call) { return call % 3 != 2; }},
+    };
+    const QList<qsizetype> expectedSizes = {4, 1, 4, 4, 3};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QList<Person>> taken;
+        int calls = 0;
+        bool tookAfterRoom = false;
+        bool roomThisTurn = false;
+        PersonSlices slices(
+            4,
+            [&](QList<Person> slice) {
+            tookAfterRoom = tookAfterRoom || roomThisTurn;
+            taken.append(std::move(slice));
+            },
+            [&](qsizetype rows) {
+            EXPECT_GE(rows, 1);
+            EXPECT_LE(rows, 4);
+            roomThisTurn = c.makesRoom(calls++);
+            return roomThisTurn;
+        });
+        int emptied = 0;
+        QObject::connect(&slices, &PersonSlices::emptied, [&] { ++emptied; });
+
+        slices.push(peopleFrom(0, 5));
+        slices.push(peopleFrom(5, 11));
+        ASSERT_TRUE(test::spinUntil([&] { return slices.isEmpty(); }));
+
+        EXPECT_FALSE(tookAfterRoom) << "a slice waits for a turn after the room was made";
+        EXPECT_EQ(sizesOf(taken), expectedSizes);
+        EXPECT_EQ(idsOf(taken), idsOf({peopleFrom(0, 16)}));
+        EXPECT_EQ(emptied, 1);
+    }
+}
