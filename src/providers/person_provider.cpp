@@ -407,27 +407,18 @@ QCoro::Task<PersonsChange> PersonProvider::takeCached(std::optional<QString> own
     const QString userId = *owner;
     const quint64 writes = database().writesOf(kPersons);
     if (_cached && _cached->userId == userId && _cached->writes == writes) {
-        PersonsChange again = takeCachedBatch(_cached->people, how, true);
-        co_return again;
+        // The people read before serve again, in slices as a read's come.
+        const QPointer<PersonSlices> slices = slicesFor(generation, how);
+        slices->push(_cached->people);
+        QCoro::Task<void> taking = untilTaken(slices);
+        co_await taking;
+        co_return PersonsChange::none();
     }
     const QPointer<PersonProvider> self(this);
     const quint64 readNumber = ++_wholeReads;
     wholeReadBegins(readNumber, userId);
     auto read = std::make_shared<CachedPeople>(CachedPeople{userId, writes, {}});
-    // Whether the first slice was taken: the ones after it join the list.
-    const auto started = std::make_shared<bool>(false);
-    // A child: it goes with the store, and its slices with it.
-    const QPointer<PersonSlices> slices = new PersonSlices(
-        kSliceRows,
-        [this, generation, how, started](QList<Person> slice) {
-            // A later list read, or a sign-out, owns the list now.
-            if (generation == _listGeneration)
-                notify(takeCachedBatch(std::move(slice), how, !std::exchange(*started, true)));
-        },
-        [this, generation, started](qsizetype rows) {
-            return generation == _listGeneration && *started && makeRoomFor(rows);
-        },
-        this);
+    const QPointer<PersonSlices> slices = slicesFor(generation, how);
     const std::function<bool(QList<Person>)> take = [this, generation, read, slices](QList<Person> batch) {
         if (generation != _listGeneration || !slices)
             return false;
@@ -440,19 +431,43 @@ QCoro::Task<PersonsChange> PersonProvider::takeCached(std::optional<QString> own
     if (!self)
         co_return PersonsChange::none();
     // The read ends once its batches were taken, the last slice included.
-    if (slices && !slices->isEmpty()) {
-        SignalOrDestroyed emptied(slices.data(), &PersonSlices::emptied);
-        co_await emptied;
-        if (!self)
-            co_return PersonsChange::none();
-    }
-    if (slices)
-        slices->deleteLater();
+    QCoro::Task<void> taking = untilTaken(slices);
+    co_await taking;
+    if (!self)
+        co_return PersonsChange::none();
     const bool whole = end == CacheReadEnd::complete && generation == _listGeneration;
     wholeReadEnded(readNumber, whole && database().writesOf(kPersons) == writes, generation != _listGeneration);
     if (whole)
         _cached = std::move(*read);
     co_return PersonsChange::none();
+}
+
+PersonSlices *PersonProvider::slicesFor(quint64 generation, CacheTake how)
+{
+    // Whether the first slice was taken: the ones after it join the list.
+    const auto started = std::make_shared<bool>(false);
+    // A child: it goes with the store, and its slices with it.
+    return new PersonSlices(
+        kSliceRows,
+        [this, generation, how, started](QList<Person> slice) {
+        // A later list read, or a sign-out, owns the list now.
+        if (generation == _listGeneration)
+            notify(takeCachedBatch(std::move(slice), how, !std::exchange(*started, true)));
+        },
+        [this, generation, started](qsizetype rows) {
+        return generation == _listGeneration && *started && makeRoomFor(rows);
+    },
+        this);
+}
+
+QCoro::Task<void> PersonProvider::untilTaken(QPointer<PersonSlices> slices)
+{
+    if (slices && !slices->isEmpty()) {
+        SignalOrDestroyed emptied(slices.data(), &PersonSlices::emptied);
+        co_await emptied;
+    }
+    if (slices)
+        slices->deleteLater();
 }
 
 bool PersonProvider::makeRoomFor(qsizetype rows)
