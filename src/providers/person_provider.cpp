@@ -10,6 +10,7 @@
 #include "services/shared_read.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
+#include "utils/free_aside.h"
 #include "utils/signal_or_destroyed.h"
 #include "utils/json/exceptions.h"
 #include "utils/json/json_value.h"
@@ -455,7 +456,9 @@ PersonSlices *PersonProvider::slicesFor(quint64 generation, CacheTake how)
             notify(takeCachedBatch(std::move(slice), how, !std::exchange(*started, true)));
         },
         [this, generation, started](qsizetype rows) {
-        return generation == _listGeneration && *started && makeRoomFor(rows);
+        if (generation != _listGeneration || !*started)
+            return PersonSlices::Room();
+        return makeRoomFor(rows);
     },
         this);
 }
@@ -470,13 +473,41 @@ QCoro::Task<void> PersonProvider::untilTaken(QPointer<PersonSlices> slices)
         slices->deleteLater();
 }
 
-bool PersonProvider::makeRoomFor(qsizetype rows)
+PersonSlices::Room PersonProvider::makeRoomFor(qsizetype rows)
 {
-    if (_loadedIdsValid && growAhead(_loadedIds, rows))
-        return true;
-    if (_names.makeRoomFor(rows))
-        return true;
-    return growAhead(_loadedPersons, rows);
+    using Made = PersonSlices::Room::Made;
+    if (_loadedIdsValid && wouldGrow(_loadedIds, rows)) {
+        if (_loadedIds.size() >= growAsideRows)
+            return {Made::underWay, growIdsAside(rows)};
+        growAhead(_loadedIds, rows);
+        return {Made::now, {}};
+    }
+    if (_names.wouldGrow(rows)) {
+        if (_names.names().size() >= growAsideRows)
+            return {Made::underWay, _names.growAside(rows, this)};
+        _names.makeRoomFor(rows);
+        return {Made::now, {}};
+    }
+    return {growAhead(_loadedPersons, rows) ? Made::now : Made::none, {}};
+}
+
+QFuture<void> PersonProvider::growIdsAside(qsizetype rows)
+{
+    const qsizetype capacity = grownCapacity(_loadedIds, rows);
+    // The worker owns the ids meanwhile; whatever needs them here reads them anew.
+    QFuture<QSet<QString>> growing = QtConcurrent::run([ids = std::exchange(_loadedIds, {}), capacity]() mutable {
+        ids.reserve(capacity);
+        return ids;
+    });
+    _loadedIdsValid = false;
+    return growing.then(this, [this, sent = _loadedPersons](QSet<QString> grown) mutable {
+        if (!_loadedIdsValid && _loadedPersons.isSharedWith(sent)) {
+            std::swap(_loadedIds, grown);
+            _loadedIdsValid = true;
+        }
+        freeAside(std::move(grown));
+        freeAside(std::move(sent));
+    });
 }
 
 PersonsChange PersonProvider::takeCachedBatch(QList<Person> batch, CacheTake how, bool first)

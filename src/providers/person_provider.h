@@ -109,6 +109,8 @@ public:
     static constexpr int kPageSize = 50;
     // The most cached people taken in one turn of the event loop.
     static constexpr qsizetype kSliceRows = 800;
+    // A table of the people's ids or names this big grows on a worker.
+    static inline qsizetype growAsideRows = 16384;
 
 Q_SIGNALS:
     void changed();
@@ -139,9 +141,11 @@ private:
     static QCoro::Task<void> untilTaken(QPointer<PersonSlices> slices);
     // Before a slice of `rows` cached people joins the list: grows one of the
     // tables they would make rehash (the ids, the names, the list), so that
-    // each growth of a table of many thousands takes a turn of its own. True
-    // when it grew one.
-    bool makeRoomFor(qsizetype rows);
+    // each growth takes a turn of its own, or for a table of growAsideRows
+    // or more, happens on a worker while the slices wait.
+    PersonSlices::Room makeRoomFor(qsizetype rows);
+    // The ids grown on a worker; taken in unless the list changed meanwhile.
+    QFuture<void> growIdsAside(qsizetype rows);
     LocalDatabase &database();
     // The non-empty ids of loadedPersons, kept from page to page; any other
     // change of the list clears _loadedIdsValid and the next page rebuilds it.

@@ -21,6 +21,10 @@ PersonSlices::PersonSlices(qsizetype sliceRows, Take take, MakeRoom makeRoom, QO
         _posted = false;
         takeSlice();
     });
+    connect(&_roomUnderWay, &QFutureWatcher<void>::finished, this, [this] {
+        _posted = false;
+        takeSlice();
+    });
 }
 
 void PersonSlices::push(QList<Person> batch)
@@ -39,9 +43,16 @@ void PersonSlices::takeSlice()
         return;
     QList<Person> &front = _batches.front();
     const qsizetype count = std::min(_sliceRows, front.size() - _at);
-    if (_makeRoom && _makeRoom(count)) {
-        takeAfterTimers();
-        return;
+    if (_makeRoom) {
+        const Room room = _makeRoom(count);
+        if (room.made == Room::Made::now) {
+            takeAfterTimers();
+            return;
+        }
+        if (room.made == Room::Made::underWay) {
+            takeOnceDone(room.done);
+            return;
+        }
     }
     QList<Person> slice = (_at == 0 && count == front.size()) ? std::move(front) : front.mid(_at, count);
     _at += count;
@@ -78,4 +89,11 @@ void PersonSlices::takeAfterTimers()
     if (std::exchange(_posted, true))
         return;
     _afterRoom.start();
+}
+
+void PersonSlices::takeOnceDone(const QFuture<void> &done)
+{
+    // Nothing else schedules a slice meanwhile: the room is not made yet.
+    _posted = true;
+    _roomUnderWay.setFuture(done);
 }

@@ -3,6 +3,8 @@
 #include "models/person.h"
 #include "utils/work_under_way.h"
 
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -23,8 +25,14 @@ class PersonSlices : public QObject {
     Q_OBJECT
 public:
     using Take = std::function<void(QList<Person>)>;
-    // True when it made room for `rows` more in this turn.
-    using MakeRoom = std::function<bool(qsizetype rows)>;
+    // What making room for `rows` more did: nothing was needed, it was made
+    // in this turn, or it is made elsewhere until `done` finishes.
+    struct Room {
+        enum class Made { none, now, underWay };
+        Made made = Made::none;
+        QFuture<void> done;
+    };
+    using MakeRoom = std::function<Room(qsizetype rows)>;
     PersonSlices(qsizetype sliceRows, Take take, QObject *parent = nullptr);
     PersonSlices(qsizetype sliceRows, Take take, MakeRoom makeRoom, QObject *parent = nullptr);
 
@@ -40,6 +48,7 @@ private:
     void takeSlice();
     void takeLater();
     void takeAfterTimers();
+    void takeOnceDone(const QFuture<void> &done);
 
     const qsizetype _sliceRows;
     const Take _take;
@@ -50,5 +59,6 @@ private:
     bool _posted = false;
     // A zero timer, not a posted call: posted calls run before the timers due.
     QTimer _afterRoom;
+    QFutureWatcher<void> _roomUnderWay;
     std::optional<WorkUnderWay> _counted;
 };

@@ -760,10 +760,14 @@ TEST_F(PersonProviderTest, ABigBatchOfCachedPeopleComesInSlicesEachToldAsItsOwnI
         shown = store.loadedPersons().size();
     });
 
-    // Read, then served again from what was read: the same slices.
+    // Read, then served again from what was read: the same slices, with the
+    // tables grown in turns of their own, then on a worker.
     QList<Person> first;
-    for (const char *round : {"read", "served again"}) {
+    const qsizetype growAside = PersonProvider::growAsideRows;
+    for (const auto &[round, aside] : {std::pair{"read", growAside}, std::pair{"served again", growAside},
+                                       std::pair{"served again, tables grown aside", qsizetype(64)}}) {
         SCOPED_TRACE(round);
+        PersonProvider::growAsideRows = aside;
         inOrder = true;
         largest = 0;
         load();
@@ -786,6 +790,7 @@ TEST_F(PersonProviderTest, ABigBatchOfCachedPeopleComesInSlicesEachToldAsItsOwnI
         else
             EXPECT_TRUE(Person::sharesData(store.loadedPersons().last(), first.last())) << "not read again";
     }
+    PersonProvider::growAsideRows = growAside;
 }
 
 TEST_F(PersonProviderTest, ASignOutWhileTheCacheIsReadShowsNoneOfThatUsersPeopleToTheNext)
