@@ -1,8 +1,10 @@
 #include "providers/person_name_table.h"
 
+#include "providers/grow_ahead.h"
 #include "utils/free_aside.h"
 
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -107,6 +109,33 @@ bool PersonNameTable::take(const QList<Person> &people, qsizetype first, qsizety
 bool PersonNameTable::take(const Person &person)
 {
     return take(QList<Person>{person});
+}
+
+bool PersonNameTable::wouldGrow(qsizetype rows) const
+{
+    return ::wouldGrow(_names, rows);
+}
+
+bool PersonNameTable::makeRoomFor(qsizetype rows)
+{
+    return growAhead(_names, rows);
+}
+
+QFuture<void> PersonNameTable::growAside(qsizetype rows, QObject *context)
+{
+    const qsizetype capacity = grownCapacity(_names, rows);
+    // The copy shares the table: the worker reads it while this thread may only
+    // read it too (a change here detaches).
+    QFuture<PersonNames> growing = QtConcurrent::run([names = _names, capacity]() mutable {
+        names.reserve(capacity);
+        return names;
+    });
+    return growing.then(context, [this, sent = _names](PersonNames grown) mutable {
+        if (_names.isSharedWith(sent))
+            std::swap(_names, grown);
+        freeAside(std::move(grown));
+        freeAside(std::move(sent));
+    });
 }
 
 bool PersonNameTable::remove(const QString &id)

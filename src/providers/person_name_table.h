@@ -3,6 +3,7 @@
 #include "models/person.h"
 #include "models/task_overview.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -58,6 +59,13 @@ public:
     // a name came or changed.
     bool take(const QList<Person> &people, qsizetype first = 0, qsizetype count = -1);
     bool take(const Person &person);
+    // Whether `rows` more people would make the table rehash.
+    bool wouldGrow(qsizetype rows) const;
+    // Grows the table ahead of `rows` more people; true when it grew.
+    bool makeRoomFor(qsizetype rows);
+    // The same on a worker: the grown table comes in on `context`'s thread
+    // when `done` finishes, unless the table changed meanwhile.
+    QFuture<void> growAside(qsizetype rows, QObject *context);
     // A person deleted: their links name nobody. True when the id was there.
     bool remove(const QString &id);
 

@@ -1,6 +1,7 @@
 #include "providers/person_provider.h"
 
 #include "models/record_text.h"
+#include "providers/grow_ahead.h"
 #include "services/cache_changes.h"
 #include "services/local_database.h"
 #include "services/person_service.h"
@@ -9,6 +10,7 @@
 #include "services/shared_read.h"
 #include "utils/app_error.h"
 #include "utils/detached_task.h"
+#include "utils/free_aside.h"
 #include "utils/signal_or_destroyed.h"
 #include "utils/json/exceptions.h"
 #include "utils/json/json_value.h"
@@ -21,6 +23,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -405,22 +408,18 @@ QCoro::Task<PersonsChange> PersonProvider::takeCached(std::optional<QString> own
     const QString userId = *owner;
     const quint64 writes = database().writesOf(kPersons);
     if (_cached && _cached->userId == userId && _cached->writes == writes) {
-        PersonsChange again = takeCachedBatch(_cached->people, how, true);
-        co_return again;
+        // The people read before serve again, in slices as a read's come.
+        const QPointer<PersonSlices> slices = slicesFor(generation, how);
+        slices->push(_cached->people);
+        QCoro::Task<void> taking = untilTaken(slices);
+        co_await taking;
+        co_return PersonsChange::none();
     }
     const QPointer<PersonProvider> self(this);
     const quint64 readNumber = ++_wholeReads;
     wholeReadBegins(readNumber, userId);
     auto read = std::make_shared<CachedPeople>(CachedPeople{userId, writes, {}});
-    // A child: it goes with the store, and its slices with it.
-    const QPointer<PersonSlices> slices = new PersonSlices(
-        kSliceRows,
-        [this, generation, how, started = false](QList<Person> slice) mutable {
-            // A later list read, or a sign-out, owns the list now.
-            if (generation == _listGeneration)
-                notify(takeCachedBatch(std::move(slice), how, !std::exchange(started, true)));
-        },
-        this);
+    const QPointer<PersonSlices> slices = slicesFor(generation, how);
     const std::function<bool(QList<Person>)> take = [this, generation, read, slices](QList<Person> batch) {
         if (generation != _listGeneration || !slices)
             return false;
@@ -433,19 +432,82 @@ QCoro::Task<PersonsChange> PersonProvider::takeCached(std::optional<QString> own
     if (!self)
         co_return PersonsChange::none();
     // The read ends once its batches were taken, the last slice included.
-    if (slices && !slices->isEmpty()) {
-        SignalOrDestroyed emptied(slices.data(), &PersonSlices::emptied);
-        co_await emptied;
-        if (!self)
-            co_return PersonsChange::none();
-    }
-    if (slices)
-        slices->deleteLater();
+    QCoro::Task<void> taking = untilTaken(slices);
+    co_await taking;
+    if (!self)
+        co_return PersonsChange::none();
     const bool whole = end == CacheReadEnd::complete && generation == _listGeneration;
     wholeReadEnded(readNumber, whole && database().writesOf(kPersons) == writes, generation != _listGeneration);
     if (whole)
         _cached = std::move(*read);
     co_return PersonsChange::none();
+}
+
+PersonSlices *PersonProvider::slicesFor(quint64 generation, CacheTake how)
+{
+    // Whether the first slice was taken: the ones after it join the list.
+    const auto started = std::make_shared<bool>(false);
+    // A child: it goes with the store, and its slices with it.
+    return new PersonSlices(
+        kSliceRows,
+        [this, generation, how, started](QList<Person> slice) {
+        // A later list read, or a sign-out, owns the list now.
+        if (generation == _listGeneration)
+            notify(takeCachedBatch(std::move(slice), how, !std::exchange(*started, true)));
+        },
+        [this, generation, started](qsizetype rows) {
+        if (generation != _listGeneration || !*started)
+            return PersonSlices::Room();
+        return makeRoomFor(rows);
+    },
+        this);
+}
+
+QCoro::Task<void> PersonProvider::untilTaken(QPointer<PersonSlices> slices)
+{
+    if (slices && !slices->isEmpty()) {
+        SignalOrDestroyed emptied(slices.data(), &PersonSlices::emptied);
+        co_await emptied;
+    }
+    if (slices)
+        slices->deleteLater();
+}
+
+PersonSlices::Room PersonProvider::makeRoomFor(qsizetype rows)
+{
+    using Made = PersonSlices::Room::Made;
+    if (_loadedIdsValid && wouldGrow(_loadedIds, rows)) {
+        if (_loadedIds.size() >= growAsideRows)
+            return {Made::underWay, growIdsAside(rows)};
+        growAhead(_loadedIds, rows);
+        return {Made::now, {}};
+    }
+    if (_names.wouldGrow(rows)) {
+        if (_names.names().size() >= growAsideRows)
+            return {Made::underWay, _names.growAside(rows, this)};
+        _names.makeRoomFor(rows);
+        return {Made::now, {}};
+    }
+    return {growAhead(_loadedPersons, rows) ? Made::now : Made::none, {}};
+}
+
+QFuture<void> PersonProvider::growIdsAside(qsizetype rows)
+{
+    const qsizetype capacity = grownCapacity(_loadedIds, rows);
+    // The worker owns the ids meanwhile; whatever needs them here reads them anew.
+    QFuture<QSet<QString>> growing = QtConcurrent::run([ids = std::exchange(_loadedIds, {}), capacity]() mutable {
+        ids.reserve(capacity);
+        return ids;
+    });
+    _loadedIdsValid = false;
+    return growing.then(this, [this, sent = _loadedPersons](QSet<QString> grown) mutable {
+        if (!_loadedIdsValid && _loadedPersons.isSharedWith(sent)) {
+            std::swap(_loadedIds, grown);
+            _loadedIdsValid = true;
+        }
+        freeAside(std::move(grown));
+        freeAside(std::move(sent));
+    });
 }
 
 PersonsChange PersonProvider::takeCachedBatch(QList<Person> batch, CacheTake how, bool first)

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -108,6 +109,8 @@ public:
     static constexpr int kPageSize = 50;
     // The most cached people taken in one turn of the event loop.
     static constexpr qsizetype kSliceRows = 800;
+    // A table of the people's ids or names this big grows on a worker.
+    static inline qsizetype growAsideRows = 16384;
 
 Q_SIGNALS:
     void changed();
@@ -128,9 +131,21 @@ private:
     // The cached people of `owner`, the user a read began for, taken as they
     // come while the list read `generation` lasts (each batch told as its own
     // change); the change left to tell at the end. The people read before
-    // serve again while the cache has taken no write since: read once.
+    // serve again, in slices as a read's come, while the cache has taken no
+    // write since: read once.
     QCoro::Task<PersonsChange> takeCached(std::optional<QString> owner, quint64 generation, CacheTake how);
     PersonsChange takeCachedBatch(QList<Person> batch, CacheTake how, bool first);
+    // The slices in which the cached people of list read `generation` are taken.
+    PersonSlices *slicesFor(quint64 generation, CacheTake how);
+    // Once every slice was taken (or the slices went with the store); then they go.
+    static QCoro::Task<void> untilTaken(QPointer<PersonSlices> slices);
+    // Before a slice of `rows` cached people joins the list: grows one of the
+    // tables they would make rehash (the ids, the names, the list), so that
+    // each growth takes a turn of its own, or for a table of growAsideRows
+    // or more, happens on a worker while the slices wait.
+    PersonSlices::Room makeRoomFor(qsizetype rows);
+    // The ids grown on a worker; taken in unless the list changed meanwhile.
+    QFuture<void> growIdsAside(qsizetype rows);
     LocalDatabase &database();
     // The non-empty ids of loadedPersons, kept from page to page; any other
     // change of the list clears _loadedIdsValid and the next page rebuilds it.

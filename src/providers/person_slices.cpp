@@ -6,8 +6,26 @@
 #include <utility>
 
 PersonSlices::PersonSlices(qsizetype sliceRows, Take take, QObject *parent)
-    : QObject(parent), _sliceRows(std::max<qsizetype>(sliceRows, 1)), _take(std::move(take))
+    : PersonSlices(sliceRows, std::move(take), MakeRoom(), parent)
 {}
+
+PersonSlices::PersonSlices(qsizetype sliceRows, Take take, MakeRoom makeRoom, QObject *parent)
+    : QObject(parent),
+      _sliceRows(std::max<qsizetype>(sliceRows, 1)),
+      _take(std::move(take)),
+      _makeRoom(std::move(makeRoom))
+{
+    _afterRoom.setSingleShot(true);
+    _afterRoom.setInterval(0);
+    connect(&_afterRoom, &QTimer::timeout, this, [this] {
+        _posted = false;
+        takeSlice();
+    });
+    connect(&_roomUnderWay, &QFutureWatcher<void>::finished, this, [this] {
+        _posted = false;
+        takeSlice();
+    });
+}
 
 void PersonSlices::push(QList<Person> batch)
 {
@@ -25,6 +43,17 @@ void PersonSlices::takeSlice()
         return;
     QList<Person> &front = _batches.front();
     const qsizetype count = std::min(_sliceRows, front.size() - _at);
+    if (_makeRoom) {
+        const Room room = _makeRoom(count);
+        if (room.made == Room::Made::now) {
+            takeAfterTimers();
+            return;
+        }
+        if (room.made == Room::Made::underWay) {
+            takeOnceDone(room.done);
+            return;
+        }
+    }
     QList<Person> slice = (_at == 0 && count == front.size()) ? std::move(front) : front.mid(_at, count);
     _at += count;
     if (_at >= front.size()) {
@@ -53,4 +82,18 @@ void PersonSlices::takeLater()
         takeSlice();
         },
         Qt::QueuedConnection);
+}
+
+void PersonSlices::takeAfterTimers()
+{
+    if (std::exchange(_posted, true))
+        return;
+    _afterRoom.start();
+}
+
+void PersonSlices::takeOnceDone(const QFuture<void> &done)
+{
+    // Nothing else schedules a slice meanwhile: the room is not made yet.
+    _posted = true;
+    _roomUnderWay.setFuture(done);
 }

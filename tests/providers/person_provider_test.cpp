@@ -760,14 +760,37 @@ TEST_F(PersonProviderTest, ABigBatchOfCachedPeopleComesInSlicesEachToldAsItsOwnI
         shown = store.loadedPersons().size();
     });
 
-    load();
+    // Read, then served again from what was read: the same slices, with the
+    // tables grown in turns of their own, then on a worker.
+    QList<Person> first;
+    const qsizetype growAside = PersonProvider::growAsideRows;
+    for (const auto &[round, aside] : {std::pair{"read", growAside}, std::pair{"served again", growAside},
+                                       std::pair{"served again, tables grown aside", qsizetype(64)}}) {
+        SCOPED_TRACE(round);
+        PersonProvider::growAsideRows = aside;
+        inOrder = true;
+        largest = 0;
+        load();
 
-    EXPECT_TRUE(inOrder);
-    EXPECT_LE(largest, PersonProvider::kSliceRows) << "no change takes more than a slice";
-    ASSERT_EQ(store.loadedPersons().size(), cached);
-    EXPECT_FALSE(store.isLoading()) << "the load ends after its last slice";
-    for (int i = 0; i < cached; ++i)
-        ASSERT_EQ(store.loadedPersons()[i].id(), QStringLiteral("c%1").arg(i + 1));
+        EXPECT_TRUE(inOrder);
+        EXPECT_LE(largest, PersonProvider::kSliceRows) << "no change takes more than a slice";
+        ASSERT_EQ(store.loadedPersons().size(), cached);
+        EXPECT_FALSE(store.isLoading()) << "the load ends after its last slice";
+        EXPECT_TRUE(store.isOffline());
+        for (int i = 0; i < cached; ++i)
+            ASSERT_EQ(store.loadedPersons()[i].id(), QStringLiteral("c%1").arg(i + 1));
+        // The tables grown ahead of the slices hold what one take of them all holds.
+        const PersonNames &names = store.namesById();
+        EXPECT_EQ(names.size(), cached);
+        for (const Person &p : store.loadedPersons())
+            ASSERT_EQ(names.value(p.id()), p.name()) << p.id().toStdString();
+        EXPECT_EQ(store.persons().size(), cached);
+        if (first.isEmpty())
+            first = store.loadedPersons();
+        else
+            EXPECT_TRUE(Person::sharesData(store.loadedPersons().last(), first.last())) << "not read again";
+    }
+    PersonProvider::growAsideRows = growAside;
 }
 
 TEST_F(PersonProviderTest, ASignOutWhileTheCacheIsReadShowsNoneOfThatUsersPeopleToTheNext)
