@@ -9,6 +9,26 @@ bool isAscii(QLatin1StringView text)
     return std::none_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
 }
 
+// The bytes a list of values takes for a text beside its slot: the length and
+// the characters, one byte each when ASCII, else two, rounded up to eight.
+qsizetype textBytes(const QJsonValue &value)
+{
+    if (!value.isString())
+        return 0;
+    const QString text = value.toString();
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return (8 + text.size() * (ascii ? 1 : 2) + 7) & ~qsizetype(7);
+}
+
+// Two values alike as the lists that held them compared them: an integer
+// differs from a double of the same number.
+bool sameValue(const QJsonValue &a, const QJsonValue &b)
+{
+    if (a.isDouble() && b.isDouble() && a.toVariant().metaType() != b.toVariant().metaType())
+        return false;
+    return a == b;
+}
+
 }  // namespace
 
 JsonModel::Layout::Layout(QStringList keys) : _keys(std::move(keys))
@@ -85,6 +105,63 @@ void JsonModel::setPacked(JsonModel &model, LayoutPtr layout, QJsonArray values)
     model._data = QJsonObject();
     model._layout = std::move(layout);
     model._values = std::move(values);
+    model._first = 0;
+}
+
+void JsonModel::pool(QList<JsonModel> &records)
+{
+    // A block's texts fill at most one allocation of 16 KiB (its header and
+    // end mark aside): the list grows its texts by doubling, so a block cut
+    // just short of a power of two holds them without a slack.
+    constexpr qsizetype kBlockTexts = 16 * 1024 - 64;
+    QJsonArray block;
+    qsizetype texts = 0;
+    std::vector<std::pair<qsizetype, qsizetype>> members;  // (record, first value)
+    const auto finish = [&] {
+        if (members.empty())
+            return;
+        // A copy written to holds its slots at their number.
+        QJsonArray held = block;
+        held.begin();
+        block = QJsonArray();
+        for (const auto &[record, first] : members) {
+            records[record]._values = held;
+            records[record]._first = first;
+        }
+        members.clear();
+        texts = 0;
+    };
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        JsonModel &record = records[i];
+        if (!record._layout || record._first != 0 || record._values.size() != record.size() || record.isEmpty())
+            continue;
+        qsizetype need = 0;
+        for (qsizetype v = 0; v < record._values.size(); ++v)
+            need += textBytes(record._values.at(v));
+        // A record of long texts keeps its own list.
+        if (need > kBlockTexts / 4)
+            continue;
+        if (texts + need > kBlockTexts)
+            finish();
+        members.emplace_back(i, block.size());
+        for (qsizetype v = 0; v < record._values.size(); ++v)
+            block.append(record._values.at(v));
+        texts += need;
+    }
+    finish();
+}
+
+void JsonModel::ownValues()
+{
+    if (_first == 0 && _values.size() == _layout->keys().size())
+        return;
+    QJsonArray own;
+    for (qsizetype i = 0; i < size(); ++i)
+        own.append(packedAt(i));
+    QJsonArray held = own;
+    held.begin();
+    _values = std::move(held);
+    _first = 0;
 }
 
 QJsonObject JsonModel::asMap(const QJsonValue &value)
@@ -100,7 +177,7 @@ bool JsonModel::sharesData(const JsonModel &a, const JsonModel &b)
         return sharesData(a._data, b._data);
     static_assert(sizeof(QJsonArray) == sizeof(void *), "a QJsonArray is one shared-data pointer");
     const void *values = &a._values;
-    return a._layout == b._layout && std::memcmp(values, &b._values, sizeof(QJsonArray)) == 0;
+    return a._layout == b._layout && a._first == b._first && std::memcmp(values, &b._values, sizeof(QJsonArray)) == 0;
 }
 
 bool operator==(const JsonModel &a, const JsonModel &b)
@@ -115,7 +192,11 @@ bool operator==(const JsonModel &a, const JsonModel &b)
         // A packed record holds exactly its layout's keys.
         if (a._layout != b._layout && a._layout->keys() != b._layout->keys())
             return false;
-        return a._values == b._values;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (!sameValue(a.packedAt(i), b.packedAt(i)))
+                return false;
+        }
+        return true;
     }
     // One packed, one not: each key of the packed one, with its value, in the other.
     const JsonModel &packed = a._layout ? a : b;
@@ -123,7 +204,7 @@ bool operator==(const JsonModel &a, const JsonModel &b)
     const QStringList &keys = packed._layout->keys();
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const auto it = whole.constFind(keys[i]);
-        if (it == whole.constEnd() || it.value() != packed._values.at(i))
+        if (it == whole.constEnd() || it.value() != packed.packedAt(i))
             return false;
     }
     return true;
@@ -146,7 +227,7 @@ QJsonValue JsonModel::value(const QString &key) const
 {
     if (_layout) {
         const qsizetype at = _layout->indexOf(QStringView(key));
-        return at < 0 ? QJsonValue(QJsonValue::Null) : _values.at(at);
+        return at < 0 ? QJsonValue(QJsonValue::Null) : packedAt(at);
     }
     const auto it = _data.constFind(key);
     return it == _data.constEnd() ? QJsonValue(QJsonValue::Null) : it.value();
@@ -160,7 +241,7 @@ QJsonValue JsonModel::value(const char *key) const
         return value(QString::fromUtf8(key));
     if (_layout) {
         const qsizetype at = _layout->indexOf(name);
-        return at < 0 ? QJsonValue(QJsonValue::Null) : _values.at(at);
+        return at < 0 ? QJsonValue(QJsonValue::Null) : packedAt(at);
     }
     const auto it = _data.constFind(name);
     return it == _data.constEnd() ? QJsonValue(QJsonValue::Null) : it.value();
@@ -172,6 +253,7 @@ QJsonValue JsonModel::set(const QString &key, const QJsonValue &value)
     if (_layout) {
         // A key the record has keeps it packed.
         if (const qsizetype at = _layout->indexOf(QStringView(key)); at >= 0) {
+            ownValues();
             _values.replace(at, stored);
             return stored;
         }
@@ -199,7 +281,7 @@ QJsonObject JsonModel::toJson() const
     QJsonObject whole;
     const QStringList &keys = _layout->keys();
     for (qsizetype i = 0; i < keys.size(); ++i)
-        whole.insert(keys[i], _values.at(i));
+        whole.insert(keys[i], packedAt(i));
     return whole;
 }
 
@@ -216,4 +298,5 @@ void JsonModel::unpack()
     _data = toJson();
     _values = QJsonArray();
     _layout.reset();
+    _first = 0;
 }

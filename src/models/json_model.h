@@ -62,6 +62,14 @@ public:
         qsizetype _last = -1;
     };
 
+    // Moves the values of the packed records among `records` into lists
+    // shared by neighbours, a block of a few hundred values each, so that a
+    // record holds no list of its own (a list costs as much again as a short
+    // record's values). They read, compare and convert as before; a record
+    // written to takes its values into a list of its own first. For the
+    // records of one read, before they are shared.
+    static void pool(QList<JsonModel> &records);
+
     JsonModel() = default;
     explicit JsonModel(QJsonObject data) : _data(std::move(data)) {}
 
@@ -109,7 +117,7 @@ public:
 
     QStringList keys() const { return _layout ? _layout->keys() : _data.keys(); }
     bool contains(const QString &key) const { return _layout ? _layout->indexOf(key) >= 0 : _data.contains(key); }
-    qsizetype size() const { return _layout ? _values.size() : _data.size(); }
+    qsizetype size() const { return _layout ? _layout->keys().size() : _data.size(); }
     bool isEmpty() const { return size() == 0; }
 
     // The record as one map (a copy: a packed record is made into one).
@@ -124,8 +132,12 @@ public:
 private:
     static void setPacked(JsonModel &model, LayoutPtr layout, QJsonArray values);
     void unpack();
+    // A pooled record's values into a list of its own, before a write.
+    void ownValues();
+    QJsonValue packedAt(qsizetype place) const { return _values.at(_first + place); }
 
     QJsonObject _data;  // the record, unless packed
-    QJsonArray _values;  // packed: the values, in the layout's order
+    QJsonArray _values;  // packed: the values, in the layout's order, from _first on
     LayoutPtr _layout;  // set while packed
+    qsizetype _first = 0;  // where the values start in _values: past 0 when pooled
 };

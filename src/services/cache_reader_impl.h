@@ -89,6 +89,8 @@ private:
     {
         QList<JsonModel> read =
             nextRows(rows, [](CacheRows::RowReader &reader, qsizetype limit) { return reader.nextPacked(limit); });
+        // Kept by the thousand: neighbours share their lists of values.
+        JsonModel::pool(read);
         QList<Record> batch;
         batch.reserve(read.size());
         for (JsonModel &row : read)
