@@ -9,17 +9,6 @@ bool isAscii(QLatin1StringView text)
     return std::none_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
 }
 
-// The bytes a list of values takes for a text beside its slot: the length and
-// the characters, one byte each when ASCII, else two, rounded up to eight.
-qsizetype textBytes(const QJsonValue &value)
-{
-    if (!value.isString())
-        return 0;
-    const QString text = value.toString();
-    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    return (8 + text.size() * (ascii ? 1 : 2) + 7) & ~qsizetype(7);
-}
-
 // Two values alike as the lists that held them compared them: an integer
 // differs from a double of the same number.
 bool sameValue(const QJsonValue &a, const QJsonValue &b)
@@ -99,56 +88,13 @@ void JsonModel::Packer::fill(JsonModel &model, const QJsonObject &record)
     setPacked(model, layoutOf(record), std::move(held));
 }
 
-void JsonModel::setPacked(JsonModel &model, LayoutPtr layout, QJsonArray values)
+void JsonModel::setPacked(JsonModel &model, LayoutPtr layout, QJsonArray values, qsizetype first)
 {
-    Q_ASSERT(layout && layout->keys().size() == values.size());
+    Q_ASSERT(layout && first >= 0 && first + layout->keys().size() <= values.size());
     model._data = QJsonObject();
     model._layout = std::move(layout);
     model._values = std::move(values);
-    model._first = 0;
-}
-
-void JsonModel::pool(QList<JsonModel> &records)
-{
-    // A block's texts fill at most one allocation of 16 KiB (its header and
-    // end mark aside): the list grows its texts by doubling, so a block cut
-    // just short of a power of two holds them without a slack.
-    constexpr qsizetype kBlockTexts = 16 * 1024 - 64;
-    QJsonArray block;
-    qsizetype texts = 0;
-    std::vector<std::pair<qsizetype, qsizetype>> members;  // (record, first value)
-    const auto finish = [&] {
-        if (members.empty())
-            return;
-        // A copy written to holds its slots at their number.
-        QJsonArray held = block;
-        held.begin();
-        block = QJsonArray();
-        for (const auto &[record, first] : members) {
-            records[record]._values = held;
-            records[record]._first = first;
-        }
-        members.clear();
-        texts = 0;
-    };
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        JsonModel &record = records[i];
-        if (!record._layout || record._first != 0 || record._values.size() != record.size() || record.isEmpty())
-            continue;
-        qsizetype need = 0;
-        for (qsizetype v = 0; v < record._values.size(); ++v)
-            need += textBytes(record._values.at(v));
-        // A record of long texts keeps its own list.
-        if (need > kBlockTexts / 4)
-            continue;
-        if (texts + need > kBlockTexts)
-            finish();
-        members.emplace_back(i, block.size());
-        for (qsizetype v = 0; v < record._values.size(); ++v)
-            block.append(record._values.at(v));
-        texts += need;
-    }
-    finish();
+    model._first = first;
 }
 
 void JsonModel::ownValues()

@@ -62,14 +62,6 @@ public:
         qsizetype _last = -1;
     };
 
-    // Moves the values of the packed records among `records` into lists
-    // shared by neighbours, a block of a few hundred values each, so that a
-    // record holds no list of its own (a list costs as much again as a short
-    // record's values). They read, compare and convert as before; a record
-    // written to takes its values into a list of its own first. For the
-    // records of one read, before they are shared.
-    static void pool(QList<JsonModel> &records);
-
     JsonModel() = default;
     explicit JsonModel(QJsonObject data) : _data(std::move(data)) {}
 
@@ -80,6 +72,16 @@ public:
     {
         Record record;
         setPacked(record, std::move(layout), std::move(values));
+        return record;
+    }
+    // The same with its values from `first` on in a list shared by
+    // neighbours (a list apiece costs as much again as a short record's
+    // values). A write to a key it has takes its values into a list of its own.
+    template <typename Record>
+    static Record packed(LayoutPtr layout, QJsonArray values, qsizetype first)
+    {
+        Record record;
+        setPacked(record, std::move(layout), std::move(values), first);
         return record;
     }
 
@@ -130,7 +132,7 @@ public:
     friend bool operator!=(const JsonModel &a, const JsonModel &b) { return !(a == b); }
 
 private:
-    static void setPacked(JsonModel &model, LayoutPtr layout, QJsonArray values);
+    static void setPacked(JsonModel &model, LayoutPtr layout, QJsonArray values, qsizetype first = 0);
     void unpack();
     // A pooled record's values into a list of its own, before a write.
     void ownValues();

@@ -210,19 +210,28 @@ TEST(JsonModelPacked, CopiesShareAndRecordsOfOneLayoutDoNot)
 
 namespace {
 
-// The packed cases pooled with neighbours, over more than one block, with a
-// record of long texts among them and one left unpacked.
-QList<JsonModel> pooledCases(JsonModel::Packer &packer)
+QList<QJsonObject> pooledObjects();
+
+// The records of `objects` packed with their values in one list, one after another.
+QList<JsonModel> sharingValues(const QList<QJsonObject> &objects)
 {
-    QList<JsonModel> records;
-    for (int round = 0; round < 300; ++round) {
-        for (const QJsonObject &object : packedCases())
-            records.append(packer.pack<JsonModel>(object));
+    QJsonArray values;
+    QList<std::pair<JsonModel::LayoutPtr, qsizetype>> places;
+    for (const QJsonObject &object : objects) {
+        places.append({JsonModel::LayoutPtr(new JsonModel::Layout(object.keys())), values.size()});
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            values.append(it.value());
     }
-    records.append(packer.pack<JsonModel>(QJsonObject{{"id", "t4"}, {"title", QString(9000, QChar(0x4EFB))}}));
-    records.append(JsonModel(packedCases()[0]));
-    JsonModel::pool(records);
+    QList<JsonModel> records;
+    for (const auto &[layout, first] : places)
+        records.append(JsonModel::packed<JsonModel>(layout, values, first));
     return records;
+}
+
+// The packed cases sharing one list of values, many times over, with a record of long texts among them.
+QList<JsonModel> pooledCases()
+{
+    return sharingValues(pooledObjects());
 }
 
 QList<QJsonObject> pooledObjects()
@@ -231,7 +240,6 @@ QList<QJsonObject> pooledObjects()
     for (int round = 0; round < 300; ++round)
         objects.append(packedCases());
     objects.append(QJsonObject{{"id", "t4"}, {"title", QString(9000, QChar(0x4EFB))}});
-    objects.append(packedCases()[0]);
     return objects;
 }
 
@@ -240,7 +248,7 @@ QList<QJsonObject> pooledObjects()
 TEST(JsonModelPooled, ReadAndCompareAsTheObjectsTheyWereMadeFrom)
 {
     JsonModel::Packer packer;
-    const QList<JsonModel> pooled = pooledCases(packer);
+    const QList<JsonModel> pooled = pooledCases();
     const QList<QJsonObject> objects = pooledObjects();
     ASSERT_EQ(pooled.size(), objects.size());
     for (qsizetype i = 0; i < pooled.size(); ++i) {
@@ -277,7 +285,7 @@ TEST(JsonModelPooled, AWriteTouchesOnlyItsRecord)
     const QList<QJsonObject> objects = pooledObjects();
     for (const auto &[name, write] : writes) {
         JsonModel::Packer packer;
-        QList<JsonModel> pooled = pooledCases(packer);
+        QList<JsonModel> pooled = pooledCases();
         const QList<JsonModel> before = pooled;
         for (const qsizetype at : {qsizetype(0), qsizetype(7), pooled.size() / 2}) {
             JsonModel whole(objects[at]);
@@ -298,11 +306,13 @@ TEST(JsonModelPooled, NumbersCompareAsTheirListsCompared)
 {
     const QList<QJsonValue> numbers{1, 1.0, 1.5, qint64(1) << 60, double(qint64(1) << 60), -0.0, 0};
     JsonModel::Packer packer;
-    QList<JsonModel> records;
-    for (const QJsonValue &n : numbers)
-        records.append(packer.pack<JsonModel>(QJsonObject{{"id", "t1"}, {"n", n}}));
-    const QList<JsonModel> packed = records;
-    JsonModel::pool(records);
+    QList<QJsonObject> objects;
+    QList<JsonModel> packed;
+    for (const QJsonValue &n : numbers) {
+        objects.append(QJsonObject{{"id", "t1"}, {"n", n}});
+        packed.append(packer.pack<JsonModel>(objects.constLast()));
+    }
+    const QList<JsonModel> records = sharingValues(objects);
     for (qsizetype a = 0; a < numbers.size(); ++a) {
         for (qsizetype b = 0; b < numbers.size(); ++b)
             EXPECT_EQ(records[a] == records[b], packed[a] == packed[b]) << a << " " << b;

@@ -221,3 +221,76 @@ TEST(CacheRowsDecode, PackedRecordsDecodeAsObjects)
 }
 
 }  // namespace
+
+namespace {
+
+// Packed rows read with their JSON columns decoded, against rows read as
+// objects and decoded after: over many rows (neighbours share their lists of
+// values), texts long and short, and a statement that lacks a JSON column.
+TEST(CacheRowsDecode, PackedRowsReadDecodedAsObjectsDecodedAfter)
+{
+    const QJsonValue values[] = {
+        QJsonValue(R"(["p1","p2"])"),
+        QJsonValue(R"({"type":"time"})"),
+        QJsonValue("7"),
+        QJsonValue("not json"),
+        QJsonValue(""),
+        QJsonValue(QJsonValue::Null),
+        QJsonValue(3),
+    };
+    const struct {
+        const char *table;
+        QStringList columns;
+    } tables[] = {
+        {"tasks", {"person_ids", "reminder"}},
+        {"persons", {"contacts", "tags"}},
+        {"transactions", {"person_ids"}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SqliteConnection db;
+    db.open(dir.filePath(QStringLiteral("decode.db")));
+    for (const auto &table : tables) {
+        const QString name = QString::fromLatin1(table.table);
+        db.exec(QStringLiteral("CREATE TABLE %1 (n INTEGER, id TEXT, title TEXT, %2)")
+                    .arg(name, table.columns.join(QStringLiteral(", "))));
+        SqliteConnection::Transaction transaction(db);
+        SqliteStatement insert = db.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?%2)")
+                                                .arg(name, QStringLiteral(", ?").repeated(table.columns.size())));
+        for (int i = 0; i < 1500; ++i) {
+            insert.bind(1, qint64(i));
+            insert.bind(2, QJsonValue(QStringLiteral("r%1").arg(i)));
+            const QString title = i % 97 == 0 ? QString(3000, QChar(0x4EFB)) : QStringLiteral("任务%1 title").arg(i);
+            insert.bind(3, i % 11 == 0 ? QJsonValue() : QJsonValue(title));
+            for (int c = 0; c < int(table.columns.size()); ++c)
+                insert.bind(4 + c, values[(i + c) % std::size(values)]);
+            insert.execute();
+            insert.reset();
+        }
+        transaction.commit();
+        const CacheSchema::Table &schema = tableNamed(table.table);
+        for (const QString &columns : {QStringLiteral("*"), QStringLiteral("n, id, title, ") + table.columns.first()}) {
+            const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY n").arg(columns, name);
+            for (const CacheRows::NullColumns nulls : {CacheRows::NullColumns::Kept, CacheRows::NullColumns::Dropped}) {
+                SqliteStatement objectsRead = db.prepare(sql);
+                CacheRows::RowReader objectReader(objectsRead, nulls);
+                QList<QJsonObject> objects;
+                while (!objectReader.done())
+                    objects.append(objectReader.next(100));
+                CacheRows::decodeListColumns(schema, objects, nulls);
+                SqliteStatement packedRead = db.prepare(sql);
+                CacheRows::RowReader packedReader(packedRead, nulls);
+                QList<JsonModel> packed;
+                while (!packedReader.done())
+                    packed.append(packedReader.nextPacked(700, &schema));
+                ASSERT_EQ(packed.size(), objects.size()) << table.table;
+                for (qsizetype i = 0; i < objects.size(); ++i) {
+                    ASSERT_EQ(packed[i].toJson(), objects[i]) << table.table << " " << columns.toStdString() << " " << i;
+                    ASSERT_EQ(packed[i], JsonModel(objects[i])) << table.table << " " << i;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
