@@ -281,15 +281,19 @@ bool RowReader::columnsOf(quint64 &mask, std::array<SqliteStatement::ColumnType,
     return true;
 }
 
+bool RowReader::stepped()
+{
+    if (_done)
+        return false;
+    _done = !_statement.step();
+    return !_done;
+}
+
 template <typename Row, typename Keyed, typename Masked>
 QList<Row> RowReader::readRows(qsizetype limit, Keyed keyed, Masked masked)
 {
     QList<Row> rows;
-    while (!_done && rows.size() < limit) {
-        if (!_statement.step()) {
-            _done = true;
-            break;
-        }
+    while (rows.size() < limit && stepped()) {
         quint64 mask = 0;
         std::array<SqliteStatement::ColumnType, maskedColumns> types{};
         if (columnsOf(mask, types))
@@ -344,11 +348,7 @@ QList<JsonModel> RowReader::nextPacked(qsizetype limit, const CacheSchema::Table
         members.clear();
         sharedTexts = 0;
     };
-    while (!_done && rows.size() < limit) {
-        if (!_statement.step()) {
-            _done = true;
-            break;
-        }
+    while (rows.size() < limit && stepped()) {
         quint64 mask = 0;
         std::array<SqliteStatement::ColumnType, maskedColumns> types{};
         if (!staged || !columnsOf(mask, types)) {

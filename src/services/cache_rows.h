@@ -87,6 +87,8 @@ private:
     // The columns held of the row just stepped to, and their types; false when
     // there are too many for a mask.
     bool columnsOf(quint64 &mask, std::array<SqliteStatement::ColumnType, maskedColumns> &types);
+    // Steps to the next row; false once the statement is done (and not stepped again).
+    bool stepped();
     // Up to `limit` rows, each made by `masked(mask, types)`, or by `keyed()`
     // for a row with too many columns for a mask.
     template <typename Row, typename Keyed, typename Masked>

@@ -176,11 +176,10 @@ TEST_F(CacheRowsTest, PackedTextThatIsNotUtf8ReadsAsOnItsOwn)
     EXPECT_EQ(readPackedRows(CacheRows::NullColumns::Kept, 1000), expected);
 }
 
-// A JSON column decodes the same in a packed record as in an object: a good
-// text to its value, a bad one to the table's fallback, a null as nulls go.
-TEST(CacheRowsDecode, PackedRecordsDecodeAsObjects)
+// What a JSON column may hold: good texts, bad ones, nulls and a number.
+const QList<QJsonValue> &listColumnValues()
 {
-    const QJsonValue values[] = {
+    static const QList<QJsonValue> values{
         QJsonValue(R"(["p1","p2"])"),
         QJsonValue(R"({"type":"time"})"),
         QJsonValue("7"),
@@ -189,14 +188,30 @@ TEST(CacheRowsDecode, PackedRecordsDecodeAsObjects)
         QJsonValue(QJsonValue::Null),
         QJsonValue(3),
     };
-    const struct {
-        const char *table;
-        QStringList columns;
-    } tables[] = {
+    return values;
+}
+
+// The tables with JSON columns, and those columns.
+struct ListTable {
+    const char *table;
+    QStringList columns;
+};
+const QList<ListTable> &listTables()
+{
+    static const QList<ListTable> tables{
         {"tasks", {"person_ids", "reminder"}},
         {"persons", {"contacts", "tags"}},
         {"transactions", {"person_ids"}},
     };
+    return tables;
+}
+
+// A JSON column decodes the same in a packed record as in an object: a good
+// text to its value, a bad one to the table's fallback, a null as nulls go.
+TEST(CacheRowsDecode, PackedRecordsDecodeAsObjects)
+{
+    const QList<QJsonValue> &values = listColumnValues();
+    const QList<ListTable> &tables = listTables();
     for (const auto &table : tables) {
         for (const CacheRows::NullColumns nulls : {CacheRows::NullColumns::Kept, CacheRows::NullColumns::Dropped}) {
             QList<QJsonObject> objects;
@@ -229,23 +244,8 @@ namespace {
 // values), texts long and short, and a statement that lacks a JSON column.
 TEST(CacheRowsDecode, PackedRowsReadDecodedAsObjectsDecodedAfter)
 {
-    const QJsonValue values[] = {
-        QJsonValue(R"(["p1","p2"])"),
-        QJsonValue(R"({"type":"time"})"),
-        QJsonValue("7"),
-        QJsonValue("not json"),
-        QJsonValue(""),
-        QJsonValue(QJsonValue::Null),
-        QJsonValue(3),
-    };
-    const struct {
-        const char *table;
-        QStringList columns;
-    } tables[] = {
-        {"tasks", {"person_ids", "reminder"}},
-        {"persons", {"contacts", "tags"}},
-        {"transactions", {"person_ids"}},
-    };
+    const QList<QJsonValue> &values = listColumnValues();
+    const QList<ListTable> &tables = listTables();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     SqliteConnection db;
@@ -263,7 +263,7 @@ TEST(CacheRowsDecode, PackedRowsReadDecodedAsObjectsDecodedAfter)
             const QString title = i % 97 == 0 ? QString(3000, QChar(0x4EFB)) : QStringLiteral("任务%1 title").arg(i);
             insert.bind(3, i % 11 == 0 ? QJsonValue() : QJsonValue(title));
             for (int c = 0; c < int(table.columns.size()); ++c)
-                insert.bind(4 + c, values[(i + c) % std::size(values)]);
+                insert.bind(4 + c, values[(i + c) % values.size()]);
             insert.execute();
             insert.reset();
         }
@@ -285,7 +285,8 @@ TEST(CacheRowsDecode, PackedRowsReadDecodedAsObjectsDecodedAfter)
                     packed.append(packedReader.nextPacked(700, &schema));
                 ASSERT_EQ(packed.size(), objects.size()) << table.table;
                 for (qsizetype i = 0; i < objects.size(); ++i) {
-                    ASSERT_EQ(packed[i].toJson(), objects[i]) << table.table << " " << columns.toStdString() << " " << i;
+                    ASSERT_EQ(packed[i].toJson(), objects[i])
+                        << table.table << " " << columns.toStdString() << " " << i;
                     ASSERT_EQ(packed[i], JsonModel(objects[i])) << table.table << " " << i;
                 }
             }
