@@ -9,6 +9,15 @@ bool isAscii(QLatin1StringView text)
     return std::none_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
 }
 
+// Two values alike as the lists that held them compared them: an integer
+// differs from a double of the same number.
+bool sameValue(const QJsonValue &a, const QJsonValue &b)
+{
+    if (a.isDouble() && b.isDouble() && a.toVariant().metaType() != b.toVariant().metaType())
+        return false;
+    return a == b;
+}
+
 }  // namespace
 
 JsonModel::Layout::Layout(QStringList keys) : _keys(std::move(keys))
@@ -79,12 +88,26 @@ void JsonModel::Packer::fill(JsonModel &model, const QJsonObject &record)
     setPacked(model, layoutOf(record), std::move(held));
 }
 
-void JsonModel::setPacked(JsonModel &model, LayoutPtr layout, QJsonArray values)
+void JsonModel::setPacked(JsonModel &model, LayoutPtr layout, QJsonArray values, qsizetype first)
 {
-    Q_ASSERT(layout && layout->keys().size() == values.size());
+    Q_ASSERT(layout && first >= 0 && first + layout->keys().size() <= values.size());
     model._data = QJsonObject();
     model._layout = std::move(layout);
     model._values = std::move(values);
+    model._first = first;
+}
+
+void JsonModel::ownValues()
+{
+    if (_first == 0 && _values.size() == _layout->keys().size())
+        return;
+    QJsonArray own;
+    for (qsizetype i = 0; i < size(); ++i)
+        own.append(packedAt(i));
+    QJsonArray held = own;
+    held.begin();
+    _values = std::move(held);
+    _first = 0;
 }
 
 QJsonObject JsonModel::asMap(const QJsonValue &value)
@@ -100,7 +123,7 @@ bool JsonModel::sharesData(const JsonModel &a, const JsonModel &b)
         return sharesData(a._data, b._data);
     static_assert(sizeof(QJsonArray) == sizeof(void *), "a QJsonArray is one shared-data pointer");
     const void *values = &a._values;
-    return a._layout == b._layout && std::memcmp(values, &b._values, sizeof(QJsonArray)) == 0;
+    return a._layout == b._layout && a._first == b._first && std::memcmp(values, &b._values, sizeof(QJsonArray)) == 0;
 }
 
 bool operator==(const JsonModel &a, const JsonModel &b)
@@ -115,7 +138,11 @@ bool operator==(const JsonModel &a, const JsonModel &b)
         // A packed record holds exactly its layout's keys.
         if (a._layout != b._layout && a._layout->keys() != b._layout->keys())
             return false;
-        return a._values == b._values;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (!sameValue(a.packedAt(i), b.packedAt(i)))
+                return false;
+        }
+        return true;
     }
     // One packed, one not: each key of the packed one, with its value, in the other.
     const JsonModel &packed = a._layout ? a : b;
@@ -123,7 +150,7 @@ bool operator==(const JsonModel &a, const JsonModel &b)
     const QStringList &keys = packed._layout->keys();
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const auto it = whole.constFind(keys[i]);
-        if (it == whole.constEnd() || it.value() != packed._values.at(i))
+        if (it == whole.constEnd() || it.value() != packed.packedAt(i))
             return false;
     }
     return true;
@@ -146,7 +173,7 @@ QJsonValue JsonModel::value(const QString &key) const
 {
     if (_layout) {
         const qsizetype at = _layout->indexOf(QStringView(key));
-        return at < 0 ? QJsonValue(QJsonValue::Null) : _values.at(at);
+        return at < 0 ? QJsonValue(QJsonValue::Null) : packedAt(at);
     }
     const auto it = _data.constFind(key);
     return it == _data.constEnd() ? QJsonValue(QJsonValue::Null) : it.value();
@@ -160,7 +187,7 @@ QJsonValue JsonModel::value(const char *key) const
         return value(QString::fromUtf8(key));
     if (_layout) {
         const qsizetype at = _layout->indexOf(name);
-        return at < 0 ? QJsonValue(QJsonValue::Null) : _values.at(at);
+        return at < 0 ? QJsonValue(QJsonValue::Null) : packedAt(at);
     }
     const auto it = _data.constFind(name);
     return it == _data.constEnd() ? QJsonValue(QJsonValue::Null) : it.value();
@@ -172,6 +199,7 @@ QJsonValue JsonModel::set(const QString &key, const QJsonValue &value)
     if (_layout) {
         // A key the record has keeps it packed.
         if (const qsizetype at = _layout->indexOf(QStringView(key)); at >= 0) {
+            ownValues();
             _values.replace(at, stored);
             return stored;
         }
@@ -199,7 +227,7 @@ QJsonObject JsonModel::toJson() const
     QJsonObject whole;
     const QStringList &keys = _layout->keys();
     for (qsizetype i = 0; i < keys.size(); ++i)
-        whole.insert(keys[i], _values.at(i));
+        whole.insert(keys[i], packedAt(i));
     return whole;
 }
 
@@ -216,4 +244,5 @@ void JsonModel::unpack()
     _data = toJson();
     _values = QJsonArray();
     _layout.reset();
+    _first = 0;
 }

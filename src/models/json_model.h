@@ -74,6 +74,16 @@ public:
         setPacked(record, std::move(layout), std::move(values));
         return record;
     }
+    // The same with its values from `first` on in a list shared by
+    // neighbours (a list apiece costs as much again as a short record's
+    // values). A write to a key it has takes its values into a list of its own.
+    template <typename Record>
+    static Record packed(LayoutPtr layout, QJsonArray values, qsizetype first)
+    {
+        Record record;
+        setPacked(record, std::move(layout), std::move(values), first);
+        return record;
+    }
 
     // A top-level copy of a map value; an empty map for anything else.
     static QJsonObject asMap(const QJsonValue &value);
@@ -109,7 +119,7 @@ public:
 
     QStringList keys() const { return _layout ? _layout->keys() : _data.keys(); }
     bool contains(const QString &key) const { return _layout ? _layout->indexOf(key) >= 0 : _data.contains(key); }
-    qsizetype size() const { return _layout ? _values.size() : _data.size(); }
+    qsizetype size() const { return _layout ? _layout->keys().size() : _data.size(); }
     bool isEmpty() const { return size() == 0; }
 
     // The record as one map (a copy: a packed record is made into one).
@@ -122,10 +132,14 @@ public:
     friend bool operator!=(const JsonModel &a, const JsonModel &b) { return !(a == b); }
 
 private:
-    static void setPacked(JsonModel &model, LayoutPtr layout, QJsonArray values);
+    static void setPacked(JsonModel &model, LayoutPtr layout, QJsonArray values, qsizetype first = 0);
     void unpack();
+    // A pooled record's values into a list of its own, before a write.
+    void ownValues();
+    QJsonValue packedAt(qsizetype place) const { return _values.at(_first + place); }
 
     QJsonObject _data;  // the record, unless packed
-    QJsonArray _values;  // packed: the values, in the layout's order
+    QJsonArray _values;  // packed: the values, in the layout's order, from _first on
     LayoutPtr _layout;  // set while packed
+    qsizetype _first = 0;  // where the values start in _values: past 0 when pooled
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 struct CacheReader::Awaiter {
     std::shared_ptr<Waiter> waiter;
@@ -87,8 +88,9 @@ private:
 
     QList<Record> nextFromPackedRows(qsizetype rows)
     {
-        QList<JsonModel> read =
-            nextRows(rows, [](CacheRows::RowReader &reader, qsizetype limit) { return reader.nextPacked(limit); });
+        const CacheSchema::Table *table = rowsQuery().table;
+        QList<JsonModel> read = nextRows(
+            rows, [table](CacheRows::RowReader &reader, qsizetype limit) { return reader.nextPacked(limit, table); });
         QList<Record> batch;
         batch.reserve(read.size());
         for (JsonModel &row : read)
@@ -110,8 +112,11 @@ private:
             read = next(*_rows, rows);
             _done = _rows->done();
         }
-        if (rowsQuery().table)
-            CacheRows::decodeListColumns(*rowsQuery().table, read, rowsQuery().nulls);
+        // Packed rows come decoded.
+        if constexpr (std::is_same_v<decltype(read), QList<QJsonObject>>) {
+            if (rowsQuery().table)
+                CacheRows::decodeListColumns(*rowsQuery().table, read, rowsQuery().nulls);
+        }
         return read;
     }
 

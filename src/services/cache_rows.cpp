@@ -10,12 +10,16 @@
 #include <QJsonValue>
 #include <QLatin1StringView>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
 #include <optional>
 
 namespace CacheRows {
+
+enum class OnBadJson : int { Null, KeepText, EmptyList };
+
 namespace {
 
 // Decodes any JSON text, scalars included (QJsonDocument alone takes only arrays and objects).
@@ -34,8 +38,6 @@ std::optional<QJsonValue> decodeJson(const QString &text)
         return std::nullopt;
     return document.array().at(0);
 }
-
-enum class OnBadJson { Null, KeepText, EmptyList };
 
 // A row as an object or as a record: the key's value, written or dropped.
 class ObjectColumn {
@@ -101,29 +103,86 @@ void decodeColumn(Column column, OnBadJson fallback, NullColumns nulls)
         column.write(QJsonValue(QJsonValue::Null));
 }
 
+// One column of a packed row being read: its bit in the row's mask, its
+// value, and what its text takes in a list of values.
+class StagedColumn {
+public:
+    StagedColumn(quint64 &mask, int column, QJsonValue &value, qsizetype &texts)
+        : _mask(mask), _bit(quint64(1) << column), _value(value), _texts(texts)
+    {}
+    bool present() const { return (_mask & _bit) != 0; }
+    QJsonValue value() const { return _value; }
+    void write(const QJsonValue &value)
+    {
+        _mask |= _bit;
+        _value = value;
+        _texts = value.isString() ? textBytes(value.toString()) : 0;
+    }
+    void drop() { _mask &= ~_bit; }
+
+    // What a text takes in a list of values: its length and its characters,
+    // one byte each when ASCII, else two, rounded up to eight.
+    static qsizetype textBytes(qsizetype units, bool ascii)
+    {
+        return (8 + units * (ascii ? 1 : 2) + 7) & ~qsizetype(7);
+    }
+    static qsizetype textBytes(const QString &text)
+    {
+        const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        return textBytes(text.size(), ascii);
+    }
+    static qsizetype textBytes(QByteArrayView utf8)
+    {
+        qsizetype units = 0;
+        bool ascii = true;
+        for (const char ch : utf8) {
+            const auto byte = uchar(ch);
+            ascii = ascii && byte < 0x80;
+            units += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+        }
+        return textBytes(ascii ? utf8.size() : units, ascii);
+    }
+
+private:
+    quint64 &_mask;
+    const quint64 _bit;
+    QJsonValue &_value;
+    qsizetype &_texts;
+};
+
+struct ListColumn {
+    const char *name;
+    OnBadJson fallback;
+};
+
+// The JSON columns of a table, as its list reads decode them.
+std::vector<ListColumn> listColumns(const CacheSchema::Table &table)
+{
+    const QLatin1StringView name(table.name);
+    if (name == QLatin1StringView("persons"))
+        return {{"contacts", OnBadJson::Null}, {"tags", OnBadJson::KeepText}};
+    if (name == QLatin1StringView("transactions"))
+        return {{"person_ids", OnBadJson::EmptyList}};
+    if (name == QLatin1StringView("tasks"))
+        return {{"person_ids", OnBadJson::Null}, {"reminder", OnBadJson::Null}};
+    return {};
+}
+
 template <typename Column, typename Row>
 void decodeRows(const CacheSchema::Table &table, QList<Row> &rows, NullColumns nulls)
 {
-    const QLatin1StringView name(table.name);
-    const QString personIds = QStringLiteral("person_ids");
-    if (name == QLatin1StringView("persons")) {
-        const QString contacts = QStringLiteral("contacts");
-        const QString tags = QStringLiteral("tags");
-        for (Row &row : rows) {
-            decodeColumn(Column(row, contacts), OnBadJson::Null, nulls);
-            decodeColumn(Column(row, tags), OnBadJson::KeepText, nulls);
-        }
-    } else if (name == QLatin1StringView("transactions")) {
+    for (const ListColumn &column : listColumns(table)) {
+        const QString key = QString::fromLatin1(column.name);
         for (Row &row : rows)
-            decodeColumn(Column(row, personIds), OnBadJson::EmptyList, nulls);
-    } else if (name == QLatin1StringView("tasks")) {
-        const QString reminder = QStringLiteral("reminder");
-        for (Row &row : rows) {
-            decodeColumn(Column(row, personIds), OnBadJson::Null, nulls);
-            decodeColumn(Column(row, reminder), OnBadJson::Null, nulls);
-        }
+            decodeColumn(Column(row, key), column.fallback, nulls);
     }
 }
+
+// A packed row's texts fill at most one allocation of 16 KiB (its header and
+// end mark aside) in the list of values it shares: the list grows its texts
+// by doubling, so a list cut just short of a power of two holds them without
+// a slack.
+constexpr qsizetype kSharedTexts = 16 * 1024 - 64;
 
 }  // namespace
 
@@ -198,8 +257,6 @@ const RowReader::PackedBlank &RowReader::packedBlankOf(quint64 mask)
         PackedBlank packed;
         packed.layout = JsonModel::LayoutPtr(new JsonModel::Layout(blank.row.keys()));
         packed.columns.assign(std::size_t(blank.row.size()), -1);
-        for (qsizetype i = 0; i < blank.row.size(); ++i)
-            packed.nulls.append(QJsonValue(QJsonValue::Null));
         for (int c = 0; c < int(_names.size()); ++c) {
             if (blank.positions[std::size_t(c)] >= 0)
                 packed.columns[std::size_t(blank.positions[std::size_t(c)])] = c;
@@ -224,15 +281,19 @@ bool RowReader::columnsOf(quint64 &mask, std::array<SqliteStatement::ColumnType,
     return true;
 }
 
+bool RowReader::stepped()
+{
+    if (_done)
+        return false;
+    _done = !_statement.step();
+    return !_done;
+}
+
 template <typename Row, typename Keyed, typename Masked>
 QList<Row> RowReader::readRows(qsizetype limit, Keyed keyed, Masked masked)
 {
     QList<Row> rows;
-    while (!_done && rows.size() < limit) {
-        if (!_statement.step()) {
-            _done = true;
-            break;
-        }
+    while (rows.size() < limit && stepped()) {
         quint64 mask = 0;
         std::array<SqliteStatement::ColumnType, maskedColumns> types{};
         if (columnsOf(mask, types))
@@ -243,22 +304,101 @@ QList<Row> RowReader::readRows(qsizetype limit, Keyed keyed, Masked masked)
     return rows;
 }
 
-QList<JsonModel> RowReader::nextPacked(qsizetype limit)
+bool RowReader::listColumnsOf(const CacheSchema::Table *table)
 {
-    return readRows<JsonModel>(
-        limit, [this] { return _packer.pack<JsonModel>(keyedRow()); },
-        [this](quint64 mask, const std::array<SqliteStatement::ColumnType, maskedColumns> &types) {
-        const PackedBlank &blank = packedBlankOf(mask);
-        // The first value written copies the list of values, to their number.
-        QJsonArray values = blank.nulls;
-        for (std::size_t place = 0; place < blank.columns.size(); ++place) {
-            const int c = blank.columns[place];
-            const SqliteStatement::ColumnType type = types[std::size_t(c)];
-            if (type != SqliteStatement::ColumnType::Null)
-                values.replace(qsizetype(place), valueOf(c, type));
+    if (!_listColumnsKnown || table != _listTable) {
+        _listTable = table;
+        _listColumnsKnown = true;
+        _listColumns.clear();
+        for (const ListColumn &column : table ? listColumns(*table) : std::vector<ListColumn>()) {
+            const qsizetype at = _names.indexOf(QLatin1StringView(column.name));
+            if (at < 0 || at >= maskedColumns) {
+                _listColumns.clear();
+                _listColumns.emplace_back(-1, column.fallback);
+                break;
+            }
+            _listColumns.emplace_back(int(at), column.fallback);
         }
-        return JsonModel::packed<JsonModel>(blank.layout, std::move(values));
-        });
+    }
+    return _listColumns.empty() || _listColumns.front().first >= 0;
+}
+
+QList<JsonModel> RowReader::nextPacked(qsizetype limit, const CacheSchema::Table *table)
+{
+    const bool staged = listColumnsOf(table);
+    QList<JsonModel> rows;
+    // The rows of the list of values under way: where each is, where its values start, its layout.
+    struct Member {
+        qsizetype row;
+        qsizetype first;
+        JsonModel::LayoutPtr layout;
+    };
+    QJsonArray shared;
+    qsizetype sharedTexts = 0;
+    std::vector<Member> members;
+    const auto finish = [&] {
+        if (members.empty())
+            return;
+        // A copy written to holds its slots at their number (appending grew them by doubling).
+        QJsonArray held = shared;
+        held.begin();
+        shared = QJsonArray();
+        for (Member &member : members)
+            rows[member.row] = JsonModel::packed<JsonModel>(std::move(member.layout), held, member.first);
+        members.clear();
+        sharedTexts = 0;
+    };
+    while (rows.size() < limit && stepped()) {
+        quint64 mask = 0;
+        std::array<SqliteStatement::ColumnType, maskedColumns> types{};
+        if (!staged || !columnsOf(mask, types)) {
+            // The long way: a row with too many columns, or a JSON column the statement lacks.
+            QList<JsonModel> one{_packer.pack<JsonModel>(keyedRow())};
+            if (table)
+                decodeListColumns(*table, one, _nulls);
+            rows.append(one.constFirst());
+            continue;
+        }
+        for (int c = 0; c < int(_names.size()); ++c) {
+            if (!(mask & (quint64(1) << c)))
+                continue;
+            const SqliteStatement::ColumnType type = types[std::size_t(c)];
+            if (type == SqliteStatement::ColumnType::Null) {
+                _staged[std::size_t(c)] = QJsonValue(QJsonValue::Null);
+                _stagedTexts[std::size_t(c)] = 0;
+            } else {
+                _staged[std::size_t(c)] = valueOf(c, type);
+                _stagedTexts[std::size_t(c)] =
+                    type == SqliteStatement::ColumnType::Text ? StagedColumn::textBytes(_statement.columnUtf8(c)) : 0;
+            }
+        }
+        for (const auto &[c, fallback] : _listColumns)
+            decodeColumn(StagedColumn(mask, c, _staged[std::size_t(c)], _stagedTexts[std::size_t(c)]), fallback,
+                         _nulls);
+        const PackedBlank &blank = packedBlankOf(mask);
+        qsizetype texts = 0;
+        for (const int c : blank.columns)
+            texts += _stagedTexts[std::size_t(c)];
+        // A row of long texts keeps a list of its own.
+        if (texts > kSharedTexts / 4) {
+            QJsonArray own;
+            for (const int c : blank.columns)
+                own.append(_staged[std::size_t(c)]);
+            QJsonArray held = own;
+            held.begin();
+            rows.append(JsonModel::packed<JsonModel>(blank.layout, std::move(held)));
+            continue;
+        }
+        if (sharedTexts + texts > kSharedTexts)
+            finish();
+        members.push_back({rows.size(), shared.size(), blank.layout});
+        for (const int c : blank.columns)
+            shared.append(_staged[std::size_t(c)]);
+        sharedTexts += texts;
+        rows.append(JsonModel());
+    }
+    finish();
+    return rows;
 }
 
 QList<QJsonObject> RowReader::next(qsizetype limit)

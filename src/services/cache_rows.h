@@ -24,6 +24,9 @@ struct Table;
 // connections read rows this way, the writer's and the reader's.
 namespace CacheRows {
 
+// What a JSON column that does not decode reads as.
+enum class OnBadJson : int;
+
 // A row as every column, the null ones as null keys; or as the columns
 // that hold a value, for a store that keeps every row (a record reads
 // null for an absent key all the same, and rows do not each carry the
@@ -54,9 +57,10 @@ public:
 
     // Up to `limit` more rows; fewer once the statement is done.
     QList<QJsonObject> next(qsizetype limit);
-    // The same as packed records: the rows of the same columns share one
-    // layout of keys, made once for the reader.
-    QList<JsonModel> nextPacked(qsizetype limit);
+    // The same as packed records, with the JSON columns of `table` (when
+    // given) decoded: the rows of the same columns share one layout of keys,
+    // made once for the reader, and neighbours one list of values.
+    QList<JsonModel> nextPacked(qsizetype limit, const CacheSchema::Table *table = nullptr);
     bool done() const { return _done; }
     // For the statement stepped again from its start (reset, bound anew).
     void restart() { _done = false; }
@@ -78,12 +82,13 @@ private:
     struct PackedBlank {
         JsonModel::LayoutPtr layout;
         std::vector<int> columns;
-        QJsonArray nulls;
     };
     const PackedBlank &packedBlankOf(quint64 mask);
     // The columns held of the row just stepped to, and their types; false when
     // there are too many for a mask.
     bool columnsOf(quint64 &mask, std::array<SqliteStatement::ColumnType, maskedColumns> &types);
+    // Steps to the next row; false once the statement is done (and not stepped again).
+    bool stepped();
     // Up to `limit` rows, each made by `masked(mask, types)`, or by `keyed()`
     // for a row with too many columns for a mask.
     template <typename Row, typename Keyed, typename Masked>
@@ -92,6 +97,9 @@ private:
     // The column's value; a short text seen before in this column is the value
     // made for it then, not one made again from its bytes.
     QJsonValue valueOf(int column, SqliteStatement::ColumnType type);
+    // The table's JSON columns by place, for packed rows decoded as they are
+    // read; false when one is not among the statement's columns.
+    bool listColumnsOf(const CacheSchema::Table *table);
 
     // A column's texts so far, while they repeat (a status, a date, a user):
     // past `sharedTexts` different ones it makes each value afresh.
@@ -112,6 +120,13 @@ private:
     // The text looked up, copied out of SQLite's buffer first: Qt's hash reads
     // whole 16-byte words around short keys, which must lie in one block.
     QByteArray _probe;
+    // A packed row's values by column (those of its mask), and what their
+    // texts take in a list of values, before the row takes its layout.
+    std::array<QJsonValue, maskedColumns> _staged;
+    std::array<qsizetype, maskedColumns> _stagedTexts{};
+    const CacheSchema::Table *_listTable = nullptr;
+    bool _listColumnsKnown = false;
+    std::vector<std::pair<int, OnBadJson>> _listColumns;
     bool _done = false;
 };
 

@@ -207,3 +207,114 @@ TEST(JsonModelPacked, CopiesShareAndRecordsOfOneLayoutDoNot)
     squeezed.squeeze();
     EXPECT_EQ(squeezed, a);
 }
+
+namespace {
+
+QList<QJsonObject> pooledObjects();
+
+// The records of `objects` packed with their values in one list, one after another.
+QList<JsonModel> sharingValues(const QList<QJsonObject> &objects)
+{
+    QJsonArray values;
+    QList<std::pair<JsonModel::LayoutPtr, qsizetype>> places;
+    for (const QJsonObject &object : objects) {
+        places.append({JsonModel::LayoutPtr(new JsonModel::Layout(object.keys())), values.size()});
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            values.append(it.value());
+    }
+    QList<JsonModel> records;
+    for (const auto &[layout, first] : places)
+        records.append(JsonModel::packed<JsonModel>(layout, values, first));
+    return records;
+}
+
+// The packed cases sharing one list of values, many times over, with a record of long texts among them.
+QList<JsonModel> pooledCases()
+{
+    return sharingValues(pooledObjects());
+}
+
+QList<QJsonObject> pooledObjects()
+{
+    QList<QJsonObject> objects;
+    for (int round = 0; round < 300; ++round)
+        objects.append(packedCases());
+    objects.append(QJsonObject{{"id", "t4"}, {"title", QString(9000, QChar(0x4EFB))}});
+    return objects;
+}
+
+}  // namespace
+
+TEST(JsonModelPooled, ReadAndCompareAsTheObjectsTheyWereMadeFrom)
+{
+    JsonModel::Packer packer;
+    const QList<JsonModel> pooled = pooledCases();
+    const QList<QJsonObject> objects = pooledObjects();
+    ASSERT_EQ(pooled.size(), objects.size());
+    for (qsizetype i = 0; i < pooled.size(); ++i) {
+        const JsonModel whole(objects[i]);
+        const JsonModel packed = packer.pack<JsonModel>(objects[i]);
+        EXPECT_EQ(pooled[i].toJson(), objects[i]) << i;
+        EXPECT_EQ(pooled[i].keys(), whole.keys()) << i;
+        EXPECT_EQ(pooled[i].size(), whole.size()) << i;
+        EXPECT_EQ(pooled[i], whole) << i;
+        EXPECT_EQ(whole, pooled[i]) << i;
+        EXPECT_EQ(pooled[i], packed) << i;
+        EXPECT_EQ(packed, pooled[i]) << i;
+        for (const char *key : {"id", "title", "status", "person_ids", "reminder", "名字", "Z", "a", "missing"})
+            EXPECT_EQ(pooled[i].value(key), whole.value(key)) << i << key;
+        // Neighbours are other records.
+        if (i > 0)
+            EXPECT_EQ(pooled[i] == pooled[i - 1], objects[i] == objects[i - 1]) << i;
+        const JsonModel copy = pooled[i];
+        EXPECT_TRUE(JsonModel::sharesData(copy, pooled[i])) << i;
+        if (i > 0)
+            EXPECT_FALSE(JsonModel::sharesData(pooled[i], pooled[i - 1])) << i;
+    }
+}
+
+TEST(JsonModelPooled, AWriteTouchesOnlyItsRecord)
+{
+    using Write = std::function<void(JsonModel &)>;
+    const std::vector<std::pair<const char *, Write>> writes{
+        {"a key it has", [](JsonModel &m) { m.set("id", "t9"); }},
+        {"a new key", [](JsonModel &m) { m.set("notes", "n"); }},
+        {"a removal", [](JsonModel &m) { m.remove("id"); }},
+        {"through data()", [](JsonModel &m) { m.data().insert("status", "completed"); }},
+    };
+    const QList<QJsonObject> objects = pooledObjects();
+    for (const auto &[name, write] : writes) {
+        JsonModel::Packer packer;
+        QList<JsonModel> pooled = pooledCases();
+        const QList<JsonModel> before = pooled;
+        for (const qsizetype at : {qsizetype(0), qsizetype(7), pooled.size() / 2}) {
+            JsonModel whole(objects[at]);
+            write(whole);
+            write(pooled[at]);
+            EXPECT_EQ(pooled[at].toJson(), whole.toJson()) << name << at;
+            EXPECT_EQ(pooled[at], whole) << name << at;
+            EXPECT_EQ(before[at].toJson(), objects[at]) << name << at;
+        }
+        for (qsizetype i = 0; i < pooled.size(); ++i) {
+            if (i != 0 && i != 7 && i != pooled.size() / 2)
+                EXPECT_EQ(pooled[i].toJson(), objects[i]) << name << i;
+        }
+    }
+}
+
+TEST(JsonModelPooled, NumbersCompareAsTheirListsCompared)
+{
+    const QList<QJsonValue> numbers{1, 1.0, 1.5, qint64(1) << 60, double(qint64(1) << 60), -0.0, 0};
+    JsonModel::Packer packer;
+    QList<QJsonObject> objects;
+    QList<JsonModel> packed;
+    for (const QJsonValue &n : numbers) {
+        objects.append(QJsonObject{{"id", "t1"}, {"n", n}});
+        packed.append(packer.pack<JsonModel>(objects.constLast()));
+    }
+    const QList<JsonModel> records = sharingValues(objects);
+    for (qsizetype a = 0; a < numbers.size(); ++a) {
+        for (qsizetype b = 0; b < numbers.size(); ++b)
+            EXPECT_EQ(records[a] == records[b], packed[a] == packed[b]) << a << " " << b;
+    }
+}

@@ -176,11 +176,10 @@ TEST_F(CacheRowsTest, PackedTextThatIsNotUtf8ReadsAsOnItsOwn)
     EXPECT_EQ(readPackedRows(CacheRows::NullColumns::Kept, 1000), expected);
 }
 
-// A JSON column decodes the same in a packed record as in an object: a good
-// text to its value, a bad one to the table's fallback, a null as nulls go.
-TEST(CacheRowsDecode, PackedRecordsDecodeAsObjects)
+// What a JSON column may hold: good texts, bad ones, nulls and a number.
+const QList<QJsonValue> &listColumnValues()
 {
-    const QJsonValue values[] = {
+    static const QList<QJsonValue> values{
         QJsonValue(R"(["p1","p2"])"),
         QJsonValue(R"({"type":"time"})"),
         QJsonValue("7"),
@@ -189,14 +188,30 @@ TEST(CacheRowsDecode, PackedRecordsDecodeAsObjects)
         QJsonValue(QJsonValue::Null),
         QJsonValue(3),
     };
-    const struct {
-        const char *table;
-        QStringList columns;
-    } tables[] = {
+    return values;
+}
+
+// The tables with JSON columns, and those columns.
+struct ListTable {
+    const char *table;
+    QStringList columns;
+};
+const QList<ListTable> &listTables()
+{
+    static const QList<ListTable> tables{
         {"tasks", {"person_ids", "reminder"}},
         {"persons", {"contacts", "tags"}},
         {"transactions", {"person_ids"}},
     };
+    return tables;
+}
+
+// A JSON column decodes the same in a packed record as in an object: a good
+// text to its value, a bad one to the table's fallback, a null as nulls go.
+TEST(CacheRowsDecode, PackedRecordsDecodeAsObjects)
+{
+    const QList<QJsonValue> &values = listColumnValues();
+    const QList<ListTable> &tables = listTables();
     for (const auto &table : tables) {
         for (const CacheRows::NullColumns nulls : {CacheRows::NullColumns::Kept, CacheRows::NullColumns::Dropped}) {
             QList<QJsonObject> objects;
@@ -216,6 +231,65 @@ TEST(CacheRowsDecode, PackedRecordsDecodeAsObjects)
             ASSERT_EQ(packed.size(), objects.size());
             for (qsizetype i = 0; i < objects.size(); ++i)
                 EXPECT_EQ(packed[i].toJson(), objects[i]) << table.table << " " << i << " " << int(nulls);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Packed rows read with their JSON columns decoded, against rows read as
+// objects and decoded after: over many rows (neighbours share their lists of
+// values), texts long and short, and a statement that lacks a JSON column.
+TEST(CacheRowsDecode, PackedRowsReadDecodedAsObjectsDecodedAfter)
+{
+    const QList<QJsonValue> &values = listColumnValues();
+    const QList<ListTable> &tables = listTables();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SqliteConnection db;
+    db.open(dir.filePath(QStringLiteral("decode.db")));
+    for (const auto &table : tables) {
+        const QString name = QString::fromLatin1(table.table);
+        db.exec(QStringLiteral("CREATE TABLE %1 (n INTEGER, id TEXT, title TEXT, %2)")
+                    .arg(name, table.columns.join(QStringLiteral(", "))));
+        SqliteConnection::Transaction transaction(db);
+        SqliteStatement insert = db.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?%2)")
+                                                .arg(name, QStringLiteral(", ?").repeated(table.columns.size())));
+        for (int i = 0; i < 1500; ++i) {
+            insert.bind(1, qint64(i));
+            insert.bind(2, QJsonValue(QStringLiteral("r%1").arg(i)));
+            const QString title = i % 97 == 0 ? QString(3000, QChar(0x4EFB)) : QStringLiteral("任务%1 title").arg(i);
+            insert.bind(3, i % 11 == 0 ? QJsonValue() : QJsonValue(title));
+            for (int c = 0; c < int(table.columns.size()); ++c)
+                insert.bind(4 + c, values[(i + c) % values.size()]);
+            insert.execute();
+            insert.reset();
+        }
+        transaction.commit();
+        const CacheSchema::Table &schema = tableNamed(table.table);
+        for (const QString &columns : {QStringLiteral("*"), QStringLiteral("n, id, title, ") + table.columns.first()}) {
+            const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY n").arg(columns, name);
+            for (const CacheRows::NullColumns nulls : {CacheRows::NullColumns::Kept, CacheRows::NullColumns::Dropped}) {
+                SqliteStatement objectsRead = db.prepare(sql);
+                CacheRows::RowReader objectReader(objectsRead, nulls);
+                QList<QJsonObject> objects;
+                while (!objectReader.done())
+                    objects.append(objectReader.next(100));
+                CacheRows::decodeListColumns(schema, objects, nulls);
+                SqliteStatement packedRead = db.prepare(sql);
+                CacheRows::RowReader packedReader(packedRead, nulls);
+                QList<JsonModel> packed;
+                while (!packedReader.done())
+                    packed.append(packedReader.nextPacked(700, &schema));
+                ASSERT_EQ(packed.size(), objects.size()) << table.table;
+                for (qsizetype i = 0; i < objects.size(); ++i) {
+                    ASSERT_EQ(packed[i].toJson(), objects[i])
+                        << table.table << " " << columns.toStdString() << " " << i;
+                    ASSERT_EQ(packed[i], JsonModel(objects[i])) << table.table << " " << i;
+                }
+            }
         }
     }
 }
