@@ -104,6 +104,7 @@ void JsonModel::ownValues()
     QJsonArray own;
     for (qsizetype i = 0; i < size(); ++i)
         own.append(packedAt(i));
+    // A copy written to holds its slots at their number (appending grew them by doubling).
     QJsonArray held = own;
     held.begin();
     _values = std::move(held);
