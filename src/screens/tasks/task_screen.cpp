@@ -101,6 +101,15 @@ private:
     int _gap = 0;
 };
 
+// Where the row of `facts` at `place` stands, or would stand, among rows in the order of visible().
+int rowOrderOf(const QList<TaskListRow> &rows, const TaskListIndex::Facts &facts, qsizetype place)
+{
+    const auto at = std::lower_bound(rows.cbegin(), rows.cend(), place, [&](const TaskListRow &row, qsizetype p) {
+        return TaskListIndex::before(*row.facts, row.place, facts, p);
+    });
+    return int(at - rows.cbegin());
+}
+
 }  // namespace
 
 TaskScreen::TaskScreen(AppStores &stores, QWidget *parent) : QWidget(parent), _stores(stores)
@@ -661,10 +670,6 @@ bool TaskScreen::updateRowsInPlace(const QString &needle)
     if (!_listBuilt || _stepsUnshown != 1 || !(step.inPlace || step.moved) || step.changed.size() > kFewChanges
         || _listFilter != _statusFilter || _listNeedle != needle)
         return false;
-    using Key = std::pair<const TaskListIndex::Facts *, qsizetype>;
-    auto less = [](const TaskListRow &row, const Key &key) {
-        return TaskListIndex::before(*row.facts, row.place, *key.first, key.second);
-    };
     if (step.moved)
         followMove(*step.moved, needle);
     for (const auto &[place, oldFacts] : step.changed) {
@@ -672,16 +677,15 @@ bool TaskScreen::updateRowsInPlace(const QString &needle)
             continue;  // its row is made already
         const QList<TaskListRow> &rows = _model->rows();
         // The rows stand in the order of visible(), so the old facts find the row.
-        const auto old = std::lower_bound(rows.cbegin(), rows.cend(), Key(oldFacts.get(), place), less);
-        const int from = old != rows.cend() && old->place == place ? int(old - rows.cbegin()) : -1;
+        const int old = rowOrderOf(rows, *oldFacts, place);
+        const int from = old < rows.size() && rows.at(old).place == place ? old : -1;
         const TaskListIndex::FactsPtr &facts = _index.factsAt(place);
         if (!TaskListIndex::matches(*facts, _statusFilter, needle)) {
             if (from >= 0)
                 _model->removeRowAt(from);
             continue;
         }
-        const int below =
-            int(std::lower_bound(rows.cbegin(), rows.cend(), Key(facts.get(), place), less) - rows.cbegin());
+        const int below = rowOrderOf(rows, *facts, place);
         // Counted without the task's own old row.
         const int to = from >= 0 && from < below ? below - 1 : below;
         TaskListRow row{facts, place, TaskListModel::shapeOf(*facts)};
@@ -698,14 +702,10 @@ bool TaskScreen::updateRowsInPlace(const QString &needle)
 
 void TaskScreen::followMove(const TaskListIndex::Move &move, const QString &needle)
 {
-    using Key = std::pair<const TaskListIndex::Facts *, qsizetype>;
-    auto less = [](const TaskListRow &row, const Key &key) {
-        return TaskListIndex::before(*row.facts, row.place, *key.first, key.second);
-    };
     const QList<TaskListRow> &rows = _model->rows();
-    const auto old = std::lower_bound(rows.cbegin(), rows.cend(), Key(move.facts.get(), move.from), less);
-    if (old != rows.cend() && old->place == move.from)
-        _model->removeRowAt(int(old - rows.cbegin()));
+    const int old = rowOrderOf(rows, *move.facts, move.from);
+    if (old < rows.size() && rows.at(old).place == move.from)
+        _model->removeRowAt(old);
     // The rows between keep their order: their places shift, nothing they show.
     const qsizetype low = std::min(move.from, move.to);
     const qsizetype high = std::max(move.from, move.to);
@@ -718,8 +718,7 @@ void TaskScreen::followMove(const TaskListIndex::Move &move, const QString &need
     const TaskListIndex::FactsPtr &facts = _index.factsAt(move.to);
     if (!TaskListIndex::matches(*facts, _statusFilter, needle))
         return;
-    const int to = int(std::lower_bound(rows.cbegin(), rows.cend(), Key(facts.get(), move.to), less) - rows.cbegin());
-    _model->insertRowAt(to, {facts, move.to, TaskListModel::shapeOf(*facts)});
+    _model->insertRowAt(rowOrderOf(rows, *facts, move.to), {facts, move.to, TaskListModel::shapeOf(*facts)});
 }
 
 void TaskScreen::applyPadding()
