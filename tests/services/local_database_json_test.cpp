@@ -138,7 +138,7 @@ TEST(LocalDatabaseJsonTest, TextIsStoredAsTheParsedRecords)
             {"id":"p11","user_id":"u1","name":"mm","tags":[2],"contacts":[1]}])"},
         {"members written as the last row's", "persons", persons,
          R"([{"id":"p1","user_id":"u1","name":"a","name":"b","company":"c","value_score":15,"is_active":null},
-            {"id":"p1","user_id":"u1","name":"a","name":"b","value_score":150,"is_active":null},
+            {"id":"p1","user_id":"u1","name":"a","name":"b","company":"c","value_score":150,"is_active":null},
             {"id":"p2","user_id":"u1","name":"a","company":"c","value_score":15 ,"is_active":true},
             {"id":"p3","user_id":"u1","name":"a","company":"c","value_score":15,"is_active":true,"title":null},
             {"id":"p4","user_id":"u1","name":"a","company":"c","value_score":15,"is_active":true,"title":null},
