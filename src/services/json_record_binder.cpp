@@ -59,7 +59,14 @@ const char *JsonRecordBinder::bind(SqliteStatement &statement, JsonReader &reade
             const qsizetype begin = reader.offset();
             if (position < qsizetype(_shape.size())) {
                 Member &member = _shape[position];
-                if (replay(statement, reader, member, position)) {
+                // A member written as the last row's, whose column still holds
+                // what that one bound, needs no second look.
+                if (!member.same.isEmpty() && _heldFrom[member.column] == position
+                    && reader.readSameMember(member.same)) {
+                    _present[member.column] = true;
+                    _null[member.column] = member.null;
+                    if (member.column == _id)
+                        _idBound = member.idBound;
                     ++position;
                     continue;
                 }
@@ -75,8 +82,6 @@ const char *JsonRecordBinder::bind(SqliteStatement &statement, JsonReader &reade
                 c = columnOf(reader.readKey(), position++, lowerCaseKey);
             }
             Member &member = _shape[position - 1];
-            if (!member.same.bytes.isEmpty())
-                member.other = member.same;
             member.same = {};
             if (c < 0) {
                 if (lowerCaseKey)
@@ -86,9 +91,18 @@ const char *JsonRecordBinder::bind(SqliteStatement &statement, JsonReader &reade
                 continue;
             }
             _present[c] = true;
-            bindValue(statement, c, reader, reader.peek());
+            const JsonReader::Kind kind = reader.peek();
+            bindValue(statement, c, reader, kind);
             _heldFrom[c] = position - 1;
-            note(member.same, reader, begin, c);
+            // Only a value told again without a look at its bytes, and no
+            // array or object: their containers are entered once.
+            const Held::Kind held = _held[c].kind;
+            if (kind != JsonReader::Kind::Array && kind != JsonReader::Kind::Object && held != Held::Other
+                && held != Held::Unknown) {
+                member.same = reader.text().sliced(begin, reader.offset() - begin);
+                member.null = _null[c];
+                member.idBound = _idBound;
+            }
         } while (reader.nextInObject());
     }
     const char *lacking = nullptr;
@@ -110,58 +124,6 @@ const char *JsonRecordBinder::bind(SqliteStatement &statement, JsonReader &reade
         }
     }
     return lacking;
-}
-
-// Rows of a reply mostly repeat a member of the row before, or of the one
-// before that, byte for byte: such a member binds what it bound then,
-// without a second look at its bytes.
-bool JsonRecordBinder::replay(SqliteStatement &statement, JsonReader &reader, Member &member, qsizetype position)
-{
-    const qsizetype begin = reader.offset();
-    bool again = false;  // the column may hold another value
-    if (member.same.bytes.isEmpty() || !reader.readSameMember(member.same.bytes)) {
-        if (member.other.bytes.isEmpty() || !reader.readSameMember(member.other.bytes))
-            return false;
-        std::swap(member.same, member.other);
-        again = true;
-    }
-    const Seen &seen = member.same;
-    const int c = seen.column;
-    if (again || _heldFrom[c] != position) {
-        switch (seen.kind) {
-        case Held::Null:
-            bindNull(statement, c);
-            break;
-        case Held::Integer:
-            bindInteger(statement, c, seen.integer);
-            break;
-        case Held::Fixed:
-            bindFixed(statement, c, seen.fixed, seen.integer);
-            break;
-        default:  // InText
-            bindInText(statement, c, reader.text().sliced(begin + seen.valueAt, seen.integer));
-            break;
-        }
-        _heldFrom[c] = position;
-    }
-    _present[c] = true;
-    _null[c] = seen.null;
-    if (c == _id)
-        _idBound = seen.idBound;
-    return true;
-}
-
-// What the member from `begin` to the reader's place bound into column `c`,
-// when that can be bound again without its bytes being read.
-void JsonRecordBinder::note(Seen &seen, const JsonReader &reader, qsizetype begin, int c) const
-{
-    const Held &held = _held[c];
-    if (held.kind == Held::Other || held.kind == Held::Unknown)
-        return;
-    const QByteArrayView bytes = reader.text().sliced(begin, reader.offset() - begin);
-    seen = {bytes, c, held.kind, held.integer, held.fixed, 0, _null[c], _idBound};
-    if (held.kind == Held::InText)
-        seen.valueAt = held.fixed - bytes.data();
 }
 
 // Rows of a batch mostly share their key order: the key at each position
@@ -381,7 +343,7 @@ void JsonRecordBinder::bindFixed(SqliteStatement &statement, int c, const char *
     if (held.kind == Held::Fixed && held.fixed == text)
         return;
     statement.bindStaticText(c + 1, text, size);
-    held = {Held::Fixed, size, text};
+    held = {Held::Fixed, 0, text};
 }
 
 // Rows of a reply mostly repeat their owner, their enums and their times: the
@@ -390,10 +352,8 @@ void JsonRecordBinder::bindInText(SqliteStatement &statement, int c, QByteArrayV
 {
     Held &held = _held[c];
     if (held.kind == Held::InText && held.integer == text.size()
-        && std::memcmp(held.fixed, text.data(), size_t(text.size())) == 0) {
-        held.fixed = text.data();  // the same bytes: where this member's lie
+        && std::memcmp(held.fixed, text.data(), size_t(text.size())) == 0)
         return;
-    }
     statement.bindStaticText(c + 1, text.data(), text.size());
     held = {Held::InText, text.size(), text.data()};
 }

@@ -40,11 +40,6 @@ public:
 private:
     // The column of the key (-1: none); `lowerCaseKey` tells whether it is one of the lower-case keys.
     int columnOf(JsonReader::String key, qsizetype position, bool &lowerCaseKey);
-    struct Member;
-    struct Seen;
-    // Reads and binds the next member when it repeats one the shape saw there.
-    bool replay(SqliteStatement &statement, JsonReader &reader, Member &member, qsizetype position);
-    void note(Seen &seen, const JsonReader &reader, qsizetype begin, int c) const;
     void noteCase(JsonReader &reader);
     void bindMissing(SqliteStatement &statement, int c);
     void bindFallbackUser(SqliteStatement &statement, int c);
@@ -81,26 +76,6 @@ private:
     std::vector<const char *> _required;  // the name of each required column, else nullptr
     std::vector<unsigned char> _textColumn;
     bool _keepEmpty = false;
-    // What each column of _heldBy was last bound to, when it can be told again
-    // without a look at its bytes. Nothing else binds that statement while
-    // the binder lives.
-    struct Held {
-        enum Kind { Unknown, Null, Integer, Fixed, InText, Other } kind = Unknown;
-        qint64 integer = 0;  // Fixed and InText: the size
-        const char *fixed = nullptr;
-    };
-    // A member as a row wrote it (its key, colon and value where they lie in
-    // the text) and what it bound.
-    struct Seen {
-        QByteArrayView bytes;
-        int column = -1;
-        Held::Kind kind = Held::Unknown;
-        qint64 integer = 0;
-        const char *fixed = nullptr;
-        qsizetype valueAt = 0;  // InText: where the bound bytes begin in `bytes`
-        bool null = false;
-        bool idBound = false;
-    };
     // The keys of the last row by position, with their column (-1: none) and
     // whether they are lower-case keys.
     struct Member {
@@ -108,13 +83,23 @@ private:
         int column = -1;
         bool lowerCase = false;
         bool plain = false;  // written without escapes: it can be matched in the text
-        // The members the last rows had at this place, the last first.
-        Seen same;
-        Seen other;
+        // The member as the last row wrote it, when the value it bound can be
+        // left bound: its key, colon and value where they lie in the text.
+        QByteArrayView same;
+        bool null = false;
+        bool idBound = false;
     };
     std::vector<Member> _shape;
     std::string _key;
     std::vector<std::string> _buffers;
+    // What each column of _heldBy was last bound to, when it can be told again
+    // without a look at its bytes. Nothing else binds that statement while
+    // the binder lives.
+    struct Held {
+        enum Kind { Unknown, Null, Integer, Fixed, InText, Other } kind = Unknown;
+        qint64 integer = 0;  // InText: the size
+        const char *fixed = nullptr;
+    };
     std::vector<Held> _held;
     // The place in the row of the member that bound each column last (-1: none).
     std::vector<qsizetype> _heldFrom;

@@ -101,8 +101,8 @@ public:
     bool readKeyIf(QByteArrayView name);
     // Reads past `member` when the text at the reader's position repeats it
     // byte for byte and a comma or a closing brace follows; else reads
-    // nothing. `member` is a key, its colon and its value as read before from
-    // this text.
+    // nothing. `member` is a key, its colon and a value other than an array or
+    // an object, as read before from a text held to the same rules.
     bool readSameMember(QByteArrayView member)
     {
         const qsizetype after = _pos + member.size();
