@@ -22,7 +22,8 @@ JsonRecordBinder::JsonRecordBinder(const Table &table, std::span<const QLatin1St
       _null(table.columns.size(), false),
       _keepEmpty(keepEmpty),
       _buffers(table.columns.size()),
-      _held(table.columns.size())
+      _held(table.columns.size()),
+      _heldFrom(table.columns.size(), -1)
 {
     for (const CacheSchema::Column &column : table.columns) {
         _textColumn.push_back(column.type == CacheSchema::ColumnType::Text);
@@ -44,6 +45,7 @@ const char *JsonRecordBinder::bind(SqliteStatement &statement, JsonReader &reade
         reader.fail("has a record that is not an object");
     if (&statement != _heldBy) {
         std::fill(_held.begin(), _held.end(), Held{});
+        std::fill(_heldFrom.begin(), _heldFrom.end(), -1);
         _heldBy = &statement;
     }
     std::fill(_present.begin(), _present.end(), false);
@@ -54,15 +56,33 @@ const char *JsonRecordBinder::bind(SqliteStatement &statement, JsonReader &reade
         do {
             bool lowerCaseKey = false;
             int c = -1;
-            // The last row's key at this place is compared where it lies.
-            if (position < qsizetype(_shape.size()) && _shape[position].plain
-                && reader.readKeyIf(_shape[position].name)) {
-                c = _shape[position].column;
-                lowerCaseKey = _shape[position].lowerCase;
-                ++position;
+            const qsizetype begin = reader.offset();
+            if (position < qsizetype(_shape.size())) {
+                Member &member = _shape[position];
+                // A member written as the last row's, whose column still holds
+                // what that one bound, needs no second look.
+                if (!member.same.isEmpty() && _heldFrom[member.column] == position
+                    && reader.readSameMember(member.same)) {
+                    _present[member.column] = true;
+                    _null[member.column] = member.null;
+                    if (member.column == _id)
+                        _idBound = member.idBound;
+                    ++position;
+                    continue;
+                }
+                // The last row's key at this place is compared where it lies.
+                if (member.plain && reader.readKeyIf(member.name)) {
+                    c = member.column;
+                    lowerCaseKey = member.lowerCase;
+                    ++position;
+                } else {
+                    c = columnOf(reader.readKey(), position++, lowerCaseKey);
+                }
             } else {
                 c = columnOf(reader.readKey(), position++, lowerCaseKey);
             }
+            Member &member = _shape[position - 1];
+            member.same = {};
             if (c < 0) {
                 if (lowerCaseKey)
                     noteCase(reader);
@@ -71,22 +91,37 @@ const char *JsonRecordBinder::bind(SqliteStatement &statement, JsonReader &reade
                 continue;
             }
             _present[c] = true;
-            bindValue(statement, c, reader);
+            const JsonReader::Kind kind = reader.peek();
+            bindValue(statement, c, reader, kind);
+            _heldFrom[c] = position - 1;
+            // Only a value told again without a look at its bytes, and no
+            // array or object: their containers are entered once.
+            const Held::Kind held = _held[c].kind;
+            if (kind != JsonReader::Kind::Array && kind != JsonReader::Kind::Object && held != Held::Other
+                && held != Held::Unknown) {
+                member.same = reader.text().sliced(begin, reader.offset() - begin);
+                member.null = _null[c];
+                member.idBound = _idBound;
+            }
         } while (reader.nextInObject());
     }
     const char *lacking = nullptr;
     if (_id >= 0 && !(_present[_id] && _idBound))
         lacking = "id";
     for (int c = 0; c < int(_present.size()); ++c) {
-        if (!_present[c])
+        if (!_present[c]) {
             bindMissing(statement, c);
+            _heldFrom[c] = -1;
+        }
         if (!_required[c] || (_present[c] && !_null[c]))
             continue;
         // An owner is never made up: a record without one is not kept.
-        if (_keepEmpty && c != _owned)
+        if (_keepEmpty && c != _owned) {
             bindEmpty(statement, c);
-        else if (!lacking)
+            _heldFrom[c] = -1;
+        } else if (!lacking) {
             lacking = _required[c];
+        }
     }
     return lacking;
 }
@@ -164,12 +199,12 @@ void JsonRecordBinder::bindEmpty(SqliteStatement &statement, int c)
         bindInteger(statement, c, 0);
 }
 
-void JsonRecordBinder::bindValue(SqliteStatement &statement, int c, JsonReader &reader)
+void JsonRecordBinder::bindValue(SqliteStatement &statement, int c, JsonReader &reader, JsonReader::Kind kind)
 {
     if (c == _id)
         _idBound = false;
     _null[c] = false;  // the last of a repeated key counts
-    switch (reader.peek()) {
+    switch (kind) {
     case JsonReader::Kind::Null:
         reader.readNull();
         if (c == _userColumn)

@@ -44,7 +44,7 @@ private:
     void bindMissing(SqliteStatement &statement, int c);
     void bindFallbackUser(SqliteStatement &statement, int c);
     void bindEmpty(SqliteStatement &statement, int c);
-    void bindValue(SqliteStatement &statement, int c, JsonReader &reader);
+    void bindValue(SqliteStatement &statement, int c, JsonReader &reader, JsonReader::Kind kind);
     void bindNumber(SqliteStatement &statement, int c, JsonReader &reader);
     void bindString(SqliteStatement &statement, int c, JsonReader &reader);
     void bindLowerCase(SqliteStatement &statement, int c, JsonReader::String text);
@@ -83,6 +83,11 @@ private:
         int column = -1;
         bool lowerCase = false;
         bool plain = false;  // written without escapes: it can be matched in the text
+        // The member as the last row wrote it, when the value it bound can be
+        // left bound: its key, colon and value where they lie in the text.
+        QByteArrayView same;
+        bool null = false;
+        bool idBound = false;
     };
     std::vector<Member> _shape;
     std::string _key;
@@ -96,5 +101,7 @@ private:
         const char *fixed = nullptr;
     };
     std::vector<Held> _held;
+    // The place in the row of the member that bound each column last (-1: none).
+    std::vector<qsizetype> _heldFrom;
     const SqliteStatement *_heldBy = nullptr;
 };

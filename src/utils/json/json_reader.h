@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ public:
     explicit JsonReader(QByteArrayView text) : _text(text) {}
 
     qsizetype offset() const noexcept { return _pos; }
+    QByteArrayView text() const noexcept { return _text; }
     // The arrays and objects entered so far: each of the text's once when no
     // part of it is read twice.
     qsizetype containersEntered() const noexcept { return _entered; }
@@ -97,6 +99,19 @@ public:
     // `name` exactly, between quotes; else reads nothing. `name` holds no
     // quote, backslash or control character.
     bool readKeyIf(QByteArrayView name);
+    // Reads past `member` when the text at the reader's position repeats it
+    // byte for byte and a comma or a closing brace follows; else reads
+    // nothing. `member` is a key, its colon and a value other than an array or
+    // an object, as read before from a text held to the same rules.
+    bool readSameMember(QByteArrayView member)
+    {
+        const qsizetype after = _pos + member.size();
+        if (after >= _text.size() || (_text[after] != ',' && _text[after] != '}')
+            || std::memcmp(_text.data() + _pos, member.data(), size_t(member.size())) != 0)
+            return false;
+        _pos = after;
+        return true;
+    }
 
     void readNull();
     bool readBool();
