@@ -82,10 +82,14 @@ void JsonModel::Packer::fill(JsonModel &model, const QJsonObject &record)
     QJsonArray values;
     for (auto it = record.constBegin(); it != record.constEnd(); ++it)
         values.append(it.value());
-    // A copy written to holds its list of values at its size (appending grew it by doubling).
+    setPacked(model, layoutOf(record), withoutSlack(values));
+}
+
+QJsonArray JsonModel::withoutSlack(const QJsonArray &values)
+{
     QJsonArray held = values;
-    held.begin();
-    setPacked(model, layoutOf(record), std::move(held));
+    held.begin();  // detaches: the copy is made at the list's size
+    return held;
 }
 
 void JsonModel::setPacked(JsonModel &model, LayoutPtr layout, QJsonArray values, qsizetype first)
@@ -104,10 +108,7 @@ void JsonModel::ownValues()
     QJsonArray own;
     for (qsizetype i = 0; i < size(); ++i)
         own.append(packedAt(i));
-    // A copy written to holds its slots at their number (appending grew them by doubling).
-    QJsonArray held = own;
-    held.begin();
-    _values = std::move(held);
+    _values = withoutSlack(own);
     _first = 0;
 }
 

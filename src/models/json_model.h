@@ -65,6 +65,10 @@ public:
     JsonModel() = default;
     explicit JsonModel(QJsonObject data) : _data(std::move(data)) {}
 
+    // The values in a list of their own, its slots at their number: appending
+    // grew them by doubling, and a copy written to holds no slack.
+    static QJsonArray withoutSlack(const QJsonArray &values);
+
     // A `Record` (a JsonModel) of the layout's keys with these values, one
     // for each key in its order, held as they are.
     template <typename Record>

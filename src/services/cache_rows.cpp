@@ -339,9 +339,7 @@ QList<JsonModel> RowReader::nextPacked(qsizetype limit, const CacheSchema::Table
     const auto finish = [&] {
         if (members.empty())
             return;
-        // A copy written to holds its slots at their number (appending grew them by doubling).
-        QJsonArray held = shared;
-        held.begin();
+        const QJsonArray held = JsonModel::withoutSlack(shared);
         shared = QJsonArray();
         for (Member &member : members)
             rows[member.row] = JsonModel::packed<JsonModel>(std::move(member.layout), held, member.first);
@@ -384,9 +382,7 @@ QList<JsonModel> RowReader::nextPacked(qsizetype limit, const CacheSchema::Table
             QJsonArray own;
             for (const int c : blank.columns)
                 own.append(_staged[std::size_t(c)]);
-            QJsonArray held = own;
-            held.begin();
-            rows.append(JsonModel::packed<JsonModel>(blank.layout, std::move(held)));
+            rows.append(JsonModel::packed<JsonModel>(blank.layout, JsonModel::withoutSlack(own)));
             continue;
         }
         if (sharedTexts + texts > kSharedTexts)
