@@ -264,12 +264,14 @@ TEST(JsonModelPooled, ReadAndCompareAsTheObjectsTheyWereMadeFrom)
         for (const char *key : {"id", "title", "status", "person_ids", "reminder", "名字", "Z", "a", "missing"})
             EXPECT_EQ(pooled[i].value(key), whole.value(key)) << i << key;
         // Neighbours are other records.
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(pooled[i] == pooled[i - 1], objects[i] == objects[i - 1]) << i;
+        }
         const JsonModel copy = pooled[i];
         EXPECT_TRUE(JsonModel::sharesData(copy, pooled[i])) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_FALSE(JsonModel::sharesData(pooled[i], pooled[i - 1])) << i;
+        }
     }
 }
 
@@ -296,8 +298,9 @@ TEST(JsonModelPooled, AWriteTouchesOnlyItsRecord)
             EXPECT_EQ(before[at].toJson(), objects[at]) << name << at;
         }
         for (qsizetype i = 0; i < pooled.size(); ++i) {
-            if (i != 0 && i != 7 && i != pooled.size() / 2)
+            if (i != 0 && i != 7 && i != pooled.size() / 2) {
                 EXPECT_EQ(pooled[i].toJson(), objects[i]) << name << i;
+            }
         }
     }
 }

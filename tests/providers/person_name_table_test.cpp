@@ -39,14 +39,16 @@ TEST(PersonNameTable, ATableGrownAsideKeepsWhatWasTakenInWhileItGrew)
         QFutureWatcher<void> growing;
         growing.setFuture(table.growAside(capacity, &context));
         // Before the grown table can come in: this thread has not run its events.
-        if (renamedMeanwhile)
+        if (renamedMeanwhile) {
             EXPECT_TRUE(table.take(named(5, QStringLiteral("改名"))));
+        }
         ASSERT_TRUE(test::spinUntil([&] { return growing.isFinished(); }));
 
         EXPECT_EQ(table.names().size(), 100);
         EXPECT_EQ(table.names().value("p5"), renamedMeanwhile ? QStringLiteral("改名") : QStringLiteral("人5"));
         EXPECT_EQ(table.names().value("p99"), QStringLiteral("人99"));
-        if (!renamedMeanwhile)
+        if (!renamedMeanwhile) {
             EXPECT_FALSE(table.wouldGrow(capacity)) << "the grown table came in";
+        }
     }
 }
